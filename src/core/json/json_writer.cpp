@@ -1,0 +1,228 @@
+#include "core/json/json_writer.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonObject>
+#include <charconv>
+#include <cmath>
+
+JsonWriter::JsonWriter(QByteArray &out, Style style) : m_out(out), m_indented(style == Style::Indented) {}
+
+void JsonWriter::newline() {
+    m_out.append('\n');
+    for (int i = 0; i < m_depth; ++i) m_out.append("  ", 2);
+}
+
+void JsonWriter::beforeValue() {
+    if (m_afterKey) {
+        m_afterKey = false;
+        return;
+    }
+    if (m_depth == 0) return;
+    if (!m_first) m_out.append(',');
+    if (m_indented) newline();
+    m_first = false;
+}
+
+void JsonWriter::beginObject() {
+    beforeValue();
+    m_out.append('{');
+    ++m_depth;
+    m_first = true;
+}
+
+void JsonWriter::endObject() {
+    --m_depth;
+    if (m_indented && !m_first) newline();
+    m_out.append('}');
+    m_first = false;
+}
+
+void JsonWriter::beginArray() {
+    beforeValue();
+    m_out.append('[');
+    ++m_depth;
+    m_first = true;
+}
+
+void JsonWriter::endArray() {
+    --m_depth;
+    if (m_indented && !m_first) newline();
+    m_out.append(']');
+    m_first = false;
+}
+
+void JsonWriter::key(std::string_view asciiKey) {
+    beforeValue();
+    m_out.append('"');
+    m_out.append(asciiKey.data(), static_cast<qsizetype>(asciiKey.size()));
+    m_out.append(m_indented ? "\": " : "\":");
+    m_afterKey = true;
+}
+
+void JsonWriter::key(const QString &key) {
+    beforeValue();
+    writeEscaped(key);
+    m_out.append(m_indented ? ": " : ":");
+    m_afterKey = true;
+}
+
+void JsonWriter::null() {
+    beforeValue();
+    m_out.append("null", 4);
+}
+
+void JsonWriter::value(bool v) {
+    beforeValue();
+    if (v)
+        m_out.append("true", 4);
+    else
+        m_out.append("false", 5);
+}
+
+void JsonWriter::value(std::int64_t v) {
+    beforeValue();
+    char buf[24];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    m_out.append(buf, static_cast<qsizetype>(res.ptr - buf));
+}
+
+void JsonWriter::value(double v) {
+    beforeValue();
+    if (!std::isfinite(v)) {  // JSON has no spelling for these
+        m_out.append("null", 4);
+        return;
+    }
+    char buf[40];
+    auto res = std::to_chars(buf, buf + sizeof buf, v);
+    const qsizetype n = static_cast<qsizetype>(res.ptr - buf);
+    m_out.append(buf, n);
+    if (std::string_view(buf, static_cast<size_t>(n)).find_first_of(".eE") == std::string_view::npos) m_out.append(".0", 2);
+}
+
+void JsonWriter::value(const QString &v) { value(QStringView(v)); }
+
+void JsonWriter::value(QStringView v) {
+    beforeValue();
+    writeEscaped(v);
+}
+
+void JsonWriter::asciiValue(std::string_view v) {
+    beforeValue();
+    m_out.append('"');
+    m_out.append(v.data(), static_cast<qsizetype>(v.size()));
+    m_out.append('"');
+}
+
+void JsonWriter::value(const Instant &v) {
+    beforeValue();
+    char buf[40];
+    buf[0] = '"';
+    int n = v.writeIso(buf + 1);
+    buf[n + 1] = '"';
+    m_out.append(buf, n + 2);
+}
+
+void JsonWriter::value(const QJsonValue &v) {
+    switch (v.type()) {
+    case QJsonValue::Null:
+    case QJsonValue::Undefined:
+        null();
+        break;
+    case QJsonValue::Bool:
+        value(v.toBool());
+        break;
+    case QJsonValue::Double: {
+        // Qt keeps integers parsed from text as integers; toVariant tells which one we hold.
+        const QVariant var = v.toVariant();
+        if (var.typeId() == QMetaType::LongLong || var.typeId() == QMetaType::Int)
+            value(static_cast<std::int64_t>(var.toLongLong()));
+        else
+            value(v.toDouble());
+        break;
+    }
+    case QJsonValue::String:
+        value(v.toString());
+        break;
+    case QJsonValue::Array: {
+        beginArray();
+        for (const QJsonValue &e : v.toArray()) value(e);
+        endArray();
+        break;
+    }
+    case QJsonValue::Object: {
+        beginObject();
+        const QJsonObject o = v.toObject();
+        for (auto it = o.begin(); it != o.end(); ++it) {
+            key(it.key());
+            value(it.value());
+        }
+        endObject();
+        break;
+    }
+    }
+}
+
+void JsonWriter::writeEscaped(QStringView s) {
+    static constexpr char kHex[] = "0123456789abcdef";
+    const char16_t *p = s.utf16();
+    const qsizetype n = s.size();
+    m_out.reserve(m_out.size() + n + 2);
+    m_out.append('"');
+    qsizetype runStart = 0;
+    auto flushAscii = [&](qsizetype end) {
+        // The run holds only ASCII that needs no escape: copy it byte by byte in one go.
+        if (end <= runStart) return;
+        const qsizetype old = m_out.size();
+        m_out.resize(old + (end - runStart));
+        char *dst = m_out.data() + old;
+        for (qsizetype k = runStart; k < end; ++k) *dst++ = static_cast<char>(p[k]);
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const char16_t c = p[i];
+        if (c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\') continue;
+        flushAscii(i);
+        runStart = i + 1;
+        if (c < 0x80) {
+            switch (c) {
+            case u'"': m_out.append("\\\"", 2); break;
+            case u'\\': m_out.append("\\\\", 2); break;
+            case u'\n': m_out.append("\\n", 2); break;
+            case u'\r': m_out.append("\\r", 2); break;
+            case u'\t': m_out.append("\\t", 2); break;
+            case u'\b': m_out.append("\\b", 2); break;
+            case u'\f': m_out.append("\\f", 2); break;
+            default: {
+                const char esc[6] = {'\\', 'u', '0', '0', kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
+                m_out.append(esc, 6);
+            }
+            }
+        } else if (c < 0x800) {
+            m_out.append(static_cast<char>(0xC0 | (c >> 6)));
+            m_out.append(static_cast<char>(0x80 | (c & 0x3F)));
+        } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
+            const char32_t cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (p[i + 1] - 0xDC00);
+            const char bytes[4] = {static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
+                                   static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
+            m_out.append(bytes, 4);
+            ++i;
+            runStart = i + 1;
+        } else if (c >= 0xD800 && c <= 0xDFFF) {
+            // A lone surrogate has no UTF-8 form; keep it as an escape so nothing is lost.
+            const char esc[6] = {'\\', 'u', kHex[c >> 12], kHex[(c >> 8) & 0xF], kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
+            m_out.append(esc, 6);
+        } else {
+            const char bytes[3] = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
+                                   static_cast<char>(0x80 | (c & 0x3F))};
+            m_out.append(bytes, 3);
+        }
+    }
+    flushAscii(n);
+    m_out.append('"');
+}
+
+QByteArray writeJson(const QJsonValue &value, JsonWriter::Style style) {
+    QByteArray out;
+    JsonWriter w(out, style);
+    w.value(value);
+    return out;
+}

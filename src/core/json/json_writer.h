@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/instant.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QJsonValue>
+#include <QtCore/QString>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+// Streams JSON into a byte buffer with keys in the order they are written, compact or with a
+// two-space indent. Integers and reals stay apart: a real always carries a fraction or exponent
+// ("3.0"), so a reader can tell them apart again.
+class JsonWriter {
+public:
+    enum class Style { Compact, Indented };
+
+    explicit JsonWriter(QByteArray &out, Style style = Style::Compact);
+
+    void beginObject();
+    void endObject();
+    void beginArray();
+    void endArray();
+
+    // Object keys; the std::string_view form expects a plain ASCII key that needs no escaping.
+    void key(std::string_view asciiKey);
+    void key(const char *asciiKey) { key(std::string_view(asciiKey)); }
+    void key(const QString &key);
+
+    void null();
+    void value(bool v);
+    void value(int v) { value(static_cast<std::int64_t>(v)); }
+    void value(std::int64_t v);
+    void value(double v);
+    void value(const QString &v);
+    void value(QStringView v);
+    void value(const char *) = delete;  // say QStringLiteral or write key/ascii explicitly
+    void asciiValue(std::string_view v);
+    void value(const Instant &v);
+    void value(const QJsonValue &v);
+
+    void value(const std::optional<QString> &v) { v ? value(*v) : null(); }
+    void value(const std::optional<Instant> &v) { v ? value(*v) : null(); }
+
+    template <typename T>
+    void field(std::string_view asciiKey, const T &v) {
+        key(asciiKey);
+        value(v);
+    }
+    void nullField(std::string_view asciiKey) {
+        key(asciiKey);
+        null();
+    }
+
+private:
+    void beforeValue();
+    void newline();
+    void writeEscaped(QStringView s);
+
+    QByteArray &m_out;
+    bool m_indented;
+    int m_depth = 0;
+    bool m_first = true;  // no element yet in the current container
+    bool m_afterKey = false;
+};
+
+// Convenience: a whole value in one call.
+QByteArray writeJson(const QJsonValue &value, JsonWriter::Style style = JsonWriter::Style::Compact);

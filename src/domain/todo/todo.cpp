@@ -1,0 +1,407 @@
+#include "domain/todo/todo.h"
+
+#include "core/clock.h"
+#include "core/json/json_reader.h"
+#include "core/json/json_writer.h"
+#include "domain/errors/app_error.h"
+
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <cstdlib>
+
+namespace {
+const QString kStatusNames[] = {QStringLiteral("pending"), QStringLiteral("inProgress"), QStringLiteral("completed"),
+                                QStringLiteral("archived")};
+const QString kPriorityNames[] = {QStringLiteral("urgent"), QStringLiteral("high"), QStringLiteral("medium"),
+                                  QStringLiteral("low")};
+constexpr std::int64_t kNewBadgeWindowMicros = 60LL * 1000 * 1000;
+}  // namespace
+
+QString todoStatusName(TodoStatus s) { return kStatusNames[static_cast<int>(s)]; }
+QString todoPriorityName(TodoPriority p) { return kPriorityNames[static_cast<int>(p)]; }
+
+std::optional<TodoStatus> todoStatusFromName(QStringView name) {
+    for (int i = 0; i < 4; ++i)
+        if (name == kStatusNames[i]) return static_cast<TodoStatus>(i);
+    return std::nullopt;
+}
+
+std::optional<TodoPriority> todoPriorityFromName(QStringView name) {
+    for (int i = 0; i < 4; ++i)
+        if (name == kPriorityNames[i]) return static_cast<TodoPriority>(i);
+    return std::nullopt;
+}
+
+// ---- subtask ---------------------------------------------------------------------------------------
+
+void TodoSubtask::writeJson(JsonWriter &w) const {
+    w.beginObject();
+    w.field("id", id);
+    w.field("title", title);
+    w.field("completed", completed);
+    w.endObject();
+}
+
+QJsonObject TodoSubtask::toJson() const {
+    return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("title"), title}, {QStringLiteral("completed"), completed}};
+}
+
+TodoSubtask TodoSubtask::fromJson(const JsonObject &o) {
+    return TodoSubtask{json::requireString(o, "id"), json::requireString(o, "title"),
+                       json::optionalBool(o, "completed").value_or(false)};
+}
+
+TodoSubtask TodoSubtask::fromJson(const QJsonObject &o) {
+    const auto doc = JsonDocument::fromQt(o);
+    return fromJson(doc->root().toObject());
+}
+
+// ---- copy ------------------------------------------------------------------------------------------
+
+Todo Todo::copyWith(const TodoChanges &c) const {
+    Todo t = *this;
+    auto take = [](auto &field, const auto &given) {
+        if (given) field = *given;
+    };
+    take(t.title, c.title);
+    if (c.note) t.note = *c.note;
+    take(t.estimatedPomodoros, c.estimatedPomodoros);
+    take(t.status, c.status);
+    take(t.categoryId, c.categoryId);
+    take(t.categoryIds, c.categoryIds);
+    take(t.priority, c.priority);
+    take(t.isTobbinTask, c.isTobbinTask);
+    take(t.sortOrder, c.sortOrder);
+    take(t.updatedAt, c.updatedAt);
+    if (c.firstCompletedAt) t.firstCompletedAt = c.firstCompletedAt;
+    if (c.archivedAt) t.archivedAt = c.archivedAt;
+    if (c.deletedAt) t.deletedAt = c.deletedAt;
+    if (c.backgroundColorId) t.backgroundColorId = c.backgroundColorId;
+    if (c.plannedDate) t.plannedDate = c.plannedDate;
+    if (c.reminderAt) t.reminderAt = c.reminderAt;
+    take(t.showNewBadge, c.showNewBadge);
+    if (c.groupId) t.groupId = c.groupId;
+    if (c.tobbinExecutionStatus) t.tobbinExecutionStatus = c.tobbinExecutionStatus;
+    if (c.tobbinExecutionSummary) t.tobbinExecutionSummary = c.tobbinExecutionSummary;
+    if (c.tobbinExecutionReport) t.tobbinExecutionReport = c.tobbinExecutionReport;
+    if (c.tobbinExecutionStartedAt) t.tobbinExecutionStartedAt = c.tobbinExecutionStartedAt;
+    if (c.tobbinExecutionEndedAt) t.tobbinExecutionEndedAt = c.tobbinExecutionEndedAt;
+    take(t.tobbinExecutionRuns, c.tobbinExecutionRuns);
+    if (c.tobbinTargetWorkerId) t.tobbinTargetWorkerId = c.tobbinTargetWorkerId;
+    if (c.tobbinTargetWorkerName) t.tobbinTargetWorkerName = c.tobbinTargetWorkerName;
+    if (c.tobbinTargetDeviceId) t.tobbinTargetDeviceId = c.tobbinTargetDeviceId;
+    if (c.tobbinTargetAgentProvider) t.tobbinTargetAgentProvider = c.tobbinTargetAgentProvider;
+    if (c.tobbinTargetSystemPrompt) t.tobbinTargetSystemPrompt = c.tobbinTargetSystemPrompt;
+    if (c.tobbinQueuedAt) t.tobbinQueuedAt = c.tobbinQueuedAt;
+    take(t.tobbinQueueOrder, c.tobbinQueueOrder);
+    if (c.tobbinInterruptRequestedAt) t.tobbinInterruptRequestedAt = c.tobbinInterruptRequestedAt;
+    if (c.tobbinInterruptStage) t.tobbinInterruptStage = c.tobbinInterruptStage;
+    if (c.tobbinInterruptResult) t.tobbinInterruptResult = c.tobbinInterruptResult;
+    if (c.tobbinSteerRequestedAt) t.tobbinSteerRequestedAt = c.tobbinSteerRequestedAt;
+    if (c.tobbinSteerNote) t.tobbinSteerNote = c.tobbinSteerNote;
+    take(t.subtasks, c.subtasks);
+
+    if (c.clearNote) t.note.reset();
+    if (c.clearArchivedAt) t.archivedAt.reset();
+    if (c.clearDeletedAt) t.deletedAt.reset();
+    if (c.clearBackgroundColorId) t.backgroundColorId.reset();
+    if (c.clearPlannedDate) t.plannedDate.reset();
+    if (c.clearReminderAt) t.reminderAt.reset();
+    if (c.clearGroupId) t.groupId.reset();
+    if (c.clearTobbinExecutionEndedAt) t.tobbinExecutionEndedAt.reset();
+    if (c.clearTobbinTarget) {
+        t.tobbinTargetWorkerId.reset();
+        t.tobbinTargetWorkerName.reset();
+        t.tobbinTargetDeviceId.reset();
+        t.tobbinTargetAgentProvider.reset();
+        t.tobbinTargetSystemPrompt.reset();
+    }
+    if (c.clearTobbinInterrupt) {
+        t.tobbinInterruptRequestedAt.reset();
+        t.tobbinInterruptStage.reset();
+        t.tobbinInterruptResult.reset();
+        t.tobbinPaused = false;
+        t.tobbinResumeAvailable = false;
+    }
+    // Values given for these two win over clearTobbinInterrupt.
+    take(t.tobbinPaused, c.tobbinPaused);
+    take(t.tobbinResumeAvailable, c.tobbinResumeAvailable);
+    if (c.clearTobbinSteer) {
+        t.tobbinSteerRequestedAt.reset();
+        t.tobbinSteerNote.reset();
+    }
+    return t;
+}
+
+// ---- membership and small queries -------------------------------------------------------------------
+
+QStringList Todo::normalizeCategoryIds(const QString &primary, const QStringList &further) {
+    QStringList out;
+    out.reserve(further.size() + 1);
+    QString first = primary.trimmed();
+    if (first.isEmpty()) first = kDefaultCategoryId;
+    out.append(first);
+    for (const QString &id : further) {
+        const QString t = id.trimmed();
+        if (!t.isEmpty() && !out.contains(t)) out.append(t);
+    }
+    return out;
+}
+
+bool Todo::belongsToCategory(const QString &listId) const {
+    const QString t = listId.trimmed();
+    if (t.isEmpty()) return false;
+    return membershipCategoryIds().contains(t);
+}
+
+bool Todo::sameCalendarDay(const Instant &a, const Instant &b) {
+    const auto fa = a.fields();
+    const auto fb = b.fields();
+    return fa.year == fb.year && fa.month == fb.month && fa.day == fb.day;
+}
+
+bool Todo::isWithinNewBadgeWindow(const Instant &now) const {
+    return std::llabs(now.microsSinceEpoch() - updatedAt.microsSinceEpoch()) <= kNewBadgeWindowMicros;
+}
+
+bool Todo::isWithinNewBadgeWindow() const { return isWithinNewBadgeWindow(Clock::system()->now()); }
+
+qsizetype Todo::completedSubtaskCount() const {
+    return std::count_if(subtasks.begin(), subtasks.end(), [](const TodoSubtask &s) { return s.completed; });
+}
+
+// ---- stored form -----------------------------------------------------------------------------------
+
+void Todo::writeJson(JsonWriter &w) const {
+    w.beginObject();
+    w.field("id", id);
+    w.field("title", title);
+    w.field("note", note);
+    w.field("estimatedPomodoros", estimatedPomodoros);
+    w.key("status");
+    w.value(kStatusNames[static_cast<int>(status)]);
+    w.field("categoryId", categoryId);
+    w.key("categoryIds");
+    w.beginArray();
+    for (const QString &c : membershipCategoryIds()) w.value(c);
+    w.endArray();
+    w.key("priority");
+    w.value(kPriorityNames[static_cast<int>(priority)]);
+    w.field("isTobbinTask", isTobbinTask);
+    w.field("sortOrder", sortOrder);
+    w.field("createdAt", createdAt);
+    w.field("updatedAt", updatedAt);
+    w.field("firstCompletedAt", firstCompletedAt);
+    w.field("archivedAt", archivedAt);
+    w.field("deletedAt", deletedAt);
+    w.field("backgroundColorId", backgroundColorId);
+    w.field("plannedDate", plannedDate);
+    w.field("reminderAt", reminderAt);
+    w.field("tobbinExecutionStatus", tobbinExecutionStatus);
+    w.field("tobbinExecutionSummary", tobbinExecutionSummary);
+    w.field("tobbinExecutionReport", tobbinExecutionReport);
+    w.field("tobbinExecutionStartedAt", tobbinExecutionStartedAt);
+    w.field("tobbinExecutionEndedAt", tobbinExecutionEndedAt);
+    w.key("tobbinExecutionRuns");
+    w.beginArray();
+    for (const auto &run : tobbinExecutionRuns) run.writeJson(w);
+    w.endArray();
+    w.field("tobbinTargetWorkerId", tobbinTargetWorkerId);
+    w.field("tobbinTargetWorkerName", tobbinTargetWorkerName);
+    w.field("tobbinTargetDeviceId", tobbinTargetDeviceId);
+    w.field("tobbinTargetAgentProvider", tobbinTargetAgentProvider);
+    w.field("tobbinTargetSystemPrompt", tobbinTargetSystemPrompt);
+    w.field("tobbinQueuedAt", tobbinQueuedAt);
+    w.field("tobbinQueueOrder", tobbinQueueOrder);
+    w.field("tobbinPaused", tobbinPaused);
+    w.field("tobbinInterruptRequestedAt", tobbinInterruptRequestedAt);
+    w.field("tobbinInterruptStage", tobbinInterruptStage);
+    w.field("tobbinInterruptResult", tobbinInterruptResult);
+    w.field("tobbinResumeAvailable", tobbinResumeAvailable);
+    w.field("tobbinSteerRequestedAt", tobbinSteerRequestedAt);
+    w.field("tobbinSteerNote", tobbinSteerNote);
+    w.key("subtasks");
+    w.beginArray();
+    for (const auto &s : subtasks) s.writeJson(w);
+    w.endArray();
+    w.field("showNewBadge", showNewBadge);
+    if (groupId) w.field("groupId", *groupId);
+    w.endObject();
+}
+
+QByteArray Todo::toJsonBytes() const {
+    QByteArray out;
+    out.reserve(1024);
+    JsonWriter w(out);
+    writeJson(w);
+    return out;
+}
+
+QJsonObject Todo::toJson() const { return QJsonDocument::fromJson(toJsonBytes()).object(); }
+
+Todo Todo::fromJson(const JsonObject &o) {
+    Todo t;
+    t.id = json::requireString(o, "id");
+    t.title = json::requireString(o, "title");
+    t.note = json::optionalString(o, "note");
+    t.estimatedPomodoros = static_cast<int>(json::requireInteger(o, "estimatedPomodoros"));
+    {
+        const auto v = o.value("status");
+        if (!v || !v->isString()) json::fail("status", "text naming a TodoStatus", v);
+        const auto s = todoStatusFromName(v->toString());
+        if (!s) throw FormatError(QStringLiteral("\"status\" names no TodoStatus: \"%1\"").arg(v->toString().left(64)));
+        t.status = *s;
+    }
+    if (auto primary = json::optionalString(o, "categoryId")) {
+        t.categoryId = *primary;
+    } else if (auto legacy = json::optionalString(o, "category")) {
+        t.categoryId = *legacy;
+    } else {
+        t.categoryId = kDefaultCategoryId;
+    }
+    if (const auto ids = json::optionalArray(o, "categoryIds")) {
+        for (const JsonValue v : *ids) {
+            if (!v.isString()) continue;
+            const QString s = v.toString().trimmed();
+            if (!s.isEmpty()) t.categoryIds.append(s);
+        }
+    }
+    {
+        const auto v = o.value("priority");
+        if (!v || !v->isString()) json::fail("priority", "text naming a TodoPriority", v);
+        const auto p = todoPriorityFromName(v->toString());
+        if (!p) throw FormatError(QStringLiteral("\"priority\" names no TodoPriority: \"%1\"").arg(v->toString().left(64)));
+        t.priority = *p;
+    }
+    t.isTobbinTask = json::requireBool(o, "isTobbinTask");
+    t.sortOrder = json::requireInteger(o, "sortOrder");
+    t.createdAt = json::requireInstant(o, "createdAt");
+    t.updatedAt = json::requireInstant(o, "updatedAt");
+    t.firstCompletedAt = json::optionalInstant(o, "firstCompletedAt");
+    t.archivedAt = json::optionalInstant(o, "archivedAt");
+    t.deletedAt = json::optionalInstant(o, "deletedAt");
+    t.backgroundColorId = json::optionalString(o, "backgroundColorId");
+    t.plannedDate = json::optionalInstant(o, "plannedDate");
+    t.reminderAt = json::optionalInstant(o, "reminderAt");
+    t.tobbinExecutionStatus = json::optionalString(o, "tobbinExecutionStatus");
+    t.tobbinExecutionSummary = json::optionalString(o, "tobbinExecutionSummary");
+    t.tobbinExecutionReport = json::optionalString(o, "tobbinExecutionReport");
+    t.tobbinExecutionStartedAt = json::optionalInstant(o, "tobbinExecutionStartedAt");
+    t.tobbinExecutionEndedAt = json::optionalInstant(o, "tobbinExecutionEndedAt");
+    if (const auto runs = json::optionalArray(o, "tobbinExecutionRuns")) {
+        t.tobbinExecutionRuns.reserve(runs->size());
+        for (const JsonValue v : *runs)
+            t.tobbinExecutionRuns.append(TobbinExecutionRun::fromJson(json::expectObject(v, "tobbinExecutionRuns[]")));
+    }
+    t.tobbinTargetWorkerId = json::optionalString(o, "tobbinTargetWorkerId");
+    t.tobbinTargetWorkerName = json::optionalString(o, "tobbinTargetWorkerName");
+    t.tobbinTargetDeviceId = json::optionalString(o, "tobbinTargetDeviceId");
+    t.tobbinTargetAgentProvider = json::optionalString(o, "tobbinTargetAgentProvider");
+    t.tobbinTargetSystemPrompt = json::optionalString(o, "tobbinTargetSystemPrompt");
+    t.tobbinQueuedAt = json::optionalInstant(o, "tobbinQueuedAt");
+    t.tobbinQueueOrder = json::optionalInteger(o, "tobbinQueueOrder").value_or(0);
+    t.tobbinPaused = json::optionalBool(o, "tobbinPaused").value_or(false);
+    t.tobbinInterruptRequestedAt = json::optionalInstant(o, "tobbinInterruptRequestedAt");
+    t.tobbinInterruptStage = json::optionalString(o, "tobbinInterruptStage");
+    t.tobbinInterruptResult = json::optionalString(o, "tobbinInterruptResult");
+    t.tobbinResumeAvailable = json::optionalBool(o, "tobbinResumeAvailable").value_or(false);
+    t.tobbinSteerRequestedAt = json::optionalInstant(o, "tobbinSteerRequestedAt");
+    t.tobbinSteerNote = json::optionalString(o, "tobbinSteerNote");
+    if (const auto subs = json::optionalArray(o, "subtasks")) {
+        t.subtasks.reserve(subs->size());
+        for (const JsonValue v : *subs) t.subtasks.append(TodoSubtask::fromJson(json::expectObject(v, "subtasks[]")));
+    }
+    t.showNewBadge = json::optionalBool(o, "showNewBadge").value_or(true);
+    if (const auto g = json::optionalString(o, "groupId")) {
+        const QString trimmed = g->trimmed();
+        if (!trimmed.isEmpty()) t.groupId = trimmed;
+    }
+    return t;
+}
+
+Todo Todo::fromJson(const QJsonObject &o) {
+    const auto doc = JsonDocument::fromQt(o);
+    return fromJson(doc->root().toObject());
+}
+
+// ---- sync form -------------------------------------------------------------------------------------
+
+namespace {
+const QString kOptionalSyncKeys[] = {QStringLiteral("backgroundColorId"), QStringLiteral("plannedDate"),
+                                     QStringLiteral("reminderAt"), QStringLiteral("categoryIds"),
+                                     QStringLiteral("groupId")};
+
+bool isOptionalSyncKey(const QString &key) {
+    for (const auto &k : kOptionalSyncKeys)
+        if (k == key) return true;
+    return false;
+}
+}  // namespace
+
+QJsonObject Todo::toSyncPayload() const {
+    QJsonObject o = toJson();
+    o.remove(QStringLiteral("showNewBadge"));
+    for (auto it = o.begin(); it != o.end();) {
+        const QJsonValue &v = it.value();
+        const bool empty = v.isNull() || (v.isArray() && v.toArray().isEmpty()) || (v.isObject() && v.toObject().isEmpty());
+        if (empty && !isOptionalSyncKey(it.key()))
+            it = o.erase(it);
+        else
+            ++it;
+    }
+    if (!groupId) o.insert(QStringLiteral("groupId"), QJsonValue::Null);
+    return o;
+}
+
+Todo Todo::fromSyncPayload(const QJsonObject &payload, const std::optional<Todo> &local) {
+    const Todo pulled = fromJson(payload);
+    const bool newer = !local || pulled.updatedAt.microsSinceEpoch() > local->updatedAt.microsSinceEpoch();
+    const bool badge = newer ? true : local->showNewBadge;
+    if (!local) {
+        Todo t = pulled;
+        t.showNewBadge = badge;
+        return t;
+    }
+    auto absent = [&](const char *key) { return !payload.contains(QLatin1String(key)); };
+    const bool keepColor = absent("backgroundColorId") && local->backgroundColorId.has_value();
+    const bool keepPlanned = absent("plannedDate") && local->plannedDate.has_value();
+    const bool keepReminder = absent("reminderAt") && local->reminderAt.has_value();
+    const bool keepCategories = absent("categoryIds") && !local->categoryIds.isEmpty();
+    const bool keepGroup = absent("groupId") && local->groupId.has_value();
+    if (!keepColor && !keepPlanned && !keepReminder && !keepCategories && !keepGroup && badge == pulled.showNewBadge)
+        return pulled;
+    Todo t = pulled;
+    if (keepColor) t.backgroundColorId = local->backgroundColorId;
+    if (keepPlanned) t.plannedDate = local->plannedDate;
+    if (keepReminder) t.reminderAt = local->reminderAt;
+    if (keepCategories) t.categoryIds = local->categoryIds;
+    if (keepGroup) t.groupId = local->groupId;
+    t.showNewBadge = badge;
+    return t;
+}
+
+// ---- lists -----------------------------------------------------------------------------------------
+
+void writeTodoList(JsonWriter &w, const QList<Todo> &todos) {
+    w.beginArray();
+    for (const Todo &t : todos) t.writeJson(w);
+    w.endArray();
+}
+
+QByteArray encodeTodoList(const QList<Todo> &todos) {
+    QByteArray out;
+    out.reserve(todos.size() * 900 + 2);
+    JsonWriter w(out);
+    writeTodoList(w, todos);
+    return out;
+}
+
+QList<Todo> decodeTodoList(const QByteArray &utf8) {
+    const auto doc = JsonDocument::parse(utf8);
+    const JsonValue root = doc->root();
+    if (!root.isArray()) throw FormatError(QStringLiteral("A todo list must be a JSON list, found %1").arg(QLatin1String(root.typeName())));
+    QList<Todo> out;
+    out.reserve(root.toArray().size());
+    for (const JsonValue v : root.toArray()) out.append(Todo::fromJson(json::expectObject(v, "todo")));
+    return out;
+}

@@ -1,0 +1,182 @@
+#pragma once
+
+#include "core/instant.h"
+#include "domain/tobbin/tobbin_execution.h"
+
+#include <QtCore/QJsonObject>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <cstdint>
+#include <optional>
+
+class JsonObject;
+class JsonWriter;
+
+enum class TodoStatus { pending, inProgress, completed, archived };
+enum class TodoPriority { urgent, high, medium, low };
+
+QString todoStatusName(TodoStatus s);        // "completed"
+QString todoPriorityName(TodoPriority p);    // "medium"
+std::optional<TodoStatus> todoStatusFromName(QStringView name);
+std::optional<TodoPriority> todoPriorityFromName(QStringView name);
+
+inline const QString kDefaultCategoryId = QStringLiteral("todo_cat_work");
+inline const QString kDefaultGroupId = QStringLiteral("group_default");
+
+struct TodoSubtask {
+    QString id;
+    QString title;
+    bool completed = false;
+
+    TodoSubtask copyWith(std::optional<QString> newTitle = std::nullopt, std::optional<bool> newCompleted = std::nullopt) const {
+        return TodoSubtask{id, newTitle.value_or(title), newCompleted.value_or(completed)};
+    }
+    void writeJson(JsonWriter &w) const;
+    QJsonObject toJson() const;
+    static TodoSubtask fromJson(const JsonObject &o);
+    static TodoSubtask fromJson(const QJsonObject &o);
+    friend bool operator==(const TodoSubtask &, const TodoSubtask &) = default;
+};
+
+struct TodoChanges;
+
+// One item of a user's list. A value type: change it through copyWith, which never touches
+// `id` or `createdAt`.
+struct Todo {
+    QString id;
+    QString title;
+    std::optional<QString> note;
+    int estimatedPomodoros = 1;
+    TodoStatus status = TodoStatus::pending;
+    QString categoryId = kDefaultCategoryId;
+    QStringList categoryIds;
+    TodoPriority priority = TodoPriority::medium;
+    bool isTobbinTask = false;
+    std::int64_t sortOrder = 0;
+    Instant createdAt;
+    Instant updatedAt;
+    std::optional<Instant> firstCompletedAt;
+    std::optional<Instant> archivedAt;
+    std::optional<Instant> deletedAt;
+    std::optional<QString> backgroundColorId;
+    std::optional<Instant> plannedDate;
+    std::optional<Instant> reminderAt;
+    bool showNewBadge = false;
+    std::optional<QString> groupId;
+    std::optional<QString> tobbinExecutionStatus;
+    std::optional<QString> tobbinExecutionSummary;
+    std::optional<QString> tobbinExecutionReport;
+    std::optional<Instant> tobbinExecutionStartedAt;
+    std::optional<Instant> tobbinExecutionEndedAt;
+    QList<TobbinExecutionRun> tobbinExecutionRuns;
+    std::optional<QString> tobbinTargetWorkerId;
+    std::optional<QString> tobbinTargetWorkerName;
+    std::optional<QString> tobbinTargetDeviceId;
+    std::optional<QString> tobbinTargetAgentProvider;
+    std::optional<QString> tobbinTargetSystemPrompt;
+    std::optional<Instant> tobbinQueuedAt;
+    std::int64_t tobbinQueueOrder = 0;
+    bool tobbinPaused = false;
+    std::optional<Instant> tobbinInterruptRequestedAt;
+    std::optional<QString> tobbinInterruptStage;
+    std::optional<QString> tobbinInterruptResult;
+    bool tobbinResumeAvailable = false;
+    std::optional<Instant> tobbinSteerRequestedAt;
+    std::optional<QString> tobbinSteerNote;
+    QList<TodoSubtask> subtasks;
+
+    Todo copyWith(const TodoChanges &c) const;
+
+    // Stored form: every key present (unset values as null) except "groupId", written last and
+    // only when the todo has a group.
+    void writeJson(JsonWriter &w) const;
+    QByteArray toJsonBytes() const;
+    QJsonObject toJson() const;
+    // Throws FormatError naming the key when a required key is missing or a value has the wrong
+    // type, a status or priority name is unknown, or a time is not ISO-8601.
+    static Todo fromJson(const JsonObject &o);
+    static Todo fromJson(const QJsonObject &o);
+
+    // Sync form: the stored form without "showNewBadge" and without empty values, except the
+    // five keys whose absence means "the sender did not write it".
+    QJsonObject toSyncPayload() const;
+    static Todo fromSyncPayload(const QJsonObject &payload, const std::optional<Todo> &local);
+
+    static QStringList normalizeCategoryIds(const QString &primary, const QStringList &further);
+    QStringList membershipCategoryIds() const { return normalizeCategoryIds(categoryId, categoryIds); }
+    bool belongsToCategory(const QString &listId) const;
+    static bool sameCalendarDay(const Instant &a, const Instant &b);
+    bool isWithinNewBadgeWindow(const Instant &now) const;
+    bool isWithinNewBadgeWindow() const;
+    bool hasSubtasks() const { return !subtasks.isEmpty(); }
+    qsizetype subtaskCount() const { return subtasks.size(); }
+    qsizetype completedSubtaskCount() const;
+    bool isDeleted() const { return deletedAt.has_value(); }
+
+    friend bool operator==(const Todo &, const Todo &) = default;
+};
+
+// The arguments of Todo::copyWith, in field order; name only what changes:
+//   todo.copyWith({.title = u"New"_s, .clearNote = true})
+// A clear flag beats a value given for the same field, except that values given for
+// `tobbinPaused` and `tobbinResumeAvailable` win over clearTobbinInterrupt.
+struct TodoChanges {
+    std::optional<QString> title;
+    std::optional<QString> note;
+    std::optional<int> estimatedPomodoros;
+    std::optional<TodoStatus> status;
+    std::optional<QString> categoryId;
+    std::optional<QStringList> categoryIds;
+    std::optional<TodoPriority> priority;
+    std::optional<bool> isTobbinTask;
+    std::optional<std::int64_t> sortOrder;
+    std::optional<Instant> updatedAt;
+    std::optional<Instant> firstCompletedAt;
+    std::optional<Instant> archivedAt;
+    std::optional<Instant> deletedAt;
+    std::optional<QString> backgroundColorId;
+    std::optional<Instant> plannedDate;
+    std::optional<Instant> reminderAt;
+    std::optional<bool> showNewBadge;
+    std::optional<QString> groupId;
+    std::optional<QString> tobbinExecutionStatus;
+    std::optional<QString> tobbinExecutionSummary;
+    std::optional<QString> tobbinExecutionReport;
+    std::optional<Instant> tobbinExecutionStartedAt;
+    std::optional<Instant> tobbinExecutionEndedAt;
+    std::optional<QList<TobbinExecutionRun>> tobbinExecutionRuns;
+    std::optional<QString> tobbinTargetWorkerId;
+    std::optional<QString> tobbinTargetWorkerName;
+    std::optional<QString> tobbinTargetDeviceId;
+    std::optional<QString> tobbinTargetAgentProvider;
+    std::optional<QString> tobbinTargetSystemPrompt;
+    std::optional<Instant> tobbinQueuedAt;
+    std::optional<std::int64_t> tobbinQueueOrder;
+    std::optional<bool> tobbinPaused;
+    std::optional<Instant> tobbinInterruptRequestedAt;
+    std::optional<QString> tobbinInterruptStage;
+    std::optional<QString> tobbinInterruptResult;
+    std::optional<bool> tobbinResumeAvailable;
+    std::optional<Instant> tobbinSteerRequestedAt;
+    std::optional<QString> tobbinSteerNote;
+    std::optional<QList<TodoSubtask>> subtasks;
+
+    bool clearNote = false;
+    bool clearArchivedAt = false;
+    bool clearDeletedAt = false;
+    bool clearBackgroundColorId = false;
+    bool clearPlannedDate = false;
+    bool clearReminderAt = false;
+    bool clearGroupId = false;
+    bool clearTobbinExecutionEndedAt = false;
+    bool clearTobbinTarget = false;
+    bool clearTobbinInterrupt = false;
+    bool clearTobbinSteer = false;
+};
+
+// A whole list in the stored form (a JSON array of todos), and back. Reading fails on the
+// first todo that cannot be read; callers that want leniency read element by element.
+void writeTodoList(JsonWriter &w, const QList<Todo> &todos);
+QByteArray encodeTodoList(const QList<Todo> &todos);
+QList<Todo> decodeTodoList(const QByteArray &utf8);

@@ -1,0 +1,26 @@
+#pragma once
+// Precompiled for the library: the heavy Qt and standard headers nearly every file pulls in.
+#include <QtCore/QByteArray>
+#include <QtCore/QDateTime>
+#include <QtCore/QHash>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonValue>
+#include <QtCore/QList>
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QTimer>
+#include <QtCore/QVariant>
+#include <QtGui/QColor>
+#include <QtQml/QQmlEngine>
+#include <QtQml/qqmlregistration.h>
+#include <QCoro/QCoroTask>
+#include <QCoro/QCoroTimer>
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <vector>

@@ -1,0 +1,13 @@
+#pragma once
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+#include <QtCore/QByteArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonArray>
+#include <QtCore/QString>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+#include <QCoro/QCoroTask>
+#include <memory>
+#include <optional>
