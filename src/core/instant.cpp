@@ -152,13 +152,10 @@ int Instant::writeIso(char *out) const {
     const Fields f = fields();
     char *p = out;
     int year = f.year;
-    if (year < 0) {
-        *p++ = '-';
-        year = -year;
-    }
-    if (year > 9999) {
-        // Six-digit years keep a sign so they read back unambiguously.
-        if (f.year > 0) *p++ = '+';
+    if (year < 0 || year > 9999) {
+        // Years outside 0..9999 take a sign and six digits so they read back unambiguously.
+        *p++ = year < 0 ? '-' : '+';
+        if (year < 0) year = -year;
         p = put2(p, year / 10000);
         year %= 10000;
     }
@@ -215,12 +212,11 @@ std::optional<Instant> parseIso(const Ch *s, qsizetype n) {
         sign = s[i] == '-' ? -1 : 1;
         ++i;
     }
+    const bool signedYear = i == 1;
     // Years have four digits, or six after a sign.
     int year = 0;
-    const qsizetype yearStart = i;
-    while (digit(i) >= 0 && i - yearStart < 6) year = year * 10 + digit(i++);
-    const qsizetype yearLen = i - yearStart;
-    if (!(yearLen == 4 || (yearLen == 6 && yearStart == 1))) return std::nullopt;
+    // Four digits, or six after a sign ("+275760-09-13").
+    if (!readDigits(signedYear ? 6 : 4, year)) return std::nullopt;
     year *= sign;
     int month = 0, day = 0;
     const bool dashed = i < n && s[i] == '-';

@@ -12,7 +12,7 @@ public:
     JsonParser(JsonDocument &doc) : m_doc(doc), m_p(doc.m_text.constData()), m_n(doc.m_text.size()) {}
 
     void run() {
-        m_doc.m_nodes.reserve(static_cast<size_t>(m_n / 8) + 4);
+        m_doc.m_nodes.reserve(static_cast<size_t>(m_n / 16) + 4);
         skipWs();
         parseValue(0);
         skipWs();

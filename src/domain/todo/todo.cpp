@@ -390,7 +390,7 @@ void writeTodoList(JsonWriter &w, const QList<Todo> &todos) {
 
 QByteArray encodeTodoList(const QList<Todo> &todos) {
     QByteArray out;
-    out.reserve(todos.size() * 900 + 2);
+    out.reserve(todos.size() * 2048 + 2);
     JsonWriter w(out);
     writeTodoList(w, todos);
     return out;

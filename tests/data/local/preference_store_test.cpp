@@ -1,0 +1,75 @@
+#include "data/local/preference_store.h"
+#include "support/test_support.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+TEST(PreferenceStore, TypedValuesAndTypeMismatchReadsAsAbsent) {
+    auto store = PreferenceStore::inMemory();
+    store->setString("s", "text");
+    store->setBool("b", true);
+    store->setInt("i", 1LL << 40);
+    store->setDouble("d", 0.5);
+    store->setStringList("l", {"a", "b"});
+    EXPECT_EQ(store->getString("s"), "text");
+    EXPECT_EQ(store->getBool("b"), true);
+    EXPECT_EQ(store->getInt("i"), 1LL << 40);
+    EXPECT_EQ(store->getDouble("d"), 0.5);
+    EXPECT_EQ(store->getStringList("l"), (QStringList{"a", "b"}));
+    EXPECT_FALSE(store->getInt("s").has_value());
+    EXPECT_FALSE(store->getString("b").has_value());
+    EXPECT_FALSE(store->getDouble("i").has_value());
+    EXPECT_FALSE(store->getString("missing").has_value());
+    store->remove("s");
+    EXPECT_FALSE(store->containsKey("s"));
+}
+
+TEST(PreferenceStore, PersistsAcrossReopenInWriteOrder) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("prefs/preferences.sqlite");
+    {
+        auto store = PreferenceStore::openSqlite(path);
+        for (int i = 0; i < 200; ++i) store->setInt("counter", i);  // the last write wins
+        store->setString("gone", "x");
+        store->remove("gone");
+        store->setStringList("empty", {});
+        store->setString("unicode", QStringLiteral("中文 \"quoted\" 😀"));
+        store->setBool("flag", false);
+        runTask(store->flush());
+    }
+    auto reopened = PreferenceStore::openSqlite(path);
+    EXPECT_EQ(reopened->getInt("counter"), 199);
+    EXPECT_FALSE(reopened->containsKey("gone"));
+    EXPECT_EQ(reopened->getStringList("empty"), QStringList{});
+    EXPECT_EQ(reopened->getString("unicode"), QStringLiteral("中文 \"quoted\" 😀"));
+    EXPECT_EQ(reopened->getBool("flag"), false);
+}
+
+TEST(PreferenceStore, LargeWritesDoNotBlockTheCaller) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("preferences.sqlite");
+    const QString big(10 * 1024 * 1024, QChar(u'x'));
+    {
+        auto store = PreferenceStore::openSqlite(path);
+        QList<QString> values;
+        for (int i = 0; i < 5; ++i) values.append(big + QString::number(i));
+        QElapsedTimer timer;
+        timer.start();
+        for (const QString &v : values) store->setString("todos", v);
+        EXPECT_LT(timer.elapsed(), 50);  // the disk work happens on the writer
+        EXPECT_EQ(store->getString("todos")->right(1), "4");
+        // Destroying the store drains its queue: nothing queued is lost at shutdown.
+    }
+    auto reopened = PreferenceStore::openSqlite(path);
+    EXPECT_EQ(reopened->getString("todos")->size(), big.size() + 1);
+    EXPECT_EQ(reopened->getString("todos")->right(1), "4");
+}
+
+TEST(PreferenceStore, UnopenableFileFailsClearly) {
+    QTemporaryDir dir;
+    QFile blocker(dir.filePath("file"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_THROW(PreferenceStore::openSqlite(dir.filePath("file/preferences.sqlite")), std::exception);
+}

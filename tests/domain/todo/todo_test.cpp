@@ -1,0 +1,209 @@
+#include "core/json/json_reader.h"
+#include "domain/errors/app_error.h"
+#include "domain/todo/todo.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+Instant at(int hour, int minute = 0, int micro = 0) { return Instant::fromLocalFields(2025, 6, 1, hour, minute, 0, micro); }
+
+Todo fullTodo() {
+    Todo t;
+    t.id = QStringLiteral("1748736000000001");
+    t.title = QStringLiteral("写周报 \"draft\"");
+    t.note = QStringLiteral("line1\nline2");
+    t.estimatedPomodoros = 3;
+    t.status = TodoStatus::inProgress;
+    t.categoryId = QStringLiteral("cat_a");
+    t.categoryIds = {QStringLiteral("cat_a"), QStringLiteral("cat_b")};
+    t.priority = TodoPriority::high;
+    t.isTobbinTask = true;
+    t.sortOrder = 42;
+    t.createdAt = at(8, 0, 123456);
+    t.updatedAt = at(9, 30, 250);
+    t.firstCompletedAt = Instant::fromUtcFields(2025, 6, 1, 2);
+    t.backgroundColorId = QStringLiteral("rose_3");
+    t.plannedDate = at(0);
+    t.reminderAt = at(10);
+    t.showNewBadge = false;
+    t.groupId = QStringLiteral("group_x");
+    t.tobbinExecutionStatus = QStringLiteral("running");
+    t.tobbinExecutionSummary = QStringLiteral("half way");
+    t.tobbinExecutionStartedAt = Instant::fromUtcFields(2025, 6, 1, 1, 2, 3, 4);
+    t.tobbinExecutionRuns = {TobbinExecutionRun{QStringLiteral("c1"), QStringLiteral("s1"), QStringLiteral("completed"),
+                                                QStringLiteral("ok"), Instant::fromUtcFields(2025, 6, 1, 1), QStringLiteral("logs/a.log"),
+                                                QStringLiteral("codex")}};
+    t.tobbinTargetWorkerId = QStringLiteral("worker_1");
+    t.tobbinQueuedAt = at(9);
+    t.tobbinQueueOrder = 2;
+    t.tobbinPaused = true;
+    t.tobbinInterruptResult = QStringLiteral("requested");
+    t.tobbinResumeAvailable = true;
+    t.tobbinSteerNote = QStringLiteral("focus on tests");
+    t.subtasks = {TodoSubtask{QStringLiteral("s1"), QStringLiteral("one"), true}, TodoSubtask{QStringLiteral("s2"), QStringLiteral("two"), false}};
+    return t;
+}
+
+QJsonObject minimalJson() {
+    return QJsonObject{{"id", "1"},          {"title", "t"},         {"estimatedPomodoros", 1},
+                       {"status", "pending"}, {"priority", "medium"}, {"isTobbinTask", false},
+                       {"sortOrder", 0},      {"createdAt", "2025-06-01T08:00:00.000"}, {"updatedAt", "2025-06-01T08:00:00.000"}};
+}
+}  // namespace
+
+TEST(Todo, StoredFormRoundTripsEveryField) {
+    const Todo t = fullTodo();
+    const auto doc = JsonDocument::parse(t.toJsonBytes());
+    EXPECT_EQ(Todo::fromJson(doc->root().toObject()), t);
+    EXPECT_EQ(Todo::fromJson(t.toJson()), t);
+
+    Todo single = t;
+    single.categoryIds.clear();
+    EXPECT_EQ(Todo::fromJson(single.toJson()).categoryIds, QStringList{"cat_a"});  // membership comes back
+}
+
+TEST(Todo, StoredFormKeyOrderAndNulls) {
+    Todo t = fullTodo();
+    t.groupId.reset();
+    const QByteArray bytes = t.toJsonBytes();
+    EXPECT_TRUE(bytes.startsWith(R"({"id":"1748736000000001","title":"写周报 \"draft\"","note":"line1\nline2",)"));
+    EXPECT_TRUE(bytes.contains(R"("createdAt":"2025-06-01T08:00:00.123456","updatedAt":"2025-06-01T09:30:00.000250")"));
+    EXPECT_TRUE(bytes.contains(R"("firstCompletedAt":"2025-06-01T02:00:00.000Z","archivedAt":null,"deletedAt":null,)"));
+    EXPECT_TRUE(bytes.endsWith(R"("showNewBadge":false})"));  // no groupId key at all
+    t.groupId = QStringLiteral("g");
+    EXPECT_TRUE(t.toJsonBytes().endsWith(R"("showNewBadge":false,"groupId":"g"})"));
+}
+
+TEST(Todo, ReadDefaultsAndLegacyKeys) {
+    QJsonObject o = minimalJson();
+    Todo t = Todo::fromJson(o);
+    EXPECT_EQ(t.categoryId, "todo_cat_work");
+    EXPECT_TRUE(t.showNewBadge);
+    EXPECT_FALSE(t.tobbinPaused);
+    EXPECT_EQ(t.tobbinQueueOrder, 0);
+    EXPECT_FALSE(t.groupId.has_value());
+
+    o["category"] = "legacy_list";
+    EXPECT_EQ(Todo::fromJson(o).categoryId, "legacy_list");
+    o["categoryId"] = QJsonValue::Null;
+    EXPECT_EQ(Todo::fromJson(o).categoryId, "legacy_list");
+    o["categoryId"] = " spaced ";
+    EXPECT_EQ(Todo::fromJson(o).categoryId, " spaced ");  // taken unchanged
+
+    o["groupId"] = "   ";
+    EXPECT_FALSE(Todo::fromJson(o).groupId.has_value());
+    o["groupId"] = "  g1 ";
+    EXPECT_EQ(Todo::fromJson(o).groupId, "g1");
+
+    o["categoryId"] = "a";
+    o["categoryIds"] = QJsonArray{"a", " ", 3, " b ", "a"};
+    t = Todo::fromJson(o);
+    EXPECT_EQ(t.categoryIds, (QStringList{"a", "b", "a"}));
+    EXPECT_EQ(t.membershipCategoryIds(), (QStringList{"a", "b"}));
+    o["categoryIds"] = "not a list";
+    EXPECT_TRUE(Todo::fromJson(o).categoryIds.isEmpty());
+    o["subtasks"] = "nope";
+    EXPECT_TRUE(Todo::fromJson(o).subtasks.isEmpty());
+}
+
+TEST(Todo, ReadFailsOnBadValues) {
+    struct Case {
+        const char *key;
+        QJsonValue value;
+    };
+    const Case cases[] = {
+        {"id", QJsonValue::Null},           {"title", 5},
+        {"estimatedPomodoros", 1.5},        {"status", "done"},
+        {"status", "Pending"},              {"priority", "urgent!"},
+        {"isTobbinTask", "false"},          {"sortOrder", "1"},
+        {"createdAt", "yesterday"},         {"updatedAt", QJsonValue::Null},
+        {"deletedAt", 12},                  {"note", 3},
+        {"tobbinPaused", 1},                {"subtasks", QJsonArray{QJsonValue::Null}},
+        {"tobbinExecutionRuns", QJsonArray{QJsonObject{{"conversationId", "c"}}}},
+        {"categoryId", 7},
+    };
+    for (const auto &c : cases) {
+        QJsonObject o = minimalJson();
+        o[QLatin1String(c.key)] = c.value;
+        EXPECT_THROW(Todo::fromJson(o), FormatError) << c.key;
+    }
+    QJsonObject missing = minimalJson();
+    missing.remove("sortOrder");
+    try {
+        Todo::fromJson(missing);
+        FAIL();
+    } catch (const FormatError &e) {
+        EXPECT_TRUE(e.message().contains("sortOrder"));
+    }
+}
+
+TEST(Todo, NormalisesListIds) {
+    EXPECT_EQ(Todo::normalizeCategoryIds(" ", {}), QStringList{"todo_cat_work"});
+    EXPECT_EQ(Todo::normalizeCategoryIds("x", {"y", "x", " y "}), (QStringList{"x", "y"}));
+    Todo t = fullTodo();
+    t.categoryId = QStringLiteral("x");
+    t.categoryIds = {};
+    EXPECT_FALSE(t.belongsToCategory(""));
+    EXPECT_FALSE(t.belongsToCategory("  "));
+    EXPECT_TRUE(t.belongsToCategory(" x "));
+    t.categoryId = QStringLiteral(" ");
+    EXPECT_TRUE(t.belongsToCategory("todo_cat_work"));
+    EXPECT_EQ(t.categoryId, " ");  // the record itself is not rewritten
+}
+
+TEST(Todo, CopyWithClearFlags) {
+    const Todo t = fullTodo();
+    const Todo c = t.copyWith({.note = QStringLiteral("new"), .clearNote = true});
+    EXPECT_FALSE(c.note.has_value());
+    EXPECT_EQ(c.id, t.id);
+    EXPECT_EQ(c.createdAt, t.createdAt);
+
+    const Todo cleared = t.copyWith({.clearTobbinInterrupt = true});
+    EXPECT_FALSE(cleared.tobbinPaused);
+    EXPECT_FALSE(cleared.tobbinResumeAvailable);
+    EXPECT_FALSE(cleared.tobbinInterruptResult.has_value());
+    const Todo kept = t.copyWith({.tobbinPaused = true, .clearTobbinInterrupt = true});
+    EXPECT_TRUE(kept.tobbinPaused);
+
+    const Todo untargeted = t.copyWith({.clearTobbinTarget = true, .clearTobbinSteer = true});
+    EXPECT_FALSE(untargeted.tobbinTargetWorkerId.has_value());
+    EXPECT_FALSE(untargeted.tobbinSteerNote.has_value());
+    EXPECT_EQ(untargeted.tobbinQueuedAt, t.tobbinQueuedAt);
+
+    EXPECT_EQ(t.copyWith({}), t);
+    EXPECT_EQ(t.copyWith({.updatedAt = at(11)}).updatedAt, at(11));
+}
+
+TEST(Todo, NewBadgeWindowIsSixtySecondsInclusive) {
+    Todo t = fullTodo();
+    t.updatedAt = at(9);
+    EXPECT_TRUE(t.isWithinNewBadgeWindow(at(9).addSeconds(60)));
+    EXPECT_FALSE(t.isWithinNewBadgeWindow(at(9).addSeconds(60).addMicros(1)));
+    EXPECT_TRUE(t.isWithinNewBadgeWindow(at(9).addSeconds(-59)));  // a future updatedAt counts too
+}
+
+TEST(Todo, SameCalendarDayComparesFieldsAsHeld) {
+    EXPECT_TRUE(Todo::sameCalendarDay(at(0), at(23, 59)));
+    const Instant utcLate = Instant::fromUtcFields(2025, 6, 1, 20);
+    EXPECT_TRUE(Todo::sameCalendarDay(utcLate, Instant::fromUtcFields(2025, 6, 1, 1)));
+    EXPECT_FALSE(Todo::sameCalendarDay(utcLate.toLocal(), at(12)));  // 04:00 on June 2nd locally
+}
+
+TEST(Todo, SubtaskCounts) {
+    const Todo t = fullTodo();
+    EXPECT_TRUE(t.hasSubtasks());
+    EXPECT_EQ(t.subtaskCount(), 2);
+    EXPECT_EQ(t.completedSubtaskCount(), 1);
+}
+
+TEST(TodoList, DecodesWhatItEncodes) {
+    QList<Todo> todos;
+    for (int i = 0; i < 50; ++i) {
+        Todo t = fullTodo();
+        t.id = QString::number(i);
+        todos.append(t);
+    }
+    EXPECT_EQ(decodeTodoList(encodeTodoList(todos)), todos);
+    EXPECT_THROW(decodeTodoList("{}"), FormatError);
+    EXPECT_THROW(decodeTodoList("[{\"id\":1}]"), FormatError);
+}
