@@ -93,15 +93,15 @@ struct TodoCategory {
     // Arguments not given keep their value; clearPasswordHash beats a given passwordHash.
     // The colour cannot be cleared here: build a new record for that.
     struct Changes {
-        std::optional<QString> id;
-        std::optional<QString> name;
-        std::optional<QString> note;
-        std::optional<QString> iconId;
-        std::optional<QString> backgroundColorId;
-        std::optional<QString> passwordHash;
+        std::optional<QString> id = std::nullopt;
+        std::optional<QString> name = std::nullopt;
+        std::optional<QString> note = std::nullopt;
+        std::optional<QString> iconId = std::nullopt;
+        std::optional<QString> backgroundColorId = std::nullopt;
+        std::optional<QString> passwordHash = std::nullopt;
         bool clearPasswordHash = false;
-        std::optional<bool> isCollapsed;
-        std::optional<QList<TodoListGroup>> groups;
+        std::optional<bool> isCollapsed = std::nullopt;
+        std::optional<QList<TodoListGroup>> groups = std::nullopt;
     };
     TodoCategory copyWith(const Changes &c) const;
 
