@@ -218,6 +218,8 @@ std::optional<Instant> parseIso(const Ch *s, qsizetype n) {
     // Four digits, or six after a sign ("+275760-09-13").
     if (!readDigits(signedYear ? 6 : 4, year)) return std::nullopt;
     year *= sign;
+    // Beyond about 292,000 years the microseconds overflow 64 bits and wrap to another date.
+    if (year > 275760 || year < -271820) return std::nullopt;
     int month = 0, day = 0;
     const bool dashed = i < n && s[i] == '-';
     if (dashed) ++i;
