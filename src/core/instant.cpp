@@ -54,32 +54,41 @@ std::int64_t floorDiv(std::int64_t a, std::int64_t b) {
 
 namespace local_zone {
 namespace {
-std::mutex g_mutex;
-std::unordered_map<std::int64_t, std::pair<int, int>> g_dayOffsets;  // utc day -> offsets at start and end
-bool g_zoneRead = false;
-QTimeZone g_zone;
+// Function-local so the cache works even when a local time is made during static initialisation.
+struct ZoneCache {
+    std::mutex mutex;
+    std::unordered_map<std::int64_t, std::pair<int, int>> dayOffsets;  // utc day -> offsets at start and end
+    bool zoneRead = false;
+    QTimeZone zone;
+};
 
-int queryOffset(std::int64_t utcSeconds) {
-    if (!g_zoneRead) {
-        g_zone = QTimeZone::systemTimeZone();
-        g_zoneRead = true;
+ZoneCache &cache() {
+    static ZoneCache c;
+    return c;
+}
+
+int queryOffset(ZoneCache &c, std::int64_t utcSeconds) {
+    if (!c.zoneRead) {
+        c.zone = QTimeZone::systemTimeZone();
+        c.zoneRead = true;
     }
-    if (!g_zone.isValid()) return 0;
-    return g_zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(utcSeconds, QTimeZone::utc()));
+    if (!c.zone.isValid()) return 0;
+    return c.zone.offsetFromUtc(QDateTime::fromSecsSinceEpoch(utcSeconds, QTimeZone::utc()));
 }
 }  // namespace
 
 int offsetSecondsAtUtc(std::int64_t utcSeconds) {
-    std::lock_guard lock(g_mutex);
+    ZoneCache &c = cache();
+    std::lock_guard lock(c.mutex);
     const std::int64_t day = floorDiv(utcSeconds, kSecondsPerDay);
-    auto it = g_dayOffsets.find(day);
-    if (it == g_dayOffsets.end()) {
-        const int start = queryOffset(day * kSecondsPerDay);
-        const int end = queryOffset(day * kSecondsPerDay + kSecondsPerDay - 1);
-        it = g_dayOffsets.emplace(day, std::make_pair(start, end)).first;
+    auto it = c.dayOffsets.find(day);
+    if (it == c.dayOffsets.end()) {
+        const int start = queryOffset(c, day * kSecondsPerDay);
+        const int end = queryOffset(c, day * kSecondsPerDay + kSecondsPerDay - 1);
+        it = c.dayOffsets.emplace(day, std::make_pair(start, end)).first;
     }
     if (it->second.first == it->second.second) return it->second.first;
-    return queryOffset(utcSeconds);  // a transition falls on this day
+    return queryOffset(c, utcSeconds);  // a transition falls on this day
 }
 
 std::int64_t utcSecondsFromWall(std::int64_t wallSeconds) {
@@ -89,9 +98,10 @@ std::int64_t utcSecondsFromWall(std::int64_t wallSeconds) {
 }
 
 void reset() {
-    std::lock_guard lock(g_mutex);
-    g_dayOffsets.clear();
-    g_zoneRead = false;
+    ZoneCache &c = cache();
+    std::lock_guard lock(c.mutex);
+    c.dayOffsets.clear();
+    c.zoneRead = false;
 }
 }  // namespace local_zone
 
