@@ -1,0 +1,21 @@
+import QtQuick
+import QtQuick.Controls
+
+// An icon button in the accent colour with a tooltip that also names it for assistive technology.
+ToolButton {
+    id: control
+    property string iconName
+    property string toolTipText
+    property color iconColor: AppTheme.accent
+    property real iconSize: 24
+
+    contentItem: MaterialIcon {
+        name: control.iconName
+        size: control.iconSize
+        color: control.enabled ? control.iconColor : AppTheme.mutedInk
+    }
+    ToolTip.visible: hovered && toolTipText !== ""
+    ToolTip.text: toolTipText
+    ToolTip.delay: 500
+    Accessible.name: toolTipText
+}

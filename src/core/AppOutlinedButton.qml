@@ -1,0 +1,21 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+
+// An outlined button: ink text inside a border of the accent at 0.7.
+Button {
+    id: control
+    flat: true
+    Material.foreground: AppTheme.ink
+    font: AppTheme.labelLarge
+    background: Rectangle {
+        implicitWidth: 64
+        implicitHeight: control.Material.buttonHeight
+        y: control.topInset
+        height: control.height - control.topInset - control.bottomInset
+        radius: height / 2
+        color: control.down ? Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.12) : "transparent"
+        border.width: 1
+        border.color: Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.7)
+    }
+}

@@ -1,0 +1,10 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+
+// A text button in the accent colour.
+Button {
+    flat: true
+    Material.foreground: AppTheme.accent
+    font: AppTheme.labelLarge
+}

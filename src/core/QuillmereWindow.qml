@@ -1,0 +1,14 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+
+// The application window: the Material style in the light or dark theme of the palette in force,
+// tinted with its colours, and the theme's font for every control.
+ApplicationWindow {
+    Material.theme: AppTheme.isDark ? Material.Dark : Material.Light
+    Material.primary: AppTheme.highlight
+    Material.accent: AppTheme.accent
+    Material.foreground: AppTheme.ink
+    color: AppTheme.pageBackground
+    font: AppTheme.baseFont
+}

@@ -1,0 +1,130 @@
+#pragma once
+
+#include <QtCore/QByteArray>
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonValue>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtGui/QColor>
+#include <array>
+#include <cstdint>
+#include <optional>
+
+class JsonValue;
+
+// A colour with full-precision channels in 0..1 (sRGB). Derived palettes mix colours several
+// times; rounding to 8 bits between the steps would drift, so rounding happens only when a
+// colour is written as ARGB32 or handed to Qt.
+struct AppColor {
+    double a = 1.0;
+    double r = 0.0;
+    double g = 0.0;
+    double b = 0.0;
+
+    static AppColor fromArgb32(std::uint32_t argb);
+    static constexpr AppColor opaqueRgb(double red, double green, double blue) { return AppColor{1.0, red, green, blue}; }
+    static AppColor fromQColor(const QColor &c);
+    std::uint32_t toArgb32() const;
+    QColor toQColor() const;
+    QString toHexRgb() const;  // "#1b1f1c" (alpha left out)
+
+    AppColor withAlpha(double alpha) const { return AppColor{alpha, r, g, b}; }
+    // Moves every channel (alpha included) from this colour toward `other` by t, clamped to 0..1.
+    AppColor mixedToward(const AppColor &other, double t) const;
+    // WCAG 2.0 relative luminance.
+    double luminance() const;
+    // HSL lightness raised (or lowered) by `delta`, clamped; hue and saturation kept.
+    AppColor withLightnessShift(double delta) const;
+    // Draws this colour source-over onto `below`.
+    AppColor over(const AppColor &below) const;
+
+    // Equal when the ARGB32 forms are equal.
+    friend bool operator==(const AppColor &x, const AppColor &y) { return x.toArgb32() == y.toArgb32(); }
+};
+
+double contrastRatio(const AppColor &x, const AppColor &y);
+
+// The colour schemes the user can pick. Stored by name under "settings.colorScheme".
+enum class AppColorSchemeId { xilan, mint, sakura, lavender, peach, sky, douban, zhihu, night, custom };
+
+QString appColorSchemeIdName(AppColorSchemeId id);
+// The value whose name equals the text exactly; any other text, or none, is `douban`.
+AppColorSchemeId appColorSchemeIdFromStorage(const std::optional<QString> &stored);
+const std::array<AppColorSchemeId, 10> &allAppColorSchemeIds();
+
+enum class AppPaletteSeedSlot { pageBackground, ink, accent, highlight };
+
+struct AppPalette;
+
+// The four colours a custom palette is derived from.
+struct AppPaletteSeeds {
+    AppColor pageBackground;
+    AppColor ink;
+    AppColor accent;
+    AppColor highlight;
+
+    // F7F8F5 / 1B1F1C / 1F5C45 / 123B2B: the xilan preset's own four colours.
+    static AppPaletteSeeds defaults();
+    static AppPaletteSeeds fromPalette(const AppPalette &palette);
+
+    // None unless all four keys hold an integer or a text that parses as one (decimal, or
+    // hexadecimal after "0x"); reals, other texts and other types give none.
+    static std::optional<AppPaletteSeeds> fromJson(const JsonValue &value);
+    static std::optional<AppPaletteSeeds> fromJson(const QJsonValue &value);
+    // The JSON text the settings store keeps; none for text that is not JSON or not seeds.
+    static std::optional<AppPaletteSeeds> fromJsonText(const QByteArray &utf8);
+    QJsonObject toJson() const;
+    QByteArray toJsonText() const;  // compact, keys in order
+
+    struct Changes {
+        std::optional<AppColor> pageBackground = std::nullopt;
+        std::optional<AppColor> ink = std::nullopt;
+        std::optional<AppColor> accent = std::nullopt;
+        std::optional<AppColor> highlight = std::nullopt;
+    };
+    AppPaletteSeeds copyWith(const Changes &c) const;
+    AppPaletteSeeds withSlot(AppPaletteSeedSlot slot, const AppColor &color) const;
+    AppColor slot(AppPaletteSeedSlot slot) const;
+
+    friend bool operator==(const AppPaletteSeeds &, const AppPaletteSeeds &) = default;
+};
+
+size_t qHash(const AppPaletteSeeds &seeds, size_t seed = 0);
+
+// The sixteen named colours every screen takes its colours from.
+struct AppPalette {
+    AppColorSchemeId schemeId = AppColorSchemeId::douban;
+    AppColor pageBackground;
+    AppColor sheetBackground;
+    AppColor cardBackground;
+    AppColor ink;
+    AppColor headingInk;
+    AppColor strongInk;
+    AppColor mutedInk;
+    AppColor accent;
+    AppColor accentSoft;
+    AppColor highlight;
+    AppColor highlightSoft;
+    AppColor highlightMid;
+    AppColor outline;
+    AppColor outlineVariant;
+    AppColor onHighlight;
+    AppColor warning;
+
+    // The preset of a scheme; for `custom` the palette derived from the given seeds (the
+    // default seeds when none are given).
+    static AppPalette forId(AppColorSchemeId id, const std::optional<AppPaletteSeeds> &custom = std::nullopt);
+    static AppPalette fromSeeds(const AppPaletteSeeds &seeds);
+
+    bool isDark() const { return pageBackground.luminance() < 0.5; }
+    // Raised card surfaces: white at 0.82 (light) or 0.08 (dark) laid over the page background.
+    AppColor cardColor() const;
+    // Every colour moved toward `other` by t; the scheme id switches to the other's from t = 0.5.
+    AppPalette lerp(const AppPalette &other, double t) const;
+
+    // The colours in field order (pageBackground first), with their role names.
+    static const std::array<const char *, 16> &roleNames();
+    std::array<AppColor, 16> colors() const;
+
+    friend bool operator==(const AppPalette &, const AppPalette &) = default;
+};

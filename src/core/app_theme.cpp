@@ -1,0 +1,94 @@
+#include "core/app_theme.h"
+
+#include "core/material_icons.h"
+
+#include <QtCore/QVariantAnimation>
+#include <QtQml/QJSEngine>
+
+AppTheme::AppTheme(QObject *parent)
+    : QObject(parent),
+      m_palette(AppPalette::forId(AppColorSchemeId::douban)),
+      m_from(m_palette),
+      m_target(m_palette),
+      m_animation(new QVariantAnimation(this)) {
+    m_animation->setDuration(kThemeAnimationMs);
+    m_animation->setStartValue(0.0);
+    m_animation->setEndValue(1.0);
+    connect(m_animation, &QVariantAnimation::valueChanged, this,
+            [this](const QVariant &t) { showPalette(m_from.lerp(m_target, t.toDouble())); });
+    connect(m_animation, &QVariantAnimation::finished, this, [this] { showPalette(m_target); });
+}
+
+AppTheme *AppTheme::instance() {
+    static AppTheme *theme = new AppTheme();
+    return theme;
+}
+
+AppTheme *AppTheme::create(QQmlEngine *, QJSEngine *) {
+    AppTheme *theme = instance();
+    QJSEngine::setObjectOwnership(theme, QJSEngine::CppOwnership);
+    return theme;
+}
+
+void AppTheme::setPalette(const AppPalette &palette, bool animate) {
+    if (palette == m_target && m_animation->state() != QAbstractAnimation::Running) {
+        if (!(palette == m_palette)) showPalette(palette);
+        return;
+    }
+    m_animation->stop();
+    m_target = palette;
+    if (!animate) {
+        showPalette(palette);
+        return;
+    }
+    m_from = m_palette;
+    m_animation->start();
+}
+
+void AppTheme::showPalette(const AppPalette &palette) {
+    if (palette == m_palette) return;
+    m_palette = palette;
+    emit paletteChanged();
+}
+
+void AppTheme::setFontSpec(const AppFontSpec &spec) {
+    if (spec == m_fontSpec) return;
+    m_fontSpec = spec;
+    emit fontChanged();
+}
+
+void AppTheme::setFontScale(double scale) {
+    const double normalized = AppTypography::normalizeFontScale(scale);
+    if (normalized == m_fontScale) return;
+    m_fontScale = normalized;
+    emit fontChanged();
+}
+
+QString AppTheme::iconFontFamily() const { return MaterialIcons::fontFamily(); }
+
+QString AppTheme::iconGlyph(const QString &name) const { return MaterialIcons::glyph(name); }
+
+QFont AppTheme::font(double pixelSize, int weight) const {
+    QFont f;
+    const QStringList families = m_fontSpec.families();
+    if (!families.isEmpty()) f.setFamilies(families);
+    f.setPixelSize(qMax(1, qRound(pixelSize * AppTypography::effectiveTextScale(1.0, m_fontScale))));
+    f.setWeight(static_cast<QFont::Weight>(weight));
+    return f;
+}
+
+QVariantMap AppTheme::paletteColors(const QString &schemeId, const QString &customSeedsJson) const {
+    const AppColorSchemeId id = appColorSchemeIdFromStorage(schemeId);
+    std::optional<AppPaletteSeeds> seeds;
+    if (!customSeedsJson.isEmpty()) seeds = AppPaletteSeeds::fromJsonText(customSeedsJson.toUtf8());
+    const AppPalette palette = AppPalette::forId(id, seeds);
+    QVariantMap out;
+    const auto colors = palette.colors();
+    for (size_t i = 0; i < colors.size(); ++i) {
+        out.insert(QString::fromLatin1(AppPalette::roleNames()[i]), colors[i].toQColor());
+    }
+    out.insert(QStringLiteral("schemeId"), appColorSchemeIdName(palette.schemeId));
+    out.insert(QStringLiteral("isDark"), palette.isDark());
+    out.insert(QStringLiteral("cardColor"), palette.cardColor().toQColor());
+    return out;
+}

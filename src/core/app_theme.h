@@ -1,0 +1,151 @@
+#pragma once
+
+#include "core/app_palette.h"
+#include "core/app_typography.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QStringList>
+#include <QtCore/QVariantMap>
+#include <QtGui/QColor>
+#include <QtGui/QFont>
+#include <QtQml/qqmlregistration.h>
+
+class QQmlEngine;
+class QJSEngine;
+class QVariantAnimation;
+
+// The palette and fonts in force, for QML. Screens bind to the named roles (AppTheme.ink,
+// AppTheme.titleMedium, ...), never to literal colours; QuillmereWindow maps them onto the
+// Material style. The root sets the palette, the font and the size factor from the settings.
+class AppTheme : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_SINGLETON
+
+    Q_PROPERTY(QString schemeId READ schemeId NOTIFY paletteChanged)
+    Q_PROPERTY(bool isDark READ isDark NOTIFY paletteChanged)
+    Q_PROPERTY(QColor pageBackground READ pageBackground NOTIFY paletteChanged)
+    Q_PROPERTY(QColor sheetBackground READ sheetBackground NOTIFY paletteChanged)
+    Q_PROPERTY(QColor cardBackground READ cardBackground NOTIFY paletteChanged)
+    Q_PROPERTY(QColor ink READ ink NOTIFY paletteChanged)
+    Q_PROPERTY(QColor headingInk READ headingInk NOTIFY paletteChanged)
+    Q_PROPERTY(QColor strongInk READ strongInk NOTIFY paletteChanged)
+    Q_PROPERTY(QColor mutedInk READ mutedInk NOTIFY paletteChanged)
+    Q_PROPERTY(QColor accent READ accent NOTIFY paletteChanged)
+    Q_PROPERTY(QColor accentSoft READ accentSoft NOTIFY paletteChanged)
+    Q_PROPERTY(QColor highlight READ highlight NOTIFY paletteChanged)
+    Q_PROPERTY(QColor highlightSoft READ highlightSoft NOTIFY paletteChanged)
+    Q_PROPERTY(QColor highlightMid READ highlightMid NOTIFY paletteChanged)
+    Q_PROPERTY(QColor outline READ outline NOTIFY paletteChanged)
+    Q_PROPERTY(QColor outlineVariant READ outlineVariant NOTIFY paletteChanged)
+    Q_PROPERTY(QColor onHighlight READ onHighlight NOTIFY paletteChanged)
+    Q_PROPERTY(QColor warning READ warning NOTIFY paletteChanged)
+    Q_PROPERTY(QColor cardColor READ cardColor NOTIFY paletteChanged)
+    Q_PROPERTY(QColor errorColor READ errorColor CONSTANT)
+    Q_PROPERTY(QColor onError READ onError CONSTANT)
+    // Snack bars: strongInk on pageBackground in light palettes, ink on sheetBackground in dark.
+    Q_PROPERTY(QColor snackBarBackground READ snackBarBackground NOTIFY paletteChanged)
+    Q_PROPERTY(QColor snackBarText READ snackBarText NOTIFY paletteChanged)
+
+    // Font: the families (family first, then fallbacks; empty for the platform default) and the
+    // size factor. Screens that set a literal pixel size multiply it by fontScale.
+    Q_PROPERTY(QStringList fontFamilies READ fontFamilies NOTIFY fontChanged)
+    Q_PROPERTY(double fontScale READ fontScale NOTIFY fontChanged)
+    Q_PROPERTY(QString monospaceFamily READ monospaceFamily CONSTANT)
+    Q_PROPERTY(QString iconFontFamily READ iconFontFamily CONSTANT)
+    // The text roles of the type scale, already scaled and in the theme's family.
+    Q_PROPERTY(QFont baseFont READ baseFont NOTIFY fontChanged)
+    Q_PROPERTY(QFont displayLarge READ displayLarge NOTIFY fontChanged)
+    Q_PROPERTY(QFont headlineMedium READ headlineMedium NOTIFY fontChanged)
+    Q_PROPERTY(QFont titleLarge READ titleLarge NOTIFY fontChanged)
+    Q_PROPERTY(QFont titleMedium READ titleMedium NOTIFY fontChanged)
+    Q_PROPERTY(QFont titleSmall READ titleSmall NOTIFY fontChanged)
+    Q_PROPERTY(QFont bodyLarge READ bodyLarge NOTIFY fontChanged)
+    Q_PROPERTY(QFont bodyMedium READ bodyMedium NOTIFY fontChanged)
+    Q_PROPERTY(QFont bodySmall READ bodySmall NOTIFY fontChanged)
+    Q_PROPERTY(QFont labelLarge READ labelLarge NOTIFY fontChanged)
+    Q_PROPERTY(QFont appBarTitle READ appBarTitle NOTIFY fontChanged)
+    // The settings card's styles: card title (titleMedium), hints (12, mutedInk) and row titles.
+    Q_PROPERTY(QFont settingsCardTitleFont READ titleMedium NOTIFY fontChanged)
+    Q_PROPERTY(QFont settingsHintFont READ settingsHintFont NOTIFY fontChanged)
+    Q_PROPERTY(QFont settingsRowTitleFont READ titleSmall NOTIFY fontChanged)
+
+public:
+    static AppTheme *instance();
+    static AppTheme *create(QQmlEngine *, QJSEngine *);
+
+    static constexpr int kThemeAnimationMs = 200;
+
+    const AppPalette &palette() const { return m_palette; }
+    const AppPalette &targetPalette() const { return m_target; }
+    // Animated over 200 ms from the palette now shown unless `animate` is false.
+    void setPalette(const AppPalette &palette, bool animate = true);
+    void setFontSpec(const AppFontSpec &spec);
+    void setFontScale(double scale);
+    const AppFontSpec &fontSpec() const { return m_fontSpec; }
+
+    QString schemeId() const { return appColorSchemeIdName(m_palette.schemeId); }
+    bool isDark() const { return m_palette.isDark(); }
+    QColor pageBackground() const { return m_palette.pageBackground.toQColor(); }
+    QColor sheetBackground() const { return m_palette.sheetBackground.toQColor(); }
+    QColor cardBackground() const { return m_palette.cardBackground.toQColor(); }
+    QColor ink() const { return m_palette.ink.toQColor(); }
+    QColor headingInk() const { return m_palette.headingInk.toQColor(); }
+    QColor strongInk() const { return m_palette.strongInk.toQColor(); }
+    QColor mutedInk() const { return m_palette.mutedInk.toQColor(); }
+    QColor accent() const { return m_palette.accent.toQColor(); }
+    QColor accentSoft() const { return m_palette.accentSoft.toQColor(); }
+    QColor highlight() const { return m_palette.highlight.toQColor(); }
+    QColor highlightSoft() const { return m_palette.highlightSoft.toQColor(); }
+    QColor highlightMid() const { return m_palette.highlightMid.toQColor(); }
+    QColor outline() const { return m_palette.outline.toQColor(); }
+    QColor outlineVariant() const { return m_palette.outlineVariant.toQColor(); }
+    QColor onHighlight() const { return m_palette.onHighlight.toQColor(); }
+    QColor warning() const { return m_palette.warning.toQColor(); }
+    QColor cardColor() const { return m_palette.cardColor().toQColor(); }
+    QColor errorColor() const { return QColor(0xC4, 0x5C, 0x5C); }
+    QColor onError() const { return QColor(Qt::white); }
+    QColor snackBarBackground() const { return isDark() ? sheetBackground() : strongInk(); }
+    QColor snackBarText() const { return isDark() ? ink() : pageBackground(); }
+
+    QStringList fontFamilies() const { return m_fontSpec.families(); }
+    double fontScale() const { return m_fontScale; }
+    QString monospaceFamily() const { return QStringLiteral("monospace"); }
+    QString iconFontFamily() const;
+
+    QFont baseFont() const { return font(14); }
+    QFont displayLarge() const { return font(57); }
+    QFont headlineMedium() const { return font(28); }
+    QFont titleLarge() const { return font(22, QFont::DemiBold); }
+    QFont titleMedium() const { return font(16, QFont::DemiBold); }
+    QFont titleSmall() const { return font(14, QFont::Medium); }
+    QFont bodyLarge() const { return font(16); }
+    QFont bodyMedium() const { return font(14); }
+    QFont bodySmall() const { return font(12); }
+    QFont labelLarge() const { return font(14, QFont::Medium); }
+    QFont appBarTitle() const { return font(20, QFont::DemiBold); }
+    QFont settingsHintFont() const { return font(12); }
+
+    // A font of the theme's family at `pixelSize` times the size factor.
+    Q_INVOKABLE QFont font(double pixelSize, int weight = QFont::Normal) const;
+    // The sixteen colours (and isDark, cardColor) of a scheme, for previews of other palettes.
+    // `customSeedsJson` is the seeds' JSON text; it matters only for "custom".
+    Q_INVOKABLE QVariantMap paletteColors(const QString &schemeId, const QString &customSeedsJson = {}) const;
+    // The text of a Material icon by glyph name, for a Text in iconFontFamily.
+    Q_INVOKABLE QString iconGlyph(const QString &name) const;
+
+signals:
+    void paletteChanged();
+    void fontChanged();
+
+private:
+    explicit AppTheme(QObject *parent = nullptr);
+    void showPalette(const AppPalette &palette);
+
+    AppPalette m_palette;
+    AppPalette m_from;
+    AppPalette m_target;
+    AppFontSpec m_fontSpec;
+    double m_fontScale = 1.0;
+    QVariantAnimation *m_animation;
+};
