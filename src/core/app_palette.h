@@ -70,6 +70,8 @@ struct AppPaletteSeeds {
     // None unless all four keys hold an integer or a text that parses as one (decimal, or
     // hexadecimal after "0x"); reals, other texts and other types give none.
     static std::optional<AppPaletteSeeds> fromJson(const JsonValue &value);
+    // QJsonValue keeps an integral real ("1.0") as an integer, so this form accepts it; stored
+    // text is read with fromJsonText, which refuses it.
     static std::optional<AppPaletteSeeds> fromJson(const QJsonValue &value);
     // The JSON text the settings store keeps; none for text that is not JSON or not seeds.
     static std::optional<AppPaletteSeeds> fromJsonText(const QByteArray &utf8);

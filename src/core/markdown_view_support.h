@@ -6,8 +6,7 @@
 #include <QtCore/QVariantList>
 #include <QtGui/QColor>
 #include <QtQml/qqmlregistration.h>
-
-class QQuickTextDocument;
+#include <QtQuick/QQuickTextDocument>
 class InlineMarkdownHighlighter;
 
 // What ReadableMarkdownText draws: the blocks of a text as plain maps for a Repeater.

@@ -1,0 +1,169 @@
+#include "core/app_palette.h"
+#include "core/json/json_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QJsonDocument>
+#include <map>
+#include <string>
+
+namespace {
+AppColor hex(std::uint32_t rgb) { return AppColor::fromArgb32(0xFF000000u | rgb); }
+
+std::map<std::string, std::uint32_t> argbByRole(const AppPalette &p) {
+    std::map<std::string, std::uint32_t> out;
+    const auto colors = p.colors();
+    for (size_t i = 0; i < colors.size(); ++i) out[AppPalette::roleNames()[i]] = colors[i].toArgb32();
+    return out;
+}
+
+std::optional<AppPaletteSeeds> seedsFromText(const char *json) {
+    return AppPaletteSeeds::fromJsonText(QByteArray(json));
+}
+std::optional<AppPaletteSeeds> seedsFromQtText(const char *json) {
+    return AppPaletteSeeds::fromJson(QJsonDocument::fromJson(QByteArray(json)).object());
+}
+}  // namespace
+
+TEST(AppColorSchemeId, FromStorageIsExactAndDefaultsToDouban) {
+    EXPECT_EQ(appColorSchemeIdFromStorage(QStringLiteral("xilan")), AppColorSchemeId::xilan);
+    EXPECT_EQ(appColorSchemeIdFromStorage(QStringLiteral("custom")), AppColorSchemeId::custom);
+    for (const auto &text : {QStringLiteral("Xilan"), QString(), QStringLiteral("night ")}) {
+        EXPECT_EQ(appColorSchemeIdFromStorage(text), AppColorSchemeId::douban) << text.toStdString();
+    }
+    EXPECT_EQ(appColorSchemeIdFromStorage(std::nullopt), AppColorSchemeId::douban);
+    for (AppColorSchemeId id : allAppColorSchemeIds()) EXPECT_EQ(appColorSchemeIdFromStorage(appColorSchemeIdName(id)), id);
+}
+
+TEST(AppPalette, PresetsCarryTheirTableColours) {
+    const auto zhihu = AppPalette::forId(AppColorSchemeId::zhihu);
+    EXPECT_EQ(zhihu.schemeId, AppColorSchemeId::zhihu);
+    EXPECT_EQ(zhihu.mutedInk.toArgb32(), 0xFF8590A6u);
+    EXPECT_EQ(zhihu.highlight.toArgb32(), 0xFF0066FFu);
+    const auto peach = AppPalette::forId(AppColorSchemeId::peach);
+    EXPECT_EQ(peach.pageBackground.toArgb32(), 0xFFF8F2ECu);
+    EXPECT_EQ(peach.warning.toArgb32(), 0xFFC49A4Au);
+    const auto night = AppPalette::forId(AppColorSchemeId::night);
+    EXPECT_EQ(night.onHighlight.toArgb32(), 0xFF141419u);
+    EXPECT_EQ(night.outlineVariant.toArgb32(), 0xFF2A2A32u);
+}
+
+TEST(AppPalette, NightIsTheOnlyDarkPresetAndCardColorBlendsWhiteOverThePage) {
+    for (AppColorSchemeId id : allAppColorSchemeIds()) {
+        if (id == AppColorSchemeId::custom) continue;
+        EXPECT_EQ(AppPalette::forId(id).isDark(), id == AppColorSchemeId::night) << appColorSchemeIdName(id).toStdString();
+    }
+    // White at 0.08 over 141419, and at 0.82 over F7F7F7.
+    EXPECT_EQ(AppPalette::forId(AppColorSchemeId::night).cardColor().toArgb32(), 0xFF27272Bu);
+    EXPECT_EQ(AppPalette::forId(AppColorSchemeId::douban).cardColor().toArgb32(), 0xFFFEFEFEu);
+}
+
+TEST(AppPalette, CustomWithoutSeedsIsDerivedFromTheDefaultSeedsNotTheXilanPreset) {
+    const auto custom = AppPalette::forId(AppColorSchemeId::custom);
+    EXPECT_EQ(custom, AppPalette::fromSeeds(AppPaletteSeeds::defaults()));
+    EXPECT_EQ(custom.schemeId, AppColorSchemeId::custom);
+    const auto xilan = AppPalette::forId(AppColorSchemeId::xilan);
+    EXPECT_EQ(AppPaletteSeeds::fromPalette(xilan), AppPaletteSeeds::defaults());
+    EXPECT_NE(custom.sheetBackground, xilan.sheetBackground);
+}
+
+TEST(AppPalette, FromSeedsDerivesEveryRole) {
+    struct Case {
+        const char *name;
+        AppPaletteSeeds seeds;
+        std::map<std::string, std::uint32_t> expected;
+    };
+    const Case cases[] = {
+        {"light, white wins on a dark highlight",
+         AppPaletteSeeds::defaults(),
+         {{"pageBackground", 0xFFF7F8F5}, {"ink", 0xFF1B1F1C}, {"accent", 0xFF1F5C45}, {"highlight", 0xFF123B2B},
+          {"strongInk", 0xFF151816}, {"headingInk", 0xFF1C3329}, {"mutedInk", 0xFF777A77},
+          {"sheetBackground", 0xFFE8E9E6}, {"cardBackground", 0xFFFFFFFF}, {"accentSoft", 0xFF719788},
+          {"highlightSoft", 0xFF80968C}, {"highlightMid", 0xFF406154}, {"outline", 0xFFB9BBB8},
+          {"outlineVariant", 0xFFD8DAD7}, {"onHighlight", 0xFFFFFFFF}, {"warning", 0xFF6D6419}}},
+        {"dark, the page background wins on a light highlight",
+         {hex(0x141419), hex(0xFAF8F0), hex(0x8FAD7A), hex(0xDFA84D)},
+         {{"strongInk", 0xFFFBFAF3}, {"headingInk", 0xFFD8E0CA}, {"mutedInk", 0xFF999896},
+          {"sheetBackground", 0xFF242428}, {"cardBackground", 0xFF1E1E26}, {"accentSoft", 0xFF607355},
+          {"highlightSoft", 0xFF7E6134}, {"highlightMid", 0xFFB68A43}, {"outline", 0xFF545455},
+          {"outlineVariant", 0xFF343437}, {"onHighlight", 0xFF141419}, {"warning", 0xFFCA9529}}},
+        {"white page keeps a white card; strong ink wins on yellow",
+         {hex(0xFFFFFF), hex(0x202020), hex(0x3366CC), hex(0xFFD54F)},
+         {{"strongInk", 0xFF191919}, {"cardBackground", 0xFFFFFFFF}, {"highlightSoft", 0xFFFFE9A3},
+          {"highlightMid", 0xFFFFDD72}, {"onHighlight", 0xFF191919}, {"warning", 0xFFD8AA2A}}},
+    };
+    for (const Case &c : cases) {
+        const AppPalette p = AppPalette::fromSeeds(c.seeds);
+        EXPECT_EQ(p.schemeId, AppColorSchemeId::custom);
+        EXPECT_EQ(AppPaletteSeeds::fromPalette(p), c.seeds) << c.name;
+        const auto actual = argbByRole(p);
+        for (const auto &[role, argb] : c.expected) {
+            EXPECT_EQ(actual.at(role), argb) << c.name << ": " << role;
+        }
+    }
+}
+
+TEST(AppPalette, ContrastAndLuminanceFollowWcag) {
+    EXPECT_DOUBLE_EQ(contrastRatio(hex(0xFFFFFF), hex(0x000000)), 21.0);
+    EXPECT_DOUBLE_EQ(contrastRatio(hex(0x777777), hex(0x777777)), 1.0);
+    EXPECT_NEAR(hex(0x808080).luminance(), 0.21586, 1e-5);
+    // A light derived palette keeps its text readable on the page.
+    const AppPalette p = AppPalette::fromSeeds(AppPaletteSeeds::defaults());
+    EXPECT_GT(contrastRatio(p.ink, p.pageBackground), 7.0);
+    EXPECT_GE(contrastRatio(p.onHighlight, p.highlight), contrastRatio(hex(0xFFFFFF), p.highlight));
+}
+
+TEST(AppPalette, LerpMixesColoursAndSwitchesSchemeAtHalf) {
+    const AppPalette a = AppPalette::forId(AppColorSchemeId::douban);
+    const AppPalette b = AppPalette::forId(AppColorSchemeId::night);
+    EXPECT_EQ(a.lerp(b, 0.5).schemeId, AppColorSchemeId::night);
+    EXPECT_EQ(a.lerp(b, 0.49).schemeId, AppColorSchemeId::douban);
+    EXPECT_EQ(a.lerp(b, 0.0), a);
+    EXPECT_EQ(a.lerp(b, 1.0), b);
+    // F7F7F7 halfway to 141419: (247+20)/2 = 133.5, (247+25)/2 = 136.
+    EXPECT_EQ(a.lerp(b, 0.5).pageBackground.toArgb32(), 0xFF868688u);
+}
+
+TEST(AppPaletteSeeds, FromJsonAcceptsIntegersAndIntegerTexts) {
+    const char *good = R"({"pageBackground": 4294441205, "ink": "4279967516", "accent": "0xFF1F5C45", "highlight": 4279384875})";
+    EXPECT_EQ(seedsFromText(good), AppPaletteSeeds::defaults());
+    EXPECT_EQ(seedsFromQtText(good), AppPaletteSeeds::defaults());
+
+    const char *bad[] = {
+        R"({"pageBackground": 4294441205, "ink": "4279967516", "accent": "0xFF1F5C45"})",
+        R"({"pageBackground": 4294441205.0, "ink": "4279967516", "accent": "0xFF1F5C45", "highlight": 4279384875})",
+        R"({"pageBackground": "blue", "ink": "4279967516", "accent": "0xFF1F5C45", "highlight": 4279384875})",
+        R"({"pageBackground": true, "ink": "4279967516", "accent": "0xFF1F5C45", "highlight": 4279384875})",
+        R"([4294441205, 4279967516, 4280245317, 4279384875])",
+        R"("seeds")",
+    };
+    for (const char *json : bad) {
+        EXPECT_EQ(seedsFromText(json), std::nullopt) << json;
+        // QJsonValue stores an integral real as an integer, so only our reader can refuse "4294441205.0".
+        if (json != bad[1]) {
+            EXPECT_EQ(seedsFromQtText(json), std::nullopt) << json;
+        }
+    }
+    EXPECT_EQ(seedsFromText("not json"), std::nullopt);
+    // Only the low 32 bits count.
+    const auto wide = seedsFromText(
+        R"({"pageBackground": 8589934591, "ink": 0, "accent": 0, "highlight": 0})");
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(wide->pageBackground.toArgb32(), 0xFFFFFFFFu);
+}
+
+TEST(AppPaletteSeeds, JsonRoundTripsAndEqualityUsesArgb32) {
+    const AppPaletteSeeds seeds{hex(0x101820), AppColor::fromArgb32(0x80FFEEDD), hex(0x3366CC), hex(0xFFD54F)};
+    EXPECT_EQ(AppPaletteSeeds::fromJson(QJsonValue(seeds.toJson())), seeds);
+    EXPECT_EQ(AppPaletteSeeds::fromJsonText(seeds.toJsonText()), seeds);
+    EXPECT_EQ(seeds.toJsonText(),
+              QByteArray(R"({"pageBackground":4279244832,"ink":2164256477,"accent":4281558732,"highlight":4294956367})"));
+
+    AppPaletteSeeds nudged = seeds;
+    nudged.ink.r -= 0.0005;  // still rounds to the same 8-bit value
+    EXPECT_EQ(nudged, seeds);
+    EXPECT_EQ(qHash(nudged), qHash(seeds));
+    EXPECT_NE(seeds.withSlot(AppPaletteSeedSlot::accent, hex(0x000001)), seeds);
+    EXPECT_EQ(seeds.withSlot(AppPaletteSeedSlot::highlight, hex(0x123456)).highlight.toArgb32(), 0xFF123456u);
+    EXPECT_EQ(seeds.withSlot(AppPaletteSeedSlot::highlight, hex(0x123456)).accent, seeds.accent);
+}

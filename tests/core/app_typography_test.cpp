@@ -1,0 +1,73 @@
+#include "core/app_typography.h"
+
+#include <gtest/gtest.h>
+
+using namespace AppTypography;
+
+TEST(AppFontFamilyId, FromStorageIsExactAndDefaultsToSystem) {
+    EXPECT_EQ(appFontFamilyIdFromStorage(QStringLiteral("mono")), AppFontFamilyId::mono);
+    EXPECT_EQ(appFontFamilyIdFromStorage(QStringLiteral("handwriting")), AppFontFamilyId::handwriting);
+    EXPECT_EQ(appFontFamilyIdFromStorage(QStringLiteral("Mono")), AppFontFamilyId::system);
+    EXPECT_EQ(appFontFamilyIdFromStorage(QString()), AppFontFamilyId::system);
+    EXPECT_EQ(appFontFamilyIdFromStorage(std::nullopt), AppFontFamilyId::system);
+}
+
+TEST(AppTypography, ResolvesFamiliesPerPlatform) {
+    const QStringList yaheiFallbacks = {QStringLiteral("Microsoft YaHei"), QStringLiteral("Segoe UI")};
+    struct Case {
+        AppFontFamilyId id;
+        QString custom;
+        AppFontPlatform platform;
+        AppFontSpec expected;
+    };
+    const Case cases[] = {
+        {AppFontFamilyId::system, QStringLiteral("Fira"), AppFontPlatform::windows, {}},
+        {AppFontFamilyId::sans, QStringLiteral("Fira"), AppFontPlatform::windows,
+         {QStringLiteral("Microsoft YaHei"), {QStringLiteral("Segoe UI"), QStringLiteral("SimHei")}}},
+        {AppFontFamilyId::serif, {}, AppFontPlatform::windows,
+         {QStringLiteral("SimSun"), {QStringLiteral("NSimSun"), QStringLiteral("Times New Roman")}}},
+        {AppFontFamilyId::handwriting, {}, AppFontPlatform::windows,
+         {QStringLiteral("KaiTi"), {QStringLiteral("Microsoft YaHei")}}},
+        {AppFontFamilyId::mono, {}, AppFontPlatform::windows,
+         {QStringLiteral("Consolas"), {QStringLiteral("Courier New")}}},
+        {AppFontFamilyId::mono, {}, AppFontPlatform::android, {QStringLiteral("monospace"), {}}},
+        {AppFontFamilyId::serif, {}, AppFontPlatform::apple,
+         {QStringLiteral("Songti SC"), {QStringLiteral("STSong"), QStringLiteral("Georgia")}}},
+        {AppFontFamilyId::sans, {}, AppFontPlatform::linuxDesktop,
+         {QStringLiteral("Noto Sans CJK SC"), {QStringLiteral("Source Han Sans SC"), QStringLiteral("WenQuanYi Micro Hei")}}},
+        {AppFontFamilyId::custom, QStringLiteral("   "), AppFontPlatform::windows, {}},
+        {AppFontFamilyId::custom, QStringLiteral("  LXGW WenKai "), AppFontPlatform::windows,
+         {QStringLiteral("LXGW WenKai"), yaheiFallbacks}},
+        {AppFontFamilyId::custom, QStringLiteral("LXGW WenKai"), AppFontPlatform::linuxDesktop,
+         {QStringLiteral("LXGW WenKai"), yaheiFallbacks}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(resolveFontSpec(c.id, c.custom, c.platform), c.expected)
+            << appFontFamilyIdName(c.id).toStdString() << " / " << c.custom.toStdString();
+    }
+    EXPECT_EQ(resolveFontSpec(AppFontFamilyId::custom, QStringLiteral(" A "), AppFontPlatform::windows).families(),
+              (QStringList{QStringLiteral("A"), QStringLiteral("Microsoft YaHei"), QStringLiteral("Segoe UI")}));
+}
+
+TEST(AppTypography, NormalizesTheScaleOntoTheGrid) {
+    const std::pair<std::optional<double>, double> cases[] = {
+        {std::nullopt, 1.0}, {0.5, 0.8}, {2.0, 1.6},   {1.02, 1.0}, {1.03, 1.05},
+        {1.23, 1.25},        {1.025, 1.0}, {0.8, 0.8}, {1.6, 1.6},  {1.074, 1.05}, {1.076, 1.1},
+    };
+    for (const auto &[input, expected] : cases) {
+        EXPECT_EQ(normalizeFontScale(input), expected) << (input ? *input : -1.0);
+    }
+    // Every grid value comes back as the plain two-decimal number.
+    for (int n = 0; n <= fontScaleDivisions; ++n) {
+        const double grid = QString::number(0.8 + n * 0.05, 'f', 2).toDouble();
+        EXPECT_EQ(normalizeFontScale(grid), grid);
+    }
+    EXPECT_EQ(normalizeFontScale(1.05), 1.05);
+    EXPECT_EQ(normalizeFontScale(std::numeric_limits<double>::quiet_NaN()), 1.0);
+}
+
+TEST(AppTypography, TextScaleIsMultipliedOnlyWhenTheFactorDiffersFromOne) {
+    EXPECT_EQ(effectiveTextScale(1.3, 1.0), 1.3);
+    EXPECT_EQ(effectiveTextScale(1.0, 1.25), 1.25);
+    EXPECT_DOUBLE_EQ(effectiveTextScale(1.2, 1.25), 1.5);
+}
