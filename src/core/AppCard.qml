@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmere
 
 // A card surface: card background, corners of 16 and a border of the outline at 0.55.
 Rectangle {

@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmere
 import QtQuick.Controls
 import QtQuick.Controls.Material
 
@@ -8,6 +9,8 @@ Button {
     flat: true
     Material.foreground: AppTheme.ink
     font: AppTheme.labelLarge
+    leftPadding: 20
+    rightPadding: 20
     background: Rectangle {
         implicitWidth: 64
         implicitHeight: control.Material.buttonHeight

@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmere
 import QtQuick.Controls
 import QtQuick.Layouts
 

@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmere
 import QtQuick.Controls
 
 // One selectable run of markdown text, drawn as plain text: inline bold, `code` and link labels
@@ -38,14 +39,21 @@ TextEdit {
     MouseArea {
         anchors.fill: parent
         acceptedButtons: Qt.RightButton
-        onClicked: mouse => copyMenu.popup()
+        onClicked: {
+            const menu = copyMenu.createObject(edit)
+            menu.closed.connect(menu.destroy)
+            menu.popup()
+        }
     }
-    Menu {
+    // Made on demand: a report holds many of these texts.
+    Component {
         id: copyMenu
-        MenuItem {
-            text: L10n.t("markdownCopy")
-            enabled: edit.selectedText !== ""
-            onTriggered: edit.copy()
+        Menu {
+            MenuItem {
+                text: L10n.t("markdownCopy")
+                enabled: edit.selectedText !== ""
+                onTriggered: edit.copy()
+            }
         }
     }
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmere
 
 // One glyph of the Material icon font, by name ("open_in_new").
 Text {

@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmere
 
 // Agent reports and the daily report: headings, paragraphs, bullet and numbered lists, fenced
 // code, inline bold, code and link labels, in the palette's colours. Every piece is plain text.

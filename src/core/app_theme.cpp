@@ -1,6 +1,7 @@
 #include "core/app_theme.h"
 
 #include "core/material_icons.h"
+#include "core/qml_function_property.h"
 
 #include <QtCore/QVariantAnimation>
 #include <QtQml/QJSEngine>
@@ -74,6 +75,8 @@ QFont AppTheme::font(double pixelSize, int weight) const {
     if (!families.isEmpty()) f.setFamilies(families);
     f.setPixelSize(qMax(1, qRound(pixelSize * AppTypography::effectiveTextScale(1.0, m_fontScale))));
     f.setWeight(static_cast<QFont::Weight>(weight));
+    // Set explicitly so the Material style's upper-case button font does not leak through.
+    f.setCapitalization(QFont::MixedCase);
     return f;
 }
 
@@ -91,4 +94,23 @@ QVariantMap AppTheme::paletteColors(const QString &schemeId, const QString &cust
     out.insert(QStringLiteral("isDark"), palette.isDark());
     out.insert(QStringLiteral("cardColor"), palette.cardColor().toQColor());
     return out;
+}
+
+// ---- FontsScope --------------------------------------------------------------------------------
+
+FontsScope::FontsScope(QObject *parent) : QObject(parent) {
+    connect(AppTheme::instance(), &AppTheme::fontChanged, this, &FontsScope::changed);
+}
+
+FontsScope *FontsScope::create(QQmlEngine *, QJSEngine *engine) {
+    auto *scope = new FontsScope();
+    scope->m_font = makeQmlFunctionProperty(
+        engine, scope,
+        "(function (s) { return function (size, weight) { return s.fontAt(size, weight === undefined ? 400 : weight) } })");
+    scope->m_px = makeQmlFunctionProperty(engine, scope, "(function (s) { return function (size) { return s.pxAt(size) } })");
+    return scope;
+}
+
+int FontsScope::pxAt(double size) const {
+    return qMax(1, qRound(size * AppTypography::effectiveTextScale(1.0, AppTheme::instance()->fontScale())));
 }

@@ -8,6 +8,7 @@
 #include <QtCore/QVariantMap>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
+#include <QtQml/QJSValue>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -148,4 +149,32 @@ private:
     AppFontSpec m_fontSpec;
     double m_fontScale = 1.0;
     QVariantAnimation *m_animation;
+};
+
+// Fonts of the theme at any size, for QML:
+//   font: Fonts.font(15, Font.DemiBold)     the theme's family at 15 (times the size factor)
+//   font.pixelSize: Fonts.px(13)            a size with the factor applied
+// Both are properties holding functions, so bindings follow a change of the font settings.
+class FontsScope : public QObject {
+    Q_OBJECT
+    QML_NAMED_ELEMENT(Fonts)
+    QML_SINGLETON
+    Q_PROPERTY(QJSValue font READ font NOTIFY changed)
+    Q_PROPERTY(QJSValue px READ px NOTIFY changed)
+
+public:
+    static FontsScope *create(QQmlEngine *, QJSEngine *engine);
+    QJSValue font() const { return m_font; }
+    QJSValue px() const { return m_px; }
+
+    Q_INVOKABLE QFont fontAt(double size, int weight) const { return AppTheme::instance()->font(size, weight); }
+    Q_INVOKABLE int pxAt(double size) const;
+
+signals:
+    void changed();
+
+private:
+    explicit FontsScope(QObject *parent = nullptr);
+    QJSValue m_font;
+    QJSValue m_px;
 };

@@ -1,20 +1,13 @@
 #include "l10n/localization_state.h"
 
+#include "core/qml_function_property.h"
 #include "features/errors/localized_app_error.h"
 #include "l10n/app_localizations.h"
-
-#include <QtQml/QJSEngine>
 
 LocalizationState::LocalizationState(QObject *parent) : QObject(parent), m_current(&AppLocalizations::chinese()) {}
 
 LocalizationState *LocalizationState::instance() {
     static LocalizationState *state = new LocalizationState();
-    return state;
-}
-
-LocalizationState *LocalizationState::create(QQmlEngine *, QJSEngine *) {
-    LocalizationState *state = instance();
-    QJSEngine::setObjectOwnership(state, QJSEngine::CppOwnership);
     return state;
 }
 
@@ -26,12 +19,39 @@ void LocalizationState::setLocalizations(const AppLocalizations &l10n) {
     emit localeNameChanged();
 }
 
-QString LocalizationState::text(const QString &localeName, const QString &key, const QVariantMap &args) const {
-    QHash<QString, QString> filled;
-    for (auto it = args.constBegin(); it != args.constEnd(); ++it) filled.insert(it.key(), it.value().toString());
-    return AppLocalizations::forLanguageCode(localeName).text(key, filled);
+// ---- L10nScope ---------------------------------------------------------------------------------
+
+L10nScope::L10nScope(QObject *parent) : QObject(parent) {
+    connect(LocalizationState::instance(), &LocalizationState::localeNameChanged, this, &L10nScope::changed);
 }
 
-QString LocalizationState::errorText(const QString &localeName, const QVariant &error, const QString &fallback) const {
-    return localizedAppErrorValue(AppLocalizations::forLanguageCode(localeName), error, fallback);
+L10nScope *L10nScope::create(QQmlEngine *, QJSEngine *engine) {
+    auto *scope = new L10nScope();
+    scope->m_t = makeQmlFunctionProperty(
+        engine, scope, "(function (s) { return function (key, args) { return s.textOf(key, args === undefined ? {} : args) } })");
+    scope->m_pick = makeQmlFunctionProperty(
+        engine, scope, "(function (s) { return function (zh, en) { return s.pickOf(zh, en) } })");
+    scope->m_errorText = makeQmlFunctionProperty(
+        engine, scope,
+        "(function (s) { return function (error, fallback) {"
+        " return s.errorTextOf(error === undefined ? null : error, fallback === undefined ? \"\" : fallback) } })");
+    return scope;
+}
+
+QString L10nScope::localeName() const { return LocalizationState::instance()->localeName(); }
+
+bool L10nScope::isChinese() const { return LocalizationState::instance()->current().isChinese(); }
+
+QString L10nScope::textOf(const QString &key, const QVariantMap &args) const {
+    QHash<QString, QString> filled;
+    for (auto it = args.constBegin(); it != args.constEnd(); ++it) filled.insert(it.key(), it.value().toString());
+    return LocalizationState::instance()->current().text(key, filled);
+}
+
+QString L10nScope::pickOf(const QString &zh, const QString &en) const {
+    return LocalizationState::instance()->current().pick(zh, en);
+}
+
+QString L10nScope::errorTextOf(const QVariant &error, const QString &fallback) const {
+    return localizedAppErrorValue(LocalizationState::instance()->current(), error, fallback);
 }

@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmere
 import QtQuick.Controls
 
 // A small help icon; its text shows on tap (and on hover).

@@ -1,4 +1,5 @@
 import QtQuick
+import Quillmere
 import QtQuick.Layouts
 
 // The titled card settings-like pages are built of: the palette's card colour, 16 of padding,

@@ -1,0 +1,283 @@
+#include "core/app_theme.h"
+#include "core/clock.h"
+#include "core/material_icons.h"
+#include "core/profile_avatar.h"
+#include "core/url_launcher.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_state.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QSignalSpy>
+#include <QtTest/QTest>
+
+namespace {
+class RecordingLauncher : public UrlLauncher {
+public:
+    QList<QUrl> opened;
+    bool openExternal(const QUrl &url) override {
+        opened.append(url);
+        return true;
+    }
+};
+
+class QmlBuildingBlocks : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AppTheme::instance()->setPalette(AppPalette::forId(AppColorSchemeId::xilan), false);
+        AppTheme::instance()->setFontScale(1.0);
+        LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+        m_engine = std::make_unique<QQmlEngine>();
+        m_engine->addImportPath(QStringLiteral("qrc:/"));
+    }
+    void TearDown() override {
+        m_objects.clear();
+        m_engine.reset();
+        ExternalLinks::setLauncher(nullptr);
+        ProfileAvatarDayNight::setDefaultClock(nullptr);
+        LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+    }
+
+    // Creates the QML text as a window (the root may be an Item, which is put into one).
+    QObject *load(const QByteArray &qml) {
+        QQmlComponent component(m_engine.get());
+        component.setData(qml, QUrl::fromLocalFile(m_dir.filePath(QStringLiteral("Test.qml"))));
+        QObject *object = component.create();
+        EXPECT_TRUE(object) << component.errorString().toStdString();
+        if (!object) return nullptr;
+        m_objects.emplace_back(object);
+        return object;
+    }
+    QObject *loadFile(const QString &path) {
+        QQmlComponent component(m_engine.get(), QUrl::fromLocalFile(path));
+        QObject *object = component.create();
+        EXPECT_TRUE(object) << component.errorString().toStdString();
+        if (!object) return nullptr;
+        m_objects.emplace_back(object);
+        return object;
+    }
+    template <typename T = QObject>
+    static T *find(QObject *root, const char *name) {
+        T *found = root->findChild<T *>(QString::fromLatin1(name));
+        EXPECT_TRUE(found) << name;
+        return found;
+    }
+
+    MessageCatcher m_messages;
+    QTemporaryDir m_dir;
+    std::unique_ptr<QQmlEngine> m_engine;
+    std::vector<std::unique_ptr<QObject>> m_objects;
+};
+
+// Repeater delegates are not QObject children of the view: walk the item tree.
+QQuickItem *findItem(QObject *root, const char *name) {
+    auto *item = qobject_cast<QQuickItem *>(root);
+    if (!item) return nullptr;
+    if (item->objectName() == QLatin1String(name)) return item;
+    for (QQuickItem *child : item->childItems()) {
+        if (QQuickItem *found = findItem(child, name)) return found;
+    }
+    return nullptr;
+}
+
+QByteArray wrap(const char *body) {
+    return QByteArray("import QtQuick\nimport QtQuick.Controls\nimport Quillmere\n"
+                      "QuillmereWindow { width: 640; height: 480; visible: true\n") +
+           body + "\n}\n";
+}
+}  // namespace
+
+TEST_F(QmlBuildingBlocks, TestPageLoadsEveryComponentWithoutWarnings) {
+    QObject *page = loadFile(QStringLiteral(QUILLMERE_SOURCE_DIR "/tests/qml/BuildingBlocksPage.qml"));
+    ASSERT_TRUE(page);
+    auto *window = qobject_cast<QQuickWindow *>(page);
+    ASSERT_TRUE(window);
+    QCoreApplication::processEvents();
+    // Switching language and palette re-evaluates every binding without complaints.
+    LocalizationState::instance()->setLocalizations(AppLocalizations::english());
+    AppTheme::instance()->setPalette(AppPalette::forId(AppColorSchemeId::night), false);
+    AppTheme::instance()->setFontScale(1.25);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(window->color(), QColor(0x14, 0x14, 0x19));
+    EXPECT_TRUE(m_messages.messages().isEmpty()) << m_messages.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(QmlBuildingBlocks, SettingsCardShowsTheTitleRowOnlyWithATitle) {
+    QObject *root = load(wrap(R"(
+        Column {
+            width: 400
+            SettingsSectionCard { objectName: "untitled"; width: 400; infoTip: "tip"; Text { objectName: "a"; text: "A" } }
+            SettingsSectionCard { objectName: "titled"; width: 400; title: "Title"; Text { objectName: "b"; text: "B" } }
+        })"));
+    ASSERT_TRUE(root);
+    QCoreApplication::processEvents();
+    auto *untitled = find<QQuickItem>(root, "untitled");
+    auto *titled = find<QQuickItem>(root, "titled");
+    auto *a = find<QQuickItem>(root, "a");
+    auto *b = find<QQuickItem>(root, "b");
+    ASSERT_TRUE(untitled && titled && a && b);
+    EXPECT_FALSE(untitled->findChild<QQuickItem *>(QStringLiteral("settingsCardTitleRow"))->isVisible());
+    EXPECT_EQ(a->mapToItem(untitled, QPointF(0, 0)), QPointF(16, 16));
+    // Card: 16 padding on each side and 14 below.
+    EXPECT_DOUBLE_EQ(untitled->implicitHeight(), a->height() + 32 + 14);
+    EXPECT_TRUE(titled->findChild<QQuickItem *>(QStringLiteral("settingsCardTitleRow"))->isVisible());
+    EXPECT_GT(b->mapToItem(titled, QPointF(0, 0)).y(), 16 + 10);
+    EXPECT_TRUE(m_messages.messages().isEmpty()) << m_messages.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(QmlBuildingBlocks, AboutPageOpensTheSameAddressFromBothButtons) {
+    auto launcher = std::make_shared<RecordingLauncher>();
+    ExternalLinks::setLauncher(launcher);
+    QObject *root = load(wrap(R"(
+        AboutWebPage { objectName: "page"; anchors.fill: parent; title: "Terms"; address: "https://quillmere.app/en/terms-of-use/" })"));
+    ASSERT_TRUE(root);
+    QObject *action = find(root, "openInBrowserAction");
+    QObject *button = find(root, "openInBrowserButton");
+    ASSERT_TRUE(action && button);
+    EXPECT_EQ(button->property("text").toString(), QStringLiteral("在浏览器中打开"));
+    QMetaObject::invokeMethod(action, "clicked");
+    QMetaObject::invokeMethod(button, "clicked");
+    ASSERT_EQ(launcher->opened.size(), 2);
+    EXPECT_EQ(launcher->opened[0], QUrl(QStringLiteral("https://quillmere.app/en/terms-of-use/")));
+    EXPECT_EQ(launcher->opened[1], launcher->opened[0]);
+
+    LocalizationState::instance()->setLocalizations(AppLocalizations::english());
+    EXPECT_EQ(button->property("text").toString(), QStringLiteral("Open in Browser"));
+    EXPECT_TRUE(m_messages.messages().isEmpty()) << m_messages.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(QmlBuildingBlocks, MarkdownIsShownAsPlainTextBlocks) {
+    QObject *root = load(wrap(R"(
+        Column {
+            width: 500
+            ReadableMarkdownText { objectName: "blank"; width: 500; text: "  \n " }
+            ReadableMarkdownText {
+                objectName: "doc"; width: 500
+                text: "# Title\n<b>raw</b> see [label](https://x.example) and **bold**\n```\n<i>code</i>\n```"
+            }
+        })"));
+    ASSERT_TRUE(root);
+    QCoreApplication::processEvents();
+    QObject *blank = find(root, "blank");
+    QObject *doc = find(root, "doc");
+    ASSERT_TRUE(blank && doc);
+    auto *placeholder = blank->findChild<QQuickItem *>(QStringLiteral("markdownPlaceholder"));
+    ASSERT_TRUE(placeholder);
+    EXPECT_TRUE(placeholder->isVisible());
+    EXPECT_EQ(placeholder->property("text").toString(), QStringLiteral("（无内容）"));
+
+    auto *heading = findItem(doc, "markdownHeading");
+    auto *paragraph = findItem(doc, "markdownParagraph");
+    auto *code = findItem(doc, "markdownCode");
+    ASSERT_TRUE(heading && paragraph && code);
+    EXPECT_FALSE(doc->findChild<QQuickItem *>(QStringLiteral("markdownPlaceholder"))->isVisible());
+    EXPECT_EQ(heading->property("text").toString(), QStringLiteral("Title"));
+    EXPECT_EQ(heading->property("color").value<QColor>(), AppTheme::instance()->headingInk());
+    // Tags stay text, the link shows its label only, marks are taken out.
+    EXPECT_EQ(paragraph->property("text").toString(), QStringLiteral("<b>raw</b> see label and bold"));
+    EXPECT_EQ(paragraph->property("textFormat").toInt(), 0);  // TextEdit.PlainText
+    EXPECT_GE(paragraph->mapToItem(qobject_cast<QQuickItem *>(doc), QPointF(0, 0)).y(), heading->height() + 10);
+    EXPECT_TRUE(m_messages.messages().isEmpty()) << m_messages.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(QmlBuildingBlocks, AvatarsDrawTheirIconsAndTheDefaultFollowsTheClock) {
+    ProfileAvatarDayNight::setDefaultClock(std::make_shared<FakeClock>(Instant::fromLocalFields(2025, 6, 1, 12)));
+    QObject *root = load(wrap(R"(
+        Row {
+            ProfileAvatar { objectName: "brand"; avatarId: "brand" }
+            ProfileAvatar { objectName: "sun"; avatarId: "sun" }
+            ProfileAvatar { objectName: "moon"; avatarId: "moon"; diameter: 38; iconSize: 20 }
+            ProfileAvatar { objectName: "unknown"; avatarId: "Sun" }
+        })"));
+    ASSERT_TRUE(root);
+    auto glyphOf = [&](const char *name) {
+        QObject *avatar = find(root, name);
+        return avatar ? avatar->findChild<QObject *>(QStringLiteral("avatarIcon"))->property("text").toString() : QString();
+    };
+    EXPECT_EQ(glyphOf("brand"), MaterialIcons::glyph(u"wb_sunny"));
+    EXPECT_EQ(glyphOf("sun"), glyphOf("brand"));
+    EXPECT_EQ(glyphOf("moon"), MaterialIcons::glyph(u"nightlight_round"));
+    EXPECT_EQ(glyphOf("unknown"), glyphOf("brand"));
+    EXPECT_EQ(find(root, "brand")->property("iconSize").toReal(), 22.0);
+    EXPECT_EQ(find(root, "moon")->findChild<QObject *>(QStringLiteral("avatarIcon"))->property("size").toReal(), 20.0);
+    EXPECT_TRUE(m_messages.messages().isEmpty()) << m_messages.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(QmlBuildingBlocks, FoxBadgeIsA12PixelImageWithPaddingThatTakesTaps) {
+    QObject *root = load(wrap(R"(
+        TobbinTaskFoxBadge { objectName: "fox"; tooltip: "View report"; semanticLabel: "View report" })"));
+    ASSERT_TRUE(root);
+    auto *fox = find<QQuickItem>(root, "fox");
+    ASSERT_TRUE(fox);
+    EXPECT_EQ(fox->property("size").toReal(), 12.0);
+    EXPECT_EQ(fox->implicitWidth(), 20.0);
+    QSignalSpy taps(fox, SIGNAL(tapped()));
+    auto *window = qobject_cast<QQuickWindow *>(root);
+    window->show();
+    ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+    // A corner of the padding, outside the image, still counts.
+    const QPointF corner = fox->mapToScene(QPointF(1, 1));
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, corner.toPoint());
+    EXPECT_EQ(taps.count(), 1);
+    EXPECT_TRUE(m_messages.messages().isEmpty()) << m_messages.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+TEST_F(QmlBuildingBlocks, ThemeAnimatesPaletteChangesOver200Ms) {
+    AppTheme *theme = AppTheme::instance();
+    const AppPalette from = AppPalette::forId(AppColorSchemeId::douban);
+    const AppPalette to = AppPalette::forId(AppColorSchemeId::night);
+    theme->setPalette(from, false);
+    QSignalSpy changes(theme, &AppTheme::paletteChanged);
+    theme->setPalette(to);
+    EXPECT_EQ(theme->palette(), from);
+    EXPECT_EQ(theme->targetPalette(), to);
+    ASSERT_TRUE(waitUntil([&] { return theme->palette() == to; }, 2000));
+    EXPECT_GT(changes.count(), 1);
+    EXPECT_TRUE(theme->isDark());
+    EXPECT_EQ(theme->cardColor(), QColor(0x27, 0x27, 0x2B));
+
+    theme->setFontSpec(AppFontSpec{QStringLiteral("Noto Sans CJK SC"), {QStringLiteral("DejaVu Sans")}});
+    theme->setFontScale(1.23);
+    EXPECT_EQ(theme->fontScale(), 1.25);
+    EXPECT_EQ(theme->titleMedium().pixelSize(), 20);
+    EXPECT_EQ(theme->titleMedium().families(), (QStringList{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Sans")}));
+    theme->setFontSpec({});
+    theme->setFontScale(1.0);
+    EXPECT_EQ(theme->bodyMedium().pixelSize(), 14);
+    const QVariantMap preview = theme->paletteColors(QStringLiteral("custom"), QString::fromUtf8(AppPaletteSeeds::defaults().toJsonText()));
+    EXPECT_EQ(preview.value(QStringLiteral("schemeId")).toString(), QStringLiteral("custom"));
+    EXPECT_EQ(preview.value(QStringLiteral("highlight")).value<QColor>(), QColor(0x12, 0x3B, 0x2B));
+}
+
+// Saves the test page in a light and a dark preset for a look by eye. Runs only when asked:
+//   QUILLMERE_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1400x900x24" \
+//     build/tests/quillmere_tests --gtest_filter='QmlBuildingBlocks.Screenshots'
+TEST_F(QmlBuildingBlocks, Screenshots) {
+    const QString dir = qEnvironmentVariable("QUILLMERE_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "set QUILLMERE_SCREENSHOT_DIR to save screenshots";
+    QDir().mkpath(dir);
+    auto *window = qobject_cast<QQuickWindow *>(loadFile(QStringLiteral(QUILLMERE_SOURCE_DIR "/tests/qml/BuildingBlocksPage.qml")));
+    ASSERT_TRUE(window);
+    ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+    const std::tuple<AppColorSchemeId, const AppLocalizations *, const char *> shots[] = {
+        {AppColorSchemeId::xilan, &AppLocalizations::chinese(), "building-blocks-xilan.png"},
+        {AppColorSchemeId::night, &AppLocalizations::english(), "building-blocks-night.png"},
+    };
+    for (const auto &[scheme, texts, file] : shots) {
+        AppTheme::instance()->setPalette(AppPalette::forId(scheme), false);
+        LocalizationState::instance()->setLocalizations(*texts);
+        QElapsedTimer settle;
+        settle.start();
+        waitUntil([&] { return settle.elapsed() > 300; });
+        EXPECT_TRUE(window->grabWindow().save(dir + QLatin1Char('/') + QLatin1String(file)));
+    }
+    EXPECT_TRUE(m_messages.messages().isEmpty()) << m_messages.messages().join(QLatin1Char('\n')).toStdString();
+}
