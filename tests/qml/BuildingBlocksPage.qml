@@ -28,23 +28,16 @@ QuillmereWindow {
                 title: L10n.pick("外观", "Appearance")
                 infoTip: L10n.pick("颜色与字体", "Colours and fonts")
 
-                RowLayout {
-                    Layout.fillWidth: true
-                    ColumnLayout {
-                        Layout.fillWidth: true
-                        spacing: 2
-                        Text {
-                            text: L10n.pick("深色模式", "Dark mode")
-                            font: AppTheme.settingsRowTitleFont
-                            color: AppTheme.ink
-                        }
-                        Text {
-                            text: L10n.pick("跟随配色方案", "Follows the colour scheme")
-                            font: AppTheme.settingsHintFont
-                            color: AppTheme.mutedInk
-                        }
-                    }
+                SettingsListTile {
+                    iconName: "palette"
+                    title: L10n.pick("深色模式", "Dark mode")
+                    subtitle: L10n.pick("跟随配色方案", "Follows the colour scheme")
                     Switch { checked: AppTheme.isDark }
+                }
+                Text {
+                    text: L10n.pick("字体大小", "Text size")
+                    font: AppTheme.settingsRowTitleFont
+                    color: AppTheme.ink
                 }
                 RowLayout {
                     spacing: 8

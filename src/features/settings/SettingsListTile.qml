@@ -1,0 +1,64 @@
+import QtQuick
+import Quillmere
+import QtQuick.Controls
+import QtQuick.Layouts
+
+// A row of a settings card: an optional leading icon, the title in the card-title style, an
+// optional hint below it, and trailing content (a switch, a value, a chevron) at the end.
+ItemDelegate {
+    id: tile
+    property string title
+    property string subtitle
+    property string iconName
+    default property alias trailing: trailingRow.data
+
+    Layout.fillWidth: true
+    leftPadding: 0
+    rightPadding: 0
+    topPadding: 8
+    bottomPadding: 8
+    background: Rectangle {
+        radius: 10
+        color: tile.down ? Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.08)
+                         : tile.hovered && tile.hoverEnabled ? Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.04)
+                                                             : "transparent"
+    }
+    Accessible.name: title
+
+    contentItem: RowLayout {
+        spacing: 12
+
+        MaterialIcon {
+            visible: tile.iconName !== ""
+            name: tile.iconName
+            size: 22
+            color: AppTheme.accent
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Text {
+                Layout.fillWidth: true
+                text: tile.title
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: AppTheme.settingsCardTitleFont
+                color: AppTheme.ink
+            }
+            Text {
+                Layout.fillWidth: true
+                visible: tile.subtitle !== ""
+                text: tile.subtitle
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: AppTheme.settingsHintFont
+                color: AppTheme.mutedInk
+            }
+        }
+        Row {
+            id: trailingRow
+            Layout.alignment: Qt.AlignVCenter
+            spacing: 4
+        }
+    }
+}
