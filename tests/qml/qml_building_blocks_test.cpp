@@ -258,8 +258,8 @@ TEST_F(QmlBuildingBlocks, ThemeAnimatesPaletteChangesOver200Ms) {
 }
 
 // Saves the test page in a light and a dark preset for a look by eye. Runs only when asked:
-//   QUILLMERE_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1400x900x24" \
-//     build/tests/quillmere_tests --gtest_filter='QmlBuildingBlocks.Screenshots'
+//   QUILLMERE_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1400x900x24"
+//   build/tests/quillmere_tests --gtest_filter='QmlBuildingBlocks.Screenshots'
 TEST_F(QmlBuildingBlocks, Screenshots) {
     const QString dir = qEnvironmentVariable("QUILLMERE_SCREENSHOT_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "set QUILLMERE_SCREENSHOT_DIR to save screenshots";

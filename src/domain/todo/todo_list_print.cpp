@@ -1,11 +1,7 @@
 #include "domain/todo/todo_list_print.h"
 
-#include <QtCore/QHash>
-#include <algorithm>
 
 namespace {
-const QString kCompletedGroupId = QStringLiteral("group_completed");
-
 const char kStyleSheet[] =
     "  body {\n"
     "    font-family: -apple-system, \"PingFang SC\", \"Hiragino Sans GB\", \"Noto Sans SC\", sans-serif;\n"
@@ -51,36 +47,6 @@ bool isPrintable(const Todo &todo) {
            !todo.title.trimmed().isEmpty();
 }
 
-// The list's groups as shown: one per id (the last wins, at the first's place), the built-in
-// default group added when missing, sorted by order; the completed group is never printed.
-QList<TodoPrintGroup> activeGroups(const QList<TodoPrintGroup> &groups) {
-    QList<TodoPrintGroup> indexed;
-    QHash<QString, qsizetype> position;
-    for (const TodoPrintGroup &g : groups) {
-        const auto it = position.constFind(g.id);
-        if (it != position.constEnd()) {
-            indexed[*it] = g;
-        } else {
-            position.insert(g.id, indexed.size());
-            indexed.append(g);
-        }
-    }
-    if (!position.contains(kDefaultGroupId)) indexed.append(TodoPrintGroup{kDefaultGroupId, QStringLiteral("默认分组"), 0});
-    indexed.removeIf([](const TodoPrintGroup &g) { return g.id == kCompletedGroupId; });
-    std::stable_sort(indexed.begin(), indexed.end(),
-                     [](const TodoPrintGroup &a, const TodoPrintGroup &b) { return a.sortOrder < b.sortOrder; });
-    return indexed;
-}
-
-QString resolvedGroupId(const Todo &todo, const QList<TodoPrintGroup> &groups) {
-    const QString id = todo.groupId.value_or(QString()).trimmed();
-    if (id.isEmpty() || id == kCompletedGroupId) return kDefaultGroupId;
-    for (const TodoPrintGroup &g : groups) {
-        if (g.id == id) return id;
-    }
-    return kDefaultGroupId;
-}
-
 class Writer {
 public:
     QStringList rows;
@@ -115,7 +81,7 @@ QString escapeHtml(const QString &text) {
     return out;
 }
 
-TodoListPrintDocument buildTodoListPrintHtml(const std::optional<QList<TodoPrintGroup>> &groups,
+TodoListPrintDocument buildTodoListPrintHtml(const std::optional<QList<TodoListGroup>> &groups,
                                              const QString &listName, const QList<Todo> &todos) {
     QList<Todo> kept;
     for (const Todo &t : todos) {
@@ -126,11 +92,11 @@ TodoListPrintDocument buildTodoListPrintHtml(const std::optional<QList<TodoPrint
     if (!groups) {
         for (const Todo &t : kept) writer.todo(t);
     } else {
-        const QList<TodoPrintGroup> shown = activeGroups(*groups);
-        for (const TodoPrintGroup &group : shown) {
+        const QList<TodoListGroup> effective = TodoListGroup::ensureDefaults(*groups);
+        for (const TodoListGroup &group : TodoListGroupListX::activeGroups(effective)) {
             QList<const Todo *> members;
             for (const Todo &t : kept) {
-                if (resolvedGroupId(t, shown) == group.id) members.append(&t);
+                if (TodoListGroupListX::resolveActiveGroupId(effective, t.groupId) == group.id) members.append(&t);
             }
             if (members.isEmpty()) continue;
             writer.heading(group.name);

@@ -1,17 +1,11 @@
 #pragma once
 
+#include "application/state/todo_category.h"
 #include "domain/todo/todo.h"
 
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <optional>
-
-// What printing needs of a list's group.
-struct TodoPrintGroup {
-    QString id;
-    QString name;
-    int sortOrder = 0;
-};
 
 struct TodoListPrintDocument {
     QString html;
@@ -24,5 +18,5 @@ QString escapeHtml(const QString &text);
 // The print layout of a list: its unfinished, undeleted todos with a title and their open
 // subtasks, under the list's group headings when groups are given (built-in groups added, the
 // completed group left out). Every text from the user is escaped.
-TodoListPrintDocument buildTodoListPrintHtml(const std::optional<QList<TodoPrintGroup>> &groups,
+TodoListPrintDocument buildTodoListPrintHtml(const std::optional<QList<TodoListGroup>> &groups,
                                              const QString &listName, const QList<Todo> &todos);

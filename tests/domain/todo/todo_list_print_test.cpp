@@ -31,6 +31,10 @@ QString heading(const char *name) {
     return QStringLiteral("<div class=\"group\">") + QString::fromUtf8(name) + QStringLiteral("</div>");
 }
 
+TodoListGroup group(const char *id, const char *name, int order) {
+    return TodoListGroup{QString::fromUtf8(id), QString::fromUtf8(name), order};
+}
+
 Todo todo(const char *id, const char *title, std::optional<const char *> group = std::nullopt,
           TodoStatus status = TodoStatus::pending) {
     Todo t;
@@ -76,11 +80,11 @@ TEST(TodoListPrint, EmptyListHasNoRowsAndADefaultTitle) {
 }
 
 TEST(TodoListPrint, GroupsTodosUnderTheirHeadingsInGroupOrder) {
-    const QList<TodoPrintGroup> groups = {
-        {QStringLiteral("group_completed"), QStringLiteral("已完成"), 0},
-        {QStringLiteral("group_b"), QStringLiteral(" <Later> "), 5},
-        {QStringLiteral("group_a"), QStringLiteral("Soon"), 2},
-        {QStringLiteral("group_empty"), QStringLiteral("Nobody"), 1},
+    const QList<TodoListGroup> groups = {
+        group("group_completed", "已完成", 0),
+        group("group_b", " <Later> ", 5),
+        group("group_a", "Soon", 2),
+        group("group_empty", "Nobody", 1),
     };
     const QList<Todo> todos = {
         todo("1", "in b", "group_b"),
@@ -100,10 +104,10 @@ TEST(TodoListPrint, GroupsTodosUnderTheirHeadingsInGroupOrder) {
 }
 
 TEST(TodoListPrint, DuplicateGroupIdsKeepTheLastDefinition) {
-    const QList<TodoPrintGroup> groups = {
-        {QStringLiteral("group_default"), QStringLiteral("Inbox"), 3},
-        {QStringLiteral("group_x"), QStringLiteral("X"), 1},
-        {QStringLiteral("group_default"), QStringLiteral("Inbox 2"), 0},
+    const QList<TodoListGroup> groups = {
+        group("group_default", "Inbox", 3),
+        group("group_x", "X", 1),
+        group("group_default", "Inbox 2", 0),
     };
     const auto doc = buildTodoListPrintHtml(groups, QStringLiteral("L"), {todo("1", "a", "group_x"), todo("2", "b")});
     EXPECT_EQ(doc.html, document(QStringLiteral("L"), heading("Inbox 2") + "\n" + row("b") + "\n" + heading("X") + "\n" + row("a")));
