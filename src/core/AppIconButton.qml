@@ -15,8 +15,11 @@ ToolButton {
         size: control.iconSize
         color: control.enabled ? control.iconColor : AppTheme.mutedInk
     }
-    ToolTip.visible: hovered && toolTipText !== ""
-    ToolTip.text: toolTipText
-    ToolTip.delay: 500
     Accessible.name: toolTipText
+
+    AppToolTip {
+        text: control.toolTipText
+        visible: control.hovered && control.toolTipText !== ""
+        delay: 500
+    }
 }

@@ -43,7 +43,7 @@ Item {
                 toolTip.close()
         }
     }
-    ToolTip {
+    AppToolTip {
         id: toolTip
         text: badge.tooltip
         timeout: 3000

@@ -230,6 +230,51 @@ TEST_F(QmlBuildingBlocks, FoxBadgeIsA12PixelImageWithPaddingThatTakesTaps) {
     EXPECT_TRUE(m_messages.messages().isEmpty()) << m_messages.messages().join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(QmlBuildingBlocks, BindingsFollowLanguageFontAndPaletteChanges) {
+    QObject *root = load(wrap(R"(
+        Column {
+            Text { objectName: "picked"; text: L10n.pick("中", "en"); font: Fonts.font(10, Font.DemiBold) }
+            Text { objectName: "looked"; text: L10n.t("homeTobbinList", { name: "<b>Pip</b>" }); font.pixelSize: Fonts.px(12) }
+            Text { objectName: "error"; text: L10n.errorText("groupNotFound", "x"); color: AppTheme.warning }
+            TobbinTaskFoxBadge { objectName: "fox"; tooltip: "<b>Pip</b>" }
+        })"));
+    ASSERT_TRUE(root);
+    QObject *picked = find(root, "picked");
+    QObject *looked = find(root, "looked");
+    QObject *error = find(root, "error");
+    ASSERT_TRUE(picked && looked && error);
+    EXPECT_EQ(picked->property("text").toString(), QStringLiteral("中"));
+    EXPECT_EQ(looked->property("text").toString(), QStringLiteral("<b>Pip</b>的待办"));
+    EXPECT_EQ(error->property("text").toString(), QStringLiteral("分组不存在。"));
+    EXPECT_EQ(picked->property("font").value<QFont>().pixelSize(), 10);
+
+    LocalizationState::instance()->setLocalizations(AppLocalizations::english());
+    AppTheme::instance()->setFontScale(1.5);
+    AppTheme::instance()->setPalette(AppPalette::forId(AppColorSchemeId::night), false);
+    EXPECT_EQ(picked->property("text").toString(), QStringLiteral("en"));
+    EXPECT_EQ(looked->property("text").toString(), QStringLiteral("<b>Pip</b> Todos"));
+    EXPECT_EQ(error->property("text").toString(), QStringLiteral("The group does not exist."));
+    EXPECT_EQ(picked->property("font").value<QFont>().pixelSize(), 15);
+    EXPECT_EQ(picked->property("font").value<QFont>().weight(), QFont::DemiBold);
+    EXPECT_EQ(looked->property("font").value<QFont>().pixelSize(), 18);
+    EXPECT_EQ(error->property("color").value<QColor>(), QColor(0xE0, 0xB1, 0x5A));
+
+    // Names from the user in a tooltip stay text.
+    QObject *fox = find(root, "fox");
+    ASSERT_TRUE(fox);
+    QObject *tip = nullptr;
+    for (QObject *child : fox->children()) {
+        if (child->inherits("QQuickToolTip")) tip = child;
+    }
+    ASSERT_TRUE(tip);
+    auto *content = tip->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(content);
+    EXPECT_EQ(content->property("textFormat").toInt(), 0);  // Text.PlainText
+    EXPECT_EQ(content->property("text").toString(), QStringLiteral("<b>Pip</b>"));
+    AppTheme::instance()->setFontScale(1.0);
+    EXPECT_TRUE(m_messages.messages().isEmpty()) << m_messages.messages().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(QmlBuildingBlocks, ThemeAnimatesPaletteChangesOver200Ms) {
     AppTheme *theme = AppTheme::instance();
     const AppPalette from = AppPalette::forId(AppColorSchemeId::douban);
@@ -274,6 +319,10 @@ TEST_F(QmlBuildingBlocks, Screenshots) {
     for (const auto &[scheme, texts, file] : shots) {
         AppTheme::instance()->setPalette(AppPalette::forId(scheme), false);
         LocalizationState::instance()->setLocalizations(*texts);
+        // Show the fox badge's tooltip, to see the tooltip colours too.
+        for (QObject *child : window->findChild<QObject *>(QStringLiteral("foxBadge"))->children()) {
+            if (child->inherits("QQuickToolTip")) QMetaObject::invokeMethod(child, "open");
+        }
         QElapsedTimer settle;
         settle.start();
         waitUntil([&] { return settle.elapsed() > 300; });

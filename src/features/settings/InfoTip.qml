@@ -26,7 +26,7 @@ Item {
         onClicked: toolTip.open()
         onContainsMouseChanged: containsMouse ? toolTip.open() : toolTip.close()
     }
-    ToolTip {
+    AppToolTip {
         id: toolTip
         text: tip.text
         timeout: 4000
