@@ -1,9 +1,10 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import Quillmere
 
 // The main window. The home screens take the place of the placeholder as they arrive.
-ApplicationWindow {
+QuillmereWindow {
     id: window
     objectName: "mainWindow"
     width: 1100
@@ -20,15 +21,15 @@ ApplicationWindow {
         Label {
             Layout.alignment: Qt.AlignHCenter
             text: "Quillmere"
-            font.pixelSize: 32
-            font.weight: Font.DemiBold
+            font: AppTheme.headlineMedium
+            color: AppTheme.headingInk
         }
         Label {
             objectName: "placeholderText"
             Layout.alignment: Qt.AlignHCenter
             text: "待办清单 · Todo lists"
-            font.pixelSize: 16
-            opacity: 0.7
+            font: AppTheme.bodyLarge
+            color: AppTheme.mutedInk
         }
     }
 }
