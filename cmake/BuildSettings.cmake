@@ -2,6 +2,7 @@
 set(QUILLMERE_POCKETBASE_URL_INTERNATIONAL "https://api.quillmere.app" CACHE STRING "PocketBase server, international region")
 set(QUILLMERE_POCKETBASE_URL_CHINA "https://api.quillmere.cn" CACHE STRING "PocketBase server, China region")
 set(QUILLMERE_WEB_SITE "https://quillmere.app" CACHE STRING "The maker's web site")
+set(QUILLMERE_DOWNLOAD_BASE "https://download.quillmere.app" CACHE STRING "Base address of the downloadable documents")
 set(QUILLMERE_SUPPORT_EMAIL "support@quillmere.app" CACHE STRING "Support e-mail address")
 set(QUILLMERE_WECHAT_APP_ID "" CACHE STRING "WeChat application identifier")
 set(QUILLMERE_CLOUDBASE_ENV "" CACHE STRING "CloudBase environment identifier")

@@ -4,14 +4,49 @@
 #include <QtCore/QString>
 #include <QtQml/QQmlEngine>
 #include <QCoro/QCoroTask>
+#include <exception>
 #include <functional>
+#include <optional>
+
+namespace test_support_detail {
+// QCoro::waitFor never returns when the task throws after it suspended, so failures are caught
+// inside the coroutine and rethrown once the loop is done.
+template <typename T>
+QCoro::Task<std::optional<T>> catching(QCoro::Task<T> task, std::exception_ptr *error) {
+    try {
+        T value = co_await task;
+        co_return std::optional<T>(std::move(value));
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    co_return std::nullopt;
+}
+
+inline QCoro::Task<bool> catchingVoid(QCoro::Task<> task, std::exception_ptr *error) {
+    try {
+        co_await task;
+    } catch (...) {
+        *error = std::current_exception();
+    }
+    co_return true;
+}
+}  // namespace test_support_detail
 
 // Runs a coroutine to completion on a local event loop; exceptions reach the caller.
 template <typename T>
 T runTask(QCoro::Task<T> &&task) {
-    return QCoro::waitFor(std::move(task));
+    std::exception_ptr error;
+    auto wrapped = test_support_detail::catching<T>(std::move(task), &error);
+    std::optional<T> value = QCoro::waitFor(wrapped);
+    if (error) std::rethrow_exception(error);
+    return std::move(*value);
 }
-inline void runTask(QCoro::Task<> &&task) { QCoro::waitFor(std::move(task)); }
+inline void runTask(QCoro::Task<> &&task) {
+    std::exception_ptr error;
+    auto wrapped = test_support_detail::catchingVoid(std::move(task), &error);
+    QCoro::waitFor(wrapped);
+    if (error) std::rethrow_exception(error);
+}
 
 // Collects every Qt warning, critical and fatal message while it lives.
 class MessageCatcher {

@@ -14,7 +14,9 @@
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
-#include <QCoro/QCoroSignal>
+#include <QtCore/QFuture>
+#include <QtCore/QPromise>
+#include <QCoro/QCoroFuture>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -41,13 +43,53 @@ QStringList decodeList(const QString &text) {
 }
 }  // namespace
 
-// Relays "written up to generation N" from the writer thread to the owner's thread.
+// Relays "written up to generation N" from the writer thread to the owner's thread and wakes the
+// flushes waiting for it. (Awaiting the signal itself with qCoro is unsafe: QCoro 0.8 can run a
+// second queued emission on an awaiter that is already gone.)
 class WriteNotifier : public QObject {
     Q_OBJECT
 public:
     std::uint64_t written = 0;
+
+    QFuture<void> waitFor(std::uint64_t generation) {
+        auto promise = std::make_shared<QPromise<void>>();
+        promise->start();
+        QFuture<void> future = promise->future();
+        if (written >= generation) {
+            promise->finish();
+        } else {
+            m_waiters.push_back({generation, std::move(promise)});
+        }
+        return future;
+    }
+
+    void advanceTo(std::uint64_t generation) {
+        written = std::max(written, generation);
+        wake([&](std::uint64_t target) { return target <= written; });
+        emit advanced();
+    }
+
+    // The writer is gone: nothing will be written any more.
+    void releaseAll() {
+        wake([](std::uint64_t) { return true; });
+    }
+
 signals:
     void advanced();
+
+private:
+    template <typename Pred>
+    void wake(Pred due) {
+        for (auto it = m_waiters.begin(); it != m_waiters.end();) {
+            if (due(it->first)) {
+                it->second->finish();
+                it = m_waiters.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+    std::vector<std::pair<std::uint64_t, std::shared_ptr<QPromise<void>>>> m_waiters;
 };
 
 class PreferenceStore::Writer {
@@ -62,6 +104,7 @@ public:
         m_cv.notify_all();
         if (m_thread.joinable()) m_thread.join();
         QSqlDatabase::removeDatabase(m_connection);
+        notifier.releaseAll();
     }
 
     // Runs on the caller's thread: opens the file, creates the table and reads every row.
@@ -137,9 +180,7 @@ private:
             m_idleCv.notify_all();
             QPointer<WriteNotifier> target(&notifier);
             QMetaObject::invokeMethod(&notifier, [target, generation] {
-                if (!target) return;
-                target->written = std::max(target->written, generation);
-                emit target->advanced();
+                if (target) target->advanceTo(generation);
             }, Qt::QueuedConnection);
         }
         db.close();
@@ -250,8 +291,8 @@ void PreferenceStore::remove(const QString &key) {
 QCoro::Task<> PreferenceStore::flush() {
     if (!m_writer) co_return;
     const std::uint64_t target = m_issued;
-    WriteNotifier *n = &m_writer->notifier;
-    while (n->written < target) co_await qCoro(n, &WriteNotifier::advanced);
+    QFuture<void> written = m_writer->notifier.waitFor(target);
+    co_await written;
 }
 
 void PreferenceStore::flushBlocking() {

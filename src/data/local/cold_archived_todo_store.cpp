@@ -1,0 +1,247 @@
+#include "data/local/cold_archived_todo_store.h"
+
+#include "core/json/json_reader.h"
+#include "core/json/json_writer.h"
+#include "data/local/serial_background_queue.h"
+
+#include <QCoro/QCoroFuture>
+#include "domain/errors/app_error.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDebug>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QSaveFile>
+#include <QtCore/QSet>
+#include <QtCore/QStandardPaths>
+
+namespace {
+
+// Time keys of a stored todo and of its runs. A text there that is not a time is a format fault
+// of the file (read as empty), unlike a missing or mistyped key (passed to the caller).
+constexpr std::string_view kTodoTimeKeys[] = {
+    "createdAt",  "updatedAt",   "firstCompletedAt", "archivedAt", "deletedAt",
+    "plannedDate", "reminderAt", "tobbinExecutionStartedAt", "tobbinExecutionEndedAt", "tobbinQueuedAt",
+    "tobbinInterruptRequestedAt", "tobbinSteerRequestedAt"};
+
+bool isUnparseableTimeText(const std::optional<JsonValue> &v) {
+    return v && v->isString() && !Instant::tryParse(v->toString());
+}
+
+bool holdsUnparseableTime(const JsonObject &todo) {
+    for (const auto key : kTodoTimeKeys)
+        if (isUnparseableTimeText(todo.value(key))) return true;
+    if (const auto runs = todo.value("tobbinExecutionRuns"); runs && runs->isArray()) {
+        for (const JsonValue run : runs->toArray())
+            if (run.isObject() && isUnparseableTimeText(run.toObject().value("finishedAt"))) return true;
+    }
+    return false;
+}
+
+}  // namespace
+
+struct ColdArchivedTodoStore::Shared {
+    QString baseDirectory;
+    // Files found unreadable that could not be renamed aside: never overwritten. Touched only by
+    // jobs on the queue's one thread.
+    QSet<QString> unreadableInPlace;
+
+    QString directory() const {
+        return baseDirectory + QStringLiteral("/cold_archive/v1");
+    }
+
+    QString pathFor(const QString &ownerId) const {
+        return directory() + QLatin1Char('/') + sanitizeOwnerId(ownerId) + QStringLiteral(".json");
+    }
+
+    QString ensurePathFor(const QString &ownerId) const {
+        const QString dir = directory();
+        if (!QDir().mkpath(dir)) throw StateError(QStringLiteral("Cannot create the cold-archive folder %1").arg(dir));
+        return pathFor(ownerId);
+    }
+
+    // Renames an unreadable file beside itself so no later save can overwrite it.
+    bool setAside(const QString &path, const QString &reason) {
+        const QString stamp = QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd-HHmmss"));
+        QString target = path + QStringLiteral(".unreadable-") + stamp;
+        for (int n = 2; QFileInfo::exists(target); ++n)
+            target = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
+        if (QFile::rename(path, target)) {
+            unreadableInPlace.remove(path);
+            qDebug().noquote() << "Cold archive file could not be read (" + reason + "); kept as" << target;
+            return true;
+        }
+        unreadableInPlace.insert(path);
+        qDebug().noquote() << "Cold archive file could not be read (" + reason +
+                                  ") nor moved aside; it will not be overwritten:"
+                           << path;
+        return false;
+    }
+
+    QList<Todo> load(const QString &ownerId) {
+        QString path;
+        try {
+            path = ensurePathFor(ownerId);
+        } catch (const StateError &) {
+            path = pathFor(ownerId);  // a folder that cannot be made holds no file to read
+        }
+        if (!QFileInfo::exists(path)) return {};
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            setAside(path, file.errorString());
+            return {};
+        }
+        const QByteArray bytes = file.readAll();
+        if (file.error() != QFileDevice::NoError) {
+            const QString error = file.errorString();
+            file.close();
+            setAside(path, error);
+            return {};
+        }
+        file.close();
+
+        std::shared_ptr<JsonDocument> doc;
+        try {
+            doc = JsonDocument::parse(bytes);
+        } catch (const FormatError &e) {
+            setAside(path, e.message());
+            return {};
+        }
+        const JsonValue root = doc->root();
+        if (!root.isObject()) {
+            setAside(path, QStringLiteral("not a JSON object"));
+            return {};
+        }
+        const auto todosValue = root.toObject().value("todos");
+        if (!todosValue || !todosValue->isArray()) {
+            setAside(path, QStringLiteral("\"todos\" is not a list"));
+            return {};
+        }
+        const JsonArray array = todosValue->toArray();
+        QList<Todo> todos;
+        todos.reserve(array.size());
+        for (const JsonValue element : array) {
+            if (!element.isObject()) continue;
+            const JsonObject object = element.toObject();
+            try {
+                todos.append(Todo::fromJson(object));
+            } catch (const FormatError &e) {
+                setAside(path, e.message());
+                if (holdsUnparseableTime(object)) return {};
+                throw;
+            }
+        }
+        return todos;
+    }
+
+    void write(const QString &ownerId, const Instant &updatedAt, const QList<Todo> &todos) {
+        const QString path = ensurePathFor(ownerId);
+        if (unreadableInPlace.contains(path)) {
+            if (!QFileInfo::exists(path)) {
+                unreadableInPlace.remove(path);
+            } else if (!setAside(path, QStringLiteral("found unreadable earlier"))) {
+                throw StateError(QStringLiteral("The unreadable cold-archive file %1 cannot be moved aside; not overwriting it")
+                                     .arg(path));
+            }
+        }
+        const QByteArray bytes = encodeFile(ownerId, updatedAt, todos);
+        QSaveFile file(path);
+        if (!file.open(QIODevice::WriteOnly))
+            throw StateError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+        if (file.write(bytes) != bytes.size()) {
+            const QString error = file.errorString();
+            file.cancelWriting();
+            throw StateError(QStringLiteral("Cannot write %1: %2").arg(path, error));
+        }
+        if (!file.commit()) throw StateError(QStringLiteral("Cannot replace %1: %2").arg(path, file.errorString()));
+    }
+};
+
+ColdArchivedTodoStore::ColdArchivedTodoStore() : ColdArchivedTodoStore(defaultBaseDirectory()) {}
+
+ColdArchivedTodoStore::ColdArchivedTodoStore(QString baseDirectory, std::shared_ptr<Clock> clock)
+    : m_shared(std::make_shared<Shared>()), m_clock(std::move(clock)), m_queue(std::make_unique<SerialBackgroundQueue>()) {
+    while (baseDirectory.size() > 1 && baseDirectory.endsWith(QLatin1Char('/'))) baseDirectory.chop(1);
+    m_shared->baseDirectory = baseDirectory;
+}
+
+ColdArchivedTodoStore::~ColdArchivedTodoStore() = default;
+
+QString ColdArchivedTodoStore::defaultBaseDirectory() {
+    return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+}
+
+QString ColdArchivedTodoStore::sanitizeOwnerId(const QString &ownerId) {
+    const QString trimmed = ownerId.trimmed();
+    if (trimmed.isEmpty()) return QStringLiteral("guest");
+    QString out(trimmed.size(), Qt::Uninitialized);
+    for (qsizetype i = 0; i < trimmed.size(); ++i) {
+        const char16_t c = trimmed[i].unicode();
+        const bool keep = (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9') ||
+                          c == u'.' || c == u'_' || c == u'-';
+        out[i] = keep ? QChar(c) : QLatin1Char('_');
+    }
+    for (qsizetype i = 0; i < out.size(); ++i) {
+        const bool dotRun = trimmed[i] == QLatin1Char('.') &&
+                            ((i > 0 && trimmed[i - 1] == QLatin1Char('.')) ||
+                             (i + 1 < trimmed.size() && trimmed[i + 1] == QLatin1Char('.')));
+        if (dotRun) out[i] = QLatin1Char('_');
+    }
+    if (out.endsWith(QLatin1Char('.'))) out[out.size() - 1] = QLatin1Char('_');  // "a." + ".json" has a ".."
+    return out;
+}
+
+QString ColdArchivedTodoStore::directoryPath() const {
+    const QString dir = m_shared->directory();
+    QDir().mkpath(dir);
+    return dir;
+}
+
+QString ColdArchivedTodoStore::filePathFor(const QString &ownerId) const {
+    directoryPath();
+    return m_shared->pathFor(ownerId);
+}
+
+QByteArray ColdArchivedTodoStore::encodeFile(const QString &ownerId, const Instant &updatedAt, const QList<Todo> &todos) {
+    QByteArray out;
+    out.reserve(todos.size() * 1400 + 128);
+    JsonWriter w(out, JsonWriter::Style::Indented);
+    w.beginObject();
+    w.field("version", 1);
+    w.field("ownerId", ownerId);
+    w.field("updatedAt", updatedAt.toUtc());
+    w.key("todos");
+    writeTodoList(w, todos);
+    w.endObject();
+    return out;
+}
+
+QCoro::Task<QList<Todo>> ColdArchivedTodoStore::load(const QString &ownerId) {
+    auto job = m_queue->submit([shared = m_shared, ownerId] { return shared->load(ownerId); });
+    co_await job.done;
+    co_return job.take();
+}
+
+QCoro::Task<> ColdArchivedTodoStore::save(const QString &ownerId, const QList<Todo> &todos) {
+    const Instant now = m_clock->nowUtc();
+    auto job = m_queue->submit([shared = m_shared, ownerId, todos, now] { shared->write(ownerId, now, todos); });
+    co_await job.done;
+    job.take();
+}
+
+QCoro::Task<> ColdArchivedTodoStore::remove(const QString &ownerId, const QString &todoId) {
+    const Instant now = m_clock->nowUtc();
+    auto job = m_queue->submit([shared = m_shared, ownerId, todoId, now] {
+        const QList<Todo> todos = shared->load(ownerId);
+        QList<Todo> kept;
+        kept.reserve(todos.size());
+        for (const Todo &t : todos)
+            if (t.id != todoId) kept.append(t);
+        if (kept.size() != todos.size()) shared->write(ownerId, now, kept);
+    });
+    co_await job.done;
+    job.take();
+}
+
+void ColdArchivedTodoStore::waitForIdle() { m_queue->waitForIdle(); }

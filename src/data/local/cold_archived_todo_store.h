@@ -1,0 +1,55 @@
+#pragma once
+
+#include "core/clock.h"
+#include "domain/todo/todo.h"
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QCoro/QCoroTask>
+#include <memory>
+
+class SerialBackgroundQueue;
+
+// Each owner's cold archive (completed todos moved off the live list): one JSON file per owner in
+// "<base>/cold_archive/v1", base being the application-data folder.
+//
+// All file work runs on one background thread in call order, so a save never blocks the screen
+// and writes of one file never interleave. A file is replaced atomically (written beside itself,
+// then renamed over the old one). A file that cannot be read or parsed is renamed aside
+// ("<name>.json.unreadable-<UTC stamp>") before it could be overwritten, and a debug line says so.
+class ColdArchivedTodoStore {
+public:
+    ColdArchivedTodoStore();  // in the application-data folder, system clock
+    explicit ColdArchivedTodoStore(QString baseDirectory, std::shared_ptr<Clock> clock = Clock::system());
+    ~ColdArchivedTodoStore();  // waits for the writes in flight
+
+    static QString defaultBaseDirectory();
+    // The owner id as a file-name stem: trimmed, "guest" when empty, every character but ASCII
+    // letters, digits, ".", "_" and "-" turned into "_", and every dot of a run of dots or at the
+    // end turned into "_" too, so no name holds a separator or "..", whatever the id.
+    static QString sanitizeOwnerId(const QString &ownerId);
+
+    QString directoryPath() const;
+    QString filePathFor(const QString &ownerId) const;
+
+    // A missing, unreadable or unparseable file (or an unreadable time inside it) reads as empty;
+    // a todo the record reader rejects for another reason makes the load fail (the file is still
+    // set aside first).
+    QCoro::Task<QList<Todo>> load(const QString &ownerId);
+    // Replaces the owner's file with these todos, stamped with the current time (UTC).
+    QCoro::Task<> save(const QString &ownerId, const QList<Todo> &todos);
+    // Drops every todo with this id; the file is rewritten only when something was dropped.
+    QCoro::Task<> remove(const QString &ownerId, const QString &todoId);
+
+    // The document as it is written to disk.
+    static QByteArray encodeFile(const QString &ownerId, const Instant &updatedAt, const QList<Todo> &todos);
+
+    // Blocks until every queued file operation has ended (tests and shutdown).
+    void waitForIdle();
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> m_shared;
+    std::shared_ptr<Clock> m_clock;
+    std::unique_ptr<SerialBackgroundQueue> m_queue;  // last: destroyed first, draining its jobs
+};

@@ -1,0 +1,90 @@
+#include "data/local/preference_store.h"
+#include "data/local/todo_local_store.h"
+#include "data/local/todo_samples.h"
+#include "domain/errors/app_error.h"
+#include "support/test_support.h"
+
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+QStringList asideKeys(const PreferenceStore &prefs) {
+    QStringList out;
+    for (const QString &k : prefs.keys())
+        if (k.startsWith(TodoLocalStore::kUnreadablePrefix)) out.append(k);
+    return out;
+}
+}  // namespace
+
+TEST(TodoLocalStore, RoundTripsInOrderWithTombstones) {
+    auto prefs = PreferenceStore::inMemory();
+    TodoLocalStore store(prefs);
+    EXPECT_TRUE(runTask(store.load()).isEmpty());  // absent key
+
+    QList<Todo> todos = sampleTodos(3);
+    todos[1].deletedAt = Instant::fromLocalFields(2025, 2, 1, 8);
+    std::swap(todos[0], todos[2]);
+    runTask(store.save(todos));
+
+    const QString text = *prefs->getString(u"todos.v1"_s);
+    EXPECT_TRUE(text.startsWith(u"[{\"id\":"_s));  // compact array
+    EXPECT_EQ(runTask(store.load()), todos);
+
+    prefs->setString(u"todos.v1"_s, u"[]"_s);
+    EXPECT_TRUE(runTask(store.load()).isEmpty());
+}
+
+TEST(TodoLocalStore, SurvivesARestartOnSqlite) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"prefs.sqlite"_s);
+    const QList<Todo> todos = sampleTodos(5);
+    {
+        auto prefs = PreferenceStore::openSqlite(path);
+        runTask(TodoLocalStore(prefs).save(todos));
+    }
+    EXPECT_EQ(runTask(TodoLocalStore(PreferenceStore::openSqlite(path)).load()), todos);
+}
+
+// An unreadable stored list fails the load, as before, but its text is kept under a key of its own
+// and is still there, byte for byte, after the next save replaced "todos.v1".
+TEST(TodoLocalStore, UnreadableTextFailsTheLoadAndSurvivesTheNextSave) {
+    const QString good = QString::fromUtf8(sampleTodos(1).first().toJsonBytes());
+    const QString unreadable[] = {
+        u"{\"id\":\"1\"}"_s,                                     // an object, not a list
+        u"[{\"id\":\"1\",\"title\":\"t\""_s,                     // cut off
+        u"["_s + QString(good).replace(u"\"status\":\"completed\""_s, u"\"status\":\"nope\""_s) + u"]"_s,  // rejected todo
+        u""_s,
+    };
+    for (const QString &text : unreadable) {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(u"prefs.sqlite"_s);
+        {
+            auto prefs = PreferenceStore::openSqlite(path);
+            prefs->setString(u"todos.v1"_s, text);
+            TodoLocalStore store(prefs);
+            EXPECT_THROW(runTask(store.load()), FormatError) << text.left(40).toStdString();
+            // A second failing load (a restart without a save) keeps no second copy.
+            EXPECT_THROW(runTask(store.load()), FormatError);
+            runTask(store.save(sampleTodos(2)));
+        }
+        auto reopened = PreferenceStore::openSqlite(path);
+        const QStringList keys = asideKeys(*reopened);
+        ASSERT_EQ(keys.size(), 1) << text.left(40).toStdString();
+        EXPECT_EQ(reopened->getString(keys.first()), text);
+        EXPECT_EQ(runTask(TodoLocalStore(reopened).load()).size(), 2);
+    }
+}
+
+TEST(TodoLocalStore, ValueOfAnotherTypeIsKeptAsideToo) {
+    auto prefs = PreferenceStore::inMemory();
+    prefs->setInt(u"todos.v1"_s, 7);
+    TodoLocalStore store(prefs);
+    EXPECT_THROW(runTask(store.load()), FormatError);
+    runTask(store.save({}));
+    const QStringList keys = asideKeys(*prefs);
+    ASSERT_EQ(keys.size(), 1);
+    EXPECT_EQ(prefs->getInt(keys.first()), 7);
+    EXPECT_EQ(prefs->getString(u"todos.v1"_s), u"[]"_s);
+}
