@@ -29,21 +29,25 @@ QString DeviceIdentity::makeId(const Clock &clock) {
     return QStringLiteral("device_%1_%2").arg(created).arg(suffix, 6, 10, QLatin1Char('0'));
 }
 
+// Every co_return below hands out a copy: QCoro 0.8 moves from a non-const lvalue given to
+// co_return, which would empty the held id.
 QCoro::Task<QString> DeviceIdentity::currentId() {
-    if (m_id) co_return *m_id;
-    if (const auto pending = m_pending) {
+    if (m_id) co_return QString(*m_id);
+    if (m_pending) {
+        const std::shared_ptr<Pending> pending = m_pending;
         QFuture<void> settled = pending->promise.future();
         co_await settled;
         if (pending->error) std::rethrow_exception(pending->error);
-        co_return pending->id;
+        co_return QString(pending->id);
     }
     if (const auto stored = m_preferences->getString(kPreferenceKey); stored && !stored->isEmpty()) {
         m_id = *stored;
-        co_return *m_id;
+        co_return QString(*m_id);
     }
     auto pending = std::make_shared<Pending>();
     m_pending = pending;
-    co_return co_await createAndStore(pending);
+    QString id = co_await createAndStore(pending);
+    co_return id;
 }
 
 QCoro::Task<QString> DeviceIdentity::createAndStore(std::shared_ptr<Pending> pending) {
@@ -59,6 +63,5 @@ QCoro::Task<QString> DeviceIdentity::createAndStore(std::shared_ptr<Pending> pen
     if (m_pending == pending) m_pending.reset();
     pending->promise.finish();
     if (pending->error) std::rethrow_exception(pending->error);
-    co_return pending->id;
+    co_return QString(pending->id);
 }
-
