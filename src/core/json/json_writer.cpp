@@ -1,5 +1,7 @@
 #include "core/json/json_writer.h"
 
+#include <algorithm>
+
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
 #include <charconv>
@@ -166,7 +168,10 @@ void JsonWriter::writeEscaped(QStringView s) {
     static constexpr char kHex[] = "0123456789abcdef";
     const char16_t *p = s.utf16();
     const qsizetype n = s.size();
-    m_out.reserve(m_out.size() + n + 2);
+    // Grow geometrically: reserving just enough for each string would copy the whole buffer
+    // on nearly every call once the first reservation is used up.
+    const qsizetype needed = m_out.size() + n + 2;
+    if (needed > m_out.capacity()) m_out.reserve(std::max(needed, m_out.capacity() * 2));
     m_out.append('"');
     qsizetype runStart = 0;
     auto flushAscii = [&](qsizetype end) {
