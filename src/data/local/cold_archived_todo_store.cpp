@@ -3,8 +3,6 @@
 #include "core/json/json_reader.h"
 #include "core/json/json_writer.h"
 #include "data/local/serial_background_queue.h"
-
-#include <QCoro/QCoroFuture>
 #include "domain/errors/app_error.h"
 
 #include <QtCore/QDateTime>
@@ -15,6 +13,7 @@
 #include <QtCore/QSaveFile>
 #include <QtCore/QSet>
 #include <QtCore/QStandardPaths>
+#include <QCoro/QCoroFuture>
 
 namespace {
 

@@ -1,15 +1,18 @@
 #include "data/local/todo_local_store.h"
 
+#include "core/clock.h"
+#include "data/local/preference_salvage.h"
 #include "data/local/preference_store.h"
 #include "data/local/serial_background_queue.h"
-#include <QCoro/QCoroFuture>
 #include "domain/errors/app_error.h"
 
-#include <QtCore/QDateTime>
 #include <QtCore/QDebug>
+#include <QtCore/QFuture>
+#include <QtCore/QPromise>
+#include <QCoro/QCoroFuture>
 
 const QString TodoLocalStore::kPreferenceKey = QStringLiteral("todos.v1");
-const QString TodoLocalStore::kUnreadablePrefix = QStringLiteral("todos.v1.unreadable.");
+const QString TodoLocalStore::kUnreadablePrefix = unreadableValuePrefix(TodoLocalStore::kPreferenceKey);
 
 namespace {
 
@@ -23,7 +26,9 @@ std::optional<PreferenceStore::Value> valueOf(const PreferenceStore &store, cons
 }
 
 // Copies an unreadable value to a key of its own, keeping its type, unless an earlier copy already
-// holds the same value (a restart before the next save reads the same text again).
+// holds the same value (a restart before the next save reads the same text again). Named like the
+// other stores' copies (preference_salvage.h), but it copies the value as it was read: the
+// decoding runs in the background, and by the time it fails "todos.v1" may hold a newer list.
 void keepAside(PreferenceStore &store, const PreferenceStore::Value &value, const QString &reason) {
     QString existingCopy;
     for (const QString &key : store.keys()) {
@@ -34,9 +39,9 @@ void keepAside(PreferenceStore &store, const PreferenceStore::Value &value, cons
     }
     QString key = existingCopy;
     if (key.isEmpty()) {
-        const QString stem = TodoLocalStore::kUnreadablePrefix + QString::number(QDateTime::currentMSecsSinceEpoch());
+        const QString stem = TodoLocalStore::kUnreadablePrefix + Clock::system()->nowUtc().toIsoString();
         key = stem;
-        for (int n = 2; store.containsKey(key); ++n) key = stem + QLatin1Char('-') + QString::number(n);
+        for (int n = 2; store.containsKey(key); ++n) key = stem + QLatin1Char('.') + QString::number(n);
         std::visit(
             [&](const auto &v) {
                 using T = std::decay_t<decltype(v)>;
@@ -53,23 +58,66 @@ void keepAside(PreferenceStore &store, const PreferenceStore::Value &value, cons
 
 }  // namespace
 
-TodoLocalStore::TodoLocalStore(std::shared_ptr<PreferenceStore> preferences)
-    : m_preferences(std::move(preferences)), m_decoder(std::make_shared<SerialBackgroundQueue>()) {}
+// Save generations: which saves were started and which have reached the preference store.
+class TodoLocalStore::Saves {
+public:
+    std::uint64_t issued = 0;
+    std::uint64_t applied = 0;
 
+    void markApplied(std::uint64_t generation) {
+        applied = std::max(applied, generation);
+        for (auto it = m_waiters.begin(); it != m_waiters.end();) {
+            if (it->first <= applied) {
+                it->second->finish();
+                it = m_waiters.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    QFuture<void> whenApplied(std::uint64_t generation) {
+        auto promise = std::make_shared<QPromise<void>>();
+        promise->start();
+        QFuture<void> future = promise->future();
+        if (applied >= generation) {
+            promise->finish();
+        } else {
+            m_waiters.push_back({generation, std::move(promise)});
+        }
+        return future;
+    }
+
+private:
+    std::vector<std::pair<std::uint64_t, std::shared_ptr<QPromise<void>>>> m_waiters;
+};
+
+TodoLocalStore::TodoLocalStore(std::shared_ptr<PreferenceStore> preferences)
+    : m_preferences(std::move(preferences)),
+      m_saves(std::make_shared<Saves>()),
+      m_worker(std::make_shared<SerialBackgroundQueue>()) {}
+
+TodoLocalStore::~TodoLocalStore() = default;
+
+// The coroutines hold their own references: the caller may drop the store while one runs.
 QCoro::Task<QList<Todo>> TodoLocalStore::load() {
-    const std::optional<PreferenceStore::Value> stored = valueOf(*m_preferences, kPreferenceKey);
+    const auto preferences = m_preferences;
+    const auto saves = m_saves;
+    const auto worker = m_worker;
+    if (saves->applied < saves->issued) {
+        QFuture<void> pending = saves->whenApplied(saves->issued);
+        co_await pending;
+    }
+    const std::optional<PreferenceStore::Value> stored = valueOf(*preferences, kPreferenceKey);
     if (!stored) co_return QList<Todo>{};
     const QString *text = std::get_if<QString>(&*stored);
     if (!text) {
-        keepAside(*m_preferences, *stored, QStringLiteral("not text"));
+        keepAside(*preferences, *stored, QStringLiteral("not text"));
         throw FormatError(QStringLiteral("\"%1\" does not hold text").arg(kPreferenceKey));
     }
-    const QByteArray utf8 = text->toUtf8();
-    // Held locally: the caller may drop the store while the decoding runs.
-    const auto preferences = m_preferences;
-    const auto decoder = m_decoder;
+    const QString captured = *text;
     try {
-        auto job = decoder->submit([utf8] { return decodeTodoList(utf8); });
+        auto job = worker->submit([captured] { return decodeTodoList(captured.toUtf8()); });
         co_await job.done;
         co_return job.take();
     } catch (const FormatError &e) {
@@ -79,6 +127,19 @@ QCoro::Task<QList<Todo>> TodoLocalStore::load() {
 }
 
 QCoro::Task<> TodoLocalStore::save(const QList<Todo> &todos) {
-    m_preferences->setString(kPreferenceKey, QString::fromUtf8(encodeTodoList(todos)));
-    co_await m_preferences->flush();
+    const auto preferences = m_preferences;
+    const auto saves = m_saves;
+    const std::uint64_t generation = ++saves->issued;
+    auto job = m_worker->submit([todos] { return QString::fromUtf8(encodeTodoList(todos)); });
+    co_await job.done;
+    QString text;
+    try {
+        text = job.take();
+    } catch (...) {
+        saves->markApplied(generation);  // nothing to hand over; loads must not wait for it
+        throw;
+    }
+    if (generation > saves->applied) preferences->setString(kPreferenceKey, text);
+    saves->markApplied(generation);
+    co_await preferences->flush();
 }

@@ -12,21 +12,29 @@ class SerialBackgroundQueue;
 
 // The current owner's whole todo list, tombstones included, as one compact JSON array under
 // "todos.v1".
+//
+// A list of 10,000 todos is over 10 MB of text, and it is saved after every change, so encoding
+// and decoding run on a background thread; only the hand-over to the preference store (whose own
+// writer puts it on disk) happens on the caller's thread. Saves take effect in call order: when
+// an older save finishes encoding after a newer one, it is dropped.
 class TodoLocalStore {
 public:
     static const QString kPreferenceKey;     // "todos.v1"
     static const QString kUnreadablePrefix;  // "todos.v1.unreadable.": texts kept aside
 
     explicit TodoLocalStore(std::shared_ptr<PreferenceStore> preferences);
+    ~TodoLocalStore();
 
     // An absent key is an empty list. A text that is not a JSON array of readable todos makes the
     // load fail with that error; before failing, the text is copied to "todos.v1.unreadable.<UTC
-    // milliseconds>" so the next save cannot destroy it.
+    // ISO time>" so the next save cannot destroy it. A load waits for the saves started before it.
     QCoro::Task<QList<Todo>> load();
     // Completes once the text is on disk.
     QCoro::Task<> save(const QList<Todo> &todos);
 
 private:
+    class Saves;
     std::shared_ptr<PreferenceStore> m_preferences;
-    std::shared_ptr<SerialBackgroundQueue> m_decoder;  // decodes large lists off the UI thread
+    std::shared_ptr<Saves> m_saves;
+    std::shared_ptr<SerialBackgroundQueue> m_worker;
 };

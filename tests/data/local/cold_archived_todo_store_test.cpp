@@ -120,7 +120,9 @@ TEST_F(ColdArchiveStoreTest, LenientReadsOfOddFiles) {
         writeAll(path, c.bytes);
         const QList<Todo> loaded = runTask(store.load(u"odd"_s));
         EXPECT_EQ(loaded.size(), c.expected) << c.name;
-        if (c.expected == 1) EXPECT_EQ(loaded.first(), valid);
+        if (c.expected == 1) {
+            EXPECT_EQ(loaded.first(), valid);
+        }
         QFile::remove(path);
     }
 }

@@ -88,3 +88,20 @@ TEST(TodoLocalStore, ValueOfAnotherTypeIsKeptAsideToo) {
     EXPECT_EQ(prefs->getInt(keys.first()), 7);
     EXPECT_EQ(prefs->getString(u"todos.v1"_s), u"[]"_s);
 }
+
+// Saves started without waiting take effect in call order, and a load started behind them sees the
+// newest list, also when the lists differ much in size (and so in encoding time).
+TEST(TodoLocalStore, OverlappingSavesKeepTheNewestList) {
+    auto prefs = PreferenceStore::inMemory();
+    TodoLocalStore store(prefs);
+    const QList<Todo> big = sampleTodos(3000);
+    std::vector<QCoro::Task<>> saves;
+    saves.push_back(store.save(big));
+    saves.push_back(store.save(big.first(1)));
+    saves.push_back(store.save(big));
+    saves.push_back(store.save(big.first(2)));
+    const QList<Todo> loaded = runTask(store.load());
+    EXPECT_EQ(loaded, big.first(2));
+    for (auto &s : saves) runTask(std::move(s));
+    EXPECT_EQ(runTask(store.load()), big.first(2));
+}
