@@ -8,6 +8,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -338,4 +340,53 @@ TEST(AppDataBackupService, ImportReadsTheChosenFile) {
     }
     dialogs->openFile->bytes = "{\"todos\":[]}";
     EXPECT_EQ(runTask(service.importFromFile())->exportedAt, kNow);
+}
+
+// The real dialogs, driven the way a user would: the task waits while the dialog is open.
+TEST(BackupFileDialogs, NativeDialogsAnswerWithTheChoiceOrNothing) {
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(u"in.json"_s);
+    {
+        QFile f(existing);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("{\"todos\":[]}");
+    }
+    auto dialogs = BackupFileDialogs::native();
+    auto openDialog = [] {
+        QFileDialog *found = nullptr;
+        waitUntil([&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible()) found = d;
+            return found != nullptr;
+        });
+        return found;
+    };
+
+    auto save = dialogs->chooseSaveFile(u"导出溪岚手记数据"_s, u"quillmere-backup-20250307-1705.json"_s, u"json"_s);
+    QFileDialog *dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), u"导出溪岚手记数据"_s);
+    EXPECT_EQ(dialog->acceptMode(), QFileDialog::AcceptSave);
+    dialog->setDirectory(dir.path());
+    dialog->selectFile(u"out"_s);
+    static_cast<QDialog *>(dialog)->accept();  // QFileDialog::accept checks the choice like the button
+    EXPECT_EQ(runTask(std::move(save)), dir.filePath(u"out"_s));
+
+    auto cancelled = dialogs->chooseOpenFile(u"导入溪岚手记数据"_s, u"json"_s);
+    dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    dialog->reject();
+    EXPECT_EQ(runTask(std::move(cancelled)), std::nullopt);
+
+    auto open = dialogs->chooseOpenFile(u"导入溪岚手记数据"_s, u"json"_s);
+    dialog = openDialog();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->fileMode(), QFileDialog::ExistingFile);
+    dialog->setDirectory(dir.path());
+    dialog->selectFile(existing);
+    static_cast<QDialog *>(dialog)->accept();  // QFileDialog::accept checks the choice like the button
+    const auto opened = runTask(std::move(open));
+    ASSERT_TRUE(opened.has_value());
+    EXPECT_EQ(opened->path, existing);
+    EXPECT_EQ(opened->bytes, QByteArray("{\"todos\":[]}"));
 }
