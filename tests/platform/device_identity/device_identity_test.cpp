@@ -1,5 +1,6 @@
 #include "data/local/preference_store.h"
 #include "data/platform/app_storefront_country.h"
+#include "data/platform/device_default_region.h"
 #include "data/platform/device_preferred_languages.h"
 #include "data/remote/app_local_build.h"
 #include "platform/device_identity/device_identity.h"
@@ -96,4 +97,46 @@ TEST(DevicePreferredLanguages, StartsWithTheSystemLocale) {
         EXPECT_EQ(codes[2], QLocale::languageToCode(system.language()));
         EXPECT_TRUE(codes[1].startsWith(codes[2] + u'-') || codes[1] == codes[2]) << codes[1].toStdString();
     }
+}
+
+namespace {
+class FixedLanguages : public DevicePreferredLanguages {
+public:
+    explicit FixedLanguages(QStringList codes) : m_codes(std::move(codes)) {}
+    QCoro::Task<QStringList> read() const override { co_return QStringList(m_codes); }
+
+private:
+    QStringList m_codes;
+};
+
+class FixedStorefront : public AppStorefrontCountry {
+public:
+    explicit FixedStorefront(std::optional<QString> code) : m_code(std::move(code)) {}
+    QCoro::Task<std::optional<QString>> readCode() const override { co_return std::optional<QString>(m_code); }
+
+private:
+    std::optional<QString> m_code;
+};
+}  // namespace
+
+TEST(DeviceDefaultRegion, LanguagesFirstThenStoreCountry) {
+    const struct {
+        QStringList codes;
+        std::optional<QString> country;
+        AccountRegion expected;
+    } cases[] = {
+        {{u"zh_CN"_s, u"en"_s}, u"US"_s, AccountRegion::china},
+        {{u"en_US"_s, u"zh"_s}, u"CN"_s, AccountRegion::china},  // the store decides when the language does not say China
+        {{u"en_US"_s}, u"US"_s, AccountRegion::international},
+        {{u"en_US"_s}, std::nullopt, AccountRegion::international},
+        {{}, u" chn "_s, AccountRegion::china},
+        {{}, u""_s, AccountRegion::international},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(runTask(deviceDefaultAccountRegion(FixedLanguages(c.codes), FixedStorefront(c.country))), c.expected)
+            << c.codes.join(u',').toStdString();
+    }
+    // On the desktop there is no store country: the languages alone decide.
+    EXPECT_EQ(runTask(deviceDefaultAccountRegion(FixedLanguages({u"zh-Hans-CN"_s}), AppStorefrontCountry())),
+              AccountRegion::china);
 }
