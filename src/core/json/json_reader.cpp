@@ -12,7 +12,9 @@ public:
     JsonParser(JsonDocument &doc) : m_doc(doc), m_p(doc.m_text.constData()), m_n(doc.m_text.size()) {}
 
     void run() {
-        m_doc.m_nodes.reserve(static_cast<size_t>(m_n / 16) + 4);
+        // Reserve more than any realistic document needs: untouched pages cost nothing, while
+        // growing the table midway would copy every node parsed so far.
+        m_doc.m_nodes.reserve(static_cast<size_t>(m_n / 3) + 16);
         skipWs();
         parseValue(0);
         skipWs();

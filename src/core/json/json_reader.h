@@ -121,8 +121,8 @@ public:
         JsonType type;
         bool escaped = false;      // string holds backslash escapes
         std::uint32_t end = 0;     // one past this node's subtree
-        std::uint32_t count = 0;   // members (object) or elements (array)
-        union {
+        union {                    // 16 bytes a node: a large document's table stays compact
+            std::uint32_t count;   // members (object) or elements (array)
             std::int64_t i;
             double d;
             bool b;
@@ -132,6 +132,7 @@ public:
             } s;
         };
     };
+    static_assert(sizeof(Node) == 16);
     const Node &node(std::uint32_t i) const { return m_nodes[i]; }
     QString decodeString(const Node &n) const;
     std::string_view rawString(const Node &n) const {
