@@ -1,0 +1,488 @@
+#include "settings_fixture.h"
+
+#include "data/local/preference_salvage.h"
+
+using Keys = SettingsController::Keys;
+
+namespace {
+
+AppPaletteSeeds someSeeds() {
+    return AppPaletteSeeds{AppColor::fromArgb32(0xFF101010), AppColor::fromArgb32(0xFF202020),
+                           AppColor::fromArgb32(0xFF303030), AppColor::fromArgb32(0xFF404040)};
+}
+
+}  // namespace
+
+using SettingsPreferences = SettingsFixture;
+
+TEST_F(SettingsPreferences, ConstructionValuesHoldUntilLoadingEnds) {
+    store->setBool(Keys::reduceMotion, true);
+    SettingsController s(store, clock);
+    EXPECT_FALSE(s.isReady());
+    EXPECT_EQ(s.language(), AppLanguage::simplifiedChinese);
+    EXPECT_FALSE(s.languageChosen());
+    EXPECT_EQ(s.colorSchemeId(), AppColorSchemeId::douban);
+    EXPECT_EQ(s.customPalette(), AppPaletteSeeds::defaults());
+    EXPECT_FALSE(s.hasCustomPalette());
+    EXPECT_FALSE(s.reduceMotion());
+    EXPECT_EQ(s.fontFamilyId(), AppFontFamilyId::system);
+    EXPECT_EQ(s.fontScale(), 1.0);
+    EXPECT_TRUE(s.showsCompanionOverlay());
+    EXPECT_FALSE(s.notificationsEnabled());
+    EXPECT_TRUE(s.tobbinResultNotifications());
+    EXPECT_FALSE(s.tobbinUsagePreference().has_value());
+    EXPECT_TRUE(s.tobbinMutteringsEnabled());
+    EXPECT_EQ(s.syncIntervalMinutes(), 5);
+    EXPECT_TRUE(s.autoColdArchiveEnabled());
+    EXPECT_EQ(s.recentlyUpdatedWindowMinutes(), 120);
+    EXPECT_EQ(s.homeListsLayoutMode(), HomeListsLayoutMode::list);
+    EXPECT_EQ(s.homeListsGridSize(), HomeListsGridSize::medium);
+    EXPECT_FALSE(s.pinnedListId().has_value());
+    EXPECT_FALSE(s.splitSelectedListId().has_value());
+    EXPECT_TRUE(s.categories().isEmpty());
+    EXPECT_EQ(s.profileAvatarId(), "brand");
+    EXPECT_FALSE(s.authResolved());
+
+    // A setter before loading ends writes at once, and loading then reads it back.
+    s.setAmbientSound(true);
+    EXPECT_EQ(store->getBool(Keys::ambientSound), true);
+
+    int notified = 0;
+    QObject::connect(&s, &SettingsController::changed, [&] { ++notified; });
+    runTask(s.ready().wait());
+    EXPECT_TRUE(s.isReady());
+    EXPECT_TRUE(s.reduceMotion());
+    EXPECT_TRUE(s.ambientSound());
+    EXPECT_TRUE(s.authResolved());
+    EXPECT_GE(notified, 1);
+    // Nobody chose a language: it follows the (international) region.
+    EXPECT_EQ(s.language(), AppLanguage::english);
+    EXPECT_FALSE(s.languageChosen());
+    // Awaiting after the fact completes at once.
+    runTask(s.ready().wait());
+}
+
+TEST_F(SettingsPreferences, LoadsEveryStoredKey) {
+    store->setString(Keys::language, "en");
+    store->setString(Keys::colorScheme, "night");
+    store->setString(Keys::customPalette, QString::fromUtf8(someSeeds().toJsonText()));
+    store->setBool(Keys::reduceMotion, true);
+    store->setString(Keys::fontFamilyId, "serif");
+    store->setString(Keys::customFontFamily, "  Noto Serif  ");
+    store->setDouble(Keys::fontScale, 1.23);
+    store->setBool(Keys::ambientSound, true);
+    store->setBool(Keys::companionOverlay, false);
+    store->setBool(Keys::notifications, true);
+    store->setBool(Keys::tobbinResultNotifications, false);
+    store->setString(Keys::tobbinUsagePreference, " delegate ");
+    store->setBool(Keys::workerSetupPromptAnswered, true);
+    store->setBool(Keys::tobbinDispatchGuideAnswered, true);
+    store->setBool(Keys::hideTobbinIntroTips, true);
+    store->setBool(Keys::skipTodoDeleteConfirm, true);
+    store->setBool(Keys::expandTodoSubtasks, true);
+    store->setBool(Keys::hideTobbinWorkerSetupHint, true);
+    store->setBool(Keys::hideLocalOnlySyncHint, true);
+    store->setBool(Keys::tobbinMutteringsEnabled, false);
+    store->setString(Keys::tobbinName, "  一二三四五六七八九十一二三  ");
+    store->setBool(Keys::autoMinimize, true);
+    store->setInt(Keys::syncIntervalMinutes, 15);
+    store->setBool(Keys::autoColdArchiveEnabled, false);
+    store->setInt(Keys::recentlyUpdatedWindowMinutes, 1440);
+    store->setString(Keys::homeListsLayoutMode, "grid");
+    store->setString(Keys::homeListsGridSize, "large");
+    store->setString(Keys::pinnedListId, "  smart_list:today ");
+    store->setBool(Keys::pinnedListWidgetGuideSeen, true);
+    store->setString(Keys::splitSelectedListId, " cat:a ");
+    store->setString(Keys::todoCategories, R"([{"id":"a","name":"Work"},7,{"id":"b"},{"id":"c","name":"Home"}])");
+    store->setString(Keys::profileAvatarId, "moon");
+    start();
+
+    EXPECT_EQ(c->language(), AppLanguage::english);
+    EXPECT_TRUE(c->languageChosen());
+    EXPECT_EQ(c->colorSchemeId(), AppColorSchemeId::night);
+    EXPECT_EQ(c->customPalette(), someSeeds());
+    EXPECT_TRUE(c->hasCustomPalette());
+    EXPECT_TRUE(c->reduceMotion());
+    EXPECT_EQ(c->fontFamilyId(), AppFontFamilyId::serif);
+    EXPECT_EQ(c->customFontFamily(), "Noto Serif");
+    EXPECT_DOUBLE_EQ(c->fontScale(), 1.25);
+    EXPECT_TRUE(c->ambientSound());
+    EXPECT_FALSE(c->showsCompanionOverlay());
+    EXPECT_TRUE(c->notificationsEnabled());
+    EXPECT_FALSE(c->tobbinResultNotifications());
+    EXPECT_EQ(c->tobbinUsagePreference(), TobbinUsagePreference::delegate);
+    EXPECT_TRUE(c->workerSetupPromptAnswered());
+    EXPECT_TRUE(c->tobbinDispatchGuideAnswered());
+    EXPECT_TRUE(c->hideTobbinIntroTips());
+    EXPECT_TRUE(c->skipTodoDeleteConfirm());
+    EXPECT_TRUE(c->expandTodoSubtasks());
+    EXPECT_TRUE(c->hideTobbinWorkerSetupHint());
+    EXPECT_TRUE(c->hideLocalOnlySyncHint());
+    EXPECT_FALSE(c->tobbinMutteringsEnabled());
+    EXPECT_EQ(c->tobbinName(), "一二三四五六七八九十一二");
+    EXPECT_TRUE(c->autoMinimizeOnFocusStart());
+    EXPECT_EQ(c->syncIntervalMinutes(), 15);
+    EXPECT_FALSE(c->autoColdArchiveEnabled());
+    EXPECT_EQ(c->recentlyUpdatedWindowMinutes(), 1440);
+    EXPECT_EQ(c->homeListsLayoutMode(), HomeListsLayoutMode::grid);
+    EXPECT_EQ(c->homeListsGridSize(), HomeListsGridSize::large);
+    EXPECT_EQ(c->pinnedListId(), "smart_list:today");
+    EXPECT_TRUE(c->pinnedListWidgetGuideSeen());
+    EXPECT_EQ(c->splitSelectedListId(), " cat:a ");
+    ASSERT_EQ(c->categories().size(), 2);  // the number and the nameless list are skipped
+    EXPECT_EQ(c->categories()[0].id, "a");
+    EXPECT_EQ(c->categories()[1].name, "Home");
+    EXPECT_EQ(c->profileAvatarId(), "moon");
+}
+
+TEST_F(SettingsPreferences, UnreadableOrMistypedValuesLoadAsAbsent) {
+    store->setString(Keys::colorScheme, "Night");
+    store->setString(Keys::customPalette, "{not json");
+    store->setString(Keys::fontFamilyId, "comic");
+    store->setString(Keys::reduceMotion, "true");  // another type
+    store->setInt(Keys::fontScale, 2);             // another type
+    store->setString(Keys::tobbinUsagePreference, "both");
+    store->setString(Keys::homeListsLayoutMode, "cards");
+    store->setString(Keys::homeListsGridSize, "huge");
+    store->setString(Keys::pinnedListId, "   ");
+    store->setString(Keys::profileAvatarId, "Sun");
+    store->setString(Keys::todoCategories, "[{broken");
+    store->setBool(Keys::ambientSound, true);
+    start();
+    EXPECT_EQ(c->colorSchemeId(), AppColorSchemeId::douban);
+    EXPECT_FALSE(c->hasCustomPalette());
+    EXPECT_EQ(c->fontFamilyId(), AppFontFamilyId::system);
+    EXPECT_FALSE(c->reduceMotion());
+    EXPECT_EQ(c->fontScale(), 1.0);
+    EXPECT_FALSE(c->tobbinUsagePreference().has_value());
+    EXPECT_EQ(c->homeListsLayoutMode(), HomeListsLayoutMode::list);
+    EXPECT_EQ(c->homeListsGridSize(), HomeListsGridSize::medium);
+    EXPECT_FALSE(c->pinnedListId().has_value());
+    EXPECT_EQ(c->profileAvatarId(), "brand");
+    EXPECT_TRUE(c->categories().isEmpty());
+    EXPECT_TRUE(c->ambientSound());  // later keys still load
+
+    // The unreadable lists are kept aside before anything can overwrite them.
+    QString asideKey;
+    for (const QString &k : store->keys()) {
+        if (k.startsWith(unreadableValuePrefix(Keys::todoCategories))) asideKey = k;
+    }
+    ASSERT_FALSE(asideKey.isEmpty());
+    EXPECT_EQ(store->getString(asideKey), "[{broken");
+    ASSERT_TRUE(c->saveCategory("work", "New", ""));
+    EXPECT_EQ(store->getString(asideKey), "[{broken");
+}
+
+TEST_F(SettingsPreferences, CustomSchemeWithoutStoredSeedsUsesTheDefaultSeeds) {
+    store->setString(Keys::colorScheme, "custom");
+    start();
+    EXPECT_EQ(c->colorSchemeId(), AppColorSchemeId::custom);
+    EXPECT_FALSE(c->hasCustomPalette());
+    EXPECT_EQ(c->initialSeedsForCustomEditor(), AppPaletteSeeds::defaults());
+    EXPECT_EQ(c->palette(), AppPalette::forId(AppColorSchemeId::custom, AppPaletteSeeds::defaults()));
+}
+
+TEST_F(SettingsPreferences, InitialSeedsFollowThePresetInForce) {
+    store->setString(Keys::colorScheme, "sakura");
+    start();
+    EXPECT_EQ(c->initialSeedsForCustomEditor(), AppPaletteSeeds::fromPalette(AppPalette::forId(AppColorSchemeId::sakura)));
+}
+
+TEST_F(SettingsPreferences, LanguageRule) {
+    struct Case {
+        std::optional<QString> stored;
+        bool china;
+        AppLanguage language;
+        bool chosen;
+    };
+    const Case cases[] = {
+        {std::nullopt, false, AppLanguage::english, false},
+        {std::nullopt, true, AppLanguage::simplifiedChinese, false},
+        {QString(""), true, AppLanguage::simplifiedChinese, false},
+        {QString("fr"), false, AppLanguage::english, true},
+        {QString("fr"), true, AppLanguage::simplifiedChinese, true},
+        {QString("zh-Hans"), false, AppLanguage::simplifiedChinese, true},
+        {QString("en"), true, AppLanguage::english, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.stored.value_or("<none>").toStdString() + (k.china ? " china" : " international"));
+        auto s = PreferenceStore::inMemory();
+        if (k.stored) s->setString(Keys::language, *k.stored);
+        s->setBool(Keys::accountRegionChosen, true);
+        s->setString(Keys::accountRegion, k.china ? "china" : "international");
+        SettingsController controller(s, clock);
+        runTask(controller.ready().wait());
+        EXPECT_EQ(controller.language(), k.language);
+        EXPECT_EQ(controller.languageChosen(), k.chosen);
+    }
+}
+
+TEST_F(SettingsPreferences, RecentlyUpdatedWindowNormalisation) {
+    const std::pair<std::optional<std::int64_t>, int> cases[] = {
+        {std::nullopt, 120}, {30, 30},       {45, 30},   {46, 60},      {90, 60},         {100000, 10080},
+        {0, 30},             {-5, 30},       {240, 120}, {241, 360},    {10080, 10080},   {2880, 1440},
+        {INT64_MAX, 10080},  {INT64_MIN, 30}};
+    for (const auto &[minutes, expected] : cases) {
+        EXPECT_EQ(SettingsController::normalizeRecentlyUpdatedWindowMinutes(minutes), expected)
+            << (minutes ? *minutes : -1);
+    }
+    store->setInt(Keys::recentlyUpdatedWindowMinutes, 45);
+    start();
+    EXPECT_EQ(c->recentlyUpdatedWindowMinutes(), 30);
+
+    c->setRecentlyUpdatedWindowMinutes(40);  // normalises to the current 30
+    EXPECT_EQ(writes(), 0u);
+    EXPECT_EQ(notifications, 0);
+    c->setRecentlyUpdatedWindowMinutes(100);
+    EXPECT_EQ(c->recentlyUpdatedWindowMinutes(), 120);
+    EXPECT_EQ(store->getInt(Keys::recentlyUpdatedWindowMinutes), 120);
+    EXPECT_EQ(notifications, 1);
+}
+
+TEST_F(SettingsPreferences, FontScaleIsClampedAndSnapped) {
+    store->setDouble(Keys::fontScale, 2.0);
+    start();
+    EXPECT_DOUBLE_EQ(c->fontScale(), 1.6);
+    c->setFontScale(0.5);
+    EXPECT_DOUBLE_EQ(c->fontScale(), 0.8);
+    EXPECT_EQ(store->getDouble(Keys::fontScale), 0.8);
+    c->setFontScale(1.02);
+    EXPECT_DOUBLE_EQ(c->fontScale(), 1.0);
+    resetCounts();
+    c->resetFontScale();  // already 1.0
+    EXPECT_EQ(writes(), 0u);
+    EXPECT_EQ(notifications, 0);
+}
+
+TEST_F(SettingsPreferences, ColourSchemeAndCustomPalette) {
+    start();
+    c->setColorSchemeId(AppColorSchemeId::douban);  // current
+    EXPECT_EQ(writes(), 0u);
+    EXPECT_EQ(notifications, 0);
+
+    c->applyCustomPalette(someSeeds());
+    EXPECT_EQ(c->colorSchemeId(), AppColorSchemeId::custom);
+    EXPECT_TRUE(c->hasCustomPalette());
+    EXPECT_EQ(store->getString(Keys::colorScheme), "custom");
+    EXPECT_EQ(AppPaletteSeeds::fromJsonText(store->getString(Keys::customPalette)->toUtf8()), someSeeds());
+    EXPECT_EQ(writes(), 2u);
+    EXPECT_EQ(notifications, 1);
+
+    resetCounts();
+    c->setColorSchemeId(AppColorSchemeId::custom);  // same seeds in force
+    c->applyCustomPalette(someSeeds());
+    EXPECT_EQ(writes(), 0u);
+    EXPECT_EQ(notifications, 0);
+
+    c->setColorSchemeId(AppColorSchemeId::zhihu);
+    EXPECT_EQ(store->getString(Keys::colorScheme), "zhihu");
+    EXPECT_EQ(c->customPalette(), someSeeds());  // kept for a later return
+    EXPECT_EQ(c->initialSeedsForCustomEditor(), someSeeds());
+    c->setColorSchemeId(AppColorSchemeId::custom);
+    EXPECT_EQ(c->colorSchemeId(), AppColorSchemeId::custom);
+    EXPECT_EQ(c->palette(), AppPalette::forId(AppColorSchemeId::custom, someSeeds()));
+}
+
+TEST_F(SettingsPreferences, FontFamilies) {
+    start();
+    c->setFontFamilyId(AppFontFamilyId::custom);  // no custom name yet
+    EXPECT_EQ(c->fontFamilyId(), AppFontFamilyId::system);
+    EXPECT_EQ(writes(), 0u);
+
+    c->setCustomFontFamily("   ");
+    EXPECT_EQ(writes(), 0u);
+    EXPECT_EQ(notifications, 0);
+
+    c->setCustomFontFamily("  LXGW WenKai  ");
+    EXPECT_EQ(c->customFontFamily(), "LXGW WenKai");
+    EXPECT_EQ(c->fontFamilyId(), AppFontFamilyId::custom);
+    EXPECT_EQ(store->getString(Keys::customFontFamily), "LXGW WenKai");
+    EXPECT_EQ(store->getString(Keys::fontFamilyId), "custom");
+    EXPECT_EQ(notifications, 1);
+
+    resetCounts();
+    c->setCustomFontFamily("LXGW WenKai");
+    EXPECT_EQ(writes(), 0u);
+    EXPECT_EQ(notifications, 0);
+
+    c->setFontFamilyId(AppFontFamilyId::mono);
+    EXPECT_EQ(store->getString(Keys::fontFamilyId), "mono");
+    c->setFontFamilyId(AppFontFamilyId::custom);  // allowed now that a name exists
+    EXPECT_EQ(c->fontFamilyId(), AppFontFamilyId::custom);
+    EXPECT_EQ(c->appFontSpec(), AppTypography::resolveFontSpec(AppFontFamilyId::custom, "LXGW WenKai"));
+}
+
+TEST_F(SettingsPreferences, PlainSettersWriteTheirKeyAndNotify) {
+    start();
+    struct Case {
+        const char *name;
+        std::function<void()> call;
+        QString key;
+        std::function<bool()> stored;
+        std::function<bool()> inMemory;
+    };
+    SettingsController *s = c.get();
+    auto storedBool = [&](const QString &key, bool v) { return [=, this] { return store->getBool(key) == v; }; };
+    const std::vector<Case> cases = {
+        {"reduceMotion", [=] { s->setReduceMotion(true); }, Keys::reduceMotion, storedBool(Keys::reduceMotion, true), [=] { return s->reduceMotion(); }},
+        {"ambientSound", [=] { s->setAmbientSound(true); }, Keys::ambientSound, storedBool(Keys::ambientSound, true), [=] { return s->ambientSound(); }},
+        {"companionOverlay", [=] { s->setShowsCompanionOverlay(false); }, Keys::companionOverlay, storedBool(Keys::companionOverlay, false), [=] { return !s->showsCompanionOverlay(); }},
+        {"notifications", [=] { s->setNotificationsEnabled(true); }, Keys::notifications, storedBool(Keys::notifications, true), [=] { return s->notificationsEnabled(); }},
+        {"resultNotifications", [=] { s->setTobbinResultNotifications(false); }, Keys::tobbinResultNotifications, storedBool(Keys::tobbinResultNotifications, false), [=] { return !s->tobbinResultNotifications(); }},
+        {"expandSubtasks", [=] { s->setExpandTodoSubtasks(true); }, Keys::expandTodoSubtasks, storedBool(Keys::expandTodoSubtasks, true), [=] { return s->expandTodoSubtasks(); }},
+        {"mutterings", [=] { s->setTobbinMutteringsEnabled(false); }, Keys::tobbinMutteringsEnabled, storedBool(Keys::tobbinMutteringsEnabled, false), [=] { return !s->tobbinMutteringsEnabled(); }},
+        {"autoMinimize", [=] { s->setAutoMinimizeOnFocusStart(true); }, Keys::autoMinimize, storedBool(Keys::autoMinimize, true), [=] { return s->autoMinimizeOnFocusStart(); }},
+        {"workerSetupHint", [=] { s->setHideTobbinWorkerSetupHint(); }, Keys::hideTobbinWorkerSetupHint, storedBool(Keys::hideTobbinWorkerSetupHint, true), [=] { return s->hideTobbinWorkerSetupHint(); }},
+        {"localOnlyHint", [=] { s->setHideLocalOnlySyncHint(); }, Keys::hideLocalOnlySyncHint, storedBool(Keys::hideLocalOnlySyncHint, true), [=] { return s->hideLocalOnlySyncHint(); }},
+        {"skipDeleteConfirm", [=] { s->setSkipTodoDeleteConfirm(); }, Keys::skipTodoDeleteConfirm, storedBool(Keys::skipTodoDeleteConfirm, true), [=] { return s->skipTodoDeleteConfirm(); }},
+        {"setupPromptAnswered", [=] { s->setWorkerSetupPromptAnswered(); }, Keys::workerSetupPromptAnswered, storedBool(Keys::workerSetupPromptAnswered, true), [=] { return s->workerSetupPromptAnswered(); }},
+        {"introTips", [=] { s->setHideTobbinIntroTips(); }, Keys::hideTobbinIntroTips, storedBool(Keys::hideTobbinIntroTips, true), [=] { return s->hideTobbinIntroTips(); }},
+        {"dispatchGuide", [=] { s->setTobbinDispatchGuideAnswered(); }, Keys::tobbinDispatchGuideAnswered, storedBool(Keys::tobbinDispatchGuideAnswered, true), [=] { return s->tobbinDispatchGuideAnswered(); }},
+        {"autoColdArchive", [=] { s->setAutoColdArchiveEnabled(false); }, Keys::autoColdArchiveEnabled, storedBool(Keys::autoColdArchiveEnabled, false), [=] { return !s->autoColdArchiveEnabled(); }},
+        {"syncInterval", [=] { s->setSyncIntervalMinutes(30); }, Keys::syncIntervalMinutes, [this] { return store->getInt(Keys::syncIntervalMinutes) == 30; }, [=] { return s->syncIntervalMinutes() == 30; }},
+        {"language", [=] { s->setLanguage(AppLanguage::english); }, Keys::language, [this] { return store->getString(Keys::language) == "en"; }, [=] { return s->language() == AppLanguage::english && s->languageChosen(); }},
+        {"usagePreference", [=] { s->setTobbinUsagePreference(TobbinUsagePreference::record); }, Keys::tobbinUsagePreference, [this] { return store->getString(Keys::tobbinUsagePreference) == "record"; }, [=] { return s->tobbinUsagePreference() == TobbinUsagePreference::record; }},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        // Twice: these setters write and notify even when the value does not change.
+        for (int round = 0; round < 2; ++round) {
+            resetCounts();
+            k.call();
+            EXPECT_TRUE(k.stored());
+            EXPECT_TRUE(k.inMemory());
+            EXPECT_EQ(writes(), 1u);
+            EXPECT_EQ(notifications, 1);
+        }
+    }
+    EXPECT_EQ(c->lastErrorKey(), std::nullopt);
+    resetCounts();
+    c->setTobbinUsagePreference(std::nullopt);
+    EXPECT_EQ(store->getString(Keys::tobbinUsagePreference), "");
+}
+
+TEST_F(SettingsPreferences, ChangeOnlySettersSkipUnchangedValues) {
+    start();
+    c->setHomeListsLayoutMode(HomeListsLayoutMode::list);
+    c->setHomeListsGridSize(HomeListsGridSize::medium);
+    c->setProfileAvatarId(std::nullopt);  // normalises to the current "brand"
+    EXPECT_EQ(writes(), 0u);
+    EXPECT_EQ(notifications, 0);
+
+    c->setHomeListsLayoutMode(HomeListsLayoutMode::grid);
+    c->setHomeListsGridSize(HomeListsGridSize::small);
+    c->setProfileAvatarId(QString("gift"));
+    c->setSplitSelectedListId("");  // none differs from ""
+    EXPECT_EQ(store->getString(Keys::homeListsLayoutMode), "grid");
+    EXPECT_EQ(store->getString(Keys::homeListsGridSize), "small");
+    EXPECT_EQ(store->getString(Keys::profileAvatarId), "gift");
+    EXPECT_EQ(store->getString(Keys::splitSelectedListId), "");
+    EXPECT_EQ(notifications, 4);
+
+    resetCounts();
+    c->setSplitSelectedListId("");
+    c->setProfileAvatarId(QString("Gift"));  // not an avatar id: back to "brand"
+    EXPECT_EQ(c->profileAvatarId(), "brand");
+    EXPECT_EQ(writes(), 1u);
+    EXPECT_EQ(notifications, 1);
+}
+
+TEST_F(SettingsPreferences, DelegatingWithoutAWorkerAsksTheSetupQuestionAgainThisRunOnly) {
+    store->setBool(Keys::workerSetupPromptAnswered, true);
+    start();
+    c->setTobbinUsagePreference(TobbinUsagePreference::delegate);
+    EXPECT_FALSE(c->workerSetupPromptAnswered());
+    EXPECT_EQ(store->getBool(Keys::workerSetupPromptAnswered), true);
+}
+
+TEST_F(SettingsPreferences, SyncIntervalBelowZeroMeansNoPeriodicSync) {
+    store->setInt(Keys::syncIntervalMinutes, -3);
+    start();
+    EXPECT_EQ(c->syncIntervalMinutes(), 0);
+    c->setSyncIntervalMinutes(-10);
+    EXPECT_EQ(c->syncIntervalMinutes(), 0);
+    EXPECT_EQ(store->getInt(Keys::syncIntervalMinutes), 0);
+    c->setSyncIntervalMinutes(0);
+    EXPECT_EQ(c->syncIntervalMinutes(), 0);
+}
+
+TEST_F(SettingsPreferences, ImportedSettings) {
+    start();
+    ImportedSettings in;
+    in.language = "xx";  // ignored
+    in.customPalette = someSeeds();
+    in.customFontFamily = "  Kai ";
+    in.fontFamilyId = "serif";
+    in.fontScale = 1.9;
+    in.ambientSound = true;
+    in.showsCompanionOverlay = false;
+    in.notificationsEnabled = true;
+    in.autoMinimizeOnFocusStart = true;
+    in.reduceMotion = true;
+    in.syncIntervalMinutes = 0;  // not applied
+    c->applyImportedSettings(in);
+    EXPECT_FALSE(c->languageChosen());
+    EXPECT_EQ(c->customPalette(), someSeeds());
+    EXPECT_TRUE(c->hasCustomPalette());
+    EXPECT_EQ(c->colorSchemeId(), AppColorSchemeId::douban);  // seeds alone do not switch the scheme
+    EXPECT_EQ(c->fontFamilyId(), AppFontFamilyId::serif);
+    EXPECT_EQ(c->customFontFamily(), "Kai");
+    EXPECT_DOUBLE_EQ(c->fontScale(), 1.6);
+    EXPECT_TRUE(c->ambientSound());
+    EXPECT_FALSE(c->showsCompanionOverlay());
+    EXPECT_TRUE(c->notificationsEnabled());
+    EXPECT_TRUE(c->autoMinimizeOnFocusStart());
+    EXPECT_TRUE(c->reduceMotion());
+    EXPECT_EQ(c->syncIntervalMinutes(), 5);
+    EXPECT_EQ(store->getString(Keys::fontFamilyId), "serif");
+    EXPECT_EQ(store->getString(Keys::customFontFamily), "Kai");
+    EXPECT_TRUE(store->getString(Keys::customPalette).has_value());
+
+    resetCounts();
+    ImportedSettings second;
+    second.language = "zh-Hans";
+    second.colorSchemeId = "no-such-scheme";
+    second.syncIntervalMinutes = 60;
+    c->applyImportedSettings(second);
+    EXPECT_EQ(c->language(), AppLanguage::simplifiedChinese);
+    EXPECT_TRUE(c->languageChosen());
+    EXPECT_EQ(c->colorSchemeId(), AppColorSchemeId::douban);
+    EXPECT_EQ(c->syncIntervalMinutes(), 60);
+
+    // Seeds without a scheme notify by themselves.
+    resetCounts();
+    ImportedSettings seedsOnly;
+    seedsOnly.customPalette = AppPaletteSeeds::defaults();
+    c->applyImportedSettings(seedsOnly);
+    EXPECT_EQ(notifications, 1);
+}
+
+TEST_F(SettingsPreferences, WithoutAPreferenceStoreEverythingKeepsItsConstructionValue) {
+    SettingsController s(nullptr, clock);
+    runTask(s.ready().wait());
+    EXPECT_TRUE(s.authResolved());
+    EXPECT_EQ(s.language(), AppLanguage::simplifiedChinese);
+    s.setReduceMotion(true);
+    EXPECT_TRUE(s.reduceMotion());
+    EXPECT_TRUE(s.saveCategory("work", "List", ""));
+    EXPECT_TRUE(s.upsertTobbinWorker({.name = "W"}));
+}
+
+TEST_F(SettingsPreferences, TheLanguageNotifierFiresOnlyOnChange) {
+    start();
+    int fired = 0;
+    QObject::connect(c.get(), &SettingsController::languageChanged, [&] { ++fired; });
+    c->setLanguage(AppLanguage::english);  // already english (international region)
+    EXPECT_EQ(fired, 0);
+    c->setLanguage(AppLanguage::simplifiedChinese);
+    EXPECT_EQ(fired, 1);
+}
+
+TEST_F(SettingsPreferences, CallbacksThatThrowDoNotReachTheController) {
+    start();
+    c->setOnCategoriesChanged([] { throw std::runtime_error("root failed"); });
+    EXPECT_TRUE(c->saveCategory("work", "List", ""));
+    EXPECT_EQ(c->categories().size(), 1);
+    c->clearRootCallbacks();
+    EXPECT_TRUE(c->saveCategory("work", "Other", ""));
+}
