@@ -119,7 +119,15 @@ bool SettingsController::upsertTobbinWorker(const TobbinWorkerEdit &edit) {
     };
     if (name.isEmpty() || name.size() > kWorkerNameMaxLength) return fail(AppErrorCode::workerNameEmptyOrTooLong);
     if (prompt.size() > kWorkerPromptMaxLength) return fail(AppErrorCode::workerPromptTooLong);
-    const QString id = trimmedOrNone(edit.id).value_or(TobbinWorker::newId(*m_clock));
+    QString id;
+    if (const auto given = trimmedOrNone(edit.id)) {
+        id = *given;
+    } else {
+        // A new worker must not take the id of one made within the same clock tick: that would
+        // turn the addition into an edit of the other worker.
+        id = TobbinWorker::newId(*m_clock);
+        for (int n = 2; tobbinWorkerById(id); ++n) id = TobbinWorker::newId(*m_clock) + QLatin1Char('_') + QString::number(n);
+    }
     for (const auto &w : m_workers) {
         if (w.id != id && w.name.trimmed().compare(name, Qt::CaseInsensitive) == 0) {
             return fail(AppErrorCode::workerNameDuplicate);
