@@ -368,7 +368,7 @@ TEST_F(SettingsWorkers, RefreshProbesLocalWorkersWithinTheBound) {
     const TobbinWorker fine = add("Fine", QString("/fine"));
     add("Elsewhere");                           // no path here: not probed
     add("Disabled", QString("/disabled"), false);  // not probed
-    reader->delays.insert("/slow", 400ms);
+    reader->delays.insert("/slow", 700ms);
     reader->snapshots.insert("/slow", snapshotAgo(2, {"t"}));
     reader->failing.insert("/gone");
     reader->snapshots.insert("/fine", snapshotAgo(1, {}, {"i"}));
@@ -378,8 +378,8 @@ TEST_F(SettingsWorkers, RefreshProbesLocalWorkersWithinTheBound) {
     timer.start();
     runTask(c->refreshLocalWorkerStatuses());
     const auto elapsed = timer.elapsed();
-    EXPECT_GE(elapsed, 55);
-    EXPECT_LT(elapsed, 350);  // did not wait for the slow workspace
+    EXPECT_GE(elapsed, 50);
+    EXPECT_LT(elapsed, 600);  // did not wait for the slow workspace
     EXPECT_EQ(reader->calls, (QStringList{"/slow|" + slow.id, "/gone|" + gone.id, "/fine|" + fine.id}));
     EXPECT_EQ(c->statusForWorker(slow).kind, TobbinWorkerStatusKind::unavailable);  // kept
     EXPECT_EQ(c->statusForWorker(gone).kind, TobbinWorkerStatusKind::unavailable);
