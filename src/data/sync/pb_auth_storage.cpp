@@ -1,0 +1,119 @@
+#include "data/sync/pb_auth_storage.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDebug>
+#include <QCoro/QCoroSignal>
+#include <qt6keychain/keychain.h>
+
+QCoro::Task<std::optional<QString>> InMemoryCredentialStore::read(QString key) { co_return peek(key); }
+
+QCoro::Task<> InMemoryCredentialStore::write(QString key, QString text) {
+    m_values.insert(key, text);
+    co_return;
+}
+
+QCoro::Task<> InMemoryCredentialStore::remove(QString key) {
+    m_values.remove(key);
+    co_return;
+}
+
+std::optional<QString> InMemoryCredentialStore::peek(const QString &key) const {
+    const auto it = m_values.constFind(key);
+    if (it == m_values.cend()) return std::nullopt;
+    return *it;
+}
+
+namespace {
+// Starts a keychain job and waits for its end; the caller owns the job.
+QCoro::Task<> finish(QKeychain::Job *job) {
+    job->setAutoDelete(false);
+    job->setInsecureFallback(false);
+    auto finished = qCoro(job, &QKeychain::Job::finished);  // listening before the start
+    job->start();
+    co_await std::move(finished);
+}
+}  // namespace
+
+KeychainCredentialStore::KeychainCredentialStore(QString service) : m_service(std::move(service)) {
+    if (m_service.isEmpty()) {
+        m_service = QCoreApplication::applicationName();
+        if (m_service.isEmpty()) m_service = QStringLiteral("Quillmere");
+    }
+}
+
+void KeychainCredentialStore::fallBackToMemory(const QString &reason) {
+    if (m_memoryOnly) return;
+    m_memoryOnly = true;
+    qDebug().noquote() << "No protected credential store is available (" + reason +
+                              "); the sign-in session is kept in memory only for this run.";
+}
+
+QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString key) {
+    if (m_memoryOnly) co_return m_memory.peek(key);
+    std::unique_ptr<QKeychain::ReadPasswordJob> job(new QKeychain::ReadPasswordJob(m_service));
+    job->setKey(key);
+    co_await finish(job.get());
+    if (job->error() == QKeychain::NoError) co_return job->textData();
+    if (job->error() == QKeychain::EntryNotFound) co_return std::nullopt;
+    fallBackToMemory(job->errorString());
+    co_return m_memory.peek(key);
+}
+
+QCoro::Task<> KeychainCredentialStore::write(QString key, QString text) {
+    if (m_memoryOnly) {
+        co_await m_memory.write(key, text);
+        co_return;
+    }
+    std::unique_ptr<QKeychain::WritePasswordJob> job(new QKeychain::WritePasswordJob(m_service));
+    job->setKey(key);
+    job->setTextData(text);
+    co_await finish(job.get());
+    if (job->error() != QKeychain::NoError) {
+        fallBackToMemory(job->errorString());
+        co_await m_memory.write(key, text);
+    }
+}
+
+QCoro::Task<> KeychainCredentialStore::remove(QString key) {
+    co_await m_memory.remove(key);
+    if (m_memoryOnly) co_return;
+    std::unique_ptr<QKeychain::DeletePasswordJob> job(new QKeychain::DeletePasswordJob(m_service));
+    job->setKey(key);
+    co_await finish(job.get());
+    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
+        fallBackToMemory(job->errorString());
+}
+
+namespace {
+std::shared_ptr<CredentialStore> &sharedBackend() {
+    static std::shared_ptr<CredentialStore> backend;
+    return backend;
+}
+}  // namespace
+
+std::shared_ptr<CredentialStore> PbAuthStorage::backend() {
+    auto &b = sharedBackend();
+    if (!b) b = std::make_shared<KeychainCredentialStore>();
+    return b;
+}
+
+void PbAuthStorage::setBackend(std::shared_ptr<CredentialStore> backend) { sharedBackend() = std::move(backend); }
+
+QCoro::Task<std::optional<QString>> PbAuthStorage::read(QString key) {
+    auto store = backend();
+    try {
+        auto text = co_await store->read(key);
+        if (!text || text->isEmpty()) co_return std::nullopt;
+        co_return text;
+    } catch (...) {
+        co_return std::nullopt;
+    }
+}
+
+QCoro::Task<> PbAuthStorage::write(QString key, QString text) {
+    auto store = backend();
+    if (text.isEmpty())
+        co_await store->remove(key);
+    else
+        co_await store->write(key, text);
+}

@@ -1,0 +1,181 @@
+#pragma once
+
+#include "core/instant.h"
+
+#include <QtCore/QByteArray>
+#include <QtCore/QHash>
+#include <QtCore/QJsonObject>
+#include <QtCore/QJsonValue>
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtHttpServer/QAbstractHttpServer>
+#include <functional>
+#include <optional>
+
+// A PocketBase server in the test process, over real HTTP on loopback, that behaves like the real
+// one for everything our client uses:
+// - the auth collection "users": password and one-time-code sign-in, token refresh (JWT-shaped
+//   HS256 tokens with an "exp" claim), sign-up and updates of one's own record;
+// - base collections such as "sync_records" (unique owner + entity_type + record_id,
+//   "server_updated_at" kept by the server, rows visible and writable only by their owner, any
+//   owner the body claims ignored): list with filter, sort, page, perPage and skipTotal, create,
+//   update;
+// - PocketBase's error shapes ({"status","message","data"}, "validation_not_unique") and date format;
+// - GET /api/system-mails.
+// Further routes (the account and claim routes) are added with addRoute; they win over built-ins.
+class PocketBaseEmulator : public QAbstractHttpServer {
+    Q_OBJECT
+public:
+    struct Request {
+        QByteArray method;                 // "GET", "POST", "PATCH", ...
+        QString path;                      // decoded, without the query
+        QHash<QString, QString> query;     // decoded as a Go server does ('+' is a blank)
+        QHash<QByteArray, QByteArray> headers;  // lower-case names
+        QByteArray body;
+        QJsonValue json;                   // the body as JSON; undefined when absent or not JSON
+        std::optional<QJsonObject> auth;   // the user of a valid token (as a user record)
+        QHash<QString, QString> params;    // {name} segments of an added route
+    };
+    struct Response {
+        int status = 200;
+        QJsonValue body;
+        static Response json(const QJsonValue &body, int status = 200) { return {status, body}; }
+        // {"status","message","data"}
+        static Response error(int status, const QString &message, const QJsonObject &data = {});
+        static Response notFound();
+    };
+    using Handler = std::function<Response(const Request &)>;
+
+    enum class FieldType { Text, Number, Bool, Date, Json, Relation, AutodateCreate, AutodateCreateUpdate };
+    struct Field {
+        QString name;
+        FieldType type;
+    };
+    struct CollectionSpec {
+        QString name;
+        QList<Field> fields;      // "id" is implied
+        QString ownerField;       // set: rows belong to the signed-in user in this field
+        QStringList uniqueIndex;  // fields that are unique together
+    };
+
+    struct Otp {
+        QString id;
+        QString email;
+        QString code;
+        QString userId;
+    };
+
+    explicit PocketBaseEmulator(QObject *parent = nullptr);
+    ~PocketBaseEmulator() override;
+
+    // Listens on 127.0.0.1 on a free port; returns the port.
+    quint16 start();
+    QString url() const;  // "http://127.0.0.1:<port>"
+
+    // ---- time: the server's clock (dates and token expiry); frozen for ties and expiry tests ----
+    void freezeTime(std::optional<Instant> at);
+    void advanceTime(std::int64_t millis);  // moves a frozen clock
+    Instant now() const;
+    void setTokenLifetimeSeconds(std::int64_t seconds) { m_tokenLifetime = seconds; }
+
+    // ---- users ----
+    QString addUser(const QString &email, const QString &password, const QString &name = {}, bool verified = true);
+    std::optional<QJsonObject> user(const QString &id) const;
+    std::optional<QJsonObject> userByEmail(const QString &email) const;
+    void setUserField(const QString &id, const QString &field, const QJsonValue &value);
+    QString tokenFor(const QString &userId) const;  // a valid token as if signed in now
+    std::optional<Otp> lastOtp(const QString &email) const;
+    Otp issueOtp(const QString &userId);  // as request-otp would
+
+    // ---- collections and rows ----
+    void addCollection(const CollectionSpec &spec);
+    QList<QJsonObject> rows(const QString &collection) const;  // every row, any owner, insertion order
+    // Writes a row as the server would (id and server dates filled in), bypassing the rules.
+    QJsonObject insertRow(const QString &collection, const QJsonObject &fields);
+    void clearRows(const QString &collection);
+
+    // ---- routes ----
+    // Pattern segments like "{id}" match one path segment; method "*" matches any.
+    void addRoute(const QByteArray &method, const QString &pattern, Handler handler);
+    // Runs before every request; a returned response is sent instead of the normal one.
+    void setInterceptor(std::function<std::optional<Response>(const Request &)> interceptor) {
+        m_interceptor = std::move(interceptor);
+    }
+
+    // ---- GET /api/system-mails ----
+    void setSystemMailsReply(const QJsonValue &reply, int status = 200);
+
+    // ---- what happened ----
+    int requestCount() const { return m_requestCount; }
+    int connectionCount() const { return m_connectionCount; }
+    QStringList requestLog() const { return m_log; }  // "METHOD /path?query"
+    void clearLog() { m_log.clear(); }
+
+    // Shared helpers.
+    static QString dateText(const Instant &t);        // "2025-03-07 09:05:03.042Z"
+    static std::optional<Instant> parseDate(const QString &text);
+
+protected:
+    bool handleRequest(const QHttpServerRequest &request, QTcpSocket *socket) override;
+    void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
+
+private:
+    struct Collection {
+        CollectionSpec spec;
+        QList<QJsonObject> rows;
+        QHash<QString, qsizetype> byId;
+    };
+    struct UserEntry {
+        QJsonObject record;
+        QString password;
+    };
+    struct Route {
+        QByteArray method;
+        QStringList segments;
+        Handler handler;
+    };
+
+    Response dispatch(Request &request);
+    std::optional<Response> builtIn(Request &request);
+    std::optional<QJsonObject> authenticate(const Request &request) const;
+
+    // users
+    Response authWithPassword(const Request &r);
+    Response requestOtp(const Request &r);
+    Response authWithOtp(const Request &r);
+    Response authRefresh(const Request &r);
+    Response createUser(const Request &r);
+    Response updateUser(const Request &r, const QString &id);
+    Response authResponse(const QString &userId) const;
+    QJsonObject publicUser(const QJsonObject &record, bool self) const;
+    QString makeToken(const QString &userId) const;
+
+    // base collections
+    Response listRows(const Request &r, Collection &c);
+    Response viewRow(const Request &r, Collection &c, const QString &id);
+    Response createRow(const Request &r, Collection &c);
+    Response updateRow(const Request &r, Collection &c, const QString &id);
+    bool visibleTo(const Collection &c, const QJsonObject &row, const std::optional<QJsonObject> &auth) const;
+    std::optional<Response> applyFields(Collection &c, QJsonObject &row, const QJsonObject &body, bool creating,
+                                        const QString &failMessage);
+    std::optional<Response> checkUnique(const Collection &c, const QJsonObject &row, const QString &failMessage) const;
+    QJsonObject output(const Collection &c, const QJsonObject &row) const;
+    QString newId();
+
+    QHash<QString, Collection> m_collections;
+    QHash<QString, UserEntry> m_users;
+    QList<Otp> m_otps;
+    QList<Route> m_routes;
+    std::function<std::optional<Response>(const Request &)> m_interceptor;
+    QJsonValue m_systemMailsReply;
+    int m_systemMailsStatus = 200;
+    std::optional<Instant> m_frozen;
+    std::int64_t m_tokenLifetime = 7 * 24 * 3600;
+    QByteArray m_secret;
+    quint16 m_port = 0;
+    int m_requestCount = 0;
+    int m_connectionCount = 0;
+    QStringList m_log;
+    quint64 m_idCounter = 0;
+};
