@@ -45,7 +45,7 @@ public:
         auto state = m_state;
         if (!state->done) co_await qCoro(&state->notifier, &SharedFutureNotifier::ready);
         if (state->error) std::rethrow_exception(state->error);
-        co_return *state->value;
+        co_return T(*state->value);  // a copy: co_return of an lvalue would move from it
     }
 
 private:
