@@ -46,7 +46,11 @@ QCoro::Task<std::shared_ptr<PocketBaseClient>> PocketBaseSyncGateway::signedInCl
 
 bool PocketBaseSyncGateway::replacesRow(const SyncRecord &pushed, const std::optional<QJsonObject> &row) {
     if (!row) return true;
-    if (isNonEmptyText(row->value(QLatin1String("deleted_at"))) && !pushed.isDeleted()) return false;
+    // A tombstone beats a live version whatever the times, as in the devices' conflict rule: were a
+    // later live row to keep an earlier tombstone out, the deleting device would keep its tombstone
+    // while everyone else kept the row.
+    const bool rowDeleted = isNonEmptyText(row->value(QLatin1String("deleted_at")));
+    if (rowDeleted != pushed.isDeleted()) return pushed.isDeleted();
     const std::int64_t rowTime = millis(readTime(row->value(QLatin1String("updated_at")), "updated_at"));
     const std::int64_t pushedTime = millis(pushed.updatedAt);
     if (pushedTime != rowTime) return pushedTime > rowTime;

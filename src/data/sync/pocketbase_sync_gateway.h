@@ -27,7 +27,8 @@ public:
     QCoro::Task<SyncPullResult> pull(std::optional<Instant> since, QString userId,
                                      std::optional<QString> afterRowId = std::nullopt) override;
 
-    // Whether a pushed record replaces the server row (none: yes).
+    // Whether a pushed record replaces the server row (none: yes): a tombstone beats a live row and
+    // never the other way round; then the later update time; then the higher revision.
     static bool replacesRow(const SyncRecord &pushed, const std::optional<QJsonObject> &row);
     // The revision to write over the row (none: the record's, at least 1).
     static std::int64_t revisionToWrite(const SyncRecord &pushed, const std::optional<QJsonObject> &row);
