@@ -94,12 +94,14 @@ public:
                                            std::shared_ptr<Clock> clock = Clock::system()) {
         std::shared_ptr<CloudBaseApp> app = co_await pending.get();
         co_await refreshSessionIfNeeded(app, false, clock);
+        std::optional<T> result;
         std::exception_ptr first;
         try {
-            co_return co_await action(app);
+            result = co_await action(app);
         } catch (...) {
             first = std::current_exception();
         }
+        if (!first) co_return std::move(*result);
         if (!isAccessTokenExpiredError(first)) std::rethrow_exception(first);
         if (!co_await refreshSessionIfNeeded(app, true, clock)) std::rethrow_exception(first);
         co_return co_await action(app);

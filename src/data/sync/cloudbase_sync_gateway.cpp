@@ -27,36 +27,38 @@ QJsonValue CloudBaseSyncGateway::checkAnswer(const CloudBaseFunctionResult &resu
     throw StateError(result.code.isEmpty() ? message : result.code + QStringLiteral(": ") + message);
 }
 
+namespace {
+QCoro::Task<QJsonValue> callSyncFunction(std::shared_ptr<CloudBaseApp> app, QJsonObject data) {
+    const CloudBaseFunctionResult result = co_await app->callFunction(kFunction, data);
+    co_return CloudBaseSyncGateway::checkAnswer(result);
+}
+
+QCoro::Task<QJsonValue> callWithFreshSession(CloudBaseClient::AppFuture app, QJsonObject data,
+                                             std::shared_ptr<Clock> clock) {
+    std::function<QCoro::Task<QJsonValue>(std::shared_ptr<CloudBaseApp>)> action =
+        std::bind(callSyncFunction, std::placeholders::_1, data);
+    co_return co_await CloudBaseClient::withFreshSession<QJsonValue>(app, action, clock);
+}
+}  // namespace
+
 QCoro::Task<> CloudBaseSyncGateway::push(QList<SyncOperation> operations, QString userId) {
     QJsonArray ops;
     for (const SyncOperation &op : operations) ops.append(op.toJson());
-    const QJsonObject data{{QStringLiteral("action"), QStringLiteral("push")},
-                           {QStringLiteral("userId"), userId},
-                           {QStringLiteral("operations"), ops}};
-    co_await CloudBaseClient::withFreshSession<QJsonValue>(
-        m_app,
-        [data](std::shared_ptr<CloudBaseApp> app) -> QCoro::Task<QJsonValue> {
-            return [](std::shared_ptr<CloudBaseApp> app, QJsonObject data) -> QCoro::Task<QJsonValue> {
-                co_return checkAnswer(co_await app->callFunction(kFunction, data));
-            }(std::move(app), data);
-        },
-        m_clock);
+    QJsonObject data;
+    data.insert(QStringLiteral("action"), QStringLiteral("push"));
+    data.insert(QStringLiteral("userId"), userId);
+    data.insert(QStringLiteral("operations"), ops);
+    co_await callWithFreshSession(m_app, data, m_clock);
 }
 
 QCoro::Task<SyncPullResult> CloudBaseSyncGateway::pull(std::optional<Instant> since, QString userId,
                                                        std::optional<QString>) {
-    const QJsonObject data{{QStringLiteral("action"), QStringLiteral("pull")},
-                           {QStringLiteral("userId"), userId},
-                           {QStringLiteral("since"), since ? QJsonValue(since->toUtc().toIsoString())
-                                                           : QJsonValue(QJsonValue::Null)}};
-    const QJsonValue answer = co_await CloudBaseClient::withFreshSession<QJsonValue>(
-        m_app,
-        [data](std::shared_ptr<CloudBaseApp> app) -> QCoro::Task<QJsonValue> {
-            return [](std::shared_ptr<CloudBaseApp> app, QJsonObject data) -> QCoro::Task<QJsonValue> {
-                co_return checkAnswer(co_await app->callFunction(kFunction, data));
-            }(std::move(app), data);
-        },
-        m_clock);
+    QJsonObject data;
+    data.insert(QStringLiteral("action"), QStringLiteral("pull"));
+    data.insert(QStringLiteral("userId"), userId);
+    data.insert(QStringLiteral("since"),
+                since ? QJsonValue(since->toUtc().toIsoString()) : QJsonValue(QJsonValue::Null));
+    const QJsonValue answer = co_await callWithFreshSession(m_app, data, m_clock);
 
     const QJsonObject body = answer.toObject();
     const QJsonValue records = body.value(QLatin1String("records"));

@@ -167,8 +167,9 @@ QCoro::Task<PocketBaseAuthResult> PocketBaseClient::authRefresh(QString collecti
 
 QCoro::Task<PocketBaseListResult> PocketBaseClient::getList(QString collection, int page, int perPage,
                                                             PocketBaseListOptions options) {
-    QList<std::pair<QString, QString>> query{{QStringLiteral("page"), QString::number(page)},
-                                             {QStringLiteral("perPage"), QString::number(perPage)}};
+    Query query;
+    query.append({QStringLiteral("page"), QString::number(page)});
+    query.append({QStringLiteral("perPage"), QString::number(perPage)});
     if (options.skipTotal) query.append({QStringLiteral("skipTotal"), QStringLiteral("1")});
     if (!options.filter.isEmpty()) query.append({QStringLiteral("filter"), options.filter});
     if (!options.sort.isEmpty()) query.append({QStringLiteral("sort"), options.sort});

@@ -91,11 +91,14 @@ bool PocketBaseSyncGateway::isUniquenessConflict(const PocketBaseClientError &er
 
 QCoro::Task<std::optional<QJsonObject>> PocketBaseSyncGateway::findRow(PocketBaseClient &client, QString userId,
                                                                        SyncRecord record) {
+    // (Statements, not braced lists: g++ 12 can destroy a braced temporary twice when a coroutine
+    // unwinds.)
+    QHash<QString, PocketBaseFilterValue> params;
+    params.insert(QStringLiteral("owner"), userId);
+    params.insert(QStringLiteral("entityType"), record.entityType);
+    params.insert(QStringLiteral("recordId"), record.recordId);
     const QString filter = PocketBaseClient::filter(
-        QStringLiteral("owner = {:owner} && entity_type = {:entityType} && record_id = {:recordId}"),
-        {{QStringLiteral("owner"), userId},
-         {QStringLiteral("entityType"), record.entityType},
-         {QStringLiteral("recordId"), record.recordId}});
+        QStringLiteral("owner = {:owner} && entity_type = {:entityType} && record_id = {:recordId}"), params);
     PocketBaseListOptions options;
     options.filter = filter;
     const PocketBaseListResult page = co_await client.getList(kCollection, 1, 1, options);
@@ -161,7 +164,8 @@ QCoro::Task<> PocketBaseSyncGateway::pushOne(PocketBaseClient &client, SyncOpera
 QCoro::Task<SyncPullResult> PocketBaseSyncGateway::pull(std::optional<Instant> since, QString userId,
                                                         std::optional<QString> afterRowId) {
     auto client = co_await signedInClient();
-    QHash<QString, PocketBaseFilterValue> params{{QStringLiteral("owner"), userId}};
+    QHash<QString, PocketBaseFilterValue> params;
+    params.insert(QStringLiteral("owner"), userId);
     QString expression = QStringLiteral("owner = {:owner}");
     if (since) {
         params.insert(QStringLiteral("since"), since->toUtc());
