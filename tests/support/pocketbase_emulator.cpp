@@ -415,10 +415,18 @@ PocketBaseEmulator::Response PocketBaseEmulator::updateUser(const Request &r, co
 
 // ---- base collections ------------------------------------------------------------------------------
 
-void PocketBaseEmulator::addCollection(const CollectionSpec &spec) { m_collections.insert(spec.name, Collection{spec, {}, {}}); }
+void PocketBaseEmulator::addCollection(const CollectionSpec &spec) {
+    Collection c{spec, {}, {}, {}, {}};
+    for (int i = 0; i < spec.fields.size(); ++i) c.fieldIndex.insert(spec.fields[i].name, i);
+    m_collections.insert(spec.name, c);
+}
 
 QList<QJsonObject> PocketBaseEmulator::rows(const QString &collection) const {
-    return m_collections.value(collection).rows;
+    QList<QJsonObject> out;
+    const auto it = m_collections.constFind(collection);
+    if (it == m_collections.cend()) return out;
+    for (const Row &row : it->rows) out.append(output(*it, row));
+    return out;
 }
 
 void PocketBaseEmulator::clearRows(const QString &collection) {
@@ -426,57 +434,68 @@ void PocketBaseEmulator::clearRows(const QString &collection) {
     if (it == m_collections.end()) return;
     it->rows.clear();
     it->byId.clear();
+    it->byUnique.clear();
 }
 
 QJsonObject PocketBaseEmulator::insertRow(const QString &collection, const QJsonObject &fields) {
     Collection &c = m_collections[collection];
-    QJsonObject row{{QStringLiteral("id"), newId()}};
+    Row row{newId(), QList<Cell>(c.spec.fields.size())};
     applyFields(c, row, fields, true, QString());
-    if (!c.spec.ownerField.isEmpty() && fields.contains(c.spec.ownerField))
-        row.insert(c.spec.ownerField, fields.value(c.spec.ownerField));
-    c.byId.insert(row.value(QLatin1String("id")).toString(), c.rows.size());
-    c.rows.append(row);
-    return row;
-}
-
-bool PocketBaseEmulator::visibleTo(const Collection &c, const QJsonObject &row, const std::optional<QJsonObject> &auth) const {
-    if (c.spec.ownerField.isEmpty()) return true;
-    return auth && row.value(c.spec.ownerField).toString() == auth->value(QLatin1String("id")).toString();
-}
-
-QJsonObject PocketBaseEmulator::output(const Collection &c, const QJsonObject &row) const {
-    QJsonObject out = row;
-    out.insert(QStringLiteral("collectionId"), QStringLiteral("pbc_") + c.spec.name);
-    out.insert(QStringLiteral("collectionName"), c.spec.name);
+    const auto owner = c.fieldIndex.constFind(c.spec.ownerField);
+    if (owner != c.fieldIndex.cend() && fields.contains(c.spec.ownerField))
+        row.cells[*owner].text = fields.value(c.spec.ownerField).toString();
+    const QJsonObject out = output(c, row);
+    store(c, std::move(row), std::nullopt);
     return out;
 }
 
-std::optional<PocketBaseEmulator::Response> PocketBaseEmulator::applyFields(Collection &c, QJsonObject &row,
+bool PocketBaseEmulator::visibleTo(const Collection &c, const Row &row, const std::optional<QJsonObject> &auth) const {
+    if (c.spec.ownerField.isEmpty()) return true;
+    return auth && row.cells[c.fieldIndex.value(c.spec.ownerField)].text == auth->value(QLatin1String("id")).toString();
+}
+
+QJsonObject PocketBaseEmulator::output(const Collection &c, const Row &row) const {
+    QJsonObject out;
+    out.insert(QStringLiteral("collectionId"), QStringLiteral("pbc_") + c.spec.name);
+    out.insert(QStringLiteral("collectionName"), c.spec.name);
+    out.insert(QStringLiteral("id"), row.id);
+    for (int i = 0; i < c.spec.fields.size(); ++i) {
+        const Field &f = c.spec.fields[i];
+        const Cell &cell = row.cells[i];
+        switch (f.type) {
+        case FieldType::Number:
+            if (cell.number == static_cast<double>(static_cast<qint64>(cell.number)))
+                out.insert(f.name, static_cast<qint64>(cell.number));
+            else
+                out.insert(f.name, cell.number);
+            break;
+        case FieldType::Bool: out.insert(f.name, cell.number != 0); break;
+        case FieldType::Json: out.insert(f.name, cell.json); break;
+        default: out.insert(f.name, cell.text); break;
+        }
+    }
+    return out;
+}
+
+std::optional<PocketBaseEmulator::Response> PocketBaseEmulator::applyFields(Collection &c, Row &row,
                                                                             const QJsonObject &body, bool creating,
                                                                             const QString &failMessage) {
     const QString stamp = dateText(now());
     QJsonObject errors;
-    for (const Field &f : c.spec.fields) {
+    for (int i = 0; i < c.spec.fields.size(); ++i) {
+        const Field &f = c.spec.fields[i];
+        Cell &cell = row.cells[i];
         if (f.name == c.spec.ownerField) continue;  // set from the token, never from the body
-        switch (f.type) {
-        case FieldType::AutodateCreate:
-            if (creating) row.insert(f.name, stamp);
+        if (f.type == FieldType::AutodateCreate) {
+            if (creating) cell.text = stamp;
             continue;
-        case FieldType::AutodateCreateUpdate:
-            row.insert(f.name, stamp);
-            continue;
-        default: break;
         }
-        const bool given = body.contains(f.name);
-        if (!given) {
-            if (creating) {
-                switch (f.type) {
-                case FieldType::Number: row.insert(f.name, 0); break;
-                case FieldType::Bool: row.insert(f.name, false); break;
-                case FieldType::Json: row.insert(f.name, QJsonValue(QJsonValue::Null)); break;
-                default: row.insert(f.name, QString()); break;
-                }
-            }
+        if (f.type == FieldType::AutodateCreateUpdate) {
+            cell.text = stamp;
+            continue;
+        }
+        if (!body.contains(f.name)) {
+            if (creating && f.type == FieldType::Json) cell.json = QJsonValue(QJsonValue::Null);
             continue;
         }
         const QJsonValue v = body.value(f.name);
@@ -486,30 +505,19 @@ std::optional<PocketBaseEmulator::Response> PocketBaseEmulator::applyFields(Coll
             if (v.isObject() || v.isArray())
                 errors.insert(f.name, fieldError(QStringLiteral("validation_invalid_value"), QStringLiteral("Invalid value.")));
             else
-                row.insert(f.name, v.isNull() ? QString() : v.isString() ? v.toString() : v.toVariant().toString());
+                cell.text = v.isNull() ? QString() : v.isString() ? v.toString() : v.toVariant().toString();
             break;
-        case FieldType::Number: {
-            double d = 0;
-            if (v.isDouble())
-                d = v.toDouble();
-            else if (v.isBool())
-                d = v.toBool() ? 1 : 0;
-            else if (v.isString())
-                d = v.toString().toDouble();
-            if (d == static_cast<double>(static_cast<qint64>(d)))
-                row.insert(f.name, static_cast<qint64>(d));
-            else
-                row.insert(f.name, d);
+        case FieldType::Number:
+            cell.number = v.isDouble() ? v.toDouble() : v.isBool() ? (v.toBool() ? 1 : 0) : v.toString().toDouble();
             break;
-        }
-        case FieldType::Bool: row.insert(f.name, v.isBool() ? v.toBool() : v.toVariant().toBool()); break;
+        case FieldType::Bool: cell.number = (v.isBool() ? v.toBool() : v.toVariant().toBool()) ? 1 : 0; break;
         case FieldType::Date: {
             const QString text = v.isString() ? v.toString() : QString();
             const auto parsed = text.isEmpty() ? std::nullopt : parseDate(text);
-            row.insert(f.name, parsed ? dateText(*parsed) : QString());
+            cell.text = parsed ? dateText(*parsed) : QString();
             break;
         }
-        case FieldType::Json: row.insert(f.name, v); break;
+        case FieldType::Json: cell.json = v; break;
         default: break;
         }
     }
@@ -517,21 +525,38 @@ std::optional<PocketBaseEmulator::Response> PocketBaseEmulator::applyFields(Coll
     return std::nullopt;
 }
 
-std::optional<PocketBaseEmulator::Response> PocketBaseEmulator::checkUnique(const Collection &c, const QJsonObject &row,
+QString PocketBaseEmulator::uniqueKey(const Collection &c, const Row &row) {
+    QString key;
+    for (const QString &f : c.spec.uniqueIndex) {
+        const Cell &cell = row.cells[c.fieldIndex.value(f)];
+        key += cell.text + QString::number(cell.number) + QChar(0x1f);
+    }
+    return key;
+}
+
+std::optional<PocketBaseEmulator::Response> PocketBaseEmulator::checkUnique(const Collection &c, const Row &row,
                                                                             const QString &failMessage) const {
     if (c.spec.uniqueIndex.isEmpty()) return std::nullopt;
-    const QString id = row.value(QLatin1String("id")).toString();
-    for (const QJsonObject &other : c.rows) {
-        if (other.value(QLatin1String("id")).toString() == id) continue;
-        const bool same = std::all_of(c.spec.uniqueIndex.cbegin(), c.spec.uniqueIndex.cend(),
-                                      [&](const QString &f) { return other.value(f) == row.value(f); });
-        if (!same) continue;
-        QJsonObject data;
-        for (const QString &f : c.spec.uniqueIndex)
-            data.insert(f, fieldError(QStringLiteral("validation_not_unique"), QStringLiteral("Value must be unique.")));
-        return Response::error(400, failMessage, data);
+    const auto it = c.byUnique.constFind(uniqueKey(c, row));
+    if (it == c.byUnique.cend() || c.rows[*it].id == row.id) return std::nullopt;
+    QJsonObject data;
+    for (const QString &f : c.spec.uniqueIndex)
+        data.insert(f, fieldError(QStringLiteral("validation_not_unique"), QStringLiteral("Value must be unique.")));
+    return Response::error(400, failMessage, data);
+}
+
+void PocketBaseEmulator::store(Collection &c, Row row, std::optional<qsizetype> at) {
+    const bool unique = !c.spec.uniqueIndex.isEmpty();
+    if (at) {
+        if (unique) c.byUnique.remove(uniqueKey(c, c.rows[*at]));
+        if (unique) c.byUnique.insert(uniqueKey(c, row), *at);
+        c.rows[*at] = std::move(row);
+        return;
     }
-    return std::nullopt;
+    const qsizetype index = c.rows.size();
+    c.byId.insert(row.id, index);
+    if (unique) c.byUnique.insert(uniqueKey(c, row), index);
+    c.rows.append(std::move(row));
 }
 
 PocketBaseEmulator::Response PocketBaseEmulator::listRows(const Request &r, Collection &c) {
@@ -544,13 +569,20 @@ PocketBaseEmulator::Response PocketBaseEmulator::listRows(const Request &r, Coll
     perPage = std::min(perPage, 1000);
     const QString skip = r.query.value(QStringLiteral("skipTotal"));
     const bool skipTotal = skip == QLatin1String("1") || skip == QLatin1String("true");
-
-    QHash<QString, FieldType> types;
-    for (const Field &f : c.spec.fields) types.insert(f.name, f.type);
     const QString authId = r.auth ? r.auth->value(QLatin1String("id")).toString() : QString();
+    const int idSlot = static_cast<int>(c.spec.fields.size());
+    const auto slotOf = [&](const QString &name) -> int {
+        if (name == QLatin1String("id")) return idSlot;
+        return c.fieldIndex.value(name, -1);
+    };
+    const auto isNumeric = [&](int slot) {
+        if (slot == idSlot) return false;
+        const FieldType t = c.spec.fields[slot].type;
+        return t == FieldType::Number || t == FieldType::Bool;
+    };
 
     struct SortKey {
-        QString field;
+        int slot;
         bool descending;
     };
     QList<SortKey> sortKeys;
@@ -563,23 +595,28 @@ PocketBaseEmulator::Response PocketBaseEmulator::listRows(const Request &r, Coll
         } else if (part.startsWith(QLatin1Char('+'))) {
             part = part.mid(1);
         }
-        if (part != QLatin1String("id") && !types.contains(part))
-            return Response::error(400, QStringLiteral("Something went wrong while processing your request."));
-        sortKeys.append({part, desc});
+        const int slot = slotOf(part);
+        if (slot < 0) return Response::error(400, QStringLiteral("Something went wrong while processing your request."));
+        sortKeys.append({slot, desc});
     }
 
     QList<qsizetype> matching;
     try {
-        const PocketBaseFilter filter = PocketBaseFilter::parse(filterText);
+        PocketBaseFilter filter = PocketBaseFilter::parse(filterText);
+        filter.bind(slotOf, [&](const QString &name) -> std::optional<PocketBaseFilter::Operand> {
+            if (name == QLatin1String("@request.auth.id")) return PocketBaseFilter::Operand{authId, 0, false};
+            return std::nullopt;
+        });
         for (qsizetype i = 0; i < c.rows.size(); ++i) {
-            const QJsonObject &row = c.rows[i];
+            const Row &row = c.rows[i];
             if (!visibleTo(c, row, r.auth)) continue;
-            const bool match = filter.matches([&](const QString &name) -> std::optional<PocketBaseFilter::Operand> {
-                if (name == QLatin1String("@request.auth.id")) return PocketBaseFilter::Operand{authId, false};
-                if (name == QLatin1String("id")) return PocketBaseFilter::Operand{row.value(name), false};
-                const auto t = types.constFind(name);
-                if (t == types.cend()) return std::nullopt;
-                return PocketBaseFilter::Operand{row.value(name), *t == FieldType::Number || *t == FieldType::Bool};
+            const bool match = filter.matches([&](int slot) -> PocketBaseFilter::Operand {
+                if (slot == idSlot) return {row.id, 0, false};
+                const Cell &cell = row.cells[slot];
+                if (isNumeric(slot)) return {QString(), cell.number, true};
+                if (c.spec.fields[slot].type == FieldType::Json)
+                    return {QString::fromUtf8(QJsonDocument::fromVariant(cell.json.toVariant()).toJson(QJsonDocument::Compact)), 0, false};
+                return {cell.text, 0, false};
             });
             if (match) matching.append(i);
         }
@@ -590,12 +627,15 @@ PocketBaseEmulator::Response PocketBaseEmulator::listRows(const Request &r, Coll
     if (!sortKeys.isEmpty()) {
         std::stable_sort(matching.begin(), matching.end(), [&](qsizetype a, qsizetype b) {
             for (const SortKey &k : sortKeys) {
-                const QJsonValue va = c.rows[a].value(k.field), vb = c.rows[b].value(k.field);
                 int order = 0;
-                if (va.isDouble() && vb.isDouble())
-                    order = va.toDouble() < vb.toDouble() ? -1 : (va.toDouble() > vb.toDouble() ? 1 : 0);
-                else
-                    order = va.toVariant().toString().compare(vb.toVariant().toString());
+                if (k.slot == idSlot) {
+                    order = c.rows[a].id.compare(c.rows[b].id);
+                } else if (isNumeric(k.slot)) {
+                    const double x = c.rows[a].cells[k.slot].number, y = c.rows[b].cells[k.slot].number;
+                    order = x < y ? -1 : (x > y ? 1 : 0);
+                } else {
+                    order = c.rows[a].cells[k.slot].text.compare(c.rows[b].cells[k.slot].text);
+                }
                 if (order != 0) return k.descending ? order > 0 : order < 0;
             }
             return false;
@@ -606,13 +646,13 @@ PocketBaseEmulator::Response PocketBaseEmulator::listRows(const Request &r, Coll
     const qsizetype from = static_cast<qsizetype>(page - 1) * perPage;
     for (qsizetype i = from; i < matching.size() && i < from + perPage; ++i) items.append(output(c, c.rows[matching[i]]));
     const qint64 total = matching.size();
-    return Response::json(QJsonObject{
-        {QStringLiteral("page"), page},
-        {QStringLiteral("perPage"), perPage},
-        {QStringLiteral("totalItems"), skipTotal ? -1 : total},
-        {QStringLiteral("totalPages"), skipTotal ? -1 : (total + perPage - 1) / perPage},
-        {QStringLiteral("items"), items},
-    });
+    QJsonObject reply;
+    reply.insert(QStringLiteral("page"), page);
+    reply.insert(QStringLiteral("perPage"), perPage);
+    reply.insert(QStringLiteral("totalItems"), skipTotal ? -1 : total);
+    reply.insert(QStringLiteral("totalPages"), skipTotal ? -1 : (total + perPage - 1) / perPage);
+    reply.insert(QStringLiteral("items"), items);
+    return Response::json(reply);
 }
 
 PocketBaseEmulator::Response PocketBaseEmulator::viewRow(const Request &r, Collection &c, const QString &id) {
@@ -626,13 +666,13 @@ PocketBaseEmulator::Response PocketBaseEmulator::createRow(const Request &r, Col
     if (!c.spec.ownerField.isEmpty() && !r.auth) return Response::error(400, failMessage);
     if (!r.json.isObject())
         return Response::error(400, QStringLiteral("Failed to load the submitted data due to invalid formatting."));
-    QJsonObject row{{QStringLiteral("id"), newId()}};
+    Row row{newId(), QList<Cell>(c.spec.fields.size())};
     if (auto failure = applyFields(c, row, r.json.toObject(), true, failMessage)) return *failure;
-    if (!c.spec.ownerField.isEmpty()) row.insert(c.spec.ownerField, r.auth->value(QLatin1String("id")).toString());
+    if (!c.spec.ownerField.isEmpty()) row.cells[c.fieldIndex.value(c.spec.ownerField)].text = r.auth->value(QLatin1String("id")).toString();
     if (auto failure = checkUnique(c, row, failMessage)) return *failure;
-    c.byId.insert(row.value(QLatin1String("id")).toString(), c.rows.size());
-    c.rows.append(row);
-    return Response::json(output(c, row));
+    const QJsonObject out = output(c, row);
+    store(c, std::move(row), std::nullopt);
+    return Response::json(out);
 }
 
 PocketBaseEmulator::Response PocketBaseEmulator::updateRow(const Request &r, Collection &c, const QString &id) {
@@ -641,9 +681,10 @@ PocketBaseEmulator::Response PocketBaseEmulator::updateRow(const Request &r, Col
     if (at == c.byId.cend() || !visibleTo(c, c.rows[*at], r.auth)) return Response::notFound();
     if (!r.json.isObject())
         return Response::error(400, QStringLiteral("Failed to load the submitted data due to invalid formatting."));
-    QJsonObject row = c.rows[*at];
+    Row row = c.rows[*at];
     if (auto failure = applyFields(c, row, r.json.toObject(), false, failMessage)) return *failure;
     if (auto failure = checkUnique(c, row, failMessage)) return *failure;
-    c.rows[*at] = row;
-    return Response::json(output(c, row));
+    const QJsonObject out = output(c, row);
+    store(c, std::move(row), *at);
+    return Response::json(out);
 }

@@ -121,10 +121,23 @@ protected:
     void missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) override;
 
 private:
+    // Rows keep their values in field order, texts as QString, so filters read them without
+    // converting anything.
+    struct Cell {
+        QString text;
+        double number = 0;
+        QJsonValue json;
+    };
+    struct Row {
+        QString id;
+        QList<Cell> cells;
+    };
     struct Collection {
         CollectionSpec spec;
-        QList<QJsonObject> rows;
+        QHash<QString, int> fieldIndex;  // field name -> cell index
+        QList<Row> rows;
         QHash<QString, qsizetype> byId;
+        QHash<QString, qsizetype> byUnique;
     };
     struct UserEntry {
         QJsonObject record;
@@ -156,11 +169,13 @@ private:
     Response viewRow(const Request &r, Collection &c, const QString &id);
     Response createRow(const Request &r, Collection &c);
     Response updateRow(const Request &r, Collection &c, const QString &id);
-    bool visibleTo(const Collection &c, const QJsonObject &row, const std::optional<QJsonObject> &auth) const;
-    std::optional<Response> applyFields(Collection &c, QJsonObject &row, const QJsonObject &body, bool creating,
+    bool visibleTo(const Collection &c, const Row &row, const std::optional<QJsonObject> &auth) const;
+    std::optional<Response> applyFields(Collection &c, Row &row, const QJsonObject &body, bool creating,
                                         const QString &failMessage);
-    std::optional<Response> checkUnique(const Collection &c, const QJsonObject &row, const QString &failMessage) const;
-    QJsonObject output(const Collection &c, const QJsonObject &row) const;
+    static QString uniqueKey(const Collection &c, const Row &row);
+    std::optional<Response> checkUnique(const Collection &c, const Row &row, const QString &failMessage) const;
+    void store(Collection &c, Row row, std::optional<qsizetype> at);
+    QJsonObject output(const Collection &c, const Row &row) const;
     QString newId();
 
     QHash<QString, Collection> m_collections;

@@ -1,7 +1,5 @@
 #include "support/pocketbase_filter.h"
 
-#include <QtCore/QJsonDocument>
-#include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <stdexcept>
 
@@ -94,6 +92,9 @@ struct PocketBaseFilter::Node {
     std::unique_ptr<Node> left, right;
     Token lhs, rhs;
     QString sign;
+    // After bind(): a slot to read, or a fixed value.
+    int lhsSlot = -1, rhsSlot = -1;
+    PocketBaseFilter::Operand lhsValue, rhsValue;
 };
 
 namespace {
@@ -166,59 +167,61 @@ private:
     qsizetype m_pos = 0;
 };
 
-struct Value {
-    QJsonValue value;
-    bool numeric = false;
-};
+using Operand = PocketBaseFilter::Operand;
 
-Value resolveOperand(const Token &t, const PocketBaseFilter::Resolver &resolve) {
+void bindSide(const Token &t, int &slot, Operand &value, const std::function<int(const QString &)> &slotOf,
+              const std::function<std::optional<Operand>(const QString &)> &constant) {
+    slot = -1;
     switch (t.type) {
-    case TokenType::Text: return {QJsonValue(t.text), false};
-    case TokenType::Number: return {QJsonValue(t.text.toDouble()), true};
+    case TokenType::Text: value = {t.text, 0, false}; return;
+    case TokenType::Number: value = {t.text, t.text.toDouble(), true}; return;
     default: break;
     }
-    if (t.text == QLatin1String("true")) return {QJsonValue(1), true};
-    if (t.text == QLatin1String("false")) return {QJsonValue(0), true};
-    if (t.text == QLatin1String("null")) return {QJsonValue(QJsonValue::Null), false};
-    const auto found = resolve(t.text);
-    if (!found) throw std::invalid_argument("unknown field");
-    return {found->value, found->numeric};
-}
-
-QString asText(const QJsonValue &v) {
-    switch (v.type()) {
-    case QJsonValue::Null:
-    case QJsonValue::Undefined: return QString();
-    case QJsonValue::Bool: return v.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    case QJsonValue::Double: return QString::number(v.toDouble(), 'g', 17);
-    case QJsonValue::String: return v.toString();
-    case QJsonValue::Array: return QString::fromUtf8(QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact));
-    case QJsonValue::Object: return QString::fromUtf8(QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact));
+    if (t.text == QLatin1String("true")) {
+        value = {QStringLiteral("1"), 1, true};
+    } else if (t.text == QLatin1String("false")) {
+        value = {QStringLiteral("0"), 0, true};
+    } else if (t.text == QLatin1String("null")) {
+        value = {QString(), 0, false};
+    } else if (const auto fixed = constant ? constant(t.text) : std::nullopt) {
+        value = *fixed;
+    } else {
+        slot = slotOf(t.text);
+        if (slot < 0) throw std::invalid_argument("unknown field");
     }
-    return QString();
 }
 
-std::optional<double> asNumber(const QJsonValue &v) {
-    if (v.isDouble()) return v.toDouble();
-    if (v.isBool()) return v.toBool() ? 1.0 : 0.0;
-    if (v.isNull() || v.isUndefined()) return 0.0;
+void bindNode(Node &n, const std::function<int(const QString &)> &slotOf,
+              const std::function<std::optional<Operand>(const QString &)> &constant) {
+    if (n.kind != Node::Compare) {
+        bindNode(*n.left, slotOf, constant);
+        bindNode(*n.right, slotOf, constant);
+        return;
+    }
+    bindSide(n.lhs, n.lhsSlot, n.lhsValue, slotOf, constant);
+    bindSide(n.rhs, n.rhsSlot, n.rhsValue, slotOf, constant);
+}
+
+std::optional<double> asNumber(const Operand &o) {
+    if (o.numeric) return o.number;
+    if (o.text.isEmpty()) return 0.0;
     bool ok = false;
-    const double d = v.toString().toDouble(&ok);
+    const double d = o.text.toDouble(&ok);
     if (ok) return d;
     return std::nullopt;
 }
 
-bool compare(const Value &a, const Value &b, const QString &sign) {
+bool compare(const Operand &a, const Operand &b, const QString &sign) {
     if (sign == QLatin1String("~") || sign == QLatin1String("!~")) {
-        const bool contains = asText(a.value).contains(asText(b.value), Qt::CaseInsensitive);
+        const bool contains = a.text.contains(b.text, Qt::CaseInsensitive);
         return sign == QLatin1String("~") ? contains : !contains;
     }
     int order = 0;
-    const auto na = asNumber(a.value), nb = asNumber(b.value);
-    if ((a.numeric || b.numeric) && na && nb)
+    std::optional<double> na, nb;
+    if ((a.numeric || b.numeric) && (na = asNumber(a)) && (nb = asNumber(b)))
         order = *na < *nb ? -1 : (*na > *nb ? 1 : 0);
     else
-        order = asText(a.value).compare(asText(b.value));
+        order = a.text.compare(b.text);
     if (sign == QLatin1String("=")) return order == 0;
     if (sign == QLatin1String("!=")) return order != 0;
     if (sign == QLatin1String(">")) return order > 0;
@@ -227,11 +230,13 @@ bool compare(const Value &a, const Value &b, const QString &sign) {
     return order <= 0;  // "<="
 }
 
-bool evaluate(const Node &n, const PocketBaseFilter::Resolver &resolve) {
+bool evaluate(const Node &n, const std::function<Operand(int)> &valueAt) {
     switch (n.kind) {
-    case Node::And: return evaluate(*n.left, resolve) && evaluate(*n.right, resolve);
-    case Node::Or: return evaluate(*n.left, resolve) || evaluate(*n.right, resolve);
-    case Node::Compare: return compare(resolveOperand(n.lhs, resolve), resolveOperand(n.rhs, resolve), n.sign);
+    case Node::And: return evaluate(*n.left, valueAt) && evaluate(*n.right, valueAt);
+    case Node::Or: return evaluate(*n.left, valueAt) || evaluate(*n.right, valueAt);
+    case Node::Compare:
+        return compare(n.lhsSlot >= 0 ? valueAt(n.lhsSlot) : n.lhsValue, n.rhsSlot >= 0 ? valueAt(n.rhsSlot) : n.rhsValue,
+                       n.sign);
     }
     return false;
 }
@@ -249,7 +254,12 @@ PocketBaseFilter PocketBaseFilter::parse(const QString &text) {
     return f;
 }
 
-bool PocketBaseFilter::matches(const Resolver &resolve) const {
+void PocketBaseFilter::bind(const std::function<int(const QString &)> &slotOf,
+                            const std::function<std::optional<Operand>(const QString &)> &constant) {
+    if (m_root) bindNode(*m_root, slotOf, constant);
+}
+
+bool PocketBaseFilter::matches(const std::function<Operand(int)> &valueAt) const {
     if (!m_root) return true;
-    return evaluate(*m_root, resolve);
+    return evaluate(*m_root, valueAt);
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QtCore/QJsonValue>
 #include <QtCore/QString>
 #include <functional>
 #include <memory>
@@ -11,14 +10,16 @@
 // parentheses, quoted texts ('' or "", only \' or \" unescaped inside), numbers, true, false, null,
 // and identifiers. Quoted texts end at the first matching quote that no backslash precedes, as on
 // the server, so the emulator fails the same way a server would on badly quoted values.
+//
+// Parse once, bind identifiers to slots once, then test many rows cheaply.
 class PocketBaseFilter {
 public:
-    // What an identifier stands for on one row; nullopt for an unknown field.
+    // One side of a comparison: a text, or a number when `numeric`.
     struct Operand {
-        QJsonValue value;
-        bool numeric = false;  // a number field (compared as numbers)
+        QString text;
+        double number = 0;
+        bool numeric = false;
     };
-    using Resolver = std::function<std::optional<Operand>(const QString &identifier)>;
 
     // Throws std::invalid_argument with a reason for a filter that does not parse.
     static PocketBaseFilter parse(const QString &text);
@@ -29,8 +30,12 @@ public:
     PocketBaseFilter &operator=(PocketBaseFilter &&) noexcept;
 
     bool isEmpty() const { return !m_root; }
-    // Throws std::invalid_argument for an identifier the resolver does not know.
-    bool matches(const Resolver &resolve) const;
+    // Gives every identifier a slot number (negative: unknown, which throws std::invalid_argument),
+    // or a fixed value (such as @request.auth.id) through `constant`.
+    void bind(const std::function<int(const QString &identifier)> &slotOf,
+              const std::function<std::optional<Operand>(const QString &identifier)> &constant = {});
+    // Whether a row whose slots `valueAt` reads passes.
+    bool matches(const std::function<Operand(int slot)> &valueAt) const;
 
     struct Node;
 

@@ -30,8 +30,10 @@ void SharedPreferencesSyncStore::setAside(const QString &key, const QString &tex
 QList<SyncOperation> SharedPreferencesSyncStore::outboxNow() {
     const auto text = m_prefs->getString(kOutboxKey);
     if (!text) return {};
+    if (m_outbox.matches(*text)) return m_outbox.list;
     try {
-        return decodeSyncOperations(text->toUtf8());
+        m_outbox = {*text, decodeSyncOperations(text->toUtf8())};
+        return m_outbox.list;
     } catch (const QuillmereException &e) {
         setAside(kOutboxKey, *text, e.message());
         return {};
@@ -41,8 +43,10 @@ QList<SyncOperation> SharedPreferencesSyncStore::outboxNow() {
 QList<SyncRecord> SharedPreferencesSyncStore::recordsNow() {
     const auto text = m_prefs->getString(kRecordsKey);
     if (!text) return {};
+    if (m_records.matches(*text)) return m_records.list;
     try {
-        return decodeSyncRecords(text->toUtf8());
+        m_records = {*text, decodeSyncRecords(text->toUtf8())};
+        return m_records.list;
     } catch (const QuillmereException &e) {
         setAside(kRecordsKey, *text, e.message());
         return {};
@@ -58,11 +62,13 @@ std::optional<Instant> SharedPreferencesSyncStore::cursorNow() {
 }
 
 void SharedPreferencesSyncStore::writeOutbox(const QList<SyncOperation> &operations) {
-    m_prefs->setString(kOutboxKey, QString::fromUtf8(encodeSyncOperations(operations)));
+    m_outbox = {QString::fromUtf8(encodeSyncOperations(operations)), operations};
+    m_prefs->setString(kOutboxKey, m_outbox.text);
 }
 
 void SharedPreferencesSyncStore::writeRecords(const QList<SyncRecord> &records) {
-    m_prefs->setString(kRecordsKey, QString::fromUtf8(encodeSyncRecords(records)));
+    m_records = {QString::fromUtf8(encodeSyncRecords(records)), records};
+    m_prefs->setString(kRecordsKey, m_records.text);
 }
 
 QCoro::Task<QList<SyncOperation>> SharedPreferencesSyncStore::readOutbox() { co_return outboxNow(); }

@@ -9,8 +9,10 @@
 class PreferenceStore;
 
 // The sync state in the preference store, under "sync.outbox.v1", "sync.records.v1" and
-// "sync.cursor.v1". Nothing is kept in memory: every operation reads or writes the store, and each
-// runs to its end without suspending, so two read-modify-write sequences never interleave.
+// "sync.cursor.v1". Every operation reads or writes the store, and each runs to its end without
+// suspending, so two read-modify-write sequences never interleave. The decoded lists are kept only
+// while the stored text is the very text they came from (same shared buffer), so a value written
+// by anyone else is always decoded afresh.
 //
 // A stored value that cannot be read does not block sync: its text is kept aside under the same key
 // followed by ".unreadable." and the UTC time, and the store starts over without it. For the outbox
@@ -50,8 +52,19 @@ public:
     void writeRecords(const QList<SyncRecord> &records);
 
 private:
+    template <typename T>
+    struct Decoded {
+        QString text;  // holds the stored buffer, so its address cannot be reused meanwhile
+        QList<T> list;
+        bool matches(const QString &stored) const {
+            return !text.isNull() && stored.constData() == text.constData() && stored.size() == text.size();
+        }
+    };
+
     void setAside(const QString &key, const QString &text, const QString &reason);
 
     std::shared_ptr<PreferenceStore> m_prefs;
     std::shared_ptr<Clock> m_clock;
+    Decoded<SyncOperation> m_outbox;
+    Decoded<SyncRecord> m_records;
 };

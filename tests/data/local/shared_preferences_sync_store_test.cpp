@@ -39,6 +39,10 @@ TEST_F(SyncStoreTest, FreshStoreIsEmptyAndSaveRecordReplacesInPlace) {
 
     runTask(store->saveOutbox({}));
     EXPECT_EQ(prefs->getString(SharedPreferencesSyncStore::kOutboxKey), QStringLiteral("[]"));
+
+    // A value written to the preference store by anyone else is what the next read sees.
+    prefs->setString(SharedPreferencesSyncStore::kRecordsKey, QString::fromUtf8(encodeSyncRecords({rec(QStringLiteral("z"), 9)})));
+    EXPECT_EQ(runTask(store->readRecords()), QList<SyncRecord>{rec(QStringLiteral("z"), 9)});
 }
 
 TEST_F(SyncStoreTest, ReplaceSnapshotWritesAllAndAbsentCursorRemovesKey) {
