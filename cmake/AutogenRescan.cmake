@@ -1,0 +1,13 @@
+# Forces automoc to scan again when a target's (globbed) source list changed since the last configure.
+function(quillmere_rescan_autogen_on_new_sources target sources)
+  set(list_file ${CMAKE_CURRENT_BINARY_DIR}/${target}_sources.txt)
+  string(REPLACE ";" "\n" new_list "${sources}")
+  set(old_list "")
+  if(EXISTS ${list_file})
+    file(READ ${list_file} old_list)
+  endif()
+  if(NOT old_list STREQUAL new_list)
+    file(WRITE ${list_file} "${new_list}")
+    file(REMOVE ${CMAKE_CURRENT_BINARY_DIR}/${target}_autogen/timestamp)
+  endif()
+endfunction()
