@@ -1,0 +1,119 @@
+#include "application/state/cold_archive_controller.h"
+
+#include "data/local/cold_archived_todo_store.h"
+
+#include <QtCore/QPromise>
+#include <QCoro/QCoroFuture>
+#include <algorithm>
+
+// One operation's place in the chain: it waits for the previous operation and releases the next
+// when it ends, however it ends.
+class ColdArchiveController::Turn {
+public:
+    explicit Turn(QFuture<void> &tail) : m_previous(tail) {
+        m_promise.start();
+        tail = m_promise.future();
+    }
+    ~Turn() { m_promise.finish(); }
+    Turn(const Turn &) = delete;
+    Turn &operator=(const Turn &) = delete;
+
+    QFuture<void> previous() const { return m_previous; }
+
+private:
+    QFuture<void> m_previous;
+    QPromise<void> m_promise;
+};
+
+ColdArchiveController::ColdArchiveController(std::unique_ptr<ColdArchivedTodoStore> store, QObject *parent)
+    : QObject(parent),
+      m_store(store ? std::move(store) : std::make_unique<ColdArchivedTodoStore>()),
+      m_tail(QtFuture::makeReadyFuture()) {}
+
+ColdArchiveController::~ColdArchiveController() = default;
+
+QSet<QString> ColdArchiveController::archivedIds() const {
+    QSet<QString> ids;
+    ids.reserve(m_todos.size());
+    for (const Todo &t : m_todos) ids.insert(t.id);
+    return ids;
+}
+
+void ColdArchiveController::sortByArchiveTime(QList<Todo> &todos) {
+    auto archiveTime = [](const Todo &t) { return (t.archivedAt ? *t.archivedAt : t.updatedAt).microsSinceEpoch(); };
+    std::stable_sort(todos.begin(), todos.end(), [&](const Todo &a, const Todo &b) { return archiveTime(a) > archiveTime(b); });
+}
+
+QCoro::Task<> ColdArchiveController::switchOwner(QString ownerId) {
+    Turn turn(m_tail);
+    co_await turn.previous();
+
+    QString owner = ownerId.trimmed();
+    if (owner.isEmpty()) owner = kGuestOwner;
+    if (m_ownerId == owner && !m_loading) co_return;
+    if (m_ownerId != owner) m_todos.clear();  // never show one owner's archive under another
+    m_ownerId = owner;
+    m_loading = true;
+    emit changed();
+
+    QList<Todo> loaded;
+    try {
+        loaded = co_await m_store->load(owner);
+    } catch (...) {
+        // Unbound, so nothing can be written into this owner's file from a list that is not its own;
+        // the next switch loads again.
+        m_ownerId.reset();
+        m_todos.clear();
+        m_loading = false;
+        emit changed();
+        throw;
+    }
+    sortByArchiveTime(loaded);
+    m_todos = std::move(loaded);
+    m_loading = false;
+    emit changed();
+}
+
+QCoro::Task<> ColdArchiveController::upsertAll(QList<Todo> todos) {
+    Turn turn(m_tail);
+    co_await turn.previous();
+    if (!m_ownerId || todos.isEmpty()) co_return;
+
+    QHash<QString, qsizetype> slot;
+    QList<Todo> merged;
+    merged.reserve(m_todos.size() + todos.size());
+    auto put = [&](const Todo &t) {
+        const auto it = slot.constFind(t.id);
+        if (it != slot.cend()) {
+            merged[*it] = t;
+        } else {
+            slot.insert(t.id, merged.size());
+            merged.append(t);
+        }
+    };
+    for (const Todo &t : std::as_const(m_todos)) put(t);
+    for (const Todo &t : std::as_const(todos)) put(t);
+    sortByArchiveTime(merged);
+    m_todos = merged;
+    emit changed();
+    co_await m_store->save(*m_ownerId, merged);
+}
+
+QCoro::Task<std::optional<Todo>> ColdArchiveController::removeOne(QString todoId) {
+    Turn turn(m_tail);
+    co_await turn.previous();
+    if (!m_ownerId) co_return std::nullopt;
+    const auto it = std::find_if(m_todos.cbegin(), m_todos.cend(), [&](const Todo &t) { return t.id == todoId; });
+    if (it == m_todos.cend()) co_return std::nullopt;
+    Todo removed = *it;
+    m_todos.removeAt(it - m_todos.cbegin());
+    emit changed();
+    co_await m_store->remove(*m_ownerId, todoId);
+    co_return removed;
+}
+
+QCoro::Task<> ColdArchiveController::deleteLocal(QString todoId) { co_await removeOne(std::move(todoId)); }
+
+QCoro::Task<std::optional<Todo>> ColdArchiveController::takeForRestore(QString todoId) {
+    co_return co_await removeOne(std::move(todoId));
+}

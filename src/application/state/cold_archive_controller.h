@@ -1,0 +1,69 @@
+#pragma once
+
+#include "data/local/cold_archived_todo_store.h"
+#include "domain/todo/todo.h"
+
+#include <QtCore/QFuture>
+#include <QtCore/QObject>
+#include <QtCore/QSet>
+#include <QtQml/qqmlregistration.h>
+#include <QCoro/QCoroTask>
+#include <memory>
+#include <optional>
+
+// The current owner's cold archive (completed todos moved off the live list, kept on this device
+// only), newest first by archive time, written through to the owner's archive file.
+//
+// Operations run one after another in call order: an operation that arrives while an owner's
+// archive is loading waits for the load, so a todo handed over right after a switch lands in the
+// new owner's file and never in the previous owner's list.
+class ColdArchiveController : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Created by the app root")
+    Q_PROPERTY(int archivedCount READ archivedCount NOTIFY changed)
+    Q_PROPERTY(bool full READ isFull NOTIFY changed)
+    Q_PROPERTY(bool loading READ isLoading NOTIFY changed)
+
+public:
+    // What the automatic sweep fills the archive up to; archiving by hand goes beyond it.
+    static constexpr int kCapacity = 20000;
+    static inline const QString kGuestOwner = QStringLiteral("guest");
+
+    // Without a store, one in the application-data folder.
+    explicit ColdArchiveController(std::unique_ptr<ColdArchivedTodoStore> store = nullptr, QObject *parent = nullptr);
+    ~ColdArchiveController() override;
+
+    QList<Todo> archivedTodos() const { return m_todos; }
+    QSet<QString> archivedIds() const;
+    int archivedCount() const { return static_cast<int>(m_todos.size()); }
+    bool isFull() const { return archivedCount() >= kCapacity; }
+    bool isLoading() const { return m_loading; }
+    std::optional<QString> ownerId() const { return m_ownerId; }
+
+    // Binds the owner (trimmed; "guest" when blank) and loads its archive; nothing when that owner
+    // is already loaded. A failed load leaves no owner bound and an empty list, and rethrows.
+    QCoro::Task<> switchOwner(QString ownerId);
+    // Adds or replaces (by id) archived todos, then saves the owner's file. Nothing without an owner.
+    QCoro::Task<> upsertAll(QList<Todo> todos);
+    // Removes one archived todo for good.
+    QCoro::Task<> deleteLocal(QString todoId);
+    // Removes one archived todo and hands it back; none when it is not archived.
+    QCoro::Task<std::optional<Todo>> takeForRestore(QString todoId);
+
+    // Newest archive time first; the archive time is `archivedAt`, else `updatedAt`.
+    static void sortByArchiveTime(QList<Todo> &todos);
+
+signals:
+    void changed();
+
+private:
+    class Turn;
+    QCoro::Task<std::optional<Todo>> removeOne(QString todoId);
+
+    std::unique_ptr<ColdArchivedTodoStore> m_store;
+    QList<Todo> m_todos;
+    std::optional<QString> m_ownerId;
+    bool m_loading = false;
+    QFuture<void> m_tail;  // completes when the last operation handed in has ended
+};

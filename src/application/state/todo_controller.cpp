@@ -1,0 +1,738 @@
+#include "application/state/todo_controller.h"
+
+#include "application/state/recently_updated_groups.h"
+#include "application/state/todo_category.h"
+#include "core/clock.h"
+#include "core/todo_colors.h"
+#include "data/local/cold_archive_policy.h"
+#include "domain/errors/app_error.h"
+
+#include <QtCore/QLoggingCategory>
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+QString errorKey(AppErrorCode code) { return appErrorCodeName(code); }
+
+QStringView primaryListOf(const Todo &t) {
+    const QStringView p = QStringView(t.categoryId).trimmed();
+    return p.isEmpty() ? QStringView(kDefaultCategoryId) : p;
+}
+
+// Todo::belongsToCategory without building the normalised list: views test every todo.
+bool belongsTo(const Todo &t, QStringView trimmedTarget) {
+    if (primaryListOf(t) == trimmedTarget) return true;
+    for (const QString &id : t.categoryIds)
+        if (QStringView(id).trimmed() == trimmedTarget) return true;
+    return false;
+}
+
+bool anyListIn(const Todo &t, const QSet<QString> &ids) {
+    if (ids.contains(primaryListOf(t).toString())) return true;
+    for (const QString &id : t.categoryIds) {
+        const QStringView v = QStringView(id).trimmed();
+        if (!v.isEmpty() && ids.contains(v.toString())) return true;
+    }
+    return false;
+}
+
+bool isHexColourText(const QString &text) {
+    if (text.size() < 2 || text.front() != u'#') return false;
+    for (qsizetype i = 1; i < text.size(); ++i) {
+        const char16_t c = text.at(i).unicode();
+        const bool hex = (c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f') || (c >= u'A' && c <= u'F');
+        if (!hex) return false;
+    }
+    return true;
+}
+
+// List membership for a stored todo: the primary id first, the whole list only when it names
+// two or more lists.
+void applyMembership(Todo &t, const QString &categoryId, const QStringList &categoryIds) {
+    const QStringList ids = Todo::normalizeCategoryIds(categoryId, categoryIds);
+    t.categoryId = ids.first();
+    t.categoryIds = ids.size() >= 2 ? ids : QStringList();
+}
+
+struct ViewKey {
+    int importance;
+    std::int64_t sortOrder;
+    std::int64_t created;
+    qsizetype index;
+};
+
+bool viewKeyLess(const ViewKey &a, const ViewKey &b) {
+    if (a.importance != b.importance) return a.importance > b.importance;
+    if (a.sortOrder != b.sortOrder) return a.sortOrder < b.sortOrder;
+    return a.created < b.created;
+}
+
+ViewKey viewKeyOf(const Todo &t, qsizetype index) {
+    return ViewKey{TodoController::importanceOf(t.backgroundColorId), t.sortOrder, t.createdAt.microsSinceEpoch(), index};
+}
+
+}  // namespace
+
+TodoController::TodoController(std::shared_ptr<Clock> clock, QObject *parent)
+    : QObject(parent), m_clock(clock ? std::move(clock) : Clock::system()) {}
+
+TodoController::~TodoController() = default;
+
+Instant TodoController::now() const { return m_clock->now(); }
+
+// ---- index -------------------------------------------------------------------------------------------
+
+qsizetype TodoController::indexOf(const QString &id) const {
+    if (!m_indexValid) {
+        m_index.clear();
+        m_index.reserve(m_todos.size());
+        for (qsizetype i = m_todos.size() - 1; i >= 0; --i) m_index.insert(m_todos.at(i).id, i);
+        m_indexValid = true;
+    }
+    return m_index.value(id, -1);
+}
+
+QString TodoController::newTodoId(const Instant &at) const {
+    // Two todos made within one microsecond (a batch from the library) must not share an id.
+    std::int64_t micros = at.microsSinceEpoch();
+    QString id = QString::number(micros);
+    while (indexOf(id) >= 0) id = QString::number(++micros);
+    return id;
+}
+
+void TodoController::replaceAt(qsizetype index, Todo todo) {
+    const QString id = todo.id;
+    if (m_todos.at(index).id != id) invalidateIndex();
+    m_todos[index] = std::move(todo);
+    addDirty(id);
+}
+
+void TodoController::addDirty(const QString &id) {
+    if (m_dirty.contains(id)) return;
+    m_dirty.insert(id);
+    m_dirtyOrder.append(id);
+}
+
+void TodoController::removeDirty(const QString &id) {
+    if (m_dirty.remove(id)) m_dirtyOrder.removeAll(id);
+}
+
+void TodoController::addPendingDelete(const QString &id) {
+    if (m_pendingDeletes.contains(id)) return;
+    m_pendingDeletes.insert(id);
+    m_pendingDeleteOrder.append(id);
+}
+
+void TodoController::removePendingDelete(const QString &id) {
+    if (m_pendingDeletes.remove(id)) m_pendingDeleteOrder.removeAll(id);
+}
+
+// ---- queries -----------------------------------------------------------------------------------------
+
+std::optional<Todo> TodoController::todoById(const QString &id) const {
+    const qsizetype i = indexOf(id);
+    if (i < 0) return std::nullopt;
+    return m_todos.at(i);
+}
+
+int TodoController::importanceOf(const std::optional<QString> &backgroundColorId) {
+    return TodoBackgroundColorId::variantIndexOf(backgroundColorId).value_or(-1);
+}
+
+std::optional<QString> TodoController::backgroundColorIdForImportance(int level) {
+    if (level < 0) return std::nullopt;
+    return QString::number(level);
+}
+
+std::optional<int> TodoController::importanceForInsertIndex(const QList<Todo> &todos, qsizetype index) {
+    if (todos.isEmpty()) return std::nullopt;
+    const qsizetype clamped = std::clamp<qsizetype>(index, 0, todos.size());
+    const qsizetype at = clamped == todos.size() ? todos.size() - 1 : clamped;
+    return importanceOf(todos.at(at).backgroundColorId);
+}
+
+void TodoController::sortInViewOrder(QList<Todo> &todos) {
+    std::vector<ViewKey> keys;
+    keys.reserve(todos.size());
+    bool sorted = true;
+    for (qsizetype i = 0; i < todos.size(); ++i) {
+        keys.push_back(viewKeyOf(todos.at(i), i));
+        if (i > 0 && viewKeyLess(keys[i], keys[i - 1])) sorted = false;
+    }
+    if (sorted) return;
+    std::stable_sort(keys.begin(), keys.end(), viewKeyLess);
+    QList<Todo> out;
+    out.reserve(todos.size());
+    for (const ViewKey &k : keys) out.append(std::move(todos[k.index]));
+    todos = std::move(out);
+}
+
+bool TodoController::passesFilter(const Todo &t, const TodoViewFilter &f, bool completed, const Instant &at) const {
+    if (t.isDeleted()) return false;
+    if (completed ? t.status != TodoStatus::completed
+                  : (t.status != TodoStatus::pending && t.status != TodoStatus::inProgress))
+        return false;
+    if (f.isTobbinTask && t.isTobbinTask != *f.isTobbinTask) return false;
+    if (f.orphanOutsideCategoryIds) return !anyListIn(t, *f.orphanOutsideCategoryIds);
+    if (f.categoryId) {
+        const QStringView target = QStringView(*f.categoryId).trimmed();
+        if (target.isEmpty() || !belongsTo(t, target)) return false;
+    }
+    if (f.onlyToday && !(t.plannedDate && Todo::sameCalendarDay(t.plannedDate->toLocal(), at))) return false;
+    if (f.minImportance > 0 && importanceOf(t.backgroundColorId) < f.minImportance) return false;
+    return true;
+}
+
+QList<Todo> TodoController::filtered(const TodoViewFilter &filter, bool completed) const {
+    const Instant at = now();
+    std::vector<ViewKey> keys;
+    for (qsizetype i = 0; i < m_todos.size(); ++i) {
+        const Todo &t = m_todos.at(i);
+        if (passesFilter(t, filter, completed, at)) keys.push_back(viewKeyOf(t, i));
+    }
+    std::stable_sort(keys.begin(), keys.end(), viewKeyLess);
+    QList<Todo> out;
+    out.reserve(static_cast<qsizetype>(keys.size()));
+    for (const ViewKey &k : keys) out.append(m_todos.at(k.index));
+    return out;
+}
+
+QList<Todo> TodoController::activeTodos(const TodoViewFilter &filter) const { return filtered(filter, false); }
+
+QList<Todo> TodoController::completedInList(const TodoViewFilter &filter) const { return filtered(filter, true); }
+
+TodoProgress TodoController::listProgress(const TodoViewFilter &filter) const {
+    const Instant at = now();
+    const bool supervisorView = filter.isTobbinTask.value_or(false);
+    TodoProgress p;
+    for (const Todo &t : m_todos) {
+        if (passesFilter(t, filter, true, at)) {
+            ++p.total;
+            ++p.done;
+        } else if (passesFilter(t, filter, false, at)) {
+            ++p.total;
+            if (supervisorView && tobbinExecutionStatusFromRaw(t.tobbinExecutionStatus) == TobbinExecutionStatus::completed)
+                ++p.done;
+        }
+    }
+    return p;
+}
+
+QList<Todo> TodoController::scheduledTodos() const {
+    QList<Todo> out;
+    for (const Todo &t : m_todos)
+        if (!t.isDeleted() && t.status != TodoStatus::archived && t.plannedDate) out.append(t);
+    sortInViewOrder(out);
+    return out;
+}
+
+QStringList TodoController::categoryIds() const {
+    QSet<QString> seen;
+    QStringList out;
+    for (const Todo &t : m_todos) {
+        if (t.isDeleted()) continue;
+        for (const QString &id : t.membershipCategoryIds())
+            if (!seen.contains(id)) {
+                seen.insert(id);
+                out.append(id);
+            }
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+int TodoController::countInCategory(const QString &listId) const {
+    const QStringView target = QStringView(listId).trimmed();
+    if (target.isEmpty()) return 0;
+    int n = 0;
+    for (const Todo &t : m_todos)
+        if (!t.isDeleted() && belongsTo(t, target)) ++n;
+    return n;
+}
+
+bool TodoController::isNewBadgeVisible(const Todo &todo) const {
+    if (!todo.isWithinNewBadgeWindow(now())) return false;
+    const auto dismissed = m_badgeDismissals.constFind(todo.id);
+    return dismissed == m_badgeDismissals.cend() || *dismissed != todo.updatedAt.millisSinceEpoch();
+}
+
+RecentlyUpdatedGroups TodoController::recentlyUpdatedGroups(std::chrono::microseconds window) const {
+    return RecentlyUpdatedGroups::group(m_todos, now(), window);
+}
+
+// ---- normalisation -----------------------------------------------------------------------------------
+
+std::optional<QList<TodoSubtask>> TodoController::normalizeSubtasks(const QList<TodoSubtask> &subtasks) {
+    QList<TodoSubtask> out;
+    out.reserve(subtasks.size());
+    for (const TodoSubtask &s : subtasks) {
+        const QString title = s.title.trimmed();
+        if (title.isEmpty()) continue;
+        if (title.size() > kSubtaskTitleMaxLength) {
+            setError(errorKey(AppErrorCode::todoSubtaskTitleTooLong));
+            return std::nullopt;
+        }
+        out.append(TodoSubtask{s.id, title, s.completed});
+    }
+    clearError();
+    return out;
+}
+
+std::optional<QString> TodoController::normalizeBackgroundColorId(const std::optional<QString> &id) {
+    const TodoBackgroundColorId named = TodoBackgroundColorId::fromStorage(id);
+    if (named != TodoBackgroundColorId::none) return named.storedWord();
+    if (!id) return std::nullopt;
+    if (TodoBackgroundColorId::variantIndexOf(id)) return id;
+    if (isHexColourText(*id)) return id;
+    return std::nullopt;
+}
+
+// ---- edits -------------------------------------------------------------------------------------------
+
+std::optional<Todo> TodoController::create(const TodoDraft &d) {
+    const QString title = d.title.trimmed();
+    const QString note = d.note.trimmed();
+    const auto subtasks = normalizeSubtasks(d.subtasks);
+    bool failed = true;
+    if (title.isEmpty() || title.size() > kTitleMaxLength)
+        setError(errorKey(AppErrorCode::todoTitleTooLong));
+    else if (note.size() > kNoteMaxLength)
+        setError(errorKey(AppErrorCode::todoNoteTooLong));
+    else if (!subtasks)
+        setError(errorKey(AppErrorCode::todoSubtaskTitleTooLong));
+    else
+        failed = false;
+    if (failed) {
+        emit changed();
+        return std::nullopt;
+    }
+
+    const Instant at = now();
+    Todo t;
+    t.id = newTodoId(at);
+    t.title = title;
+    if (!note.isEmpty()) t.note = note;
+    t.estimatedPomodoros = 1;
+    t.status = TodoStatus::pending;
+    applyMembership(t, d.categoryId, d.categoryIds);
+    t.priority = d.priority;
+    t.isTobbinTask = d.isTobbinTask;
+    std::int64_t maxOrder = -1;
+    for (const Todo &o : m_todos) maxOrder = std::max(maxOrder, o.sortOrder);
+    t.sortOrder = m_todos.isEmpty() ? 0 : maxOrder + 1;
+    t.createdAt = at;
+    t.updatedAt = at;
+    t.backgroundColorId = normalizeBackgroundColorId(d.backgroundColorId);
+    t.plannedDate = d.plannedDate;
+    t.reminderAt = d.reminderAt;
+    t.showNewBadge = false;
+    if (d.groupId) {
+        const QString g = d.groupId->trimmed();
+        if (!g.isEmpty() && g != kDefaultGroupId) t.groupId = g;
+    }
+    t.subtasks = *subtasks;
+
+    m_todos.append(t);
+    if (m_indexValid) m_index.insert(t.id, m_todos.size() - 1);
+    addDirty(t.id);
+    clearError();
+    emit changed();
+    return t;
+}
+
+bool TodoController::update(const Todo &todo, const TodoEdit &e) {
+    const qsizetype i = indexOf(todo.id);
+    if (i < 0) return false;
+    const Todo &cur = m_todos.at(i);
+    const QString title = e.title.trimmed();
+    const QString note = e.note.trimmed();
+    std::optional<QList<TodoSubtask>> subtasks = e.subtasks ? normalizeSubtasks(*e.subtasks) : cur.subtasks;
+
+    bool failed = true;
+    if (title.isEmpty() || title.size() > kTitleMaxLength)
+        setError(errorKey(AppErrorCode::todoTitleTooLong));
+    else if (note.size() > kNoteMaxLength)
+        setError(errorKey(AppErrorCode::todoNoteTooLong));
+    else if (e.estimatedPomodoros && (*e.estimatedPomodoros < kMinPomodoros || *e.estimatedPomodoros > kMaxPomodoros))
+        setError(errorKey(AppErrorCode::estimatedPomodorosOutOfRange));
+    else if (!subtasks)
+        setError(errorKey(AppErrorCode::todoSubtaskTitleTooLong));
+    else
+        failed = false;
+    if (failed) {
+        emit changed();
+        return false;
+    }
+
+    const Instant at = now();
+    m_badgeDismissals.remove(cur.id);
+    Todo t = cur;
+    t.title = title;
+    if (note.isEmpty())
+        t.note.reset();
+    else
+        t.note = note;
+    applyMembership(t, e.categoryId, e.categoryIds);
+    if (e.priority) t.priority = *e.priority;
+    if (e.isTobbinTask) t.isTobbinTask = *e.isTobbinTask;
+    if (e.estimatedPomodoros) t.estimatedPomodoros = *e.estimatedPomodoros;
+    t.subtasks = *subtasks;
+    t.backgroundColorId = normalizeBackgroundColorId(e.backgroundColorId);
+    if (e.plannedDate) t.plannedDate = e.plannedDate;
+    if (e.clearPlannedDate) t.plannedDate.reset();
+    if (e.reminderAt) t.reminderAt = e.reminderAt;
+    if (e.clearReminderAt) t.reminderAt.reset();
+    t.updatedAt = at;
+    replaceAt(i, std::move(t));
+    clearError();
+    emit changed();
+    return true;
+}
+
+void TodoController::toggleCompleted(const Todo &todo) {
+    const qsizetype i = indexOf(todo.id);
+    if (i < 0) return;
+    const Todo &cur = m_todos.at(i);
+    const Instant at = now();
+    const bool completing = cur.status != TodoStatus::completed;
+    dismissBadge(cur.id, at);
+
+    TodoChanges c{.status = completing ? TodoStatus::completed : TodoStatus::pending, .updatedAt = at, .clearArchivedAt = true};
+    if (completing) {
+        if (!cur.firstCompletedAt) c.firstCompletedAt = at;
+        QList<TodoSubtask> subtasks = cur.subtasks;
+        for (TodoSubtask &s : subtasks) s.completed = true;
+        c.subtasks = std::move(subtasks);
+        if (cur.isTobbinTask && tobbinExecutionStatusFromRaw(cur.tobbinExecutionStatus) == TobbinExecutionStatus::queued) {
+            c.tobbinExecutionStatus = tobbinExecutionStatusName(TobbinExecutionStatus::completed);
+            c.tobbinExecutionSummary = kQueuedCompletedByHandSummary;
+            c.tobbinPaused = false;
+            c.clearTobbinInterrupt = true;
+            c.clearTobbinSteer = true;
+        }
+    }
+    const bool reportCompletion = completing && cur.isTobbinTask;
+    Todo stored = cur.copyWith(c);
+    replaceAt(i, stored);
+    clearError();
+    emit changed();
+    if (reportCompletion) notifyCompleted(stored);
+}
+
+void TodoController::notifyCompleted(const Todo &todo) {
+    if (!m_onTobbinTaskCompleted) return;
+    try {
+        m_onTobbinTaskCompleted(todo);
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Task-completed listener failed:" << e.what();
+    } catch (...) {
+        qWarning() << "Task-completed listener failed";
+    }
+}
+
+bool TodoController::toggleSubtaskCompleted(const Todo &todo, const QString &subtaskId) {
+    const qsizetype i = indexOf(todo.id);
+    if (i < 0) return false;
+    const Todo &cur = m_todos.at(i);
+    QList<TodoSubtask> subtasks = cur.subtasks;
+    const auto it = std::find_if(subtasks.begin(), subtasks.end(), [&](const TodoSubtask &s) { return s.id == subtaskId; });
+    if (it == subtasks.end()) return false;
+    it->completed = !it->completed;
+    const Instant at = now();
+    dismissBadge(cur.id, at);
+    replaceAt(i, cur.copyWith({.updatedAt = at, .subtasks = std::move(subtasks)}));
+    clearError();
+    emit changed();
+    return true;
+}
+
+bool TodoController::appendSubtasks(const Todo &todo, const QStringList &titles) {
+    const qsizetype i = indexOf(todo.id);
+    if (i < 0) return false;
+    const Todo &cur = m_todos.at(i);
+    const Instant at = now();
+    const QString stamp = QString::number(at.microsSinceEpoch());
+    QList<TodoSubtask> all = cur.subtasks;
+    for (qsizetype k = 0; k < titles.size(); ++k)
+        all.append(TodoSubtask{stamp + u'_' + QString::number(k), titles.at(k), false});
+    auto normalized = normalizeSubtasks(all);
+    if (!normalized) {
+        emit changed();
+        return false;
+    }
+    replaceAt(i, cur.copyWith({.updatedAt = at, .subtasks = std::move(*normalized)}));
+    clearError();
+    emit changed();
+    return true;
+}
+
+void TodoController::setCategoryId(const Todo &todo, const QString &listId) {
+    const qsizetype i = indexOf(todo.id);
+    if (i < 0) return;
+    const Todo &cur = m_todos.at(i);
+    QString target = listId.trimmed();
+    if (target.isEmpty()) target = kDefaultCategoryId;
+    if (cur.categoryId == target && cur.membershipCategoryIds().size() == 1) return;
+    const Instant at = now();
+    dismissBadge(cur.id, at);
+    replaceAt(i, cur.copyWith({.categoryId = target, .categoryIds = QStringList(), .updatedAt = at}));
+    emit changed();
+}
+
+void TodoController::setTobbinTask(const Todo &todo, bool flag) {
+    const qsizetype i = indexOf(todo.id);
+    if (i < 0) return;
+    const Instant at = now();
+    dismissBadge(todo.id, at);
+    replaceAt(i, m_todos.at(i).copyWith({.isTobbinTask = flag, .updatedAt = at}));
+    emit changed();
+}
+
+void TodoController::deleteTodo(const Todo &todo) {
+    const qsizetype i = indexOf(todo.id);
+    if (i < 0) return;
+    const Instant at = now();
+    dismissBadge(todo.id, at);
+    replaceAt(i, m_todos.at(i).copyWith({.updatedAt = at, .deletedAt = at}));
+    emit changed();
+}
+
+namespace {
+// The moved todo adopts the importance of the slot it lands in; -1 clears an importance colour.
+void adoptSlotImportance(Todo &t, const std::optional<int> &slot) {
+    if (!slot || *slot == TodoController::importanceOf(t.backgroundColorId)) return;
+    t.backgroundColorId = TodoController::backgroundColorIdForImportance(*slot);
+}
+}  // namespace
+
+void TodoController::reorder(const QList<Todo> &shown, qsizetype from, qsizetype to) {
+    const qsizetype n = shown.size();
+    if (from < 0 || from >= n || to < 0 || to >= n || from == to) return;
+    QList<Todo> order = shown;
+    const Todo moved = order.takeAt(from);
+    const std::optional<int> slot = importanceForInsertIndex(order, to);
+    order.insert(to, moved);
+    const Instant at = now();
+    dismissBadge(moved.id, at);
+
+    bool stored = false;
+    for (qsizetype pos = 0; pos < order.size(); ++pos) {
+        const qsizetype i = indexOf(order.at(pos).id);
+        if (i < 0) continue;
+        Todo t = m_todos.at(i);
+        t.sortOrder = pos;
+        t.updatedAt = at;
+        if (pos == to) adoptSlotImportance(t, slot);
+        replaceAt(i, std::move(t));
+        stored = true;
+    }
+    if (stored) emit changed();
+}
+
+void TodoController::reorderIntoGroup(const Todo &todo, const QList<Todo> &groupTodos, const QString &groupId) {
+    const auto it = std::find_if(groupTodos.cbegin(), groupTodos.cend(), [&](const Todo &t) { return t.id == todo.id; });
+    if (it == groupTodos.cend()) return;
+    const qsizetype dropAt = it - groupTodos.cbegin();
+    std::optional<QString> targetGroup = groupId.trimmed();
+    if (targetGroup->isEmpty() || *targetGroup == kDefaultGroupId) targetGroup.reset();
+
+    const Instant at = now();
+    dismissBadge(todo.id, at);
+    QList<Todo> others = groupTodos;
+    others.removeAt(dropAt);
+    const std::optional<int> slot = importanceForInsertIndex(others, std::min(dropAt, others.size()));
+
+    bool stored = false;
+    for (qsizetype pos = 0; pos < groupTodos.size(); ++pos) {
+        const qsizetype i = indexOf(groupTodos.at(pos).id);
+        if (i < 0) continue;
+        Todo t = m_todos.at(i);
+        t.sortOrder = pos;
+        t.updatedAt = at;
+        if (pos == dropAt) {
+            t.groupId = targetGroup;
+            adoptSlotImportance(t, slot);
+        }
+        replaceAt(i, std::move(t));
+        stored = true;
+    }
+    if (stored) emit changed();
+}
+
+void TodoController::clearGroupId(const QString &groupId) {
+    const QString target = groupId.trimmed();
+    if (target.isEmpty() || target == kDefaultGroupId) return;
+    const Instant at = now();
+    bool any = false;
+    for (qsizetype i = 0; i < m_todos.size(); ++i) {
+        if (m_todos.at(i).groupId != target) continue;
+        replaceAt(i, m_todos.at(i).copyWith({.updatedAt = at, .clearGroupId = true}));
+        any = true;
+    }
+    if (any) emit changed();
+}
+
+bool TodoController::migrateCategoryReferences(const QList<TodoCategory> &lists) {
+    QHash<QString, QString> idByName;
+    QSet<QString> listIds;
+    for (const TodoCategory &c : lists) {
+        idByName.insert(c.name, c.id);
+        listIds.insert(c.id);
+    }
+    auto needsRepair = [&](QStringView id) {
+        const QString s = id.toString();
+        return !listIds.contains(s) && idByName.contains(s);
+    };
+    bool any = false;
+    for (qsizetype i = 0; i < m_todos.size(); ++i) {
+        const Todo &cur = m_todos.at(i);
+        bool candidate = needsRepair(primaryListOf(cur));
+        for (qsizetype k = 0; !candidate && k < cur.categoryIds.size(); ++k)
+            candidate = needsRepair(QStringView(cur.categoryIds.at(k)).trimmed());
+        if (!candidate) continue;
+        QStringList ids = cur.membershipCategoryIds();
+        for (QString &id : ids)
+            if (!listIds.contains(id) && idByName.contains(id)) id = idByName.value(id);
+        Todo t = cur;
+        applyMembership(t, ids.first(), ids.mid(1));
+        replaceAt(i, std::move(t));
+        any = true;
+    }
+    if (any) emit changed();
+    return any;
+}
+
+void TodoController::clearNewBadge(const Todo &todo) {
+    const qsizetype i = indexOf(todo.id);
+    if (i < 0) return;
+    const std::int64_t ms = m_todos.at(i).updatedAt.millisSinceEpoch();
+    const auto it = m_badgeDismissals.constFind(todo.id);
+    if (it != m_badgeDismissals.cend() && *it == ms) return;
+    m_badgeDismissals.insert(todo.id, ms);
+    emit changed();
+}
+
+// ---- cold archive ------------------------------------------------------------------------------------
+
+namespace {
+Todo archivedCopy(const Todo &t, const Instant &at) {
+    Todo a = t.copyWith({.status = TodoStatus::archived, .updatedAt = at, .clearReminderAt = true});
+    if (!a.archivedAt) a.archivedAt = at;
+    return a;
+}
+}  // namespace
+
+std::optional<Todo> TodoController::archiveAt(qsizetype index, const Instant &at) {
+    const Todo &cur = m_todos.at(index);
+    dismissBadge(cur.id, at);
+    Todo archived = archivedCopy(cur, at);
+    m_todos.removeAt(index);
+    invalidateIndex();
+    removeDirty(archived.id);
+    addPendingDelete(archived.id);
+    m_coldArchiveQueue.append(archived);
+    return archived;
+}
+
+std::optional<Todo> TodoController::archive(const Todo &todo, std::optional<Instant> at, bool notify) {
+    const qsizetype i = indexOf(todo.id);
+    if (i < 0 || !ColdArchivePolicy::canManualColdArchive(m_todos.at(i))) return std::nullopt;
+    auto archived = archiveAt(i, at.value_or(now()));
+    clearError();
+    if (notify) emit changed();
+    return archived;
+}
+
+QList<Todo> TodoController::coldArchiveDue(bool autoArchiveEnabled, qsizetype alreadyArchived) {
+    const qsizetype capacity = std::clamp<qsizetype>(kColdArchiveCapacity - alreadyArchived, 0, kColdArchiveCapacity);
+    if (capacity == 0) return {};
+    const Instant at = now();
+    // One pass that keeps the rest in order: removing thousands one by one would be quadratic.
+    QList<Todo> kept;
+    QList<Todo> archived;
+    kept.reserve(m_todos.size());
+    for (const Todo &t : std::as_const(m_todos)) {
+        const bool due = !t.isDeleted() && (t.status == TodoStatus::archived ||
+                                           (autoArchiveEnabled && ColdArchivePolicy::shouldAutoColdArchive(t, at)));
+        if (!due || archived.size() >= capacity) {
+            kept.append(t);
+            continue;
+        }
+        dismissBadge(t.id, at);
+        Todo a = archivedCopy(t, at);
+        removeDirty(a.id);
+        addPendingDelete(a.id);
+        m_coldArchiveQueue.append(a);
+        archived.append(std::move(a));
+    }
+    if (archived.isEmpty()) return {};
+    m_todos = std::move(kept);
+    invalidateIndex();
+    clearError();
+    emit changed();
+    return archived;
+}
+
+Todo TodoController::restoreFromColdArchive(const Todo &todo) {
+    const Instant at = now();
+    Todo t = todo.copyWith({.status = todo.firstCompletedAt ? TodoStatus::completed : TodoStatus::pending,
+                            .updatedAt = at,
+                            .clearArchivedAt = true,
+                            .clearDeletedAt = true,
+                            .clearReminderAt = true});
+    const QString oldId = todo.id;
+    t.id = newTodoId(at);
+    dismissBadge(t.id, at);
+    const qsizetype i = indexOf(oldId);
+    if (i >= 0) {
+        // A stale copy under the retired id leaves the list; its server record must go too.
+        replaceAt(i, t);
+        removeDirty(oldId);
+        addPendingDelete(oldId);
+    } else {
+        m_todos.append(t);
+        if (m_indexValid) m_index.insert(t.id, m_todos.size() - 1);
+        addDirty(t.id);
+    }
+    clearError();
+    emit changed();
+    return t;
+}
+
+void TodoController::restore(const QList<Todo> &todos) {
+    m_todos = todos;
+    invalidateIndex();
+    m_dirty.clear();
+    m_dirtyOrder.clear();
+    m_pendingDeletes.clear();
+    m_pendingDeleteOrder.clear();
+    m_coldArchiveQueue.clear();
+    emit changed();
+}
+
+// ---- ids for the outbox ------------------------------------------------------------------------------
+
+void TodoController::markDirty(const QStringList &ids) {
+    for (const QString &id : ids) addDirty(id);
+}
+
+QStringList TodoController::takeDirtyIds() {
+    QStringList out = std::move(m_dirtyOrder);
+    m_dirtyOrder.clear();
+    m_dirty.clear();
+    return out;
+}
+
+QStringList TodoController::takePendingRemoteDeleteIds() {
+    QStringList out = std::move(m_pendingDeleteOrder);
+    m_pendingDeleteOrder.clear();
+    m_pendingDeletes.clear();
+    return out;
+}
+
+QList<Todo> TodoController::takeColdArchiveQueue() {
+    QList<Todo> out = std::move(m_coldArchiveQueue);
+    m_coldArchiveQueue.clear();
+    return out;
+}

@@ -1,0 +1,246 @@
+// The supervisor's task state of a todo: dispatch steps, mailbox results and the user's queue
+// controls. None of these records a badge dismissal or touches the last error key.
+#include "application/state/todo_controller.h"
+
+#include "core/clock.h"
+#include "core/utf16_text.h"
+
+namespace {
+
+const QString kQueued = QStringLiteral("queued");
+const QString kRunning = QStringLiteral("running");
+const QString kCompleted = QStringLiteral("completed");
+const QString kFailed = QStringLiteral("failed");
+const QString kRequiresAttention = QStringLiteral("requiresAttention");
+const QString kWaiting = QStringLiteral("waiting");
+const QString kInterrupted = QStringLiteral("interrupted");
+const QString kSucceeded = QStringLiteral("succeeded");
+const QString kRequested = QStringLiteral("requested");
+const QString kWorkerUnresponsive = QStringLiteral("workerUnresponsive");
+
+TobbinExecutionStatus statusOf(const Todo &t) { return tobbinExecutionStatusFromRaw(t.tobbinExecutionStatus); }
+
+bool storedStatusIs(const Todo &t, const QString &text) { return t.tobbinExecutionStatus == text; }
+
+}  // namespace
+
+qsizetype TodoController::storedIndexWhere(const Todo &todo, const std::function<bool(const Todo &)> &condition) const {
+    const qsizetype i = indexOf(todo.id);
+    if (i < 0 || !condition(m_todos.at(i))) return -1;
+    return i;
+}
+
+void TodoController::setExecutionState(const QString &todoId, const QString &status, const QString &summary,
+                                       const TobbinExecutionUpdate &u) {
+    const qsizetype i = indexOf(todoId);
+    if (i < 0) return;
+    const Instant at = now();
+    Todo t = m_todos.at(i);
+
+    const bool interrupted = status == kInterrupted;
+    const QString effective = status == kSucceeded ? kCompleted : interrupted ? kQueued : status;
+    const QString stored = t.tobbinExecutionStatus.value_or(QString());
+    const bool newlyCompleted = effective == kCompleted && stored != kCompleted;
+    const bool newlyQueued = effective == kQueued && stored != kQueued;
+    const bool queuedOrRunning = effective == kQueued || effective == kRunning;
+
+    t.tobbinExecutionStatus = effective;
+    if (u.appendRun) {
+        // A run of the same conversation is replaced and moves to the end.
+        t.tobbinExecutionRuns.removeIf(
+            [&](const TobbinExecutionRun &r) { return r.conversationId == u.appendRun->conversationId; });
+        t.tobbinExecutionRuns.append(*u.appendRun);
+    }
+    t.tobbinExecutionSummary = truncateUtf16(summary.trimmed(), kSummaryMaxLength);
+    if (u.report) t.tobbinExecutionReport = truncateUtf16(u.report->trimmed(), kReportMaxLength);
+    if (newlyCompleted)
+        for (TodoSubtask &s : t.subtasks) s.completed = true;
+    if (queuedOrRunning && !t.tobbinExecutionStartedAt) t.tobbinExecutionStartedAt = at;
+    if (u.endedAt)
+        t.tobbinExecutionEndedAt = u.endedAt;
+    else if (effective == kCompleted || effective == kFailed || effective == kRequiresAttention)
+        t.tobbinExecutionEndedAt = at;
+    else if (queuedOrRunning)
+        t.tobbinExecutionEndedAt.reset();
+    if (newlyQueued) t.tobbinQueuedAt = at;
+    if (interrupted)
+        t.tobbinPaused = true;
+    else if (queuedOrRunning)
+        t.tobbinPaused = false;
+    if (interrupted) {
+        if (u.interruptStage) t.tobbinInterruptStage = u.interruptStage;
+        t.tobbinInterruptResult = kInterrupted;
+    }
+    if (u.resumeAvailable) t.tobbinResumeAvailable = *u.resumeAvailable;
+    if (effective != kRunning) {
+        t.tobbinSteerRequestedAt.reset();
+        t.tobbinSteerNote.reset();
+    }
+    if (u.targetWorkerId) t.tobbinTargetWorkerId = u.targetWorkerId;
+    if (u.targetWorkerName) t.tobbinTargetWorkerName = u.targetWorkerName;
+    if (u.targetDeviceId) t.tobbinTargetDeviceId = u.targetDeviceId;
+    if (u.targetAgentProvider) t.tobbinTargetAgentProvider = u.targetAgentProvider;
+    if (u.targetSystemPrompt) t.tobbinTargetSystemPrompt = u.targetSystemPrompt;
+    if (u.clearTarget) t = t.copyWith({.clearTobbinTarget = true});
+    t.updatedAt = at;
+
+    replaceAt(i, std::move(t));
+    emit changed();
+}
+
+QList<TobbinQueueEntry> TodoController::tobbinQueueEntries() const {
+    QList<TobbinQueueEntry> entries;
+    for (const Todo &t : m_todos)
+        if (t.isTobbinTask && !t.isDeleted() && t.status != TodoStatus::completed)
+            entries.append(TobbinQueueEntry::fromTodo(t));
+    return entries;
+}
+
+QList<Todo> TodoController::tobbinClaimableFor(const QString &workerId) const {
+    QList<Todo> out;
+    for (const QString &id : TobbinClaimOrder::claimableTodoIds(tobbinQueueEntries(), workerId)) {
+        const qsizetype i = indexOf(id);
+        if (i >= 0) out.append(m_todos.at(i));
+    }
+    return out;
+}
+
+TobbinQueueGroup TodoController::tobbinGroupOf(const Todo &todo) {
+    return tobbinQueueGroupFor(statusOf(todo), todo.status == TodoStatus::completed);
+}
+
+bool TodoController::releaseTobbinWorkerAssignment(const Todo &todo) {
+    const qsizetype i = storedIndexWhere(todo, [](const Todo &t) {
+        const auto s = statusOf(t);
+        return t.isTobbinTask && t.status != TodoStatus::completed && s != TobbinExecutionStatus::running &&
+               s != TobbinExecutionStatus::completed && !t.tobbinTargetWorkerId.value_or(QString()).trimmed().isEmpty();
+    });
+    if (i < 0) return false;
+    replaceAt(i, m_todos.at(i).copyWith({.updatedAt = now(), .tobbinQueueOrder = 0, .clearTobbinTarget = true}));
+    emit changed();
+    return true;
+}
+
+bool TodoController::reassignTobbinWorker(const Todo &todo, const QString &agentProvider, const QString &deviceId,
+                                          const QString &workerId, const QString &workerName) {
+    const qsizetype i = storedIndexWhere(todo, [](const Todo &t) { return t.isTobbinTask; });
+    if (i < 0) return false;
+    const Todo &cur = m_todos.at(i);
+    const QString newId = workerId.trimmed();
+    const bool workerChanged = newId != cur.tobbinTargetWorkerId.value_or(QString()).trimmed();
+    TodoChanges c{.updatedAt = now(), .tobbinQueueOrder = 0};
+    if (newId.isEmpty()) {
+        c.clearTobbinTarget = true;
+    } else {
+        c.tobbinTargetWorkerId = newId;
+        c.tobbinTargetWorkerName = workerName;
+        c.tobbinTargetDeviceId = deviceId;
+        c.tobbinTargetAgentProvider = agentProvider;
+    }
+    if (workerChanged) {
+        c.tobbinExecutionStatus = kWaiting;
+        c.tobbinPaused = false;
+        c.clearTobbinInterrupt = true;
+    }
+    replaceAt(i, cur.copyWith(c));
+    emit changed();
+    return true;
+}
+
+bool TodoController::stopTobbinQueue(const Todo &todo) {
+    const qsizetype i = storedIndexWhere(
+        todo, [](const Todo &t) { return t.isTobbinTask && statusOf(t) == TobbinExecutionStatus::queued; });
+    if (i < 0) return false;
+    replaceAt(i, m_todos.at(i).copyWith({.updatedAt = now(),
+                                         .tobbinExecutionStatus = kWaiting,
+                                         .tobbinExecutionSummary = kStoppedQueueSummary,
+                                         .tobbinQueueOrder = 0,
+                                         .clearTobbinExecutionEndedAt = true,
+                                         .clearTobbinInterrupt = true,
+                                         .clearTobbinSteer = true}));
+    emit changed();
+    return true;
+}
+
+bool TodoController::requeueTobbinTodo(const Todo &todo, bool resumeInSession) {
+    const qsizetype i = storedIndexWhere(todo, [](const Todo &t) { return t.isTobbinTask; });
+    if (i < 0) return false;
+    const Instant at = now();
+    replaceAt(i, m_todos.at(i).copyWith({.updatedAt = at,
+                                         .tobbinExecutionStatus = kQueued,
+                                         .tobbinExecutionSummary = resumeInSession ? kRequeueResumeSummary : kRequeueSummary,
+                                         .tobbinQueuedAt = at,
+                                         .tobbinQueueOrder = 0,
+                                         .tobbinPaused = false,
+                                         .tobbinResumeAvailable = resumeInSession,
+                                         .clearTobbinExecutionEndedAt = true,
+                                         .clearTobbinInterrupt = true,
+                                         .clearTobbinSteer = true}));
+    emit changed();
+    return true;
+}
+
+bool TodoController::setTobbinPaused(const Todo &todo) {
+    const qsizetype i = storedIndexWhere(todo, [](const Todo &t) { return t.isTobbinTask && t.tobbinPaused; });
+    if (i < 0) return false;
+    replaceAt(i, m_todos.at(i).copyWith({.updatedAt = now(), .tobbinPaused = false}));
+    emit changed();
+    return true;
+}
+
+bool TodoController::setTobbinQueueOrder(const Todo &todo) {
+    const qsizetype i = storedIndexWhere(todo, [](const Todo &t) { return t.isTobbinTask && t.tobbinQueueOrder != 1; });
+    if (i < 0) return false;
+    replaceAt(i, m_todos.at(i).copyWith({.updatedAt = now(), .tobbinQueueOrder = 1}));
+    emit changed();
+    return true;
+}
+
+bool TodoController::requestTobbinInterrupt(const Todo &todo) {
+    const qsizetype i = storedIndexWhere(
+        todo, [](const Todo &t) { return storedStatusIs(t, kRunning) && !t.tobbinInterruptRequestedAt; });
+    if (i < 0) return false;
+    const Instant at = now();
+    replaceAt(i, m_todos.at(i).copyWith({.updatedAt = at,
+                                         .tobbinExecutionSummary = kInterruptRequestedSummary,
+                                         .tobbinInterruptRequestedAt = at,
+                                         .tobbinInterruptResult = kRequested}));
+    emit changed();
+    return true;
+}
+
+bool TodoController::markTobbinInterruptUnresponsive(const Todo &todo) {
+    const qsizetype i = storedIndexWhere(todo, [](const Todo &t) {
+        return t.tobbinInterruptRequestedAt && storedStatusIs(t, kRunning) && t.tobbinInterruptResult != kWorkerUnresponsive;
+    });
+    if (i < 0) return false;
+    replaceAt(i, m_todos.at(i).copyWith({.updatedAt = now(),
+                                         .tobbinExecutionSummary = kWorkerUnresponsiveSummary,
+                                         .tobbinInterruptResult = kWorkerUnresponsive}));
+    emit changed();
+    return true;
+}
+
+bool TodoController::requestTobbinSteer(const Todo &todo, const QString &note) {
+    const QString trimmed = note.trimmed();
+    const qsizetype i = storedIndexWhere(
+        todo, [&](const Todo &t) { return t.isTobbinTask && storedStatusIs(t, kRunning) && !trimmed.isEmpty(); });
+    if (i < 0) return false;
+    const Instant at = now();
+    replaceAt(i, m_todos.at(i).copyWith({.updatedAt = at,
+                                         .tobbinExecutionSummary = kSteerRequestedSummary,
+                                         .tobbinSteerRequestedAt = at,
+                                         .tobbinSteerNote = trimmed}));
+    emit changed();
+    return true;
+}
+
+bool TodoController::clearTobbinSteerRequest(const Todo &todo) {
+    const qsizetype i = storedIndexWhere(todo, [](const Todo &t) {
+        return t.tobbinSteerRequestedAt || !t.tobbinSteerNote.value_or(QString()).isEmpty();
+    });
+    if (i < 0) return false;
+    replaceAt(i, m_todos.at(i).copyWith({.updatedAt = now(), .clearTobbinSteer = true}));
+    emit changed();
+    return true;
+}

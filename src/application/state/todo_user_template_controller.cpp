@@ -1,0 +1,92 @@
+#include "application/state/todo_user_template_controller.h"
+
+#include "core/clock.h"
+#include "data/local/todo_user_template_local_store.h"
+
+#include <QtCore/QLoggingCategory>
+#include <QtCore/QSet>
+
+TodoUserTemplateController::TodoUserTemplateController(std::shared_ptr<PreferenceStore> preferences,
+                                                       std::shared_ptr<Clock> clock, QObject *parent)
+    : QObject(parent),
+      m_clock(clock ? std::move(clock) : Clock::system()),
+      m_store(std::make_unique<TodoUserTemplateLocalStore>(std::move(preferences), m_clock)) {}
+
+TodoUserTemplateController::~TodoUserTemplateController() = default;
+
+void TodoUserTemplateController::callTemplatesChanged() {
+    if (!m_onTemplatesChanged) return;
+    try {
+        m_onTemplatesChanged();
+    } catch (const std::exception &e) {
+        qWarning().noquote() << "Templates-changed listener failed:" << e.what();
+    } catch (...) {
+        qWarning() << "Templates-changed listener failed";
+    }
+}
+
+QCoro::Task<> TodoUserTemplateController::load() {
+    QList<TodoUserTemplate> loaded = co_await m_store->load();
+    m_templates = std::move(loaded);
+    m_loaded = true;
+    emit changed();
+}
+
+QCoro::Task<int> TodoUserTemplateController::addFromTodos(QList<Todo> todos) {
+    const Instant at = m_clock->now();
+    QSet<QString> noted;
+    for (const TodoUserTemplate &t : std::as_const(m_templates)) noted.insert(t.id);
+
+    QList<TodoUserTemplate> made;
+    QSet<QString> taken = noted;
+    for (const Todo &todo : std::as_const(todos)) {
+        if (todo.title.trimmed().isEmpty()) continue;
+        TodoUserTemplate t = TodoUserTemplate::fromTodo(todo, at, *m_clock);
+        // Templates made in one call (or within one microsecond) must not share an id.
+        std::int64_t micros = at.microsSinceEpoch();
+        while (taken.contains(t.id)) t.id = QStringLiteral("tpl_") + QString::number(++micros);
+        taken.insert(t.id);
+        made.append(std::move(t));
+    }
+    if (made.isEmpty()) co_return 0;
+
+    QList<TodoUserTemplate> next = made + m_templates;
+    if (next.size() > kMaxTemplates) next.resize(kMaxTemplates);
+    m_templates = next;
+    co_await m_store->save(next);
+    emit changed();
+    callTemplatesChanged();
+    int added = 0;
+    for (const TodoUserTemplate &t : std::as_const(next))
+        if (!noted.contains(t.id)) ++added;
+    co_return added;
+}
+
+QCoro::Task<> TodoUserTemplateController::remove(QString id) {
+    QList<TodoUserTemplate> next = m_templates;
+    const qsizetype removed = next.removeIf([&](const TodoUserTemplate &t) { return t.id == id; });
+    if (removed == 0) co_return;
+    m_templates = next;
+    co_await m_store->save(next);
+    emit changed();
+    callTemplatesChanged();
+}
+
+QCoro::Task<> TodoUserTemplateController::replaceTemplates(QList<TodoUserTemplate> templates) {
+    if (templates.size() > kMaxTemplates) templates.resize(kMaxTemplates);
+    if (sameTemplates(templates, m_templates)) co_return;
+    m_templates = templates;
+    m_loaded = true;
+    co_await m_store->save(templates);
+    emit changed();
+}
+
+bool TodoUserTemplateController::sameTemplates(const QList<TodoUserTemplate> &a, const QList<TodoUserTemplate> &b) {
+    if (a.size() != b.size()) return false;
+    for (qsizetype i = 0; i < a.size(); ++i) {
+        const TodoUserTemplate &x = a.at(i), &y = b.at(i);
+        if (x.id != y.id || x.title != y.title || x.createdAt != y.createdAt || x.subtaskTitles != y.subtaskTitles)
+            return false;
+    }
+    return true;
+}

@@ -1,0 +1,190 @@
+#include "application/state/cold_archive_controller.h"
+#include "application/state/todo_controller.h"
+#include "core/clock.h"
+#include "data/local/cold_archived_todo_store.h"
+#include "support/test_support.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtTest/QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+Instant kNow() { return Instant::fromLocalFields(2025, 3, 10, 12, 0, 0); }
+
+Todo archivedTodo(const QString &id, std::optional<Instant> archivedAt, Instant updatedAt = kNow().addSeconds(-86400 * 3)) {
+    Todo t;
+    t.id = id;
+    t.title = QStringLiteral("Archived ") + id;
+    t.status = TodoStatus::archived;
+    t.createdAt = kNow().addSeconds(-86400 * 30);
+    t.updatedAt = updatedAt;
+    t.archivedAt = archivedAt;
+    t.firstCompletedAt = t.createdAt;
+    return t;
+}
+
+QStringList ids(const QList<Todo> &todos) {
+    QStringList out;
+    for (const Todo &t : todos) out << t.id;
+    return out;
+}
+
+class ColdArchiveControllerTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(kNow());
+    ColdArchivedTodoStore *store = nullptr;  // owned by the controller
+    std::unique_ptr<ColdArchiveController> controller;
+    std::unique_ptr<QSignalSpy> spy;
+
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        auto owned = std::make_unique<ColdArchivedTodoStore>(dir.path(), clock);
+        store = owned.get();
+        controller = std::make_unique<ColdArchiveController>(std::move(owned));
+        spy = std::make_unique<QSignalSpy>(controller.get(), &ColdArchiveController::changed);
+    }
+
+    // What the owner's file holds now, read by a fresh store.
+    QStringList fileIds(const QString &owner) {
+        ColdArchivedTodoStore reader(dir.path(), clock);
+        return ids(runTask(reader.load(owner)));
+    }
+    bool fileExists(const QString &owner) { return QFile::exists(store->filePathFor(owner)); }
+};
+
+}  // namespace
+
+TEST_F(ColdArchiveControllerTest, SwitchOwnerBindsAndLoadsOnce) {
+    runTask(controller->switchOwner(QStringLiteral("  ")));
+    EXPECT_EQ(controller->ownerId(), QStringLiteral("guest"));
+    EXPECT_EQ(spy->count(), 2);  // loading, loaded
+    EXPECT_FALSE(controller->isLoading());
+    runTask(controller->switchOwner(QStringLiteral("guest")));
+    EXPECT_EQ(spy->count(), 2);
+}
+
+TEST_F(ColdArchiveControllerTest, UpsertWithoutOwnerDoesNothing) {
+    runTask(controller->upsertAll({archivedTodo("a", kNow())}));
+    EXPECT_TRUE(controller->archivedTodos().isEmpty());
+    EXPECT_EQ(spy->count(), 0);
+    EXPECT_FALSE(QDir(dir.path() + QStringLiteral("/cold_archive/v1")).exists() && fileExists(QStringLiteral("guest")));
+}
+
+TEST_F(ColdArchiveControllerTest, UpsertMergesByIdNewestFirstAndWritesThrough) {
+    runTask(controller->switchOwner(QStringLiteral("u1")));
+    spy->clear();
+    // One archived a day ago; one never stamped but updated an hour ago comes first.
+    runTask(controller->upsertAll({archivedTodo("dayAgo", kNow().addSeconds(-86400)),
+                                   archivedTodo("hourAgo", std::nullopt, kNow().addSeconds(-3600))}));
+    EXPECT_EQ(ids(controller->archivedTodos()), (QStringList{"hourAgo", "dayAgo"}));
+    EXPECT_EQ(spy->count(), 1);
+    Todo replacement = archivedTodo("dayAgo", kNow());
+    replacement.title = QStringLiteral("changed");
+    runTask(controller->upsertAll({replacement}));
+    EXPECT_EQ(ids(controller->archivedTodos()), (QStringList{"dayAgo", "hourAgo"}));
+    EXPECT_EQ(controller->archivedTodos()[0].title, QStringLiteral("changed"));
+    EXPECT_EQ(controller->archivedIds(), (QSet<QString>{"dayAgo", "hourAgo"}));
+    EXPECT_EQ(controller->property("archivedCount").toInt(), 2);
+    EXPECT_EQ(fileIds(QStringLiteral("u1")), (QStringList{"dayAgo", "hourAgo"}));
+    runTask(controller->upsertAll({}));
+    EXPECT_EQ(spy->count(), 2);
+}
+
+TEST_F(ColdArchiveControllerTest, DeleteAndTakeForRestore) {
+    runTask(controller->switchOwner(QStringLiteral("u1")));
+    runTask(controller->upsertAll({archivedTodo("a", kNow()), archivedTodo("b", kNow().addSeconds(-5))}));
+    spy->clear();
+    runTask(controller->deleteLocal(QStringLiteral("missing")));
+    EXPECT_EQ(spy->count(), 0);
+
+    const auto taken = runTask(controller->takeForRestore(QStringLiteral("a")));
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->id, QStringLiteral("a"));
+    EXPECT_FALSE(runTask(controller->takeForRestore(QStringLiteral("a"))));
+    runTask(controller->deleteLocal(QStringLiteral("b")));
+    EXPECT_EQ(spy->count(), 2);
+    EXPECT_TRUE(controller->archivedTodos().isEmpty());
+    EXPECT_TRUE(fileIds(QStringLiteral("u1")).isEmpty());
+}
+
+TEST_F(ColdArchiveControllerTest, OwnersNeverShareTodos) {
+    runTask(controller->switchOwner(QStringLiteral("alice")));
+    runTask(controller->upsertAll({archivedTodo("a1", kNow())}));
+
+    // The root does not wait between these: each call still lands in the right owner's file.
+    auto s1 = controller->switchOwner(QStringLiteral("bob"));
+    auto u1 = controller->upsertAll({archivedTodo("b1", kNow())});
+    auto s2 = controller->switchOwner(QStringLiteral("alice"));
+    auto u2 = controller->upsertAll({archivedTodo("a2", kNow().addSeconds(-1))});
+    auto d1 = controller->deleteLocal(QStringLiteral("b1"));  // not alice's: nothing
+    runTask(std::move(s1));
+    runTask(std::move(u1));
+    runTask(std::move(s2));
+    runTask(std::move(u2));
+    runTask(std::move(d1));
+
+    EXPECT_EQ(controller->ownerId(), QStringLiteral("alice"));
+    EXPECT_EQ(ids(controller->archivedTodos()), (QStringList{"a1", "a2"}));
+    EXPECT_EQ(fileIds(QStringLiteral("alice")), (QStringList{"a1", "a2"}));
+    EXPECT_EQ(fileIds(QStringLiteral("bob")), QStringList{"b1"});
+
+    // While bob's archive loads, alice's todos are not shown under bob.
+    bool sawAliceUnderBob = false;
+    QObject::connect(controller.get(), &ColdArchiveController::changed, [&] {
+        if (controller->ownerId() == QStringLiteral("bob") && controller->archivedIds().contains(QStringLiteral("a1")))
+            sawAliceUnderBob = true;
+    });
+    runTask(controller->switchOwner(QStringLiteral("bob")));
+    EXPECT_FALSE(sawAliceUnderBob);
+    EXPECT_EQ(ids(controller->archivedTodos()), QStringList{"b1"});
+}
+
+TEST_F(ColdArchiveControllerTest, FailedLoadLeavesNoOwnerBound) {
+    runTask(controller->switchOwner(QStringLiteral("alice")));
+    runTask(controller->upsertAll({archivedTodo("a1", kNow())}));
+    // Carol's file holds a todo without a title: the load fails.
+    QDir().mkpath(store->directoryPath());
+    QFile bad(store->filePathFor(QStringLiteral("carol")));
+    ASSERT_TRUE(bad.open(QIODevice::WriteOnly));
+    bad.write(R"({"version":1,"ownerId":"carol","updatedAt":"2025-03-10T00:00:00.000Z","todos":[{"id":"x"}]})");
+    bad.close();
+
+    EXPECT_ANY_THROW(runTask(controller->switchOwner(QStringLiteral("carol"))));
+    EXPECT_FALSE(controller->ownerId());
+    EXPECT_FALSE(controller->isLoading());
+    EXPECT_TRUE(controller->archivedTodos().isEmpty());
+    runTask(controller->upsertAll({archivedTodo("c1", kNow())}));
+    EXPECT_FALSE(fileExists(QStringLiteral("carol")));  // set aside by the store, never rewritten from alice's list
+    EXPECT_EQ(fileIds(QStringLiteral("alice")), QStringList{"a1"});
+}
+
+TEST_F(ColdArchiveControllerTest, SweepStopsAtTheCapacityWhileArchivingByHandStillWorks) {
+    runTask(controller->switchOwner(QStringLiteral("u")));
+    QList<Todo> full;
+    for (int i = 0; i < 19995; ++i) full << archivedTodo(QStringLiteral("old%1").arg(i), kNow().addSeconds(-i));
+    runTask(controller->upsertAll(full));
+
+    TodoController todos(clock);
+    QList<Todo> live;
+    for (int i = 0; i < 8; ++i) {
+        Todo t = archivedTodo(QStringLiteral("live%1").arg(i), std::nullopt);
+        t.archivedAt.reset();
+        t.status = TodoStatus::completed;
+        t.firstCompletedAt = kNow().addSeconds(-8 * 86400);
+        live << t;
+    }
+    todos.restore(live);
+    runTask(controller->upsertAll(todos.coldArchiveDue(true, controller->archivedCount())));
+    EXPECT_EQ(controller->archivedCount(), 20000);
+    EXPECT_TRUE(controller->isFull());
+    EXPECT_TRUE(todos.coldArchiveDue(true, controller->archivedCount()).isEmpty());
+
+    const auto byHand = todos.archive(todos.todos().first());
+    ASSERT_TRUE(byHand);
+    runTask(controller->upsertAll(todos.takeColdArchiveQueue()));
+    EXPECT_EQ(controller->archivedCount(), 20001);
+}

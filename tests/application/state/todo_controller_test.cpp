@@ -1,0 +1,722 @@
+#include "application/state/recently_updated_groups.h"
+#include "application/state/todo_category.h"
+#include "application/state/todo_controller.h"
+#include "core/clock.h"
+
+#include <QtTest/QSignalSpy>
+#include <gtest/gtest.h>
+
+namespace {
+
+Instant kStart() { return Instant::fromLocalFields(2025, 3, 10, 9, 0, 0); }
+constexpr std::int64_t kSecond = 1000000;
+
+QString chars(int n, QChar c = u'x') { return QString(n, c); }
+
+class TodoControllerTest : public ::testing::Test {
+protected:
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(kStart());
+    TodoController controller{clock};
+    QSignalSpy spy{&controller, &TodoController::changed};
+
+    Todo make(const QString &title, TodoDraft d = {}) {
+        d.title = title;
+        auto t = controller.create(d);
+        EXPECT_TRUE(t.has_value()) << title.toStdString();
+        clock->advanceMicros(1);
+        return t.value_or(Todo{});
+    }
+    Todo stored(const Todo &t) const { return controller.todoById(t.id).value(); }
+    // A plain stored todo for `restore`.
+    static Todo record(const QString &id, const std::function<void(Todo &)> &edit = {}) {
+        Todo t;
+        t.id = id;
+        t.title = QStringLiteral("Todo ") + id;
+        t.createdAt = kStart().addSeconds(-3600);
+        t.updatedAt = t.createdAt;
+        if (edit) edit(t);
+        return t;
+    }
+    void restore(const QList<Todo> &todos) {
+        controller.restore(todos);
+        spy.clear();
+    }
+    static QStringList ids(const QList<Todo> &todos) {
+        QStringList out;
+        for (const Todo &t : todos) out << t.id;
+        return out;
+    }
+};
+
+}  // namespace
+
+TEST_F(TodoControllerTest, CreateAppliesDefaults) {
+    const auto t = controller.create({.title = QStringLiteral("  Write report  "),
+                                      .note = QStringLiteral("   "),
+                                      .categoryId = QStringLiteral(" "),
+                                      .subtasks = {{QStringLiteral("a"), QStringLiteral("  step  "), true},
+                                                   {QStringLiteral("b"), QStringLiteral("   "), false}},
+                                      .groupId = QStringLiteral("group_default")});
+    ASSERT_TRUE(t);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(t->id, QString::number(kStart().microsSinceEpoch()));
+    EXPECT_EQ(t->title, QStringLiteral("Write report"));
+    EXPECT_FALSE(t->note);
+    EXPECT_EQ(t->categoryId, kDefaultCategoryId);
+    EXPECT_TRUE(t->categoryIds.isEmpty());
+    EXPECT_FALSE(t->groupId);
+    EXPECT_EQ(t->sortOrder, 0);
+    EXPECT_EQ(t->estimatedPomodoros, 1);
+    EXPECT_EQ(t->status, TodoStatus::pending);
+    EXPECT_EQ(t->createdAt, clock->now());
+    EXPECT_EQ(t->updatedAt, clock->now());
+    ASSERT_EQ(t->subtasks.size(), 1);
+    EXPECT_EQ(t->subtasks[0], (TodoSubtask{QStringLiteral("a"), QStringLiteral("step"), true}));
+    EXPECT_TRUE(controller.isNewBadgeVisible(*t));
+    EXPECT_EQ(controller.dirtyIds(), QStringList{t->id});
+    EXPECT_FALSE(controller.lastErrorKey());
+
+    // Several lists: the primary first; a user group is kept.
+    const auto multi = controller.create({.title = QStringLiteral("b"),
+                                          .categoryId = QStringLiteral("L1"),
+                                          .categoryIds = {QStringLiteral("L2"), QStringLiteral("L1"), QStringLiteral(" L3 ")},
+                                          .groupId = QStringLiteral(" group_9 ")});
+    ASSERT_TRUE(multi);
+    EXPECT_EQ(multi->categoryIds, (QStringList{QStringLiteral("L1"), QStringLiteral("L2"), QStringLiteral("L3")}));
+    EXPECT_EQ(multi->groupId, QStringLiteral("group_9"));
+    // Same microsecond: the id must still be unique.
+    EXPECT_NE(multi->id, t->id);
+    EXPECT_EQ(multi->sortOrder, 1);
+}
+
+TEST_F(TodoControllerTest, CreateAndUpdateLimits) {
+    struct Case {
+        const char *name;
+        QString title;
+        QString note;
+        QString subtaskTitle;
+        std::optional<QString> key;
+    };
+    const QList<Case> cases = {
+        {"blank title", QStringLiteral("   "), {}, {}, QStringLiteral("todoTitleTooLong")},
+        {"title 100 after trim", QStringLiteral("  ") + chars(100) + QStringLiteral(" "), {}, {}, std::nullopt},
+        {"title 101", chars(101), {}, {}, QStringLiteral("todoTitleTooLong")},
+        {"note 280", QStringLiteral("t"), chars(280), {}, std::nullopt},
+        {"note 281", QStringLiteral("t"), chars(281), {}, QStringLiteral("todoNoteTooLong")},
+        {"subtask 60", QStringLiteral("t"), {}, chars(60), std::nullopt},
+        {"subtask 61", QStringLiteral("t"), {}, chars(61), QStringLiteral("todoSubtaskTitleTooLong")},
+        {"title beats note", chars(101), chars(281), chars(61), QStringLiteral("todoTitleTooLong")},
+        {"note beats subtask", QStringLiteral("t"), chars(281), chars(61), QStringLiteral("todoNoteTooLong")},
+    };
+    const Todo target = make(QStringLiteral("existing"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QList<TodoSubtask> subtasks = {{QStringLiteral("s"), c.subtaskTitle, false}};
+
+        spy.clear();
+        const qsizetype before = controller.todos().size();
+        const auto created = controller.create({.title = c.title, .note = c.note, .subtasks = subtasks});
+        EXPECT_EQ(spy.count(), 1);
+        EXPECT_EQ(controller.lastErrorKey(), c.key);
+        EXPECT_EQ(created.has_value(), !c.key);
+        EXPECT_EQ(controller.todos().size(), before + (c.key ? 0 : 1));
+
+        spy.clear();
+        const Todo old = stored(target);
+        const bool updated = controller.update(target, {.title = c.title, .note = c.note, .subtasks = subtasks});
+        EXPECT_EQ(spy.count(), 1);
+        EXPECT_EQ(updated, !c.key);
+        EXPECT_EQ(controller.lastErrorKey(), c.key);
+        if (c.key) {
+            EXPECT_EQ(stored(target), old);
+        }
+    }
+}
+
+TEST_F(TodoControllerTest, UpdatePomodorosAndMissingTodo) {
+    const Todo t = make(QStringLiteral("t"));
+    struct Case {
+        int pomodoros;
+        QString note;
+        std::optional<QString> key;
+    };
+    for (const Case &c : QList<Case>{{0, {}, QStringLiteral("estimatedPomodorosOutOfRange")},
+                                     {13, {}, QStringLiteral("estimatedPomodorosOutOfRange")},
+                                     {13, chars(281), QStringLiteral("todoNoteTooLong")},
+                                     {1, {}, std::nullopt},
+                                     {12, {}, std::nullopt}}) {
+        SCOPED_TRACE(c.pomodoros);
+        EXPECT_EQ(controller.update(t, {.title = QStringLiteral("t"), .note = c.note, .estimatedPomodoros = c.pomodoros}), !c.key);
+        EXPECT_EQ(controller.lastErrorKey(), c.key);
+    }
+    EXPECT_EQ(stored(t).estimatedPomodoros, 12);
+
+    // A todo that is gone: false, no signal, the error key stays.
+    controller.update(t, {.title = QString()});
+    spy.clear();
+    Todo ghost = t;
+    ghost.id = QStringLiteral("ghost");
+    EXPECT_FALSE(controller.update(ghost, {.title = QStringLiteral("ok")}));
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_EQ(controller.lastErrorKey(), QStringLiteral("todoTitleTooLong"));
+}
+
+TEST_F(TodoControllerTest, UpdateWritesFieldsAndShowsTheBadgeAgain) {
+    const Todo t = make(QStringLiteral("t"), {.note = QStringLiteral("n"),
+                                                .backgroundColorId = QStringLiteral("sage"),
+                                                .plannedDate = kStart(),
+                                                .reminderAt = kStart(),
+                                                .groupId = QStringLiteral("group_x")});
+    controller.clearNewBadge(t);
+    EXPECT_FALSE(controller.isNewBadgeVisible(stored(t)));
+    clock->advanceSeconds(5);
+    ASSERT_TRUE(controller.update(t, {.title = QStringLiteral("T2"),
+                                      .note = QStringLiteral(" "),
+                                      .categoryId = QStringLiteral(""),
+                                      .priority = TodoPriority::urgent,
+                                      .backgroundColorId = QStringLiteral("bogus"),
+                                      .clearPlannedDate = true}));
+    const Todo u = stored(t);
+    EXPECT_EQ(u.title, QStringLiteral("T2"));
+    EXPECT_FALSE(u.note);
+    EXPECT_EQ(u.categoryId, kDefaultCategoryId);
+    EXPECT_EQ(u.priority, TodoPriority::urgent);
+    EXPECT_FALSE(u.backgroundColorId);
+    EXPECT_FALSE(u.plannedDate);
+    EXPECT_EQ(u.reminderAt, kStart());  // neither given nor cleared
+    EXPECT_EQ(u.groupId, QStringLiteral("group_x"));
+    EXPECT_EQ(u.updatedAt, clock->now());
+    EXPECT_TRUE(controller.isNewBadgeVisible(u));
+}
+
+TEST_F(TodoControllerTest, ColourNormalisation) {
+    struct Case {
+        std::optional<QString> given;
+        std::optional<QString> stored;
+    };
+    for (const Case &c : QList<Case>{{QStringLiteral("sage"), QStringLiteral("sage")},
+                                     {QStringLiteral("lemon"), QStringLiteral("peach")},
+                                     {QStringLiteral("3"), QStringLiteral("3")},
+                                     {QStringLiteral("#A1b2C3"), QStringLiteral("#A1b2C3")},
+                                     {QStringLiteral("#"), std::nullopt},
+                                     {QStringLiteral("#12G"), std::nullopt},
+                                     {QStringLiteral("6"), std::nullopt},
+                                     {QStringLiteral(""), std::nullopt},
+                                     {std::nullopt, std::nullopt}}) {
+        SCOPED_TRACE(c.given.value_or(QStringLiteral("<none>")).toStdString());
+        EXPECT_EQ(make(QStringLiteral("c"), {.backgroundColorId = c.given}).backgroundColorId, c.stored);
+    }
+}
+
+TEST_F(TodoControllerTest, SortOrderFollowsTheHighestIncludingTombstones) {
+    restore({record(QStringLiteral("a"), [](Todo &t) { t.sortOrder = 4; }),
+             record(QStringLiteral("b"), [](Todo &t) {
+                 t.sortOrder = 9;
+                 t.deletedAt = kStart();
+             })});
+    EXPECT_EQ(make(QStringLiteral("n")).sortOrder, 10);
+}
+
+TEST_F(TodoControllerTest, TombstonesAreSkippedByEveryView) {
+    auto live = [](Todo &t) {
+        t.categoryId = QStringLiteral("L");
+        t.plannedDate = kStart();
+        t.backgroundColorId = QStringLiteral("5");
+        t.isTobbinTask = true;
+        t.tobbinExecutionStatus = QStringLiteral("queued");
+        t.createdAt = kStart();
+        t.updatedAt = kStart();
+    };
+    restore({record(QStringLiteral("open"), live),
+             record(QStringLiteral("gone"), [&](Todo &t) {
+                 live(t);
+                 t.deletedAt = kStart();
+             }),
+             record(QStringLiteral("goneDone"), [&](Todo &t) {
+                 live(t);
+                 t.status = TodoStatus::completed;
+                 t.firstCompletedAt = kStart();
+                 t.deletedAt = kStart();
+                 t.categoryId = QStringLiteral("Only");
+             })});
+    const TodoViewFilter everything{.categoryId = QStringLiteral("L"), .minImportance = 5, .onlyToday = true};
+    EXPECT_EQ(ids(controller.activeTodos(everything)), QStringList{QStringLiteral("open")});
+    EXPECT_TRUE(controller.completedInList().isEmpty());
+    EXPECT_EQ(controller.listProgress({.isTobbinTask = true}), (TodoProgress{0, 1}));
+    EXPECT_EQ(ids(controller.scheduledTodos()), QStringList{QStringLiteral("open")});
+    EXPECT_EQ(controller.categoryIds(), QStringList{QStringLiteral("L")});
+    EXPECT_EQ(controller.countInCategory(QStringLiteral("L")), 1);
+    EXPECT_EQ(controller.countInCategory(QStringLiteral("Only")), 0);
+    EXPECT_EQ(ids(controller.recentlyUpdatedGroups(std::chrono::minutes(120)).allTodos()), QStringList{QStringLiteral("open")});
+    EXPECT_EQ(controller.tobbinQueueEntries().size(), 1);
+    EXPECT_EQ(ids(controller.tobbinClaimableFor(QStringLiteral("w"))), QStringList{QStringLiteral("open")});
+    // ...but the whole list and the look-up keep them.
+    EXPECT_EQ(controller.todos().size(), 3);
+    EXPECT_TRUE(controller.todoById(QStringLiteral("gone")));
+}
+
+TEST_F(TodoControllerTest, ViewFilterAndOrder) {
+    restore({record(QStringLiteral("low"), [](Todo &t) { t.backgroundColorId = QStringLiteral("1"); }),
+             record(QStringLiteral("none2"), [](Todo &t) { t.sortOrder = 2; }),
+             record(QStringLiteral("none1b"), [](Todo &t) {
+                 t.sortOrder = 1;
+                 t.createdAt = kStart();
+             }),
+             record(QStringLiteral("none1a"), [](Todo &t) { t.sortOrder = 1; }),
+             record(QStringLiteral("top"), [](Todo &t) {
+                 t.backgroundColorId = QStringLiteral("5");
+                 t.sortOrder = 7;
+                 t.categoryIds = {kDefaultCategoryId, QStringLiteral("Side")};
+                 t.plannedDate = Instant::fromLocalFields(2025, 3, 10, 23, 59);
+             }),
+             record(QStringLiteral("orphan"), [](Todo &t) { t.categoryId = QStringLiteral("deleted_list"); }),
+             record(QStringLiteral("inprog"), [](Todo &t) {
+                 t.status = TodoStatus::inProgress;
+                 t.plannedDate = Instant::fromLocalFields(2025, 3, 11);
+             }),
+             record(QStringLiteral("done"), [](Todo &t) { t.status = TodoStatus::completed; }),
+             record(QStringLiteral("archived"), [](Todo &t) { t.status = TodoStatus::archived; })});
+    EXPECT_EQ(ids(controller.activeTodos()),
+              (QStringList{"top", "low", "orphan", "inprog", "none1a", "none1b", "none2"}));
+    EXPECT_EQ(ids(controller.activeTodos({.categoryId = QStringLiteral(" Side ")})), QStringList{"top"});
+    EXPECT_EQ(ids(controller.activeTodos({.categoryId = QStringLiteral(" ")})), QStringList{});
+    EXPECT_EQ(ids(controller.activeTodos({.minImportance = 5})), QStringList{"top"});
+    EXPECT_EQ(ids(controller.activeTodos({.onlyToday = true})), QStringList{"top"});
+    // The orphan test replaces the list, today and importance tests.
+    EXPECT_EQ(ids(controller.activeTodos({.categoryId = QStringLiteral("x"),
+                                          .minImportance = 5,
+                                          .orphanOutsideCategoryIds = QSet<QString>{kDefaultCategoryId, QStringLiteral("Side")}})),
+              QStringList{"orphan"});
+    EXPECT_EQ(ids(controller.completedInList()), QStringList{"done"});
+    EXPECT_EQ(controller.listProgress(), (TodoProgress{1, 8}));
+    EXPECT_EQ(controller.countInCategory(QStringLiteral("  ")), 0);
+    EXPECT_EQ(controller.categoryIds(), (QStringList{"Side", "deleted_list", "todo_cat_work"}));
+}
+
+TEST_F(TodoControllerTest, SupervisorProgressCountsFinishedOpenTodos) {
+    auto task = [](const char *status) {
+        return [status](Todo &t) {
+            t.isTobbinTask = true;
+            t.tobbinExecutionStatus = QString::fromUtf8(status);
+        };
+    };
+    restore({record(QStringLiteral("a"), task("succeeded")), record(QStringLiteral("b"), task("running")),
+             record(QStringLiteral("c"), [&](Todo &t) {
+                 task("completed")(t);
+                 t.status = TodoStatus::completed;
+             }),
+             record(QStringLiteral("d"), [](Todo &t) { t.tobbinExecutionStatus = QStringLiteral("completed"); })});
+    EXPECT_EQ(controller.listProgress({.isTobbinTask = true}), (TodoProgress{2, 3}));
+    EXPECT_EQ(controller.listProgress({.isTobbinTask = false}), (TodoProgress{0, 1}));
+}
+
+TEST_F(TodoControllerTest, ImportanceHelpers) {
+    EXPECT_EQ(TodoController::importanceOf(QStringLiteral("4")), 4);
+    EXPECT_EQ(TodoController::importanceOf(QStringLiteral("sage")), -1);
+    EXPECT_EQ(TodoController::importanceOf(std::nullopt), -1);
+    EXPECT_EQ(TodoController::backgroundColorIdForImportance(0), QStringLiteral("0"));
+    EXPECT_EQ(TodoController::backgroundColorIdForImportance(-1), std::nullopt);
+    const QList<Todo> list = {record("a", [](Todo &t) { t.backgroundColorId = QStringLiteral("2"); }), record("b")};
+    EXPECT_EQ(TodoController::importanceForInsertIndex({}, 0), std::nullopt);
+    EXPECT_EQ(TodoController::importanceForInsertIndex(list, -3), 2);
+    EXPECT_EQ(TodoController::importanceForInsertIndex(list, 1), -1);
+    EXPECT_EQ(TodoController::importanceForInsertIndex(list, 2), -1);  // the length means the last
+    EXPECT_EQ(TodoController::importanceForInsertIndex(list, 9), -1);
+}
+
+TEST_F(TodoControllerTest, ToggleCompletedKeepsFirstCompletion) {
+    const Todo t = make(QStringLiteral("t"), {.subtasks = {{QStringLiteral("s1"), QStringLiteral("a"), false},
+                                                           {QStringLiteral("s2"), QStringLiteral("b"), false}}});
+    restore({stored(t).copyWith({.archivedAt = kStart()})});
+    const Instant first = clock->now();
+    controller.toggleCompleted(t);
+    Todo done = stored(t);
+    EXPECT_EQ(done.status, TodoStatus::completed);
+    EXPECT_EQ(done.firstCompletedAt, first);
+    EXPECT_EQ(done.completedSubtaskCount(), 2);
+    EXPECT_FALSE(done.archivedAt);
+    EXPECT_FALSE(controller.isNewBadgeVisible(done));
+
+    clock->advanceSeconds(30);
+    controller.toggleCompleted(t);
+    const Todo reopened = stored(t);
+    EXPECT_EQ(reopened.status, TodoStatus::pending);
+    EXPECT_EQ(reopened.firstCompletedAt, first);
+    EXPECT_EQ(reopened.completedSubtaskCount(), 2);
+    clock->advanceSeconds(30);
+    controller.toggleCompleted(t);
+    EXPECT_EQ(stored(t).firstCompletedAt, first);
+    EXPECT_EQ(spy.count(), 3);
+}
+
+TEST_F(TodoControllerTest, CompletingAQueuedSupervisorTodoByHand) {
+    QList<Todo> reported;
+    controller.setOnTobbinTaskCompleted([&](const Todo &t) {
+        reported << t;
+        throw std::runtime_error("listener trouble stays out of the controller");
+    });
+    restore({record(QStringLiteral("q"), [](Todo &t) {
+                 t.isTobbinTask = true;
+                 t.tobbinExecutionStatus = QStringLiteral("queued");
+                 t.tobbinPaused = true;
+                 t.tobbinResumeAvailable = true;
+                 t.tobbinInterruptRequestedAt = kStart();
+                 t.tobbinInterruptResult = QStringLiteral("interrupted");
+                 t.tobbinSteerNote = QStringLiteral("note");
+             }),
+             record(QStringLiteral("plain"))});
+    controller.toggleCompleted(record(QStringLiteral("q")));
+    const Todo q = controller.todoById(QStringLiteral("q")).value();
+    EXPECT_EQ(q.tobbinExecutionStatus, QStringLiteral("completed"));
+    EXPECT_EQ(q.tobbinExecutionSummary, TodoController::kQueuedCompletedByHandSummary);
+    EXPECT_FALSE(q.tobbinPaused);
+    EXPECT_FALSE(q.tobbinResumeAvailable);
+    EXPECT_FALSE(q.tobbinInterruptRequestedAt);
+    EXPECT_FALSE(q.tobbinInterruptResult);
+    EXPECT_FALSE(q.tobbinSteerNote);
+    ASSERT_EQ(reported.size(), 1);
+    EXPECT_EQ(reported[0], q);
+
+    // Reopening and completing a plain todo report nothing.
+    controller.toggleCompleted(q);
+    controller.toggleCompleted(record(QStringLiteral("plain")));
+    EXPECT_EQ(reported.size(), 1);
+}
+
+TEST_F(TodoControllerTest, SubtaskEdits) {
+    const Todo t = make(QStringLiteral("t"), {.subtasks = {{QStringLiteral("s1"), QStringLiteral("a"), false}}});
+    EXPECT_TRUE(controller.toggleSubtaskCompleted(t, QStringLiteral("s1")));
+    EXPECT_TRUE(stored(t).subtasks[0].completed);
+    EXPECT_EQ(stored(t).status, TodoStatus::pending);
+    spy.clear();
+    EXPECT_FALSE(controller.toggleSubtaskCompleted(t, QStringLiteral("nope")));
+    EXPECT_EQ(spy.count(), 0);
+
+    const QString stamp = QString::number(clock->now().microsSinceEpoch());
+    EXPECT_TRUE(controller.appendSubtasks(t, {QStringLiteral(" next "), QStringLiteral("  "), QStringLiteral("last")}));
+    const Todo u = stored(t);
+    ASSERT_EQ(u.subtasks.size(), 3);
+    EXPECT_EQ(u.subtasks[1], (TodoSubtask{stamp + QStringLiteral("_0"), QStringLiteral("next"), false}));
+    EXPECT_EQ(u.subtasks[2].id, stamp + QStringLiteral("_2"));
+
+    spy.clear();
+    EXPECT_FALSE(controller.appendSubtasks(t, {chars(61)}));
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(controller.lastErrorKey(), QStringLiteral("todoSubtaskTitleTooLong"));
+    EXPECT_EQ(stored(t), u);
+}
+
+TEST_F(TodoControllerTest, MoveFlagAndDelete) {
+    const Todo t = make(QStringLiteral("t"), {.categoryId = QStringLiteral("A"), .categoryIds = {QStringLiteral("B")}});
+    controller.setCategoryId(t, QStringLiteral(" A "));
+    EXPECT_EQ(stored(t).categoryId, QStringLiteral("A"));
+    EXPECT_TRUE(stored(t).categoryIds.isEmpty());
+    spy.clear();
+    controller.setCategoryId(t, QStringLiteral("A"));  // already in that one list
+    EXPECT_EQ(spy.count(), 0);
+    controller.setCategoryId(t, QStringLiteral(""));
+    EXPECT_EQ(stored(t).categoryId, kDefaultCategoryId);
+
+    controller.setTobbinTask(t, false);  // even when unchanged
+    EXPECT_EQ(spy.count(), 2);
+
+    controller.takeDirtyIds();
+    clock->advanceSeconds(1);
+    controller.deleteTodo(t);
+    const Todo d = stored(t);
+    EXPECT_EQ(d.deletedAt, clock->now());
+    EXPECT_EQ(d.updatedAt, clock->now());
+    EXPECT_EQ(controller.takeDirtyIds(), QStringList{t.id});
+    clock->advanceSeconds(1);
+    controller.deleteTodo(t);
+    EXPECT_EQ(stored(t).deletedAt, clock->now());
+}
+
+TEST_F(TodoControllerTest, ReorderRules) {
+    auto withColour = [](const char *id, std::optional<QString> colour, int order) {
+        return record(QString::fromUtf8(id), [&](Todo &t) {
+            t.backgroundColorId = colour;
+            t.sortOrder = order;
+        });
+    };
+    const QList<Todo> shown = {withColour("a", QStringLiteral("3"), 0), withColour("b", QStringLiteral("3"), 1),
+                               withColour("c", std::nullopt, 2), withColour("d", QStringLiteral("sage"), 3)};
+    struct Case {
+        const char *name;
+        qsizetype from, to;
+        QStringList order;                // empty: nothing happens
+        QString moved;
+        std::optional<QString> colour;    // of the moved todo afterwards
+    };
+    const QList<Case> cases = {
+        {"same index", 1, 1, {}, {}, {}},
+        {"from outside", -1, 2, {}, {}, {}},
+        {"to outside", 0, 4, {}, {}, {}},
+        {"onto a slot without importance", 0, 2, {"b", "c", "a", "d"}, "a", std::nullopt},
+        {"onto importance 3", 2, 0, {"c", "a", "b", "d"}, "c", QStringLiteral("3")},
+        {"named colour keeps its colour beside none", 3, 2, {"a", "b", "d", "c"}, "d", QStringLiteral("sage")},
+        {"same importance keeps the colour", 1, 0, {"b", "a", "c", "d"}, "b", QStringLiteral("3")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        restore(shown);
+        clock->advanceSeconds(1);
+        controller.reorder(shown, c.from, c.to);
+        if (c.order.isEmpty()) {
+            EXPECT_EQ(spy.count(), 0);
+            EXPECT_EQ(controller.todos(), shown);
+            EXPECT_TRUE(controller.dirtyIds().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(spy.count(), 1);
+        EXPECT_EQ(controller.dirtyIds().size(), 4);
+        for (qsizetype i = 0; i < c.order.size(); ++i) {
+            const Todo t = controller.todoById(c.order[i]).value();
+            EXPECT_EQ(t.sortOrder, i);
+            EXPECT_EQ(t.updatedAt, clock->now());
+            const bool isMoved = t.id == c.moved;
+            if (isMoved) {
+                EXPECT_EQ(t.backgroundColorId, c.colour);
+            }
+            // Only the moved todo's badge is dismissed.
+            EXPECT_EQ(controller.isNewBadgeVisible(t), !isMoved) << t.id.toStdString();
+        }
+    }
+}
+
+TEST_F(TodoControllerTest, ReorderIntoGroup) {
+    const Todo a = record("a", [](Todo &t) { t.backgroundColorId = QStringLiteral("4"); });
+    const Todo b = record("b", [](Todo &t) { t.groupId = QStringLiteral("group_x"); });
+    const Todo other = record("other");
+    restore({a, b, other});
+    controller.reorderIntoGroup(b, {}, QStringLiteral("group_y"));
+    controller.reorderIntoGroup(b, {a, other}, QStringLiteral("group_y"));
+    EXPECT_EQ(spy.count(), 0);
+
+    // b dropped in front of a (importance 4) in the default group.
+    controller.reorderIntoGroup(b, {b, a}, QStringLiteral(" group_default "));
+    EXPECT_EQ(spy.count(), 1);
+    Todo nb = controller.todoById("b").value();
+    EXPECT_FALSE(nb.groupId);
+    EXPECT_EQ(nb.sortOrder, 0);
+    EXPECT_EQ(nb.backgroundColorId, QStringLiteral("4"));
+    EXPECT_EQ(controller.todoById("a")->sortOrder, 1);
+    EXPECT_EQ(controller.todoById("other")->sortOrder, 0);  // not in the group's list
+
+    // a dropped last into a user group beside b: importance stays 4 (b has 4 now).
+    controller.reorderIntoGroup(a, {b, a}, QStringLiteral(" group_z "));
+    EXPECT_EQ(controller.todoById("a")->groupId, QStringLiteral("group_z"));
+    EXPECT_EQ(controller.todoById("a")->backgroundColorId, QStringLiteral("4"));
+}
+
+TEST_F(TodoControllerTest, ClearGroupIdAndMigrateReferences) {
+    restore({record("a", [](Todo &t) { t.groupId = QStringLiteral("g1"); }),
+             record("b", [](Todo &t) {
+                 t.groupId = QStringLiteral("g1");
+                 t.deletedAt = kStart();
+             }),
+             record("c", [](Todo &t) { t.groupId = QStringLiteral("g2"); })});
+    controller.clearGroupId(QStringLiteral("group_default"));
+    controller.clearGroupId(QStringLiteral("  "));
+    controller.clearGroupId(QStringLiteral("nothing"));
+    EXPECT_EQ(spy.count(), 0);
+    controller.clearGroupId(QStringLiteral(" g1 "));
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_FALSE(controller.todoById("a")->groupId);
+    EXPECT_FALSE(controller.todoById("b")->groupId);
+    EXPECT_EQ(controller.todoById("c")->groupId, QStringLiteral("g2"));
+    EXPECT_EQ(controller.takeDirtyIds(), (QStringList{"a", "b"}));
+
+    const QList<TodoCategory> lists = {TodoCategory{.id = QStringLiteral("id_work"), .name = QStringLiteral("Work")},
+                                       TodoCategory{.id = QStringLiteral("id_home"), .name = QStringLiteral("Home")},
+                                       TodoCategory{.id = QStringLiteral("id_home2"), .name = QStringLiteral("Home")}};
+    const Todo byName = record("n", [](Todo &t) {
+        t.categoryId = QStringLiteral("Work");
+        t.categoryIds = {QStringLiteral("Work"), QStringLiteral("Home"), QStringLiteral("id_work")};
+    });
+    restore({byName, record("ok", [](Todo &t) { t.categoryId = QStringLiteral("id_home"); })});
+    EXPECT_TRUE(controller.migrateCategoryReferences(lists));
+    EXPECT_EQ(spy.count(), 1);
+    const Todo n = controller.todoById("n").value();
+    EXPECT_EQ(n.categoryId, QStringLiteral("id_work"));
+    EXPECT_EQ(n.categoryIds, (QStringList{"id_work", "id_home2"}));
+    EXPECT_EQ(n.updatedAt, byName.updatedAt);
+    EXPECT_EQ(controller.dirtyIds(), QStringList{"n"});
+    EXPECT_FALSE(controller.migrateCategoryReferences(lists));
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST_F(TodoControllerTest, NewBadge) {
+    const Todo t = make(QStringLiteral("t"));
+    EXPECT_TRUE(controller.isNewBadgeVisible(t));
+    controller.clearNewBadge(t);
+    EXPECT_FALSE(controller.isNewBadgeVisible(t));
+    controller.clearNewBadge(t);
+    EXPECT_EQ(spy.count(), 2);  // create + the first dismissal
+    // A sync-like change of updatedAt brings the badge back; it fades 60 s later.
+    clock->advanceSeconds(1);
+    restore({t.copyWith({.updatedAt = clock->now()})});
+    EXPECT_TRUE(controller.isNewBadgeVisible(controller.todos()[0]));
+    clock->advanceSeconds(61);
+    EXPECT_FALSE(controller.isNewBadgeVisible(controller.todos()[0]));
+}
+
+TEST_F(TodoControllerTest, ArchiveQueuesTheTodoAndItsServerDelete) {
+    const Todo open = make(QStringLiteral("open"));
+    EXPECT_FALSE(controller.archive(open));
+    const Todo done = make(QStringLiteral("done"), {.reminderAt = kStart()});
+    controller.toggleCompleted(done);
+    spy.clear();
+    const auto archived = controller.archive(done);
+    ASSERT_TRUE(archived);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(archived->status, TodoStatus::archived);
+    EXPECT_EQ(archived->archivedAt, clock->now());
+    EXPECT_FALSE(archived->reminderAt);
+    EXPECT_FALSE(controller.todoById(done.id));
+    EXPECT_EQ(controller.dirtyIds(), QStringList{open.id});
+    EXPECT_EQ(controller.takePendingRemoteDeleteIds(), QStringList{done.id});
+    EXPECT_EQ(controller.takeColdArchiveQueue(), QList<Todo>{*archived});
+    EXPECT_TRUE(controller.takeColdArchiveQueue().isEmpty());
+    EXPECT_EQ(controller.takeDirtyIds(), QStringList{open.id});
+    EXPECT_TRUE(controller.takeDirtyIds().isEmpty());
+
+    // Without notifying, at a given time.
+    const Todo later = make(QStringLiteral("later"));
+    controller.toggleCompleted(later);
+    spy.clear();
+    const Instant when = kStart().addSeconds(-99);
+    EXPECT_EQ(controller.archive(later, when, false)->archivedAt, when);
+    EXPECT_EQ(spy.count(), 0);
+    // A deleted completed todo cannot be archived.
+    restore({record("dead", [](Todo &t) {
+        t.status = TodoStatus::completed;
+        t.deletedAt = kStart();
+    })});
+    EXPECT_FALSE(controller.archive(record("dead")));
+}
+
+TEST_F(TodoControllerTest, ColdArchiveSweepRespectsTheCapacity) {
+    auto due = [](Todo &t) {
+        t.status = TodoStatus::completed;
+        t.firstCompletedAt = kStart().addSeconds(-7 * 24 * 3600);
+    };
+    QList<Todo> todos;
+    for (int i = 0; i < 4; ++i) todos << record(QStringLiteral("due%1").arg(i), due);
+    todos << record("young", [](Todo &t) {
+        t.status = TodoStatus::completed;
+        t.firstCompletedAt = kStart().addSeconds(-7 * 24 * 3600 + 60);
+    });
+    todos << record("busy", [&](Todo &t) {
+        due(t);
+        t.tobbinExecutionStatus = QStringLiteral("running");
+    });
+    todos << record("arch", [](Todo &t) { t.status = TodoStatus::archived; });
+
+    struct Case {
+        bool autoOn;
+        qsizetype already;
+        QStringList archived;
+    };
+    for (const Case &c : QList<Case>{{true, 0, {"due0", "due1", "due2", "due3", "arch"}},
+                                     {false, 0, {"arch"}},
+                                     {true, 19998, {"due0", "due1"}},
+                                     {true, 20000, {}},
+                                     {true, 25000, {}}}) {
+        SCOPED_TRACE(c.already);
+        restore(todos);
+        const QList<Todo> moved = controller.coldArchiveDue(c.autoOn, c.already);
+        EXPECT_EQ(ids(moved), c.archived);
+        EXPECT_EQ(spy.count(), c.archived.isEmpty() ? 0 : 1);
+        EXPECT_EQ(controller.todos().size(), todos.size() - c.archived.size());
+        EXPECT_EQ(controller.pendingRemoteDeleteIds(), c.archived);
+        EXPECT_EQ(ids(controller.takeColdArchiveQueue()), c.archived);
+    }
+}
+
+TEST_F(TodoControllerTest, RestoredArchiveTodoGetsANewIdSoItSyncsAgain) {
+    const Todo t = make(QStringLiteral("t"), {.reminderAt = kStart()});
+    const Todo neverDone = make(QStringLiteral("never"));
+    controller.toggleCompleted(t);
+    const Todo archived = *controller.archive(t);
+    controller.takeDirtyIds();
+    controller.takePendingRemoteDeleteIds();  // the root queued the server delete
+
+    clock->advanceSeconds(10);
+    spy.clear();
+    const Todo back = controller.restoreFromColdArchive(archived);
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_NE(back.id, t.id);
+    EXPECT_EQ(back.id, QString::number(clock->now().microsSinceEpoch()));
+    EXPECT_EQ(back.status, TodoStatus::completed);
+    EXPECT_FALSE(back.archivedAt);
+    EXPECT_FALSE(back.reminderAt);
+    EXPECT_EQ(back.title, t.title);
+    EXPECT_EQ(back.createdAt, t.createdAt);
+    EXPECT_EQ(back.firstCompletedAt, archived.firstCompletedAt);
+    EXPECT_EQ(controller.todos().last(), back);
+    EXPECT_EQ(controller.takeDirtyIds(), QStringList{back.id});
+    EXPECT_TRUE(controller.takePendingRemoteDeleteIds().isEmpty());
+    EXPECT_FALSE(controller.isNewBadgeVisible(back));
+
+    // Never completed: back as pending.
+    restore({});
+    const Todo fromArchive = neverDone.copyWith({.status = TodoStatus::archived, .archivedAt = kStart(), .deletedAt = kStart()});
+    const Todo pending = controller.restoreFromColdArchive(fromArchive);
+    EXPECT_EQ(pending.status, TodoStatus::pending);
+    EXPECT_FALSE(pending.deletedAt);
+
+    // A stale copy under the old id is replaced in place and its record deleted on the server.
+    restore({record("x"), record("old")});
+    const Todo replaced = controller.restoreFromColdArchive(record("old", [](Todo &t) { t.status = TodoStatus::archived; }));
+    EXPECT_EQ(ids(controller.todos()), (QStringList{"x", replaced.id}));
+    EXPECT_FALSE(controller.todoById("old"));
+    EXPECT_EQ(controller.dirtyIds(), QStringList{replaced.id});
+    EXPECT_EQ(controller.pendingRemoteDeleteIds(), QStringList{"old"});
+}
+
+TEST_F(TodoControllerTest, RestoreReplacesTheListAndForgetsCollectedIds) {
+    const Todo t = make(QStringLiteral("t"));
+    controller.toggleCompleted(t);
+    controller.archive(t);
+    make(QStringLiteral("u"));
+    controller.setCategoryId(t, QStringLiteral("x"));  // gone: nothing
+    controller.markDirty({QStringLiteral("m")});
+    spy.clear();
+    controller.restore({record("r")});
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_TRUE(controller.dirtyIds().isEmpty());
+    EXPECT_TRUE(controller.pendingRemoteDeleteIds().isEmpty());
+    EXPECT_TRUE(controller.takeColdArchiveQueue().isEmpty());
+    controller.markDirty({QStringLiteral("r"), QStringLiteral("r")});
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(controller.takeDirtyIds(), QStringList{"r"});
+}
+
+TEST_F(TodoControllerTest, OperationsOnAMissingTodoDoNothing) {
+    make(QStringLiteral("t"));
+    controller.update(controller.todos()[0], {.title = QString()});  // leaves an error key
+    spy.clear();
+    controller.takeDirtyIds();
+    const Todo ghost = record("ghost", [](Todo &t) { t.status = TodoStatus::completed; });
+    controller.toggleCompleted(ghost);
+    EXPECT_FALSE(controller.toggleSubtaskCompleted(ghost, "s"));
+    EXPECT_FALSE(controller.appendSubtasks(ghost, {"a"}));
+    controller.setCategoryId(ghost, "L");
+    controller.setTobbinTask(ghost, true);
+    controller.deleteTodo(ghost);
+    controller.clearNewBadge(ghost);
+    EXPECT_FALSE(controller.archive(ghost));
+    EXPECT_EQ(spy.count(), 0);
+    EXPECT_TRUE(controller.dirtyIds().isEmpty());
+    EXPECT_EQ(controller.lastErrorKey(), QStringLiteral("todoTitleTooLong"));
+    EXPECT_EQ(controller.todos().size(), 1);
+}
+
+TEST_F(TodoControllerTest, ExposesItsStateToQml) {
+    controller.create({.title = QString()});
+    EXPECT_EQ(controller.property("lastErrorKey").toString(), QStringLiteral("todoTitleTooLong"));
+    make(QStringLiteral("ok"));
+    EXPECT_EQ(controller.property("lastErrorKey").toString(), QString());
+    EXPECT_EQ(controller.property("todoCount").toInt(), 1);
+}
