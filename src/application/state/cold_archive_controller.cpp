@@ -5,6 +5,7 @@
 #include <QtCore/QPromise>
 #include <QCoro/QCoroFuture>
 #include <algorithm>
+#include <vector>
 
 // One operation's place in the chain: it waits for the previous operation and releases the next
 // when it ends, however it ends.
@@ -40,13 +41,31 @@ QSet<QString> ColdArchiveController::archivedIds() const {
 }
 
 void ColdArchiveController::sortByArchiveTime(QList<Todo> &todos) {
-    auto archiveTime = [](const Todo &t) { return (t.archivedAt ? *t.archivedAt : t.updatedAt).microsSinceEpoch(); };
-    std::stable_sort(todos.begin(), todos.end(), [&](const Todo &a, const Todo &b) { return archiveTime(a) > archiveTime(b); });
+    // Sorts keys, not records: moving 20000 whole todos around costs far more than one copy each.
+    struct Key {
+        std::int64_t time;
+        qsizetype index;
+    };
+    std::vector<Key> keys;
+    keys.reserve(todos.size());
+    bool sorted = true;
+    for (qsizetype i = 0; i < todos.size(); ++i) {
+        const Todo &t = todos.at(i);
+        keys.push_back(Key{(t.archivedAt ? *t.archivedAt : t.updatedAt).microsSinceEpoch(), i});
+        if (i > 0 && keys[i].time > keys[i - 1].time) sorted = false;
+    }
+    if (sorted) return;
+    std::stable_sort(keys.begin(), keys.end(), [](const Key &a, const Key &b) { return a.time > b.time; });
+    QList<Todo> out;
+    out.reserve(todos.size());
+    for (const Key &k : keys) out.append(std::move(todos[k.index]));
+    todos = std::move(out);
 }
 
 QCoro::Task<> ColdArchiveController::switchOwner(QString ownerId) {
     Turn turn(m_tail);
-    co_await turn.previous();
+    QFuture<void> previous = turn.previous();
+    co_await previous;
 
     QString owner = ownerId.trimmed();
     if (owner.isEmpty()) owner = kGuestOwner;
@@ -58,7 +77,8 @@ QCoro::Task<> ColdArchiveController::switchOwner(QString ownerId) {
 
     QList<Todo> loaded;
     try {
-        loaded = co_await m_store->load(owner);
+        auto load = m_store->load(owner);
+        loaded = co_await load;
     } catch (...) {
         // Unbound, so nothing can be written into this owner's file from a list that is not its own;
         // the next switch loads again.
@@ -76,7 +96,8 @@ QCoro::Task<> ColdArchiveController::switchOwner(QString ownerId) {
 
 QCoro::Task<> ColdArchiveController::upsertAll(QList<Todo> todos) {
     Turn turn(m_tail);
-    co_await turn.previous();
+    QFuture<void> previous = turn.previous();
+    co_await previous;
     if (!m_ownerId || todos.isEmpty()) co_return;
 
     QHash<QString, qsizetype> slot;
@@ -96,24 +117,31 @@ QCoro::Task<> ColdArchiveController::upsertAll(QList<Todo> todos) {
     sortByArchiveTime(merged);
     m_todos = merged;
     emit changed();
-    co_await m_store->save(*m_ownerId, merged);
+    auto save = m_store->save(*m_ownerId, merged);
+    co_await save;
 }
 
 QCoro::Task<std::optional<Todo>> ColdArchiveController::removeOne(QString todoId) {
     Turn turn(m_tail);
-    co_await turn.previous();
+    QFuture<void> previous = turn.previous();
+    co_await previous;
     if (!m_ownerId) co_return std::nullopt;
     const auto it = std::find_if(m_todos.cbegin(), m_todos.cend(), [&](const Todo &t) { return t.id == todoId; });
     if (it == m_todos.cend()) co_return std::nullopt;
     Todo removed = *it;
     m_todos.removeAt(it - m_todos.cbegin());
     emit changed();
-    co_await m_store->remove(*m_ownerId, todoId);
+    auto remove = m_store->remove(*m_ownerId, todoId);
+    co_await remove;
     co_return removed;
 }
 
-QCoro::Task<> ColdArchiveController::deleteLocal(QString todoId) { co_await removeOne(std::move(todoId)); }
+QCoro::Task<> ColdArchiveController::deleteLocal(QString todoId) {
+    auto removal = removeOne(std::move(todoId));
+    co_await removal;
+}
 
 QCoro::Task<std::optional<Todo>> ColdArchiveController::takeForRestore(QString todoId) {
-    co_return co_await removeOne(std::move(todoId));
+    auto removal = removeOne(std::move(todoId));
+    co_return co_await removal;
 }

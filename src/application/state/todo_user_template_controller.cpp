@@ -26,7 +26,8 @@ void TodoUserTemplateController::callTemplatesChanged() {
 }
 
 QCoro::Task<> TodoUserTemplateController::load() {
-    QList<TodoUserTemplate> loaded = co_await m_store->load();
+    auto load = m_store->load();
+    QList<TodoUserTemplate> loaded = co_await load;
     m_templates = std::move(loaded);
     m_loaded = true;
     emit changed();
@@ -53,7 +54,8 @@ QCoro::Task<int> TodoUserTemplateController::addFromTodos(QList<Todo> todos) {
     QList<TodoUserTemplate> next = made + m_templates;
     if (next.size() > kMaxTemplates) next.resize(kMaxTemplates);
     m_templates = next;
-    co_await m_store->save(next);
+    auto save = m_store->save(next);
+    co_await save;
     emit changed();
     callTemplatesChanged();
     int added = 0;
@@ -67,7 +69,8 @@ QCoro::Task<> TodoUserTemplateController::remove(QString id) {
     const qsizetype removed = next.removeIf([&](const TodoUserTemplate &t) { return t.id == id; });
     if (removed == 0) co_return;
     m_templates = next;
-    co_await m_store->save(next);
+    auto save = m_store->save(next);
+    co_await save;
     emit changed();
     callTemplatesChanged();
 }
@@ -77,7 +80,8 @@ QCoro::Task<> TodoUserTemplateController::replaceTemplates(QList<TodoUserTemplat
     if (sameTemplates(templates, m_templates)) co_return;
     m_templates = templates;
     m_loaded = true;
-    co_await m_store->save(templates);
+    auto save = m_store->save(templates);
+    co_await save;
     emit changed();
 }
 
