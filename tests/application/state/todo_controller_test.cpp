@@ -504,7 +504,7 @@ TEST_F(TodoControllerTest, ReorderIntoGroup) {
     EXPECT_EQ(controller.todoById("other")->sortOrder, 0);  // not in the group's list
 
     // a dropped last into a user group beside b: importance stays 4 (b has 4 now).
-    controller.reorderIntoGroup(a, {b, a}, QStringLiteral(" group_z "));
+    controller.reorderIntoGroup(a, {nb, controller.todoById("a").value()}, QStringLiteral(" group_z "));
     EXPECT_EQ(controller.todoById("a")->groupId, QStringLiteral("group_z"));
     EXPECT_EQ(controller.todoById("a")->backgroundColorId, QStringLiteral("4"));
 }
