@@ -225,8 +225,6 @@ signals:
     void changed();
 
 private:
-    struct SubtaskResult;
-
     qsizetype indexOf(const QString &id) const;
     void invalidateIndex() { m_indexValid = false; }
     Instant now() const;

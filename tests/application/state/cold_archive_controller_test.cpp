@@ -1,5 +1,4 @@
 #include "application/state/cold_archive_controller.h"
-#include "application/state/todo_controller.h"
 #include "core/clock.h"
 #include "data/local/cold_archived_todo_store.h"
 #include "support/test_support.h"
@@ -160,31 +159,4 @@ TEST_F(ColdArchiveControllerTest, FailedLoadLeavesNoOwnerBound) {
     runTask(controller->upsertAll({archivedTodo("c1", kNow())}));
     EXPECT_FALSE(fileExists(QStringLiteral("carol")));  // set aside by the store, never rewritten from alice's list
     EXPECT_EQ(fileIds(QStringLiteral("alice")), QStringList{"a1"});
-}
-
-TEST_F(ColdArchiveControllerTest, SweepStopsAtTheCapacityWhileArchivingByHandStillWorks) {
-    runTask(controller->switchOwner(QStringLiteral("u")));
-    QList<Todo> full;
-    for (int i = 0; i < 19995; ++i) full << archivedTodo(QStringLiteral("old%1").arg(i), kNow().addSeconds(-i));
-    runTask(controller->upsertAll(full));
-
-    TodoController todos(clock);
-    QList<Todo> live;
-    for (int i = 0; i < 8; ++i) {
-        Todo t = archivedTodo(QStringLiteral("live%1").arg(i), std::nullopt);
-        t.archivedAt.reset();
-        t.status = TodoStatus::completed;
-        t.firstCompletedAt = kNow().addSeconds(-8 * 86400);
-        live << t;
-    }
-    todos.restore(live);
-    runTask(controller->upsertAll(todos.coldArchiveDue(true, controller->archivedCount())));
-    EXPECT_EQ(controller->archivedCount(), 20000);
-    EXPECT_TRUE(controller->isFull());
-    EXPECT_TRUE(todos.coldArchiveDue(true, controller->archivedCount()).isEmpty());
-
-    const auto byHand = todos.archive(todos.todos().first());
-    ASSERT_TRUE(byHand);
-    runTask(controller->upsertAll(todos.takeColdArchiveQueue()));
-    EXPECT_EQ(controller->archivedCount(), 20001);
 }

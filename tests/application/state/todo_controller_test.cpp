@@ -632,6 +632,10 @@ TEST_F(TodoControllerTest, ColdArchiveSweepRespectsTheCapacity) {
         EXPECT_EQ(controller.pendingRemoteDeleteIds(), c.archived);
         EXPECT_EQ(ids(controller.takeColdArchiveQueue()), c.archived);
     }
+    // The limit belongs to the sweep: archiving by hand still works with a full archive.
+    restore(todos);
+    EXPECT_TRUE(controller.coldArchiveDue(true, 20000).isEmpty());
+    EXPECT_TRUE(controller.archive(todos.first()));
 }
 
 TEST_F(TodoControllerTest, RestoredArchiveTodoGetsANewIdSoItSyncsAgain) {
