@@ -1,9 +1,9 @@
 #include "data/backup/app_data_backup_service.h"
 
 #include "data/local/serial_background_queue.h"
+#include "data/local/atomic_file.h"
 #include "domain/errors/app_error.h"
 
-#include <QtCore/QSaveFile>
 #include <QCoro/QCoroFuture>
 
 AppDataBackupService::AppDataBackupService(std::shared_ptr<BackupFileDialogs> dialogs, std::shared_ptr<Clock> clock)
@@ -26,15 +26,7 @@ QCoro::Task<std::optional<QString>> AppDataBackupService::exportToFile(const App
     const QString path = withJsonExtension(*chosen);
     auto job = worker->submit([copy, path] {
         const QByteArray bytes = copy.toJsonBytes();
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            throw StateError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-        if (file.write(bytes) != bytes.size()) {
-            const QString error = file.errorString();
-            file.cancelWriting();
-            throw StateError(QStringLiteral("Cannot write %1: %2").arg(path, error));
-        }
-        if (!file.commit()) throw StateError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+        writeFileAtomically(path, bytes);
     });
     co_await job.done;
     job.take();

@@ -3,6 +3,7 @@
 #include "core/json/json_reader.h"
 #include "core/json/json_writer.h"
 #include "data/local/serial_background_queue.h"
+#include "data/local/atomic_file.h"
 #include "domain/errors/app_error.h"
 
 #include <QtCore/QDateTime>
@@ -10,7 +11,6 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSaveFile>
 #include <QtCore/QSet>
 #include <QtCore/QStandardPaths>
 #include <QCoro/QCoroFuture>
@@ -145,15 +145,7 @@ struct ColdArchivedTodoStore::Shared {
             }
         }
         const QByteArray bytes = encodeFile(ownerId, updatedAt, todos);
-        QSaveFile file(path);
-        if (!file.open(QIODevice::WriteOnly))
-            throw StateError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
-        if (file.write(bytes) != bytes.size()) {
-            const QString error = file.errorString();
-            file.cancelWriting();
-            throw StateError(QStringLiteral("Cannot write %1: %2").arg(path, error));
-        }
-        if (!file.commit()) throw StateError(QStringLiteral("Cannot replace %1: %2").arg(path, file.errorString()));
+        writeFileAtomically(path, bytes);
     }
 };
 

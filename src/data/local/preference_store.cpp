@@ -278,6 +278,12 @@ std::optional<QStringList> PreferenceStore::getStringList(const QString &key) co
     return getAs<QStringList>(m_values, key);
 }
 
+std::optional<PreferenceStore::Value> PreferenceStore::value(const QString &key) const {
+    const auto it = m_values.constFind(key);
+    if (it == m_values.constEnd()) return std::nullopt;
+    return *it;
+}
+
 void PreferenceStore::put(const QString &key, Value value) {
     m_values.insert(key, value);
     if (m_writer) m_writer->enqueue(Op{key, std::move(value)}, ++m_issued);

@@ -35,6 +35,8 @@ public:
     std::optional<std::int64_t> getInt(const QString &key) const;
     std::optional<double> getDouble(const QString &key) const;
     std::optional<QStringList> getStringList(const QString &key) const;
+    // The value under `key` whatever its type.
+    std::optional<Value> value(const QString &key) const;
     bool containsKey(const QString &key) const { return m_values.contains(key); }
     QStringList keys() const { return m_values.keys(); }
 
@@ -43,6 +45,7 @@ public:
     void setInt(const QString &key, std::int64_t value) { put(key, value); }
     void setDouble(const QString &key, double value) { put(key, value); }
     void setStringList(const QString &key, const QStringList &value) { put(key, value); }
+    void setValue(const QString &key, const Value &value) { put(key, value); }
     void remove(const QString &key);
 
     // Completes once every write made so far is on disk (at once for the in-memory store).

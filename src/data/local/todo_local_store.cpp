@@ -16,44 +16,11 @@ const QString TodoLocalStore::kUnreadablePrefix = unreadableValuePrefix(TodoLoca
 
 namespace {
 
-std::optional<PreferenceStore::Value> valueOf(const PreferenceStore &store, const QString &key) {
-    if (auto v = store.getString(key)) return *v;
-    if (auto v = store.getBool(key)) return *v;
-    if (auto v = store.getInt(key)) return *v;
-    if (auto v = store.getDouble(key)) return *v;
-    if (auto v = store.getStringList(key)) return *v;
-    return std::nullopt;
-}
-
-// Copies an unreadable value to a key of its own, keeping its type, unless an earlier copy already
-// holds the same value (a restart before the next save reads the same text again). Named like the
-// other stores' copies (preference_salvage.h), but it copies the value as it was read: the
-// decoding runs in the background, and by the time it fails "todos.v1" may hold a newer list.
+// Keeps the text the decode failed on: by the time the background decode fails, "todos.v1" may
+// already hold a newer list, so the copy is of the value as it was read.
 void keepAside(PreferenceStore &store, const PreferenceStore::Value &value, const QString &reason) {
-    QString existingCopy;
-    for (const QString &key : store.keys()) {
-        if (key.startsWith(TodoLocalStore::kUnreadablePrefix) && valueOf(store, key) == value) {
-            existingCopy = key;
-            break;
-        }
-    }
-    QString key = existingCopy;
-    if (key.isEmpty()) {
-        const QString stem = TodoLocalStore::kUnreadablePrefix + Clock::system()->nowUtc().toIsoString();
-        key = stem;
-        for (int n = 2; store.containsKey(key); ++n) key = stem + QLatin1Char('.') + QString::number(n);
-        std::visit(
-            [&](const auto &v) {
-                using T = std::decay_t<decltype(v)>;
-                if constexpr (std::is_same_v<T, QString>) store.setString(key, v);
-                else if constexpr (std::is_same_v<T, bool>) store.setBool(key, v);
-                else if constexpr (std::is_same_v<T, std::int64_t>) store.setInt(key, v);
-                else if constexpr (std::is_same_v<T, double>) store.setDouble(key, v);
-                else store.setStringList(key, v);
-            },
-            value);
-    }
-    qDebug().noquote() << "Stored todo list could not be read (" + reason + "); it is kept under" << key;
+    const auto key = keepValueAside(store, TodoLocalStore::kPreferenceKey, value, Clock::system()->nowUtc());
+    qDebug().noquote() << "Stored todo list could not be read (" + reason + "); it is kept under" << key.value_or(QString());
 }
 
 }  // namespace
@@ -108,7 +75,7 @@ QCoro::Task<QList<Todo>> TodoLocalStore::load() {
         QFuture<void> pending = saves->whenApplied(saves->issued);
         co_await pending;
     }
-    const std::optional<PreferenceStore::Value> stored = valueOf(*preferences, kPreferenceKey);
+    const std::optional<PreferenceStore::Value> stored = preferences->value(kPreferenceKey);
     if (!stored) co_return QList<Todo>{};
     const QString *text = std::get_if<QString>(&*stored);
     if (!text) {
