@@ -1,3 +1,5 @@
+#include "core/allocator_tuning.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QUrl>
 #include <QtQml/QQmlApplicationEngine>
@@ -8,6 +10,7 @@
 Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
 
 int main(int argc, char *argv[]) {
+    tuneAllocatorForLargeDocuments();
     QCoreApplication::setOrganizationName(QStringLiteral("Quillmere"));
     QCoreApplication::setApplicationName(QStringLiteral("Quillmere"));
     // Widgets (not just Gui): tray notices and the print dialog need a QApplication.

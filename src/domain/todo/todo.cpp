@@ -390,7 +390,7 @@ void writeTodoList(JsonWriter &w, const QList<Todo> &todos) {
 
 QByteArray encodeTodoList(const QList<Todo> &todos) {
     QByteArray out;
-    out.reserve(todos.size() * 2048 + 2);
+    out.reserve(todos.size() * 3072 + 2);  // generous: untouched pages cost nothing, a regrowth copies everything
     JsonWriter w(out);
     writeTodoList(w, todos);
     return out;
