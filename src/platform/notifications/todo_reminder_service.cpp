@@ -1,0 +1,216 @@
+#include "platform/notifications/todo_reminder_service.h"
+
+#include "core/clock.h"
+#include "domain/errors/app_error.h"
+#include "domain/todo/todo.h"
+#include "platform/notifications/todo_reminder_policy.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDebug>
+#include <QtCore/QHash>
+
+using namespace todo_reminder_policy;
+
+namespace {
+
+TodoReminderService *g_current = nullptr;
+std::function<void(const QString &)> g_openTodo;
+TodoReminderTexts g_texts;
+
+QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
+
+void debugLine(const QString &line) { qDebug().noquote() << line; }
+
+}  // namespace
+
+TodoReminderService::TodoReminderService(std::shared_ptr<LocalNotifications> notifications, std::shared_ptr<Clock> clock,
+                                         TimeZoneIdReader timeZoneIdReader)
+    : m_notifications(std::move(notifications)),
+      m_clock(std::move(clock)),
+      m_timeZoneIdReader(std::move(timeZoneIdReader)) {
+    m_notifications->setActivationHandler(&TodoReminderService::onActivated);
+}
+
+TodoReminderService::~TodoReminderService() { clearCurrent(this); }
+
+TodoReminderService *TodoReminderService::current() { return g_current; }
+void TodoReminderService::setCurrent(TodoReminderService *service) { g_current = service; }
+void TodoReminderService::clearCurrent(TodoReminderService *service) {
+    if (g_current == service) g_current = nullptr;
+}
+void TodoReminderService::setOpenTodoCallback(std::function<void(const QString &)> callback) {
+    g_openTodo = std::move(callback);
+}
+void TodoReminderService::setTexts(TodoReminderTexts texts) { g_texts = std::move(texts); }
+TodoReminderTexts TodoReminderService::texts() { return g_texts; }
+
+QByteArray TodoReminderService::systemTimeZoneId() {
+    const QByteArray id = QTimeZone::systemTimeZoneId();
+    if (id.isEmpty()) throw StateError(QStringLiteral("the device reports no time zone"));
+    return id;
+}
+
+void TodoReminderService::onActivated(const QString &payload) {
+    const auto todoId = todoIdFromReminderPayload(payload);
+    if (todoId && g_openTodo) g_openTodo(*todoId);
+}
+
+// ---- initialisation --------------------------------------------------------------------------
+
+QCoro::Task<> TodoReminderService::ensureInitialized() {
+    if (m_initialized) co_return;
+    if (!m_pendingInit) m_pendingInit = std::make_shared<QCoro::Task<>>(initialize());
+    const auto pending = m_pendingInit;
+    try {
+        co_await *pending;
+    } catch (...) {
+        if (m_pendingInit == pending) m_pendingInit.reset();
+        throw;
+    }
+    if (m_pendingInit == pending) m_pendingInit.reset();
+}
+
+void TodoReminderService::resolveTimeZone() {
+    try {
+        const QByteArray id = m_timeZoneIdReader();
+        QTimeZone zone(id);
+        if (!zone.isValid()) throw StateError(QStringLiteral("unknown time zone \"%1\"").arg(QString::fromUtf8(id)));
+        m_zone = zone;
+    } catch (const std::exception &e) {
+        // A reminder still fires at the moment its time denotes; only its wall-clock reading changes.
+        debugLine(QStringLiteral("本地时区解析失败，回退 UTC：") + errorText(e));
+        m_zone = QTimeZone::utc();
+    }
+}
+
+QCoro::Task<> TodoReminderService::initialize() {
+    resolveTimeZone();
+    LocalNotificationSettings settings;
+    settings.appName = QCoreApplication::applicationName();
+    settings.appUserModelId = QStringLiteral("com.brackwin.quillmere");
+    settings.defaultActionLabel = g_texts.reminderDefaultAction;
+    co_await m_notifications->initialize(std::move(settings));
+    m_initialized = true;
+}
+
+QCoro::Task<bool> TodoReminderService::ensurePermissions() {
+    co_await ensureInitialized();
+    co_return co_await m_notifications->requestPermissions();
+}
+
+// ---- reminders -------------------------------------------------------------------------------
+
+QCoro::Task<> TodoReminderService::sync(QList<Todo> todos) {
+    m_lastTodos = todos;
+    auto guard = co_await m_syncLock.acquire();
+    co_await syncLocked(std::move(todos));
+}
+
+QCoro::Task<> TodoReminderService::syncLocked(QList<Todo> todos) {
+    try {
+        co_await ensureInitialized();
+        const Instant now = m_clock->now();
+
+        QList<const Todo *> setAside;
+        QHash<QString, qsizetype> slotById;
+        for (const Todo &todo : std::as_const(todos)) {
+            if (m_remindersEnabled && shouldScheduleTodoReminder(todo, now)) {
+                const auto slot = slotById.constFind(todo.id);
+                if (slot != slotById.constEnd()) {
+                    setAside[*slot] = &todo;
+                } else {
+                    slotById.insert(todo.id, setAside.size());
+                    setAside.append(&todo);
+                }
+            } else {
+                co_await cancelReminder(todo.id);
+            }
+        }
+        if (!m_remindersEnabled) co_await cancelAllScheduled();
+        if (setAside.isEmpty()) co_return;
+
+        co_await ensurePermissions();
+        const TodoReminderTexts texts = g_texts;
+        for (const Todo *todo : std::as_const(setAside)) {
+            const ZonedTime at{todo->reminderAt->toUtc(), m_zone};
+            // The permission request may have taken a while: a time that has passed meanwhile
+            // must not fire late.
+            if (!at.instant.isAfter(m_clock->nowUtc())) {
+                co_await cancelReminder(todo->id);
+                continue;
+            }
+            NotificationRequest request;
+            request.id = notificationIdForTodo(todo->id);
+            request.title = texts.reminderNotificationTitle;
+            request.body = todo->title.trimmed();
+            request.payload = reminderPayloadForTodo(todo->id);
+            request.channel = {kReminderChannelId, texts.reminderChannelName, texts.reminderChannelDescription,
+                               texts.reminderTicker};
+            co_await m_notifications->zonedSchedule(std::move(request), at);
+            m_scheduledIds.insert(notificationIdForTodo(todo->id));
+        }
+    } catch (const std::exception &e) {
+        // C++ keeps no stack trace with an exception; the error text names the failing step.
+        debugLine(QStringLiteral("同步待办闹钟失败：") + errorText(e) + QLatin1Char('\n'));
+    }
+}
+
+QCoro::Task<> TodoReminderService::cancel(QString todoId) {
+    auto guard = co_await m_syncLock.acquire();
+    co_await cancelReminder(todoId);
+}
+
+QCoro::Task<> TodoReminderService::cancelReminder(const QString &todoId) {
+    try {
+        co_await ensureInitialized();
+        const int id = notificationIdForTodo(todoId);
+        co_await m_notifications->cancel(id);
+        m_scheduledIds.remove(id);
+    } catch (const std::exception &e) {
+        debugLine(QStringLiteral("撤销待办闹钟失败：") + errorText(e));
+    }
+}
+
+QCoro::Task<> TodoReminderService::cancelAllScheduled() {
+    const QList<int> ids = m_scheduledIds.values();
+    for (const int id : ids) {
+        try {
+            co_await m_notifications->cancel(id);
+            m_scheduledIds.remove(id);
+        } catch (const std::exception &e) {
+            debugLine(QStringLiteral("撤销待办闹钟失败：") + errorText(e));
+        }
+    }
+}
+
+QCoro::Task<> TodoReminderService::setRemindersEnabled(bool enabled) {
+    if (enabled == m_remindersEnabled) co_return;
+    m_remindersEnabled = enabled;
+    if (enabled) {
+        if (!m_lastTodos.isEmpty()) co_await sync(m_lastTodos);
+        co_return;
+    }
+    auto guard = co_await m_syncLock.acquire();
+    try {
+        co_await ensureInitialized();
+    } catch (const std::exception &e) {
+        debugLine(QStringLiteral("撤销待办闹钟失败：") + errorText(e));
+        co_return;
+    }
+    co_await cancelAllScheduled();
+}
+
+// ---- supervisor result notices ---------------------------------------------------------------
+
+QCoro::Task<> TodoReminderService::showTobbinResult(QString todoId, QString title, QString body) {
+    co_await ensureInitialized();
+    const TodoReminderTexts texts = g_texts;
+    NotificationRequest request;
+    request.id = notificationIdForTodo(QStringLiteral("tobbin:") + todoId);
+    request.title = std::move(title);
+    request.body = std::move(body);
+    request.payload = reminderPayloadForTodo(todoId);
+    request.channel = {kTobbinResultChannelId, texts.tobbinResultChannelName, texts.tobbinResultChannelDescription,
+                       QString()};
+    co_await m_notifications->show(std::move(request));
+}
