@@ -150,8 +150,8 @@ QCoro::Task<> TodoReminderService::syncLocked(QList<Todo> todos) {
             m_scheduledIds.insert(notificationIdForTodo(todo->id));
         }
     } catch (const std::exception &e) {
-        // C++ keeps no stack trace with an exception; the error text names the failing step.
-        debugLine(QStringLiteral("同步待办闹钟失败：") + errorText(e) + QLatin1Char('\n'));
+        // C++ exceptions carry no stack trace: the error text has to name the failing step.
+        debugLine(QStringLiteral("同步待办闹钟失败：") + errorText(e));
     }
 }
 
