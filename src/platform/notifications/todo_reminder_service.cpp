@@ -21,6 +21,17 @@ QString errorText(const std::exception &e) { return QString::fromUtf8(e.what());
 
 void debugLine(const QString &line) { qDebug().noquote() << line; }
 
+// Built outside the coroutines: g++ 12 mishandles braced temporaries inside them.
+NotificationChannel reminderChannel(const TodoReminderTexts &texts) {
+    return NotificationChannel{TodoReminderService::kReminderChannelId, texts.reminderChannelName,
+                               texts.reminderChannelDescription, texts.reminderTicker};
+}
+
+NotificationChannel tobbinResultChannel(const TodoReminderTexts &texts) {
+    return NotificationChannel{TodoReminderService::kTobbinResultChannelId, texts.tobbinResultChannelName,
+                               texts.tobbinResultChannelDescription, QString()};
+}
+
 }  // namespace
 
 TodoReminderService::TodoReminderService(std::shared_ptr<LocalNotifications> notifications, std::shared_ptr<Clock> clock,
@@ -132,7 +143,9 @@ QCoro::Task<> TodoReminderService::syncLocked(QList<Todo> todos) {
         co_await ensurePermissions();
         const TodoReminderTexts texts = g_texts;
         for (const Todo *todo : std::as_const(setAside)) {
-            const ZonedTime at{todo->reminderAt->toUtc(), m_zone};
+            ZonedTime at;
+            at.instant = todo->reminderAt->toUtc();
+            at.zone = m_zone;
             // The permission request may have taken a while: a time that has passed meanwhile
             // must not fire late.
             if (!at.instant.isAfter(m_clock->nowUtc())) {
@@ -144,8 +157,7 @@ QCoro::Task<> TodoReminderService::syncLocked(QList<Todo> todos) {
             request.title = texts.reminderNotificationTitle;
             request.body = todo->title.trimmed();
             request.payload = reminderPayloadForTodo(todo->id);
-            request.channel = {kReminderChannelId, texts.reminderChannelName, texts.reminderChannelDescription,
-                               texts.reminderTicker};
+            request.channel = reminderChannel(texts);
             co_await m_notifications->zonedSchedule(std::move(request), at);
             m_scheduledIds.insert(notificationIdForTodo(todo->id));
         }
@@ -210,7 +222,6 @@ QCoro::Task<> TodoReminderService::showTobbinResult(QString todoId, QString titl
     request.title = std::move(title);
     request.body = std::move(body);
     request.payload = reminderPayloadForTodo(todoId);
-    request.channel = {kTobbinResultChannelId, texts.tobbinResultChannelName, texts.tobbinResultChannelDescription,
-                       QString()};
+    request.channel = tobbinResultChannel(texts);
     co_await m_notifications->show(std::move(request));
 }

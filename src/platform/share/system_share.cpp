@@ -95,7 +95,9 @@ QCoro::Task<ShareResult> DefaultSystemShareGateway::shareImage(QString path, std
     const QByteArray bytes = source.readAll();
     source.close();
     const std::optional<QString> saved = co_await saveImage(bytes, text, QFileInfo(path).fileName());
-    co_return ShareResult{saved ? ShareResultStatus::success : ShareResultStatus::dismissed};
+    ShareResult result;
+    result.status = saved ? ShareResultStatus::success : ShareResultStatus::dismissed;
+    co_return result;
 }
 
 SystemShareGateway &SystemShare::instance() {

@@ -32,7 +32,10 @@ public:
         ++reads;
         if (neverAnswers) co_await QCoro::sleepFor(std::chrono::hours(1));
         co_await QCoro::sleepFor(std::chrono::milliseconds(1));
-        co_return PackageInfo{QStringLiteral("1.4.0"), QStringLiteral("7")};
+        PackageInfo info;
+        info.version = QStringLiteral("1.4.0");
+        info.buildNumber = QStringLiteral("7");
+        co_return info;
     }
     bool neverAnswers = false;
     int reads = 0;
