@@ -1,12 +1,13 @@
 #include "platform/share/system_share.h"
 
+#include "data/local/atomic_file.h"
+
 #include "core/clock.h"
 #include "domain/errors/app_error.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtCore/QSaveFile>
 #include <QtCore/QStandardPaths>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
@@ -14,22 +15,6 @@
 namespace {
 
 bool endsWithPng(const QString &name) { return name.endsWith(QLatin1String(".png"), Qt::CaseInsensitive); }
-
-// Creates the parent folder when missing and writes the whole file under a temporary name
-// first, so a failed write never leaves half an image behind. Throws StateError.
-void writeFileAtomically(const QString &path, const QByteArray &bytes) {
-    const QFileInfo info(path);
-    if (!QDir().mkpath(info.absolutePath())) {
-        throw StateError(QStringLiteral("cannot create the folder %1").arg(info.absolutePath()));
-    }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) {
-        throw StateError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-    }
-    if (file.write(bytes) != bytes.size() || !file.commit()) {
-        throw StateError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
-    }
-}
 
 std::shared_ptr<SystemShareGateway> &sharedGateway() {
     static std::shared_ptr<SystemShareGateway> gateway;
@@ -83,6 +68,8 @@ QCoro::Task<std::optional<QString>> DefaultSystemShareGateway::saveImage(QByteAr
     if (!chosen || chosen->trimmed().isEmpty()) co_return std::nullopt;
     const QString path = endsWithPng(*chosen) ? *chosen : *chosen + QStringLiteral(".png");
     // The user confirmed this path (the dialog asks before replacing a file): always write it.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QDir().mkpath(folder)) throw StateError(QStringLiteral("cannot create the folder %1").arg(folder));
     writeFileAtomically(path, bytes);
     co_return path;
 }
