@@ -5,6 +5,8 @@ set(QUILLMERE_WEB_SITE "https://quillmere.app" CACHE STRING "The maker's web sit
 set(QUILLMERE_DOWNLOAD_BASE "https://download.quillmere.app" CACHE STRING "Base address of the downloadable documents")
 set(QUILLMERE_SUPPORT_EMAIL "support@quillmere.app" CACHE STRING "Support e-mail address")
 set(QUILLMERE_WECHAT_APP_ID "" CACHE STRING "WeChat application identifier")
+set(QUILLMERE_WECHAT_OPEN_HOST "open.weixin.qq.com" CACHE STRING "Host of the WeChat Open Platform's QR login page")
+set(QUILLMERE_WECHAT_CALLBACK_HOST "quillmere.app" CACHE STRING "Host of the web page WeChat returns to after a QR login")
 set(QUILLMERE_CLOUDBASE_ENV "" CACHE STRING "CloudBase environment identifier")
 set(QUILLMERE_BUILD_NUMBER "1" CACHE STRING "Installed build number")
 configure_file(${CMAKE_SOURCE_DIR}/cmake/build_settings.h.in ${CMAKE_BINARY_DIR}/generated/build_settings.h @ONLY)

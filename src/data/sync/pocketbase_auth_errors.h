@@ -1,0 +1,27 @@
+#pragma once
+
+#include "domain/errors/app_error.h"
+
+#include <QtCore/QJsonObject>
+
+// Which operation failed, for the wording of its error.
+struct PocketBaseAuthErrorFlags {
+    bool isOtp = false;
+    bool isPasswordReset = false;
+    bool isRegister = false;
+    bool isWeChat = false;
+};
+
+// The AppError for a failure the server reported with this HTTP status and JSON reply body.
+AppError describePocketBaseAuthError(int status, const QJsonObject &body, PocketBaseAuthErrorFlags flags = {});
+// The same for an account deletion.
+AppError describeDeleteAccountError(int status, const QJsonObject &body);
+
+// The password sign-in of an address that has not confirmed its code yet; the screens move on to
+// the code step.
+class PocketBaseEmailNotVerifiedException : public QuillmereException {
+public:
+    PocketBaseEmailNotVerifiedException();
+    // What the server says when the address is not verified yet.
+    static const QString &serverMarker();
+};
