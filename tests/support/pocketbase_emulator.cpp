@@ -318,6 +318,34 @@ PocketBaseEmulator::Otp PocketBaseEmulator::issueOtp(const QString &userId) {
     return otp;
 }
 
+PocketBaseEmulator::Otp PocketBaseEmulator::issueOtpTo(const QString &userId, const QString &email) {
+    Otp otp = issueOtp(userId);
+    otp.email = email;
+    m_otps.last().email = email;
+    return otp;
+}
+
+std::optional<PocketBaseEmulator::Otp> PocketBaseEmulator::takeOtp(const QString &otpId, const QString &code) {
+    const auto it = std::find_if(m_otps.begin(), m_otps.end(), [&](const Otp &o) { return o.id == otpId; });
+    if (it == m_otps.end() || it->code != code) return std::nullopt;
+    const Otp otp = *it;
+    m_otps.erase(it);
+    return otp;
+}
+
+bool PocketBaseEmulator::hasOtp(const QString &otpId) const {
+    return std::any_of(m_otps.cbegin(), m_otps.cend(), [&](const Otp &o) { return o.id == otpId; });
+}
+
+void PocketBaseEmulator::setUserPassword(const QString &id, const QString &password) {
+    auto it = m_users.find(id);
+    if (it != m_users.end()) it->password = password;
+}
+
+void PocketBaseEmulator::removeUser(const QString &id) { m_users.remove(id); }
+
+QJsonObject PocketBaseEmulator::authReply(const QString &userId) const { return authResponse(userId).body.toObject(); }
+
 QJsonObject PocketBaseEmulator::publicUser(const QJsonObject &record, bool self) const {
     QJsonObject out = record;
     if (!self && !record.value(QLatin1String("emailVisibility")).toBool()) out.remove(QStringLiteral("email"));
@@ -341,8 +369,11 @@ PocketBaseEmulator::Response PocketBaseEmulator::authWithPassword(const Request 
     }
     for (auto it = m_users.cbegin(); it != m_users.cend(); ++it) {
         if (it->record.value(QLatin1String("email")).toString().compare(identity, Qt::CaseInsensitive) == 0 &&
-            it->password == password)
+            it->password == password) {
+            if (m_requireVerified && !it->record.value(QLatin1String("verified")).toBool())
+                return Response::error(403, QStringLiteral("请先验证邮箱"));
             return authResponse(it.key());
+        }
     }
     return Response::error(400, QStringLiteral("Failed to authenticate."));
 }

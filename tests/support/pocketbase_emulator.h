@@ -87,6 +87,17 @@ public:
     QString tokenFor(const QString &userId) const;  // a valid token as if signed in now
     std::optional<Otp> lastOtp(const QString &email) const;
     Otp issueOtp(const QString &userId);  // as request-otp would
+    // A code for that user sent to another address (binding an address to an account).
+    Otp issueOtpTo(const QString &userId, const QString &email);
+    // Consumes the code with that id when it matches; none otherwise (the code stays).
+    std::optional<Otp> takeOtp(const QString &otpId, const QString &code);
+    bool hasOtp(const QString &otpId) const;
+    void setUserPassword(const QString &id, const QString &password);
+    void removeUser(const QString &id);
+    // {"token","record"} as a sign-in of that user answers.
+    QJsonObject authReply(const QString &userId) const;
+    // The account server refuses the password sign-in of an unverified address ("请先验证邮箱").
+    void setRequireVerifiedEmail(bool require) { m_requireVerified = require; }
 
     // ---- collections and rows ----
     void addCollection(const CollectionSpec &spec);
@@ -193,4 +204,5 @@ private:
     int m_connectionCount = 0;
     QStringList m_log;
     quint64 m_idCounter = 0;
+    bool m_requireVerified = false;
 };
