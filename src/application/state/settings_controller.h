@@ -7,6 +7,8 @@
 #include "core/app_palette.h"
 #include "core/app_typography.h"
 #include "core/clock.h"
+#include "data/sync/sync_backend_config.h"
+#include "domain/session/sync_user_profile.h"
 #include "domain/tobbin/tobbin_worker.h"
 #include "domain/tobbin/tobbin_worker_presence.h"
 
@@ -24,6 +26,10 @@
 #include <optional>
 
 class AppLocalizations;
+class AppStorefrontCountry;
+class DevicePreferredLanguages;
+class PocketBaseAuthService;
+class WeChatSignInService;
 class PreferenceStore;
 class TobbinWorkerMailboxReader;
 
@@ -106,6 +112,25 @@ class SettingsController : public QObject {
     Q_PROPERTY(QString lastErrorKey READ lastErrorKeyText NOTIFY changed)
     Q_PROPERTY(bool checkingTobbinStatus READ checkingTobbinStatus NOTIFY changed)
     Q_PROPERTY(bool ready READ isReady NOTIFY changed)
+    Q_PROPERTY(QString accountRegion READ accountRegionText NOTIFY changed)
+    Q_PROPERTY(QString syncUserId READ syncUserIdText NOTIFY changed)
+    Q_PROPERTY(QString syncUserEmail READ syncUserEmailText NOTIFY changed)
+    Q_PROPERTY(QString syncUserName READ syncUserNameText NOTIFY changed)
+    Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY changed)
+    Q_PROPERTY(bool isSyncAuthenticating READ isSyncAuthenticating NOTIFY changed)
+    Q_PROPERTY(bool isUpdatingSyncUserName READ isUpdatingSyncUserName NOTIFY changed)
+    Q_PROPERTY(bool isDeletingAccount READ isDeletingAccount NOTIFY changed)
+    Q_PROPERTY(bool isFullSyncing READ isFullSyncing NOTIFY changed)
+    Q_PROPERTY(bool isInitialSyncing READ isInitialSyncing NOTIFY changed)
+    Q_PROPERTY(bool authResolved READ authResolved NOTIFY changed)
+    Q_PROPERTY(QString lastSyncError READ lastSyncErrorText NOTIFY changed)
+    Q_PROPERTY(QString lastRejectedRecordTitle READ lastRejectedRecordTitleText NOTIFY changed)
+    Q_PROPERTY(bool syncConfigured READ syncConfigured NOTIFY changed)
+    Q_PROPERTY(bool usesPasswordAuth READ usesPasswordAuth NOTIFY changed)
+    Q_PROPERTY(bool usesEmailOtpAuth READ usesEmailOtpAuth CONSTANT)
+    Q_PROPERTY(bool showsAppleSignIn READ showsAppleSignIn CONSTANT)
+    Q_PROPERTY(bool showsGoogleSignIn READ showsGoogleSignIn CONSTANT)
+    Q_PROPERTY(bool showsWeChatSignIn READ showsWeChatSignIn NOTIFY changed)
 
 public:
     // ---- settings keys -------------------------------------------------------------------------
@@ -117,7 +142,7 @@ public:
             autoMinimize, syncIntervalMinutes, autoColdArchiveEnabled, recentlyUpdatedWindowMinutes,
             homeListsLayoutMode, homeListsGridSize, pinnedListId, pinnedListWidgetGuideSeen, splitSelectedListId,
             todoCategories, tobbinWorkers, tobbinWorkspacePath, tobbinAgentProvider, profileAvatarId, accountRegion,
-            accountRegionChosen;
+            accountRegionChosen, syncUserId, syncUserEmail, syncUserName;
     };
 
     // The store may be null: a platform without a preference store keeps every construction value
@@ -297,10 +322,82 @@ public:
     Q_INVOKABLE bool setTobbinName(const QString &name);
     QString tobbinDisplayName(const QString &defaultName) const;
 
-    // ---- account ----------------------------------------------------------------------------------
+    // ---- account, sign-in and region (settings_controller_account.cpp) ------------------------------
     AccountRegion accountRegion() const { return m_accountRegion; }
+    QString accountRegionText() const { return accountRegionName(m_accountRegion); }
+    // Signed in exactly when set.
     const std::optional<QString> &syncUserId() const { return m_syncUserId; }
+    const std::optional<QString> &syncUserEmail() const { return m_syncUserEmail; }
+    const std::optional<QString> &syncUserName() const { return m_syncUserName; }
+    QString syncUserIdText() const { return m_syncUserId.value_or(QString()); }
+    QString syncUserEmailText() const { return m_syncUserEmail.value_or(QString()); }
+    QString syncUserNameText() const { return m_syncUserName.value_or(QString()); }
+    bool isSignedIn() const { return m_syncUserId.has_value(); }
+    const SyncAuthProviders &authProviders() const { return m_authProviders; }
+    bool isSyncAuthenticating() const { return m_isSyncAuthenticating; }
+    bool isUpdatingSyncUserName() const { return m_isUpdatingSyncUserName; }
+    bool isDeletingAccount() const { return m_isDeletingAccount; }
+    bool isFullSyncing() const { return m_isFullSyncing; }
+    bool isInitialSyncing() const { return m_isInitialSyncing; }
+    // Settled once the start-up check of a stored sign-in has finished.
     bool authResolved() const { return m_authResolved; }
+    const std::optional<QString> &lastSyncError() const { return m_lastSyncError; }
+    const std::optional<QString> &lastRejectedRecordTitle() const { return m_lastRejectedRecordTitle; }
+    QString lastSyncErrorText() const { return m_lastSyncError.value_or(QString()); }
+    QString lastRejectedRecordTitleText() const { return m_lastRejectedRecordTitle.value_or(QString()); }
+
+    SyncBackendConfig syncBackend() const;
+    bool syncConfigured() const;
+    bool usesPasswordAuth() const;
+    bool usesEmailOtpAuth() const { return false; }
+    bool showsAppleSignIn() const { return false; }
+    bool showsGoogleSignIn() const { return false; }
+    bool showsWeChatSignIn() const;
+
+    // Where each region's backend is (tests point it at a local server).
+    void setBackendConfigProvider(std::function<SyncBackendConfig(AccountRegion)> provider);
+    // What decides the default region when nobody chose one.
+    void setRegionSources(std::shared_ptr<DevicePreferredLanguages> languages,
+                          std::shared_ptr<AppStorefrontCountry> storefront);
+    // The WeChat sign-in service; the run's shared one unless set.
+    void setWeChatSignInService(std::shared_ptr<WeChatSignInService> service);
+
+    // The sign-in status check; never raises, settles authResolved.
+    QCoro::Task<> refreshSyncStatus();
+    // Changes the region while nobody is signed in.
+    void setAccountRegion(AccountRegion region);
+    Q_INVOKABLE void setAccountRegionName(const QString &name) { setAccountRegion(accountRegionFromStorage(name)); }
+
+    // Sign-in. Failures are raised: AppError (shown through its localised text) or StateError.
+    QCoro::Task<> signInWithPassword(QString email, QString password);
+    QCoro::Task<QString> registerWithPassword(QString email, QString name, QString password);  // the code id
+    QCoro::Task<QString> requestPocketBaseEmailOtp(QString email);                             // the code id
+    QCoro::Task<> confirmPocketBaseEmailOtp(QString code, QString otpId);
+    QCoro::Task<> resetPocketBasePassword(QString code, QString email, QString otpId, QString password,
+                                          QString passwordConfirm);
+    QCoro::Task<> requestEmailOtp(QString email);
+    QCoro::Task<> verifyEmailOtp(QString code);
+    QCoro::Task<> signInWithWeChat();
+    // Completes a WeChat sign-in whose callback arrived while nobody waited; true when it did.
+    QCoro::Task<bool> completeWeChatWebRedirectIfPresent();
+    QCoro::Task<> signInWithGoogle();
+    QCoro::Task<> signInWithApple();
+
+    // Account.
+    QCoro::Task<> requestBindEmail(QString email);
+    QCoro::Task<> confirmBindEmail(QString code, QString email, QString password, QString passwordConfirm);
+    QCoro::Task<> unlinkWeChat();
+    // A second call while one runs returns at once.
+    QCoro::Task<> updateSyncUserName(QString name);
+    QCoro::Task<> deleteAccount();
+    QCoro::Task<> signOutSync();
+
+    // What the root reports of each sync pass; each notifies only on a change.
+    void setLastSyncError(const std::optional<QString> &error);
+    void setLastRejectedRecordTitle(const std::optional<QString> &title);
+    void setFullSyncing(bool value);
+    void setInitialSyncing(bool value);
+    void setSyncAuthenticating(bool value);
 
 signals:
     void changed();
@@ -318,6 +415,17 @@ private:
     QCoro::Task<AccountRegion> resolveAccountRegion(PreferenceStore &store);
     void refreshWeChatAvailability();
     void finishAuthResolution();
+    // Account.
+    PocketBaseAuthService &pocketAuth();
+    QCoro::Task<> refreshSyncUserProfile();
+    void rememberAccountRegion();
+    void clearSyncSessionLocally();
+    void clearProfileFields();
+    void removeProfileKeys();
+    void requireSyncConfigured(const char *refusal) const;
+    WeChatSignInService &weChatAuth();
+    QCoro::Task<> completeWeChatCredential(QString code);
+    QCoro::Task<> runAuthenticating(std::function<QCoro::Task<>()> operation);
 
     void notify() { emit changed(); }
     void save(const std::function<void(PreferenceStore &)> &action);
@@ -399,7 +507,22 @@ private:
 
     AccountRegion m_accountRegion = AccountRegion::international;
     std::optional<QString> m_syncUserId;
+    std::optional<QString> m_syncUserEmail;
+    std::optional<QString> m_syncUserName;
+    SyncAuthProviders m_authProviders;
+    bool m_isSyncAuthenticating = false;
+    bool m_isUpdatingSyncUserName = false;
+    bool m_isDeletingAccount = false;
+    bool m_isFullSyncing = false;
+    bool m_isInitialSyncing = false;
     bool m_authResolved = false;
+    std::optional<QString> m_lastSyncError;
+    std::optional<QString> m_lastRejectedRecordTitle;
+    std::function<SyncBackendConfig(AccountRegion)> m_backendConfigProvider;
+    std::shared_ptr<DevicePreferredLanguages> m_deviceLanguages;
+    std::shared_ptr<AppStorefrontCountry> m_storefront;
+    std::shared_ptr<PocketBaseAuthService> m_pocketAuth;
+    std::shared_ptr<WeChatSignInService> m_weChatAuth;
 };
 
 // Look-ups on a list of lists.

@@ -1,21 +1,441 @@
 #include "application/state/settings_controller.h"
 
+#include "core/wechat_auth_config.h"
 #include "data/local/preference_store.h"
+#include "data/platform/app_storefront_country.h"
+#include "data/platform/device_preferred_languages.h"
+#include "data/sync/pocketbase_auth_service.h"
+#include "data/sync/pocketbase_client.h"
+#include "data/sync/wechat_sign_in_service.h"
+#include "domain/errors/app_error.h"
+#include "domain/session/apple_account.h"
 
-// The account members' share of loading. Until sign-in lives in this controller, the region is the
-// user's stored choice (else international), there is no WeChat availability to refresh, and with
-// no backend to ask the sign-in state is settled at once.
+#include <QtCore/QPointer>
+
+const QString SettingsController::Keys::syncUserId = QStringLiteral("settings.syncUserId");
+const QString SettingsController::Keys::syncUserEmail = QStringLiteral("settings.syncUserEmail");
+const QString SettingsController::Keys::syncUserName = QStringLiteral("settings.syncUserName");
+
+namespace {
+bool nonEmpty(const std::optional<QString> &text) { return text && !text->isEmpty(); }
+}  // namespace
+
+// ---- configuration -----------------------------------------------------------------------------------
+
+void SettingsController::setBackendConfigProvider(std::function<SyncBackendConfig(AccountRegion)> provider) {
+    m_backendConfigProvider = std::move(provider);
+    m_pocketAuth.reset();
+}
+
+void SettingsController::setRegionSources(std::shared_ptr<DevicePreferredLanguages> languages,
+                                          std::shared_ptr<AppStorefrontCountry> storefront) {
+    m_deviceLanguages = std::move(languages);
+    m_storefront = std::move(storefront);
+}
+
+void SettingsController::setWeChatSignInService(std::shared_ptr<WeChatSignInService> service) {
+    m_weChatAuth = std::move(service);
+}
+
+SyncBackendConfig SettingsController::syncBackend() const {
+    return m_backendConfigProvider ? m_backendConfigProvider(m_accountRegion)
+                                   : SyncBackendConfig::forAccountRegion(m_accountRegion);
+}
+
+bool SettingsController::syncConfigured() const { return syncBackend().isConfigured(); }
+
+bool SettingsController::usesPasswordAuth() const { return syncBackend().kind() == SyncBackendKind::pocketbase; }
+
+bool SettingsController::showsWeChatSignIn() const {
+    const WeChatAuthConfig config = m_weChatAuth ? m_weChatAuth->config() : WeChatAuthConfig::current();
+    return m_accountRegion == AccountRegion::china && config.isWebConfigured();
+}
+
+PocketBaseAuthService &SettingsController::pocketAuth() {
+    if (!m_pocketAuth) m_pocketAuth = std::make_shared<PocketBaseAuthService>(syncBackend());
+    return *m_pocketAuth;
+}
+
+WeChatSignInService &SettingsController::weChatAuth() {
+    if (!m_weChatAuth) m_weChatAuth = sharedWeChatSignInService();
+    return *m_weChatAuth;
+}
+
+void SettingsController::requireSyncConfigured(const char *refusal) const {
+    if (!syncConfigured()) throw StateError(QString::fromUtf8(refusal));
+}
+
+// ---- loading -------------------------------------------------------------------------------------------
 
 QCoro::Task<AccountRegion> SettingsController::resolveAccountRegion(PreferenceStore &store) {
     const bool chosen = store.getBool(Keys::accountRegionChosen).value_or(false);
     const QString stored = store.getString(Keys::accountRegion).value_or(QString());
-    if (chosen && !stored.isEmpty()) co_return accountRegionFromStorage(stored);
-    co_return AccountRegion::international;
+    const std::optional<AccountRegion> sessionRegion = co_await PocketBaseClient::storedSessionRegion();
+    if (chosen && !stored.isEmpty()) {
+        const AccountRegion storedRegion = accountRegionFromStorage(stored);
+        if (!sessionRegion || *sessionRegion == storedRegion) co_return storedRegion;
+    } else if (!sessionRegion) {
+        const auto languages = m_deviceLanguages ? m_deviceLanguages : std::make_shared<DevicePreferredLanguages>();
+        const auto storefront = m_storefront ? m_storefront : std::make_shared<AppStorefrontCountry>();
+        const AccountRegion byLanguage = accountRegionFromDeviceLanguageCodes(co_await languages->read());
+        if (byLanguage == AccountRegion::china) co_return AccountRegion::china;
+        const auto byStore = tryAccountRegionFromStorefrontCountryCode(co_await storefront->readCode());
+        co_return byStore.value_or(byLanguage);
+    }
+    // The server holding the stored session wins over any choice that disagrees with it.
+    store.setString(Keys::accountRegion, accountRegionName(*sessionRegion));
+    co_return *sessionRegion;
 }
 
-void SettingsController::refreshWeChatAvailability() {}
+void SettingsController::refreshWeChatAvailability() {
+    // A sign-in started in an earlier run can then still complete from the link that starts this one.
+    if (m_store) weChatAuth().setPreferenceStore(m_store);
+    if (weChatAuth().config().isWebConfigured()) notify();
+}
 
 void SettingsController::finishAuthResolution() {
+    // The region's server may have changed with loading.
+    m_pocketAuth.reset();
+    if (syncConfigured()) {
+        refreshSyncStatus();
+        return;
+    }
     m_authResolved = true;
     notify();
+}
+
+// ---- status and profile ----------------------------------------------------------------------------------
+
+QCoro::Task<> SettingsController::refreshSyncStatus() {
+    QPointer<SettingsController> self(this);
+    if (syncConfigured()) {
+        setLastErrorKey(std::nullopt);
+        notify();
+        bool failed = false;
+        try {
+            co_await refreshSyncUserProfile();
+        } catch (...) {
+            failed = true;
+        }
+        if (!self) co_return;
+        if (failed) {
+            setLastErrorKey(m_syncUserId ? QStringLiteral("网络不可用，已使用本地登录状态。")
+                                         : QStringLiteral("无法检查 ") + syncBackend().displayName() +
+                                               QStringLiteral(" 登录状态，请检查网络与环境配置。"));
+        }
+    }
+    m_authResolved = true;
+    notify();
+}
+
+void SettingsController::clearProfileFields() {
+    m_syncUserId.reset();
+    m_syncUserEmail.reset();
+    m_syncUserName.reset();
+    m_authProviders = SyncAuthProviders::none();
+}
+
+void SettingsController::removeProfileKeys() {
+    save([](PreferenceStore &s) {
+        s.remove(Keys::syncUserId);
+        s.remove(Keys::syncUserEmail);
+        s.remove(Keys::syncUserName);
+    });
+}
+
+void SettingsController::rememberAccountRegion() {
+    save([this](PreferenceStore &s) {
+        s.setString(Keys::accountRegion, accountRegionName(m_accountRegion));
+        s.setBool(Keys::accountRegionChosen, true);
+    });
+}
+
+QCoro::Task<> SettingsController::refreshSyncUserProfile() {
+    if (!syncConfigured()) {
+        clearProfileFields();
+        co_return;
+    }
+    QPointer<SettingsController> self(this);
+    const auto service = m_pocketAuth ? m_pocketAuth : (pocketAuth(), m_pocketAuth);
+    const SyncUserProfile profile = co_await service->currentUserProfile();
+    if (!self) co_return;
+    if (nonEmpty(profile.id)) {
+        m_syncUserId = profile.id;
+        m_syncUserEmail = profile.email;
+        m_syncUserName = profile.name;
+        save([&profile](PreferenceStore &s) {
+            s.setString(Keys::syncUserId, *profile.id);
+            if (nonEmpty(profile.email)) s.setString(Keys::syncUserEmail, *profile.email);
+            else s.remove(Keys::syncUserEmail);
+            if (nonEmpty(profile.name)) s.setString(Keys::syncUserName, *profile.name);
+            else s.remove(Keys::syncUserName);
+        });
+        rememberAccountRegion();
+        std::optional<SyncAuthProviders> providers;
+        try {
+            providers = co_await service->fetchAuthProviders();
+        } catch (...) {
+        }
+        if (!self) co_return;
+        m_authProviders = providers ? *providers : SyncAuthProviders{.hasOwnEmail = hasOwnEmail(m_syncUserEmail)};
+        co_return;
+    }
+    const bool wasSignedIn = m_syncUserId.has_value();
+    clearProfileFields();
+    if (wasSignedIn) removeProfileKeys();
+}
+
+void SettingsController::clearSyncSessionLocally() {
+    clearProfileFields();
+    removeProfileKeys();
+    notify();
+}
+
+// ---- region ----------------------------------------------------------------------------------------------
+
+void SettingsController::setAccountRegion(AccountRegion region) {
+    if (region == m_accountRegion || m_syncUserId) return;
+    m_accountRegion = region;
+    m_pocketAuth.reset();
+    if (!m_languageChosen) assignLanguage(appLanguageFromAccountRegion(region));
+    rememberAccountRegion();
+    notify();
+    callRoot(m_onAccountRegionChanged);
+}
+
+// ---- setters the root calls ---------------------------------------------------------------------------------
+
+void SettingsController::setLastSyncError(const std::optional<QString> &error) {
+    const bool clearsTitle = !error && m_lastRejectedRecordTitle;
+    if (error == m_lastSyncError && !clearsTitle) return;
+    m_lastSyncError = error;
+    if (!error) m_lastRejectedRecordTitle.reset();
+    notify();
+}
+
+void SettingsController::setLastRejectedRecordTitle(const std::optional<QString> &title) {
+    if (title == m_lastRejectedRecordTitle) return;
+    m_lastRejectedRecordTitle = title;
+    notify();
+}
+
+void SettingsController::setFullSyncing(bool value) {
+    if (value == m_isFullSyncing) return;
+    m_isFullSyncing = value;
+    notify();
+}
+
+void SettingsController::setInitialSyncing(bool value) {
+    if (value == m_isInitialSyncing) return;
+    m_isInitialSyncing = value;
+    notify();
+}
+
+void SettingsController::setSyncAuthenticating(bool value) {
+    if (value == m_isSyncAuthenticating) return;
+    m_isSyncAuthenticating = value;
+    notify();
+}
+
+// ---- sign-in ------------------------------------------------------------------------------------------------
+
+QCoro::Task<> SettingsController::runAuthenticating(std::function<QCoro::Task<>()> operation) {
+    QPointer<SettingsController> self(this);
+    setSyncAuthenticating(true);
+    std::exception_ptr failure;
+    try {
+        co_await operation();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) setSyncAuthenticating(false);
+    if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<> SettingsController::signInWithPassword(QString email, QString password) {
+    requireSyncConfigured("当前同步后端不支持密码登录。");
+    auto service = (pocketAuth(), m_pocketAuth);
+    const auto operation = [this, service, email, password]() -> QCoro::Task<> {
+        co_await service->signInWithPassword(email, password);
+        co_await refreshSyncUserProfile();
+        notify();
+    };
+    co_await runAuthenticating(operation);
+}
+
+QCoro::Task<QString> SettingsController::registerWithPassword(QString email, QString name, QString password) {
+    requireSyncConfigured("当前同步后端不支持密码注册。");
+    auto service = (pocketAuth(), m_pocketAuth);
+    auto otpId = std::make_shared<QString>();
+    const auto operation = [service, otpId, email, name, password]() -> QCoro::Task<> {
+        *otpId = co_await service->registerWithPassword(email, name, password);
+    };
+    co_await runAuthenticating(operation);
+    co_return QString(*otpId);
+}
+
+QCoro::Task<QString> SettingsController::requestPocketBaseEmailOtp(QString email) {
+    requireSyncConfigured("当前同步后端不支持邮箱验证码。");
+    auto service = (pocketAuth(), m_pocketAuth);
+    auto otpId = std::make_shared<QString>();
+    const auto operation = [service, otpId, email]() -> QCoro::Task<> {
+        *otpId = co_await service->requestEmailOtp(email);
+    };
+    co_await runAuthenticating(operation);
+    co_return QString(*otpId);
+}
+
+QCoro::Task<> SettingsController::confirmPocketBaseEmailOtp(QString code, QString otpId) {
+    requireSyncConfigured("当前同步后端不支持邮箱验证码。");
+    auto service = (pocketAuth(), m_pocketAuth);
+    const auto operation = [this, service, code, otpId]() -> QCoro::Task<> {
+        co_await service->confirmEmailOtp(code, otpId);
+        co_await refreshSyncUserProfile();
+        notify();
+    };
+    co_await runAuthenticating(operation);
+}
+
+QCoro::Task<> SettingsController::resetPocketBasePassword(QString code, QString email, QString otpId, QString password,
+                                                          QString passwordConfirm) {
+    requireSyncConfigured("当前同步后端不支持密码重置。");
+    auto service = (pocketAuth(), m_pocketAuth);
+    const auto operation = [this, service, code, email, otpId, password, passwordConfirm]() -> QCoro::Task<> {
+        co_await service->resetPasswordWithOtp(code, otpId, password, passwordConfirm);
+        co_await service->signInWithPassword(email, password);
+        co_await refreshSyncUserProfile();
+        notify();
+    };
+    co_await runAuthenticating(operation);
+}
+
+QCoro::Task<> SettingsController::requestEmailOtp(QString) {
+    throw StateError(QStringLiteral("当前同步后端不支持邮箱验证码登录。"));
+    co_return;
+}
+
+QCoro::Task<> SettingsController::verifyEmailOtp(QString) {
+    // No backend of this build signs in by an e-mailed code alone.
+    if (!usesEmailOtpAuth()) throw StateError(QStringLiteral("当前同步后端不支持邮箱验证码登录。"));
+    co_return;
+}
+
+QCoro::Task<> SettingsController::completeWeChatCredential(QString code) {
+    auto service = (pocketAuth(), m_pocketAuth);
+    const auto operation = [this, service, code]() -> QCoro::Task<> {
+        co_await service->signInWithWeChat(code);
+        co_await refreshSyncUserProfile();
+        notify();
+    };
+    co_await runAuthenticating(operation);
+}
+
+QCoro::Task<> SettingsController::signInWithWeChat() {
+    if (!showsWeChatSignIn()) throw AppError(AppErrorCode::authWechatUnavailable);
+    QPointer<SettingsController> self(this);
+    auto weChat = (weChatAuth(), m_weChatAuth);
+    const WeChatSignInResult result = co_await weChat->authenticate();
+    if (!self) co_return;
+    co_await completeWeChatCredential(result.code);
+}
+
+QCoro::Task<bool> SettingsController::completeWeChatWebRedirectIfPresent() {
+    const auto kept = weChatAuth().takePendingCallback();
+    if (!kept || !showsWeChatSignIn()) co_return false;
+    co_await completeWeChatCredential(kept->code);
+    co_return true;
+}
+
+QCoro::Task<> SettingsController::signInWithGoogle() {
+    if (!syncConfigured()) throw StateError(QStringLiteral("当前同步后端不支持 Google 登录。"));
+    throw StateError(QStringLiteral("当前设备或地区版本不支持 Google 登录。"));
+    co_return;
+}
+
+QCoro::Task<> SettingsController::signInWithApple() {
+    if (!syncConfigured()) throw StateError(QStringLiteral("当前同步后端不支持 Apple 登录。"));
+    throw StateError(QStringLiteral("当前设备不支持 Apple 登录。"));
+    co_return;
+}
+
+// ---- account ------------------------------------------------------------------------------------------------
+
+QCoro::Task<> SettingsController::requestBindEmail(QString email) {
+    requireSyncConfigured("当前同步后端不支持绑定邮箱。");
+    auto service = (pocketAuth(), m_pocketAuth);
+    const auto operation = [service, email]() -> QCoro::Task<> { co_await service->requestBindEmail(email); };
+    co_await runAuthenticating(operation);
+}
+
+QCoro::Task<> SettingsController::confirmBindEmail(QString code, QString email, QString password, QString passwordConfirm) {
+    requireSyncConfigured("当前同步后端不支持绑定邮箱。");
+    auto service = (pocketAuth(), m_pocketAuth);
+    const auto operation = [this, service, code, email, password, passwordConfirm]() -> QCoro::Task<> {
+        co_await service->confirmBindEmail(code, email, password, passwordConfirm);
+        co_await refreshSyncUserProfile();
+        notify();
+    };
+    co_await runAuthenticating(operation);
+}
+
+QCoro::Task<> SettingsController::unlinkWeChat() {
+    if (!syncConfigured()) throw AppError(AppErrorCode::authWechatUnavailable);
+    auto service = (pocketAuth(), m_pocketAuth);
+    const auto operation = [this, service]() -> QCoro::Task<> {
+        m_authProviders = co_await service->unlinkWeChat();
+        notify();
+    };
+    co_await runAuthenticating(operation);
+}
+
+QCoro::Task<> SettingsController::updateSyncUserName(QString name) {
+    if (!m_syncUserId || !syncConfigured()) throw AppError(AppErrorCode::notLoggedIn);
+    if (m_isUpdatingSyncUserName) co_return;
+    QPointer<SettingsController> self(this);
+    m_isUpdatingSyncUserName = true;
+    notify();
+    std::exception_ptr failure;
+    try {
+        if (syncBackend().kind() == SyncBackendKind::cloudbase) {
+            throw StateError(QStringLiteral("昵称更新失败，请稍后重试。"));
+        }
+        auto service = (pocketAuth(), m_pocketAuth);
+        co_await service->updateUserName(name);
+        if (self) co_await refreshSyncUserProfile();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    m_isUpdatingSyncUserName = false;
+    notify();
+    if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<> SettingsController::deleteAccount() {
+    if (!m_syncUserId || !syncConfigured()) throw AppError(AppErrorCode::notLoggedIn);
+    if (m_isDeletingAccount) co_return;
+    QPointer<SettingsController> self(this);
+    m_isDeletingAccount = true;
+    notify();
+    std::exception_ptr failure;
+    try {
+        if (syncBackend().kind() == SyncBackendKind::cloudbase) throw AppError(AppErrorCode::accountDeleteUnsupported);
+        auto service = (pocketAuth(), m_pocketAuth);
+        co_await service->deleteAccount();
+        if (self) clearSyncSessionLocally();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self) co_return;
+    m_isDeletingAccount = false;
+    notify();
+    if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<> SettingsController::signOutSync() {
+    if (!syncConfigured()) co_return;
+    QPointer<SettingsController> self(this);
+    auto service = (pocketAuth(), m_pocketAuth);
+    co_await service->signOut();
+    if (self) clearSyncSessionLocally();
 }
