@@ -27,6 +27,7 @@
 
 class AppLocalizations;
 class AppStorefrontCountry;
+class CloudBaseAuthService;
 class DevicePreferredLanguages;
 class PocketBaseAuthService;
 class WeChatSignInService;
@@ -522,6 +523,7 @@ private:
     std::shared_ptr<DevicePreferredLanguages> m_deviceLanguages;
     std::shared_ptr<AppStorefrontCountry> m_storefront;
     std::shared_ptr<PocketBaseAuthService> m_pocketAuth;
+    std::shared_ptr<CloudBaseAuthService> m_cloudAuth;
     std::shared_ptr<WeChatSignInService> m_weChatAuth;
 };
 

@@ -3,6 +3,7 @@
 #include "core/wechat_auth_config.h"
 #include "data/local/preference_store.h"
 #include "data/platform/app_storefront_country.h"
+#include "data/sync/cloudbase_auth_service.h"
 #include "data/platform/device_preferred_languages.h"
 #include "data/sync/pocketbase_auth_service.h"
 #include "data/sync/pocketbase_client.h"
@@ -397,10 +398,13 @@ QCoro::Task<> SettingsController::updateSyncUserName(QString name) {
     std::exception_ptr failure;
     try {
         if (syncBackend().kind() == SyncBackendKind::cloudbase) {
-            throw StateError(QStringLiteral("昵称更新失败，请稍后重试。"));
+            if (!m_cloudAuth) m_cloudAuth = std::make_shared<CloudBaseAuthService>(syncBackend(), m_clock);
+            const auto cloud = m_cloudAuth;
+            co_await cloud->updateUserName(name);
+        } else {
+            auto service = (pocketAuth(), m_pocketAuth);
+            co_await service->updateUserName(name);
         }
-        auto service = (pocketAuth(), m_pocketAuth);
-        co_await service->updateUserName(name);
         if (self) co_await refreshSyncUserProfile();
     } catch (...) {
         failure = std::current_exception();

@@ -10,6 +10,15 @@ CloudBaseEnvironment CloudBaseEnvironment::fromConfig(const SyncBackendConfig &c
 
 QString CloudBaseEnvironment::key() const { return environmentId + QLatin1Char('|') + region + QLatin1Char('|') + extra; }
 
+QCoro::Task<CloudBaseAuthAnswer> CloudBaseApp::getSession() { co_return CloudBaseAuthAnswer(); }
+
+QCoro::Task<CloudBaseAuthAnswer> CloudBaseApp::updateUser(QJsonObject) {
+    CloudBaseAuthAnswer answer;
+    answer.failed = true;
+    answer.errorMessage = QStringLiteral("CloudBase is not available in this build.");
+    co_return answer;
+}
+
 namespace {
 class UnavailableCloudBaseApp final : public CloudBaseApp {
 public:

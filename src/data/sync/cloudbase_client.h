@@ -57,10 +57,21 @@ private:
     int m_status;
 };
 
+// The answer of one of the library's auth calls: its data, or an error (whose message may be empty).
+struct CloudBaseAuthAnswer {
+    QJsonObject data;
+    bool failed = false;
+    QString errorMessage;
+};
+
 // One initialised CloudBase application (the client library's handle of an environment).
 class CloudBaseApp {
 public:
     virtual ~CloudBaseApp() = default;
+    // The current session's data: {"user", "session": {"user"}}. By default nobody is signed in.
+    virtual QCoro::Task<CloudBaseAuthAnswer> getSession();
+    // Changes the signed-in user's attributes ({"nickname": ...}). By default it fails.
+    virtual QCoro::Task<CloudBaseAuthAnswer> updateUser(QJsonObject attributes);
     virtual QCoro::Task<std::optional<CloudBaseSession>> currentSession() = 0;
     virtual QCoro::Task<CloudBaseRefreshResult> refreshSession() = 0;
     // Calls a cloud function (type function, method POST, path "/", answer parsed as JSON).
