@@ -53,7 +53,8 @@ TEST_F(SettingsPreferences, ConstructionValuesHoldUntilLoadingEnds) {
     EXPECT_TRUE(s.isReady());
     EXPECT_TRUE(s.reduceMotion());
     EXPECT_TRUE(s.ambientSound());
-    EXPECT_TRUE(s.authResolved());
+    // The sign-in status check runs on after loading.
+    EXPECT_TRUE(waitUntil([&] { return s.authResolved(); }));
     EXPECT_GE(notified, 1);
     // Nobody chose a language: it follows the (international) region.
     EXPECT_EQ(s.language(), AppLanguage::english);
@@ -460,7 +461,8 @@ TEST_F(SettingsPreferences, ImportedSettings) {
 TEST_F(SettingsPreferences, WithoutAPreferenceStoreEverythingKeepsItsConstructionValue) {
     SettingsController s(nullptr, clock);
     runTask(s.ready().wait());
-    EXPECT_TRUE(s.authResolved());
+    // The sign-in status check runs on after loading.
+    EXPECT_TRUE(waitUntil([&] { return s.authResolved(); }));
     EXPECT_EQ(s.language(), AppLanguage::simplifiedChinese);
     s.setReduceMotion(true);
     EXPECT_TRUE(s.reduceMotion());
