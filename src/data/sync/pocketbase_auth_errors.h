@@ -12,8 +12,11 @@ struct PocketBaseAuthErrorFlags {
     bool isWeChat = false;
 };
 
+class PocketBaseClientError;
+
 // The AppError for a failure the server reported with this HTTP status and JSON reply body.
 AppError describePocketBaseAuthError(int status, const QJsonObject &body, PocketBaseAuthErrorFlags flags = {});
+AppError describePocketBaseAuthError(const PocketBaseClientError &error, PocketBaseAuthErrorFlags flags = {});
 // The same for an account deletion.
 AppError describeDeleteAccountError(int status, const QJsonObject &body);
 

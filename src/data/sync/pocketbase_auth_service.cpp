@@ -107,6 +107,10 @@ PocketBaseAuthErrorFlags weChatFlags() { return {.isWeChat = true}; }
 
 }  // namespace
 
+AppError describePocketBaseAuthError(const PocketBaseClientError &error, PocketBaseAuthErrorFlags flags) {
+    return describePocketBaseAuthError(error.status(), error.response(), flags);
+}
+
 PocketBaseAuthService::PocketBaseAuthService(SyncBackendConfig config) : m_config(std::move(config)) {}
 
 QCoro::Task<std::shared_ptr<PocketBaseClient>> PocketBaseAuthService::client() const {

@@ -314,3 +314,21 @@ TEST_F(SettingsAccount, KeptWeChatCallbackIsDroppedOutsideChina) {
     EXPECT_FALSE(runTask(c->completeWeChatWebRedirectIfPresent()));
     EXPECT_FALSE(weChat->takePendingCallback());
 }
+
+TEST_F(SettingsAccount, StoredSessionSignsInAtTheNextStart) {
+    const QString id = addAda();
+    start();
+    runTask(c->signInWithPassword(u"ada@example.com"_s, u"password1"_s));
+    c.reset();
+    PocketBaseClient::resetShared();  // as at the next start: the session comes back from the credential store
+
+    c = std::make_unique<SettingsController>(store, clock);
+    const QString url = emulator.url();
+    c->setBackendConfigProvider([url](AccountRegion) { return SyncBackendConfig{u"pocketbase"_s, url, {}, {}, {}}; });
+    c->setWeChatSignInService(weChat);
+    runTask(c->ready().wait());
+    ASSERT_TRUE(waitUntil([&] { return c->authResolved(); }));
+    EXPECT_EQ(c->syncUserId(), id);
+    EXPECT_EQ(c->syncUserName(), u"Ada"_s);
+    EXPECT_FALSE(c->lastErrorKey());
+}

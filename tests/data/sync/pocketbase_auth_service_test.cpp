@@ -121,6 +121,8 @@ TEST(PocketBaseAuthErrors, MappingTable) {
         EXPECT_EQ(e.code(), c.code) << c.status << " " << appErrorCodeName(c.code).toStdString();
         EXPECT_EQ(e.serverMessage().value_or(QString()), c.server);
     }
+    const PocketBaseClientError clientError(u"http://x/api"_s, 429, none);
+    EXPECT_EQ(describePocketBaseAuthError(clientError, otp).code(), C::authOtpTooFrequent);
     EXPECT_EQ(describeDeleteAccountError(403, none).code(), C::authNotLoggedIn);
     EXPECT_EQ(describeDeleteAccountError(404, none).code(), C::accountDeleteUnsupported);
     EXPECT_EQ(describeDeleteAccountError(500, none).code(), C::accountDeleteFailed);
