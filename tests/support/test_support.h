@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/errors/app_error.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QString>
 #include <QtQml/QQmlEngine>
@@ -64,3 +66,14 @@ private:
 
 // Processes events until the predicate holds or the time runs out.
 bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 5000);
+
+// The code of the AppError a call raises, or none when it raises nothing.
+template <typename F>
+std::optional<AppErrorCode> appErrorOf(F &&call) {
+    try {
+        call();
+    } catch (const AppError &e) {
+        return e.code();
+    }
+    return std::nullopt;
+}

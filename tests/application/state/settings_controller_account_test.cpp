@@ -46,16 +46,6 @@ public:
     QList<QUrl> opened;
 };
 
-template <typename F>
-std::optional<AppErrorCode> appErrorOf(F &&call) {
-    try {
-        call();
-    } catch (const AppError &e) {
-        return e.code();
-    }
-    return std::nullopt;
-}
-
 QString sessionKey(const char *address) { return PocketBaseClient::authStorageKeyForUrl(QString::fromUtf8(address)); }
 
 class SettingsAccount : public ::testing::Test {

@@ -11,16 +11,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-template <typename F>
-std::optional<AppErrorCode> appErrorOf(F &&call) {
-    try {
-        call();
-    } catch (const AppError &e) {
-        return e.code();
-    }
-    return std::nullopt;
-}
-
 class PocketBaseAuthServiceTest : public ::testing::Test {
 protected:
     void SetUp() override {
