@@ -210,14 +210,7 @@ QString TodoCategory::generateId(const Clock &clock) { return QString::number(cl
 
 QString TodoCategory::generateId() { return generateId(*Clock::system()); }
 
-QByteArray encodeTodoCategoryList(const QList<TodoCategory> &lists) {
-    QByteArray bytes;
-    JsonWriter w(bytes);
-    w.beginArray();
-    for (const TodoCategory &c : lists) c.writeJson(w);
-    w.endArray();
-    return bytes;
-}
+QByteArray encodeTodoCategoryList(const QList<TodoCategory> &lists) { return encodeJsonArray(lists); }
 
 QList<TodoCategory> readTodoCategoryListLenient(const JsonArray &array) {
     QList<TodoCategory> out;

@@ -65,5 +65,18 @@ private:
     bool m_afterKey = false;
 };
 
+// A list of records as one JSON array; each item writes itself with writeJson(JsonWriter&).
+// `bytesPerItem` sizes the buffer up front so a large list is not copied while it grows.
+template <typename List>
+QByteArray encodeJsonArray(const List &items, qsizetype bytesPerItem = 0) {
+    QByteArray out;
+    if (bytesPerItem > 0) out.reserve(items.size() * bytesPerItem + 2);
+    JsonWriter w(out);
+    w.beginArray();
+    for (const auto &item : items) item.writeJson(w);
+    w.endArray();
+    return out;
+}
+
 // Convenience: a whole value in one call.
 QByteArray writeJson(const QJsonValue &value, JsonWriter::Style style = JsonWriter::Style::Compact);

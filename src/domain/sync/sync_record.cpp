@@ -97,15 +97,7 @@ SyncOperation SyncOperation::fromJson(const QJsonObject &o) {
     return fromJson(doc->root().toObject());
 }
 
-QByteArray encodeSyncRecords(const QList<SyncRecord> &records) {
-    QByteArray out;
-    out.reserve(records.size() * 256);
-    JsonWriter w(out);
-    w.beginArray();
-    for (const SyncRecord &r : records) r.writeJson(w);
-    w.endArray();
-    return out;
-}
+QByteArray encodeSyncRecords(const QList<SyncRecord> &records) { return encodeJsonArray(records, 256); }
 
 QList<SyncRecord> decodeSyncRecords(const QByteArray &utf8) {
     const auto doc = JsonDocument::parse(utf8);
@@ -117,14 +109,7 @@ QList<SyncRecord> decodeSyncRecords(const QByteArray &utf8) {
     return out;
 }
 
-QByteArray encodeSyncOperations(const QList<SyncOperation> &operations) {
-    QByteArray out;
-    JsonWriter w(out);
-    w.beginArray();
-    for (const SyncOperation &op : operations) op.writeJson(w);
-    w.endArray();
-    return out;
-}
+QByteArray encodeSyncOperations(const QList<SyncOperation> &operations) { return encodeJsonArray(operations); }
 
 QList<SyncOperation> decodeSyncOperations(const QByteArray &utf8) {
     const auto doc = JsonDocument::parse(utf8);

@@ -389,11 +389,8 @@ void writeTodoList(JsonWriter &w, const QList<Todo> &todos) {
 }
 
 QByteArray encodeTodoList(const QList<Todo> &todos) {
-    QByteArray out;
-    out.reserve(todos.size() * 3072 + 2);  // generous: untouched pages cost nothing, a regrowth copies everything
-    JsonWriter w(out);
-    writeTodoList(w, todos);
-    return out;
+    // Generous: untouched pages cost nothing, while a regrowth would copy everything written so far.
+    return encodeJsonArray(todos, 3072);
 }
 
 QList<Todo> decodeTodoList(const QByteArray &utf8) {

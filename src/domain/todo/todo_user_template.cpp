@@ -110,11 +110,4 @@ TodoUserTemplatesDocument TodoUserTemplatesDocument::fromJson(const QJsonObject 
     return fromJson(doc->root().toObject());
 }
 
-QByteArray encodeTodoUserTemplateList(const QList<TodoUserTemplate> &templates) {
-    QByteArray bytes;
-    JsonWriter w(bytes);
-    w.beginArray();
-    for (const TodoUserTemplate &t : templates) t.writeJson(w);
-    w.endArray();
-    return bytes;
-}
+QByteArray encodeTodoUserTemplateList(const QList<TodoUserTemplate> &templates) { return encodeJsonArray(templates); }
