@@ -6,6 +6,7 @@
 #include <QtCore/QJsonObject>
 #include <charconv>
 #include <cmath>
+#include <cstring>
 
 JsonWriter::JsonWriter(QByteArray &out, Style style) : m_out(out), m_indented(style == Style::Indented) {}
 
@@ -54,10 +55,26 @@ void JsonWriter::endArray() {
 }
 
 void JsonWriter::key(std::string_view asciiKey) {
-    beforeValue();
-    m_out.append('"');
-    m_out.append(asciiKey.data(), static_cast<qsizetype>(asciiKey.size()));
-    m_out.append(m_indented ? "\": " : "\":");
+    // Separator, indent and key in one piece: keys are written for every field.
+    const qsizetype indent = m_indented ? 1 + 2 * m_depth : 0;
+    char *d = grow(1 + indent + static_cast<qsizetype>(asciiKey.size()) + 4);
+    char *const begin = d;
+    if (!m_first) *d++ = ',';
+    m_first = false;
+    if (m_indented) {
+        *d++ = '\n';
+        for (int i = 0; i < m_depth; ++i) {
+            *d++ = ' ';
+            *d++ = ' ';
+        }
+    }
+    *d++ = '"';
+    std::memcpy(d, asciiKey.data(), asciiKey.size());
+    d += asciiKey.size();
+    *d++ = '"';
+    *d++ = ':';
+    if (m_indented) *d++ = ' ';
+    m_out.resize(m_out.size() - (1 + indent + static_cast<qsizetype>(asciiKey.size()) + 4) + (d - begin));
     m_afterKey = true;
 }
 
@@ -164,65 +181,74 @@ void JsonWriter::value(const QJsonValue &v) {
     }
 }
 
+char *JsonWriter::grow(qsizetype n) {
+    const qsizetype old = m_out.size();
+    const qsizetype needed = old + n;
+    // Grow geometrically: growing by just what one piece needs would copy the buffer every time.
+    if (needed > m_out.capacity()) m_out.reserve(std::max(needed, m_out.capacity() * 2));
+    m_out.resize(needed);
+    return m_out.data() + old;
+}
+
 void JsonWriter::writeEscaped(QStringView s) {
     static constexpr char kHex[] = "0123456789abcdef";
     const char16_t *p = s.utf16();
     const qsizetype n = s.size();
-    // Grow geometrically: reserving just enough for each string would copy the whole buffer
-    // on nearly every call once the first reservation is used up.
-    const qsizetype needed = m_out.size() + n + 2;
-    if (needed > m_out.capacity()) m_out.reserve(std::max(needed, m_out.capacity() * 2));
-    m_out.append('"');
-    qsizetype runStart = 0;
-    auto flushAscii = [&](qsizetype end) {
-        // The run holds only ASCII that needs no escape: copy it byte by byte in one go.
-        if (end <= runStart) return;
-        const qsizetype old = m_out.size();
-        m_out.resize(old + (end - runStart));
-        char *dst = m_out.data() + old;
-        for (qsizetype k = runStart; k < end; ++k) *dst++ = static_cast<char>(p[k]);
-    };
+    // Room for the worst case (six bytes a unit for escapes), then cut back to what was written:
+    // two calls into the buffer a string instead of one a piece.
+    const qsizetype start = m_out.size();
+    char *const begin = grow(n * 6 + 2);
+    char *d = begin;
+    *d++ = '"';
     for (qsizetype i = 0; i < n; ++i) {
         const char16_t c = p[i];
-        if (c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\') continue;
-        flushAscii(i);
-        runStart = i + 1;
+        if (c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\') {
+            *d++ = static_cast<char>(c);
+            continue;
+        }
         if (c < 0x80) {
+            *d++ = '\\';
             switch (c) {
-            case u'"': m_out.append("\\\"", 2); break;
-            case u'\\': m_out.append("\\\\", 2); break;
-            case u'\n': m_out.append("\\n", 2); break;
-            case u'\r': m_out.append("\\r", 2); break;
-            case u'\t': m_out.append("\\t", 2); break;
-            case u'\b': m_out.append("\\b", 2); break;
-            case u'\f': m_out.append("\\f", 2); break;
-            default: {
-                const char esc[6] = {'\\', 'u', '0', '0', kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
-                m_out.append(esc, 6);
-            }
+            case u'"': *d++ = '"'; break;
+            case u'\\': *d++ = '\\'; break;
+            case u'\n': *d++ = 'n'; break;
+            case u'\r': *d++ = 'r'; break;
+            case u'\t': *d++ = 't'; break;
+            case u'\b': *d++ = 'b'; break;
+            case u'\f': *d++ = 'f'; break;
+            default:
+                *d++ = 'u';
+                *d++ = '0';
+                *d++ = '0';
+                *d++ = kHex[(c >> 4) & 0xF];
+                *d++ = kHex[c & 0xF];
             }
         } else if (c < 0x800) {
-            m_out.append(static_cast<char>(0xC0 | (c >> 6)));
-            m_out.append(static_cast<char>(0x80 | (c & 0x3F)));
+            *d++ = static_cast<char>(0xC0 | (c >> 6));
+            *d++ = static_cast<char>(0x80 | (c & 0x3F));
         } else if (c >= 0xD800 && c <= 0xDBFF && i + 1 < n && p[i + 1] >= 0xDC00 && p[i + 1] <= 0xDFFF) {
             const char32_t cp = 0x10000 + ((static_cast<char32_t>(c) - 0xD800) << 10) + (p[i + 1] - 0xDC00);
-            const char bytes[4] = {static_cast<char>(0xF0 | (cp >> 18)), static_cast<char>(0x80 | ((cp >> 12) & 0x3F)),
-                                   static_cast<char>(0x80 | ((cp >> 6) & 0x3F)), static_cast<char>(0x80 | (cp & 0x3F))};
-            m_out.append(bytes, 4);
+            *d++ = static_cast<char>(0xF0 | (cp >> 18));
+            *d++ = static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+            *d++ = static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+            *d++ = static_cast<char>(0x80 | (cp & 0x3F));
             ++i;
-            runStart = i + 1;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
             // A lone surrogate has no UTF-8 form; keep it as an escape so nothing is lost.
-            const char esc[6] = {'\\', 'u', kHex[c >> 12], kHex[(c >> 8) & 0xF], kHex[(c >> 4) & 0xF], kHex[c & 0xF]};
-            m_out.append(esc, 6);
+            *d++ = '\\';
+            *d++ = 'u';
+            *d++ = kHex[c >> 12];
+            *d++ = kHex[(c >> 8) & 0xF];
+            *d++ = kHex[(c >> 4) & 0xF];
+            *d++ = kHex[c & 0xF];
         } else {
-            const char bytes[3] = {static_cast<char>(0xE0 | (c >> 12)), static_cast<char>(0x80 | ((c >> 6) & 0x3F)),
-                                   static_cast<char>(0x80 | (c & 0x3F))};
-            m_out.append(bytes, 3);
+            *d++ = static_cast<char>(0xE0 | (c >> 12));
+            *d++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            *d++ = static_cast<char>(0x80 | (c & 0x3F));
         }
     }
-    flushAscii(n);
-    m_out.append('"');
+    *d++ = '"';
+    m_out.resize(start + (d - begin));
 }
 
 QByteArray writeJson(const QJsonValue &value, JsonWriter::Style style) {

@@ -55,6 +55,7 @@ public:
 
 private:
     void beforeValue();
+    char *grow(qsizetype n);  // appends n unwritten bytes and returns where they start
     void newline();
     void writeEscaped(QStringView s);
 
