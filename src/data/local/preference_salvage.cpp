@@ -7,13 +7,20 @@
 
 QString unreadableValuePrefix(const QString &key) { return key + QStringLiteral(".unreadable."); }
 
+QStringList keysKeptAside(const PreferenceStore &store, const QString &key) {
+    const QString prefix = unreadableValuePrefix(key);
+    QStringList out;
+    for (const QString &k : store.keys())
+        if (k.startsWith(prefix)) out << k;
+    return out;
+}
+
 std::optional<QString> keepValueAside(PreferenceStore &store, const QString &key, const PreferenceStore::Value &value,
                                       const Instant &now) {
-    const QString prefix = unreadableValuePrefix(key);
-    for (const QString &k : store.keys()) {
-        if (k.startsWith(prefix) && store.value(k) == value) return k;
+    for (const QString &k : keysKeptAside(store, key)) {
+        if (store.value(k) == value) return k;
     }
-    const QString base = prefix + now.toUtc().toIsoString();
+    const QString base = unreadableValuePrefix(key) + now.toUtc().toIsoString();
     QString asideKey = base;
     for (int n = 2; store.containsKey(asideKey); ++n) asideKey = base + QLatin1Char('.') + QString::number(n);
     store.setValue(asideKey, value);

@@ -21,3 +21,6 @@ std::optional<QString> keepValueAside(PreferenceStore &store, const QString &key
 
 // The prefix of every copy kept aside for `key`.
 QString unreadableValuePrefix(const QString &key);
+
+// The keys of every copy kept aside for `key`.
+QStringList keysKeptAside(const PreferenceStore &store, const QString &key);

@@ -15,12 +15,6 @@ MailMessage mail(const char *id) {
     return m;
 }
 
-QStringList asideKeys(const PreferenceStore &store, const QString &key) {
-    QStringList out;
-    for (const QString &k : store.keys())
-        if (k.startsWith(unreadableValuePrefix(key))) out << k;
-    return out;
-}
 }  // namespace
 
 TEST(MailLocalStore, OneMailboxPerOwnerOnARealFile) {
@@ -69,7 +63,7 @@ TEST(MailLocalStore, UnreadableMailboxLoadsEmptyAndSurvivesTheNextSave) {
         const auto loaded = runTask(store.load("o"));
         runTask(store.load("o"));
         runTask(store.save("o", loaded.receiveAll({mail("new")})));
-        const QStringList aside = asideKeys(*prefs, key);
+        const QStringList aside = keysKeptAside(*prefs, key);
         ASSERT_EQ(aside.size(), 1) << text.toStdString();
         EXPECT_EQ(prefs->getString(aside[0])->toUtf8(), text.toUtf8());
         EXPECT_FALSE(catcher.messages().isEmpty());
@@ -83,5 +77,5 @@ TEST(MailLocalStore, ReadableMailboxIsNotCopied) {
         prefs->setString(MailLocalStore::keyFor("o"), QString::fromUtf8(text));
         runTask(store.load("o"));
     }
-    EXPECT_TRUE(asideKeys(*prefs, MailLocalStore::keyFor("o")).isEmpty());
+    EXPECT_TRUE(keysKeptAside(*prefs, MailLocalStore::keyFor("o")).isEmpty());
 }

@@ -9,12 +9,6 @@
 namespace {
 const Instant kNow = Instant::fromUtcFields(2025, 3, 7, 9, 5, 3);
 
-QStringList asideKeys(const PreferenceStore &store, const QString &key) {
-    QStringList out;
-    for (const QString &k : store.keys())
-        if (k.startsWith(unreadableValuePrefix(key))) out << k;
-    return out;
-}
 }  // namespace
 
 TEST(TodoUserTemplateLocalStore, SavesAndLoadsInOrderOnARealFile) {
@@ -38,7 +32,7 @@ TEST(TodoUserTemplateLocalStore, LoadsEmptyForMissingEmptyOrNull) {
         if (stored) prefs->setString(TodoUserTemplateLocalStore::kKey, *stored);
         TodoUserTemplateLocalStore store(prefs);
         EXPECT_TRUE(runTask(store.load()).isEmpty());
-        EXPECT_TRUE(asideKeys(*prefs, TodoUserTemplateLocalStore::kKey).isEmpty());
+        EXPECT_TRUE(keysKeptAside(*prefs, TodoUserTemplateLocalStore::kKey).isEmpty());
     }
 }
 
@@ -69,7 +63,7 @@ TEST(TodoUserTemplateLocalStore, UnreadableValueLoadsEmptyAndSurvivesTheNextSave
         runTask(store.load());  // a second load keeps no second copy
         runTask(store.save({TodoUserTemplate{"tpl_9", "New", {}, kNow.toLocal()}}));
 
-        const QStringList aside = asideKeys(*prefs, TodoUserTemplateLocalStore::kKey);
+        const QStringList aside = keysKeptAside(*prefs, TodoUserTemplateLocalStore::kKey);
         ASSERT_EQ(aside.size(), 1) << text.toStdString();
         EXPECT_EQ(prefs->getString(aside[0]), text);
         EXPECT_EQ(prefs->getString(aside[0])->toUtf8(), text.toUtf8());
@@ -83,7 +77,7 @@ TEST(TodoUserTemplateLocalStore, AValueOfAnotherTypeIsKeptAsideToo) {
     TodoUserTemplateLocalStore store(prefs, std::make_shared<FakeClock>(kNow));
     MessageCatcher catcher;
     EXPECT_TRUE(runTask(store.load()).isEmpty());
-    const QStringList aside = asideKeys(*prefs, TodoUserTemplateLocalStore::kKey);
+    const QStringList aside = keysKeptAside(*prefs, TodoUserTemplateLocalStore::kKey);
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(prefs->getInt(aside[0]), 42);
 }
@@ -101,7 +95,7 @@ TEST(TodoUserTemplateLocalStore, AsideCopySurvivesOnDisk) {
         runTask(store.save({}));
     }
     auto reopened = PreferenceStore::openSqlite(path);
-    const QStringList aside = asideKeys(*reopened, TodoUserTemplateLocalStore::kKey);
+    const QStringList aside = keysKeptAside(*reopened, TodoUserTemplateLocalStore::kKey);
     ASSERT_EQ(aside.size(), 1);
     EXPECT_EQ(aside[0], "todo_user_templates.v1.unreadable.2025-03-07T09:05:03.000Z");
     EXPECT_EQ(reopened->getString(aside[0]), damaged);
