@@ -1,6 +1,6 @@
 #include "data/remote/app_local_build.h"
 
-#include "build_settings.h"
+#include "data/remote/package_info.h"
 
 namespace app_update_remote_store {
 int logicalFlutterBuildNumber(int buildNumber) {
@@ -19,5 +19,6 @@ AppLocalBuild AppLocalBuild::fromValues(const QString &version, const QString &b
 }
 
 QCoro::Task<AppLocalBuild> AppLocalBuild::fromPackageInfo() {
-    co_return fromValues(QString::fromUtf8(build_settings::kAppVersion), QString::fromUtf8(build_settings::kBuildNumber));
+    const PackageInfo info = BuildPackageInfoSource::current();
+    co_return fromValues(info.version, info.buildNumber);
 }
