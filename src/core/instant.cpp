@@ -1,6 +1,6 @@
 #include "core/instant.h"
 
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 
 #include <QtCore/QTimeZone>
 #include <cstring>

@@ -1,6 +1,6 @@
 #include "core/todo_colors.h"
 
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 
 #include <algorithm>
 #include <cmath>

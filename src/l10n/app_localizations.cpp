@@ -1,6 +1,6 @@
 #include "l10n/app_localizations.h"
 
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 #include "l10n/text_table.h"
 
 namespace l10n {

@@ -1,7 +1,7 @@
 #include "l10n/localization_state.h"
 
 #include "core/qml_function_property.h"
-#include "features/errors/localized_app_error.h"
+#include "l10n/localized_app_error.h"
 #include "l10n/app_localizations.h"
 
 LocalizationState::LocalizationState(QObject *parent) : QObject(parent), m_current(&AppLocalizations::chinese()) {}

@@ -1,5 +1,5 @@
 #include "core/instant.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/json/json_reader.h"
 #include "core/json/json_writer.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "core/todo_colors.h"
 #include "core/todo_list_icons.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 
 #include <QtGui/QFontDatabase>
 #include <QtGui/QRawFont>

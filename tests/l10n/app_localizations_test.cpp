@@ -1,4 +1,4 @@
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 #include "l10n/app_localizations.h"
 #include "l10n/text_table.h"
 

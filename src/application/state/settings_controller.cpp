@@ -4,7 +4,7 @@
 #include "core/profile_avatar.h"
 #include "data/local/preference_salvage.h"
 #include "data/local/preference_store.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 
 #include <QtCore/QPointer>
 #include <climits>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "application/state/ready_signal.h"
-#include "application/state/todo_category.h"
+#include "domain/todo/todo_category.h"
 #include "core/account_region.h"
 #include "core/app_constants.h"
 #include "core/app_palette.h"

@@ -8,7 +8,7 @@
 #include "data/sync/pocketbase_auth_service.h"
 #include "data/sync/pocketbase_client.h"
 #include "data/sync/wechat_sign_in_service.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 #include "domain/session/apple_account.h"
 
 #include <QtCore/QPointer>

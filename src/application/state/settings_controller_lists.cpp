@@ -1,12 +1,12 @@
 #include "application/state/settings_controller.h"
 
-#include "application/state/todo_categories_document.h"
+#include "domain/todo/todo_categories_document.h"
 #include "core/json/json_reader.h"
 #include "core/todo_colors.h"
 #include "core/todo_list_icons.h"
 #include "data/local/preference_salvage.h"
 #include "data/local/preference_store.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QSet>

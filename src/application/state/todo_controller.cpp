@@ -1,11 +1,11 @@
 #include "application/state/todo_controller.h"
 
 #include "application/state/recently_updated_groups.h"
-#include "application/state/todo_category.h"
+#include "domain/todo/todo_category.h"
 #include "core/clock.h"
 #include "core/todo_colors.h"
 #include "data/local/cold_archive_policy.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 
 #include <QtCore/QLoggingCategory>
 #include <algorithm>

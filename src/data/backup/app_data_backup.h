@@ -1,6 +1,6 @@
 #pragma once
 
-#include "application/state/todo_category.h"
+#include "domain/todo/todo_category.h"
 #include "core/app_palette.h"
 #include "core/clock.h"
 #include "core/instant.h"

@@ -1,8 +1,8 @@
 #include "data/backup/app_data_backup_service.h"
 
 #include "data/local/serial_background_queue.h"
-#include "data/local/atomic_file.h"
-#include "domain/errors/app_error.h"
+#include "core/atomic_file.h"
+#include "core/app_error.h"
 
 #include <QCoro/QCoroFuture>
 

@@ -1,7 +1,7 @@
 #include "data/backup/backup_file_dialogs.h"
 
 #include "data/local/serial_background_queue.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFuture>

@@ -3,8 +3,8 @@
 #include "core/json/json_reader.h"
 #include "core/json/json_writer.h"
 #include "data/local/serial_background_queue.h"
-#include "data/local/atomic_file.h"
-#include "domain/errors/app_error.h"
+#include "core/atomic_file.h"
+#include "core/app_error.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>

@@ -1,7 +1,7 @@
 #include "data/local/preference_store.h"
 
 #include "core/json/json_writer.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/text_value_store.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QString>
@@ -18,11 +20,11 @@
 // loses to an earlier one; after a crash at most the newest batch is missing.
 //
 // A value stored with one type reads as absent through a getter of another type.
-class PreferenceStore {
+class PreferenceStore : public TextValueStore {
 public:
     using Value = std::variant<QString, bool, std::int64_t, double, QStringList>;
 
-    virtual ~PreferenceStore();
+    ~PreferenceStore() override;
 
     static std::shared_ptr<PreferenceStore> inMemory();
     // Opens (creating when needed) the SQLite file and loads every value. Throws StateError.
@@ -51,6 +53,10 @@ public:
     // Completes once every write made so far is on disk (at once for the in-memory store).
     QCoro::Task<> flush();
     void flushBlocking();
+
+    std::optional<QString> readText(const QString &key) const override { return getString(key); }
+    void writeText(const QString &key, const QString &value) override { setString(key, value); }
+    QCoro::Task<> flushWrites() override { return flush(); }
 
     // Test hook: the number of writes handed to the disk writer so far.
     std::uint64_t writesIssued() const { return m_issued; }

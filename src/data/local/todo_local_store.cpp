@@ -4,7 +4,7 @@
 #include "data/local/preference_salvage.h"
 #include "data/local/preference_store.h"
 #include "data/local/serial_background_queue.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QFuture>

@@ -4,7 +4,7 @@
 #include "core/json/json_reader.h"
 #include "data/local/preference_salvage.h"
 #include "data/local/preference_store.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 
 #include <QtCore/QLoggingCategory>
 

@@ -1,6 +1,6 @@
 #include "data/platform_review/app_review_gateway.h"
 
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 
 #include <QtCore/QDebug>
 

@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "data/sync/shared_future.h"
 #include "data/sync/sync_backend_config.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>

@@ -5,7 +5,7 @@
 #include "data/sync/pocketbase_auth_store.h"
 #include "data/sync/shared_future.h"
 #include "data/sync/sync_backend_config.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QHash>

@@ -2,7 +2,7 @@
 
 #include "core/clock.h"
 #include "data/sync/sync_gateway.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 #include "domain/sync/local_sync_store.h"
 
 #include <QtCore/QJsonObject>

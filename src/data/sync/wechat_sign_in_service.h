@@ -2,7 +2,7 @@
 
 #include "core/wechat_auth_config.h"
 #include "data/sync/wechat_oauth.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QUrl>

@@ -2,7 +2,7 @@
 
 #include "core/json/json_reader.h"
 #include "core/json/json_writer.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 
 #include <QtCore/QJsonDocument>
 

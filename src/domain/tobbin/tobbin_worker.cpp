@@ -4,7 +4,7 @@
 #include "core/json/json_reader.h"
 #include "core/json/json_writer.h"
 #include "core/utf16_text.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QSet>

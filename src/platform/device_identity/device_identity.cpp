@@ -1,7 +1,5 @@
 #include "platform/device_identity/device_identity.h"
 
-#include "data/local/preference_store.h"
-
 #include <QtCore/QFuture>
 #include <QtCore/QPromise>
 #include <QCoro/QCoroFuture>
@@ -18,7 +16,7 @@ public:
     std::exception_ptr error;
 };
 
-DeviceIdentity::DeviceIdentity(std::shared_ptr<PreferenceStore> preferences, std::shared_ptr<Clock> clock)
+DeviceIdentity::DeviceIdentity(std::shared_ptr<TextValueStore> preferences, std::shared_ptr<Clock> clock)
     : m_preferences(std::move(preferences)), m_clock(std::move(clock)) {}
 
 DeviceIdentity::~DeviceIdentity() = default;
@@ -40,7 +38,7 @@ QCoro::Task<QString> DeviceIdentity::currentId() {
         if (pending->error) std::rethrow_exception(pending->error);
         co_return QString(pending->id);
     }
-    if (const auto stored = m_preferences->getString(kPreferenceKey); stored && !stored->isEmpty()) {
+    if (const auto stored = m_preferences->readText(kPreferenceKey); stored && !stored->isEmpty()) {
         m_id = *stored;
         co_return QString(*m_id);
     }
@@ -53,8 +51,8 @@ QCoro::Task<QString> DeviceIdentity::currentId() {
 QCoro::Task<QString> DeviceIdentity::createAndStore(std::shared_ptr<Pending> pending) {
     try {
         const QString id = makeId(*m_clock);
-        m_preferences->setString(kPreferenceKey, id);
-        co_await m_preferences->flush();
+        m_preferences->writeText(kPreferenceKey, id);
+        co_await m_preferences->flushWrites();
         m_id = id;
         pending->id = id;
     } catch (...) {

@@ -1,7 +1,7 @@
 #include "platform/notifications/local_notifications.h"
 
 #include "core/clock.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDebug>

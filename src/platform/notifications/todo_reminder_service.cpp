@@ -1,7 +1,7 @@
 #include "platform/notifications/todo_reminder_service.h"
 
 #include "core/clock.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 #include "domain/todo/todo.h"
 #include "platform/notifications/todo_reminder_policy.h"
 

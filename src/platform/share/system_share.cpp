@@ -1,9 +1,9 @@
 #include "platform/share/system_share.h"
 
-#include "data/local/atomic_file.h"
+#include "core/atomic_file.h"
 
 #include "core/clock.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>

@@ -2,7 +2,7 @@
 #include "core/clock.h"
 #include "data/local/preference_store.h"
 #include "data/remote/system_mail_source.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 #include "support/debug_log_catcher.h"
 #include "support/test_support.h"
 

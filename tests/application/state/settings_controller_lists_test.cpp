@@ -1,6 +1,6 @@
 #include "settings_fixture.h"
 
-#include "application/state/todo_categories_document.h"
+#include "domain/todo/todo_categories_document.h"
 #include "core/json/json_reader.h"
 #include "data/local/preference_salvage.h"
 

@@ -3,7 +3,7 @@
 #include "application/state/tobbin_worker_mailbox_reader.h"
 #include "core/json/json_reader.h"
 #include "data/local/preference_salvage.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 #include "l10n/app_localizations.h"
 
 #include <QCoro/QCoroTimer>

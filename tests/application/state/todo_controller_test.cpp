@@ -1,5 +1,5 @@
 #include "application/state/recently_updated_groups.h"
-#include "application/state/todo_category.h"
+#include "domain/todo/todo_category.h"
 #include "application/state/todo_controller.h"
 #include "core/clock.h"
 

@@ -2,7 +2,7 @@
 #include "data/backup/app_data_backup.h"
 #include "data/backup/app_data_backup_service.h"
 #include "data/local/todo_samples.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 #include "support/test_support.h"
 
 #include <QtCore/QDir>

@@ -2,7 +2,7 @@
 #include "data/local/cold_archive_policy.h"
 #include "data/local/cold_archived_todo_store.h"
 #include "data/local/todo_samples.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 #include "support/test_support.h"
 
 #include <QtCore/QDir>

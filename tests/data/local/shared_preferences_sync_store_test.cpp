@@ -1,7 +1,7 @@
 #include "core/clock.h"
 #include "data/local/preference_store.h"
 #include "data/local/shared_preferences_sync_store.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 #include "support/test_support.h"
 
 #include <QtCore/QTemporaryDir>

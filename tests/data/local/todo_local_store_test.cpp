@@ -1,7 +1,7 @@
 #include "data/local/preference_store.h"
 #include "data/local/todo_local_store.h"
 #include "data/local/todo_samples.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 #include "support/test_support.h"
 
 #include <QtCore/QTemporaryDir>

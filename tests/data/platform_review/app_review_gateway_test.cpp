@@ -1,6 +1,6 @@
 #include "data/platform_review/app_review_gateway.h"
 #include "data/remote/package_info.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 #include "support/debug_log_catcher.h"
 #include "support/test_support.h"
 

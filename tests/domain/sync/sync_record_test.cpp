@@ -1,4 +1,4 @@
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 #include "domain/sync/sync_record.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "core/clock.h"
 #include "core/json/json_reader.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 #include "domain/tobbin/tobbin_worker.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "core/json/json_reader.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 #include "domain/todo/todo.h"
 
 #include <gtest/gtest.h>

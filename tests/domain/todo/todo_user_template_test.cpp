@@ -1,6 +1,6 @@
 #include "core/clock.h"
 #include "core/json/json_reader.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 #include "domain/todo/todo.h"
 #include "domain/todo/todo_user_template.h"
 

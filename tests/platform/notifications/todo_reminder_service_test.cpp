@@ -1,5 +1,5 @@
 #include "core/clock.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 #include "domain/todo/todo.h"
 #include "platform/notifications/local_notifications.h"
 #include "platform/notifications/todo_reminder_policy.h"

@@ -1,4 +1,4 @@
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 #include "platform/print/desktop_print_handler.h"
 #include "platform/print/method_channel.h"
 #include "platform/print/system_print.h"

@@ -1,5 +1,5 @@
 #include "core/clock.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 #include "platform/share/system_share.h"
 #include "support/test_support.h"
 

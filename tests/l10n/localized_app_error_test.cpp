@@ -1,5 +1,5 @@
 #include "build_settings.h"
-#include "features/errors/localized_app_error.h"
+#include "l10n/localized_app_error.h"
 #include "l10n/app_localizations.h"
 
 #include <gtest/gtest.h>

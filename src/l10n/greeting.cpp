@@ -1,4 +1,4 @@
-#include "core/greeting.h"
+#include "l10n/greeting.h"
 
 #include "core/clock.h"
 #include "l10n/app_localizations.h"

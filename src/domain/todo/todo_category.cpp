@@ -1,10 +1,10 @@
-#include "application/state/todo_category.h"
+#include "domain/todo/todo_category.h"
 
 #include "core/clock.h"
 #include "core/json/json_reader.h"
 #include "core/json/json_writer.h"
 #include "core/todo_list_icons.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 
 #include <QtCore/QHash>
 

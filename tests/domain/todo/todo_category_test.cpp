@@ -1,7 +1,7 @@
-#include "application/state/todo_category.h"
+#include "domain/todo/todo_category.h"
 #include "core/clock.h"
 #include "core/json/json_reader.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
 #include "core/clock.h"
-#include "core/greeting.h"
+#include "l10n/greeting.h"
 #include "l10n/app_localizations.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 
 #include <QtCore/QString>
 #include <QtCore/QVariant>

@@ -1,4 +1,4 @@
-#include "application/state/todo_categories_document.h"
+#include "domain/todo/todo_categories_document.h"
 
 #include "core/json/json_reader.h"
 #include "core/json/json_writer.h"

@@ -1,4 +1,4 @@
-#include "features/errors/localized_app_error.h"
+#include "l10n/localized_app_error.h"
 
 #include "build_settings.h"
 #include "l10n/app_localizations.h"

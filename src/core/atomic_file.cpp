@@ -1,6 +1,6 @@
-#include "data/local/atomic_file.h"
+#include "core/atomic_file.h"
 
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 
 #include <QtCore/QSaveFile>
 

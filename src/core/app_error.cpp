@@ -1,4 +1,4 @@
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 
 #include <QtCore/QHash>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "application/state/todo_category.h"
+#include "domain/todo/todo_category.h"
 #include "core/instant.h"
 
 #include <QtCore/QJsonObject>

@@ -1,6 +1,6 @@
-#include "application/state/todo_categories_document.h"
+#include "domain/todo/todo_categories_document.h"
 #include "core/json/json_reader.h"
-#include "domain/errors/app_error.h"
+#include "core/app_error.h"
 
 #include <gtest/gtest.h>
 
