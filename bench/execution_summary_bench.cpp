@@ -1,8 +1,8 @@
 #include "domain/tobbin/tobbin_execution_summary.h"
 
-#include <QtCore/QElapsedTimer>
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <ctime>
 
 namespace {
 // A Cursor Agent run of about `bytes` UTF-8 bytes: the prompt line, rounds of a message and a
@@ -25,14 +25,20 @@ QString cursorLog(qsizetype bytes) {
     return log;
 }
 
+// This thread's CPU time: on a shared machine wall time mostly measures the neighbours.
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return t.tv_sec * 1e3 + t.tv_nsec / 1e6;
+}
+
 double bestMs(const QString &log, int runs) {
     double best = 1e18;
     for (int i = 0; i < runs; ++i) {
-        QElapsedTimer timer;
-        timer.start();
+        const double start = threadCpuMs();
         const TobbinRunOutcome outcome = TobbinExecutionSummary::summarizeRun(log, QStringLiteral("failed"), QString(), std::nullopt);
         benchmark::DoNotOptimize(outcome);
-        best = std::min(best, timer.nsecsElapsed() / 1e6);
+        best = std::min(best, threadCpuMs() - start);
     }
     return best;
 }
@@ -44,8 +50,8 @@ void BM_ExecutionSummary_5MBvs50MB(benchmark::State &state) {
     double smallMs = 0;
     double largeMs = 0;
     for (auto _ : state) {
-        smallMs = bestMs(small, 5);
-        largeMs = bestMs(large, 2);
+        smallMs = bestMs(small, 3);
+        largeMs = bestMs(large, 3);
     }
     state.counters["ms_5MB"] = smallMs;
     state.counters["ms_50MB"] = largeMs;
