@@ -10,10 +10,7 @@ QString idOf(const Todo &t) { return t.id; }
 ArchivedTodoListModel::ArchivedTodoListModel(QObject *parent) : ListModelBase(parent) {}
 
 void ArchivedTodoListModel::setArchive(ColdArchiveController *archive) {
-    if (archive == m_archive) return;
-    disconnect(m_connection);
-    m_archive = archive;
-    if (archive) m_connection = connect(archive, &ColdArchiveController::changed, this, &ArchivedTodoListModel::refresh);
+    if (!follow(m_archive, archive, m_connection, [this] { refresh(); })) return;
     refresh();
     emit archiveChanged();
 }

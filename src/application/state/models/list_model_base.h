@@ -2,6 +2,7 @@
 
 #include <QtCore/QAbstractListModel>
 #include <QtCore/QList>
+#include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 
@@ -61,6 +62,16 @@ protected:
             replaceIfDifferent(rows, i, next.at(i), same);
         }
         if (rows.size() != before) emit countChanged();
+    }
+
+    // Listens to `next`'s `changed()` instead of the held source's; false when `next` is held already.
+    template <typename Source, typename Refresh>
+    bool follow(QPointer<Source> &held, Source *next, QMetaObject::Connection &connection, Refresh refresh) {
+        if (next == held) return false;
+        disconnect(connection);
+        held = next;
+        if (next) connection = connect(next, &Source::changed, this, refresh);
+        return true;
     }
 
     template <typename Row, typename IdOf>

@@ -11,10 +11,7 @@ QString idOf(const MailMessage &mail) { return mail.id; }
 MailListModel::MailListModel(QObject *parent) : ListModelBase(parent) {}
 
 void MailListModel::setMailbox(MailboxController *mailbox) {
-    if (mailbox == m_mailbox) return;
-    disconnect(m_connection);
-    m_mailbox = mailbox;
-    if (mailbox) m_connection = connect(mailbox, &MailboxController::changed, this, &MailListModel::refresh);
+    if (!follow(m_mailbox, mailbox, m_connection, [this] { refresh(); })) return;
     refresh();
     emit mailboxChanged();
 }

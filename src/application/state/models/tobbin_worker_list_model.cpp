@@ -9,10 +9,7 @@ QString idOf(const TobbinWorkerListModel::Row &row) { return row.worker.id; }
 TobbinWorkerListModel::TobbinWorkerListModel(QObject *parent) : ListModelBase(parent) {}
 
 void TobbinWorkerListModel::setSettings(SettingsController *settings) {
-    if (settings == m_settings) return;
-    disconnect(m_connection);
-    m_settings = settings;
-    if (settings) m_connection = connect(settings, &SettingsController::changed, this, &TobbinWorkerListModel::refresh);
+    if (!follow(m_settings, settings, m_connection, [this] { refresh(); })) return;
     refresh();
     emit settingsChanged();
 }

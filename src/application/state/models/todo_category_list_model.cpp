@@ -9,19 +9,13 @@ QString idOf(const TodoCategoryListModel::Row &row) { return row.list.id; }
 TodoCategoryListModel::TodoCategoryListModel(QObject *parent) : ListModelBase(parent) {}
 
 void TodoCategoryListModel::setSettings(SettingsController *settings) {
-    if (settings == m_settings) return;
-    disconnect(m_settingsConnection);
-    m_settings = settings;
-    if (settings) m_settingsConnection = connect(settings, &SettingsController::changed, this, &TodoCategoryListModel::refresh);
+    if (!follow(m_settings, settings, m_settingsConnection, [this] { refresh(); })) return;
     refresh();
     emit settingsChanged();
 }
 
 void TodoCategoryListModel::setTodos(TodoController *todos) {
-    if (todos == m_todos) return;
-    disconnect(m_todosConnection);
-    m_todos = todos;
-    if (todos) m_todosConnection = connect(todos, &TodoController::changed, this, &TodoCategoryListModel::refresh);
+    if (!follow(m_todos, todos, m_todosConnection, [this] { refresh(); })) return;
     refresh();
     emit todosChanged();
 }

@@ -9,10 +9,7 @@ QString idOf(const TodoListGroup &group) { return group.id; }
 TodoGroupListModel::TodoGroupListModel(QObject *parent) : ListModelBase(parent) {}
 
 void TodoGroupListModel::setSettings(SettingsController *settings) {
-    if (settings == m_settings) return;
-    disconnect(m_connection);
-    m_settings = settings;
-    if (settings) m_connection = connect(settings, &SettingsController::changed, this, &TodoGroupListModel::refresh);
+    if (!follow(m_settings, settings, m_connection, [this] { refresh(); })) return;
     refresh();
     emit settingsChanged();
 }

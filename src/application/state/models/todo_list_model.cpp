@@ -12,10 +12,7 @@ QString idOf(const Todo &t) { return t.id; }
 TodoListModel::TodoListModel(QObject *parent) : ListModelBase(parent) {}
 
 void TodoListModel::setController(TodoController *controller) {
-    if (controller == m_controller) return;
-    disconnect(m_connection);
-    m_controller = controller;
-    if (controller) m_connection = connect(controller, &TodoController::changed, this, &TodoListModel::refresh);
+    if (!follow(m_controller, controller, m_connection, [this] { refresh(); })) return;
     refresh();
     emit controllerChanged();
 }
