@@ -8,6 +8,7 @@
 // What the worker service needs to know about an agent run's raw output (its log): which agent
 // wrote it, the final answer, a readable transcript, the session id and the prompt's headline.
 // The execution summary rules implement it; the plain-text reader below knows only plain text.
+// The worker service calls it from pool threads: implementations hold no mutable state.
 class TobbinAgentOutputReader {
 public:
     struct Headline {
