@@ -110,10 +110,8 @@ std::optional<QString> taskIdOrNothing(const QString &todoId) {
 
 }  // namespace
 
-TobbinWorkerService::TobbinWorkerService(std::shared_ptr<const Clock> clock,
-                                         std::shared_ptr<const TobbinAgentOutputReader> agentOutput)
-    : m_clock(clock ? std::move(clock) : Clock::system()),
-      m_agentOutput(agentOutput ? std::move(agentOutput) : std::make_shared<TobbinPlainTextOutputReader>()) {}
+TobbinWorkerService::TobbinWorkerService(std::shared_ptr<const Clock> clock)
+    : m_clock(clock ? std::move(clock) : Clock::system()) {}
 
 // ---- addressing -------------------------------------------------------------------------------------
 

@@ -7,7 +7,6 @@
 #include "domain/tobbin/tobbin_worker.h"
 #include "domain/tobbin/tobbin_worker_presence.h"
 #include "domain/todo/todo.h"
-#include "platform/desktop_execution/tobbin_agent_output.h"
 #include "platform/desktop_execution/tobbin_mailbox_protocol.h"
 #include "platform/desktop_execution/tobbin_session_mailbox.h"
 
@@ -81,13 +80,13 @@ struct TobbinWorkerLogRound {
 
 // The application's side of a workspace mailbox. It keeps no state: every operation works on the
 // files of the workspace it is given. File work runs off the UI thread (runFileWork); the awaiting
-// coroutine resumes on its own thread.
+// coroutine resumes on its own thread. Agent output (logs, reports) is read with
+// TobbinExecutionSummary.
 class TobbinWorkerService {
 public:
     static constexpr std::int64_t kOwnerLivenessMicros = 300LL * 1000 * 1000;
 
-    explicit TobbinWorkerService(std::shared_ptr<const Clock> clock = Clock::system(),
-                                 std::shared_ptr<const TobbinAgentOutputReader> agentOutput = nullptr);
+    explicit TobbinWorkerService(std::shared_ptr<const Clock> clock = Clock::system());
 
     // ---- addressing -------------------------------------------------------------------------------
     // The trimmed id when it is letters A-Z, a-z, digits, ".", "_" and "-", else none.
@@ -133,8 +132,8 @@ public:
     // ---- results --------------------------------------------------------------------------------
     // A result belongs to a worker unless its worker id and the given one are both valid and
     // differ, or its agent (named, else inferred from its report) differs from the given one.
-    bool mailboxResultBelongsTo(const TobbinMailboxResult &result, TobbinAgentProvider provider,
-                                const std::optional<QString> &workerId) const;
+    static bool mailboxResultBelongsTo(const TobbinMailboxResult &result, TobbinAgentProvider provider,
+                                       const std::optional<QString> &workerId);
     QCoro::Task<QSet<QString>> readPendingResultTaskIds(QString workspacePath, TobbinAgentProvider provider,
                                                         std::optional<QString> workerId) const;
     // The worker's results in path order, each completed from its run's log. Nothing is deleted:
@@ -143,7 +142,7 @@ public:
                                                             std::optional<QString> workerId) const;
     QCoro::Task<> confirmResultConsumed(TobbinConsumedResult consumed) const;
     // The log's text, else the result's report; a log path outside the mailbox logs is ignored.
-    std::optional<QString> resolveRawAgentOutput(const TobbinMailboxResult &result, const QString &workspacePath) const;
+    static std::optional<QString> resolveRawAgentOutput(const TobbinMailboxResult &result, const QString &workspacePath);
     // Appends the run to the todo's conversation file and returns it.
     QCoro::Task<TobbinExecutionRun> recordConversationRun(TobbinAgentProvider provider, TobbinMailboxResult result,
                                                           QString workspacePath) const;
@@ -163,5 +162,4 @@ public:
 
 private:
     std::shared_ptr<const Clock> m_clock;
-    std::shared_ptr<const TobbinAgentOutputReader> m_agentOutput;
 };

@@ -1,6 +1,7 @@
 #include "platform/desktop_execution/tobbin_worker_service.h"
 
 #include "core/app_error.h"
+#include "domain/tobbin/tobbin_execution_summary.h"
 #include "platform/desktop_execution/tobbin_conversation_index.h"
 #include "platform/desktop_execution/tobbin_file_work.h"
 #include "platform/desktop_execution/tobbin_mailbox_files.h"
@@ -66,11 +67,11 @@ QHash<QString, QString> sessionIdsFromConversationIndex(const QString &workspace
     return index;
 }
 
-QString readTranscript(const TobbinAgentOutputReader &output, const QString &path) {
+QString readTranscript(const QString &path) {
     if (!QFileInfo::exists(path)) throw StateError(kMissingLog);
     const auto text = files::readText(path);
     if (!text) throw StateError(QStringLiteral("Cannot read log ") + path);
-    const QString transcript = output.readableTranscript(*text);
+    const QString transcript = TobbinExecutionSummary::readableTranscript(*text);
     return transcript.trimmed().isEmpty() ? text->trimmed() : transcript;
 }
 
@@ -119,7 +120,7 @@ QCoro::Task<QList<TobbinWorkerLogFile>> TobbinWorkerService::listWorkerLogs(QStr
 QCoro::Task<QList<TobbinWorkerLogSession>> TobbinWorkerService::listWorkerLogSessions(QString workspacePath,
                                                                                       TobbinAgentProvider provider,
                                                                                       QString systemPrompt) const {
-    auto work = runFileWork([workspacePath, provider, systemPrompt, output = m_agentOutput] {
+    auto work = runFileWork([workspacePath, provider, systemPrompt] {
         const QList<TobbinWorkerLogFile> logs = listLogs(workspacePath);
         if (logs.isEmpty()) return QList<TobbinWorkerLogSession>();
         const QHash<QString, QString> index = sessionIdsFromConversationIndex(workspacePath);
@@ -137,11 +138,11 @@ QCoro::Task<QList<TobbinWorkerLogSession>> TobbinWorkerService::listWorkerLogSes
                 }
             }
             if (const auto text = files::readText(log.path)) {
-                const auto headline = output->extractPromptHeadline(*text, systemPrompt);
+                const auto headline = TobbinExecutionSummary::extractPromptHeadline(*text, systemPrompt);
                 log.headline = headline.headline;
                 log.subline = headline.subline;
-                if (!session) session = output->extractSessionId(*text);
-                log.agentProvider = output->inferAgentProvider(*text);
+                if (!session) session = TobbinExecutionSummary::extractSessionId(*text);
+                log.agentProvider = TobbinExecutionSummary::inferAgentProvider(*text);
                 // A worker's viewer shows only the runs of its own kind of agent.
                 if (log.agentProvider && *log.agentProvider != provider) continue;
             }
@@ -182,10 +183,10 @@ QList<TobbinWorkerLogSession> TobbinWorkerService::groupLogsBySession(const QLis
 // ---- reading --------------------------------------------------------------------------------------------
 
 QCoro::Task<QList<TobbinWorkerLogRound>> TobbinWorkerService::readSessionRounds(TobbinWorkerLogSession session) const {
-    auto work = runFileWork([logs = session.logs, output = m_agentOutput] {
+    auto work = runFileWork([logs = session.logs] {
         QList<TobbinWorkerLogRound> rounds;
         for (const auto &log : logs) {
-            const QString transcript = readTranscript(*output, log.path);
+            const QString transcript = readTranscript(log.path);
             if (transcript.trimmed().isEmpty()) continue;
             rounds.append(TobbinWorkerLogRound{static_cast<int>(rounds.size()) + 1, log.modified, transcript, log.headline,
                                                log.subline});
@@ -196,6 +197,6 @@ QCoro::Task<QList<TobbinWorkerLogRound>> TobbinWorkerService::readSessionRounds(
 }
 
 QCoro::Task<QString> TobbinWorkerService::readLogTranscript(QString path) const {
-    auto work = runFileWork([path, output = m_agentOutput] { return readTranscript(*output, path); });
+    auto work = runFileWork([path] { return readTranscript(path); });
     co_return co_await work;
 }

@@ -1,6 +1,7 @@
 #include "platform/desktop_execution/tobbin_worker_service.h"
 
 #include "core/app_error.h"
+#include "domain/tobbin/tobbin_execution_summary.h"
 #include "platform/desktop_execution/tobbin_conversation_index.h"
 #include "platform/desktop_execution/tobbin_file_work.h"
 #include "platform/desktop_execution/tobbin_mailbox_files.h"
@@ -15,7 +16,6 @@ namespace files = TobbinMailboxFiles;
 namespace {
 
 const QString kResultSuffix = QStringLiteral(".result");
-const QString kNoDisplayableResult = QStringLiteral("任务已结束，但未返回可显示的结果。");
 
 constexpr Qt::CaseSensitivity kPathCase =
 #ifdef Q_OS_WIN
@@ -23,18 +23,6 @@ constexpr Qt::CaseSensitivity kPathCase =
 #else
     Qt::CaseSensitive;
 #endif
-
-// Lines trimmed, empty ones dropped, joined with one blank.
-QString compact(const QString &text) {
-    QString normalized = text;
-    normalized.replace(QLatin1String("\r\n"), QLatin1String("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    QStringList kept;
-    for (const QString &line : normalized.split(QLatin1Char('\n'))) {
-        const QString trimmed = line.trimmed();
-        if (!trimmed.isEmpty()) kept.append(trimmed);
-    }
-    return kept.join(QLatin1Char(' '));
-}
 
 // "<root>/logs/<file>" or "<root>/sessions/<segment>/logs/<file>", on cleaned paths.
 bool isInMailboxLogs(const QString &path, const QString &root) {
@@ -47,13 +35,12 @@ bool isInMailboxLogs(const QString &path, const QString &root) {
     return false;
 }
 
-bool belongsTo(const TobbinAgentOutputReader &output, const TobbinMailboxResult &result, TobbinAgentProvider provider,
-               const std::optional<QString> &workerId) {
+bool belongsTo(const TobbinMailboxResult &result, TobbinAgentProvider provider, const std::optional<QString> &workerId) {
     const auto resultWorker = TobbinMailboxIds::sanitizedWorkerId(result.workerId);
     const auto givenWorker = TobbinMailboxIds::sanitizedWorkerId(workerId);
     if (resultWorker && givenWorker && *resultWorker != *givenWorker) return false;
     std::optional<TobbinAgentProvider> agent = result.agentProvider;
-    if (!agent && result.report) agent = output.inferAgentProvider(*result.report);
+    if (!agent && result.report) agent = TobbinExecutionSummary::inferAgentProvider(*result.report);
     return !agent || *agent == provider;
 }
 
@@ -77,26 +64,15 @@ std::optional<QString> rawAgentOutput(const TobbinMailboxResult &result, const Q
 }
 
 // The decoded result completed from the run's raw output.
-TobbinMailboxResult completeFromOutput(const TobbinAgentOutputReader &output, TobbinMailboxResult result,
-                                       const QString &workspacePath) {
+TobbinMailboxResult completeFromOutput(TobbinMailboxResult result, const QString &workspacePath) {
     if (result.logPath && !TobbinWorkerService::logPathInsideMailbox(workspacePath, *result.logPath)) result.logPath.reset();
     const auto raw = rawAgentOutput(result, workspacePath);
     if (!raw) return result;
-    const auto answer = output.extractedAgentResult(*raw);
-    const QString transcript = output.readableTranscript(*raw);
-    if (answer && !answer->trimmed().isEmpty()) {
-        result.report = *answer;
-    } else if (!transcript.trimmed().isEmpty()) {
-        result.report = transcript;
-    } else {
-        result.report = *raw;
-    }
-    if (answer || !transcript.trimmed().isEmpty()) {
-        const QString summary = compact(output.fullText(*raw));
-        result.summary = summary.isEmpty() ? kNoDisplayableResult : summary;
-    }
-    if (!result.sessionId) result.sessionId = output.extractSessionId(*raw);
-    result.status = output.resolveReportedStatus(result.status, *raw);
+    const TobbinRunOutcome outcome = TobbinExecutionSummary::summarizeRun(*raw, result.status, result.summary, result.sessionId);
+    result.report = outcome.report;
+    result.summary = outcome.summary;
+    result.status = outcome.status;
+    result.sessionId = outcome.sessionId;
     return result;
 }
 
@@ -120,18 +96,18 @@ std::optional<QString> TobbinWorkerService::logPathInsideMailbox(const QString &
 }
 
 bool TobbinWorkerService::mailboxResultBelongsTo(const TobbinMailboxResult &result, TobbinAgentProvider provider,
-                                                 const std::optional<QString> &workerId) const {
-    return belongsTo(*m_agentOutput, result, provider, workerId);
+                                                 const std::optional<QString> &workerId) {
+    return belongsTo(result, provider, workerId);
 }
 
 std::optional<QString> TobbinWorkerService::resolveRawAgentOutput(const TobbinMailboxResult &result,
-                                                                  const QString &workspacePath) const {
+                                                                  const QString &workspacePath) {
     return rawAgentOutput(result, workspacePath);
 }
 
 QCoro::Task<QSet<QString>> TobbinWorkerService::readPendingResultTaskIds(QString workspacePath, TobbinAgentProvider provider,
                                                                          std::optional<QString> workerId) const {
-    auto work = runFileWork([workspacePath, provider, workerId, output = m_agentOutput] {
+    auto work = runFileWork([workspacePath, provider, workerId] {
         QSet<QString> ids;
         for (const auto &mailbox : listMailboxes(workspacePath)) {
             const QString folder = mailbox.folderPath(TobbinSessionMailbox::kResults);
@@ -140,7 +116,7 @@ QCoro::Task<QSet<QString>> TobbinWorkerService::readPendingResultTaskIds(QString
                 if (!text) continue;
                 const TobbinMailboxResult result = TobbinMailboxProtocol::decodeResult(*text);
                 const QString id = result.taskId.trimmed();
-                if (!id.isEmpty() && belongsTo(*output, result, provider, workerId)) ids.insert(id);
+                if (!id.isEmpty() && belongsTo(result, provider, workerId)) ids.insert(id);
             }
         }
         return ids;
@@ -150,7 +126,7 @@ QCoro::Task<QSet<QString>> TobbinWorkerService::readPendingResultTaskIds(QString
 
 QCoro::Task<QList<TobbinConsumedResult>> TobbinWorkerService::consumeResults(QString workspacePath, TobbinAgentProvider provider,
                                                                              std::optional<QString> workerId) const {
-    auto work = runFileWork([workspacePath, provider, workerId, output = m_agentOutput] {
+    auto work = runFileWork([workspacePath, provider, workerId] {
         QList<TobbinConsumedResult> consumed;
         for (const auto &mailbox : listMailboxes(workspacePath)) {
             ensureMailbox(mailbox);
@@ -165,9 +141,9 @@ QCoro::Task<QList<TobbinConsumedResult>> TobbinWorkerService::consumeResults(QSt
                 // A result for no todo id (or one that could climb out of the conversations folder)
                 // can never be applied: it stays where it is.
                 if (!TobbinMailboxIds::isValidTaskId(decoded.taskId.trimmed())) continue;
-                if (!belongsTo(*output, decoded, provider, workerId)) continue;
+                if (!belongsTo(decoded, provider, workerId)) continue;
                 try {
-                    consumed.append(TobbinConsumedResult{completeFromOutput(*output, decoded, workspacePath), path});
+                    consumed.append(TobbinConsumedResult{completeFromOutput(decoded, workspacePath), path});
                 } catch (const QuillmereException &) {
                     // An unreadable log: the result waits for the next pass.
                 }

@@ -1,4 +1,3 @@
-#include "fake_agent_output.h"
 #include "mailbox_fixture.h"
 
 #include "core/app_error.h"
@@ -6,9 +5,21 @@
 
 #include <QtCore/QDateTime>
 
+namespace {
+
+// A Codex run's log: the worker's prompt line, then the agent's events.
+QByteArray codexLog(const QString &content, const QString &message, const QString &thread = QString()) {
+    QByteArray log = R"({"type":"prompt","title":"t","content":")" + content.toUtf8().replace("\n", "\\n") +
+                     R"(","agent_provider":"codex"})" "\n";
+    if (!thread.isEmpty()) log += R"({"type":"thread.started","thread_id":")" + thread.toUtf8() + "\"}\n";
+    log += R"({"type":"item.completed","item":{"type":"agent_message","text":")" + message.toUtf8() + "\"}}\n";
+    return log;
+}
+
+}  // namespace
+
 class TobbinWorkerServiceLogs : public MailboxFixture {
 protected:
-    TobbinWorkerService service{clock, std::make_shared<FakeAgentOutput>()};
     const QDateTime base = QDateTime(QDate(2025, 3, 7), QTime(9, 0), Qt::UTC);
 
     // A log file modified `minute` minutes after the base time.
@@ -71,20 +82,20 @@ TEST_F(TobbinWorkerServiceLogs, ListsEveryMailboxNewestFirst) {
 
 TEST_F(TobbinWorkerServiceLogs, SessionsFromTheConversationIndexWithNumberedRounds) {
     // Two runs of todo 7 recorded under session S, one path written the Windows way.
-    const QString first = log(root + "/logs/7.log", "AGENT:codex\nTITLE:First\nSAY:round one", 1);
-    const QString second = log(root + "/logs/7-2.log", "AGENT:codex\nTITLE:Second\nNOTE:more\nSAY:round two", 5);
+    const QString first = log(root + "/logs/7.log", codexLog("First", "round one"), 1);
+    const QString second = log(root + "/logs/7-2.log", codexLog("Second\n\nmore", "round two"), 5);
     QString windowsPath = first;
     windowsPath.replace('/', '\\');
     recordRun("7", "S", windowsPath, 1);
     recordRun("7", "S", "C:\\elsewhere\\7-2.log", 5);  // matched by its bare file name
     // A blank log of session T: listed, but gives no round.
     recordRun("8", "T", log(root + "/logs/8.log", " \n ", 2), 2);
-    log(root + "/logs/8-1.log", "SESSION:T\nSAY:only round", 3);
+    log(root + "/logs/8-1.log", codexLog("Eight", "only round", "T"), 3);
     // A Cursor Agent log is left out of a Codex worker's viewer; a log that names no agent stays.
-    log(root + "/logs/9.log", "AGENT:cursorAgent\nSAY:other agent", 6);
+    log(root + "/logs/9.log", R"({"type":"result","subtype":"success","result":"other agent","session_id":"cx"})", 6);
     log(root + "/logs/10.log", "plain words", 0);
     // A log in a session mailbox keeps that mailbox's session even when its text names another.
-    log(sessionMailbox("M") + "/logs/11.log", "SESSION:other\nSAY:in M", 4);
+    log(sessionMailbox("M") + "/logs/11.log", codexLog("Eleven", "in M", "other"), 4);
     // Not UTF-8: kept with what its name tells.
     log(root + "/logs/12.log", "\xff\xfe", 7);
 

@@ -1,19 +1,19 @@
-#include "fake_agent_output.h"
 #include "mailbox_fixture.h"
 
 #include "core/app_error.h"
+#include "domain/tobbin/tobbin_execution_summary.h"
 #include "platform/desktop_execution/tobbin_conversation_index.h"
 
 namespace {
 
 using Fields = QList<std::pair<QString, QString>>;
 
+const QString kCodexStart = R"({"type":"thread.started","thread_id":"th-1"})";
+
 }  // namespace
 
 class TobbinWorkerServiceResults : public MailboxFixture {
 protected:
-    TobbinWorkerService service{clock, std::make_shared<FakeAgentOutput>()};
-
     void result(const QString &mailboxPath, const QString &name, const Fields &fields) {
         write(mailboxPath + "/results/" + name, TobbinMailboxProtocol::encodeMap(fields).toUtf8());
     }
@@ -65,8 +65,8 @@ TEST_F(TobbinWorkerServiceResults, BelongingRule) {
         {"an unusable worker id", {{"worker_id", "w 2"}}, TobbinAgentProvider::codex, QString("w1"), true},
         {"the other agent named", {{"agent_provider", "cursor-agent"}}, TobbinAgentProvider::codex, QString("w1"), false},
         {"the agent named", {{"agent_provider", "Codex"}}, TobbinAgentProvider::codex, QString("w1"), true},
-        {"the other agent in the report", {{"report", "AGENT:codex"}}, TobbinAgentProvider::cursorAgent, QString("w1"), false},
-        {"the named agent beats the report", {{"agent_provider", "cursor"}, {"report", "AGENT:codex"}},
+        {"the other agent in the report", {{"report", kCodexStart}}, TobbinAgentProvider::cursorAgent, QString("w1"), false},
+        {"the named agent beats the report", {{"agent_provider", "cursor"}, {"report", kCodexStart}},
          TobbinAgentProvider::cursorAgent, QString("w1"), true},
     };
     for (qsizetype i = 0; i < cases.size(); ++i) {
@@ -85,21 +85,25 @@ TEST_F(TobbinWorkerServiceResults, BelongingRule) {
 }
 
 TEST_F(TobbinWorkerServiceResults, ResultsCompletedFromTheRunLog) {
+    const QByteArray prompt = R"({"type":"prompt","title":"Fix","content":"Fix it","agent_provider":"cursorAgent"})";
     struct Case {
         const char *what;
-        QByteArray log;  // none: no log file
-        QString status, report, summary;
-        std::optional<QString> sessionId;
+        QByteArray log;  // null: no log file
+        QString raw;     // what the run's output is taken to be
     };
     const QList<Case> cases = {
-        {"a final answer", "AGENT:codex\nSAY:working\nANSWER:All done.\nSESSION:th-1\nSUCCESS\n", "completed", "All done.",
-         "All done.", QString("th-1")},
-        {"a transcript without answer", "SAY:line one\nSAY:  line two  \n", "failed", "line one\n  line two",
-         "line one line two", std::nullopt},
-        {"an answer that is blank still rewrites the summary", "ANSWER:   \n", "failed", "ANSWER:", "ANSWER:", std::nullopt},
-        {"a plain-text log", "\n  Codex 未就绪，请重启 Worker。\n\n  second line \n", "failed",
-         "Codex 未就绪，请重启 Worker。\n\n  second line", "Codex 未就绪，请重启 Worker。 second line", std::nullopt},
-        {"no log at all: the report stands in", QByteArray(), "failed", "report text", "report text", std::nullopt},
+        {"a Cursor Agent answer",
+         prompt + "\n" + R"({"type":"system","subtype":"init","session_id":"cs-1"})" "\n" +
+             R"({"type":"result","subtype":"success","is_error":false,"result":"All done.","session_id":"cs-1"})" "\n",
+         QString()},
+        {"a Codex transcript",
+         R"({"type":"thread.started","thread_id":"th-9"})" "\n" +
+             QByteArray(R"({"type":"item.completed","item":{"type":"agent_message","text":"line one"}})") + "\n" +
+             R"({"type":"turn.completed"})",
+         QString()},
+        {"the log is the raw output when no report", "\n  worker failed before the agent ran  \n\n second line \n",
+         QString()},
+        {"no log: the report stands in", QByteArray(), QString("report text")},
     };
     for (qsizetype i = 0; i < cases.size(); ++i) {
         const auto &c = cases[i];
@@ -109,25 +113,34 @@ TEST_F(TobbinWorkerServiceResults, ResultsCompletedFromTheRunLog) {
                {{"task_id", id}, {"status", "failed"}, {"summary", "执行失败"}, {"report", "report text"},
                 {"log_path", c.log.isNull() ? ws + "/.tobbin/logs/missing.log" : "logs/" + id + ".log"},
                 {"interrupt_stage", "processTree"}, {"resume_available", "1"}, {"exit_code", "1"}});
-        const auto consumed = consume();
+        const auto consumed = consume(TobbinAgentProvider::cursorAgent);
         ASSERT_EQ(consumed.size(), 1) << c.what;
         const TobbinMailboxResult &r = consumed[0].result;
-        EXPECT_EQ(r.status, c.status) << c.what;
-        EXPECT_EQ(r.report, c.report) << c.what;
-        EXPECT_EQ(r.summary, c.summary) << c.what;
-        EXPECT_EQ(r.sessionId, c.sessionId) << c.what;
+        const QString raw = c.raw.isEmpty() ? QString::fromUtf8(c.log).trimmed() : c.raw;
+        const TobbinRunOutcome expected = TobbinExecutionSummary::summarizeRun(raw, "failed", "执行失败", std::nullopt);
+        EXPECT_EQ(r.status, expected.status) << c.what;
+        EXPECT_EQ(r.report, expected.report) << c.what;
+        EXPECT_EQ(r.summary, expected.summary) << c.what;
+        EXPECT_EQ(r.sessionId, expected.sessionId) << c.what;
         EXPECT_EQ(r.interruptStage, "processTree");
         EXPECT_TRUE(r.resumeAvailable);
         EXPECT_EQ(r.exitCode, 1);
         runTask(service.confirmResultConsumed(consumed[0]));
     }
+    // Spot checks of what the rules give, so the wiring is not only compared with itself.
+    write(root + "/logs/9.log", cases[0].log);
+    result(root, "9.result", {{"task_id", "9"}, {"status", "failed"}, {"log_path", "logs/9.log"}});
+    const TobbinMailboxResult answered = consume(TobbinAgentProvider::cursorAgent).first().result;
+    EXPECT_EQ(answered.status, "completed");
+    EXPECT_EQ(answered.report, "All done.");
+    EXPECT_EQ(answered.sessionId, "cs-1");
 }
 
 TEST_F(TobbinWorkerServiceResults, ALogPathOutsideTheMailboxLogsIsIgnored) {
-    write(dir.path() + "/secret.log", "ANSWER:stolen secret");
-    write(root + "/logs/1.log", "ANSWER:from the root log");
-    write(root + "/sessions/YWJj/logs/2.log", "ANSWER:from a session log");
-    write(root + "/control/3.steer", "ANSWER:not a log folder");
+    write(dir.path() + "/secret.log", "stolen secret");
+    write(root + "/logs/1.log", "from the root log");
+    write(root + "/sessions/YWJj/logs/2.log", "from a session log");
+    write(root + "/control/3.steer", "not a log folder");
     ASSERT_TRUE(QFile::link(dir.path() + "/secret.log", root + "/logs/link.log"));
     struct Case {
         QString logPath;
