@@ -2,9 +2,9 @@
 
 #include "core/json/json_writer.h"
 #include "core/app_error.h"
+#include "core/log_categories.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -185,7 +185,7 @@ private:
     void run() {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
         db.setDatabaseName(m_path);
-        if (!db.open()) qWarning().noquote() << "Preference writer cannot open" << m_path << db.lastError().text();
+        if (!db.open()) qCWarning(lcStorage).noquote() << "Preference writer cannot open" << m_path << db.lastError().text();
         QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         while (true) {
             std::deque<Op> batch;
@@ -254,11 +254,11 @@ private:
                     *op.value);
                 ok = upsert.exec();
             }
-            if (!ok) qWarning().noquote() << "Preference write failed:" << op.key << db.lastError().text();
+            if (!ok) qCWarning(lcStorage).noquote() << "Preference write failed:" << op.key << db.lastError().text();
             (ok ? stored : failed).append(op.key);
         }
         if (!db.commit()) {
-            qWarning().noquote() << "Preference commit failed:" << db.lastError().text();
+            qCWarning(lcStorage).noquote() << "Preference commit failed:" << db.lastError().text();
             db.rollback();
             failed += stored;
             stored.clear();

@@ -1,9 +1,9 @@
 #include "data/sync/pb_auth_storage.h"
 
-#include <QtCore/QCoreApplication>
 #include "core/app_error.h"
+#include "core/log_categories.h"
 
-#include <QtCore/QDebug>
+#include <QtCore/QCoreApplication>
 #include <QtCore/QSet>
 #include <QCoro/QCoroSignal>
 #include <qt6keychain/keychain.h>
@@ -47,8 +47,8 @@ KeychainCredentialStore::KeychainCredentialStore(QString service) : m_service(st
 void KeychainCredentialStore::fallBackToMemory(const QString &reason) {
     if (m_memoryOnly) return;
     m_memoryOnly = true;
-    qDebug().noquote() << "No protected credential store is available (" + reason +
-                              "); the sign-in session is kept in memory only for this run.";
+    qCDebug(lcSignIn).noquote() << "No protected credential store is available (" + reason +
+                                       "); the sign-in session is kept in memory only for this run.";
 }
 
 QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString key) {
@@ -128,7 +128,7 @@ QCoro::Task<> noteUnremoved(QString key, bool pending) {
     try {
         co_await ledger->flushWrites();
     } catch (const std::exception &e) {
-        qWarning().noquote() << "The sign-out note could not be saved:" << e.what();
+        qCWarning(lcSignIn).noquote() << "The sign-out note could not be saved:" << e.what();
     }
 }
 
@@ -139,7 +139,7 @@ QCoro::Task<bool> removeWithRetries(std::shared_ptr<CredentialStore> store, QStr
             co_await store->remove(key);
             co_return true;
         } catch (const std::exception &e) {
-            qWarning().noquote() << "Removing the stored sign-in session failed (attempt" << attempt << "):" << e.what();
+            qCWarning(lcSignIn).noquote() << "Removing the stored sign-in session failed (attempt" << attempt << "):" << e.what();
         }
     }
     co_return false;
@@ -179,7 +179,7 @@ QCoro::Task<> PbAuthStorage::write(QString key, QString text) {
     auto store = backend();
     if (text.isEmpty()) {
         const bool removed = co_await removeWithRetries(store, key);
-        if (!removed) qWarning().noquote() << "The stored sign-in session could not be removed; it will not be restored.";
+        if (!removed) qCWarning(lcSignIn).noquote() << "The stored sign-in session could not be removed; it will not be restored.";
         co_await noteUnremoved(key, !removed);
         co_return;
     }

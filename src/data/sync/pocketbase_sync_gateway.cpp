@@ -1,6 +1,7 @@
 #include "data/sync/pocketbase_sync_gateway.h"
 
-#include <QtCore/QDebug>
+#include "core/log_categories.h"
+
 #include <QtCore/QJsonArray>
 #include <limits>
 
@@ -252,7 +253,7 @@ QCoro::Task<SyncPullResult> PocketBaseSyncGateway::pull(std::optional<Instant> s
         try {
             result.records.append(recordFromRow(row));
         } catch (const FormatError &e) {
-            qWarning().noquote() << "Skipped an unreadable sync row" << row.value(QLatin1String("id")).toString() << e.message();
+            qCWarning(lcSync).noquote() << "Skipped an unreadable sync row" << row.value(QLatin1String("id")).toString() << e.message();
             result.unreadableRows.append(row.value(QLatin1String("id")).toString());
         }
     }

@@ -1,8 +1,8 @@
 #include "data/sync/sync_engine.h"
 
+#include "core/log_categories.h"
 #include "data/sync/sync_error_mapper.h"
 
-#include <QtCore/QDebug>
 #include <QtCore/QHash>
 #include <QtCore/QSet>
 
@@ -129,7 +129,7 @@ QCoro::Task<QList<QString>> SyncEngine::pushBatch(QList<SyncOperation> batch, QS
         if (code) m_lastQuotaError = code;
         if (code == AppErrorCode::storageQuotaExceeded) break;
         if (!code)
-            qWarning().noquote() << "Sync dropped a change the server cannot take:"
+            qCWarning(lcSync).noquote() << "Sync dropped a change the server cannot take:"
                                  << sync_error_mapper::errorText(failure);
         m_lastRejectedRecord = SyncRecordRef{op.record.entityType, op.record.recordId};
         handled.append(op.id);
