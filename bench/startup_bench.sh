@@ -5,6 +5,9 @@
 # 4 s after that frame (the todos load and are saved meanwhile) and the resident memory then; then
 # the app's differences to the bare window against the goals (+300 ms, +80 MB, stall <= 16 ms).
 set -euo pipefail
+if [ -z "${QUILLMERE_UNDER_XVFB:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1400x900x24" env QUILLMERE_UNDER_XVFB=1 bash "$0" "$@"
+fi
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
 runs="${RUNS:-5}"
@@ -30,13 +33,10 @@ measure() {  # program -> "first_frame_ms stall_ms rss_mb" per run
         echo "$((frame - start)) $stall $rss"
     done
 }
-export -f measure
-export runs
-
-xvfb-run -a -s "-screen 0 1400x900x24" bash -c "
-  echo bare; measure '$build/bench/quillmere_bare_window'
-  echo app;  measure '$build/quillmere'
-" | python3 -c '
+{
+    echo bare; measure "$build/bench/quillmere_bare_window"
+    echo app;  measure "$build/quillmere"
+} | python3 -c '
 import statistics, sys
 rows = {}
 name = None

@@ -1,6 +1,7 @@
 // Fills the application-data folder (as HOME and XDG_DATA_HOME point it) with 10,000 todos and a
 // guest cold archive of 20,000, for the start-up benchmark.
 #include "../sample_todos.h"
+#include "core/clock.h"
 #include "data/local/cold_archived_todo_store.h"
 #include "data/local/preference_store.h"
 #include "data/local/todo_local_store.h"
@@ -15,7 +16,17 @@ int main(int argc, char *argv[]) {
     const int live = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
     const int archived = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 20000;
     auto prefs = PreferenceStore::openSqlite(PreferenceStore::defaultPath());
-    prefs->setString(TodoLocalStore::kPreferenceKey, QString::fromUtf8(encodeTodoList(makeSampleTodos(live))));
+    // Live todos that the start-up sweep leaves alone, as after any earlier start: open, or completed
+    // within the last week.
+    QList<Todo> todos = makeSampleTodos(live);
+    const Instant recent = Clock::system()->now().addSeconds(-3600);
+    for (Todo &t : todos) {
+        if (t.status == TodoStatus::completed || t.status == TodoStatus::archived) {
+            t.status = TodoStatus::completed;
+            t.firstCompletedAt = recent;
+        }
+    }
+    prefs->setString(TodoLocalStore::kPreferenceKey, QString::fromUtf8(encodeTodoList(todos)));
     prefs->flushBlocking();
     QList<Todo> old = makeSampleTodos(archived);
     for (qsizetype i = 0; i < old.size(); ++i) {

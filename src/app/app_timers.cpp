@@ -36,8 +36,9 @@ struct DelayState {
     std::coroutine_handle<> waiter;
 };
 
+// Holds a plain pointer: g++ 12 may destroy an awaiter temporary twice, so it must own nothing.
 struct DelayAwaiter {
-    std::shared_ptr<DelayState> state;
+    DelayState *state;
     bool await_ready() const noexcept { return state->fired; }
     void await_suspend(std::coroutine_handle<> handle) noexcept { state->waiter = handle; }
     void await_resume() const noexcept {}
@@ -57,7 +58,7 @@ std::unique_ptr<AppTimer> startDelay(TimerFactory &factory, std::chrono::millise
 QCoro::Task<> TimerFactory::delay(std::chrono::milliseconds delay) {
     const auto state = std::make_shared<DelayState>();
     const auto timer = startDelay(*this, delay, state);
-    co_await DelayAwaiter{state};
+    co_await DelayAwaiter{state.get()};
 }
 
 std::shared_ptr<TimerFactory> TimerFactory::system() {

@@ -35,6 +35,9 @@ void StartupProbe::attach(QQuickWindow *window) {
     connect(window, &QQuickWindow::frameSwapped, this, [this] {
         if (m_firstFrameEpochMs) return;
         m_firstFrameEpochMs = QDateTime::currentMSecsSinceEpoch();
+        // Stalls count from the first frame on: before it the window is not there to stall.
+        m_maxStallMs = 0;
+        m_sinceTick.restart();
         QTimer::singleShot(m_settle, this, &StartupProbe::report);
     });
 }

@@ -9,9 +9,9 @@ class QQuickWindow;
 
 // A measurement of the start-up for the start-up benchmark (bench/startup_bench.sh), switched on
 // by the environment variable QUILLMERE_STARTUP_PROBE: it prints the wall-clock time of the
-// window's first frame, the longest stall of the UI thread from the probe's start until a settling
-// time after that frame (the todos load and are saved again meanwhile), and the resident memory
-// then; then it quits the application.
+// window's first frame, the longest stall of the UI thread from that frame until a settling time
+// after it (the todos load and are saved again meanwhile), and the resident memory then; then it
+// quits the application.
 class StartupProbe : public QObject {
     Q_OBJECT
 public:
