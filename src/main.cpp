@@ -10,12 +10,9 @@
 #include <QtCore/QUrl>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
-#include <QtQml/QQmlExtensionPlugin>
 #include <QtQuick/QQuickWindow>
 #include <QtQuickControls2/QQuickStyle>
 #include <QtWidgets/QApplication>
-
-Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
 
 namespace {
 
@@ -59,6 +56,8 @@ int main(int argc, char *argv[]) {
     QQmlApplicationEngine engine;
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
                      Qt::QueuedConnection);
+    // The QML modules sit at qrc:/<URI as a path>; Qt 6.4 does not look there by itself.
+    engine.addImportPath(QStringLiteral("qrc:/"));
     engine.load(QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
     if (probe && !engine.rootObjects().isEmpty())
         probe->attach(qobject_cast<QQuickWindow *>(engine.rootObjects().first()));

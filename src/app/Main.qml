@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import Quillmere
+import Quillmere.Ui
 
 // The application window: title, theme and language follow the settings; while the first sync
 // after a sign-in runs, a layer over everything takes all input. The home screens take the place

@@ -1,6 +1,6 @@
 import QtQuick
 import QtQuick.Controls
-import Quillmere
+import Quillmere.Types
 
 // The sheet every full-window editor and report opens in: it slides up over the whole window, or,
 // when the caller sets cardOnWideScreen and the window is at least 720 wide, shows as a centred

@@ -49,7 +49,7 @@ protected:
         component.setData(QByteArray(R"(
 import QtQuick
 import QtQuick.Controls
-import Quillmere
+import Quillmere.Ui
 ApplicationWindow {
     width: )") + QByteArray::number(width) + R"(
     height: 800
