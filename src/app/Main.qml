@@ -16,7 +16,6 @@ QuillmereWindow {
     minimumHeight: 480
     visible: true
     title: QuillmereAppState.windowTitle
-    locale: Qt.locale(QuillmereAppState.localeName)
 
     readonly property var todos: QuillmereAppState.todoController
     readonly property var settings: QuillmereAppState.settingsController

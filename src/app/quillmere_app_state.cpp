@@ -172,6 +172,13 @@ QCoro::Task<> QuillmereAppState::bootstrapBackends() {
     QPointer self(this);
     co_await m_settings->ready().wait();
     if (!self || m_disposed) co_return;
+    co_await setUpBackends();
+}
+
+// The sync store and engine, then the account services; a state error in the first part leaves
+// the app local and the second part still runs.
+QCoro::Task<> QuillmereAppState::setUpBackends() {
+    QPointer self(this);
     try {
         co_await initializeSync();
     } catch (const StateError &) {
@@ -258,17 +265,9 @@ void QuillmereAppState::onAccountRegionChanged() {
 }
 
 QCoro::Task<> QuillmereAppState::rebindRegionBackends() {
-    QPointer self(this);
     m_syncEngine.reset();
     m_syncGateway.reset();
-    try {
-        co_await initializeSync();
-    } catch (const StateError &) {
-    }
-    if (!self || m_disposed) co_return;
-    co_await initializeAccountServices();
-    if (!self || m_disposed) co_return;
-    onBackendsReady();
+    co_await setUpBackends();
 }
 
 QCoro::Task<> QuillmereAppState::initAppReview() {

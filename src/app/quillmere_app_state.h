@@ -235,6 +235,7 @@ private:
     void createControllers();
     void plantCallbacks();
     QCoro::Task<> bootstrapBackends();
+    QCoro::Task<> setUpBackends();
     QCoro::Task<> initializeSync();
     QCoro::Task<> initializeAccountServices();
     void onBackendsReady();

@@ -29,7 +29,7 @@ Popup {
 
     readonly property bool isCard: SystemUi.sheetIsCard(width, cardOnWideScreen)
     readonly property var insets: SystemUi.landscapeAwareInsets(width, height, deviceInsets)
-    readonly property Item content: loader.item
+    readonly property var content: loader.item
     readonly property Item frame: frame
 
     // The value given to finish(), or undefined when the sheet was dismissed.
@@ -90,7 +90,9 @@ Popup {
         }
     }
 
-    contentItem: Item {
+    // Children of the popup fill its content item (padding 0).
+    Item {
+        anchors.fill: parent
         focus: true
         Keys.onEscapePressed: sheet.dismiss()
         transform: Translate { id: slide }
@@ -109,8 +111,7 @@ Popup {
             objectName: sheet.isCard ? "wide-sheet-card" : "fullscreen-sheet-page"
             readonly property size maxCard: SystemUi.cardMaxSize(parent.width, parent.height)
             width: sheet.isCard ? maxCard.width : parent.width
-            height: sheet.isCard ? Math.min(loader.item && loader.item.implicitHeight > 0 ? loader.item.implicitHeight
-                                                                                          : maxCard.height,
+            height: sheet.isCard ? Math.min(loader.implicitHeight > 0 ? loader.implicitHeight : maxCard.height,
                                             maxCard.height)
                                  : parent.height
             x: (parent.width - width) / 2
