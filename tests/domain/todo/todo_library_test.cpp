@@ -1,6 +1,7 @@
 #include "core/app_error.h"
 #include "core/clock.h"
 #include "domain/todo/todo_library.h"
+#include "support/test_support.h"
 
 #include <QtCore/QJsonDocument>
 #include <gtest/gtest.h>
@@ -19,12 +20,6 @@ QString repeated(QStringView unit, int times) {
 }
 
 TodoLibraryProfession profession(const char *id) { return TodoLibraryProfession{QString::fromLatin1(id), {}, {}, {}}; }
-
-QStringList idsOf(const QList<TodoLibraryProfession> &professions) {
-    QStringList ids;
-    for (const auto &p : professions) ids << p.id;
-    return ids;
-}
 }  // namespace
 
 TEST(TodoLibraryDocument, ReadsTrimmedTextsWithDefaultsForAbsentKeys) {
