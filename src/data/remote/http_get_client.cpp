@@ -22,17 +22,13 @@ std::optional<QByteArray> charsetOf(const QByteArray &contentType) {
     }
     return std::nullopt;
 }
-
-bool isJsonType(const QByteArray &contentType) {
-    const QByteArray mime = contentType.split(';').first().trimmed().toLower();
-    return mime == "application/json" || mime.endsWith("+json");
-}
 }  // namespace
 
 std::optional<QString> HttpGetReply::text() const {
-    const auto charset = charsetOf(contentType);
-    if (!charset) return isJsonType(contentType) ? QString::fromUtf8(body) : QString::fromLatin1(body);
-    QStringDecoder decoder(charset->constData(), QStringDecoder::Flag::Stateless);
+    // The documents fetched here are JSON, whose encoding is UTF-8: read as Latin-1, a reply that
+    // declares no charset would turn Chinese into mojibake that still parses.
+    const QByteArray charset = charsetOf(contentType).value_or(QByteArrayLiteral("UTF-8"));
+    QStringDecoder decoder(charset.constData(), QStringDecoder::Flag::Stateless);
     if (!decoder.isValid()) return std::nullopt;
     QString decoded = decoder.decode(body);
     if (decoder.hasError()) return std::nullopt;

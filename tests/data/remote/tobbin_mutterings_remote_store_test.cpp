@@ -89,8 +89,9 @@ TEST(HttpGetReply, DecodesTheDeclaredCharacterSet) {
     const QList<Case> cases = {
         {utf8, "application/json", QStringLiteral("é")},
         {utf8, "application/problem+json", QStringLiteral("é")},
-        {"\xe9", "text/plain", QStringLiteral("é")},  // no charset and not JSON: Latin-1
-        {"\xe9", "", QStringLiteral("é")},
+        {utf8, "text/plain", QStringLiteral("é")},  // no charset: UTF-8, never Latin-1
+        {utf8, "", QStringLiteral("é")},
+        {"\xe9", "text/html", std::nullopt},
         {utf8, "text/plain; charset=\"UTF-8\"", QStringLiteral("é")},
         {"\xe9", "application/json; charset=ISO-8859-1", QStringLiteral("é")},
         {"\xff", "application/json; charset=utf-8", std::nullopt},

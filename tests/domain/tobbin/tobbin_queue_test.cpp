@@ -1,5 +1,6 @@
 #include "domain/tobbin/tobbin_queue.h"
 #include "domain/todo/todo.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,6 @@ Todo runningTodo(const char *id, std::optional<QString> target = std::nullopt) {
     t.tobbinExecutionStatus = QStringLiteral("running");
     t.tobbinTargetWorkerId = target;
     return t;
-}
-
-QStringList idsOf(const QList<Todo> &todos) {
-    QStringList out;
-    for (const auto &t : todos) out << t.id;
-    return out;
 }
 }  // namespace
 

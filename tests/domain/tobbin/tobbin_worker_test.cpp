@@ -2,6 +2,7 @@
 #include "core/json/json_reader.h"
 #include "core/app_error.h"
 #include "domain/tobbin/tobbin_worker.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -23,12 +24,6 @@ TobbinWorker worker(const char *id, TobbinAgentProvider provider = TobbinAgentPr
     w.enabled = enabled;
     w.updatedAt = kNow;
     return w;
-}
-
-QStringList ids(const QList<TobbinWorker> &workers) {
-    QStringList out;
-    for (const auto &w : workers) out << w.id;
-    return out;
 }
 }  // namespace
 
@@ -144,7 +139,7 @@ TEST(TobbinWorkersDocument, ReadsLeniently) {
     FakeClock clock(kNow);
     const auto doc = JsonDocument::parse(R"({"workers":["x",{"id":"w1"},{"id":2},{"id":"w3","enabled":false}],"updatedAt":"2025-01-01T00:00:00Z"})");
     const auto read = TobbinWorkersDocument::fromJson(doc->root().toObject(), clock);
-    EXPECT_EQ(ids(read.workers), (QStringList{"w1", "w3"}));
+    EXPECT_EQ(idsOf(read.workers), (QStringList{"w1", "w3"}));
     EXPECT_EQ(read.updatedAt, Instant::fromUtcFields(2025, 1, 1));
 
     const auto empty = JsonDocument::parse(R"({"workers":{},"updatedAt":1})");
@@ -165,7 +160,7 @@ TEST(TobbinWorkersDocument, MergeKeepsLocalPaths) {
     const auto remoteOnly = worker("theirs", TobbinAgentProvider::codex, QStringLiteral("/theirs"));
 
     const auto merged = TobbinWorkersDocument::mergeRemotePreservingLocalPaths({localOnly, localShared}, {remoteShared, remoteOnly});
-    EXPECT_EQ(ids(merged), (QStringList{"shared", "theirs", "mine"}));
+    EXPECT_EQ(idsOf(merged), (QStringList{"shared", "theirs", "mine"}));
     EXPECT_EQ(merged[0].workspacePath, "/local");
     EXPECT_EQ(merged[0].name, "Renamed");
     EXPECT_EQ(merged[0].agentProvider, TobbinAgentProvider::codex);
