@@ -194,7 +194,7 @@ TEST(TobbinConsoleLauncherTest, AFailedCmdReportsItsErrorOrAFixedText)
     }
 }
 
-TEST(TobbinConsoleLauncherTest, WithoutCmdTheWorkerRunsUnderPwshInATerminalOrDetachedWithItsLog)
+TEST(TobbinConsoleLauncherTest, WithoutCmdTheWorkerRunsUnderPowerShell7InATerminalOrDetachedWithItsLog)
 {
     QTemporaryDir dir;
     const QString workspace = dir.path() + "/ws";

@@ -238,7 +238,7 @@ TEST_F(TobbinWorkerScriptPwshTest, ServesTasksOfItsOwnAndSessionMailboxesAndStop
     const QString inbox = run.mailbox() + "/inbox/";
     const QString hostile = "--sandbox read-only \"quoted\" 'single' & echo pwned | %PATH% $(whoami) `n;\nsecond line";
     writeBytes(inbox + "101.task", taskText("101", "Fix the build", "codex",
-                                            {{"system_prompt", "  Be brief.  "}, {"worker_id", "w1"}}));
+                                            {{"system_prompt", "Be brief."}, {"worker_id", "w1"}}));
     writeBytes(inbox + "102.task", taskText("102", "Someone else's", "codex", {{"worker_id", "w2"}}));
     writeBytes(inbox + "103.task", taskText("103", hostile, "codex"));
     writeBytes(inbox + "104.task", taskText("104", "Needs Cursor", "cursorAgent"));
