@@ -1,11 +1,12 @@
 #pragma once
 
+#include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QtGlobal>
 
 // Collects every message, debug lines included, while it lives (background steps report their
-// failures as one debug line each).
+// failures as one debug line each; failures that lose data as warnings).
 class DebugLogCatcher {
 public:
     DebugLogCatcher() : m_previous(qInstallMessageHandler(&DebugLogCatcher::handler)) {
@@ -25,14 +26,32 @@ public:
         for (const QString &line : m_lines) n += line.startsWith(prefix) ? 1 : 0;
         return n;
     }
-    void clear() { m_lines.clear(); }
+    // The lines written as warnings in one logging category, e.g. "quillmere.storage".
+    QStringList warnings(const QString &category) const {
+        QStringList out;
+        for (const Line &line : m_details)
+            if (line.type == QtWarningMsg && line.category == category) out << line.text;
+        return out;
+    }
+    void clear() {
+        m_lines.clear();
+        m_details.clear();
+    }
 
 private:
-    static void handler(QtMsgType, const QMessageLogContext &, const QString &msg) {
-        if (s_current) s_current->m_lines.append(msg);
+    struct Line {
+        QtMsgType type;
+        QString category;
+        QString text;
+    };
+    static void handler(QtMsgType type, const QMessageLogContext &context, const QString &msg) {
+        if (!s_current) return;
+        s_current->m_lines.append(msg);
+        s_current->m_details.append({type, QString::fromUtf8(context.category), msg});
     }
     inline static DebugLogCatcher *s_current = nullptr;
     QtMessageHandler m_previous;
     DebugLogCatcher *m_outer = nullptr;
     QStringList m_lines;
+    QList<Line> m_details;
 };

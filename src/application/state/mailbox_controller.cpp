@@ -2,15 +2,8 @@
 
 #include "core/async_serial_lock.h"
 #include "core/clock.h"
+#include "core/log_categories.h"
 #include "data/remote/system_mail_source.h"
-
-#include <QtCore/QDebug>
-
-namespace {
-void debugLine(const QString &prefix, const std::exception &e) {
-    qDebug().noquote() << prefix + QString::fromUtf8(e.what());
-}
-}  // namespace
 
 MailboxController::MailboxController(std::shared_ptr<PreferenceStore> preferences, std::shared_ptr<Clock> clock,
                                      QObject *parent)
@@ -82,7 +75,7 @@ QCoro::Task<> MailboxController::persist(QString ownerId, MailboxData mailbox) {
     try {
         co_await m_store.save(ownerId, mailbox);
     } catch (const std::exception &e) {
-        debugLine(QStringLiteral("邮箱保存失败："), e);
+        qCWarning(lcStorage).noquote() << QStringLiteral("邮箱保存失败：") + QString::fromUtf8(e.what());
     }
 }
 
@@ -175,7 +168,7 @@ QCoro::Task<int> MailboxController::pullRemote() {
         const SystemMailPull pull = co_await source->pull();
         if (pull.supported && !pull.mails.isEmpty() && owner == m_ownerId) added = co_await addMails(pull.mails);
     } catch (const std::exception &e) {
-        debugLine(QStringLiteral("系统邮件拉取失败："), e);
+        qCDebug(lcSync).noquote() << QStringLiteral("系统邮件拉取失败：") + QString::fromUtf8(e.what());
     }
     m_pulling = false;
     notify();

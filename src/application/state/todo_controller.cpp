@@ -1,13 +1,13 @@
 #include "application/state/todo_controller.h"
 
 #include "application/state/recently_updated_groups.h"
+#include "core/log_categories.h"
 #include "domain/todo/todo_category.h"
 #include "core/clock.h"
 #include "core/todo_colors.h"
 #include "data/local/cold_archive_policy.h"
 #include "core/app_error.h"
 
-#include <QtCore/QLoggingCategory>
 #include <algorithm>
 #include <vector>
 
@@ -425,9 +425,9 @@ void TodoController::notifyCompleted(const Todo &todo) {
     try {
         m_onTobbinTaskCompleted(todo);
     } catch (const std::exception &e) {
-        qWarning().noquote() << "Task-completed listener failed:" << e.what();
+        qCWarning(lcSupervisor).noquote() << "Task-completed listener failed:" << e.what();
     } catch (...) {
-        qWarning() << "Task-completed listener failed";
+        qCWarning(lcSupervisor) << "Task-completed listener failed";
     }
 }
 

@@ -1,9 +1,9 @@
 #include "application/state/todo_user_template_controller.h"
 
 #include "core/clock.h"
+#include "core/log_categories.h"
 #include "data/local/todo_user_template_local_store.h"
 
-#include <QtCore/QLoggingCategory>
 #include <QtCore/QSet>
 
 TodoUserTemplateController::TodoUserTemplateController(std::shared_ptr<PreferenceStore> preferences,
@@ -19,9 +19,9 @@ void TodoUserTemplateController::callTemplatesChanged() {
     try {
         m_onTemplatesChanged();
     } catch (const std::exception &e) {
-        qWarning().noquote() << "Templates-changed listener failed:" << e.what();
+        qCWarning(lcUi).noquote() << "Templates-changed listener failed:" << e.what();
     } catch (...) {
-        qWarning() << "Templates-changed listener failed";
+        qCWarning(lcUi) << "Templates-changed listener failed";
     }
 }
 

@@ -2,12 +2,12 @@
 
 #include "core/json/json_reader.h"
 #include "core/json/json_writer.h"
+#include "core/log_categories.h"
 #include "data/local/serial_background_queue.h"
 #include "core/atomic_file.h"
 #include "core/app_error.h"
 
 #include <QtCore/QDateTime>
-#include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -68,13 +68,13 @@ struct ColdArchivedTodoStore::Shared {
             target = path + QStringLiteral(".unreadable-") + stamp + QLatin1Char('-') + QString::number(n);
         if (QFile::rename(path, target)) {
             unreadableInPlace.remove(path);
-            qDebug().noquote() << "Cold archive file could not be read (" + reason + "); kept as" << target;
+            qCWarning(lcStorage).noquote() << "Cold archive file could not be read (" + reason + "); kept as" << target;
             return true;
         }
         unreadableInPlace.insert(path);
-        qDebug().noquote() << "Cold archive file could not be read (" + reason +
-                                  ") nor moved aside; it will not be overwritten:"
-                           << path;
+        qCWarning(lcStorage).noquote() << "Cold archive file could not be read (" + reason +
+                                              ") nor moved aside; it will not be overwritten:"
+                                       << path;
         return false;
     }
 

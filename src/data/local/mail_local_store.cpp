@@ -2,11 +2,10 @@
 
 #include "core/clock.h"
 #include "core/json/json_reader.h"
+#include "core/log_categories.h"
 #include "data/local/preference_salvage.h"
 #include "data/local/preference_store.h"
 #include "core/app_error.h"
-
-#include <QtCore/QLoggingCategory>
 
 MailLocalStore::MailLocalStore(std::shared_ptr<PreferenceStore> store, std::shared_ptr<Clock> clock)
     : m_store(std::move(store)), m_clock(clock ? std::move(clock) : Clock::system()) {
@@ -33,7 +32,7 @@ MailboxData MailLocalStore::loadNow(const QString &ownerId) {
     const auto text = m_store->getString(key);
     if (!text) {
         if (m_store->containsKey(key)) {
-            qWarning().noquote() << "Mailbox of" << ownerId << "is not stored as text";
+            qCWarning(lcStorage).noquote() << "Mailbox of" << ownerId << "is not stored as text";
             keepUnreadableValueAside(*m_store, key, m_clock->nowUtc());
         }
         return MailboxData();
@@ -43,12 +42,12 @@ MailboxData MailLocalStore::loadNow(const QString &ownerId) {
         const auto doc = JsonDocument::parse(text->toUtf8());
         MailboxData mailbox = MailboxData::fromJson(doc->root());
         if (readLosesData(doc->root())) {
-            qWarning().noquote() << "Mailbox of" << ownerId << "could not be read in full";
+            qCWarning(lcStorage).noquote() << "Mailbox of" << ownerId << "could not be read in full";
             keepUnreadableValueAside(*m_store, key, m_clock->nowUtc());
         }
         return mailbox;
     } catch (const FormatError &e) {
-        qWarning().noquote() << "Mailbox of" << ownerId << "could not be read:" << e.what();
+        qCWarning(lcStorage).noquote() << "Mailbox of" << ownerId << "could not be read:" << e.what();
         keepUnreadableValueAside(*m_store, key, m_clock->nowUtc());
         return MailboxData();
     }

@@ -1,9 +1,7 @@
 #include "data/local/preference_salvage.h"
 
+#include "core/log_categories.h"
 #include "data/local/preference_store.h"
-
-#include <QtCore/QLoggingCategory>
-
 
 QString unreadableValuePrefix(const QString &key) { return key + QStringLiteral(".unreadable."); }
 
@@ -24,7 +22,7 @@ std::optional<QString> keepValueAside(PreferenceStore &store, const QString &key
     QString asideKey = base;
     for (int n = 2; store.containsKey(asideKey); ++n) asideKey = base + QLatin1Char('.') + QString::number(n);
     store.setValue(asideKey, value);
-    qWarning().noquote() << "Unreadable value of" << key << "kept under" << asideKey;
+    qCWarning(lcStorage).noquote() << "Unreadable value of" << key << "kept under" << asideKey;
     return asideKey;
 }
 

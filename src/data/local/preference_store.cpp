@@ -2,9 +2,9 @@
 
 #include "core/json/json_writer.h"
 #include "core/app_error.h"
+#include "core/log_categories.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDebug>
 #include <QtCore/QDir>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
@@ -159,7 +159,7 @@ private:
     void run() {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
         db.setDatabaseName(m_path);
-        if (!db.open()) qWarning().noquote() << "Preference writer cannot open" << m_path << db.lastError().text();
+        if (!db.open()) qCWarning(lcStorage).noquote() << "Preference writer cannot open" << m_path << db.lastError().text();
         QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         while (true) {
             std::deque<Op> batch;
@@ -227,9 +227,9 @@ private:
                     *op.value);
                 ok = upsert.exec();
             }
-            if (!ok) qDebug().noquote() << "Preference write failed:" << op.key << db.lastError().text();
+            if (!ok) qCWarning(lcStorage).noquote() << "Preference write failed:" << op.key << db.lastError().text();
         }
-        if (!db.commit()) qDebug().noquote() << "Preference commit failed:" << db.lastError().text();
+        if (!db.commit()) qCWarning(lcStorage).noquote() << "Preference commit failed:" << db.lastError().text();
     }
 
     QString m_path;

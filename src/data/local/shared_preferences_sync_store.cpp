@@ -1,9 +1,8 @@
 #include "data/local/shared_preferences_sync_store.h"
 
+#include "core/log_categories.h"
 #include "data/local/preference_store.h"
 #include "core/app_error.h"
-
-#include <QtCore/QDebug>
 
 std::shared_ptr<SharedPreferencesSyncStore> SharedPreferencesSyncStore::create(std::shared_ptr<PreferenceStore> prefs,
                                                                                std::shared_ptr<Clock> clock) {
@@ -24,7 +23,7 @@ void SharedPreferencesSyncStore::setAside(const QString &key, const QString &tex
         // Without the records the cursor would skip everything they held.
         if (key == kRecordsKey) m_prefs->remove(kCursorKey);
     }
-    qDebug().noquote() << "Sync state" << key << "could not be read and was kept as" << asideKey << ":" << reason;
+    qCWarning(lcSync).noquote() << "Sync state" << key << "could not be read and was kept as" << asideKey << ":" << reason;
 }
 
 QList<SyncOperation> SharedPreferencesSyncStore::outboxNow() {

@@ -1,12 +1,12 @@
 #include "data/local/todo_local_store.h"
 
 #include "core/clock.h"
+#include "core/log_categories.h"
 #include "data/local/preference_salvage.h"
 #include "data/local/preference_store.h"
 #include "data/local/serial_background_queue.h"
 #include "core/app_error.h"
 
-#include <QtCore/QDebug>
 #include <QtCore/QFuture>
 #include <QtCore/QPromise>
 #include <QCoro/QCoroFuture>
@@ -20,7 +20,7 @@ namespace {
 // already hold a newer list, so the copy is of the value as it was read.
 void keepAside(PreferenceStore &store, const PreferenceStore::Value &value, const QString &reason) {
     const auto key = keepValueAside(store, TodoLocalStore::kPreferenceKey, value, Clock::system()->nowUtc());
-    qDebug().noquote() << "Stored todo list could not be read (" + reason + "); it is kept under" << key.value_or(QString());
+    qCWarning(lcStorage).noquote() << "Stored todo list could not be read (" + reason + "); it is kept under" << key.value_or(QString());
 }
 
 }  // namespace

@@ -2,11 +2,10 @@
 
 #include "core/clock.h"
 #include "core/json/json_reader.h"
+#include "core/log_categories.h"
 #include "data/local/preference_salvage.h"
 #include "data/local/preference_store.h"
 #include "core/app_error.h"
-
-#include <QtCore/QLoggingCategory>
 
 TodoUserTemplateLocalStore::TodoUserTemplateLocalStore(std::shared_ptr<PreferenceStore> store, std::shared_ptr<Clock> clock)
     : m_store(std::move(store)), m_clock(clock ? std::move(clock) : Clock::system()) {}
@@ -32,7 +31,7 @@ QList<TodoUserTemplate> TodoUserTemplateLocalStore::loadNow() {
         }
         return out;
     } catch (const std::exception &e) {
-        qWarning().noquote() << "Templates could not be read:" << e.what();
+        qCWarning(lcStorage).noquote() << "Templates could not be read:" << e.what();
         try {
             keepUnreadableValueAside(*m_store, kKey, m_clock->nowUtc());
         } catch (const std::exception &) {
@@ -48,7 +47,7 @@ QCoro::Task<> TodoUserTemplateLocalStore::save(QList<TodoUserTemplate> templates
     try {
         m_store->setString(kKey, QString::fromUtf8(encodeTodoUserTemplateList(templates)));
     } catch (const std::exception &e) {
-        qWarning().noquote() << "Templates could not be saved:" << e.what();
+        qCWarning(lcStorage).noquote() << "Templates could not be saved:" << e.what();
         co_return;
     }
     co_await m_store->flush();

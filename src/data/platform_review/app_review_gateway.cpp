@@ -1,12 +1,11 @@
 #include "data/platform_review/app_review_gateway.h"
 
 #include "core/app_error.h"
-
-#include <QtCore/QDebug>
+#include "core/log_categories.h"
 
 namespace {
 void debugLine(const QString &prefix, const std::exception &e) {
-    qDebug().noquote() << prefix + QString::fromUtf8(e.what());
+    qCDebug(lcPlatform).noquote() << prefix + QString::fromUtf8(e.what());
 }
 }  // namespace
 

@@ -1,7 +1,8 @@
 #include "data/sync/pb_auth_storage.h"
 
+#include "core/log_categories.h"
+
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDebug>
 #include <QCoro/QCoroSignal>
 #include <qt6keychain/keychain.h>
 
@@ -44,8 +45,8 @@ KeychainCredentialStore::KeychainCredentialStore(QString service) : m_service(st
 void KeychainCredentialStore::fallBackToMemory(const QString &reason) {
     if (m_memoryOnly) return;
     m_memoryOnly = true;
-    qDebug().noquote() << "No protected credential store is available (" + reason +
-                              "); the sign-in session is kept in memory only for this run.";
+    qCDebug(lcSignIn).noquote() << "No protected credential store is available (" + reason +
+                                       "); the sign-in session is kept in memory only for this run.";
 }
 
 QCoro::Task<std::optional<QString>> KeychainCredentialStore::read(QString key) {

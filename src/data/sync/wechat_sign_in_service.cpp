@@ -1,9 +1,9 @@
 #include "data/sync/wechat_sign_in_service.h"
 
+#include "core/log_categories.h"
 #include "core/url_launcher.h"
 #include "data/local/preference_store.h"
 
-#include <QtCore/QDebug>
 #include <QtCore/QPointer>
 #include <QtCore/QRandomGenerator>
 #include <QtCore/QTimer>
@@ -154,14 +154,14 @@ bool WeChatSignInService::completeDesktopCallback(const QUrl &link) {
     }
     if (!isWaiting()) {
         if (callback->state.isEmpty() || callback->state != m_pendingState) {
-            qDebug("WeChat callback ignored: no sign-in of this device waits for its state");
+            qCDebug(lcSignIn, "WeChat callback ignored: no sign-in of this device waits for its state");
             return true;
         }
         m_keptCallback = callback;
         return true;
     }
     if (callback->state != m_expectedState) {
-        qDebug("WeChat callback ignored: its state is not the one the waiting sign-in expects");
+        qCDebug(lcSignIn, "WeChat callback ignored: its state is not the one the waiting sign-in expects");
         return true;
     }
     m_wait->fulfil(*callback);

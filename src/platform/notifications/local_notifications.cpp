@@ -2,9 +2,9 @@
 
 #include "core/clock.h"
 #include "core/app_error.h"
+#include "core/log_categories.h"
 
 #include <QtCore/QDateTime>
-#include <QtCore/QDebug>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QIcon>
@@ -161,7 +161,7 @@ QCoro::Task<> DesktopLocalNotifications::zonedSchedule(NotificationRequest reque
         try {
             target->show(request);
         } catch (const std::exception &e) {
-            qDebug().noquote() << QStringLiteral("待办提醒显示失败：") + QString::fromUtf8(e.what());
+            qCDebug(lcPlatform).noquote() << QStringLiteral("待办提醒显示失败：") + QString::fromUtf8(e.what());
         }
     });
     co_return;

@@ -2,11 +2,11 @@
 
 #include "core/clock.h"
 #include "core/app_error.h"
+#include "core/log_categories.h"
 #include "domain/todo/todo.h"
 #include "platform/notifications/todo_reminder_policy.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDebug>
 #include <QtCore/QHash>
 
 using namespace todo_reminder_policy;
@@ -19,7 +19,7 @@ TodoReminderTexts g_texts;
 
 QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
-void debugLine(const QString &line) { qDebug().noquote() << line; }
+void debugLine(const QString &line) { qCDebug(lcPlatform).noquote() << line; }
 
 // Built outside the coroutines: g++ 12 mishandles braced temporaries inside them.
 NotificationChannel reminderChannel(const TodoReminderTexts &texts) {

@@ -3,6 +3,7 @@
 #include "data/local/cold_archived_todo_store.h"
 #include "data/local/todo_samples.h"
 #include "core/app_error.h"
+#include "support/debug_log_catcher.h"
 #include "support/test_support.h"
 
 #include <QtCore/QDir>
@@ -150,6 +151,7 @@ TEST_F(ColdArchiveStoreTest, UnreadableFileIsStillPresentAfterTheNextSave) {
         const QString owner = u"owner%1"_s.arg(++round);
         const QString path = store.filePathFor(owner);
         writeAll(path, bytes);
+        DebugLogCatcher log;
         try {
             EXPECT_TRUE(runTask(store.load(owner)).isEmpty());
         } catch (const FormatError &) {
@@ -161,6 +163,7 @@ TEST_F(ColdArchiveStoreTest, UnreadableFileIsStillPresentAfterTheNextSave) {
         const QStringList kept = QDir(archiveDir()).entryList({QFileInfo(path).fileName() + u".unreadable-*"_s});
         ASSERT_EQ(kept.size(), 1) << bytes.toStdString();
         EXPECT_EQ(readAll(archiveDir() + u'/' + kept.first()), bytes);
+        EXPECT_EQ(log.warnings(u"quillmere.storage"_s).filter(u"Cold archive file could not be read"_s).size(), 1);
     }
 }
 

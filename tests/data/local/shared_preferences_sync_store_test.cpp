@@ -2,6 +2,7 @@
 #include "data/local/preference_store.h"
 #include "data/local/shared_preferences_sync_store.h"
 #include "core/app_error.h"
+#include "support/debug_log_catcher.h"
 #include "support/test_support.h"
 
 #include <QtCore/QTemporaryDir>
@@ -63,8 +64,10 @@ TEST_F(SyncStoreTest, UnreadableValuesAreKeptAsideAndRaiseOneRequeueRequest) {
     prefs->setString(SharedPreferencesSyncStore::kOutboxKey, QStringLiteral("{}"));
     clock->advanceSeconds(5);
 
+    DebugLogCatcher log;
     EXPECT_TRUE(runTask(store->readRecords()).isEmpty());
     EXPECT_TRUE(runTask(store->readOutbox()).isEmpty());
+    EXPECT_EQ(log.warnings(QStringLiteral("quillmere.sync")).filter(QStringLiteral("could not be read")).size(), 2);
     const QString suffix = QStringLiteral(".unreadable.2025-03-07T09:05:08.042Z");
     EXPECT_EQ(prefs->getString(SharedPreferencesSyncStore::kRecordsKey + suffix), QStringLiteral("[{\"entityType\":1}"));
     EXPECT_EQ(prefs->getString(SharedPreferencesSyncStore::kOutboxKey + suffix), QStringLiteral("{}"));

@@ -2,6 +2,7 @@
 #include "data/local/todo_local_store.h"
 #include "data/local/todo_samples.h"
 #include "core/app_error.h"
+#include "support/debug_log_catcher.h"
 #include "support/test_support.h"
 
 #include <QtCore/QTemporaryDir>
@@ -64,7 +65,9 @@ TEST(TodoLocalStore, UnreadableTextFailsTheLoadAndSurvivesTheNextSave) {
             auto prefs = PreferenceStore::openSqlite(path);
             prefs->setString(u"todos.v1"_s, text);
             TodoLocalStore store(prefs);
+            DebugLogCatcher log;
             EXPECT_THROW(runTask(store.load()), FormatError) << text.left(40).toStdString();
+            EXPECT_EQ(log.warnings(u"quillmere.storage"_s).filter(u"Stored todo list could not be read"_s).size(), 1);
             // A second failing load (a restart without a save) keeps no second copy.
             EXPECT_THROW(runTask(store.load()), FormatError);
             runTask(store.save(sampleTodos(2)));

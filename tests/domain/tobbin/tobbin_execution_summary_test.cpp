@@ -1,0 +1,238 @@
+#include "domain/tobbin/tobbin_execution_summary.h"
+
+#include <QtCore/QFile>
+#include <gtest/gtest.h>
+
+namespace {
+using S = TobbinExecutionSummary;
+using P = TobbinAgentProvider;
+
+const QString kFailedSummary = QStringLiteral("执行失败，查看日志定位原因");
+
+QString agentLog(const char *name) {
+    QFile file(QStringLiteral(QUILLMERE_SOURCE_DIR "/tests/domain/tobbin/agent_logs/") + QLatin1String(name));
+    if (!file.open(QIODevice::ReadOnly)) ADD_FAILURE() << "missing fixture " << name;
+    return QString::fromUtf8(file.readAll());
+}
+
+QString lines(std::initializer_list<const char *> parts) {
+    QStringList out;
+    for (const char *p : parts) out << QString::fromUtf8(p);
+    return out.join(QLatin1Char('\n'));
+}
+
+std::string show(const std::optional<QString> &v) { return v ? "\"" + v->toStdString() + "\"" : "(none)"; }
+}  // namespace
+
+// Recorded-style streams of both agents, read end to end the way a consumed result reads them.
+TEST(TobbinExecutionSummary, AgentStreams) {
+    struct Case {
+        const char *file;
+        std::optional<P> agent;
+        std::optional<QString> session;
+        std::optional<QString> answer;
+        QString transcript;
+        std::optional<QString> failure;
+        QString report;   // fullText
+        QString status;   // from a reported "failed"
+        QString summary;  // from the result file's kFailedSummary
+    };
+    const QString cursorAnswer = QStringLiteral("I'll look at the failing test first.Fixed the off-by-one in parser.cpp;\nall tests pass.");
+    const QString gptFailure = QStringLiteral("The 'gpt-9' model is not supported when using Codex with a ChatGPT account.");
+    const QString signIn = QStringLiteral("Error: Authentication required. Please run 'cursor-agent login' first,\nor set CURSOR_API_KEY.");
+    const QString resumeFailure = QStringLiteral("Error: thread/resume failed: no rollout found for thread id 0199-missing");
+    const QString truncated = QStringLiteral("Renamed the \"old\" helper\nand updated its calls ");
+    const QList<Case> cases = {
+        // The final result joins the two messages without a separator: the conversation shows once.
+        {"cursor_success.log", P::cursorAgent, QStringLiteral("c0ffee-1"), cursorAnswer,
+         QStringLiteral("I'll look at the failing test first.\n\nFixed the off-by-one in parser.cpp;\nall tests pass."), std::nullopt,
+         cursorAnswer, QStringLiteral("completed"),
+         QStringLiteral("I'll look at the failing test first.Fixed the off-by-one in parser.cpp; all tests pass.")},
+        // Reasoning, commands and file changes stay out; "turn.completed" is no success of its own.
+        {"codex_success.log", P::codex, QStringLiteral("0199a213-81c0-7800-8aa1-bbab2a035a53"), std::nullopt,
+         QStringLiteral("Updated README.md:\n- added the build steps"), std::nullopt,
+         QStringLiteral("Updated README.md:\n- added the build steps"), QStringLiteral("failed"),
+         QStringLiteral("Updated README.md: - added the build steps")},
+        // A failed turn whose message is JSON text: its inner message leads the report.
+        {"codex_failed.log", P::codex, QStringLiteral("t-failed"), std::nullopt, QStringLiteral("Starting the refactor."), gptFailure,
+         gptFailure + QStringLiteral("\n\nStarting the refactor."), QStringLiteral("failed"),
+         gptFailure + QStringLiteral(" Starting the refactor.")},
+        {"codex_api_error.log", P::codex, QStringLiteral("t-401"), std::nullopt, QString(),
+         QStringLiteral("unexpected status 401 Unauthorized: Incorrect API key provided."),
+         QStringLiteral("unexpected status 401 Unauthorized: Incorrect API key provided."), QStringLiteral("failed"),
+         QStringLiteral("unexpected status 401 Unauthorized: Incorrect API key provided.")},
+        // An error event that a finished turn followed was only a warning.
+        {"codex_recovered_error.log", P::codex, QStringLiteral("t-ok"), std::nullopt, QStringLiteral("Done after a reconnect."),
+         std::nullopt, QStringLiteral("Done after a reconnect."), QStringLiteral("failed"), QStringLiteral("Done after a reconnect.")},
+        // Prompt line plus plain text: the prompt is never the answer; the failure text is the report.
+        {"cursor_not_signed_in.log", P::cursorAgent, std::nullopt, std::nullopt, signIn, signIn, signIn, QStringLiteral("failed"),
+         QStringLiteral("Error: Authentication required. Please run 'cursor-agent login' first, or set CURSOR_API_KEY.")},
+        {"codex_resume_unknown.log", P::codex, std::nullopt, std::nullopt, resumeFailure, resumeFailure, resumeFailure,
+         QStringLiteral("failed"), resumeFailure},
+        // A resumed session that ended with an empty result: blank report, a human summary.
+        {"cursor_resumed_empty.log", P::cursorAgent, QStringLiteral("c0ffee-2"), QString(), QString(), std::nullopt, QString(),
+         QStringLiteral("completed"), S::kNoDisplayableResult},
+        // Cut inside the final result, on a lone backslash.
+        {"cursor_truncated.log", P::cursorAgent, QStringLiteral("c0ffee-3"), truncated, truncated, std::nullopt, truncated,
+         QStringLiteral("failed"), QStringLiteral("Renamed the \"old\" helper and updated its calls")},
+        // A result that only wraps up a background shell is neither the answer nor a failure.
+        {"cursor_background_shell.log", P::cursorAgent, QStringLiteral("c0ffee-4"), std::nullopt,
+         QStringLiteral("All done: migrated the config."), std::nullopt, QStringLiteral("All done: migrated the config."),
+         QStringLiteral("completed"), QStringLiteral("All done: migrated the config.")},
+        // Older shapes: Codex's {"id","msg"} envelope and "item_type" items, Cursor without subtype.
+        {"codex_legacy.log", P::codex, QStringLiteral("legacy-1"), std::nullopt, QStringLiteral("Added CHANGELOG.md."), std::nullopt,
+         QStringLiteral("Added CHANGELOG.md."), QStringLiteral("failed"), QStringLiteral("Added CHANGELOG.md.")},
+        {"codex_item_type.log", P::codex, QStringLiteral("t-items"), std::nullopt, QStringLiteral("Older item answer."), std::nullopt,
+         QStringLiteral("Older item answer."), QStringLiteral("failed"), QStringLiteral("Older item answer.")},
+        {"cursor_older.log", P::cursorAgent, QStringLiteral("c-old"), QStringLiteral("Plain string content."),
+         QStringLiteral("Plain string content."), std::nullopt, QStringLiteral("Plain string content."), QStringLiteral("completed"),
+         QStringLiteral("Plain string content.")},
+        // Unknown events, non-text types, arrays, broken lines and stray text are passed over.
+        {"unknown_events.log", P::cursorAgent, QStringLiteral("c-unk"), QStringLiteral("Visible."), QStringLiteral("Visible."),
+         std::nullopt, QStringLiteral("Visible."), QStringLiteral("completed"), QStringLiteral("Visible.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString log = agentLog(c.file);
+        EXPECT_EQ(S::inferAgentProvider(log), c.agent);
+        EXPECT_EQ(S::extractSessionId(log), c.session);
+        EXPECT_EQ(S::extractedAgentResult(log), c.answer) << show(S::extractedAgentResult(log));
+        EXPECT_EQ(S::readableTranscript(log), c.transcript);
+        EXPECT_EQ(S::agentFailure(log), c.failure) << show(S::agentFailure(log));
+        EXPECT_EQ(S::fullText(log), c.report);
+        EXPECT_EQ(S::resolveReportedStatus(QStringLiteral(" failed "), log), c.status);
+
+        const TobbinRunOutcome outcome = S::summarizeRun(log, QStringLiteral("failed"), kFailedSummary, std::nullopt);
+        EXPECT_EQ(outcome.report, c.report);
+        EXPECT_EQ(outcome.summary, c.summary);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.sessionId, c.session);
+    }
+}
+
+TEST(TobbinExecutionSummary, RunOutcomeKeepsWhatTheOutputCannotTell) {
+    // Only commands and no message: nothing to show, so the result file's summary stays, and the
+    // report is blank rather than the raw events.
+    const QString commandsOnly = lines({
+        R"({"type":"thread.started","thread_id":"t-cmd"})",
+        R"({"type":"item.completed","item":{"id":"i","type":"command_execution","command":"make","status":"completed"}})",
+        R"({"type":"turn.completed","usage":{"output_tokens":1}})",
+    });
+    TobbinRunOutcome outcome = S::summarizeRun(commandsOnly, QStringLiteral("completed"), QStringLiteral("执行完成"), QStringLiteral(" s-given "));
+    EXPECT_EQ(outcome, (TobbinRunOutcome{QString(), QStringLiteral("执行完成"), QStringLiteral("completed"), QStringLiteral(" s-given ")}));
+
+    // A plain-text log: the trimmed text is the report, folded onto one line as the summary.
+    outcome = S::summarizeRun(QStringLiteral("\n  line one  \r\n\r\n line two\n"), QStringLiteral("failed"), kFailedSummary, std::nullopt);
+    EXPECT_EQ(outcome.report, QStringLiteral("line one  \r\n\r\n line two"));
+    EXPECT_EQ(outcome.summary, QStringLiteral("line one line two"));
+    EXPECT_EQ(outcome.status, QStringLiteral("failed"));
+
+    // The worker script's own "not ready" message: which agent, and the message as the report.
+    const QString notReady = QStringLiteral("Cursor Agent 未就绪，请重启 Worker 并完成安装/登录。");
+    EXPECT_EQ(S::inferAgentProvider(notReady), P::cursorAgent);
+    EXPECT_EQ(S::inferAgentProvider(QStringLiteral("Codex 未就绪，请重启 Worker 并完成安装/登录。")), P::codex);
+    EXPECT_EQ(S::summarizeRun(notReady, QStringLiteral("failed"), kFailedSummary, std::nullopt).report, notReady);
+}
+
+TEST(TobbinExecutionSummary, BlankInput) {
+    for (const QString &blank : {QString(), QStringLiteral(" \n\t ")}) {
+        EXPECT_EQ(S::inferAgentProvider(blank), std::nullopt);
+        EXPECT_EQ(S::extractSessionId(blank), std::nullopt);
+        EXPECT_EQ(S::extractedAgentResult(blank), std::nullopt);
+        EXPECT_EQ(S::readableTranscript(blank), QString());
+        EXPECT_EQ(S::fullText(blank), blank);
+        EXPECT_TRUE(S::extractPromptHeadline(blank, QStringLiteral("S")).isEmpty());
+        EXPECT_EQ(S::resolveReportedStatus(QStringLiteral(" failed "), blank), QStringLiteral("failed"));
+    }
+}
+
+TEST(TobbinExecutionSummary, AgentInference) {
+    struct Case {
+        QString log;
+        std::optional<P> expected;
+    };
+    const QList<Case> cases = {
+        // The shape of the events outranks the agent the prompt line declared.
+        {lines({R"({"type":"prompt","agent_provider":"codex"})", R"({"type":"result","session_id":"c1"})"}), P::cursorAgent},
+        {lines({R"({"type":"prompt","agentProvider":"cursor"})", R"({"type":"system"})"}), P::cursorAgent},
+        // Codex shapes decide at once; a later Cursor-looking line changes nothing.
+        {lines({R"({"type":"item.started"})", R"({"type":"result","session_id":"c1"})"}), P::codex},
+        // The last signalling line wins.
+        {lines({R"({"type":"x","thread_id":"t"})", R"({"type":"result","session_id":"c1"})"}), P::cursorAgent},
+        {lines({R"({"type":"result","session_id":"c1"})", R"({"type":"x","thread_id":"t"})"}), P::codex},
+        // Types compare exactly as written here.
+        {QStringLiteral(R"({"type":" Result ","session_id":"c1"})"), std::nullopt},
+        {QStringLiteral("plain words"), std::nullopt},
+    };
+    for (const Case &c : cases) EXPECT_EQ(S::inferAgentProvider(c.log), c.expected) << c.log.toStdString();
+}
+
+TEST(TobbinExecutionSummary, SessionIdSearch) {
+    // A "session_id" that is not text hides that line's "thread_id"; the search goes on upwards.
+    EXPECT_EQ(S::extractSessionId(lines({R"({"session_id":" early "})", R"({"session_id":7,"thread_id":"hidden"})", "tail text"})),
+              QStringLiteral("early"));
+    EXPECT_EQ(S::extractSessionId(QStringLiteral(R"({"thread_id":"t1"})")), QStringLiteral("t1"));
+    // Without a line of its own, the last object of the text still counts.
+    EXPECT_EQ(S::extractSessionId(QStringLiteral(R"(done: {"session_id":"inline"})")), QStringLiteral("inline"));
+}
+
+TEST(TobbinExecutionSummary, TranscriptDeduplication) {
+    auto assistant = [](const char *text) {
+        QString escaped = QString::fromUtf8(text).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+        return QStringLiteral(R"({"type":"assistant","message":{"content":[{"type":"text","text":"%1"}]}})").arg(escaped);
+    };
+    struct Case {
+        QStringList blocks;
+        QString expected;
+    };
+    const QList<Case> cases = {
+        {{assistant("Same."), assistant("Same.")}, QStringLiteral("Same.")},
+        // The fuller, two-line form takes the first one's place.
+        {{assistant("alpha beta"), assistant("Next."), assistant("alpha\nbeta")}, QStringLiteral("alpha\nbeta\n\nNext.")},
+        // A final message repeating the conversation so far is dropped, with or without separators.
+        {{assistant("X"), assistant("Y"), assistant("X\nY")}, QStringLiteral("X\n\nY")},
+        {{assistant("One."), assistant("Two."), assistant("One.Two.")}, QStringLiteral("One.\n\nTwo.")},
+        // A single earlier message is not a conversation to repeat: different spacing stays.
+        {{assistant("ab"), assistant("a b")}, QStringLiteral("ab\n\na b")},
+    };
+    for (const Case &c : cases) EXPECT_EQ(S::readableTranscript(c.blocks.join(QLatin1Char('\n'))), c.expected) << c.blocks.join(QLatin1Char('|')).toStdString();
+}
+
+TEST(TobbinExecutionSummary, PromptHeadline) {
+    const QString system = QStringLiteral("You are careful.");
+    auto prompt = [](const QString &content, const QString &title = QStringLiteral("Title line\nsecond")) {
+        QString c = content;
+        c.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
+        return QStringLiteral(R"({"type":"prompt","title":"%1","content":"%2"})").arg(QString(title).replace(QLatin1Char('\n'), QStringLiteral("\\n")), c);
+    };
+    struct Case {
+        QString log;
+        TobbinPromptHeadline expected;
+    };
+    const QList<Case> cases = {
+        {prompt(QStringLiteral("You are careful.\n\nFix it\n\nThe note\n  spans   lines")),
+         {QStringLiteral("Fix it"), QStringLiteral("The note spans lines")}},
+        {prompt(QStringLiteral("Other   start\nstill first\n\nrest")), {QStringLiteral("Other start still first"), QStringLiteral("rest")}},
+        {prompt(QStringLiteral("Only a title")), {QStringLiteral("Only a title"), std::nullopt}},
+        // Nothing after the system prompt: the title's first line.
+        {prompt(QStringLiteral("You are careful.")), {QStringLiteral("Title line"), std::nullopt}},
+        // The agent's echo of the prompt comes before the prompt line's own content.
+        {lines({prompt(QStringLiteral("From prompt")).toUtf8().constData(),
+                R"({"type":"user","message":{"content":[{"type":"text","text":"From user"}]}})"}),
+         {QStringLiteral("From user"), std::nullopt}},
+    };
+    for (const Case &c : cases) EXPECT_EQ(S::extractPromptHeadline(c.log, system), c.expected) << c.log.toStdString();
+}
+
+TEST(TobbinExecutionSummary, TruncatedResultBeforeOtherOutput) {
+    // The cut line is followed by the agent's error output: the salvage stops at the line break.
+    const QString log = lines({R"({"type":"result","subtype":"success","result":"Half a \u00e9 sent)", "Killed"});
+    EXPECT_EQ(S::extractedAgentResult(log), QStringLiteral("Half a é sent"));
+}
+
+TEST(TobbinExecutionSummary, StoredReportsShowAsTheyAre) {
+    // A report already stored as text may quote JSON; without events it is not read as a log.
+    const QString report = QStringLiteral("Set the option:\n{\"retries\": 3}\n");
+    EXPECT_EQ(S::fullText(report), report.trimmed());
+    EXPECT_EQ(S::compact(QStringLiteral("  a  b \n\n\t\n c\r\nd ")), QStringLiteral("a  b c d"));
+}
