@@ -753,14 +753,17 @@ function Invoke-Agent($Task) {
         $process.StandardInput.Close()
         $copies = @($process.StandardOutput.BaseStream.CopyToAsync($out), $process.StandardError.BaseStream.CopyToAsync($err))
         $interruptPath = Join-Path (Join-Path $Task.Mailbox 'control') ($Task.Id + '.interrupt')
+        # Interrupts are looked for four times a second, the heartbeat written once a second.
+        $tick = 0
         while ($true) {
             if ($stage -eq '' -and (Test-Path -LiteralPath $interruptPath)) {
                 $stage = 'processTree'
                 Write-Host ('[interrupt] ' + $Task.Id + '：收到中断请求，结束本次执行进程')
                 Stop-AgentTree $process $ownGroup
             }
-            if ($process.WaitForExit(1000)) { break }
-            Write-Heartbeat
+            if ($process.WaitForExit(250)) { break }
+            $tick++
+            if ($tick % 4 -eq 0) { Write-Heartbeat }
         }
         $process.WaitForExit()
         # A child that escaped the kill may keep the pipes open; do not wait on it for ever.

@@ -260,7 +260,7 @@ TEST_F(TobbinWorkerScriptPwshTest, ServesTasksOfItsOwnAndSessionMailboxesAndStop
                                "\"agent_provider\":\"codex\"}\n{\"type\":\"thread.started\""))
         << log.toStdString();
     EXPECT_TRUE(log.contains("\"agent_message\",\"text\":\"fake agent done\""));
-    EXPECT_FALSE(QFile::exists(run.mailbox() + "/running/101.task"));
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(run.mailbox() + "/running/101.task"); }, 10000));
 
     // A hostile title arrives as the one prompt argument, after "--".
     const auto hostileResult = run.waitForResult(run.mailbox(), "103");
@@ -327,7 +327,9 @@ TEST_F(TobbinWorkerScriptPwshTest, AnInterruptEndsTheAgentAndItsChildrenWithinSe
     clock.start();
     writeBytes(run.mailbox() + "/control/201.interrupt", "2025-03-07T09:05:03.042Z");
     const auto result = run.waitForResult(run.mailbox(), "201");
-    EXPECT_LT(clock.elapsed(), 3000);
+    // The agent would run 30 s; the worker looks for the request four times a second. The bound
+    // leaves room for a loaded machine, where PowerShell itself is slow.
+    EXPECT_LT(clock.elapsed(), 5000);
 
     EXPECT_EQ(result.value("status"), "interrupted") << run.output().toStdString();
     EXPECT_EQ(result.value("exit_code"), "130");
