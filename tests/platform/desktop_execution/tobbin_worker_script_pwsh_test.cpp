@@ -4,7 +4,6 @@
 #include "support/test_support.h"
 
 #include <QtCore/QCoreApplication>
-#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
@@ -12,7 +11,6 @@
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
-#include <QtCore/QThread>
 #include <gtest/gtest.h>
 #include <csignal>
 #include <functional>
@@ -93,17 +91,6 @@ QList<QStringList> recordedRuns(const QString &path)
         start = end + 1;
     }
     return runs;
-}
-
-bool waitUntil(const std::function<bool()> &done, int milliseconds = 30000)
-{
-    QDeadlineTimer deadline(milliseconds);
-    while (!done()) {
-        if (deadline.hasExpired()) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-        QThread::msleep(20);
-    }
-    return true;
 }
 
 bool processAlive(qint64 pid)
