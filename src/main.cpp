@@ -3,11 +3,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QUrl>
 #include <QtQml/QQmlApplicationEngine>
-#include <QtQml/QQmlExtensionPlugin>
 #include <QtQuickControls2/QQuickStyle>
 #include <QtWidgets/QApplication>
-
-Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
 
 int main(int argc, char *argv[]) {
     tuneAllocatorForLargeDocuments();
@@ -20,6 +17,8 @@ int main(int argc, char *argv[]) {
     QQmlApplicationEngine engine;
     QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
                      Qt::QueuedConnection);
+    // The QML modules sit at qrc:/<URI as a path>; Qt 6.4 does not look there by itself.
+    engine.addImportPath(QStringLiteral("qrc:/"));
     engine.load(QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
     return app.exec();
 }

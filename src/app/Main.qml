@@ -1,7 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quillmere
+import Quillmere.Ui
 
 // The main window. The home screens take the place of the placeholder as they arrive.
 QuillmereWindow {

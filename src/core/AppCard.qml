@@ -1,5 +1,5 @@
 import QtQuick
-import Quillmere
+import Quillmere.Types
 
 // A card surface: card background, corners of 16 and a border of the outline at 0.55.
 Rectangle {

@@ -1,5 +1,5 @@
 import QtQuick
-import Quillmere
+import Quillmere.Types
 import QtQuick.Controls
 
 // An icon button in the accent colour with a tooltip that also names it for assistive technology.

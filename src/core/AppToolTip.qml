@@ -1,5 +1,5 @@
 import QtQuick
-import Quillmere
+import Quillmere.Types
 import QtQuick.Controls
 
 // A tooltip in the snack-bar colours whose text is always plain text (names in it come from

@@ -1,5 +1,5 @@
 import QtQuick
-import Quillmere
+import Quillmere.Types
 import QtQuick.Controls
 import QtQuick.Layouts
 

@@ -1,5 +1,6 @@
+pragma ComponentBehavior: Bound
 import QtQuick
-import Quillmere
+import Quillmere.Types
 import QtQuick.Controls
 
 // One selectable run of markdown text, drawn as plain text: inline bold, `code` and link labels

@@ -1,5 +1,5 @@
 import QtQuick
-import Quillmere
+import Quillmere.Types
 
 // One glyph of the Material icon font, by name ("open_in_new").
 Text {

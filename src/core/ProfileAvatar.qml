@@ -1,5 +1,5 @@
 import QtQuick
-import Quillmere
+import Quillmere.Types
 
 // The round profile avatar of an id: its icon in the accent on a soft highlight circle. The
 // default id ("brand") shows a sun by day and a moon by night and switches by itself.

@@ -1,5 +1,5 @@
 import QtQuick
-import Quillmere
+import Quillmere.Types
 
 // Agent reports and the daily report: headings, paragraphs, bullet and numbered lists, fenced
 // code, inline bold, code and link labels, in the palette's colours. Every piece is plain text.
@@ -36,6 +36,9 @@ Column {
         lineHeight: root.lineHeight
     }
 
+    // The delegate and the blocks read the root's properties by its id. Qt 6.4's qmllint wants
+    // bound components for that, but its Loader cannot create bound components.
+    // qmllint disable unqualified
     Repeater {
         model: root.blocks
         delegate: Item {
@@ -86,10 +89,12 @@ Column {
     Component {
         id: bulletBlock
         Column {
+            id: bullets
             property var block: ({})
             Repeater {
-                model: block.items || []
+                model: bullets.block.items || []
                 delegate: Row {
+                    id: bulletRow
                     required property string modelData
                     width: parent ? parent.width : 0
                     bottomPadding: 4
@@ -105,7 +110,7 @@ Column {
                     }
                     MarkdownInlineText {
                         width: parent.width - bullet.width
-                        source: modelData
+                        source: bulletRow.modelData
                         font: root.baseFont(root.baseSize, root.baseWeight)
                         color: root.baseColor
                         lineHeight: root.lineHeight
@@ -119,10 +124,12 @@ Column {
     Component {
         id: orderedBlock
         Column {
+            id: ordered
             property var block: ({})
             Repeater {
-                model: block.items || []
+                model: ordered.block.items || []
                 delegate: Row {
+                    id: orderedRow
                     required property var modelData
                     width: parent ? parent.width : 0
                     leftPadding: modelData.indent
@@ -130,15 +137,15 @@ Column {
 
                     Text {
                         id: label
-                        width: modelData.labelWidth
-                        text: modelData.label
+                        width: orderedRow.modelData.labelWidth
+                        text: orderedRow.modelData.label
                         textFormat: Text.PlainText
                         font: root.baseFont(root.baseSize, Font.DemiBold)
                         color: AppTheme.accentSoft
                     }
                     MarkdownInlineText {
                         width: parent.width - parent.leftPadding - label.width
-                        source: modelData.text
+                        source: orderedRow.modelData.text
                         font: root.baseFont(root.baseSize, root.baseWeight)
                         color: root.baseColor
                         lineHeight: root.lineHeight
@@ -152,6 +159,7 @@ Column {
     Component {
         id: codeBlock
         Rectangle {
+            id: code
             property var block: ({})
             objectName: "markdownCode"
             implicitHeight: codeColumn.implicitHeight + 24
@@ -170,7 +178,7 @@ Column {
                 Text {
                     visible: text !== ""
                     bottomPadding: 6
-                    text: block.language || ""
+                    text: code.block.language || ""
                     textFormat: Text.PlainText
                     font: root.baseFont(12, Font.DemiBold)
                     color: AppTheme.mutedInk
@@ -178,7 +186,7 @@ Column {
                 MarkdownInlineText {
                     width: parent.width
                     marks: false
-                    source: block.code || ""
+                    source: code.block.code || ""
                     font: {
                         const f = root.baseFont(13.5, root.baseWeight)
                         f.family = AppTheme.monospaceFamily
@@ -190,4 +198,5 @@ Column {
             }
         }
     }
+    // qmllint enable unqualified
 }

@@ -1,5 +1,5 @@
 import QtQuick
-import Quillmere
+import Quillmere.Types
 import QtQuick.Controls
 
 // The small fox that marks a supervisor todo: the image fitted into size × size with 4 of space

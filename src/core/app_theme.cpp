@@ -1,7 +1,6 @@
 #include "core/app_theme.h"
 
 #include "core/material_icons.h"
-#include "core/qml_function_property.h"
 
 #include <QtCore/QVariantAnimation>
 #include <QtQml/QJSEngine>
@@ -102,14 +101,7 @@ FontsScope::FontsScope(QObject *parent) : QObject(parent) {
     connect(AppTheme::instance(), &AppTheme::fontChanged, this, &FontsScope::changed);
 }
 
-FontsScope *FontsScope::create(QQmlEngine *, QJSEngine *engine) {
-    auto *scope = new FontsScope();
-    scope->m_font = makeQmlFunctionProperty(
-        engine, scope,
-        "(function (s) { return function (size, weight) { return s.fontAt(size, weight === undefined ? 400 : weight) } })");
-    scope->m_px = makeQmlFunctionProperty(engine, scope, "(function (s) { return function (size) { return s.pxAt(size) } })");
-    return scope;
-}
+FontsScope *FontsScope::create(QQmlEngine *, QJSEngine *) { return new FontsScope(); }
 
 int FontsScope::pxAt(double size) const {
     return qMax(1, qRound(size * AppTypography::effectiveTextScale(1.0, AppTheme::instance()->fontScale())));

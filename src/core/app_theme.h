@@ -8,7 +8,6 @@
 #include <QtCore/QVariantMap>
 #include <QtGui/QColor>
 #include <QtGui/QFont>
-#include <QtQml/QJSValue>
 #include <QtQml/qqmlregistration.h>
 
 class QQmlEngine;
@@ -151,21 +150,18 @@ private:
     QVariantAnimation *m_animation;
 };
 
-// Fonts of the theme at any size, for QML:
-//   font: Fonts.font(15, Font.DemiBold)     the theme's family at 15 (times the size factor)
-//   font.pixelSize: Fonts.px(13)            a size with the factor applied
-// Both are properties holding functions, so bindings follow a change of the font settings.
+// The theme's fonts at any size, for the QML singleton Fonts (src/core/Fonts.qml), which is what
+// screens use: Fonts.font(15, Font.DemiBold), Fonts.px(13). Fonts reaches these methods through
+// `current`, which notifies when the font settings change, so bindings that call them follow.
 class FontsScope : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(Fonts)
+    QML_NAMED_ELEMENT(ThemeFonts)
     QML_SINGLETON
-    Q_PROPERTY(QJSValue font READ font NOTIFY changed)
-    Q_PROPERTY(QJSValue px READ px NOTIFY changed)
+    Q_PROPERTY(FontsScope *current READ current NOTIFY changed)
 
 public:
-    static FontsScope *create(QQmlEngine *, QJSEngine *engine);
-    QJSValue font() const { return m_font; }
-    QJSValue px() const { return m_px; }
+    static FontsScope *create(QQmlEngine *, QJSEngine *);
+    FontsScope *current() { return this; }
 
     Q_INVOKABLE QFont fontAt(double size, int weight) const { return AppTheme::instance()->font(size, weight); }
     Q_INVOKABLE int pxAt(double size) const;
@@ -175,6 +171,4 @@ signals:
 
 private:
     explicit FontsScope(QObject *parent = nullptr);
-    QJSValue m_font;
-    QJSValue m_px;
 };

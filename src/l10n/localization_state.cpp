@@ -1,6 +1,5 @@
 #include "l10n/localization_state.h"
 
-#include "core/qml_function_property.h"
 #include "l10n/localized_app_error.h"
 #include "l10n/app_localizations.h"
 
@@ -25,18 +24,7 @@ L10nScope::L10nScope(QObject *parent) : QObject(parent) {
     connect(LocalizationState::instance(), &LocalizationState::localeNameChanged, this, &L10nScope::changed);
 }
 
-L10nScope *L10nScope::create(QQmlEngine *, QJSEngine *engine) {
-    auto *scope = new L10nScope();
-    scope->m_t = makeQmlFunctionProperty(
-        engine, scope, "(function (s) { return function (key, args) { return s.textOf(key, args === undefined ? {} : args) } })");
-    scope->m_pick = makeQmlFunctionProperty(
-        engine, scope, "(function (s) { return function (zh, en) { return s.pickOf(zh, en) } })");
-    scope->m_errorText = makeQmlFunctionProperty(
-        engine, scope,
-        "(function (s) { return function (error, fallback) {"
-        " return s.errorTextOf(error === undefined ? null : error, fallback === undefined ? \"\" : fallback) } })");
-    return scope;
-}
+L10nScope *L10nScope::create(QQmlEngine *, QJSEngine *) { return new L10nScope(); }
 
 QString L10nScope::localeName() const { return LocalizationState::instance()->localeName(); }
 

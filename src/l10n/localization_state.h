@@ -3,7 +3,6 @@
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QVariant>
-#include <QtQml/QJSValue>
 #include <QtQml/qqmlregistration.h>
 
 class AppLocalizations;
@@ -30,29 +29,24 @@ private:
     const AppLocalizations *m_current;
 };
 
-// Texts for QML, in the language in force:
-//   L10n.t("aboutWebOpenInBrowser"), L10n.t("homeTobbinList", { name: n })  a text of the tables
-//   L10n.pick("中文", "English")                                           a screen's own pair
-//   L10n.errorText(controller.lastError, fallback)                        an error key's words
-// Each is a property holding a function, so bindings that call it follow a language change.
+// The texts of the language in force, for the QML singleton L10n (src/core/L10n.qml), which is
+// what screens use. QML re-evaluates a binding when a property it read changes, not when a method
+// it called would now answer differently: L10n reaches these methods through `current`, which
+// notifies on a language change, so a binding that calls L10n.t("key") follows the language.
 class L10nScope : public QObject {
     Q_OBJECT
-    QML_NAMED_ELEMENT(L10n)
+    QML_NAMED_ELEMENT(LocalizedTexts)
     QML_SINGLETON
     Q_PROPERTY(QString localeName READ localeName NOTIFY changed)
     Q_PROPERTY(bool isChinese READ isChinese NOTIFY changed)
-    Q_PROPERTY(QJSValue t READ t NOTIFY changed)
-    Q_PROPERTY(QJSValue pick READ pick NOTIFY changed)
-    Q_PROPERTY(QJSValue errorText READ errorText NOTIFY changed)
+    Q_PROPERTY(L10nScope *current READ current NOTIFY changed)
 
 public:
-    static L10nScope *create(QQmlEngine *, QJSEngine *engine);
+    static L10nScope *create(QQmlEngine *, QJSEngine *);
 
     QString localeName() const;
     bool isChinese() const;
-    QJSValue t() const { return m_t; }
-    QJSValue pick() const { return m_pick; }
-    QJSValue errorText() const { return m_errorText; }
+    L10nScope *current() { return this; }
 
     Q_INVOKABLE QString textOf(const QString &key, const QVariantMap &args) const;
     Q_INVOKABLE QString pickOf(const QString &zh, const QString &en) const;
@@ -63,7 +57,4 @@ signals:
 
 private:
     explicit L10nScope(QObject *parent = nullptr);
-    QJSValue m_t;
-    QJSValue m_pick;
-    QJSValue m_errorText;
 };

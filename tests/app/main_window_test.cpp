@@ -11,6 +11,7 @@ TEST(MainWindow, LoadsWithoutQmlWarnings) {
     QObject::connect(&engine, &QQmlEngine::warnings, [&](const QList<QQmlError> &list) {
         for (const auto &e : list) warnings.append(e.toString());
     });
+    engine.addImportPath(QStringLiteral("qrc:/"));
     engine.load(QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
     ASSERT_EQ(engine.rootObjects().size(), 1);
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());

@@ -1,7 +1,8 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quillmere
+import Quillmere.Ui
+import Quillmere.Settings
 
 // A test page with every shared building block, for the load test and screenshots.
 QuillmereWindow {

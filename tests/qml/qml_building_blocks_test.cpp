@@ -89,7 +89,7 @@ QQuickItem *findItem(QObject *root, const char *name) {
 }
 
 QByteArray wrap(const char *body) {
-    return QByteArray("import QtQuick\nimport QtQuick.Controls\nimport Quillmere\n"
+    return QByteArray("import QtQuick\nimport QtQuick.Controls\nimport Quillmere.Ui\nimport Quillmere.Settings\n"
                       "QuillmereWindow { width: 640; height: 480; visible: true\n") +
            body + "\n}\n";
 }

@@ -1,11 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
-#include <QtQml/QQmlExtensionPlugin>
 #include <QtQuickControls2/QQuickStyle>
 #include <QtWidgets/QApplication>
-
-Q_IMPORT_QML_PLUGIN(QuillmerePlugin)
 
 int main(int argc, char **argv) {
     // Tests run headless, in a fixed zone with a non-zero offset so local and UTC differ.

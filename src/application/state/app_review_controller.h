@@ -3,6 +3,8 @@
 #include "data/local/app_review_local_store.h"
 #include "domain/review/app_review.h"
 
+#include "application/state/property_change_notifier.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtQml/qqmlregistration.h>
@@ -24,8 +26,8 @@ class AppReviewController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the application root")
-    Q_PROPERTY(bool initialized READ isInitialized NOTIFY changed)
-    Q_PROPERTY(QString versionText READ versionText NOTIFY changed)
+    Q_PROPERTY(bool initialized READ isInitialized NOTIFY initializedChanged)
+    Q_PROPERTY(QString versionText READ versionText NOTIFY versionTextChanged)
 
 public:
     // Answers whether a focus session is under way (the prompt waits for none).
@@ -61,6 +63,10 @@ public:
 
 signals:
     void changed();
+    // The change signal of each QML property above, emitted only when its value moved, so a
+    // binding re-evaluates only for what it reads. `changed()` stays the one signal for the root.
+    void initializedChanged();
+    void versionTextChanged();
 
 private:
     QCoro::Task<> runInit();
@@ -77,4 +83,5 @@ private:
     bool m_initialized = false;
     std::shared_ptr<QCoro::Task<>> m_pendingInit;
     QString m_versionText = kFallbackVersion + QLatin1Char('+') + kFallbackBuildNumber;
+    PropertyChangeNotifier m_propertyNotifier{this};  // last: reads the members above
 };

@@ -4,6 +4,8 @@
 #include "domain/todo/todo.h"
 
 #include <QtCore/QFuture>
+#include "application/state/property_change_notifier.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QSet>
 #include <QtQml/qqmlregistration.h>
@@ -21,9 +23,9 @@ class ColdArchiveController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the app root")
-    Q_PROPERTY(int archivedCount READ archivedCount NOTIFY changed)
-    Q_PROPERTY(bool full READ isFull NOTIFY changed)
-    Q_PROPERTY(bool loading READ isLoading NOTIFY changed)
+    Q_PROPERTY(int archivedCount READ archivedCount NOTIFY archivedCountChanged)
+    Q_PROPERTY(bool full READ isFull NOTIFY fullChanged)
+    Q_PROPERTY(bool loading READ isLoading NOTIFY loadingChanged)
 
 public:
     // What the automatic sweep fills the archive up to; archiving by hand goes beyond it.
@@ -56,6 +58,11 @@ public:
 
 signals:
     void changed();
+    // The change signal of each QML property above, emitted only when its value moved, so a
+    // binding re-evaluates only for what it reads. `changed()` stays the one signal for the root.
+    void archivedCountChanged();
+    void fullChanged();
+    void loadingChanged();
 
 private:
     class Turn;
@@ -66,4 +73,5 @@ private:
     std::optional<QString> m_ownerId;
     bool m_loading = false;
     QFuture<void> m_tail;  // completes when the last operation handed in has ended
+    PropertyChangeNotifier m_propertyNotifier{this};  // last: reads the members above
 };

@@ -3,6 +3,8 @@
 #include "core/app_constants.h"
 #include "core/instant.h"
 
+#include "application/state/property_change_notifier.h"
+
 #include <QtCore/QObject>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
@@ -32,9 +34,9 @@ class FocusSessionController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the application root")
-    Q_PROPERTY(bool running READ isRunning NOTIFY changed)
-    Q_PROPERTY(bool active READ isActive NOTIFY changed)
-    Q_PROPERTY(int remainingFocusSeconds READ remainingFocusSeconds NOTIFY changed)
+    Q_PROPERTY(bool running READ isRunning NOTIFY runningChanged)
+    Q_PROPERTY(bool active READ isActive NOTIFY activeChanged)
+    Q_PROPERTY(int remainingFocusSeconds READ remainingFocusSeconds NOTIFY remainingFocusSecondsChanged)
 
 public:
     static constexpr int kFocusMinutes = 25;
@@ -63,6 +65,11 @@ public:
 
 signals:
     void changed();
+    // The change signal of each QML property above, emitted only when its value moved, so a
+    // binding re-evaluates only for what it reads. `changed()` stays the one signal for the root.
+    void runningChanged();
+    void activeChanged();
+    void remainingFocusSecondsChanged();
 
 private:
     void tick();
@@ -77,4 +84,5 @@ private:
     Instant m_lastTick;
     QTimer *m_ticker;
     bool m_disposed = false;
+    PropertyChangeNotifier m_propertyNotifier{this};  // last: reads the members above
 };

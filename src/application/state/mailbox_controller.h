@@ -3,6 +3,8 @@
 #include "data/local/mail_local_store.h"
 #include "domain/mail/mailbox_data.h"
 
+#include "application/state/property_change_notifier.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -29,11 +31,11 @@ class MailboxController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the application root")
-    Q_PROPERTY(QString ownerId READ ownerId NOTIFY changed)
-    Q_PROPERTY(int unreadCount READ unreadCount NOTIFY changed)
-    Q_PROPERTY(int messageCount READ messageCount NOTIFY changed)
-    Q_PROPERTY(bool loaded READ isLoaded NOTIFY changed)
-    Q_PROPERTY(bool pulling READ isPulling NOTIFY changed)
+    Q_PROPERTY(QString ownerId READ ownerId NOTIFY ownerIdChanged)
+    Q_PROPERTY(int unreadCount READ unreadCount NOTIFY unreadCountChanged)
+    Q_PROPERTY(int messageCount READ messageCount NOTIFY messageCountChanged)
+    Q_PROPERTY(bool loaded READ isLoaded NOTIFY loadedChanged)
+    Q_PROPERTY(bool pulling READ isPulling NOTIFY pullingChanged)
 
 public:
     static inline const QString kGuestOwnerId = MailLocalStore::kGuestOwnerId;
@@ -75,6 +77,13 @@ public:
 
 signals:
     void changed();
+    // The change signal of each QML property above, emitted only when its value moved, so a
+    // binding re-evaluates only for what it reads. `changed()` stays the one signal for the root.
+    void ownerIdChanged();
+    void unreadCountChanged();
+    void messageCountChanged();
+    void loadedChanged();
+    void pullingChanged();
 
 private:
     using Change = std::function<MailboxData(const MailboxData &, const Instant &now)>;
@@ -97,4 +106,5 @@ private:
     bool m_pulling = false;
     bool m_disposed = false;
     std::unique_ptr<AsyncSerialLock> m_saveChain;  // saves run one after another, in change order
+    PropertyChangeNotifier m_propertyNotifier{this};  // last: reads the members above
 };

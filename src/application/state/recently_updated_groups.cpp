@@ -17,18 +17,26 @@ int RecentlyUpdatedGroups::activeRemaining() const {
     return n;
 }
 
+RecentlyUpdatedGroups::Kind RecentlyUpdatedGroups::kindOf(const Todo &t, const Instant &cutoff) {
+    if (t.isDeleted() || t.status == TodoStatus::archived) return Kind::none;
+    if (t.status == TodoStatus::completed && t.firstCompletedAt && !t.firstCompletedAt->isBefore(cutoff))
+        return Kind::completed;
+    if (t.createdAt.microsSinceEpoch() >= cutoff.microsSinceEpoch()) return Kind::created;
+    if (!t.updatedAt.isBefore(cutoff)) return Kind::updated;
+    return Kind::none;
+}
+
 RecentlyUpdatedGroups RecentlyUpdatedGroups::group(const QList<Todo> &todos, const Instant &now,
                                                    std::chrono::microseconds window) {
     const Instant cutoff = now.addMicros(-window.count());
     RecentlyUpdatedGroups g;
     for (const Todo &t : todos) {
-        if (t.isDeleted() || t.status == TodoStatus::archived) continue;
-        if (t.status == TodoStatus::completed && t.firstCompletedAt && !t.firstCompletedAt->isBefore(cutoff))
-            g.completed.append(t);
-        else if (t.createdAt.microsSinceEpoch() >= cutoff.microsSinceEpoch())
-            g.created.append(t);
-        else if (!t.updatedAt.isBefore(cutoff))
-            g.updated.append(t);
+        switch (kindOf(t, cutoff)) {
+        case Kind::completed: g.completed.append(t); break;
+        case Kind::created: g.created.append(t); break;
+        case Kind::updated: g.updated.append(t); break;
+        case Kind::none: break;
+        }
     }
     TodoController::sortInViewOrder(g.created);
     TodoController::sortInViewOrder(g.updated);

@@ -18,6 +18,10 @@ struct RecentlyUpdatedGroups {
     // The open todos of created and updated (the smart list's count).
     int activeRemaining() const;
 
+    enum class Kind { none, created, updated, completed };
+    // Which group the todo falls in for this cutoff (now minus the window).
+    static Kind kindOf(const Todo &todo, const Instant &cutoff);
+
     // Sorts `todos` (list order, tombstones and archived todos skipped) by their first matching
     // test in the order completed, created, updated, with the cutoff now minus the window.
     static RecentlyUpdatedGroups group(const QList<Todo> &todos, const Instant &now, std::chrono::microseconds window);

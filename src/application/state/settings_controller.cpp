@@ -58,7 +58,141 @@ int clampToInt(std::int64_t value) {
 // A negative interval would make a periodic timer fire continuously: it means "no periodic sync".
 int normalizeSyncInterval(std::int64_t minutes) { return minutes <= 0 ? 0 : clampToInt(minutes); }
 
+std::optional<QString> textOf(const QVariant &raw) {
+    return raw.isValid() ? std::optional<QString>(raw.toString()) : std::nullopt;
+}
+
 }  // namespace
+
+// ---- the preference table ----------------------------------------------------------------------------
+
+enum class StoredAs { boolean, integer, real, text };
+
+struct SettingsController::Preference {
+    const QString &key;
+    StoredAs storedAs;
+    QVariant fallback;  // held when the key is absent
+    // A stored or given value to the held one; none: held as it comes.
+    QVariant (*normalize)(const QVariant &raw) = nullptr;
+    // The held value to the stored one; none: stored as held.
+    QVariant (*stored)(const QVariant &held) = nullptr;
+};
+
+namespace {
+
+template <typename Enum, QString (*name)(Enum)>
+QVariant enumName(const QVariant &held) {
+    return name(held.value<Enum>());
+}
+
+QVariant syncInterval(const QVariant &raw) { return normalizeSyncInterval(raw.toLongLong()); }
+QVariant trimmedText(const QVariant &raw) { return raw.toString().trimmed(); }
+
+}  // namespace
+
+const SettingsController::Preference &SettingsController::preference(Pref p) {
+    using K = Keys;
+    static const Preference table[kPreferenceCount] = {
+        {K::colorScheme, StoredAs::text, QVariant::fromValue(appColorSchemeIdFromStorage(std::nullopt)),
+         [](const QVariant &raw) { return QVariant::fromValue(appColorSchemeIdFromStorage(textOf(raw))); },
+         enumName<AppColorSchemeId, appColorSchemeIdName>},
+        {K::reduceMotion, StoredAs::boolean, false},
+        {K::fontFamilyId, StoredAs::text, QVariant::fromValue(appFontFamilyIdFromStorage(std::nullopt)),
+         [](const QVariant &raw) { return QVariant::fromValue(appFontFamilyIdFromStorage(textOf(raw))); },
+         enumName<AppFontFamilyId, appFontFamilyIdName>},
+        {K::customFontFamily, StoredAs::text, QString(), trimmedText},
+        {K::fontScale, StoredAs::real, AppTypography::normalizeFontScale(std::nullopt),
+         [](const QVariant &raw) { return QVariant(AppTypography::normalizeFontScale(raw.toDouble())); }},
+        {K::ambientSound, StoredAs::boolean, false},
+        {K::companionOverlay, StoredAs::boolean, true},
+        {K::notifications, StoredAs::boolean, false},
+        {K::tobbinResultNotifications, StoredAs::boolean, true},
+        {K::tobbinUsagePreference, StoredAs::text, QVariant::fromValue(std::optional<TobbinUsagePreference>()),
+         [](const QVariant &raw) {
+             const bool text = raw.metaType() == QMetaType::fromType<QString>();
+             return QVariant::fromValue(text ? tobbinUsagePreferenceFromRaw(raw.toString())
+                                             : raw.value<std::optional<TobbinUsagePreference>>());
+         },
+         [](const QVariant &held) {
+             const auto preference = held.value<std::optional<TobbinUsagePreference>>();
+             return QVariant(preference ? tobbinUsagePreferenceName(*preference) : QString());
+         }},
+        {K::workerSetupPromptAnswered, StoredAs::boolean, false},
+        {K::tobbinDispatchGuideAnswered, StoredAs::boolean, false},
+        {K::hideTobbinIntroTips, StoredAs::boolean, false},
+        {K::skipTodoDeleteConfirm, StoredAs::boolean, false},
+        {K::expandTodoSubtasks, StoredAs::boolean, false},
+        {K::hideTobbinWorkerSetupHint, StoredAs::boolean, false},
+        {K::hideLocalOnlySyncHint, StoredAs::boolean, false},
+        {K::tobbinMutteringsEnabled, StoredAs::boolean, true},
+        {K::tobbinName, StoredAs::text, QString(),
+         [](const QVariant &raw) { return QVariant(TobbinName::sanitize(raw.toString())); }},
+        {K::autoMinimize, StoredAs::boolean, false},
+        {K::syncIntervalMinutes, StoredAs::integer, 5, syncInterval},
+        {K::autoColdArchiveEnabled, StoredAs::boolean, true},
+        {K::recentlyUpdatedWindowMinutes, StoredAs::integer, normalizeRecentlyUpdatedWindowMinutes(std::nullopt),
+         [](const QVariant &raw) { return QVariant(normalizeRecentlyUpdatedWindowMinutes(raw.toLongLong())); }},
+        {K::homeListsLayoutMode, StoredAs::text, QVariant::fromValue(homeListsLayoutModeFromStorage(QString())),
+         [](const QVariant &raw) { return QVariant::fromValue(homeListsLayoutModeFromStorage(raw.toString())); },
+         enumName<HomeListsLayoutMode, homeListsLayoutModeName>},
+        {K::homeListsGridSize, StoredAs::text, QVariant::fromValue(homeListsGridSizeFromStorage(QString())),
+         [](const QVariant &raw) { return QVariant::fromValue(homeListsGridSizeFromStorage(raw.toString())); },
+         enumName<HomeListsGridSize, homeListsGridSizeName>},
+        {K::pinnedListWidgetGuideSeen, StoredAs::boolean, false},
+        {K::splitSelectedListId, StoredAs::text, QVariant::fromValue(std::optional<QString>()),
+         [](const QVariant &raw) { return QVariant::fromValue(std::optional<QString>(raw.toString())); },
+         [](const QVariant &held) { return QVariant(held.value<std::optional<QString>>().value_or(QString())); }},
+        {K::profileAvatarId, StoredAs::text, ProfileAvatarId::normalize(std::nullopt),
+         [](const QVariant &raw) { return QVariant(ProfileAvatarId::normalize(textOf(raw))); }},
+    };
+    return table[static_cast<std::size_t>(p)];
+}
+
+std::array<QVariant, SettingsController::kPreferenceCount> SettingsController::preferenceDefaults() {
+    std::array<QVariant, kPreferenceCount> values;
+    for (std::size_t i = 0; i < kPreferenceCount; ++i) values[i] = preference(static_cast<Pref>(i)).fallback;
+    return values;
+}
+
+bool SettingsController::hold(Pref p, const QVariant &value) {
+    const Preference &spec = preference(p);
+    const auto i = static_cast<std::size_t>(p);
+    // The normalisers read stored forms (text, numbers); an enum or optional given as itself is
+    // already what is held.
+    const QMetaType type = spec.fallback.metaType();
+    const bool storedForm = type == QMetaType::fromType<QString>() || type == QMetaType::fromType<bool>() ||
+                            type == QMetaType::fromType<int>() || type == QMetaType::fromType<double>();
+    const bool asHeld = !storedForm && value.metaType() == type;
+    QVariant next = spec.normalize && !asHeld ? spec.normalize(value) : value;
+    // A value given in another type (an int for a bool) is held in the preference's own.
+    if (next.metaType() != m_preferences[i].metaType()) next.convert(m_preferences[i].metaType());
+    if (!isReady()) m_setBeforeLoaded.set(i);
+    if (next == m_preferences[i]) return false;
+    m_preferences[i] = std::move(next);
+    return true;
+}
+
+void SettingsController::write(Pref p) {
+    const Preference &spec = preference(p);
+    const QVariant &value = m_preferences[static_cast<std::size_t>(p)];
+    const QVariant stored = spec.stored ? spec.stored(value) : value;
+    save([&](PreferenceStore &s) {
+        switch (spec.storedAs) {
+        case StoredAs::boolean: s.setBool(spec.key, stored.toBool()); break;
+        case StoredAs::integer: s.setInt(spec.key, stored.toLongLong()); break;
+        case StoredAs::real: s.setDouble(spec.key, stored.toDouble()); break;
+        case StoredAs::text: s.setString(spec.key, stored.toString()); break;
+        }
+    });
+}
+
+bool SettingsController::assign(Pref p, const QVariant &value, bool evenIfUnchanged) {
+    const bool changed = hold(p, value);
+    if (!changed && !evenIfUnchanged) return false;
+    write(p);
+    notify();
+    return changed;
+}
 
 // ---- construction ----------------------------------------------------------------------------------
 
@@ -95,12 +229,6 @@ void SettingsController::save(const std::function<void(PreferenceStore &)> &acti
     if (m_store) action(*m_store);
 }
 
-void SettingsController::setBool(bool value, const QString &key, bool &field) {
-    field = value;
-    save([&](PreferenceStore &s) { s.setBool(key, value); });
-    notify();
-}
-
 void SettingsController::assignLanguage(AppLanguage language) {
     const bool differs = language != m_language;
     m_language = language;
@@ -116,11 +244,11 @@ QCoro::Task<> SettingsController::load() {
             const std::optional<QString> languageText = store->getString(Keys::language);
             loadPreferences(*store);
             m_workers = loadTobbinWorkers(*store);
-            m_profileAvatarId = ProfileAvatarId::normalize(store->getString(Keys::profileAvatarId));
             const AccountRegion region = co_await resolveAccountRegion(*store);
             if (!self) co_return;
-            m_accountRegion = region;
-            applyLoadedLanguage(languageText);
+            // A region or language chosen while the region was being resolved stands.
+            if (!m_regionSetBeforeLoaded) m_accountRegion = region;
+            if (!m_languageSetBeforeLoaded) applyLoadedLanguage(languageText);
         } catch (...) {
             // Whatever could not be read keeps its construction value; loading still ends.
         }
@@ -133,43 +261,30 @@ QCoro::Task<> SettingsController::load() {
 }
 
 void SettingsController::loadPreferences(PreferenceStore &store) {
-    m_colorSchemeId = appColorSchemeIdFromStorage(store.getString(Keys::colorScheme));
+    for (std::size_t i = 0; i < kPreferenceCount; ++i) {
+        // A value set while loading ran is newer than the stored one.
+        if (m_setBeforeLoaded.test(i)) continue;
+        const Preference &spec = preference(static_cast<Pref>(i));
+        QVariant raw;
+        switch (spec.storedAs) {
+        case StoredAs::boolean: if (const auto v = store.getBool(spec.key)) raw = *v; break;
+        case StoredAs::integer: if (const auto v = store.getInt(spec.key)) raw = QVariant::fromValue<qint64>(*v); break;
+        case StoredAs::real: if (const auto v = store.getDouble(spec.key)) raw = *v; break;
+        case StoredAs::text: if (const auto v = store.getString(spec.key)) raw = *v; break;
+        }
+        QVariant value = !raw.isValid() ? spec.fallback : spec.normalize ? spec.normalize(raw) : raw;
+        if (value.metaType() != spec.fallback.metaType()) value.convert(spec.fallback.metaType());
+        m_preferences[i] = std::move(value);
+    }
     if (const auto text = store.getString(Keys::customPalette); text && !text->trimmed().isEmpty()) {
         if (const auto seeds = AppPaletteSeeds::fromJsonText(text->toUtf8())) {
             m_customPalette = *seeds;
             m_hasCustomPalette = true;
         }
     }
-    m_reduceMotion = store.getBool(Keys::reduceMotion).value_or(false);
-    m_fontFamilyId = appFontFamilyIdFromStorage(store.getString(Keys::fontFamilyId));
-    m_customFontFamily = store.getString(Keys::customFontFamily).value_or(QString()).trimmed();
-    m_fontScale = AppTypography::normalizeFontScale(store.getDouble(Keys::fontScale));
-    m_ambientSound = store.getBool(Keys::ambientSound).value_or(false);
-    m_showsCompanionOverlay = store.getBool(Keys::companionOverlay).value_or(true);
-    m_notificationsEnabled = store.getBool(Keys::notifications).value_or(false);
-    m_tobbinResultNotifications = store.getBool(Keys::tobbinResultNotifications).value_or(true);
-    m_tobbinUsagePreference = tobbinUsagePreferenceFromRaw(store.getString(Keys::tobbinUsagePreference));
-    m_workerSetupPromptAnswered = store.getBool(Keys::workerSetupPromptAnswered).value_or(false);
-    m_tobbinDispatchGuideAnswered = store.getBool(Keys::tobbinDispatchGuideAnswered).value_or(false);
-    m_hideTobbinIntroTips = store.getBool(Keys::hideTobbinIntroTips).value_or(false);
-    m_skipTodoDeleteConfirm = store.getBool(Keys::skipTodoDeleteConfirm).value_or(false);
-    m_expandTodoSubtasks = store.getBool(Keys::expandTodoSubtasks).value_or(false);
-    m_hideTobbinWorkerSetupHint = store.getBool(Keys::hideTobbinWorkerSetupHint).value_or(false);
-    m_hideLocalOnlySyncHint = store.getBool(Keys::hideLocalOnlySyncHint).value_or(false);
-    m_tobbinMutteringsEnabled = store.getBool(Keys::tobbinMutteringsEnabled).value_or(true);
-    m_tobbinName = TobbinName::sanitize(store.getString(Keys::tobbinName).value_or(QString()));
-    m_autoMinimizeOnFocusStart = store.getBool(Keys::autoMinimize).value_or(false);
-    m_syncIntervalMinutes = normalizeSyncInterval(store.getInt(Keys::syncIntervalMinutes).value_or(5));
-    m_autoColdArchiveEnabled = store.getBool(Keys::autoColdArchiveEnabled).value_or(true);
-    m_recentlyUpdatedWindowMinutes =
-        normalizeRecentlyUpdatedWindowMinutes(store.getInt(Keys::recentlyUpdatedWindowMinutes));
-    m_homeListsLayoutMode = homeListsLayoutModeFromStorage(store.getString(Keys::homeListsLayoutMode).value_or(QString()));
-    m_homeListsGridSize = homeListsGridSizeFromStorage(store.getString(Keys::homeListsGridSize).value_or(QString()));
     if (const auto pinned = store.getString(Keys::pinnedListId); pinned && !pinned->trimmed().isEmpty()) {
         m_pinnedListId = pinned->trimmed();
     }
-    m_pinnedListWidgetGuideSeen = store.getBool(Keys::pinnedListWidgetGuideSeen).value_or(false);
-    m_splitSelectedListId = store.getString(Keys::splitSelectedListId);
     m_categories = loadStoredCategories(store);
 }
 
@@ -185,20 +300,21 @@ void SettingsController::applyLoadedLanguage(const std::optional<QString> &store
 
 // ---- getters -------------------------------------------------------------------------------------------
 
-AppPalette SettingsController::palette() const { return AppPalette::forId(m_colorSchemeId, m_customPalette); }
+AppPalette SettingsController::palette() const { return AppPalette::forId(colorSchemeId(), m_customPalette); }
 
 AppFontSpec SettingsController::appFontSpec() const {
-    return AppTypography::resolveFontSpec(m_fontFamilyId, m_customFontFamily);
+    return AppTypography::resolveFontSpec(fontFamilyId(), customFontFamily());
 }
 
 AppPaletteSeeds SettingsController::initialSeedsForCustomEditor() const {
-    if (m_hasCustomPalette || m_colorSchemeId == AppColorSchemeId::custom) return m_customPalette;
-    return AppPaletteSeeds::fromPalette(AppPalette::forId(m_colorSchemeId));
+    if (m_hasCustomPalette || colorSchemeId() == AppColorSchemeId::custom) return m_customPalette;
+    return AppPaletteSeeds::fromPalette(AppPalette::forId(colorSchemeId()));
 }
 
 // ---- setters -------------------------------------------------------------------------------------------
 
 void SettingsController::setLanguage(AppLanguage language) {
+    if (!isReady()) m_languageSetBeforeLoaded = true;
     m_languageChosen = true;
     assignLanguage(language);
     save([&](PreferenceStore &s) { s.setString(Keys::language, appLanguageStorageCode(language)); });
@@ -210,146 +326,87 @@ void SettingsController::setColorSchemeId(AppColorSchemeId id) {
         applyCustomPalette(m_customPalette);
         return;
     }
-    if (id == m_colorSchemeId) return;
-    m_colorSchemeId = id;
-    save([&](PreferenceStore &s) { s.setString(Keys::colorScheme, appColorSchemeIdName(id)); });
-    notify();
+    assign(Pref::colorScheme, QVariant::fromValue(id));
 }
 
 void SettingsController::applyCustomPalette(const AppPaletteSeeds &seeds) {
-    if (m_colorSchemeId == AppColorSchemeId::custom && m_hasCustomPalette && seeds == m_customPalette) return;
+    if (colorSchemeId() == AppColorSchemeId::custom && m_hasCustomPalette && seeds == m_customPalette) return;
     m_customPalette = seeds;
     m_hasCustomPalette = true;
-    m_colorSchemeId = AppColorSchemeId::custom;
-    save([&](PreferenceStore &s) {
-        s.setString(Keys::colorScheme, appColorSchemeIdName(AppColorSchemeId::custom));
-        s.setString(Keys::customPalette, QString::fromUtf8(seeds.toJsonText()));
-    });
+    hold(Pref::colorScheme, QVariant::fromValue(AppColorSchemeId::custom));
+    write(Pref::colorScheme);
+    save([&](PreferenceStore &s) { s.setString(Keys::customPalette, QString::fromUtf8(seeds.toJsonText())); });
     notify();
 }
 
-void SettingsController::setReduceMotion(bool value) { setBool(value, Keys::reduceMotion, m_reduceMotion); }
+void SettingsController::setReduceMotion(bool value) { assign(Pref::reduceMotion, value, true); }
 
 void SettingsController::setFontFamilyId(AppFontFamilyId id) {
-    if (id == AppFontFamilyId::custom && m_customFontFamily.isEmpty()) return;
-    if (id == m_fontFamilyId) return;
-    m_fontFamilyId = id;
-    save([&](PreferenceStore &s) { s.setString(Keys::fontFamilyId, appFontFamilyIdName(id)); });
-    notify();
+    if (id == AppFontFamilyId::custom && customFontFamily().isEmpty()) return;
+    assign(Pref::fontFamilyId, QVariant::fromValue(id));
 }
 
 void SettingsController::setCustomFontFamily(const QString &family) {
     const QString name = family.trimmed();
     if (name.isEmpty()) return;
-    if (m_fontFamilyId == AppFontFamilyId::custom && m_customFontFamily == name) return;
-    m_customFontFamily = name;
-    m_fontFamilyId = AppFontFamilyId::custom;
-    save([&](PreferenceStore &s) {
-        s.setString(Keys::customFontFamily, name);
-        s.setString(Keys::fontFamilyId, appFontFamilyIdName(AppFontFamilyId::custom));
-    });
+    const bool fontChanged = hold(Pref::customFontFamily, name);
+    const bool idChanged = hold(Pref::fontFamilyId, QVariant::fromValue(AppFontFamilyId::custom));
+    if (!fontChanged && !idChanged) return;
+    write(Pref::customFontFamily);
+    write(Pref::fontFamilyId);
     notify();
 }
 
-void SettingsController::setFontScale(double scale) {
-    const double normalized = AppTypography::normalizeFontScale(scale);
-    if (normalized == m_fontScale) return;
-    m_fontScale = normalized;
-    save([&](PreferenceStore &s) { s.setDouble(Keys::fontScale, normalized); });
-    notify();
-}
+void SettingsController::setFontScale(double scale) { assign(Pref::fontScale, scale); }
 
 void SettingsController::resetFontScale() { setFontScale(1.0); }
 
-void SettingsController::setAmbientSound(bool value) { setBool(value, Keys::ambientSound, m_ambientSound); }
-void SettingsController::setShowsCompanionOverlay(bool value) {
-    setBool(value, Keys::companionOverlay, m_showsCompanionOverlay);
-}
-void SettingsController::setNotificationsEnabled(bool value) {
-    setBool(value, Keys::notifications, m_notificationsEnabled);
-}
+void SettingsController::setAmbientSound(bool value) { assign(Pref::ambientSound, value, true); }
+void SettingsController::setShowsCompanionOverlay(bool value) { assign(Pref::companionOverlay, value, true); }
+void SettingsController::setNotificationsEnabled(bool value) { assign(Pref::notifications, value, true); }
 void SettingsController::setTobbinResultNotifications(bool value) {
-    setBool(value, Keys::tobbinResultNotifications, m_tobbinResultNotifications);
+    assign(Pref::tobbinResultNotifications, value, true);
 }
-void SettingsController::setExpandTodoSubtasks(bool value) {
-    setBool(value, Keys::expandTodoSubtasks, m_expandTodoSubtasks);
-}
-void SettingsController::setTobbinMutteringsEnabled(bool value) {
-    setBool(value, Keys::tobbinMutteringsEnabled, m_tobbinMutteringsEnabled);
-}
-void SettingsController::setAutoMinimizeOnFocusStart(bool value) {
-    setBool(value, Keys::autoMinimize, m_autoMinimizeOnFocusStart);
-}
-void SettingsController::setHideTobbinWorkerSetupHint() {
-    setBool(true, Keys::hideTobbinWorkerSetupHint, m_hideTobbinWorkerSetupHint);
-}
-void SettingsController::setHideLocalOnlySyncHint() { setBool(true, Keys::hideLocalOnlySyncHint, m_hideLocalOnlySyncHint); }
-void SettingsController::setSkipTodoDeleteConfirm() { setBool(true, Keys::skipTodoDeleteConfirm, m_skipTodoDeleteConfirm); }
-void SettingsController::setWorkerSetupPromptAnswered() {
-    setBool(true, Keys::workerSetupPromptAnswered, m_workerSetupPromptAnswered);
-}
-void SettingsController::setHideTobbinIntroTips() { setBool(true, Keys::hideTobbinIntroTips, m_hideTobbinIntroTips); }
-void SettingsController::setTobbinDispatchGuideAnswered() {
-    setBool(true, Keys::tobbinDispatchGuideAnswered, m_tobbinDispatchGuideAnswered);
-}
+void SettingsController::setExpandTodoSubtasks(bool value) { assign(Pref::expandTodoSubtasks, value, true); }
+void SettingsController::setTobbinMutteringsEnabled(bool value) { assign(Pref::tobbinMutteringsEnabled, value, true); }
+void SettingsController::setAutoMinimizeOnFocusStart(bool value) { assign(Pref::autoMinimize, value, true); }
+void SettingsController::setHideTobbinWorkerSetupHint() { assign(Pref::hideTobbinWorkerSetupHint, true, true); }
+void SettingsController::setHideLocalOnlySyncHint() { assign(Pref::hideLocalOnlySyncHint, true, true); }
+void SettingsController::setSkipTodoDeleteConfirm() { assign(Pref::skipTodoDeleteConfirm, true, true); }
+void SettingsController::setWorkerSetupPromptAnswered() { assign(Pref::workerSetupPromptAnswered, true, true); }
+void SettingsController::setHideTobbinIntroTips() { assign(Pref::hideTobbinIntroTips, true, true); }
+void SettingsController::setTobbinDispatchGuideAnswered() { assign(Pref::tobbinDispatchGuideAnswered, true, true); }
 
 void SettingsController::setTobbinUsagePreference(std::optional<TobbinUsagePreference> preference) {
-    m_tobbinUsagePreference = preference;
+    hold(Pref::tobbinUsagePreference, QVariant::fromValue(preference));
     // Choosing to delegate without a usable worker asks the set-up question again, this run only.
     if (preference == TobbinUsagePreference::delegate && availableTobbinWorkers().isEmpty()) {
-        m_workerSetupPromptAnswered = false;
+        hold(Pref::workerSetupPromptAnswered, false);
     }
-    save([&](PreferenceStore &s) {
-        s.setString(Keys::tobbinUsagePreference, preference ? tobbinUsagePreferenceName(*preference) : QString());
-    });
+    write(Pref::tobbinUsagePreference);
     notify();
 }
 
-void SettingsController::setSyncIntervalMinutes(int minutes) {
-    m_syncIntervalMinutes = normalizeSyncInterval(minutes);
-    save([&](PreferenceStore &s) { s.setInt(Keys::syncIntervalMinutes, m_syncIntervalMinutes); });
-    notify();
-}
+void SettingsController::setSyncIntervalMinutes(int minutes) { assign(Pref::syncIntervalMinutes, minutes, true); }
 
-void SettingsController::setAutoColdArchiveEnabled(bool value) {
-    setBool(value, Keys::autoColdArchiveEnabled, m_autoColdArchiveEnabled);
-}
+void SettingsController::setAutoColdArchiveEnabled(bool value) { assign(Pref::autoColdArchiveEnabled, value, true); }
 
 void SettingsController::setRecentlyUpdatedWindowMinutes(int minutes) {
-    const int normalized = normalizeRecentlyUpdatedWindowMinutes(minutes);
-    if (normalized == m_recentlyUpdatedWindowMinutes) return;
-    m_recentlyUpdatedWindowMinutes = normalized;
-    save([&](PreferenceStore &s) { s.setInt(Keys::recentlyUpdatedWindowMinutes, normalized); });
-    notify();
+    assign(Pref::recentlyUpdatedWindowMinutes, minutes);
 }
 
 void SettingsController::setHomeListsLayoutMode(HomeListsLayoutMode mode) {
-    if (mode == m_homeListsLayoutMode) return;
-    m_homeListsLayoutMode = mode;
-    save([&](PreferenceStore &s) { s.setString(Keys::homeListsLayoutMode, homeListsLayoutModeName(mode)); });
-    notify();
+    assign(Pref::homeListsLayoutMode, QVariant::fromValue(mode));
 }
 
 void SettingsController::setHomeListsGridSize(HomeListsGridSize size) {
-    if (size == m_homeListsGridSize) return;
-    m_homeListsGridSize = size;
-    save([&](PreferenceStore &s) { s.setString(Keys::homeListsGridSize, homeListsGridSizeName(size)); });
-    notify();
+    assign(Pref::homeListsGridSize, QVariant::fromValue(size));
 }
 
-void SettingsController::setSplitSelectedListId(const QString &id) {
-    if (m_splitSelectedListId == id) return;
-    m_splitSelectedListId = id;
-    save([&](PreferenceStore &s) { s.setString(Keys::splitSelectedListId, id); });
-    notify();
-}
+void SettingsController::setSplitSelectedListId(const QString &id) { assign(Pref::splitSelectedListId, id); }
 
 void SettingsController::setProfileAvatarId(const std::optional<QString> &id) {
-    const QString normalized = ProfileAvatarId::normalize(id);
-    if (normalized == m_profileAvatarId) return;
-    m_profileAvatarId = normalized;
-    save([&](PreferenceStore &s) { s.setString(Keys::profileAvatarId, normalized); });
-    notify();
+    assign(Pref::profileAvatarId, id ? QVariant(*id) : QVariant());
 }
 
 const QList<int> &SettingsController::recentlyUpdatedWindows() {
@@ -413,13 +470,10 @@ bool SettingsController::setTobbinName(const QString &name) {
         return false;
     }
     setLastErrorKey(std::nullopt);
-    if (trimmed == m_tobbinName) return true;
-    m_tobbinName = trimmed;
-    save([&](PreferenceStore &s) { s.setString(Keys::tobbinName, trimmed); });
-    notify();
+    assign(Pref::tobbinName, trimmed);
     return true;
 }
 
 QString SettingsController::tobbinDisplayName(const QString &defaultName) const {
-    return TobbinName::resolve(m_tobbinName, defaultName);
+    return TobbinName::resolve(tobbinName(), defaultName);
 }

@@ -14,12 +14,17 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
+#include "application/state/property_change_notifier.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <QtCore/QVariant>
 #include <QtQml/qqmlregistration.h>
 #include <QCoro/QCoroTask>
+#include <array>
+#include <bitset>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -74,7 +79,9 @@ struct TobbinWorkerEdit {
 //
 // Every stored setting lives under a "settings." key. Loading starts right after construction
 // (on the next turn of the event loop) and ends with `ready()`; setters called before that write
-// at once, since the store is open from the start. Every change ends with `changed()`.
+// at once, since the store is open from the start, and loading keeps what they set. Every change
+// ends with `changed()` (what the root listens to); each QML property also has its own signal,
+// emitted only when its value moved.
 //
 // Validation failures of edits do not throw: the operation answers false (or none), leaves the
 // name of an AppErrorCode in lastErrorKey() and notifies.
@@ -83,55 +90,55 @@ class SettingsController : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Created by the application root")
 
-    Q_PROPERTY(QString languageCode READ languageCode NOTIFY changed)
-    Q_PROPERTY(bool languageChosen READ languageChosen NOTIFY changed)
-    Q_PROPERTY(QString colorSchemeName READ colorSchemeName NOTIFY changed)
-    Q_PROPERTY(bool hasCustomPalette READ hasCustomPalette NOTIFY changed)
-    Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY changed)
-    Q_PROPERTY(QString fontFamilyName READ fontFamilyName NOTIFY changed)
-    Q_PROPERTY(QString customFontFamily READ customFontFamily WRITE setCustomFontFamily NOTIFY changed)
-    Q_PROPERTY(double fontScale READ fontScale WRITE setFontScale NOTIFY changed)
-    Q_PROPERTY(bool ambientSound READ ambientSound WRITE setAmbientSound NOTIFY changed)
-    Q_PROPERTY(bool showsCompanionOverlay READ showsCompanionOverlay WRITE setShowsCompanionOverlay NOTIFY changed)
-    Q_PROPERTY(bool notificationsEnabled READ notificationsEnabled WRITE setNotificationsEnabled NOTIFY changed)
-    Q_PROPERTY(bool tobbinResultNotifications READ tobbinResultNotifications WRITE setTobbinResultNotifications NOTIFY changed)
-    Q_PROPERTY(bool workerSetupPromptAnswered READ workerSetupPromptAnswered NOTIFY changed)
-    Q_PROPERTY(bool tobbinDispatchGuideAnswered READ tobbinDispatchGuideAnswered NOTIFY changed)
-    Q_PROPERTY(bool hideTobbinIntroTips READ hideTobbinIntroTips NOTIFY changed)
-    Q_PROPERTY(bool skipTodoDeleteConfirm READ skipTodoDeleteConfirm NOTIFY changed)
-    Q_PROPERTY(bool expandTodoSubtasks READ expandTodoSubtasks WRITE setExpandTodoSubtasks NOTIFY changed)
-    Q_PROPERTY(bool hideTobbinWorkerSetupHint READ hideTobbinWorkerSetupHint NOTIFY changed)
-    Q_PROPERTY(bool hideLocalOnlySyncHint READ hideLocalOnlySyncHint NOTIFY changed)
-    Q_PROPERTY(bool tobbinMutteringsEnabled READ tobbinMutteringsEnabled WRITE setTobbinMutteringsEnabled NOTIFY changed)
-    Q_PROPERTY(QString tobbinName READ tobbinName NOTIFY changed)
-    Q_PROPERTY(bool autoMinimizeOnFocusStart READ autoMinimizeOnFocusStart WRITE setAutoMinimizeOnFocusStart NOTIFY changed)
-    Q_PROPERTY(int syncIntervalMinutes READ syncIntervalMinutes WRITE setSyncIntervalMinutes NOTIFY changed)
-    Q_PROPERTY(bool autoColdArchiveEnabled READ autoColdArchiveEnabled WRITE setAutoColdArchiveEnabled NOTIFY changed)
-    Q_PROPERTY(int recentlyUpdatedWindowMinutes READ recentlyUpdatedWindowMinutes WRITE setRecentlyUpdatedWindowMinutes NOTIFY changed)
-    Q_PROPERTY(bool pinnedListWidgetGuideSeen READ pinnedListWidgetGuideSeen NOTIFY changed)
-    Q_PROPERTY(QString profileAvatarId READ profileAvatarId NOTIFY changed)
-    Q_PROPERTY(QString lastErrorKey READ lastErrorKeyText NOTIFY changed)
-    Q_PROPERTY(bool checkingTobbinStatus READ checkingTobbinStatus NOTIFY changed)
-    Q_PROPERTY(bool ready READ isReady NOTIFY changed)
-    Q_PROPERTY(QString accountRegion READ accountRegionText NOTIFY changed)
-    Q_PROPERTY(QString syncUserId READ syncUserIdText NOTIFY changed)
-    Q_PROPERTY(QString syncUserEmail READ syncUserEmailText NOTIFY changed)
-    Q_PROPERTY(QString syncUserName READ syncUserNameText NOTIFY changed)
-    Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY changed)
-    Q_PROPERTY(bool isSyncAuthenticating READ isSyncAuthenticating NOTIFY changed)
-    Q_PROPERTY(bool isUpdatingSyncUserName READ isUpdatingSyncUserName NOTIFY changed)
-    Q_PROPERTY(bool isDeletingAccount READ isDeletingAccount NOTIFY changed)
-    Q_PROPERTY(bool isFullSyncing READ isFullSyncing NOTIFY changed)
-    Q_PROPERTY(bool isInitialSyncing READ isInitialSyncing NOTIFY changed)
-    Q_PROPERTY(bool authResolved READ authResolved NOTIFY changed)
-    Q_PROPERTY(QString lastSyncError READ lastSyncErrorText NOTIFY changed)
-    Q_PROPERTY(QString lastRejectedRecordTitle READ lastRejectedRecordTitleText NOTIFY changed)
-    Q_PROPERTY(bool syncConfigured READ syncConfigured NOTIFY changed)
-    Q_PROPERTY(bool usesPasswordAuth READ usesPasswordAuth NOTIFY changed)
+    Q_PROPERTY(QString languageCode READ languageCode NOTIFY languageCodeChanged)
+    Q_PROPERTY(bool languageChosen READ languageChosen NOTIFY languageChosenChanged)
+    Q_PROPERTY(QString colorSchemeName READ colorSchemeName NOTIFY colorSchemeNameChanged)
+    Q_PROPERTY(bool hasCustomPalette READ hasCustomPalette NOTIFY hasCustomPaletteChanged)
+    Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
+    Q_PROPERTY(QString fontFamilyName READ fontFamilyName NOTIFY fontFamilyNameChanged)
+    Q_PROPERTY(QString customFontFamily READ customFontFamily WRITE setCustomFontFamily NOTIFY customFontFamilyChanged)
+    Q_PROPERTY(double fontScale READ fontScale WRITE setFontScale NOTIFY fontScaleChanged)
+    Q_PROPERTY(bool ambientSound READ ambientSound WRITE setAmbientSound NOTIFY ambientSoundChanged)
+    Q_PROPERTY(bool showsCompanionOverlay READ showsCompanionOverlay WRITE setShowsCompanionOverlay NOTIFY showsCompanionOverlayChanged)
+    Q_PROPERTY(bool notificationsEnabled READ notificationsEnabled WRITE setNotificationsEnabled NOTIFY notificationsEnabledChanged)
+    Q_PROPERTY(bool tobbinResultNotifications READ tobbinResultNotifications WRITE setTobbinResultNotifications NOTIFY tobbinResultNotificationsChanged)
+    Q_PROPERTY(bool workerSetupPromptAnswered READ workerSetupPromptAnswered NOTIFY workerSetupPromptAnsweredChanged)
+    Q_PROPERTY(bool tobbinDispatchGuideAnswered READ tobbinDispatchGuideAnswered NOTIFY tobbinDispatchGuideAnsweredChanged)
+    Q_PROPERTY(bool hideTobbinIntroTips READ hideTobbinIntroTips NOTIFY hideTobbinIntroTipsChanged)
+    Q_PROPERTY(bool skipTodoDeleteConfirm READ skipTodoDeleteConfirm NOTIFY skipTodoDeleteConfirmChanged)
+    Q_PROPERTY(bool expandTodoSubtasks READ expandTodoSubtasks WRITE setExpandTodoSubtasks NOTIFY expandTodoSubtasksChanged)
+    Q_PROPERTY(bool hideTobbinWorkerSetupHint READ hideTobbinWorkerSetupHint NOTIFY hideTobbinWorkerSetupHintChanged)
+    Q_PROPERTY(bool hideLocalOnlySyncHint READ hideLocalOnlySyncHint NOTIFY hideLocalOnlySyncHintChanged)
+    Q_PROPERTY(bool tobbinMutteringsEnabled READ tobbinMutteringsEnabled WRITE setTobbinMutteringsEnabled NOTIFY tobbinMutteringsEnabledChanged)
+    Q_PROPERTY(QString tobbinName READ tobbinName NOTIFY tobbinNameChanged)
+    Q_PROPERTY(bool autoMinimizeOnFocusStart READ autoMinimizeOnFocusStart WRITE setAutoMinimizeOnFocusStart NOTIFY autoMinimizeOnFocusStartChanged)
+    Q_PROPERTY(int syncIntervalMinutes READ syncIntervalMinutes WRITE setSyncIntervalMinutes NOTIFY syncIntervalMinutesChanged)
+    Q_PROPERTY(bool autoColdArchiveEnabled READ autoColdArchiveEnabled WRITE setAutoColdArchiveEnabled NOTIFY autoColdArchiveEnabledChanged)
+    Q_PROPERTY(int recentlyUpdatedWindowMinutes READ recentlyUpdatedWindowMinutes WRITE setRecentlyUpdatedWindowMinutes NOTIFY recentlyUpdatedWindowMinutesChanged)
+    Q_PROPERTY(bool pinnedListWidgetGuideSeen READ pinnedListWidgetGuideSeen NOTIFY pinnedListWidgetGuideSeenChanged)
+    Q_PROPERTY(QString profileAvatarId READ profileAvatarId NOTIFY profileAvatarIdChanged)
+    Q_PROPERTY(QString lastErrorKey READ lastErrorKeyText NOTIFY lastErrorKeyChanged)
+    Q_PROPERTY(bool checkingTobbinStatus READ checkingTobbinStatus NOTIFY checkingTobbinStatusChanged)
+    Q_PROPERTY(bool ready READ isReady NOTIFY readyChanged)
+    Q_PROPERTY(QString accountRegion READ accountRegionText NOTIFY accountRegionChanged)
+    Q_PROPERTY(QString syncUserId READ syncUserIdText NOTIFY syncUserIdChanged)
+    Q_PROPERTY(QString syncUserEmail READ syncUserEmailText NOTIFY syncUserEmailChanged)
+    Q_PROPERTY(QString syncUserName READ syncUserNameText NOTIFY syncUserNameChanged)
+    Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY isSignedInChanged)
+    Q_PROPERTY(bool isSyncAuthenticating READ isSyncAuthenticating NOTIFY isSyncAuthenticatingChanged)
+    Q_PROPERTY(bool isUpdatingSyncUserName READ isUpdatingSyncUserName NOTIFY isUpdatingSyncUserNameChanged)
+    Q_PROPERTY(bool isDeletingAccount READ isDeletingAccount NOTIFY isDeletingAccountChanged)
+    Q_PROPERTY(bool isFullSyncing READ isFullSyncing NOTIFY isFullSyncingChanged)
+    Q_PROPERTY(bool isInitialSyncing READ isInitialSyncing NOTIFY isInitialSyncingChanged)
+    Q_PROPERTY(bool authResolved READ authResolved NOTIFY authResolvedChanged)
+    Q_PROPERTY(QString lastSyncError READ lastSyncErrorText NOTIFY lastSyncErrorChanged)
+    Q_PROPERTY(QString lastRejectedRecordTitle READ lastRejectedRecordTitleText NOTIFY lastRejectedRecordTitleChanged)
+    Q_PROPERTY(bool syncConfigured READ syncConfigured NOTIFY syncConfiguredChanged)
+    Q_PROPERTY(bool usesPasswordAuth READ usesPasswordAuth NOTIFY usesPasswordAuthChanged)
     Q_PROPERTY(bool usesEmailOtpAuth READ usesEmailOtpAuth CONSTANT)
     Q_PROPERTY(bool showsAppleSignIn READ showsAppleSignIn CONSTANT)
     Q_PROPERTY(bool showsGoogleSignIn READ showsGoogleSignIn CONSTANT)
-    Q_PROPERTY(bool showsWeChatSignIn READ showsWeChatSignIn NOTIFY changed)
+    Q_PROPERTY(bool showsWeChatSignIn READ showsWeChatSignIn NOTIFY showsWeChatSignInChanged)
 
 public:
     // ---- settings keys -------------------------------------------------------------------------
@@ -177,39 +184,43 @@ public:
     AppLanguage language() const { return m_language; }
     QString languageCode() const { return appLanguageStorageCode(m_language); }
     bool languageChosen() const { return m_languageChosen; }
-    AppColorSchemeId colorSchemeId() const { return m_colorSchemeId; }
-    QString colorSchemeName() const { return appColorSchemeIdName(m_colorSchemeId); }
+    AppColorSchemeId colorSchemeId() const { return held<AppColorSchemeId>(Pref::colorScheme); }
+    QString colorSchemeName() const { return appColorSchemeIdName(colorSchemeId()); }
     const AppPaletteSeeds &customPalette() const { return m_customPalette; }
     bool hasCustomPalette() const { return m_hasCustomPalette; }
-    bool reduceMotion() const { return m_reduceMotion; }
-    AppFontFamilyId fontFamilyId() const { return m_fontFamilyId; }
-    QString fontFamilyName() const { return appFontFamilyIdName(m_fontFamilyId); }
-    const QString &customFontFamily() const { return m_customFontFamily; }
-    double fontScale() const { return m_fontScale; }
-    bool ambientSound() const { return m_ambientSound; }
-    bool showsCompanionOverlay() const { return m_showsCompanionOverlay; }
-    bool notificationsEnabled() const { return m_notificationsEnabled; }
-    bool tobbinResultNotifications() const { return m_tobbinResultNotifications; }
-    std::optional<TobbinUsagePreference> tobbinUsagePreference() const { return m_tobbinUsagePreference; }
-    bool workerSetupPromptAnswered() const { return m_workerSetupPromptAnswered; }
-    bool tobbinDispatchGuideAnswered() const { return m_tobbinDispatchGuideAnswered; }
-    bool hideTobbinIntroTips() const { return m_hideTobbinIntroTips; }
-    bool skipTodoDeleteConfirm() const { return m_skipTodoDeleteConfirm; }
-    bool expandTodoSubtasks() const { return m_expandTodoSubtasks; }
-    bool hideTobbinWorkerSetupHint() const { return m_hideTobbinWorkerSetupHint; }
-    bool hideLocalOnlySyncHint() const { return m_hideLocalOnlySyncHint; }
-    bool tobbinMutteringsEnabled() const { return m_tobbinMutteringsEnabled; }
+    bool reduceMotion() const { return held<bool>(Pref::reduceMotion); }
+    AppFontFamilyId fontFamilyId() const { return held<AppFontFamilyId>(Pref::fontFamilyId); }
+    QString fontFamilyName() const { return appFontFamilyIdName(fontFamilyId()); }
+    const QString &customFontFamily() const { return held<QString>(Pref::customFontFamily); }
+    double fontScale() const { return held<double>(Pref::fontScale); }
+    bool ambientSound() const { return held<bool>(Pref::ambientSound); }
+    bool showsCompanionOverlay() const { return held<bool>(Pref::companionOverlay); }
+    bool notificationsEnabled() const { return held<bool>(Pref::notifications); }
+    bool tobbinResultNotifications() const { return held<bool>(Pref::tobbinResultNotifications); }
+    std::optional<TobbinUsagePreference> tobbinUsagePreference() const {
+        return held<std::optional<TobbinUsagePreference>>(Pref::tobbinUsagePreference);
+    }
+    bool workerSetupPromptAnswered() const { return held<bool>(Pref::workerSetupPromptAnswered); }
+    bool tobbinDispatchGuideAnswered() const { return held<bool>(Pref::tobbinDispatchGuideAnswered); }
+    bool hideTobbinIntroTips() const { return held<bool>(Pref::hideTobbinIntroTips); }
+    bool skipTodoDeleteConfirm() const { return held<bool>(Pref::skipTodoDeleteConfirm); }
+    bool expandTodoSubtasks() const { return held<bool>(Pref::expandTodoSubtasks); }
+    bool hideTobbinWorkerSetupHint() const { return held<bool>(Pref::hideTobbinWorkerSetupHint); }
+    bool hideLocalOnlySyncHint() const { return held<bool>(Pref::hideLocalOnlySyncHint); }
+    bool tobbinMutteringsEnabled() const { return held<bool>(Pref::tobbinMutteringsEnabled); }
     // The stored supervisor name; empty means the default name.
-    const QString &tobbinName() const { return m_tobbinName; }
-    bool autoMinimizeOnFocusStart() const { return m_autoMinimizeOnFocusStart; }
+    const QString &tobbinName() const { return held<QString>(Pref::tobbinName); }
+    bool autoMinimizeOnFocusStart() const { return held<bool>(Pref::autoMinimize); }
     // 0 means no periodic sync.
-    int syncIntervalMinutes() const { return m_syncIntervalMinutes; }
-    bool autoColdArchiveEnabled() const { return m_autoColdArchiveEnabled; }
-    int recentlyUpdatedWindowMinutes() const { return m_recentlyUpdatedWindowMinutes; }
-    HomeListsLayoutMode homeListsLayoutMode() const { return m_homeListsLayoutMode; }
-    HomeListsGridSize homeListsGridSize() const { return m_homeListsGridSize; }
-    const std::optional<QString> &splitSelectedListId() const { return m_splitSelectedListId; }
-    const QString &profileAvatarId() const { return m_profileAvatarId; }
+    int syncIntervalMinutes() const { return held<int>(Pref::syncIntervalMinutes); }
+    bool autoColdArchiveEnabled() const { return held<bool>(Pref::autoColdArchiveEnabled); }
+    int recentlyUpdatedWindowMinutes() const { return held<int>(Pref::recentlyUpdatedWindowMinutes); }
+    HomeListsLayoutMode homeListsLayoutMode() const { return held<HomeListsLayoutMode>(Pref::homeListsLayoutMode); }
+    HomeListsGridSize homeListsGridSize() const { return held<HomeListsGridSize>(Pref::homeListsGridSize); }
+    const std::optional<QString> &splitSelectedListId() const {
+        return held<std::optional<QString>>(Pref::splitSelectedListId);
+    }
+    const QString &profileAvatarId() const { return held<QString>(Pref::profileAvatarId); }
 
     AppPalette palette() const;
     AppFontSpec appFontSpec() const;
@@ -262,7 +273,7 @@ public:
     // ---- lists and the pinned list -----------------------------------------------------------------
     const QList<TodoCategory> &categories() const { return m_categories; }
     const std::optional<QString> &pinnedListId() const { return m_pinnedListId; }
-    bool pinnedListWidgetGuideSeen() const { return m_pinnedListWidgetGuideSeen; }
+    bool pinnedListWidgetGuideSeen() const { return held<bool>(Pref::pinnedListWidgetGuideSeen); }
 
     // Creates or edits a list. False with "categoryNameInvalid" (name blank or over 20, note over
     // 500, name of another list) or "syncQuotaListExceeded" (creating while signed in with 100 lists).
@@ -308,6 +319,7 @@ public:
     static bool tobbinWorkersEqual(const QList<TobbinWorker> &a, const QList<TobbinWorker> &b);
 
     TobbinWorkerStatusDescription statusForWorker(const TobbinWorker &worker) const;
+    bool isTobbinWorkerOnline(const TobbinWorker &worker) const { return statusForWorker(worker).isOnline(*m_clock); }
     void updateTobbinWorkerSnapshot(const QString &workerId, const TobbinMailboxSnapshot &snapshot);
     void updateTobbinWorkerUnavailable(const QString &workerId);
     void updateTobbinWorkerPresenceRecords(const QList<TobbinWorkerPresenceRecord> &records,
@@ -402,6 +414,54 @@ public:
 
 signals:
     void changed();
+    // The change signal of each QML property above, emitted only when its value moved, so a
+    // binding re-evaluates only for what it reads. `changed()` stays the one signal for the root.
+    void languageCodeChanged();
+    void languageChosenChanged();
+    void colorSchemeNameChanged();
+    void hasCustomPaletteChanged();
+    void reduceMotionChanged();
+    void fontFamilyNameChanged();
+    void customFontFamilyChanged();
+    void fontScaleChanged();
+    void ambientSoundChanged();
+    void showsCompanionOverlayChanged();
+    void notificationsEnabledChanged();
+    void tobbinResultNotificationsChanged();
+    void workerSetupPromptAnsweredChanged();
+    void tobbinDispatchGuideAnsweredChanged();
+    void hideTobbinIntroTipsChanged();
+    void skipTodoDeleteConfirmChanged();
+    void expandTodoSubtasksChanged();
+    void hideTobbinWorkerSetupHintChanged();
+    void hideLocalOnlySyncHintChanged();
+    void tobbinMutteringsEnabledChanged();
+    void tobbinNameChanged();
+    void autoMinimizeOnFocusStartChanged();
+    void syncIntervalMinutesChanged();
+    void autoColdArchiveEnabledChanged();
+    void recentlyUpdatedWindowMinutesChanged();
+    void pinnedListWidgetGuideSeenChanged();
+    void profileAvatarIdChanged();
+    void lastErrorKeyChanged();
+    void checkingTobbinStatusChanged();
+    void readyChanged();
+    void accountRegionChanged();
+    void syncUserIdChanged();
+    void syncUserEmailChanged();
+    void syncUserNameChanged();
+    void isSignedInChanged();
+    void isSyncAuthenticatingChanged();
+    void isUpdatingSyncUserNameChanged();
+    void isDeletingAccountChanged();
+    void isFullSyncingChanged();
+    void isInitialSyncingChanged();
+    void authResolvedChanged();
+    void lastSyncErrorChanged();
+    void lastRejectedRecordTitleChanged();
+    void syncConfiguredChanged();
+    void usesPasswordAuthChanged();
+    void showsWeChatSignInChanged();
     // The language notifier: fires when `language()` takes another value.
     void languageChanged();
 
@@ -430,7 +490,34 @@ private:
 
     void notify() { emit changed(); }
     void save(const std::function<void(PreferenceStore &)> &action);
-    void setBool(bool value, const QString &key, bool &field);
+
+    // The preferences declared in the table (settings_controller_preferences.cpp): each has a key,
+    // the type it is stored as, a default and a normaliser, from which loading, holding and
+    // writing are made. The property notifications follow from the values (PropertyChangeNotifier).
+    enum class Pref : std::size_t {
+        colorScheme, reduceMotion, fontFamilyId, customFontFamily, fontScale, ambientSound, companionOverlay,
+        notifications, tobbinResultNotifications, tobbinUsagePreference, workerSetupPromptAnswered,
+        tobbinDispatchGuideAnswered, hideTobbinIntroTips, skipTodoDeleteConfirm, expandTodoSubtasks,
+        hideTobbinWorkerSetupHint, hideLocalOnlySyncHint, tobbinMutteringsEnabled, tobbinName, autoMinimize,
+        syncIntervalMinutes, autoColdArchiveEnabled, recentlyUpdatedWindowMinutes, homeListsLayoutMode,
+        homeListsGridSize, pinnedListWidgetGuideSeen, splitSelectedListId, profileAvatarId,
+        count
+    };
+    static constexpr std::size_t kPreferenceCount = static_cast<std::size_t>(Pref::count);
+    struct Preference;
+    static const Preference &preference(Pref p);
+    static std::array<QVariant, kPreferenceCount> preferenceDefaults();
+    template <typename T>
+    const T &held(Pref p) const {
+        const QVariant &value = m_preferences[static_cast<std::size_t>(p)];
+        Q_ASSERT(value.metaType() == QMetaType::fromType<T>());
+        return *static_cast<const T *>(value.constData());
+    }
+    // Takes the value through the preference's normaliser; true when that changed what is held.
+    bool hold(Pref p, const QVariant &value);
+    void write(Pref p);
+    // hold, then write and notify: on a change, or always with `evenIfUnchanged` (the switches).
+    bool assign(Pref p, const QVariant &value, bool evenIfUnchanged = false);
     void assignLanguage(AppLanguage language);
     void setLastErrorKey(std::optional<QString> key) { m_lastErrorKey = std::move(key); }
     void callRoot(const std::function<void()> &callback);
@@ -463,40 +550,17 @@ private:
     std::function<void()> m_onTobbinWorkersChanged;
     std::function<void()> m_onAccountRegionChanged;
 
+    // The preferences of the table, by Pref; every one holds its type from construction on.
+    std::array<QVariant, kPreferenceCount> m_preferences = preferenceDefaults();
+    std::bitset<kPreferenceCount> m_setBeforeLoaded;  // loading keeps these
+    bool m_languageSetBeforeLoaded = false;
+    bool m_regionSetBeforeLoaded = false;
     AppLanguage m_language = AppLanguage::simplifiedChinese;
     bool m_languageChosen = false;
-    AppColorSchemeId m_colorSchemeId = AppColorSchemeId::douban;
     AppPaletteSeeds m_customPalette = AppPaletteSeeds::defaults();
     bool m_hasCustomPalette = false;
-    bool m_reduceMotion = false;
-    AppFontFamilyId m_fontFamilyId = AppFontFamilyId::system;
-    QString m_customFontFamily;
-    double m_fontScale = 1.0;
-    bool m_ambientSound = false;
-    bool m_showsCompanionOverlay = true;
-    bool m_notificationsEnabled = false;
-    bool m_tobbinResultNotifications = true;
-    std::optional<TobbinUsagePreference> m_tobbinUsagePreference;
-    bool m_workerSetupPromptAnswered = false;
-    bool m_tobbinDispatchGuideAnswered = false;
-    bool m_hideTobbinIntroTips = false;
-    bool m_skipTodoDeleteConfirm = false;
-    bool m_expandTodoSubtasks = false;
-    bool m_hideTobbinWorkerSetupHint = false;
-    bool m_hideLocalOnlySyncHint = false;
-    bool m_tobbinMutteringsEnabled = true;
-    QString m_tobbinName;
-    bool m_autoMinimizeOnFocusStart = false;
-    int m_syncIntervalMinutes = 5;
-    bool m_autoColdArchiveEnabled = true;
-    int m_recentlyUpdatedWindowMinutes = 120;
-    HomeListsLayoutMode m_homeListsLayoutMode = HomeListsLayoutMode::list;
-    HomeListsGridSize m_homeListsGridSize = HomeListsGridSize::medium;
     std::optional<QString> m_pinnedListId;
-    bool m_pinnedListWidgetGuideSeen = false;
-    std::optional<QString> m_splitSelectedListId;
     QList<TodoCategory> m_categories;
-    QString m_profileAvatarId = QStringLiteral("brand");
     std::optional<QString> m_lastErrorKey;
 
     QList<TobbinWorker> m_workers;
@@ -525,6 +589,7 @@ private:
     std::shared_ptr<PocketBaseAuthService> m_pocketAuth;
     std::shared_ptr<CloudBaseAuthService> m_cloudAuth;
     std::shared_ptr<WeChatSignInService> m_weChatAuth;
+    PropertyChangeNotifier m_propertyNotifier{this};  // last: reads the members above
 };
 
 // Look-ups on a list of lists.

@@ -196,6 +196,7 @@ void SettingsController::clearSyncSessionLocally() {
 
 void SettingsController::setAccountRegion(AccountRegion region) {
     if (region == m_accountRegion || m_syncUserId) return;
+    if (!isReady()) m_regionSetBeforeLoaded = true;
     m_accountRegion = region;
     m_pocketAuth.reset();
     if (!m_languageChosen) assignLanguage(appLanguageFromAccountRegion(region));

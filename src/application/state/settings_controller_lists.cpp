@@ -353,10 +353,7 @@ void SettingsController::ensurePinnedListStillValid(bool queueSync) {
 }
 
 void SettingsController::markPinnedListWidgetGuideSeen() {
-    if (m_pinnedListWidgetGuideSeen) return;
-    m_pinnedListWidgetGuideSeen = true;
-    save([&](PreferenceStore &s) { s.setBool(Keys::pinnedListWidgetGuideSeen, true); });
-    notify();
+    assign(Pref::pinnedListWidgetGuideSeen, true);
 }
 
 // ---- groups ---------------------------------------------------------------------------------------------------------

@@ -168,6 +168,8 @@ void TodoController::sortInViewOrder(QList<Todo> &todos) {
     todos = std::move(out);
 }
 
+bool TodoController::precedesInView(const Todo &a, const Todo &b) { return viewKeyLess(viewKeyOf(a, 0), viewKeyOf(b, 0)); }
+
 bool TodoController::passesFilter(const Todo &t, const TodoViewFilter &f, bool completed, const Instant &at) const {
     if (t.isDeleted()) return false;
     if (completed ? t.status != TodoStatus::completed
@@ -217,6 +219,26 @@ TodoProgress TodoController::listProgress(const TodoViewFilter &filter) const {
         }
     }
     return p;
+}
+
+QHash<QString, TodoProgress> TodoController::progressByList() const {
+    QHash<QString, TodoProgress> out;
+    QSet<QStringView> lists;
+    for (const Todo &t : m_todos) {
+        if (t.isDeleted()) continue;
+        const bool done = t.status == TodoStatus::completed;
+        if (!done && t.status != TodoStatus::pending && t.status != TodoStatus::inProgress) continue;
+        lists.clear();
+        lists.insert(primaryListOf(t));
+        for (const QString &id : t.categoryIds)
+            if (const QStringView v = QStringView(id).trimmed(); !v.isEmpty()) lists.insert(v);
+        for (const QStringView id : std::as_const(lists)) {
+            TodoProgress &p = out[id.toString()];
+            ++p.total;
+            if (done) ++p.done;
+        }
+    }
+    return out;
 }
 
 QList<Todo> TodoController::scheduledTodos() const {
@@ -735,4 +757,67 @@ QList<Todo> TodoController::takeColdArchiveQueue() {
     QList<Todo> out = std::move(m_coldArchiveQueue);
     m_coldArchiveQueue.clear();
     return out;
+}
+
+// ---- by id ---------------------------------------------------------------------------------------------
+
+namespace {
+template <typename Result, typename Operation>
+Result onStored(const TodoController &controller, const QString &id, Operation operation) {
+    const std::optional<Todo> todo = controller.todoById(id);
+    if (!todo) return Result();
+    return operation(*todo);
+}
+}  // namespace
+
+void TodoController::toggleCompleted(const QString &id) {
+    onStored<void>(*this, id, [this](const Todo &t) { toggleCompleted(t); });
+}
+bool TodoController::toggleSubtaskCompleted(const QString &id, const QString &subtaskId) {
+    return onStored<bool>(*this, id, [&](const Todo &t) { return toggleSubtaskCompleted(t, subtaskId); });
+}
+bool TodoController::appendSubtasks(const QString &id, const QStringList &titles) {
+    return onStored<bool>(*this, id, [&](const Todo &t) { return appendSubtasks(t, titles); });
+}
+void TodoController::setCategoryId(const QString &id, const QString &listId) {
+    onStored<void>(*this, id, [&](const Todo &t) { setCategoryId(t, listId); });
+}
+void TodoController::setTobbinTask(const QString &id, bool flag) {
+    onStored<void>(*this, id, [&](const Todo &t) { setTobbinTask(t, flag); });
+}
+void TodoController::deleteTodo(const QString &id) {
+    onStored<void>(*this, id, [this](const Todo &t) { deleteTodo(t); });
+}
+void TodoController::clearNewBadge(const QString &id) {
+    onStored<void>(*this, id, [this](const Todo &t) { clearNewBadge(t); });
+}
+void TodoController::reorder(const QStringList &shownIds, int from, int to) {
+    QList<Todo> shown;
+    shown.reserve(shownIds.size());
+    for (const QString &id : shownIds)
+        if (const std::optional<Todo> t = todoById(id)) shown.append(*t);
+    // A stale id would shift every later index: refuse rather than move the wrong todo.
+    if (shown.size() != shownIds.size()) return;
+    reorder(shown, from, to);
+}
+bool TodoController::stopTobbinQueue(const QString &id) {
+    return onStored<bool>(*this, id, [this](const Todo &t) { return stopTobbinQueue(t); });
+}
+bool TodoController::requeueTobbinTodo(const QString &id, bool resumeInSession) {
+    return onStored<bool>(*this, id, [&](const Todo &t) { return requeueTobbinTodo(t, resumeInSession); });
+}
+bool TodoController::setTobbinPaused(const QString &id) {
+    return onStored<bool>(*this, id, [this](const Todo &t) { return setTobbinPaused(t); });
+}
+bool TodoController::setTobbinQueueOrder(const QString &id) {
+    return onStored<bool>(*this, id, [this](const Todo &t) { return setTobbinQueueOrder(t); });
+}
+bool TodoController::requestTobbinInterrupt(const QString &id) {
+    return onStored<bool>(*this, id, [this](const Todo &t) { return requestTobbinInterrupt(t); });
+}
+bool TodoController::requestTobbinSteer(const QString &id, const QString &note) {
+    return onStored<bool>(*this, id, [&](const Todo &t) { return requestTobbinSteer(t, note); });
+}
+bool TodoController::releaseTobbinWorkerAssignment(const QString &id) {
+    return onStored<bool>(*this, id, [this](const Todo &t) { return releaseTobbinWorkerAssignment(t); });
 }

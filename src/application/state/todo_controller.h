@@ -6,6 +6,8 @@
 #include "domain/todo/todo.h"
 
 #include <QtCore/QHash>
+#include "application/state/property_change_notifier.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
@@ -97,8 +99,8 @@ class TodoController : public QObject {
     QML_ELEMENT
     QML_UNCREATABLE("Created by the app root")
     // The error code name of the last refused edit; empty after a successful one.
-    Q_PROPERTY(QString lastErrorKey READ lastErrorKeyText NOTIFY changed)
-    Q_PROPERTY(int todoCount READ todoCount NOTIFY changed)
+    Q_PROPERTY(QString lastErrorKey READ lastErrorKeyText NOTIFY lastErrorKeyChanged)
+    Q_PROPERTY(int todoCount READ todoCount NOTIFY todoCountChanged)
 
 public:
     static inline const QString kQueuedCompletedByHandSummary = QStringLiteral("未执行：待办在排队期间被直接标记完成。");
@@ -136,6 +138,9 @@ public:
     // total = active + completed of the view; done = completed, plus, for the supervisor view
     // (isTobbinTask true), the open todos whose execution finished and awaits confirmation.
     TodoProgress listProgress(const TodoViewFilter &filter = {}) const;
+    // listProgress of every list at once, by list id (a list without todos is absent): one pass
+    // for the whole home page instead of one per list.
+    QHash<QString, TodoProgress> progressByList() const;
     // Not deleted, not archived, with a planned date, of any other status, in view order.
     QList<Todo> scheduledTodos() const;
     // Every list id a live todo refers to, once each, sorted.
@@ -150,6 +155,11 @@ public:
     RecentlyUpdatedGroups recentlyUpdatedGroups(std::chrono::microseconds window) const;
     // Importance descending, then sortOrder, then creation time. Stable.
     static void sortInViewOrder(QList<Todo> &todos);
+    // Whether `a` comes before `b` in view order (the order sortInViewOrder gives).
+    static bool precedesInView(const Todo &a, const Todo &b);
+    // Whether the todo shows in a view's open (`completed` false) or completed part, at `now`.
+    bool passesFilter(const Todo &todo, const TodoViewFilter &filter, bool completed, const Instant &now) const;
+    Instant now() const;
 
     std::optional<QString> lastErrorKey() const { return m_lastErrorKey; }
     QString lastErrorKeyText() const { return m_lastErrorKey.value_or(QString()); }
@@ -221,13 +231,34 @@ public:
     bool requestTobbinSteer(const Todo &todo, const QString &note);
     bool clearTobbinSteerRequest(const Todo &todo);
 
+    // ---- the operations of the screens, by todo id (an unknown id changes nothing) ----------------------
+    Q_INVOKABLE void toggleCompleted(const QString &id);
+    Q_INVOKABLE bool toggleSubtaskCompleted(const QString &id, const QString &subtaskId);
+    Q_INVOKABLE bool appendSubtasks(const QString &id, const QStringList &titles);
+    Q_INVOKABLE void setCategoryId(const QString &id, const QString &listId);
+    Q_INVOKABLE void setTobbinTask(const QString &id, bool flag);
+    Q_INVOKABLE void deleteTodo(const QString &id);
+    Q_INVOKABLE void clearNewBadge(const QString &id);
+    // `shownIds` are the ids of the list exactly as the screen shows it (TodoListViewModel::ids()).
+    Q_INVOKABLE void reorder(const QStringList &shownIds, int from, int to);
+    Q_INVOKABLE bool stopTobbinQueue(const QString &id);
+    Q_INVOKABLE bool requeueTobbinTodo(const QString &id, bool resumeInSession);
+    Q_INVOKABLE bool setTobbinPaused(const QString &id);
+    Q_INVOKABLE bool setTobbinQueueOrder(const QString &id);
+    Q_INVOKABLE bool requestTobbinInterrupt(const QString &id);
+    Q_INVOKABLE bool requestTobbinSteer(const QString &id, const QString &note);
+    Q_INVOKABLE bool releaseTobbinWorkerAssignment(const QString &id);
+
 signals:
     void changed();
+    // The change signal of each QML property above, emitted only when its value moved, so a
+    // binding re-evaluates only for what it reads. `changed()` stays the one signal for the root.
+    void lastErrorKeyChanged();
+    void todoCountChanged();
 
 private:
     qsizetype indexOf(const QString &id) const;
     void invalidateIndex() { m_indexValid = false; }
-    Instant now() const;
     QString newTodoId(const Instant &now) const;
     void replaceAt(qsizetype index, Todo todo);
     void addDirty(const QString &id);
@@ -240,7 +271,6 @@ private:
     std::optional<QList<TodoSubtask>> normalizeSubtasks(const QList<TodoSubtask> &subtasks);
     static std::optional<QString> normalizeBackgroundColorId(const std::optional<QString> &id);
     QList<Todo> filtered(const TodoViewFilter &filter, bool completed) const;
-    bool passesFilter(const Todo &todo, const TodoViewFilter &filter, bool completed, const Instant &now) const;
     std::optional<Todo> archiveAt(qsizetype index, const Instant &now);
     void notifyCompleted(const Todo &todo);
     // Looks the todo up again and answers its index when `condition` holds for the stored copy.
@@ -258,4 +288,5 @@ private:
     QHash<QString, std::int64_t> m_badgeDismissals;  // id -> updatedAt in ms at dismissal
     std::optional<QString> m_lastErrorKey;
     TaskCompletedCallback m_onTobbinTaskCompleted;
+    PropertyChangeNotifier m_propertyNotifier{this};  // last: reads the members above
 };

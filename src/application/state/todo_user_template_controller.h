@@ -3,6 +3,8 @@
 #include "domain/todo/todo.h"
 #include "domain/todo/todo_user_template.h"
 
+#include "application/state/property_change_notifier.h"
+
 #include <QtCore/QObject>
 #include <QtQml/qqmlregistration.h>
 #include <QCoro/QCoroTask>
@@ -21,8 +23,8 @@ class TodoUserTemplateController : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("Created by the app root")
-    Q_PROPERTY(bool isLoaded READ isLoaded NOTIFY changed)
-    Q_PROPERTY(int count READ count NOTIFY changed)
+    Q_PROPERTY(bool isLoaded READ isLoaded NOTIFY isLoadedChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
 
 public:
     static constexpr int kMaxTemplates = 100;
@@ -54,6 +56,10 @@ public:
 
 signals:
     void changed();
+    // The change signal of each QML property above, emitted only when its value moved, so a
+    // binding re-evaluates only for what it reads. `changed()` stays the one signal for the root.
+    void isLoadedChanged();
+    void countChanged();
 
 private:
     void callTemplatesChanged();
@@ -63,4 +69,5 @@ private:
     QList<TodoUserTemplate> m_templates;
     bool m_loaded = false;
     std::function<void()> m_onTemplatesChanged;
+    PropertyChangeNotifier m_propertyNotifier{this};  // last: reads the members above
 };

@@ -1,5 +1,5 @@
 import QtQuick
-import Quillmere
+import Quillmere.Ui
 import QtQuick.Controls
 
 // The in-app page of a web link. The desktop shows no web content: a fallback text and a button

@@ -1,5 +1,5 @@
 import QtQuick
-import Quillmere
+import Quillmere.Ui
 import QtQuick.Controls
 
 // A small help icon; its text shows on tap (and on hover).

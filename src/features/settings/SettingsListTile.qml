@@ -1,5 +1,5 @@
 import QtQuick
-import Quillmere
+import Quillmere.Ui
 import QtQuick.Controls
 import QtQuick.Layouts
 
@@ -25,7 +25,9 @@ ItemDelegate {
     }
     Accessible.name: title
 
-    contentItem: RowLayout {
+    // The trailing row needs an id for the alias, which makes this assignment immediate: fine for
+    // one row.
+    contentItem: RowLayout { // qmllint disable deferred-property-id
         spacing: 12
 
         MaterialIcon {

@@ -1,5 +1,5 @@
 import QtQuick
-import Quillmere
+import Quillmere.Ui
 import QtQuick.Layouts
 
 // The titled card settings-like pages are built of: the palette's card colour, 16 of padding,

@@ -23,7 +23,7 @@ TEST(ControllersInQml, PropertiesFollowTheControllers) {
     QQmlComponent component(&engine);
     component.setData(R"(
 import QtQml
-import Quillmere
+import Quillmere.Ui
 QtObject {
     required property TodoController todos
     required property ColdArchiveController archive

@@ -1,0 +1,76 @@
+#include "application/state/models/todo_category_list_model.h"
+
+#include "application/state/settings_controller.h"
+
+namespace {
+QString idOf(const TodoCategoryListModel::Row &row) { return row.list.id; }
+}  // namespace
+
+TodoCategoryListModel::TodoCategoryListModel(QObject *parent) : ListModelBase(parent) {}
+
+void TodoCategoryListModel::setSettings(SettingsController *settings) {
+    if (!follow(m_settings, settings, m_settingsConnection, [this] { refresh(); })) return;
+    refresh();
+    emit settingsChanged();
+}
+
+void TodoCategoryListModel::setTodos(TodoController *todos) {
+    if (!follow(m_todos, todos, m_todosConnection, [this] { refresh(); })) return;
+    refresh();
+    emit todosChanged();
+}
+
+void TodoCategoryListModel::setSection(const QString &section) {
+    if (section == m_section) return;
+    m_section = section;
+    refresh();
+    emit sectionChanged();
+}
+
+void TodoCategoryListModel::refresh() {
+    QList<Row> next;
+    if (m_settings) {
+        const QHash<QString, TodoProgress> progress = m_todos ? m_todos->progressByList() : QHash<QString, TodoProgress>();
+        const std::optional<QString> &pinned = m_settings->pinnedListId();
+        const bool all = m_section == u"all";
+        for (const TodoCategory &list : m_settings->categories()) {
+            if (!all) {
+                if (list.name.trimmed().isEmpty()) continue;
+                if (list.isCollapsed != (m_section == u"collapsed")) continue;
+            }
+            next.append(Row{list, progress.value(list.id.trimmed()), !list.isPrivate() && pinned == list.id});
+        }
+    }
+    applyRows(m_rows, next, idOf, std::equal_to<Row>());
+}
+
+int TodoCategoryListModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+QVariant TodoCategoryListModel::data(const QModelIndex &index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+    const Row &row = m_rows.at(index.row());
+    const TodoCategory &list = row.list;
+    switch (role) {
+    case Id: return list.id;
+    case Name: return list.name;
+    case Note: return list.note;
+    case IconId: return list.iconId;
+    case BackgroundColorId: return list.backgroundColorId.value_or(QString());
+    case IsPrivate: return list.isPrivate();
+    case Collapsed: return list.isCollapsed;
+    case Pinned: return row.pinned;
+    case DoneCount: return row.progress.done;
+    case TotalCount: return row.progress.total;
+    case OpenCount: return row.progress.total - row.progress.done;
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> TodoCategoryListModel::roleNames() const {
+    return {{Id, "id"},           {Name, "name"},         {Note, "note"},
+            {IconId, "iconId"},   {BackgroundColorId, "backgroundColorId"},
+            {IsPrivate, "isPrivate"}, {Collapsed, "collapsed"}, {Pinned, "pinned"},
+            {DoneCount, "doneCount"}, {TotalCount, "totalCount"}, {OpenCount, "openCount"}};
+}

@@ -1,0 +1,24 @@
+pragma Singleton
+import QtQml
+import Quillmere.Types
+
+// Texts for QML, in the language in force:
+//   L10n.t("aboutWebOpenInBrowser"), L10n.t("homeTobbinList", { name: n })  a text of the tables
+//   L10n.pick("中文", "English")                                           a screen's own pair
+//   L10n.errorText(controller.lastError, fallback)                        an error key's words
+// Each goes through LocalizedTexts.current, so bindings that call it follow a language change.
+QtObject {
+    readonly property string localeName: LocalizedTexts.localeName
+    readonly property bool isChinese: LocalizedTexts.isChinese
+
+    function t(key: string, args: var): string {
+        return LocalizedTexts.current.textOf(key, args === undefined ? {} : args)
+    }
+    function pick(zh: string, en: string): string {
+        return LocalizedTexts.current.pickOf(zh, en)
+    }
+    function errorText(error: var, fallback: var): string {
+        return LocalizedTexts.current.errorTextOf(error === undefined ? null : error,
+                                                  fallback === undefined ? "" : fallback)
+    }
+}

@@ -1,0 +1,107 @@
+#include "settings_fixture.h"
+
+#include "data/platform/app_storefront_country.h"
+#include "data/platform/device_preferred_languages.h"
+
+#include <QCoro/QCoroTimer>
+#include <QtTest/QSignalSpy>
+
+using Keys = SettingsController::Keys;
+
+namespace {
+
+// The device languages, answered after a pause, so that a caller can act while loading waits.
+class SlowLanguages final : public DevicePreferredLanguages {
+public:
+    QCoro::Task<QStringList> read() const override {
+        *asked = true;
+        co_await QCoro::sleepFor(std::chrono::milliseconds(50));
+        co_return QStringList{QStringLiteral("en-US")};
+    }
+    std::shared_ptr<bool> asked = std::make_shared<bool>(false);
+};
+
+class NoStorefront final : public AppStorefrontCountry {
+public:
+    QCoro::Task<std::optional<QString>> readCode() const override { co_return std::nullopt; }
+};
+
+}  // namespace
+
+using SettingsNotifications = SettingsFixture;
+
+// One setting's change reaches the bindings of that setting only; the root's `changed()` still
+// comes as before, also for a switch set to the value it has.
+TEST_F(SettingsNotifications, EachPropertyHasItsOwnSignal) {
+    start();
+    struct Case {
+        const char *signal;  // the one property signal expected
+        std::function<void(SettingsController &)> change;
+    };
+    const QList<Case> cases = {
+        {"reduceMotionChanged", [](SettingsController &s) { s.setReduceMotion(true); }},
+        {"fontScaleChanged", [](SettingsController &s) { s.setFontScale(1.2); }},
+        {"syncIntervalMinutesChanged", [](SettingsController &s) { s.setSyncIntervalMinutes(-3); }},
+        {"tobbinNameChanged", [](SettingsController &s) { s.setTobbinName(QStringLiteral("Pip")); }},
+        {"colorSchemeNameChanged", [](SettingsController &s) { s.setColorSchemeId(AppColorSchemeId::night); }},
+        {"recentlyUpdatedWindowMinutesChanged", [](SettingsController &s) { s.setRecentlyUpdatedWindowMinutes(60); }},
+    };
+    const QMetaObject *meta = c->metaObject();
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.signal);
+        QHash<QByteArray, std::shared_ptr<QSignalSpy>> spies;
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+            const QMetaMethod m = meta->method(i);
+            if (m.methodType() == QMetaMethod::Signal && m.parameterCount() == 0)
+                spies.insert(m.name(), std::make_shared<QSignalSpy>(c.get(), m));
+        }
+        k.change(*c);
+        for (auto it = spies.cbegin(); it != spies.cend(); ++it) {
+            const int expected = it.key() == k.signal || it.key() == "changed" ? 1 : 0;
+            EXPECT_EQ(it.value()->count(), expected) << it.key().toStdString();
+        }
+    }
+    EXPECT_EQ(c->syncIntervalMinutes(), 0);
+
+    // Setting a switch to its value: the root hears of it (and the value is written), no binding does.
+    QSignalSpy changed(c.get(), &SettingsController::changed);
+    QSignalSpy motion(c.get(), &SettingsController::reduceMotionChanged);
+    resetCounts();
+    c->setReduceMotion(true);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(motion.count(), 0);
+    EXPECT_EQ(writes(), 1u);
+}
+
+// What the user sets while loading is still running is newer than what loading read.
+TEST_F(SettingsNotifications, LoadingKeepsWhatWasSetMeanwhile) {
+    store->setBool(Keys::workerSetupPromptAnswered, true);
+    store->setBool(Keys::reduceMotion, true);
+    SettingsController s(store, clock);
+    auto languages = std::make_shared<SlowLanguages>();
+    s.setRegionSources(languages, std::make_shared<NoStorefront>());
+    ASSERT_TRUE(waitUntil([&] { return *languages->asked; }));
+    ASSERT_FALSE(s.isReady());
+
+    s.setLanguage(AppLanguage::simplifiedChinese);
+    s.setAccountRegion(AccountRegion::china);
+    // Delegating without a worker asks the set-up question again, for this run only.
+    s.setTobbinUsagePreference(TobbinUsagePreference::delegate);
+    s.setReduceMotion(false);
+
+    runTask(s.ready().wait());
+    EXPECT_EQ(s.language(), AppLanguage::simplifiedChinese);
+    EXPECT_TRUE(s.languageChosen());
+    EXPECT_EQ(s.accountRegion(), AccountRegion::china);
+    EXPECT_FALSE(s.workerSetupPromptAnswered());
+    EXPECT_FALSE(s.reduceMotion());
+    EXPECT_EQ(s.tobbinUsagePreference(), TobbinUsagePreference::delegate);
+
+    // Before loading has even started: the run-only answer is not overwritten by the stored one.
+    store->setBool(Keys::workerSetupPromptAnswered, true);
+    SettingsController early(store, clock);
+    early.setTobbinUsagePreference(TobbinUsagePreference::delegate);
+    runTask(early.ready().wait());
+    EXPECT_FALSE(early.workerSetupPromptAnswered());
+    EXPECT_EQ(store->getBool(Keys::workerSetupPromptAnswered), true);
+}
