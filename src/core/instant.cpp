@@ -199,6 +199,12 @@ QDateTime Instant::toQDateTime() const {
 }
 
 namespace {
+// Beyond about 292,000 years the microseconds overflow 64 bits and wrap to another date; the
+// limits are those of the JavaScript date.
+constexpr int kMaxYear = 275760;
+constexpr int kMinYear = -271820;
+bool yearInRange(int year) { return year >= kMinYear && year <= kMaxYear; }
+
 template <typename Ch>
 std::optional<Instant> parseIso(const Ch *s, qsizetype n) {
     qsizetype i = 0;
@@ -228,8 +234,7 @@ std::optional<Instant> parseIso(const Ch *s, qsizetype n) {
     // Four digits, or six after a sign ("+275760-09-13").
     if (!readDigits(signedYear ? 6 : 4, year)) return std::nullopt;
     year *= sign;
-    // Beyond about 292,000 years the microseconds overflow 64 bits and wrap to another date.
-    if (year > 275760 || year < -271820) return std::nullopt;
+    if (!yearInRange(year)) return std::nullopt;
     int month = 0, day = 0;
     const bool dashed = i < n && s[i] == '-';
     if (dashed) ++i;
@@ -295,11 +300,15 @@ std::optional<Instant> parseIso(const Ch *s, qsizetype n) {
         }
         if (i != n) return std::nullopt;
     }
-    if (utc) {
-        const Instant base = Instant::fromUtcFields(year, month, day, hour, minute, second, micro);
-        return base.addSeconds(-offsetSeconds);
+    const Instant parsed = utc ? Instant::fromUtcFields(year, month, day, hour, minute, second, micro).addSeconds(-offsetSeconds)
+                               : Instant::fromLocalFields(year, month, day, hour, minute, second, micro);
+    // An offset can carry a time at the edge past the last year we read: refuse it, or it would be
+    // written (as UTC or as local time) in a form that no longer reads back.
+    if (year >= kMaxYear - 1 || year <= kMinYear + 1) {
+        if (!yearInRange(parsed.toUtc().fields().year) || !yearInRange(parsed.toLocal().fields().year))
+            return std::nullopt;
     }
-    return Instant::fromLocalFields(year, month, day, hour, minute, second, micro);
+    return parsed;
 }
 }  // namespace
 

@@ -13,6 +13,6 @@ public:
 
     virtual std::optional<QString> readText(const QString &key) const = 0;
     virtual void writeText(const QString &key, const QString &value) = 0;
-    // Completes once every write made so far is on disk.
+    // Completes once every write made so far is on disk; throws when a write failed.
     virtual QCoro::Task<> flushWrites() = 0;
 };

@@ -9,7 +9,7 @@ namespace {
 QString field(const Request &r, const char *key) { return r.json.toObject().value(QLatin1String(key)).toString(); }
 QString idOf(const QJsonObject &user) { return user.value(QLatin1String("id")).toString(); }
 Response unauthorized() { return Response::error(401, QStringLiteral("The request requires valid record authorization token.")); }
-Response invalidCode() { return Response::error(400, QStringLiteral("Invalid or expired OTP")); }
+Response invalidCode() { return Response::error(400, QStringLiteral("Invalid or expired OTP.")); }
 }  // namespace
 
 QJsonObject PocketBaseAccountRoutes::providersOf(const QJsonObject &user) {

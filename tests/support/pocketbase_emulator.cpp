@@ -8,6 +8,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QMessageAuthenticationCode>
 #include <QtCore/QRandomGenerator>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
 #include <QtHttpServer/QHttpServerRequest>
 #include <QtHttpServer/QHttpServerResponder>
@@ -30,6 +31,33 @@ QString decodeQueryPart(QByteArray part) {
 
 QJsonObject fieldError(const QString &code, const QString &message) {
     return QJsonObject{{QStringLiteral("code"), code}, {QStringLiteral("message"), message}};
+}
+
+// The size of a JSON value as the server counts it: its compact encoding.
+qsizetype jsonSize(const QJsonValue &v) {
+    if (v.isObject()) return QJsonDocument(v.toObject()).toJson(QJsonDocument::Compact).size();
+    if (v.isArray()) return QJsonDocument(v.toArray()).toJson(QJsonDocument::Compact).size();
+    if (v.isString()) return v.toString().toUtf8().size() + 2;
+    return 8;
+}
+
+// Go's strconv.Atoi: an optional sign and decimal digits, nothing else, within 64 bits.
+std::optional<std::int64_t> goAtoi(const QString &text) {
+    static const QRegularExpression digits(QStringLiteral("^[+-]?[0-9]+$"));
+    if (!digits.match(text).hasMatch()) return std::nullopt;
+    bool ok = false;
+    const std::int64_t v = text.toLongLong(&ok);
+    if (!ok) return std::nullopt;
+    return v;
+}
+
+// Go's strconv.ParseBool.
+std::optional<bool> goParseBool(const QString &text) {
+    static const QStringList yes{"1", "t", "T", "TRUE", "true", "True"};
+    static const QStringList no{"0", "f", "F", "FALSE", "false", "False"};
+    if (yes.contains(text)) return true;
+    if (no.contains(text)) return false;
+    return std::nullopt;
 }
 
 bool looksLikeEmail(const QString &email) {
@@ -178,6 +206,8 @@ void PocketBaseEmulator::addRoute(const QByteArray &method, const QString &patte
 PocketBaseEmulator::Response PocketBaseEmulator::dispatch(Request &request) {
     if (m_interceptor)
         if (auto intercepted = m_interceptor(request)) return *intercepted;
+    // The server's router matches paths exactly: "/api/collections/x/records/" is another route.
+    if (request.path.size() > 1 && request.path.endsWith(QLatin1Char('/'))) return Response::notFound();
     const QStringList segments = request.path.split(QLatin1Char('/'), Qt::SkipEmptyParts);
     for (const Route &route : m_routes) {
         if (route.method != "*" && route.method != request.method) continue;
@@ -313,7 +343,7 @@ std::optional<PocketBaseEmulator::Otp> PocketBaseEmulator::lastOtp(const QString
 
 PocketBaseEmulator::Otp PocketBaseEmulator::issueOtp(const QString &userId) {
     Otp otp{newId(), m_users.value(userId).record.value(QLatin1String("email")).toString(),
-            QString::number(QRandomGenerator::global()->bounded(10000000, 99999999)), userId};
+            QString::number(QRandomGenerator::global()->bounded(10000000, 99999999)), userId, now()};
     m_otps.append(otp);
     return otp;
 }
@@ -327,10 +357,14 @@ PocketBaseEmulator::Otp PocketBaseEmulator::issueOtpTo(const QString &userId, co
 
 std::optional<PocketBaseEmulator::Otp> PocketBaseEmulator::takeOtp(const QString &otpId, const QString &code) {
     const auto it = std::find_if(m_otps.begin(), m_otps.end(), [&](const Otp &o) { return o.id == otpId; });
-    if (it == m_otps.end() || it->code != code) return std::nullopt;
+    if (it == m_otps.end() || it->code != code || isExpired(*it)) return std::nullopt;
     const Otp otp = *it;
     m_otps.erase(it);
     return otp;
+}
+
+bool PocketBaseEmulator::isExpired(const Otp &otp) const {
+    return otp.issuedAt.microsTo(now()) >= kOtpLifetimeSeconds * 1000000;
 }
 
 bool PocketBaseEmulator::hasOtp(const QString &otpId) const {
@@ -397,9 +431,14 @@ PocketBaseEmulator::Response PocketBaseEmulator::authWithOtp(const Request &r) {
     const QString code = body.value(QLatin1String("password")).toString();
     if (otpId.isEmpty() || code.isEmpty())
         return Response::error(400, QStringLiteral("An error occurred while validating the submitted data."));
+    // At most five attempts at one code within its lifetime; the sixth is rate limited.
+    QList<Instant> &attempts = m_otpAttempts[otpId];
+    attempts.removeIf([&](const Instant &at) { return at.microsTo(now()) >= kOtpLifetimeSeconds * 1000000; });
+    if (attempts.size() >= kMaxOtpAttempts) return Response::error(429, QStringLiteral("Too Many Requests."));
+    attempts.append(now());
     const auto it = std::find_if(m_otps.begin(), m_otps.end(), [&](const Otp &o) { return o.id == otpId; });
-    if (it == m_otps.end() || it->code != code || !m_users.contains(it->userId))
-        return Response::error(400, QStringLiteral("Invalid or expired OTP"));
+    if (it == m_otps.end() || it->code != code || !m_users.contains(it->userId) || isExpired(*it))
+        return Response::error(400, QStringLiteral("Invalid or expired OTP."));
     const QString userId = it->userId;
     m_otps.erase(it);
     m_users[userId].record.insert(QStringLiteral("verified"), true);
@@ -516,7 +555,7 @@ std::optional<PocketBaseEmulator::Response> PocketBaseEmulator::applyFields(Coll
     for (int i = 0; i < c.spec.fields.size(); ++i) {
         const Field &f = c.spec.fields[i];
         Cell &cell = row.cells[i];
-        if (f.name == c.spec.ownerField) continue;  // set from the token, never from the body
+        if (f.name == c.spec.ownerField && !creating) continue;  // checked by the update rule instead
         if (f.type == FieldType::AutodateCreate) {
             if (creating) cell.text = stamp;
             continue;
@@ -533,10 +572,14 @@ std::optional<PocketBaseEmulator::Response> PocketBaseEmulator::applyFields(Coll
         switch (f.type) {
         case FieldType::Text:
         case FieldType::Relation:
-            if (v.isObject() || v.isArray())
+            if (v.isObject() || v.isArray()) {
                 errors.insert(f.name, fieldError(QStringLiteral("validation_invalid_value"), QStringLiteral("Invalid value.")));
-            else
+            } else {
                 cell.text = v.isNull() ? QString() : v.isString() ? v.toString() : v.toVariant().toString();
+                if (f.type == FieldType::Text && cell.text.toUcs4().size() > kMaxTextLength)
+                    errors.insert(f.name, fieldError(QStringLiteral("validation_max_text_constraint"),
+                                                     QStringLiteral("Must be no more than %1 character(s).").arg(kMaxTextLength)));
+            }
             break;
         case FieldType::Number:
             cell.number = v.isDouble() ? v.toDouble() : v.isBool() ? (v.toBool() ? 1 : 0) : v.toString().toDouble();
@@ -548,7 +591,12 @@ std::optional<PocketBaseEmulator::Response> PocketBaseEmulator::applyFields(Coll
             cell.text = parsed ? dateText(*parsed) : QString();
             break;
         }
-        case FieldType::Json: cell.json = v; break;
+        case FieldType::Json:
+            cell.json = v;
+            if (jsonSize(v) > kMaxJsonBytes)
+                errors.insert(f.name, fieldError(QStringLiteral("validation_json_size_limit"),
+                                                 QStringLiteral("The maximum allowed JSON size is %1 bytes.").arg(kMaxJsonBytes)));
+            break;
         default: break;
         }
     }
@@ -593,13 +641,28 @@ void PocketBaseEmulator::store(Collection &c, Row row, std::optional<qsizetype> 
 PocketBaseEmulator::Response PocketBaseEmulator::listRows(const Request &r, Collection &c) {
     const QString filterText = r.query.value(QStringLiteral("filter"));
     const QString sortText = r.query.value(QStringLiteral("sort"));
-    int page = r.query.value(QStringLiteral("page"), QStringLiteral("1")).toInt();
-    int perPage = r.query.value(QStringLiteral("perPage"), QStringLiteral("30")).toInt();
+    // Parsed as the server does (Go's strconv.Atoi and ParseBool); anything else is a 400.
+    const auto badRequest = [] { return Response::error(400, QStringLiteral("Something went wrong while processing your request.")); };
+    std::int64_t page = 1, perPage = 30;
+    bool skipTotal = false;
+    if (const QString raw = r.query.value(QStringLiteral("page")); !raw.isEmpty()) {
+        const auto v = goAtoi(raw);
+        if (!v) return badRequest();
+        page = *v;
+    }
+    if (const QString raw = r.query.value(QStringLiteral("perPage")); !raw.isEmpty()) {
+        const auto v = goAtoi(raw);
+        if (!v) return badRequest();
+        perPage = *v;
+    }
+    if (const QString raw = r.query.value(QStringLiteral("skipTotal")); !raw.isEmpty()) {
+        const auto v = goParseBool(raw);
+        if (!v) return badRequest();
+        skipTotal = *v;
+    }
     if (page < 1) page = 1;
     if (perPage <= 0) perPage = 30;
-    perPage = std::min(perPage, 1000);
-    const QString skip = r.query.value(QStringLiteral("skipTotal"));
-    const bool skipTotal = skip == QLatin1String("1") || skip == QLatin1String("true");
+    perPage = std::min<std::int64_t>(perPage, 1000);
     const QString authId = r.auth ? r.auth->value(QLatin1String("id")).toString() : QString();
     const int idSlot = static_cast<int>(c.spec.fields.size());
     const auto slotOf = [&](const QString &name) -> int {
@@ -674,12 +737,12 @@ PocketBaseEmulator::Response PocketBaseEmulator::listRows(const Request &r, Coll
     }
 
     QJsonArray items;
-    const qsizetype from = static_cast<qsizetype>(page - 1) * perPage;
+    const qsizetype from = page - 1 > matching.size() / perPage ? matching.size() : static_cast<qsizetype>((page - 1) * perPage);
     for (qsizetype i = from; i < matching.size() && i < from + perPage; ++i) items.append(output(c, c.rows[matching[i]]));
     const qint64 total = matching.size();
     QJsonObject reply;
-    reply.insert(QStringLiteral("page"), page);
-    reply.insert(QStringLiteral("perPage"), perPage);
+    reply.insert(QStringLiteral("page"), static_cast<qint64>(page));
+    reply.insert(QStringLiteral("perPage"), static_cast<qint64>(perPage));
     reply.insert(QStringLiteral("totalItems"), skipTotal ? -1 : total);
     reply.insert(QStringLiteral("totalPages"), skipTotal ? -1 : (total + perPage - 1) / perPage);
     reply.insert(QStringLiteral("items"), items);
@@ -699,7 +762,10 @@ PocketBaseEmulator::Response PocketBaseEmulator::createRow(const Request &r, Col
         return Response::error(400, QStringLiteral("Failed to load the submitted data due to invalid formatting."));
     Row row{newId(), QList<Cell>(c.spec.fields.size())};
     if (auto failure = applyFields(c, row, r.json.toObject(), true, failMessage)) return *failure;
-    if (!c.spec.ownerField.isEmpty()) row.cells[c.fieldIndex.value(c.spec.ownerField)].text = r.auth->value(QLatin1String("id")).toString();
+    // The create rule "owner = @request.auth.id": the submitted owner is checked, never rewritten.
+    if (!c.spec.ownerField.isEmpty() &&
+        row.cells[c.fieldIndex.value(c.spec.ownerField)].text != r.auth->value(QLatin1String("id")).toString())
+        return Response::error(400, failMessage);
     if (auto failure = checkUnique(c, row, failMessage)) return *failure;
     const QJsonObject out = output(c, row);
     store(c, std::move(row), std::nullopt);
@@ -713,7 +779,12 @@ PocketBaseEmulator::Response PocketBaseEmulator::updateRow(const Request &r, Col
     if (!r.json.isObject())
         return Response::error(400, QStringLiteral("Failed to load the submitted data due to invalid formatting."));
     Row row = c.rows[*at];
-    if (auto failure = applyFields(c, row, r.json.toObject(), false, failMessage)) return *failure;
+    const QJsonObject body = r.json.toObject();
+    // The update rule also holds the new owner to the signed-in user.
+    if (!c.spec.ownerField.isEmpty() && body.contains(c.spec.ownerField) &&
+        body.value(c.spec.ownerField).toString() != r.auth->value(QLatin1String("id")).toString())
+        return Response::error(400, failMessage);
+    if (auto failure = applyFields(c, row, body, false, failMessage)) return *failure;
     if (auto failure = checkUnique(c, row, failMessage)) return *failure;
     const QJsonObject out = output(c, row);
     store(c, std::move(row), *at);

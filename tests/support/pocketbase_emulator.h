@@ -18,9 +18,12 @@
 // - the auth collection "users": password and one-time-code sign-in, token refresh (JWT-shaped
 //   HS256 tokens with an "exp" claim), sign-up and updates of one's own record;
 // - base collections such as "sync_records" (unique owner + entity_type + record_id,
-//   "server_updated_at" kept by the server, rows visible and writable only by their owner, any
-//   owner the body claims ignored): list with filter, sort, page, perPage and skipTotal, create,
-//   update;
+//   "server_updated_at" kept by the server, rows visible and writable only by their owner; a create
+//   whose owner is missing or not the signed-in user is refused with 400, as the owner rule does):
+//   list with filter, sort, page, perPage and skipTotal, create, update; texts over 5,000
+//   characters and JSON over 1 MB refused with the server's validation errors;
+// - one-time codes that expire after 3 minutes and allow 5 attempts in that time (then 429);
+// - exact paths: a trailing slash is another route (404);
 // - PocketBase's error shapes ({"status","message","data"}, "validation_not_unique") and date format;
 // - GET /api/system-mails.
 // Further routes (the account and claim routes) are added with addRoute; they win over built-ins.
@@ -64,7 +67,14 @@ public:
         QString email;
         QString code;
         QString userId;
+        Instant issuedAt;
     };
+
+    // The server's limits.
+    static constexpr int kMaxTextLength = 5000;         // characters of a text field
+    static constexpr qsizetype kMaxJsonBytes = 1 << 20;  // a JSON field
+    static constexpr int kOtpLifetimeSeconds = 180;
+    static constexpr int kMaxOtpAttempts = 5;  // per code within its lifetime, then 429
 
     explicit PocketBaseEmulator(QObject *parent = nullptr);
     ~PocketBaseEmulator() override;
@@ -89,9 +99,11 @@ public:
     Otp issueOtp(const QString &userId);  // as request-otp would
     // A code for that user sent to another address (binding an address to an account).
     Otp issueOtpTo(const QString &userId, const QString &email);
-    // Consumes the code with that id when it matches; none otherwise (the code stays).
+    // Consumes the code with that id when it matches and has not expired; none otherwise (the code
+    // stays).
     std::optional<Otp> takeOtp(const QString &otpId, const QString &code);
     bool hasOtp(const QString &otpId) const;
+    bool isExpired(const Otp &otp) const;
     void setUserPassword(const QString &id, const QString &password);
     void removeUser(const QString &id);
     // {"token","record"} as a sign-in of that user answers.
@@ -192,6 +204,7 @@ private:
     QHash<QString, Collection> m_collections;
     QHash<QString, UserEntry> m_users;
     QList<Otp> m_otps;
+    QHash<QString, QList<Instant>> m_otpAttempts;  // by otpId
     QList<Route> m_routes;
     std::function<std::optional<Response>(const Request &)> m_interceptor;
     QJsonValue m_systemMailsReply;

@@ -1,5 +1,6 @@
 #include "application/state/cold_archive_controller.h"
 
+#include "core/app_error.h"
 #include "data/local/cold_archived_todo_store.h"
 
 #include <QtCore/QPromise>
@@ -98,7 +99,10 @@ QCoro::Task<> ColdArchiveController::upsertAll(QList<Todo> todos) {
     Turn turn(m_tail);
     QFuture<void> previous = turn.previous();
     co_await previous;
-    if (!m_ownerId || todos.isEmpty()) co_return;
+    if (todos.isEmpty()) co_return;
+    // The caller drops the todos from the live list once this succeeds: with no owner bound (a failed
+    // load) they would be lost.
+    if (!m_ownerId) throw StateError(QStringLiteral("The cold archive has no owner bound."));
 
     QHash<QString, qsizetype> slot;
     QList<Todo> merged;

@@ -46,7 +46,8 @@ public:
     // Binds the owner (trimmed; "guest" when blank) and loads its archive; nothing when that owner
     // is already loaded. A failed load leaves no owner bound and an empty list, and rethrows.
     QCoro::Task<> switchOwner(QString ownerId);
-    // Adds or replaces (by id) archived todos, then saves the owner's file. Nothing without an owner.
+    // Adds or replaces (by id) archived todos, then saves the owner's file. Throws StateError when
+    // no owner is bound (after a failed load), so the caller keeps the todos.
     QCoro::Task<> upsertAll(QList<Todo> todos);
     // Removes one archived todo for good.
     QCoro::Task<> deleteLocal(QString todoId);

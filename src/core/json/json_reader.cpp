@@ -316,7 +316,12 @@ JsonType JsonValue::type() const { return m_doc ? m_doc->node(m_index).type : Js
 bool JsonValue::toBool() const { return isBool() && m_doc->node(m_index).b; }
 std::int64_t JsonValue::toInteger() const {
     if (isInteger()) return m_doc->node(m_index).i;
-    if (isReal()) return static_cast<std::int64_t>(m_doc->node(m_index).d);
+    if (isReal()) {
+        // Casting a real beyond the 64-bit range (or NaN) is undefined: such a number reads as 0.
+        const double d = m_doc->node(m_index).d;
+        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return 0;
+        return static_cast<std::int64_t>(d);
+    }
     return 0;
 }
 double JsonValue::toDouble() const {

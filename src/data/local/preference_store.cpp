@@ -9,6 +9,7 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QUuid>
 #include <QtSql/QSqlDatabase>
@@ -45,28 +46,46 @@ QStringList decodeList(const QString &text) {
 
 // Relays "written up to generation N" from the writer thread to the owner's thread and wakes the
 // flushes waiting for it. (Awaiting the signal itself with qCoro is unsafe: QCoro 0.8 can run a
-// second queued emission on an awaiter that is already gone.)
+// second queued emission on an awaiter that is already gone.) It also keeps the keys whose newest
+// write did not reach the disk, so a flush cannot report a save that a restart would lose.
 class WriteNotifier : public QObject {
     Q_OBJECT
 public:
     std::uint64_t written = 0;
 
-    QFuture<void> waitFor(std::uint64_t generation) {
-        auto promise = std::make_shared<QPromise<void>>();
+    // Resolves with whether every key is on disk once `generation` has been written.
+    QFuture<bool> waitFor(std::uint64_t generation) {
+        auto promise = std::make_shared<QPromise<bool>>();
         promise->start();
-        QFuture<void> future = promise->future();
+        QFuture<bool> future = promise->future();
         if (written >= generation) {
-            promise->finish();
+            settle(*promise);
         } else {
             m_waiters.push_back({generation, std::move(promise)});
         }
         return future;
     }
 
-    void advanceTo(std::uint64_t generation) {
+    void advanceTo(std::uint64_t generation, const QStringList &stored, const QStringList &failed) {
+        for (const QString &key : stored) {
+            m_failing.remove(key);
+            m_retryDue.remove(key);
+        }
+        for (const QString &key : failed) {
+            m_failing.insert(key);
+            m_retryDue.insert(key);
+        }
         written = std::max(written, generation);
         wake([&](std::uint64_t target) { return target <= written; });
         emit advanced();
+    }
+
+    QStringList failingKeys() const { return QStringList(m_failing.cbegin(), m_failing.cend()); }
+    // Failed keys not written again since their failure was reported.
+    QStringList takeRetries() {
+        QStringList keys(m_retryDue.cbegin(), m_retryDue.cend());
+        m_retryDue.clear();
+        return keys;
     }
 
     // The writer is gone: nothing will be written any more.
@@ -78,18 +97,25 @@ signals:
     void advanced();
 
 private:
+    void settle(QPromise<bool> &promise) const {
+        promise.addResult(m_failing.isEmpty());
+        promise.finish();
+    }
+
     template <typename Pred>
     void wake(Pred due) {
         for (auto it = m_waiters.begin(); it != m_waiters.end();) {
             if (due(it->first)) {
-                it->second->finish();
+                settle(*it->second);
                 it = m_waiters.erase(it);
             } else {
                 ++it;
             }
         }
     }
-    std::vector<std::pair<std::uint64_t, std::shared_ptr<QPromise<void>>>> m_waiters;
+    std::vector<std::pair<std::uint64_t, std::shared_ptr<QPromise<bool>>>> m_waiters;
+    QSet<QString> m_failing;
+    QSet<QString> m_retryDue;
 };
 
 class PreferenceStore::Writer {
@@ -172,21 +198,22 @@ private:
                 generation = m_queuedGeneration;
                 m_busy = true;
             }
-            writeBatch(db, batch);
+            QStringList stored, failed;
+            writeBatch(db, batch, stored, failed);
             {
                 std::lock_guard lock(m_mutex);
                 m_busy = false;
             }
             m_idleCv.notify_all();
             QPointer<WriteNotifier> target(&notifier);
-            QMetaObject::invokeMethod(&notifier, [target, generation] {
-                if (target) target->advanceTo(generation);
+            QMetaObject::invokeMethod(&notifier, [target, generation, stored, failed] {
+                if (target) target->advanceTo(generation, stored, failed);
             }, Qt::QueuedConnection);
         }
         db.close();
     }
 
-    void writeBatch(QSqlDatabase &db, std::deque<Op> &batch) {
+    void writeBatch(QSqlDatabase &db, std::deque<Op> &batch, QStringList &stored, QStringList &failed) {
         // Only the newest value of each key in the batch matters.
         QHash<QString, qsizetype> last;
         for (qsizetype i = 0; i < static_cast<qsizetype>(batch.size()); ++i) last.insert(batch[i].key, i);
@@ -228,8 +255,14 @@ private:
                 ok = upsert.exec();
             }
             if (!ok) qCWarning(lcStorage).noquote() << "Preference write failed:" << op.key << db.lastError().text();
+            (ok ? stored : failed).append(op.key);
         }
-        if (!db.commit()) qCWarning(lcStorage).noquote() << "Preference commit failed:" << db.lastError().text();
+        if (!db.commit()) {
+            qCWarning(lcStorage).noquote() << "Preference commit failed:" << db.lastError().text();
+            db.rollback();
+            failed += stored;
+            stored.clear();
+        }
     }
 
     QString m_path;
@@ -286,19 +319,35 @@ std::optional<PreferenceStore::Value> PreferenceStore::value(const QString &key)
 
 void PreferenceStore::put(const QString &key, Value value) {
     m_values.insert(key, value);
-    if (m_writer) m_writer->enqueue(Op{key, std::move(value)}, ++m_issued);
+    if (!m_writer) return;
+    retryFailedWrites();
+    m_writer->enqueue(Op{key, std::move(value)}, ++m_issued);
 }
 
 void PreferenceStore::remove(const QString &key) {
     m_values.remove(key);
-    if (m_writer) m_writer->enqueue(Op{key, std::nullopt}, ++m_issued);
+    if (!m_writer) return;
+    retryFailedWrites();
+    m_writer->enqueue(Op{key, std::nullopt}, ++m_issued);
+}
+
+void PreferenceStore::retryFailedWrites() {
+    // A locked database is often free again by the next write: the keys it refused go along with it,
+    // each with its current value.
+    for (const QString &key : m_writer->notifier.takeRetries()) {
+        const auto it = m_values.constFind(key);
+        m_writer->enqueue(Op{key, it == m_values.cend() ? std::nullopt : std::optional<Value>(*it)}, ++m_issued);
+    }
 }
 
 QCoro::Task<> PreferenceStore::flush() {
     if (!m_writer) co_return;
     const std::uint64_t target = m_issued;
-    QFuture<void> written = m_writer->notifier.waitFor(target);
-    co_await written;
+    QFuture<bool> written = m_writer->notifier.waitFor(target);
+    const bool onDisk = co_await written;
+    if (!onDisk)
+        throw StateError(QStringLiteral("Preferences could not be saved: ") +
+                         m_writer->notifier.failingKeys().join(QStringLiteral(", ")));
 }
 
 void PreferenceStore::flushBlocking() {

@@ -50,7 +50,9 @@ public:
     void setValue(const QString &key, const Value &value) { put(key, value); }
     void remove(const QString &key);
 
-    // Completes once every write made so far is on disk (at once for the in-memory store).
+    // Completes once every write made so far is on disk (at once for the in-memory store). Throws
+    // StateError while the newest write of some key has failed (a locked or full database); such a
+    // key is written again with the next write of any key.
     QCoro::Task<> flush();
     void flushBlocking();
 
@@ -67,6 +69,7 @@ protected:
 private:
     class Writer;
     void put(const QString &key, Value value);
+    void retryFailedWrites();
 
     QHash<QString, Value> m_values;
     std::unique_ptr<Writer> m_writer;

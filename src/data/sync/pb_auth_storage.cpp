@@ -1,8 +1,10 @@
 #include "data/sync/pb_auth_storage.h"
 
+#include "core/app_error.h"
 #include "core/log_categories.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QSet>
 #include <QCoro/QCoroSignal>
 #include <qt6keychain/keychain.h>
 
@@ -77,12 +79,17 @@ QCoro::Task<> KeychainCredentialStore::write(QString key, QString text) {
 
 QCoro::Task<> KeychainCredentialStore::remove(QString key) {
     co_await m_memory.remove(key);
-    if (m_memoryOnly) co_return;
+    // Also in memory-only mode: the platform store may still hold the session of an earlier run,
+    // which the next start would restore.
     std::unique_ptr<QKeychain::DeletePasswordJob> job(new QKeychain::DeletePasswordJob(m_service));
     job->setKey(key);
     co_await finish(job.get());
-    if (job->error() != QKeychain::NoError && job->error() != QKeychain::EntryNotFound)
-        fallBackToMemory(job->errorString());
+    if (job->error() == QKeychain::NoError || job->error() == QKeychain::EntryNotFound) co_return;
+    const QString reason = job->errorString();
+    fallBackToMemory(reason);
+    // No platform store at all holds nothing to remove.
+    if (job->error() == QKeychain::NoBackendAvailable) co_return;
+    throw StateError(QStringLiteral("The credential store refused to remove a session: ") + reason);
 }
 
 namespace {
@@ -90,7 +97,59 @@ std::shared_ptr<CredentialStore> &sharedBackend() {
     static std::shared_ptr<CredentialStore> backend;
     return backend;
 }
+
+std::shared_ptr<TextValueStore> &sharedLedger() {
+    static std::shared_ptr<TextValueStore> ledger;
+    return ledger;
+}
+
+// Keys whose removal failed in this run (also without a ledger).
+QSet<QString> &unremoved() {
+    static QSet<QString> keys;
+    return keys;
+}
+
+QString ledgerKey(const QString &key) { return QStringLiteral("pocketbase.signedOut.") + key; }
+
+bool isUnremoved(const QString &key) {
+    if (unremoved().contains(key)) return true;
+    const auto ledger = sharedLedger();
+    return ledger && !ledger->readText(ledgerKey(key)).value_or(QString()).isEmpty();
+}
+
+QCoro::Task<> noteUnremoved(QString key, bool pending) {
+    if (pending) unremoved().insert(key);
+    else unremoved().remove(key);
+    const auto ledger = sharedLedger();
+    if (!ledger) co_return;
+    const bool noted = !ledger->readText(ledgerKey(key)).value_or(QString()).isEmpty();
+    if (noted == pending) co_return;
+    ledger->writeText(ledgerKey(key), pending ? QStringLiteral("1") : QString());
+    try {
+        co_await ledger->flushWrites();
+    } catch (const std::exception &e) {
+        qCWarning(lcSignIn).noquote() << "The sign-out note could not be saved:" << e.what();
+    }
+}
+
+// Removes the entry, retrying; true when it is gone.
+QCoro::Task<bool> removeWithRetries(std::shared_ptr<CredentialStore> store, QString key) {
+    for (int attempt = 1; attempt <= PbAuthStorage::kRemoveAttempts; ++attempt) {
+        try {
+            co_await store->remove(key);
+            co_return true;
+        } catch (const std::exception &e) {
+            qCWarning(lcSignIn).noquote() << "Removing the stored sign-in session failed (attempt" << attempt << "):" << e.what();
+        }
+    }
+    co_return false;
+}
 }  // namespace
+
+void PbAuthStorage::setSignOutLedger(std::shared_ptr<TextValueStore> ledger) {
+    sharedLedger() = std::move(ledger);
+    unremoved().clear();
+}
 
 std::shared_ptr<CredentialStore> PbAuthStorage::backend() {
     auto &b = sharedBackend();
@@ -102,6 +161,11 @@ void PbAuthStorage::setBackend(std::shared_ptr<CredentialStore> backend) { share
 
 QCoro::Task<std::optional<QString>> PbAuthStorage::read(QString key) {
     auto store = backend();
+    if (isUnremoved(key)) {
+        // A signed-out session the store kept: never restore it; try once more to remove it.
+        if (co_await removeWithRetries(store, key)) co_await noteUnremoved(key, false);
+        co_return std::nullopt;
+    }
     try {
         auto text = co_await store->read(key);
         if (!text || text->isEmpty()) co_return std::nullopt;
@@ -113,8 +177,12 @@ QCoro::Task<std::optional<QString>> PbAuthStorage::read(QString key) {
 
 QCoro::Task<> PbAuthStorage::write(QString key, QString text) {
     auto store = backend();
-    if (text.isEmpty())
-        co_await store->remove(key);
-    else
-        co_await store->write(key, text);
+    if (text.isEmpty()) {
+        const bool removed = co_await removeWithRetries(store, key);
+        if (!removed) qCWarning(lcSignIn).noquote() << "The stored sign-in session could not be removed; it will not be restored.";
+        co_await noteUnremoved(key, !removed);
+        co_return;
+    }
+    co_await store->write(key, text);
+    co_await noteUnremoved(key, false);
 }

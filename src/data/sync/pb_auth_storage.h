@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/text_value_store.h"
+
 #include <QtCore/QHash>
 #include <QtCore/QString>
 #include <QCoro/QCoroTask>
@@ -32,7 +34,9 @@ private:
 
 // The platform's protected credential store (Windows Credential Manager, the Secret Service, the
 // macOS keychain). When the platform has none it can reach, or refuses us, every secret stays in
-// memory for the rest of the run instead; secrets are never written anywhere in the clear.
+// memory for the rest of the run instead; secrets are never written anywhere in the clear. A
+// removal still goes to the platform store (it may hold an entry from before) and throws when the
+// platform refuses it.
 class KeychainCredentialStore final : public CredentialStore {
 public:
     explicit KeychainCredentialStore(QString service = {});
@@ -52,13 +56,24 @@ private:
 };
 
 // Where the sign-in sessions live: one entry per server. Process-wide, replaceable for tests.
+//
+// Removing a session (sign-out) is retried; when the credential store still refuses, the key is
+// noted in the sign-out ledger (a plain preference, no secret in it) and whatever the store still
+// holds under it is never restored, until a later session is stored there successfully.
 class PbAuthStorage {
 public:
+    static constexpr int kRemoveAttempts = 3;
+
     static std::shared_ptr<CredentialStore> backend();
     static void setBackend(std::shared_ptr<CredentialStore> backend);
+    // The root hands in the preference store at start-up; without one a failed removal is only
+    // remembered for this run.
+    static void setSignOutLedger(std::shared_ptr<TextValueStore> ledger);
 
-    // The stored text; absent when there is none, when it is empty or when the store fails.
+    // The stored text; absent when there is none, when it is empty, when the store fails, or when a
+    // sign-out could not remove it.
     static QCoro::Task<std::optional<QString>> read(QString key);
-    // A non-empty text is stored under the key; an empty text removes the entry.
+    // A non-empty text is stored under the key; an empty text removes the entry (see above). A failed
+    // store of a session throws.
     static QCoro::Task<> write(QString key, QString text);
 };

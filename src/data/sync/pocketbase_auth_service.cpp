@@ -352,6 +352,8 @@ QCoro::Task<> PocketBaseAuthService::deleteAccount() {
 QCoro::Task<> PocketBaseAuthService::signOut() {
     const auto pb = co_await client();
     pb->authStore().clear();
+    // Done only once the stored session is gone (or noted as never to be restored).
+    co_await pb->authStore().persisted();
 }
 
 QCoro::Task<> GoogleSignInService::authenticate() {

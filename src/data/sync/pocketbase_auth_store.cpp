@@ -39,7 +39,11 @@ std::optional<Instant> authTokenExpiry(const QString &token) {
     if (!payload) return std::nullopt;
     const QJsonValue exp = payload->value(QLatin1String("exp"));
     if (!exp.isDouble()) return std::nullopt;
-    return Instant::fromMicrosUtc(static_cast<std::int64_t>(exp.toDouble()) * 1000000);
+    // Seconds outside the clock's range (a forged or broken token) would overflow the microseconds.
+    constexpr double kLimitSeconds = 8.64e12;
+    const double seconds = exp.toDouble();
+    if (!(seconds >= -kLimitSeconds && seconds <= kLimitSeconds)) return std::nullopt;
+    return Instant::fromMicrosUtc(static_cast<std::int64_t>(seconds) * 1000000);
 }
 
 std::optional<PocketBaseStoredSession> parsePocketBaseAuthPayload(const std::optional<QString> &text) {
@@ -88,6 +92,8 @@ void PocketBaseAuthStore::clear() {
     notify();
 }
 
+QCoro::Task<> PocketBaseAuthStore::persisted() { co_return; }
+
 void PocketBaseAuthStore::setSilently(const QString &token, const std::optional<QJsonObject> &record) {
     m_token = token;
     m_record = record;
@@ -124,10 +130,26 @@ void PocketBasePrefsAuthStore::clear() {
     persist(QString());
 }
 
+namespace {
+QCoro::Task<bool> outcome(QCoro::Task<> write) {
+    try {
+        co_await std::move(write);
+        co_return true;
+    } catch (...) {
+        co_return false;
+    }
+}
+}  // namespace
+
 void PocketBasePrefsAuthStore::persist(const QString &text) {
     if (!m_write) return;
     try {
-        m_write(text);  // runs on by itself; its outcome does not change the session in memory
+        // Runs on by itself; its outcome does not change the session in memory.
+        m_lastWrite = SharedFuture<bool>::start(outcome(m_write(text)));
     } catch (...) {
     }
+}
+
+QCoro::Task<> PocketBasePrefsAuthStore::persisted() {
+    if (m_lastWrite.isValid()) co_await m_lastWrite.get();
 }

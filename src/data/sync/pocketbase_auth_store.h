@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/instant.h"
+#include "data/sync/shared_future.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
@@ -44,6 +45,8 @@ public:
 
     virtual void save(const QString &token, const std::optional<QJsonObject> &record);
     virtual void clear();
+    // Completes once the last change has been written where sessions are kept (at once here).
+    virtual QCoro::Task<> persisted();
 
     int addListener(Listener listener);
     void removeListener(int id);
@@ -71,8 +74,10 @@ public:
 
     void save(const QString &token, const std::optional<QJsonObject> &record) override;
     void clear() override;
+    QCoro::Task<> persisted() override;
 
 private:
     void persist(const QString &text);
     Write m_write;
+    SharedFuture<bool> m_lastWrite;  // whether it succeeded; nobody acts on that
 };

@@ -4,6 +4,7 @@
 #include "data/sync/pb_auth_storage.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QUrl>
@@ -11,6 +12,8 @@
 #include <QtNetwork/QNetworkReply>
 #include <QtNetwork/QNetworkRequest>
 #include <QCoro/QCoroNetworkReply>
+#include <cmath>
+#include <limits>
 
 // ---- errors ----------------------------------------------------------------------------------------
 
@@ -51,7 +54,8 @@ std::optional<Instant> parseServerDate(const QString &text) {
     const qsizetype blank = iso.indexOf(QLatin1Char(' '));
     if (blank >= 0) iso[blank] = QLatin1Char('T');
     const auto parsed = Instant::tryParse(iso);
-    if (!parsed) return std::nullopt;
+    // The server keeps four-digit years: anything else is not a date it wrote.
+    if (!parsed || parsed->toUtc().fields().year < 1 || parsed->toUtc().fields().year > 9999) return std::nullopt;
     return parsed->toUtc();
 }
 
@@ -66,6 +70,16 @@ struct ReplyDeleter {
 
 QByteArray percent(const QString &text) { return QUrl::toPercentEncoding(text); }
 using Query = QList<std::pair<QString, QString>>;
+
+constexpr std::int64_t kMaxCount = std::int64_t(1) << 53;
+
+// A whole number within [min, max]; none for anything else (a text, a fraction, a huge real).
+std::optional<std::int64_t> wholeNumber(const QJsonValue &value, std::int64_t min, std::int64_t max) {
+    if (!value.isDouble()) return std::nullopt;
+    const double d = value.toDouble();
+    if (!(d >= static_cast<double>(min) && d <= static_cast<double>(max)) || d != std::floor(d)) return std::nullopt;
+    return static_cast<std::int64_t>(d);
+}
 }  // namespace
 
 PocketBaseClient::PocketBaseClient(QString baseUrl, std::shared_ptr<PocketBaseAuthStore> authStore)
@@ -74,7 +88,15 @@ PocketBaseClient::PocketBaseClient(QString baseUrl, std::shared_ptr<PocketBaseAu
       m_network(std::make_unique<QNetworkAccessManager>()) {
     if (m_baseUrl.endsWith(QLatin1Char('/'))) m_baseUrl.chop(1);
     // A request that hangs must not hold up every later sync pass.
-    m_network->setTransferTimeout(30000);
+    m_network->setTransferTimeout(kTransferTimeoutMs);
+    // The token and passwords must never follow a redirect to another server.
+    m_network->setRedirectPolicy(QNetworkRequest::SameOriginRedirectPolicy);
+}
+
+void PocketBaseClient::setTransferTimeout(int millis) { m_network->setTransferTimeout(millis); }
+
+PocketBaseClientError PocketBaseClient::unexpectedReply(const QString &path, const QString &what) const {
+    return PocketBaseClientError(m_baseUrl + path, 200, {}, what);
 }
 
 PocketBaseClient::~PocketBaseClient() = default;
@@ -114,6 +136,8 @@ QCoro::Task<QJsonValue> PocketBaseClient::request(QByteArray method, QString pat
                                     reply->error() == QNetworkReply::OperationCanceledError);
     }
     const int status = statusAttribute.toInt();
+    if (status >= 300 && status < 400)
+        throw PocketBaseClientError(urlText, status, {}, QStringLiteral("redirect not followed"));
     const QByteArray data = reply->readAll();
     QJsonParseError parseError;
     const QJsonDocument doc = data.isEmpty() ? QJsonDocument() : QJsonDocument::fromJson(data, &parseError);
@@ -123,11 +147,14 @@ QCoro::Task<QJsonValue> PocketBaseClient::request(QByteArray method, QString pat
     co_return QJsonValue(QJsonValue::Null);
 }
 
-PocketBaseAuthResult PocketBaseClient::takeAuthResponse(const QJsonValue &reply) {
+PocketBaseAuthResult PocketBaseClient::takeAuthResponse(const QString &path, const QJsonValue &reply) {
     PocketBaseAuthResult result;
     result.response = reply.toObject();
     result.token = result.response.value(QLatin1String("token")).toString();
     result.record = result.response.value(QLatin1String("record")).toObject();
+    // Something in between can answer 200 without a session: saving that would sign the user out.
+    if (result.token.isEmpty() || result.record.value(QLatin1String("id")).toString().isEmpty())
+        throw unexpectedReply(path, QStringLiteral("the reply holds no session"));
     m_authStore->save(result.token, result.record);
     return result;
 }
@@ -139,7 +166,7 @@ QCoro::Task<PocketBaseAuthResult> PocketBaseClient::authWithPassword(QString col
     body.insert(QStringLiteral("password"), password);
     const QString path = collectionPath(collection) + QStringLiteral("/auth-with-password");
     const QJsonValue reply = co_await request("POST", path, Query(), QJsonValue(body));
-    co_return takeAuthResponse(reply);
+    co_return takeAuthResponse(path, reply);
 }
 
 QCoro::Task<QString> PocketBaseClient::requestOtp(QString collection, QString email) {
@@ -156,13 +183,13 @@ QCoro::Task<PocketBaseAuthResult> PocketBaseClient::authWithOtp(QString collecti
     body.insert(QStringLiteral("password"), code);
     const QString path = collectionPath(collection) + QStringLiteral("/auth-with-otp");
     const QJsonValue reply = co_await request("POST", path, Query(), QJsonValue(body));
-    co_return takeAuthResponse(reply);
+    co_return takeAuthResponse(path, reply);
 }
 
 QCoro::Task<PocketBaseAuthResult> PocketBaseClient::authRefresh(QString collection) {
     const QString path = collectionPath(collection) + QStringLiteral("/auth-refresh");
     const QJsonValue reply = co_await request("POST", path, Query(), std::nullopt);
-    co_return takeAuthResponse(reply);
+    co_return takeAuthResponse(path, reply);
 }
 
 QCoro::Task<PocketBaseListResult> PocketBaseClient::getList(QString collection, int page, int perPage,
@@ -174,12 +201,21 @@ QCoro::Task<PocketBaseListResult> PocketBaseClient::getList(QString collection, 
     if (!options.filter.isEmpty()) query.append({QStringLiteral("filter"), options.filter});
     if (!options.sort.isEmpty()) query.append({QStringLiteral("sort"), options.sort});
     const QString path = collectionPath(collection) + QStringLiteral("/records");
-    const QJsonObject reply = (co_await request("GET", path, query, std::nullopt)).toObject();
+    const QJsonValue replyValue = co_await request("GET", path, query, std::nullopt);
+    // An empty or foreign reply must fail: read as an empty page it would move the pull cursor on.
+    const QJsonObject reply = replyValue.toObject();
+    const auto pageNumber = wholeNumber(reply.value(QLatin1String("page")), 1, std::numeric_limits<int>::max());
+    const auto pageSize = wholeNumber(reply.value(QLatin1String("perPage")), 0, std::numeric_limits<int>::max());
+    const auto totalItems = wholeNumber(reply.value(QLatin1String("totalItems")), -1, kMaxCount);
+    const auto totalPages = wholeNumber(reply.value(QLatin1String("totalPages")), -1, kMaxCount);
+    if (!replyValue.isObject() || !reply.value(QLatin1String("items")).isArray() || !pageNumber || !pageSize ||
+        !totalItems || !totalPages)
+        throw unexpectedReply(path, QStringLiteral("the reply is not a record list"));
     PocketBaseListResult result;
-    result.page = reply.value(QLatin1String("page")).toInt(page);
-    result.perPage = reply.value(QLatin1String("perPage")).toInt(perPage);
-    result.totalItems = reply.value(QLatin1String("totalItems")).toInteger();
-    result.totalPages = reply.value(QLatin1String("totalPages")).toInteger();
+    result.page = static_cast<int>(*pageNumber);
+    result.perPage = static_cast<int>(*pageSize);
+    result.totalItems = *totalItems;
+    result.totalPages = *totalPages;
     const QJsonArray items = reply.value(QLatin1String("items")).toArray();
     result.items.reserve(items.size());
     for (const QJsonValue &item : items)
@@ -190,13 +226,22 @@ QCoro::Task<PocketBaseListResult> PocketBaseClient::getList(QString collection, 
 QCoro::Task<QJsonObject> PocketBaseClient::create(QString collection, QJsonObject body) {
     const QString path = collectionPath(collection) + QStringLiteral("/records");
     const QJsonValue reply = co_await request("POST", path, Query(), QJsonValue(body));
-    co_return reply.toObject();
+    co_return savedRecord(path, reply);
 }
 
 QCoro::Task<QJsonObject> PocketBaseClient::update(QString collection, QString id, QJsonObject body) {
     const QString path = collectionPath(collection) + QStringLiteral("/records/") + QString::fromLatin1(percent(id));
     const QJsonValue reply = co_await request("PATCH", path, Query(), QJsonValue(body));
-    co_return reply.toObject();
+    co_return savedRecord(path, reply);
+}
+
+QJsonObject PocketBaseClient::savedRecord(const QString &path, const QJsonValue &reply) const {
+    // Only the record itself proves the write: an error page or "{}" from something in between
+    // would otherwise count as saved and the change would leave the outbox.
+    const QJsonObject record = reply.toObject();
+    if (record.value(QLatin1String("id")).toString().isEmpty())
+        throw unexpectedReply(path, QStringLiteral("the reply is not the saved record"));
+    return record;
 }
 
 QCoro::Task<QJsonValue> PocketBaseClient::send(QString path, QByteArray method, std::optional<QJsonValue> body,

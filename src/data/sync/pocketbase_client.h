@@ -69,15 +69,19 @@ using PocketBaseFilterValue = std::variant<std::nullptr_t, bool, std::int64_t, d
 namespace pocketbase_client {
 // "2025-03-07 09:05:03.042Z": UTC, a blank between date and time, milliseconds.
 QString serverDateText(const Instant &time);
-// Reads a server date text (or any ISO-8601 time) as UTC; absent when it does not parse.
+// Reads a server date text (or any ISO-8601 time) as UTC; absent when it does not parse or its
+// year has not four digits.
 std::optional<Instant> parseServerDate(const QString &text);
 }  // namespace pocketbase_client
 
 // A client of one PocketBase server. It keeps one network manager, so requests reuse connections,
-// and sends the session's token in the Authorization header. Every failure is a
-// PocketBaseClientError. Lives on the thread that made it.
+// and sends the session's token in the Authorization header. Redirects are followed only within the
+// server's own origin; any other is a failure. Every failure is a PocketBaseClientError. Lives on
+// the thread that made it.
 class PocketBaseClient {
 public:
+    static constexpr int kTransferTimeoutMs = 30000;
+
     explicit PocketBaseClient(QString baseUrl,
                               std::shared_ptr<PocketBaseAuthStore> authStore = std::make_shared<PocketBaseAuthStore>());
     ~PocketBaseClient();
@@ -87,6 +91,8 @@ public:
     const QString &baseUrl() const { return m_baseUrl; }
     PocketBaseAuthStore &authStore() const { return *m_authStore; }
     const std::shared_ptr<PocketBaseAuthStore> &authStorePtr() const { return m_authStore; }
+    // How long a request may go without any data before it fails (tests shorten it).
+    void setTransferTimeout(int millis);
 
     // Auth collections. Each successful authentication or refresh saves the new session.
     QCoro::Task<PocketBaseAuthResult> authWithPassword(QString collection, QString identity, QString password);
@@ -94,7 +100,8 @@ public:
     QCoro::Task<PocketBaseAuthResult> authWithOtp(QString collection, QString otpId, QString code);
     QCoro::Task<PocketBaseAuthResult> authRefresh(QString collection);
 
-    // Records.
+    // Records. A list reply that is not a page of records, and a create or update reply that is not
+    // the saved record (it has the id), fail with a PocketBaseClientError of status 200.
     QCoro::Task<PocketBaseListResult> getList(QString collection, int page, int perPage,
                                               PocketBaseListOptions options = {});
     QCoro::Task<QJsonObject> create(QString collection, QJsonObject body);
@@ -125,7 +132,10 @@ public:
 private:
     QCoro::Task<QJsonValue> request(QByteArray method, QString path, QList<std::pair<QString, QString>> query,
                                     std::optional<QJsonValue> body);
-    PocketBaseAuthResult takeAuthResponse(const QJsonValue &reply);
+    // Refuses a reply without a token and a user record, leaving the session as it was.
+    PocketBaseAuthResult takeAuthResponse(const QString &path, const QJsonValue &reply);
+    QJsonObject savedRecord(const QString &path, const QJsonValue &reply) const;
+    PocketBaseClientError unexpectedReply(const QString &path, const QString &what) const;
     static QString collectionPath(const QString &collection);
 
     QString m_baseUrl;

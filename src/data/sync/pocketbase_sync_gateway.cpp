@@ -1,15 +1,22 @@
 #include "data/sync/pocketbase_sync_gateway.h"
 
-#include "core/clock.h"
+#include "core/log_categories.h"
 
 #include <QtCore/QJsonArray>
+#include <limits>
 
 using pocketbase_client::parseServerDate;
 using pocketbase_client::serverDateText;
 
 namespace {
 std::int64_t readInteger(const QJsonValue &value, const char *field) {
-    if (value.isDouble()) return static_cast<std::int64_t>(value.toDouble());
+    if (value.isDouble()) {
+        // Casting a real beyond the 64-bit range is undefined.
+        const double d = value.toDouble();
+        if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0))
+            throw FormatError(QStringLiteral("sync row: \"%1\" is out of range").arg(QLatin1String(field)));
+        return static_cast<std::int64_t>(d);
+    }
     bool ok = false;
     const std::int64_t parsed = value.toVariant().toString().toLongLong(&ok);
     if (!ok) throw FormatError(QStringLiteral("sync row: \"%1\" is not an integer").arg(QLatin1String(field)));
@@ -27,15 +34,43 @@ bool isNonEmptyText(const QJsonValue &value) { return value.isString() && !value
 // The row keeps milliseconds only: compare at that precision, or a version pushed again would
 // always look newer than its own stored copy.
 std::int64_t millis(const Instant &t) { return t.millisSinceEpoch(); }
+
+// A row another writer left broken (an empty time, a revision that is no number) must not block the
+// record for good: our readable version replaces it.
+std::optional<Instant> rowTime(const QJsonObject &row) {
+    const QJsonValue value = row.value(QLatin1String("updated_at"));
+    return value.isString() ? parseServerDate(value.toString()) : std::nullopt;
+}
+
+std::optional<std::int64_t> rowRevision(const QJsonObject &row) {
+    try {
+        return readInteger(row.value(QLatin1String("revision")), "revision");
+    } catch (const FormatError &) {
+        return std::nullopt;
+    }
+}
+
+QString serverText(const Instant &time, const SyncRecord &record) {
+    if (!sync_time::isStorable(time))
+        throw SyncRecordRejected(QStringLiteral("%1: the time %2 cannot be stored on the server")
+                                     .arg(record.key(), time.toIsoString()));
+    return serverDateText(time);
+}
+
+// A refusal of the row's content (a text over 5,000 characters, JSON over 1 MB): sending it again
+// would only fail again.
+bool isFieldValidationRefusal(const PocketBaseClientError &error) {
+    if (error.status() != 400) return false;
+    const QJsonValue data = error.response().value(QLatin1String("data"));
+    return data.isObject() && !data.toObject().isEmpty();
+}
 }  // namespace
 
-PocketBaseSyncGateway::PocketBaseSyncGateway(SharedFuture<std::shared_ptr<PocketBaseClient>> client,
-                                             std::shared_ptr<Clock> clock)
-    : m_client(std::move(client)), m_clock(clock ? std::move(clock) : Clock::system()) {}
+PocketBaseSyncGateway::PocketBaseSyncGateway(SharedFuture<std::shared_ptr<PocketBaseClient>> client)
+    : m_client(std::move(client)) {}
 
-PocketBaseSyncGateway::PocketBaseSyncGateway(std::shared_ptr<PocketBaseClient> client, std::shared_ptr<Clock> clock)
-    : PocketBaseSyncGateway(SharedFuture<std::shared_ptr<PocketBaseClient>>::fromValue(std::move(client)),
-                            std::move(clock)) {}
+PocketBaseSyncGateway::PocketBaseSyncGateway(std::shared_ptr<PocketBaseClient> client)
+    : PocketBaseSyncGateway(SharedFuture<std::shared_ptr<PocketBaseClient>>::fromValue(std::move(client))) {}
 
 QCoro::Task<std::shared_ptr<PocketBaseClient>> PocketBaseSyncGateway::signedInClient() {
     auto client = co_await m_client.get();
@@ -51,16 +86,20 @@ bool PocketBaseSyncGateway::replacesRow(const SyncRecord &pushed, const std::opt
     // while everyone else kept the row.
     const bool rowDeleted = isNonEmptyText(row->value(QLatin1String("deleted_at")));
     if (rowDeleted != pushed.isDeleted()) return pushed.isDeleted();
-    const std::int64_t rowTime = millis(readTime(row->value(QLatin1String("updated_at")), "updated_at"));
-    const std::int64_t pushedTime = millis(pushed.updatedAt);
-    if (pushedTime != rowTime) return pushedTime > rowTime;
-    return pushed.revision > readInteger(row->value(QLatin1String("revision")), "revision");
+    const auto time = rowTime(*row);
+    if (!time) return true;
+    const std::int64_t rowMillis = millis(*time);
+    const std::int64_t pushedMillis = millis(pushed.updatedAt);
+    if (pushedMillis != rowMillis) return pushedMillis > rowMillis;
+    const auto revision = rowRevision(*row);
+    return !revision || pushed.revision > *revision;
 }
 
 std::int64_t PocketBaseSyncGateway::revisionToWrite(const SyncRecord &pushed, const std::optional<QJsonObject> &row) {
-    if (!row) return std::max<std::int64_t>(pushed.revision, 1);
-    const std::int64_t rowRevision = readInteger(row->value(QLatin1String("revision")), "revision");
-    return pushed.revision > rowRevision ? pushed.revision : rowRevision + 1;
+    const auto revision = row ? rowRevision(*row) : std::nullopt;
+    if (!revision) return std::max<std::int64_t>(pushed.revision, 1);
+    if (pushed.revision > *revision) return pushed.revision;
+    return *revision < std::numeric_limits<std::int64_t>::max() ? *revision + 1 : *revision;
 }
 
 SyncRecord PocketBaseSyncGateway::recordFromRow(const QJsonObject &row) {
@@ -113,7 +152,31 @@ QCoro::Task<> PocketBaseSyncGateway::push(QList<SyncOperation> operations, QStri
 }
 
 QCoro::Task<> PocketBaseSyncGateway::pushOne(PocketBaseClient &client, SyncOperation op, QString userId) {
+    std::exception_ptr refusal;
+    try {
+        co_await writeOne(client, op, userId);
+    } catch (const PocketBaseClientError &e) {
+        if (!isFieldValidationRefusal(e) || isUniquenessConflict(e)) throw;
+        refusal = std::current_exception();
+    }
+    if (refusal) {
+        try {
+            std::rethrow_exception(refusal);
+        } catch (const PocketBaseClientError &e) {
+            throw SyncRecordRejected(op.record.key() + QStringLiteral(": ") + e.message());
+        }
+    }
+}
+
+QCoro::Task<> PocketBaseSyncGateway::writeOne(PocketBaseClient &client, SyncOperation op, QString userId) {
     const SyncRecord &record = op.record;
+    // The server's filter cannot quote a text that ends in a backslash, so such a record can never be
+    // looked up: refuse it rather than fail every pass.
+    if (record.recordId.endsWith(QLatin1Char('\\')) || record.entityType.endsWith(QLatin1Char('\\')))
+        throw SyncRecordRejected(record.key() + QStringLiteral(": an id ending in a backslash cannot be synced"));
+    const QString updatedAt = serverText(record.updatedAt, record);
+    const std::optional<QString> deletedAt =
+        record.deletedAt ? std::optional<QString>(serverText(*record.deletedAt, record)) : std::nullopt;
     std::optional<QJsonObject> row = co_await findRow(client, userId, record);
     if (!replacesRow(record, row)) co_return;
 
@@ -122,12 +185,12 @@ QCoro::Task<> PocketBaseSyncGateway::pushOne(PocketBaseClient &client, SyncOpera
             {QStringLiteral("entity_type"), record.entityType},
             {QStringLiteral("record_id"), record.recordId},
             {QStringLiteral("revision"), static_cast<qint64>(revisionToWrite(record, target))},
-            {QStringLiteral("updated_at"), serverDateText(record.updatedAt)},
+            {QStringLiteral("updated_at"), updatedAt},
             {QStringLiteral("payload"), record.payload.isEmpty() ? QJsonObject{{QStringLiteral("id"), record.recordId}}
                                                                  : record.payload},
             {QStringLiteral("operation_id"), op.id},
         };
-        if (record.deletedAt) body.insert(QStringLiteral("deleted_at"), serverDateText(*record.deletedAt));
+        if (deletedAt) body.insert(QStringLiteral("deleted_at"), *deletedAt);
         return body;
     };
 
@@ -186,13 +249,24 @@ QCoro::Task<SyncPullResult> PocketBaseSyncGateway::pull(std::optional<Instant> s
 
     SyncPullResult result;
     result.records.reserve(page.items.size());
-    for (const QJsonObject &row : page.items) result.records.append(recordFromRow(row));
-    if (!page.items.isEmpty()) {
-        const QJsonObject &last = page.items.last();
-        result.cursor = readTime(last.value(QLatin1String("server_updated_at")), "server_updated_at");
-        result.cursorRowId = last.value(QLatin1String("id")).toString();
-    } else {
-        result.cursor = since ? since->toUtc() : m_clock->nowUtc();
+    for (const QJsonObject &row : page.items) {
+        try {
+            result.records.append(recordFromRow(row));
+        } catch (const FormatError &e) {
+            qCWarning(lcSync).noquote() << "Skipped an unreadable sync row" << row.value(QLatin1String("id")).toString() << e.message();
+            result.unreadableRows.append(row.value(QLatin1String("id")).toString());
+        }
+    }
+    // The cursor is the server's own time of the last row it can read; with none, where this pull
+    // started (absent on a first pull).
+    if (since) result.cursor = since->toUtc();
+    for (auto it = page.items.crbegin(); it != page.items.crend(); ++it) {
+        const QJsonValue stamp = it->value(QLatin1String("server_updated_at"));
+        const auto time = stamp.isString() ? parseServerDate(stamp.toString()) : std::nullopt;
+        if (!time) continue;
+        result.cursor = *time;
+        result.cursorRowId = it->value(QLatin1String("id")).toString();
+        break;
     }
     result.hasMore = static_cast<std::int64_t>(page.page) * page.perPage < page.totalItems;
     co_return result;

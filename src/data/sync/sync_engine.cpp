@@ -1,5 +1,6 @@
 #include "data/sync/sync_engine.h"
 
+#include "core/log_categories.h"
 #include "data/sync/sync_error_mapper.h"
 
 #include <QtCore/QHash>
@@ -23,7 +24,8 @@ QCoro::Task<SyncRecord> SyncEngine::queueUpsert(QString entityType, QJsonObject 
     std::optional<Instant> payloadTime;
     const QJsonValue stamp = payload.value(QLatin1String("updatedAt"));
     if (stamp.isString() && !stamp.toString().isEmpty())
-        if (auto parsed = Instant::tryParse(stamp.toString())) payloadTime = parsed->toUtc();
+        if (auto parsed = Instant::tryParse(stamp.toString()); parsed && sync_time::isStorable(*parsed))
+            payloadTime = parsed->toUtc();  // a time no server can store would block the push for good
 
     SyncRecord record;
     co_await m_store->updateRecords([&](QList<SyncRecord> records) {
@@ -107,10 +109,14 @@ QCoro::Task<QList<QString>> SyncEngine::pushBatch(QList<SyncOperation> batch, QS
     QList<QString> handled;
     for (const SyncOperation &op : batch) {
         std::exception_ptr failure;
+        bool refused = false;
         QList<SyncOperation> single;
         single.append(op);
         try {
             co_await m_gateway->push(single, userId);
+        } catch (const SyncRecordRejected &) {
+            failure = std::current_exception();
+            refused = true;
         } catch (...) {
             failure = std::current_exception();
         }
@@ -119,9 +125,12 @@ QCoro::Task<QList<QString>> SyncEngine::pushBatch(QList<SyncOperation> batch, QS
             continue;
         }
         const auto code = sync_error_mapper::syncQuotaErrorCode(failure);
-        if (!code) std::rethrow_exception(failure);
-        m_lastQuotaError = code;
-        if (*code == AppErrorCode::storageQuotaExceeded) break;
+        if (!code && !refused) std::rethrow_exception(failure);
+        if (code) m_lastQuotaError = code;
+        if (code == AppErrorCode::storageQuotaExceeded) break;
+        if (!code)
+            qCWarning(lcSync).noquote() << "Sync dropped a change the server cannot take:"
+                                 << sync_error_mapper::errorText(failure);
         m_lastRejectedRecord = SyncRecordRef{op.record.entityType, op.record.recordId};
         handled.append(op.id);
     }
@@ -132,9 +141,11 @@ QCoro::Task<> SyncEngine::pull(QString userId, bool resetCursor) {
     std::optional<Instant> start;
     if (!resetCursor) start = co_await m_store->readCursor();
     std::optional<QString> after;
-    Instant cursor;
+    std::optional<Instant> cursor = start;
+    m_lastUnreadableRows.clear();
     while (true) {
         SyncPullResult page = co_await m_gateway->pull(start, userId, after);
+        m_lastUnreadableRows += page.unreadableRows;
         if (!page.records.isEmpty()) {
             co_await m_store->updateRecords([&](QList<SyncRecord> records) {
                 QHash<QString, qsizetype> index;
@@ -153,13 +164,14 @@ QCoro::Task<> SyncEngine::pull(QString userId, bool resetCursor) {
                 return records;
             });
         }
-        cursor = page.cursor;
-        if (!page.hasMore) break;
-        const bool timeMoved = !start || !page.cursor.isAtSameMomentAs(*start);
+        if (page.cursor) cursor = page.cursor;
+        if (!page.hasMore || !page.cursor) break;
+        const bool timeMoved = !start || !page.cursor->isAtSameMomentAs(*start);
         const bool rowMoved = page.cursorRowId && page.cursorRowId != after;
         if (!timeMoved && !rowMoved) break;  // the cursor stopped moving
         start = page.cursor;
         after = page.cursorRowId;
     }
-    co_await m_store->saveCursor(cursor);
+    // No cursor yet (nothing pulled on a first pass) stays none: the next pull starts from the top.
+    if (cursor) co_await m_store->saveCursor(*cursor);
 }

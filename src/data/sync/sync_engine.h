@@ -33,7 +33,10 @@ public:
 
     // Describe the last pass; cleared when a pass starts.
     const std::optional<AppErrorCode> &lastQuotaError() const { return m_lastQuotaError; }
+    // Also a change the server can never take (SyncRecordRejected), with no quota error.
     const std::optional<SyncRecordRef> &lastRejectedRecord() const { return m_lastRejectedRecord; }
+    // Server rows of the last pull that could not be read and were skipped, by server id.
+    const QStringList &lastUnreadableRows() const { return m_lastUnreadableRows; }
 
     // True once after the store lost an unreadable outbox or records list: queue every local entity
     // again (see LocalSyncStore::takeRequeueRequest).
@@ -51,4 +54,5 @@ private:
     std::shared_ptr<Clock> m_clock;
     std::optional<AppErrorCode> m_lastQuotaError;
     std::optional<SyncRecordRef> m_lastRejectedRecord;
+    QStringList m_lastUnreadableRows;
 };

@@ -80,7 +80,7 @@ QList<TobbinOutstandingExecution> copiesToDiscard(const QString &targetPath, con
 namespace TobbinRunningRecovery {
 
 bool isWorkerGone(const std::optional<Instant> &heartbeatAt, const Instant &now) {
-    return !heartbeatAt || heartbeatAt->microsTo(now) > tobbin_presence::kExpiredAfterMicros;
+    return !heartbeatAt || tobbin_presence::isLocalHeartbeatExpired(*heartbeatAt, now);
 }
 
 QList<Todo> staleRunningTodos(bool workerGone, const QSet<QString> &inboxIds, const QSet<QString> &liveRunningIds,

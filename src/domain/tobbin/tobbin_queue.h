@@ -65,7 +65,7 @@ QList<TobbinOutstandingExecution> copiesToDiscard(const QString &targetPath, con
 }  // namespace TobbinEnqueuePolicy
 
 namespace TobbinRunningRecovery {
-// A worker is gone when its mailbox has no heartbeat, or one more than 300 s old.
+// A worker is gone when its mailbox has no heartbeat, or one more than 300 s old (or ahead).
 bool isWorkerGone(const std::optional<Instant> &heartbeatAt, const Instant &now);
 // The supervisor todos of this worker (or untargeted) marked running whose execution is lost.
 QList<Todo> staleRunningTodos(bool workerGone, const QSet<QString> &inboxIds, const QSet<QString> &liveRunningIds,

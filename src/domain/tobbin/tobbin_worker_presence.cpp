@@ -163,6 +163,11 @@ TobbinWorkerStatusDescription TobbinWorkerPresenceRecord::describeSummary(const 
 
 // ---- local mailbox -----------------------------------------------------------------------------------
 
+bool tobbin_presence::isLocalHeartbeatExpired(const Instant &heartbeatAt, const Instant &now) {
+    const std::int64_t age = heartbeatAt.microsTo(now);
+    return age > kExpiredAfterMicros || age < -kExpiredAfterMicros;
+}
+
 TobbinWorkerStatusDescription describeMailboxSnapshot(const TobbinMailboxSnapshot &snapshot, const Instant &now) {
     using namespace tobbin_presence;
     if (!snapshot.heartbeatAt) return TobbinWorkerStatusDescription::noHeartbeat();
@@ -170,7 +175,7 @@ TobbinWorkerStatusDescription describeMailboxSnapshot(const TobbinMailboxSnapsho
     auto make = [&](P presence, K kind, std::int64_t count) {
         return TobbinWorkerStatusDescription{presence, kind, count, 0, snapshot.heartbeatAt->toLocal(), std::nullopt};
     };
-    if (age > kExpiredAfterMicros) return make(P::stale, K::heartbeatExpired, 0);
+    if (isLocalHeartbeatExpired(*snapshot.heartbeatAt, now)) return make(P::stale, K::heartbeatExpired, 0);
     if (age > kLocalFreshWithinMicros) return make(P::stale, K::recentHeartbeat, 0);
     if (!snapshot.runningTaskIds.isEmpty()) return make(P::onlineRunning, K::running, snapshot.runningTaskIds.size());
     if (!snapshot.inboxTaskIds.isEmpty()) return make(P::onlineIdle, K::inboxWaiting, snapshot.inboxTaskIds.size());

@@ -31,6 +31,9 @@ namespace tobbin_presence {
 inline constexpr std::int64_t kExpiredAfterMicros = 300LL * 1000 * 1000;      // a pulled or local heartbeat
 inline constexpr std::int64_t kFreshWithinMicros = 60LL * 1000 * 1000;        // a pulled heartbeat, and isOnline
 inline constexpr std::int64_t kLocalFreshWithinMicros = 15LL * 1000 * 1000;   // a heartbeat read from a local mailbox
+// A local heartbeat more than 300 s old, or stamped more than 300 s ahead: a clock that jumped
+// must not keep a dead worker (and the task it held) alive for ever.
+bool isLocalHeartbeatExpired(const Instant &heartbeatAt, const Instant &now);
 }  // namespace tobbin_presence
 
 // One worker's status: the verdict, why, and the numbers and times behind it.
@@ -113,6 +116,6 @@ struct TobbinMailboxSnapshot {
 };
 
 // The status of a local worker from its mailbox: no heartbeat gives noHeartbeat; older than 300 s
-// heartbeatExpired and older than 15 s recentHeartbeat (both stale); otherwise running, inboxWaiting
+// (or more than 300 s ahead) heartbeatExpired and older than 15 s recentHeartbeat (both stale); otherwise running, inboxWaiting
 // or idle. Carries the heartbeat in local time and no reference time. Never throws.
 TobbinWorkerStatusDescription describeMailboxSnapshot(const TobbinMailboxSnapshot &snapshot, const Instant &now);

@@ -66,8 +66,9 @@ TEST_F(ColdArchiveControllerTest, SwitchOwnerBindsAndLoadsOnce) {
     EXPECT_EQ(spy->count(), 2);
 }
 
-TEST_F(ColdArchiveControllerTest, UpsertWithoutOwnerDoesNothing) {
-    runTask(controller->upsertAll({archivedTodo("a", kNow())}));
+TEST_F(ColdArchiveControllerTest, UpsertWithoutOwnerFailsSoTheCallerKeepsTheTodos) {
+    EXPECT_THROW(runTask(controller->upsertAll({archivedTodo("a", kNow())})), StateError);
+    runTask(controller->upsertAll({}));  // nothing to keep: no failure
     EXPECT_TRUE(controller->archivedTodos().isEmpty());
     EXPECT_EQ(spy->count(), 0);
     EXPECT_FALSE(QDir(dir.path() + QStringLiteral("/cold_archive/v1")).exists() && fileExists(QStringLiteral("guest")));
@@ -156,7 +157,8 @@ TEST_F(ColdArchiveControllerTest, FailedLoadLeavesNoOwnerBound) {
     EXPECT_FALSE(controller->ownerId());
     EXPECT_FALSE(controller->isLoading());
     EXPECT_TRUE(controller->archivedTodos().isEmpty());
-    runTask(controller->upsertAll({archivedTodo("c1", kNow())}));
+    // The caller keeps the todos: they have nowhere to go.
+    EXPECT_THROW(runTask(controller->upsertAll({archivedTodo("c1", kNow())})), StateError);
     EXPECT_FALSE(fileExists(QStringLiteral("carol")));  // set aside by the store, never rewritten from alice's list
     EXPECT_EQ(fileIds(QStringLiteral("alice")), QStringList{"a1"});
 }

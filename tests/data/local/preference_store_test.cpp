@@ -1,8 +1,15 @@
+#include "data/local/app_review_local_store.h"
+#include "data/local/mail_local_store.h"
 #include "data/local/preference_store.h"
+#include "data/local/todo_local_store.h"
+#include "data/local/todo_user_template_local_store.h"
 #include "support/test_support.h"
+#include "todo_samples.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
+#include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlQuery>
 #include <gtest/gtest.h>
 
 TEST(PreferenceStore, TypedValuesAndTypeMismatchReadsAsAbsent) {
@@ -72,4 +79,59 @@ TEST(PreferenceStore, UnopenableFileFailsClearly) {
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
     blocker.close();
     EXPECT_THROW(PreferenceStore::openSqlite(dir.filePath("file/preferences.sqlite")), std::exception);
+}
+
+namespace {
+// Drops the table under the writer's feet through a second connection: every later write fails
+// the way a locked or full database does, until the table is back.
+void breakTable(const QString &path, bool broken) {
+    const QString name = QStringLiteral("breaker");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        ASSERT_TRUE(q.exec(broken ? QStringLiteral("DROP TABLE prefs")
+                                  : QStringLiteral("CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)")));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+}  // namespace
+
+// A save that did not reach the disk must not report success: a restart would lose it.
+TEST(PreferenceStore, FlushFailsWhileAWriteIsNotOnDiskAndEveryStorePassesItOn) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("preferences.sqlite");
+    auto prefs = PreferenceStore::openSqlite(path);
+    prefs->setString("before", "x");
+    runTask(prefs->flush());
+    breakTable(path, true);
+
+    TodoLocalStore todos(prefs);
+    MailLocalStore mail(prefs);
+    AppReviewLocalStore review(prefs);
+    TodoUserTemplateLocalStore templates(prefs);
+    const std::pair<const char *, std::function<void()>> saves[] = {
+        {"preference", [&] { prefs->setInt("n", 1); runTask(prefs->flush()); }},
+        {"todos", [&] { runTask(todos.save(sampleTodos(2))); }},
+        {"mail", [&] { runTask(mail.save(QStringLiteral("owner"), MailboxData({}, {QStringLiteral("m1")}))); }},
+        {"review", [&] { runTask(review.markRated()); }},
+        {"templates", [&] { runTask(templates.save({})); }},
+    };
+    {
+        MessageCatcher warnings;
+        for (const auto &[name, save] : saves) EXPECT_THROW(save(), StateError) << name;
+        EXPECT_TRUE(warnings.messages().join('\n').contains("Preference write failed")) << "logged as a warning";
+    }
+
+    // Once the database takes writes again, the next write carries the refused keys along: every
+    // save succeeds and survives a restart.
+    breakTable(path, false);
+    for (const auto &[name, save] : saves) EXPECT_NO_THROW(save()) << name;
+    prefs.reset();
+    auto reopened = PreferenceStore::openSqlite(path);
+    EXPECT_EQ(reopened->getInt("n"), 1);
+    EXPECT_TRUE(runTask(AppReviewLocalStore(reopened).loadSnapshot()).hasRated);
+    EXPECT_EQ(runTask(TodoLocalStore(reopened).load()).size(), 2);
 }

@@ -1,3 +1,4 @@
+#include "data/local/preference_store.h"
 #include "data/sync/pb_auth_storage.h"
 #include "data/sync/pocketbase_auth_service.h"
 #include "data/sync/pocketbase_client.h"
@@ -315,4 +316,62 @@ TEST(GoogleSignIn, AlwaysUnsupported) {
     } catch (const StateError &e) {
         EXPECT_EQ(e.message(), u"当前版本或设备不支持 Google 登录。"_s);
     }
+}
+
+namespace {
+// A credential store that refuses the next `failRemovals` removals (-1: every one).
+class FlakyCredentialStore final : public CredentialStore {
+public:
+    QCoro::Task<std::optional<QString>> read(QString key) override { return inner.read(key); }
+    QCoro::Task<> write(QString key, QString text) override { return inner.write(key, text); }
+    QCoro::Task<> remove(QString key) override {
+        if (failRemovals != 0) {
+            if (failRemovals > 0) --failRemovals;
+            throw StateError(u"refused"_s);
+        }
+        return inner.remove(key);
+    }
+    InMemoryCredentialStore inner;
+    int failRemovals = 0;
+};
+}  // namespace
+
+// Sign-out must never leave a session behind that the next start restores, whatever the credential
+// store does.
+TEST_F(PocketBaseAuthServiceTest, SignOutRemovesTheStoredSessionOrItIsNeverRestored) {
+    struct Case {
+        const char *name;
+        int failRemovals;
+        bool entryGone;
+    };
+    const Case cases[] = {{"refused once, then removed", 1, true}, {"refused every time", -1, false}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto flaky = std::make_shared<FlakyCredentialStore>();
+        auto ledger = PreferenceStore::inMemory();
+        PbAuthStorage::setBackend(flaky);
+        PbAuthStorage::setSignOutLedger(ledger);
+        PocketBaseClient::resetShared();
+        service = std::make_unique<PocketBaseAuthService>(config);
+        emulator.addUser(u"ada@example.com"_s, u"password1"_s);
+        signIn();
+        const QString key = PocketBaseClient::authStorageKeyForUrl(config.serverAddress);
+        ASSERT_TRUE(flaky->inner.peek(key));
+
+        flaky->failRemovals = c.failRemovals;
+        runTask(service->signOut());
+        EXPECT_EQ(!flaky->inner.peek(key).has_value(), c.entryGone);
+
+        // The next start: nothing is restored, also from an entry the store kept.
+        PocketBaseClient::resetShared();
+        EXPECT_TRUE(runTask(PocketBaseClient::forConfig(config))->authStore().token().isEmpty());
+
+        // Once the store works again, a new sign-in is stored and restored as usual.
+        flaky->failRemovals = 0;
+        signIn();
+        PocketBaseClient::resetShared();
+        EXPECT_FALSE(runTask(PocketBaseClient::forConfig(config))->authStore().token().isEmpty());
+        emulator.removeUser(emulator.userByEmail(u"ada@example.com"_s)->value(u"id").toString());
+    }
+    PbAuthStorage::setSignOutLedger(nullptr);
 }

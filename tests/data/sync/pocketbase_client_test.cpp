@@ -5,6 +5,7 @@
 #include "support/test_support.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <QtCore/QTimer>
 #include <QCoro/QCoroTimer>
 #include <gtest/gtest.h>
@@ -23,7 +24,8 @@ protected:
                            {QStringLiteral("record_id"), recordId},
                            {QStringLiteral("revision"), 1},
                            {QStringLiteral("updated_at"), QStringLiteral("2025-03-07 09:05:03.042Z")},
-                           {QStringLiteral("payload"), QJsonObject{{QStringLiteral("id"), recordId}}}};
+                           {QStringLiteral("payload"), QJsonObject{{QStringLiteral("id"), recordId}}},
+                           {QStringLiteral("owner"), userId}};
     }
     PocketBaseListResult list(PocketBaseClient &pb, const QString &filter, const QString &sort = {}, int page = 1,
                               int perPage = 30, bool skipTotal = false) {
@@ -100,9 +102,16 @@ TEST_F(PocketBaseClientTest, RecordsAreCreatedListedPagedAndUpdatedByTheirOwnerO
     const QString other = emulator.addUser(QStringLiteral("eve@example.com"), kPassword);
     emulator.insertRow(QStringLiteral("sync_records"), [&] { QJsonObject r = row(QStringLiteral("theirs")); r.insert(QStringLiteral("owner"), other); return r; }());
 
-    QJsonObject claimed = row(QStringLiteral("a"));
-    claimed.insert(QStringLiteral("owner"), other);  // ignored: the row belongs to the signed-in user
-    const QJsonObject created = runTask(pb.create(QStringLiteral("sync_records"), claimed));
+    // The owner rule refuses a row claimed for someone else, an unknown user or nobody; the server
+    // never rewrites the submitted owner.
+    for (const QString &owner : {other, QStringLiteral("unknown"), QString()}) {
+        QJsonObject claimed = row(QStringLiteral("a"));
+        if (owner.isEmpty()) claimed.remove(QStringLiteral("owner"));
+        else claimed.insert(QStringLiteral("owner"), owner);
+        EXPECT_EQ(catchClientError([&] { runTask(pb.create(QStringLiteral("sync_records"), claimed)); }).status(), 400)
+            << owner.toStdString();
+    }
+    const QJsonObject created = runTask(pb.create(QStringLiteral("sync_records"), row(QStringLiteral("a"))));
     EXPECT_EQ(created.value(QStringLiteral("owner")).toString(), userId);
     EXPECT_EQ(created.value(QStringLiteral("id")).toString().size(), 15);
     EXPECT_TRUE(created.value(QStringLiteral("server_updated_at")).toString().endsWith(QLatin1Char('Z')));
@@ -116,7 +125,9 @@ TEST_F(PocketBaseClientTest, RecordsAreCreatedListedPagedAndUpdatedByTheirOwnerO
     EXPECT_EQ(list(pb, {}, {}, 1, 2, true).totalItems, -1);
 
     const QString id = created.value(QStringLiteral("id")).toString();
-    QJsonObject change{{QStringLiteral("revision"), 2}, {QStringLiteral("owner"), other}};
+    const QJsonObject giveAway{{QStringLiteral("owner"), other}};
+    EXPECT_EQ(catchClientError([&] { runTask(pb.update(QStringLiteral("sync_records"), id, giveAway)); }).status(), 400);
+    QJsonObject change{{QStringLiteral("revision"), 2}};
     const QJsonObject updated = runTask(pb.update(QStringLiteral("sync_records"), id, change));
     EXPECT_EQ(updated.value(QStringLiteral("revision")).toInt(), 2);
     EXPECT_EQ(updated.value(QStringLiteral("owner")).toString(), userId);
@@ -137,6 +148,44 @@ TEST_F(PocketBaseClientTest, RecordsAreCreatedListedPagedAndUpdatedByTheirOwnerO
     pb.authStore().clear();
     EXPECT_EQ(list(pb, {}).totalItems, 0);
     EXPECT_EQ(catchClientError([&] { runTask(pb.create(QStringLiteral("sync_records"), row(QStringLiteral("z")))); }).status(), 400);
+}
+
+// The emulator reads paths and list parameters as the server does, so the client cannot lean on
+// a leniency the real server lacks.
+TEST_F(PocketBaseClientTest, EmulatorParsesPathsAndListParametersAsTheServerDoes) {
+    PocketBaseClient pb(emulator.url());
+    pb.authStore().save(emulator.tokenFor(userId), std::nullopt);
+    for (int i = 0; i < 3; ++i) runTask(pb.create(QStringLiteral("sync_records"), row(QString::number(i))));
+    const QString records = QStringLiteral("/api/collections/sync_records/records");
+    EXPECT_EQ(catchClientError([&] { runTask(pb.send(records + QLatin1Char('/'))); }).status(), 404);
+
+    struct Case {
+        QList<std::pair<QString, QString>> query;
+        int status;  // 0: answered
+        qint64 page, perPage, totalItems;
+    };
+    const Case cases[] = {
+        {{{"page", "+2"}, {"perPage", "2"}}, 0, 2, 2, 3},
+        {{{"page", "-4"}, {"perPage", "0"}}, 0, 1, 30, 3},
+        {{{"perPage", "5000"}, {"skipTotal", "T"}}, 0, 1, 1000, -1},
+        {{{"skipTotal", "False"}}, 0, 1, 30, 3},
+        {{{"page", " 2"}}, 400, 0, 0, 0},
+        {{{"page", "2.0"}}, 400, 0, 0, 0},
+        {{{"page", "99999999999999999999"}}, 400, 0, 0, 0},
+        {{{"skipTotal", "yes"}}, 400, 0, 0, 0},
+    };
+    for (const Case &c : cases) {
+        const QString trace = QString::fromLatin1(QJsonDocument(QJsonArray{c.query.first().first, c.query.first().second}).toJson());
+        if (c.status) {
+            EXPECT_EQ(catchClientError([&] { runTask(pb.send(records, "GET", std::nullopt, c.query)); }).status(), c.status)
+                << trace.toStdString();
+            continue;
+        }
+        const QJsonObject reply = runTask(pb.send(records, "GET", std::nullopt, c.query)).toObject();
+        EXPECT_EQ(reply.value(QStringLiteral("page")).toInteger(), c.page) << trace.toStdString();
+        EXPECT_EQ(reply.value(QStringLiteral("perPage")).toInteger(), c.perPage) << trace.toStdString();
+        EXPECT_EQ(reply.value(QStringLiteral("totalItems")).toInteger(), c.totalItems) << trace.toStdString();
+    }
 }
 
 TEST_F(PocketBaseClientTest, FilterValuesAreBoundAsQuotedLiteralsNeverAsFilterText) {
@@ -222,6 +271,12 @@ TEST(PocketBaseSessionHelpers, StorageKeysTokensAndStoredSessions) {
     EXPECT_FALSE(userIdFromAuthToken(token(R"({"id":""})")).has_value());
     EXPECT_FALSE(userIdFromAuthToken(QStringLiteral("h.e30")).has_value());
     EXPECT_FALSE(userIdFromAuthToken(QStringLiteral("h.%%%.s")).has_value());
+
+    // Expiry seconds beyond the clock's range are not multiplied into an overflow.
+    using pocketbase_client::authTokenExpiry;
+    EXPECT_EQ(authTokenExpiry(token(R"({"exp":1741338303})")), Instant::fromUtcFields(2025, 3, 7, 9, 5, 3));
+    for (const QByteArray payload : {R"({"exp":1e15})", R"({"exp":-1e15})", R"({"exp":1e300})"})
+        EXPECT_FALSE(authTokenExpiry(token(payload))) << payload.constData();
 
     using pocketbase_client::parsePocketBaseAuthPayload;
     EXPECT_FALSE(parsePocketBaseAuthPayload(std::nullopt).has_value());
@@ -331,7 +386,13 @@ TEST(KeychainCredentialStore, WithoutAPlatformStoreSecretsStayInMemoryAndADebugL
     const QtMessageHandler previous = qInstallMessageHandler(collectDebug);
     runTask(store.write(QStringLiteral("probe"), QStringLiteral("secret-token")));
     EXPECT_EQ(runTask(store.read(QStringLiteral("probe"))), QStringLiteral("secret-token"));
-    runTask(store.remove(QStringLiteral("probe")));
+    try {
+        runTask(store.remove(QStringLiteral("probe")));
+    } catch (const StateError &) {
+        // An unreachable platform store may still hold the entry for the next start: the caller must
+        // hear that the removal failed.
+        EXPECT_TRUE(store.usesMemoryOnly());
+    }
     EXPECT_FALSE(runTask(store.read(QStringLiteral("probe"))).has_value());
     qInstallMessageHandler(previous);
     if (store.usesMemoryOnly()) {

@@ -6,6 +6,7 @@
 #include "support/pocketbase_emulator.h"
 #include "support/test_support.h"
 
+#include <QtCore/QJsonDocument>
 #include <QtCore/QSet>
 #include <gtest/gtest.h>
 
@@ -20,7 +21,7 @@ protected:
         userId = emulator.addUser(QStringLiteral("ada@example.com"), QStringLiteral("password1"));
         client = std::make_shared<PocketBaseClient>(emulator.url());
         client->authStore().save(emulator.tokenFor(userId), std::nullopt);
-        gateway = std::make_shared<PocketBaseSyncGateway>(client, clock);
+        gateway = std::make_shared<PocketBaseSyncGateway>(client);
     }
 
     static SyncRecord rec(const QString &id, std::int64_t revision, Instant updated, std::optional<Instant> deleted = {}) {
@@ -214,7 +215,7 @@ TEST_F(GatewayTest, PullPagesHoldFiveHundredRows) {
     const auto empty = runTask(gateway->pull(std::nullopt, userId));
     EXPECT_TRUE(empty.records.isEmpty());
     EXPECT_FALSE(empty.hasMore);
-    EXPECT_EQ(empty.cursor, t0);  // no rows and no start: now
+    EXPECT_FALSE(empty.cursor);  // no rows and no start: no cursor, never the device's clock
     EXPECT_EQ(runTask(gateway->pull(t0.addSeconds(-9), userId)).cursor, t0.addSeconds(-9));
 
     emulator.freezeTime(t0);
@@ -233,7 +234,7 @@ TEST_F(GatewayTest, PullPagesHoldFiveHundredRows) {
     EXPECT_EQ(page.records.size(), 500);
     EXPECT_TRUE(page.hasMore);
     // The next page starts at the cursor and lists only rows after the last one seen.
-    const auto next = runTask(gateway->pull(page.cursor, userId, page.cursorRowId));
+    const auto next = runTask(gateway->pull(*page.cursor, userId, page.cursorRowId));
     ASSERT_EQ(next.records.size(), 1);
     EXPECT_EQ(next.records.first().recordId, QStringLiteral("r0500"));
     EXPECT_TRUE(next.records.first().isDeleted());
@@ -269,4 +270,25 @@ TEST_F(GatewayTest, MoreRowsAtOneServerTimeThanAPageHoldsAreAllPulledOnce) {
     EXPECT_EQ(keys.size(), 1203);
     EXPECT_EQ(emulator.requestLog().size(), 3);  // 500 + 500 + 203, each row listed once
     EXPECT_EQ(runTask(store->readCursor()), t0.addMicros(10 * 1000));
+}
+
+// A row another writer left broken is read as unreadable (the pull skips it), never as some other
+// value, and a push replaces it.
+TEST(PocketBaseRows, UnreadableTimesAndRevisionsAreRefusedNotWrapped) {
+    const auto row = [](const QJsonValue &revision, const QJsonValue &updatedAt) {
+        return QJsonObject{{QStringLiteral("entity_type"), QStringLiteral("todo")},
+                           {QStringLiteral("record_id"), QStringLiteral("1")},
+                           {QStringLiteral("revision"), revision},
+                           {QStringLiteral("updated_at"), updatedAt},
+                           {QStringLiteral("payload"), QJsonObject()}};
+    };
+    const QJsonValue good = QStringLiteral("2025-03-07 09:05:03.042Z");
+    const QJsonObject broken[] = {row(1e300, good), row(-1e19, good), row(QStringLiteral("x"), good), row(1, QString()),
+                                  row(1, QStringLiteral("12345-01-01 00:00:00.000Z")), row(1, QJsonValue())};
+    const SyncRecord pushed{QStringLiteral("todo"), QStringLiteral("1"), 2, t0, std::nullopt, QJsonObject()};
+    for (const QJsonObject &r : broken) {
+        EXPECT_THROW(PocketBaseSyncGateway::recordFromRow(r), FormatError) << QJsonDocument(r).toJson().constData();
+        EXPECT_TRUE(PocketBaseSyncGateway::replacesRow(pushed, r));
+    }
+    EXPECT_EQ(PocketBaseSyncGateway::recordFromRow(row(7, good)).revision, 7);
 }

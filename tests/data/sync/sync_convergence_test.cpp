@@ -17,7 +17,7 @@ struct Device {
     Device(PocketBaseEmulator &server, const QString &user) : userId(user) {
         auto client = std::make_shared<PocketBaseClient>(server.url());
         client->authStore().save(server.tokenFor(user), std::nullopt);
-        engine = std::make_unique<SyncEngine>(store, std::make_shared<PocketBaseSyncGateway>(client, clock), clock);
+        engine = std::make_unique<SyncEngine>(store, std::make_shared<PocketBaseSyncGateway>(client), clock);
     }
     void edit(const QString &id, const QString &title, int minute) {
         const QString stamp = t0.addSeconds(minute * 60).toIsoString();

@@ -122,6 +122,8 @@ TEST(TobbinRunningRecovery, StaleRunningTodos) {
     EXPECT_TRUE(TobbinRunningRecovery::isWorkerGone(std::nullopt, now));
     EXPECT_FALSE(TobbinRunningRecovery::isWorkerGone(now.addSeconds(-300), now));
     EXPECT_TRUE(TobbinRunningRecovery::isWorkerGone(now.addSeconds(-301), now));
+    EXPECT_FALSE(TobbinRunningRecovery::isWorkerGone(now.addSeconds(300), now));
+    EXPECT_TRUE(TobbinRunningRecovery::isWorkerGone(now.addSeconds(301), now));
     EXPECT_EQ(TobbinRunningRecovery::staleSummary(true, QStringLiteral("Alpha")), QStringLiteral("「Alpha」已停止或任务残留，可重新加入执行队列。"));
     EXPECT_EQ(TobbinRunningRecovery::staleSummary(false, QStringLiteral("Alpha")), QStringLiteral("执行状态已丢失，可重新加入执行队列。"));
 }

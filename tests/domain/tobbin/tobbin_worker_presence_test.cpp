@@ -184,6 +184,9 @@ TEST(TobbinMailboxSnapshot, DescribeLocalMailbox) {
         {300 * kSecond + 1, {}, {}, P::stale, K::heartbeatExpired, 0},
         {0, {}, {"c", "d", "e"}, P::onlineIdle, K::inboxWaiting, 3},
         {0, {}, {}, P::onlineIdle, K::idle, 0},
+        // A clock that jumped: a little ahead is fresh, more than 300 s ahead is expired.
+        {-300 * kSecond, {"a"}, {}, P::onlineRunning, K::running, 1},
+        {-300 * kSecond - 1, {"a"}, {}, P::stale, K::heartbeatExpired, 0},
     };
     for (const auto &c : cases) {
         const TobbinMailboxSnapshot s{kNow.addMicros(-c.age), c.running, c.inbox};

@@ -34,7 +34,7 @@ TEST(TodoModelInQml, ListViewFollowsOneCompletionWithoutAReset) {
     QQmlComponent component(&engine);
     component.setData(R"qml(
 import QtQuick
-import Quillmere
+import Quillmere.Types
 Window {
     required property TodoController todos
     required property TodoListModel todoModel

@@ -1,0 +1,86 @@
+#include "platform/desktop_execution/tobbin_conversation_index.h"
+
+#include "core/app_error.h"
+#include "core/atomic_file.h"
+#include "core/json/json_reader.h"
+#include "core/json/json_writer.h"
+#include "platform/desktop_execution/tobbin_file_work.h"
+#include "platform/desktop_execution/tobbin_mailbox_ids.h"
+#include "platform/desktop_execution/tobbin_session_mailbox.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QMutex>
+#include <algorithm>
+
+namespace {
+// Appends run on pool threads; two of them must not read the same file before either writes it.
+QMutex g_appendMutex;
+}  // namespace
+
+QString TobbinConversationIndex::directoryPath(const QString &workspacePath) {
+    return TobbinSessionMailbox::workspaceRoot(workspacePath) + QStringLiteral("/conversations");
+}
+
+QString TobbinConversationIndex::filePath(const QString &workspacePath, const QString &todoId) {
+    return directoryPath(workspacePath) + QLatin1Char('/') + TobbinMailboxIds::requireTaskId(todoId) + QStringLiteral(".json");
+}
+
+TobbinConversationIndex::Load TobbinConversationIndex::load(const QString &workspacePath, const QString &todoId) {
+    const QString path = filePath(workspacePath, todoId);
+    QFile file(path);
+    if (!QFileInfo::exists(path)) return {Load::State::missing, {}};
+    if (!file.open(QIODevice::ReadOnly)) return {Load::State::unreadable, {}};
+    const QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError) return {Load::State::unreadable, {}};
+    std::shared_ptr<JsonDocument> doc;
+    try {
+        doc = JsonDocument::parse(bytes);
+    } catch (const FormatError &) {
+        return {Load::State::unreadable, {}};
+    }
+    Load result{Load::State::read, {}};
+    if (!doc->root().isArray()) return result;
+    try {
+        for (const JsonValue v : doc->root().toArray()) {
+            if (!v.isObject()) return {Load::State::read, {}};
+            result.runs.append(TobbinExecutionRun::fromJson(v.toObject()));
+        }
+    } catch (const FormatError &) {
+        return {Load::State::read, {}};
+    }
+    return result;
+}
+
+QList<TobbinExecutionRun> TobbinConversationIndex::readNow(const QString &workspacePath, const QString &todoId) {
+    if (!TobbinMailboxIds::isValidTaskId(todoId.trimmed())) return {};
+    return load(workspacePath, todoId).runs;
+}
+
+void TobbinConversationIndex::appendNow(const QString &workspacePath, const QString &todoId, const TobbinExecutionRun &run) {
+    const QString path = filePath(workspacePath, todoId);
+    QMutexLocker lock(&g_appendMutex);
+    if (!QDir().mkpath(directoryPath(workspacePath))) {
+        throw StateError(QStringLiteral("Cannot create folder ") + directoryPath(workspacePath));
+    }
+    Load current = load(workspacePath, todoId);
+    if (current.state == Load::State::unreadable) {
+        throw StateError(QStringLiteral("Cannot read conversation file ") + path);
+    }
+    if (current.runs.contains(run)) return;
+    current.runs.append(run);
+    std::stable_sort(current.runs.begin(), current.runs.end(),
+                     [](const TobbinExecutionRun &a, const TobbinExecutionRun &b) { return a.finishedAt.isBefore(b.finishedAt); });
+    writeFileAtomically(path, encodeJsonArray(current.runs));
+}
+
+QCoro::Task<QList<TobbinExecutionRun>> TobbinConversationIndex::read(QString workspacePath, QString todoId) {
+    auto work = runFileWork([=] { return readNow(workspacePath, todoId); });
+    co_return co_await work;
+}
+
+QCoro::Task<> TobbinConversationIndex::append(QString workspacePath, QString todoId, TobbinExecutionRun run) {
+    auto work = runFileWork([=] { appendNow(workspacePath, todoId, run); });
+    co_await work;
+}

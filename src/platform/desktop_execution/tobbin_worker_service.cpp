@@ -1,0 +1,353 @@
+#include "platform/desktop_execution/tobbin_worker_service.h"
+
+#include "core/app_error.h"
+#include "domain/todo/todo_clipboard_text.h"
+#include "platform/desktop_execution/tobbin_file_work.h"
+#include "platform/desktop_execution/tobbin_mailbox_files.h"
+#include "platform/desktop_execution/tobbin_mailbox_ids.h"
+#include "platform/desktop_execution/tobbin_workspace_access.h"
+
+namespace files = TobbinMailboxFiles;
+
+namespace {
+
+const QString kTaskSuffix = QStringLiteral(".task");
+const QString kInterruptSuffix = QStringLiteral(".interrupt");
+const QString kSharedHeartbeat = QStringLiteral("worker.heartbeat");
+
+QString stem(const QString &fileName, const QString &suffix) { return fileName.left(fileName.size() - suffix.size()); }
+
+std::optional<Instant> readHeartbeatFile(const QString &path) {
+    if (!files::isFile(path)) return std::nullopt;
+    const QString text = files::readText(path).value_or(QString()).trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    return Instant::tryParse(text);
+}
+
+std::optional<QString> taskOwnerWorkerId(const QString &path) {
+    const auto text = files::readText(path);
+    if (!text) return std::nullopt;
+    return TobbinMailboxProtocol::decodeTaskWorkerId(*text);
+}
+
+// The owner's own heartbeat when its id is valid and the file holds a time, else the shared one.
+std::optional<Instant> liveHeartbeatFor(const QString &workspacePath, const std::optional<QString> &ownerId) {
+    const QString root = TobbinSessionMailbox::workspaceRoot(workspacePath);
+    if (const auto id = TobbinMailboxIds::sanitizedWorkerId(ownerId)) {
+        if (const auto own = readHeartbeatFile(root + QLatin1Char('/') + TobbinWorkerService::workerHeartbeatFileName(*id))) {
+            return own;
+        }
+    }
+    return readHeartbeatFile(root + QLatin1Char('/') + kSharedHeartbeat);
+}
+
+bool taskOwnerIsLive(const QString &workspacePath, const QString &taskPath, const Instant &now) {
+    const auto heartbeat = liveHeartbeatFor(workspacePath, taskOwnerWorkerId(taskPath));
+    return heartbeat && !tobbin_presence::isLocalHeartbeatExpired(*heartbeat, now);
+}
+
+bool hasOtherWorkerHeartbeat(const QString &mailboxRoot, const QString &ownName) {
+    const QStringList names = files::fileNamesEndingWith(mailboxRoot, QStringLiteral(".heartbeat"));
+    for (const QString &name : names) {
+        if (name.startsWith(QLatin1String("worker.")) && name != ownName && name != kSharedHeartbeat) return true;
+    }
+    return false;
+}
+
+std::optional<Instant> readOwnHeartbeat(const QString &workspacePath, const std::optional<QString> &workerId) {
+    const QString root = TobbinSessionMailbox::workspaceRoot(workspacePath);
+    if (const auto id = TobbinMailboxIds::sanitizedWorkerId(workerId)) {
+        const QString ownName = TobbinWorkerService::workerHeartbeatFileName(*id);
+        if (const auto own = readHeartbeatFile(root + QLatin1Char('/') + ownName)) return own;
+        // Other workers keep files of their own: the shared one is not this worker's.
+        if (hasOtherWorkerHeartbeat(root, ownName)) return std::nullopt;
+    }
+    return readHeartbeatFile(root + QLatin1Char('/') + kSharedHeartbeat);
+}
+
+// Task ids in one folder; with a valid worker id only that worker's tasks, tasks without an owner
+// and tasks that cannot be read.
+QStringList listTaskIds(const QString &folderPath, const std::optional<QString> &workerId) {
+    const auto id = TobbinMailboxIds::sanitizedWorkerId(workerId);
+    QStringList ids;
+    for (const QString &name : files::fileNamesEndingWith(folderPath, kTaskSuffix)) {
+        if (id) {
+            const auto text = files::readText(folderPath + QLatin1Char('/') + name);
+            const auto owner = text ? TobbinMailboxProtocol::decodeTaskWorkerId(*text) : std::nullopt;
+            if (owner && *owner != *id) continue;
+        }
+        ids.append(stem(name, kTaskSuffix));
+    }
+    return ids;
+}
+
+// The mailboxes whose inbox or running folder holds the task, else the root alone.
+QList<TobbinSessionMailbox> controlTargetMailboxes(const QString &workspacePath, const QString &taskId) {
+    QList<TobbinSessionMailbox> targets;
+    const QList<TobbinSessionMailbox> mailboxes = TobbinWorkerService::listMailboxes(workspacePath);
+    for (const auto &mailbox : mailboxes) {
+        const QString name = taskId + kTaskSuffix;
+        if (files::isFile(mailbox.folderPath(TobbinSessionMailbox::kRunning) + QLatin1Char('/') + name) ||
+            files::isFile(mailbox.inboxPath() + QLatin1Char('/') + name)) {
+            targets.append(mailbox);
+        }
+    }
+    if (targets.isEmpty()) targets.append(mailboxes.first());
+    return targets;
+}
+
+void removeControlFile(const QString &workspacePath, const QString &name) {
+    for (const auto &mailbox : TobbinWorkerService::listMailboxes(workspacePath)) {
+        files::removeIfExists(mailbox.folderPath(TobbinSessionMailbox::kControl) + QLatin1Char('/') + name);
+    }
+}
+
+// The trimmed id; none for an empty one (nothing to do); ArgumentError for an invalid one.
+std::optional<QString> taskIdOrNothing(const QString &todoId) {
+    if (todoId.trimmed().isEmpty()) return std::nullopt;
+    return TobbinMailboxIds::requireTaskId(todoId);
+}
+
+}  // namespace
+
+TobbinWorkerService::TobbinWorkerService(std::shared_ptr<const Clock> clock)
+    : m_clock(clock ? std::move(clock) : Clock::system()) {}
+
+// ---- addressing -------------------------------------------------------------------------------------
+
+std::optional<QString> TobbinWorkerService::sanitizedWorkerId(const std::optional<QString> &workerId) {
+    return TobbinMailboxIds::sanitizedWorkerId(workerId);
+}
+
+QString TobbinWorkerService::workerHeartbeatFileName(const QString &workerId) {
+    return QStringLiteral("worker.") + workerId + QStringLiteral(".heartbeat");
+}
+
+QString TobbinWorkerService::pendingTaskFilePath(const QString &workspacePath, const QString &todoId,
+                                                 const std::optional<QString> &sessionId) {
+    const QString id = TobbinMailboxIds::requireTaskId(todoId);
+    return TobbinSessionMailbox::forWorkspace(workspacePath, sessionId).inboxPath() + QLatin1Char('/') + id + kTaskSuffix;
+}
+
+QString TobbinWorkerService::noteForEnqueue(const Todo &todo, const QString &listNote) {
+    QStringList open;
+    for (const auto &subtask : todo.subtasks) {
+        if (!subtask.completed) open.append(subtask.title);
+    }
+    const QString trimmedListNote = listNote.trimmed();
+    const std::optional<QString> listBlock =
+        trimmedListNote.isEmpty() ? std::nullopt : std::optional<QString>(QStringLiteral("分类备注：") + trimmedListNote);
+    return formatTodoClipboardText(QString(), open, todo.note, listBlock);
+}
+
+QList<TobbinSessionMailbox> TobbinWorkerService::listMailboxes(const QString &workspacePath) {
+    const QString root = TobbinSessionMailbox::workspaceRoot(workspacePath);
+    QList<TobbinSessionMailbox> mailboxes{TobbinSessionMailbox(root, std::nullopt)};
+    const QString sessions = root + QLatin1Char('/') + TobbinSessionMailbox::kSessions;
+    for (const QString &segment : files::folderNames(sessions)) {
+        // The folder's own name builds the path; the decoded id is only a label.
+        mailboxes.append(TobbinSessionMailbox(sessions + QLatin1Char('/') + segment,
+                                              TobbinSessionMailbox::decodeSessionSegment(segment)));
+    }
+    return mailboxes;
+}
+
+void TobbinWorkerService::ensureMailbox(const TobbinSessionMailbox &mailbox) {
+    files::makeFolder(mailbox.directoryPath());
+    for (const QString &folder : {TobbinSessionMailbox::kInbox, TobbinSessionMailbox::kRunning, TobbinSessionMailbox::kResults,
+                                  TobbinSessionMailbox::kLogs, TobbinSessionMailbox::kControl}) {
+        files::makeFolder(mailbox.folderPath(folder));
+    }
+}
+
+// ---- enqueueing and task copies ---------------------------------------------------------------------
+
+QCoro::Task<> TobbinWorkerService::enqueueTodo(TobbinEnqueueRequest request) const {
+    // Ids are checked and the text built before any file is touched.
+    const QString taskId = TobbinMailboxIds::requireTaskId(request.todo.id);
+    const TobbinSessionMailbox mailbox = TobbinSessionMailbox::forWorkspace(request.workspacePath, request.resumeSessionId);
+    TobbinMailboxTask task;
+    task.taskId = request.todo.id;
+    task.title = request.todo.title;
+    task.note = noteForEnqueue(request.todo, request.listNote);
+    const QString listName = request.listName.trimmed();
+    task.category = listName.isEmpty() ? request.todo.categoryId : listName;
+    task.agentProvider = request.agentProvider;
+    task.createdAt = m_clock->nowUtc();
+    task.systemPrompt = request.systemPrompt;
+    task.resumeSessionId = request.resumeSessionId;
+    task.conversationId = request.conversationId;
+    task.workerId = request.workerId;
+    const QByteArray bytes = TobbinMailboxProtocol::encodeTask(task).toUtf8();
+    auto work = runFileWork([mailbox, taskId, bytes] {
+        ensureMailbox(mailbox);
+        const QString finalPath = mailbox.inboxPath() + QLatin1Char('/') + taskId + kTaskSuffix;
+        files::writeThenRename(finalPath + QStringLiteral(".tmp"), finalPath, bytes);
+    });
+    co_await work;
+}
+
+QCoro::Task<QList<TobbinOutstandingExecution>> TobbinWorkerService::readOutstandingExecutions(QString workspacePath) const {
+    auto work = runFileWork([workspacePath] {
+        QList<TobbinOutstandingExecution> copies;
+        for (const auto &mailbox : listMailboxes(workspacePath)) {
+            for (const bool running : {false, true}) {
+                const QString folder = mailbox.folderPath(running ? TobbinSessionMailbox::kRunning : TobbinSessionMailbox::kInbox);
+                for (const QString &name : files::fileNamesEndingWith(folder, kTaskSuffix)) {
+                    const QString path = folder + QLatin1Char('/') + name;
+                    copies.append(TobbinOutstandingExecution{stem(name, kTaskSuffix), path, taskOwnerWorkerId(path), running});
+                }
+            }
+        }
+        return copies;
+    });
+    co_return co_await work;
+}
+
+QCoro::Task<> TobbinWorkerService::discardOutstandingExecution(TobbinOutstandingExecution execution) const {
+    auto work = runFileWork([path = execution.path] { files::removeIfExists(path); });
+    co_await work;
+}
+
+QCoro::Task<> TobbinWorkerService::discardRunningTask(QString workspacePath, QString todoId) const {
+    const auto id = taskIdOrNothing(todoId);
+    if (!id) co_return;
+    const Instant now = m_clock->nowUtc();
+    auto work = runFileWork([workspacePath, taskId = *id, now] {
+        for (const auto &mailbox : listMailboxes(workspacePath)) {
+            const QString path = mailbox.folderPath(TobbinSessionMailbox::kRunning) + QLatin1Char('/') + taskId + kTaskSuffix;
+            if (files::isFile(path) && !taskOwnerIsLive(workspacePath, path, now)) files::removeIfExists(path);
+        }
+    });
+    co_await work;
+}
+
+QCoro::Task<QSet<QString>> TobbinWorkerService::readRunningTaskIdsHeldByLiveWorkers(QString workspacePath) const {
+    const Instant now = m_clock->nowUtc();
+    auto work = runFileWork([workspacePath, now] {
+        QSet<QString> ids;
+        for (const auto &mailbox : listMailboxes(workspacePath)) {
+            const QString folder = mailbox.folderPath(TobbinSessionMailbox::kRunning);
+            for (const QString &name : files::fileNamesEndingWith(folder, kTaskSuffix)) {
+                if (taskOwnerIsLive(workspacePath, folder + QLatin1Char('/') + name, now)) ids.insert(stem(name, kTaskSuffix));
+            }
+        }
+        return ids;
+    });
+    co_return co_await work;
+}
+
+// ---- heartbeats and status --------------------------------------------------------------------------
+
+QCoro::Task<std::optional<Instant>> TobbinWorkerService::readWorkerHeartbeat(QString workspacePath,
+                                                                             std::optional<QString> workerId) const {
+    auto work = runFileWork([workspacePath, workerId] { return readOwnHeartbeat(workspacePath, workerId); });
+    co_return co_await work;
+}
+
+QCoro::Task<TobbinMailboxSnapshot> TobbinWorkerService::readMailboxSnapshot(QString workspacePath,
+                                                                           std::optional<QString> workerId) const {
+    auto work = runFileWork([workspacePath, workerId] {
+        TobbinMailboxSnapshot snapshot;
+        for (const auto &mailbox : listMailboxes(workspacePath)) {
+            snapshot.runningTaskIds += listTaskIds(mailbox.folderPath(TobbinSessionMailbox::kRunning), workerId);
+            snapshot.inboxTaskIds += listTaskIds(mailbox.inboxPath(), workerId);
+        }
+        snapshot.heartbeatAt = readOwnHeartbeat(workspacePath, workerId);
+        return snapshot;
+    });
+    co_return co_await work;
+}
+
+TobbinWorkerStatusDescription TobbinWorkerService::describeWorkerStatus(const TobbinMailboxSnapshot &snapshot, const Instant &now) {
+    return describeMailboxSnapshot(snapshot, now);
+}
+
+TobbinWorkerStatusDescription TobbinWorkerService::describeWorkerStatus(const TobbinMailboxSnapshot &snapshot) const {
+    return describeWorkerStatus(snapshot, m_clock->nowUtc());
+}
+
+// ---- control files ------------------------------------------------------------------------------------
+
+QCoro::Task<> TobbinWorkerService::steerTask(QString workspacePath, QString todoId, QString note) const {
+    const QString text = note.trimmed();
+    if (todoId.trimmed().isEmpty() || text.isEmpty()) co_return;
+    const QString taskId = TobbinMailboxIds::requireTaskId(todoId);
+    auto work = runFileWork([workspacePath, taskId, bytes = text.toUtf8()] {
+        for (const auto &mailbox : controlTargetMailboxes(workspacePath, taskId)) {
+            ensureMailbox(mailbox);
+            const QString path = mailbox.folderPath(TobbinSessionMailbox::kControl) + QLatin1Char('/') +
+                                 TobbinSessionMailbox::steerFlagName(taskId);
+            files::writeThenRename(path + QStringLiteral(".tmp"), path, bytes);
+        }
+    });
+    co_await work;
+}
+
+QCoro::Task<> TobbinWorkerService::steerTaskForWorker(TobbinWorker worker, QString todoId, QString note) const {
+    const TobbinWorkspaceAccess access(worker.workspacePath);
+    auto steer = [&](const QString &path) { return steerTask(path, todoId, note); };
+    auto work = access.run(steer);
+    co_await work;
+}
+
+QCoro::Task<> TobbinWorkerService::requestInterrupt(QString workspacePath, QString todoId) const {
+    const auto id = taskIdOrNothing(todoId);
+    if (!id) co_return;
+    const QByteArray stamp = m_clock->nowUtc().toIsoString().toUtf8();
+    auto work = runFileWork([workspacePath, taskId = *id, stamp] {
+        for (const auto &mailbox : controlTargetMailboxes(workspacePath, taskId)) {
+            ensureMailbox(mailbox);
+            // Readers go by presence alone, so no temporary name is needed.
+            files::writeDirectly(mailbox.folderPath(TobbinSessionMailbox::kControl) + QLatin1Char('/') +
+                                     TobbinSessionMailbox::interruptFlagName(taskId),
+                                 stamp);
+        }
+    });
+    co_await work;
+}
+
+QCoro::Task<> TobbinWorkerService::requestInterruptForWorker(TobbinWorker worker, QString todoId) const {
+    const TobbinWorkspaceAccess access(worker.workspacePath);
+    auto interrupt = [&](const QString &path) { return requestInterrupt(path, todoId); };
+    auto work = access.run(interrupt);
+    co_await work;
+}
+
+QCoro::Task<QSet<QString>> TobbinWorkerService::readInterruptRequestedTaskIds(QString workspacePath) const {
+    auto work = runFileWork([workspacePath] {
+        QSet<QString> ids;
+        for (const auto &mailbox : listMailboxes(workspacePath)) {
+            const QString folder = mailbox.folderPath(TobbinSessionMailbox::kControl);
+            for (const QString &name : files::fileNamesEndingWith(folder, QString())) {
+                const QString trimmed = name.trimmed();
+                if (trimmed.size() > kInterruptSuffix.size() && trimmed.endsWith(kInterruptSuffix)) {
+                    ids.insert(stem(trimmed, kInterruptSuffix));
+                }
+            }
+        }
+        return ids;
+    });
+    co_return co_await work;
+}
+
+QCoro::Task<> TobbinWorkerService::clearInterruptRequest(QString workspacePath, QString todoId) const {
+    const auto id = taskIdOrNothing(todoId);
+    if (!id) co_return;
+    auto work = runFileWork([workspacePath, name = TobbinSessionMailbox::interruptFlagName(*id)] { removeControlFile(workspacePath, name); });
+    co_await work;
+}
+
+QCoro::Task<> TobbinWorkerService::clearSteerRequest(QString workspacePath, QString todoId) const {
+    const auto id = taskIdOrNothing(todoId);
+    if (!id) co_return;
+    auto work = runFileWork([workspacePath, name = TobbinSessionMailbox::steerFlagName(*id)] { removeControlFile(workspacePath, name); });
+    co_await work;
+}
+
+QCoro::Task<> TobbinWorkerService::clearTaskControls(QString workspacePath, QString todoId) const {
+    auto interrupt = clearInterruptRequest(workspacePath, todoId);
+    co_await interrupt;
+    auto steer = clearSteerRequest(workspacePath, todoId);
+    co_await steer;
+}

@@ -1,0 +1,282 @@
+#include "mailbox_fixture.h"
+
+#include "core/app_error.h"
+#include "platform/desktop_execution/tobbin_workspace_access.h"
+
+#include <QtCore/QThread>
+#include <atomic>
+
+namespace {
+
+Todo todoWithId(const QString &id) {
+    Todo t;
+    t.id = id;
+    t.title = "Write the report";
+    t.categoryId = "todo_cat_work";
+    return t;
+}
+
+class FakeFolderPicker : public TobbinFolderPicker {
+public:
+    std::optional<QString> answer;
+    QStringList titles;
+    QCoro::Task<std::optional<QString>> pickFolder(QString title) override {
+        titles.append(title);
+        co_return answer;
+    }
+};
+
+}  // namespace
+
+using TobbinWorkerServiceMailbox = MailboxFixture;
+
+TEST_F(TobbinWorkerServiceMailbox, NoteForEnqueueJoinsOpenSubtasksNoteAndListNote) {
+    Todo t = todoWithId("1");
+    t.subtasks = {{"s1", "A", false}, {"s2", "  B  ", false}, {"s3", "done", true}, {"s4", "  ", false}};
+    t.note = "  the note \n";
+    EXPECT_EQ(TobbinWorkerService::noteForEnqueue(t, " x "), "- A\n- B\n\nthe note\n\n分类备注：x");
+    EXPECT_EQ(TobbinWorkerService::noteForEnqueue(todoWithId("1"), "  "), "");
+}
+
+TEST_F(TobbinWorkerServiceMailbox, EnqueueWritesTheRootOrTheSessionInboxAndReplacesAnEarlierTask) {
+    TobbinEnqueueRequest request{ws, todoWithId("101"), " ", "", std::nullopt, TobbinAgentProvider::codex, std::nullopt, "prompt", "w1"};
+    runTask(service.enqueueTodo(request));
+    request.todo.title = "second title";
+    runTask(service.enqueueTodo(request));
+    EXPECT_EQ(entries(root + "/inbox"), QStringList{"101.task"});  // replaced; no ".task.tmp" left
+    for (const QString folder : {"inbox", "running", "results", "logs", "control"}) EXPECT_TRUE(QFileInfo(root + "/" + folder).isDir());
+    const auto map = TobbinMailboxProtocol::decodeMap(QString::fromUtf8(read(root + "/inbox/101.task")));
+    EXPECT_EQ(map.value("title"), "second title");
+    EXPECT_EQ(map.value("category"), "todo_cat_work");  // blank list name: the list id
+    EXPECT_EQ(map.value("created_at"), "2025-03-07T09:00:00.000Z");
+    EXPECT_EQ(map.value("worker_id"), "w1");
+
+    request.resumeSessionId = "abc";
+    request.listName = " Home ";
+    runTask(service.enqueueTodo(request));
+    const QString session = root + "/sessions/YWJj";
+    EXPECT_EQ(entries(session + "/inbox"), QStringList{"101.task"});
+    for (const QString folder : {"inbox", "running", "results", "logs", "control"}) EXPECT_TRUE(QFileInfo(session + "/" + folder).isDir());
+    const auto sessionMap = TobbinMailboxProtocol::decodeMap(QString::fromUtf8(read(session + "/inbox/101.task")));
+    EXPECT_EQ(sessionMap.value("resume_session_id"), "abc");
+    EXPECT_EQ(sessionMap.value("category"), "Home");
+    EXPECT_EQ(TobbinWorkerService::pendingTaskFilePath(ws, "101", QString("abc")), session + "/inbox/101.task");
+}
+
+TEST_F(TobbinWorkerServiceMailbox, InvalidIdsAreRefusedBeforeAnyPathIsBuilt) {
+    for (const QString bad : {"../x", "..\\x", "a/b", "%PATH%"}) {
+        TobbinEnqueueRequest byTodo{ws, todoWithId(bad), "L", "", std::nullopt, TobbinAgentProvider::codex, std::nullopt, "", ""};
+        EXPECT_THROW(runTask(service.enqueueTodo(byTodo)), ArgumentError) << bad.toStdString();
+        TobbinEnqueueRequest bySession{ws, todoWithId("7"), "L", "", std::nullopt, TobbinAgentProvider::codex, bad, "", ""};
+        EXPECT_THROW(runTask(service.enqueueTodo(bySession)), ArgumentError) << bad.toStdString();
+        EXPECT_THROW(TobbinWorkerService::pendingTaskFilePath(ws, bad, std::nullopt), ArgumentError);
+        EXPECT_THROW(runTask(service.requestInterrupt(ws, bad)), ArgumentError);
+        EXPECT_THROW(runTask(service.steerTask(ws, bad, "note")), ArgumentError);
+        EXPECT_THROW(runTask(service.discardRunningTask(ws, bad)), ArgumentError);
+        EXPECT_THROW(runTask(service.clearTaskControls(ws, bad)), ArgumentError);
+    }
+    EXPECT_FALSE(exists(root));
+    EXPECT_FALSE(exists(dir.path() + "/x.task"));
+}
+
+TEST_F(TobbinWorkerServiceMailbox, AReaderNeverSeesAHalfWrittenTask) {
+    // A note large enough that writing it takes more than one system call.
+    Todo big = todoWithId("55");
+    big.note = QString(300000, 'n');
+    TobbinEnqueueRequest request{ws, big, "L", "", std::nullopt, TobbinAgentProvider::codex, std::nullopt, "", "w1"};
+    runTask(service.enqueueTodo(request));
+
+    std::atomic<bool> stop = false;
+    std::atomic<int> reads = 0, torn = 0;
+    QThread *reader = QThread::create([&] {
+        while (!stop) {
+            for (const QString &name : QDir(root + "/inbox").entryList({"*.task"}, QDir::Files)) {
+                const QString text = QString::fromUtf8(read(root + "/inbox/" + name));
+                if (text.isEmpty()) continue;  // renamed away between listing and opening
+                const auto map = TobbinMailboxProtocol::decodeMap(text);
+                if (map.value("note").size() != 300000 || map.value("worker_id") != "w1") ++torn;
+                ++reads;
+            }
+        }
+    });
+    reader->start();
+    for (int i = 0; i < 40; ++i) runTask(service.enqueueTodo(request));
+    stop = true;
+    reader->wait();
+    delete reader;
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(torn.load(), 0);
+}
+
+TEST_F(TobbinWorkerServiceMailbox, OwnerLivenessDecidesWhichRunningCopiesMayGo) {
+    // Each case: a running task owned by its own worker, whose heartbeat has the given age.
+    struct Case {
+        const char *what;
+        std::optional<std::int64_t> ageSeconds;
+        bool live;
+    };
+    const QList<Case> cases = {
+        {"299 s old", 299, true},      {"exactly 300 s", 300, true},         {"301 s old", 301, false},
+        {"no heartbeat", std::nullopt, false}, {"299 s ahead", -299, true}, {"301 s ahead: a clock jump", -301, false},
+    };
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const QString id = QString::number(100 + i);
+        const QString worker = "w" + id;
+        task(root, "running", id, worker);
+        if (cases[i].ageSeconds) beat(worker, *cases[i].ageSeconds);
+    }
+    const QSet<QString> held = runTask(service.readRunningTaskIdsHeldByLiveWorkers(ws));
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const QString id = QString::number(100 + i);
+        EXPECT_EQ(held.contains(id), cases[i].live) << cases[i].what;
+        runTask(service.discardRunningTask(ws, " " + id + " "));
+        EXPECT_EQ(exists(root + "/running/" + id + ".task"), cases[i].live) << cases[i].what;
+    }
+}
+
+TEST_F(TobbinWorkerServiceMailbox, ACopyWithoutOwnerIsJudgedByTheSharedHeartbeat) {
+    const QString session = sessionMailbox("s1");
+    task(root, "running", "1");
+    task(session, "running", "1");
+    task(root, "running", "2", "ghost");  // its own file is missing: the shared one counts
+    beat(std::nullopt, 10);
+    EXPECT_EQ(runTask(service.readRunningTaskIdsHeldByLiveWorkers(ws)), (QSet<QString>{"1", "2"}));
+    clock->advanceSeconds(300);
+    runTask(service.discardRunningTask(ws, "1"));
+    EXPECT_FALSE(exists(root + "/running/1.task"));
+    EXPECT_FALSE(exists(session + "/running/1.task"));
+    EXPECT_TRUE(exists(root + "/running/2.task"));  // another todo
+}
+
+TEST_F(TobbinWorkerServiceMailbox, HeartbeatOfANamedWorker) {
+    EXPECT_EQ(runTask(service.readWorkerHeartbeat(ws, QString("w1"))), std::nullopt);
+    beat(std::nullopt, 5);
+    const Instant shared = clock->nowUtc().addSeconds(-5);
+    EXPECT_EQ(runTask(service.readWorkerHeartbeat(ws, QString("w1"))), shared);
+    EXPECT_EQ(runTask(service.readWorkerHeartbeat(ws, QString("a b"))), shared);  // no valid id: shared
+    beat(QString("w2"), 1);  // another worker keeps its own file: the shared one is not w1's
+    EXPECT_EQ(runTask(service.readWorkerHeartbeat(ws, QString("w1"))), std::nullopt);
+    beat(QString("w1"), 2);
+    EXPECT_EQ(runTask(service.readWorkerHeartbeat(ws, QString("w1"))), clock->nowUtc().addSeconds(-2));
+    write(root + "/worker.w3.heartbeat", "  not a time ");
+    write(root + "/.worker.w4.heartbeat.tmp", "x");
+    EXPECT_EQ(runTask(service.readWorkerHeartbeat(ws, QString("w3"))), std::nullopt);
+    EXPECT_EQ(TobbinWorkerService::workerHeartbeatFileName("w_1"), "worker.w_1.heartbeat");
+}
+
+TEST_F(TobbinWorkerServiceMailbox, StatusFromARealMailbox) {
+    using P = TobbinWorkerPresence;
+    using K = TobbinWorkerStatusKind;
+    const QString session = sessionMailbox("s1");
+    task(root, "running", "1", "w1");
+    task(session, "running", "2");
+    task(root, "inbox", "3", "w1");
+    task(root, "inbox", "4", "w2");  // another worker's task: not counted for w1
+    task(session, "inbox", "5");
+    write(root + "/inbox/6.task", "\xff\xfe not text");  // unreadable: kept
+    write(root + "/inbox/7.task.tmp", "tmp");
+    struct Case {
+        std::optional<std::int64_t> age;
+        P presence;
+        K kind;
+        std::int64_t count;
+    };
+    const QList<Case> cases = {
+        {15, P::onlineRunning, K::running, 2},       {16, P::stale, K::recentHeartbeat, 0},
+        {300, P::stale, K::recentHeartbeat, 0},     {301, P::stale, K::heartbeatExpired, 0},
+        {-301, P::stale, K::heartbeatExpired, 0},   {std::nullopt, P::offline, K::noHeartbeat, 0},
+    };
+    for (const auto &c : cases) {
+        QFile::remove(root + "/worker.w1.heartbeat");
+        if (c.age) beat(QString("w1"), *c.age);
+        const TobbinMailboxSnapshot snapshot = runTask(service.readMailboxSnapshot(ws, QString("w1")));
+        EXPECT_EQ(snapshot.runningTaskIds, (QStringList{"1", "2"}));
+        QStringList inbox = snapshot.inboxTaskIds;
+        inbox.sort();
+        EXPECT_EQ(inbox, (QStringList{"3", "5", "6"}));
+        const auto d = service.describeWorkerStatus(snapshot);
+        EXPECT_EQ(d.presence, c.presence) << c.age.value_or(-1);
+        EXPECT_EQ(d.kind, c.kind) << c.age.value_or(-1);
+        EXPECT_EQ(d.count, c.count);
+        EXPECT_EQ(d.heartbeatAt, snapshot.heartbeatAt ? std::optional<Instant>(snapshot.heartbeatAt->toLocal()) : std::nullopt);
+    }
+    // Without a worker id every task counts.
+    EXPECT_EQ(runTask(service.readMailboxSnapshot(ws)).inboxTaskIds.size(), 4);
+}
+
+TEST_F(TobbinWorkerServiceMailbox, OutstandingCopiesRootFirstInboxBeforeRunning) {
+    const QString session = sessionMailbox("s1");
+    task(session, "running", "1");
+    task(root, "running", "1", "w1");
+    task(root, "inbox", "1", "w2");
+    write(root + "/inbox/2.task.tmp", "tmp");
+    write(session + "/notes.txt", "x");
+    write(root + "/sessions/stray-file", "x");
+    const auto copies = runTask(service.readOutstandingExecutions(ws));
+    ASSERT_EQ(copies.size(), 3);
+    EXPECT_EQ(copies[0], (TobbinOutstandingExecution{"1", root + "/inbox/1.task", QString("w2"), false}));
+    EXPECT_EQ(copies[1], (TobbinOutstandingExecution{"1", root + "/running/1.task", QString("w1"), true}));
+    EXPECT_EQ(copies[2], (TobbinOutstandingExecution{"1", session + "/running/1.task", std::nullopt, true}));
+    runTask(service.discardOutstandingExecution(copies[0]));
+    runTask(service.discardOutstandingExecution(copies[0]));  // already gone: nothing to do
+    EXPECT_FALSE(exists(copies[0].path));
+}
+
+TEST_F(TobbinWorkerServiceMailbox, ControlFilesGoWhereTheTaskIs) {
+    const QString session = sessionMailbox("s1");
+    task(session, "running", "1");
+    runTask(service.requestInterrupt(ws, " 1 "));
+    EXPECT_TRUE(exists(session + "/control/1.interrupt"));
+    EXPECT_FALSE(exists(root + "/control/1.interrupt"));
+    EXPECT_EQ(read(session + "/control/1.interrupt"), "2025-03-07T09:00:00.000Z");
+
+    runTask(service.requestInterrupt(ws, "2"));  // found nowhere: the root
+    EXPECT_TRUE(exists(root + "/control/2.interrupt"));
+
+    task(root, "inbox", "1");  // in two mailboxes: both get the note
+    runTask(service.steerTask(ws, "1", "  first  "));
+    runTask(service.steerTask(ws, "1", "second"));
+    runTask(service.steerTask(ws, "1", "   "));  // blank: nothing
+    EXPECT_EQ(read(root + "/control/1.steer"), "second");
+    EXPECT_EQ(read(session + "/control/1.steer"), "second");
+    EXPECT_EQ(entries(root + "/control"), (QStringList{"1.steer", "2.interrupt"}));
+
+    write(root + "/control/.interrupt", "");
+    write(root + "/control/3.interrupt.tmp", "");
+    EXPECT_EQ(runTask(service.readInterruptRequestedTaskIds(ws)), (QSet<QString>{"1", "2"}));
+
+    runTask(service.clearTaskControls(ws, "1"));
+    EXPECT_FALSE(exists(session + "/control/1.interrupt"));
+    EXPECT_FALSE(exists(session + "/control/1.steer"));
+    EXPECT_FALSE(exists(root + "/control/1.steer"));
+    EXPECT_TRUE(exists(root + "/control/2.interrupt"));
+}
+
+TEST_F(TobbinWorkerServiceMailbox, WorkspaceAccessRefusesABlankPathBeforeTheAction) {
+    TobbinWorker worker;
+    worker.workspacePath = "   ";
+    bool ran = false;
+    const TobbinWorkspaceAccess blank(worker.workspacePath);
+    try {
+        runTask(blank.run([&](QString) -> QCoro::Task<int> {
+            ran = true;
+            co_return 1;
+        }));
+        FAIL() << "no error";
+    } catch (const StateError &e) {
+        EXPECT_EQ(e.message(), "请先在设置中选择工作区。");
+    }
+    EXPECT_FALSE(ran);
+    EXPECT_THROW(runTask(service.requestInterruptForWorker(worker, "1")), StateError);
+    EXPECT_THROW(runTask(service.steerTaskForWorker(TobbinWorker{}, "1", "note")), StateError);
+
+    const TobbinWorkspaceAccess access(" " + ws + " ");
+    EXPECT_EQ(runTask(access.run([](QString path) -> QCoro::Task<QString> { co_return path; })), ws);
+
+    auto picker = std::make_shared<FakeFolderPicker>();
+    TobbinWorkspaceAccess picking(std::nullopt, picker);
+    EXPECT_EQ(runTask(picking.pickWorkspace()), std::nullopt);
+    picker->answer = ws;
+    EXPECT_EQ(runTask(picking.pickWorkspace()), ws);
+    EXPECT_EQ(picker->titles, (QStringList{"选择工作区", "选择工作区"}));
+}
