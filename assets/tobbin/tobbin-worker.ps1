@@ -788,7 +788,7 @@ function Invoke-Agent($Task) {
 # Session ids reach the agent's command line: only the plain forms the agents issue are passed on.
 function Get-ResumeSessionId([string]$Text) {
     $id = $Text.Trim()
-    if ($id -match '^[A-Za-z0-9_][A-Za-z0-9._-]*$') { return $id }
+    if ($id -match '^[A-Za-z0-9_][A-Za-z0-9._:-]*$') { return $id }
     return ''
 }
 

@@ -1,7 +1,9 @@
 #include "platform/desktop_execution/tobbin_console_launcher.h"
 
 #include "core/app_error.h"
+#include "platform/desktop_execution/tobbin_mailbox_ids.h"
 #include "platform/desktop_execution/tobbin_process_starter.h"
+#include "platform/desktop_execution/tobbin_session_mailbox.h"
 #include "platform/desktop_execution/tobbin_worker_script.h"
 
 #include <QtCore/QDir>
@@ -14,15 +16,6 @@ const QString kNoWorkspace = QStringLiteral("未配置工作区目录。");
 const QString kUnusableWorkspace = QStringLiteral("工作区路径含有双引号、百分号或换行，无法用于命令行，请换一个目录。");
 const QString kNoConsole = QStringLiteral("无法打开命令行窗口。");
 const QString kNoPwsh = QStringLiteral("未找到 PowerShell 7（pwsh），无法启动 Worker。");
-
-// The same rule the worker script applies to name its heartbeat file.
-std::optional<QString> usableWorkerId(const QString &workerId)
-{
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9._-]+$"));
-    const QString trimmed = workerId.trimmed();
-    if (!pattern.match(trimmed).hasMatch()) return std::nullopt;
-    return trimmed;
-}
 
 // Agents issue ids of this form; anything else could end the quotes or read as an option.
 QString checkedSessionId(const QString &sessionId)
@@ -46,7 +39,7 @@ QString checkedWorkspacePath(const QString &workspacePath)
 
 QString mailboxPath(const QString &workspacePath)
 {
-    return workspacePath + QStringLiteral("/.tobbin");
+    return TobbinSessionMailbox::workspaceRoot(workspacePath);
 }
 
 }  // namespace
@@ -56,7 +49,7 @@ TobbinConsoleLauncher::TobbinConsoleLauncher(TobbinProcessStarter &starter) : m_
 QStringList TobbinConsoleLauncher::workerLaunchArgs(TobbinAgentProvider provider, const QString &workerId)
 {
     QStringList args = {QStringLiteral("--interval"), QStringLiteral("5"), QStringLiteral("--showlog")};
-    if (const auto id = usableWorkerId(workerId)) args << QStringLiteral("--worker-id") << *id;
+    if (const auto id = TobbinMailboxIds::sanitizedWorkerId(workerId)) args << QStringLiteral("--worker-id") << *id;
     args << QStringLiteral("--provider") << tobbinAgentProviderName(provider);
     return args;
 }
@@ -110,7 +103,7 @@ QCoro::Task<QString> TobbinConsoleLauncher::launchWorkerInTerminal(QString works
     const QStringList pwshArgs = QStringList{QStringLiteral("-NoProfile"), QStringLiteral("-ExecutionPolicy"),
                                              QStringLiteral("Bypass"), QStringLiteral("-File"), scriptPath} +
                                  args;
-    const auto id = usableWorkerId(workerId);
+    const auto id = TobbinMailboxIds::sanitizedWorkerId(workerId);
     openUnixConsole(pwsh, pwshArgs, workspace,
                     QStringLiteral("worker") + (id ? QLatin1Char('.') + *id : QString()) + QStringLiteral(".console.txt"));
     co_return scriptPath;

@@ -2,6 +2,9 @@
 
 #include "core/app_error.h"
 #include "core/atomic_file.h"
+#include "platform/desktop_execution/tobbin_mailbox_files.h"
+#include "platform/desktop_execution/tobbin_session_mailbox.h"
+#include "platform/desktop_execution/tobbin_worker_service.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -16,17 +19,9 @@ QByteArray resourceBytes(const QString &name)
     return file.readAll();
 }
 
-void makeFolder(const QString &path)
-{
-    if (!QDir().mkpath(path)) throw StateError(QStringLiteral("无法创建目录：") + path);
-}
-
 void ensureMailboxFolders(const QString &mailboxPath)
 {
-    makeFolder(mailboxPath);
-    for (const char *name : {"inbox", "running", "results", "logs", "control"}) {
-        makeFolder(mailboxPath + QLatin1Char('/') + QLatin1String(name));
-    }
+    TobbinWorkerService::ensureMailbox(TobbinSessionMailbox(mailboxPath, std::nullopt));
 }
 
 // Task files hold prompts and logs hold agent output; a workspace is often a repository.
@@ -59,7 +54,7 @@ QCoro::Task<> writeSelectedProvider(QString mailboxPath, TobbinAgentProvider pro
 QCoro::Task<QString> exportWorkerScript(QString mailboxPath, TobbinAgentProvider provider)
 {
     ensureMailboxFolders(mailboxPath);
-    makeFolder(mailboxPath + QStringLiteral("/conversations"));
+    TobbinMailboxFiles::makeFolder(mailboxPath + QStringLiteral("/conversations"));
     writeGitIgnore(mailboxPath);
     co_await writeSelectedProvider(mailboxPath, provider);
     writeFileAtomically(mailboxPath + QLatin1Char('/') + kScriptName, scriptBytes());

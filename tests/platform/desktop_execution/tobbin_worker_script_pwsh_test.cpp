@@ -1,13 +1,15 @@
 // The exported worker script under a real PowerShell 7, with a fake agent first on PATH.
 #include "platform/desktop_execution/tobbin_worker_script.h"
 
+#include "platform/desktop_execution/tobbin_mailbox_protocol.h"
+#include "platform/desktop_execution/tobbin_session_mailbox.h"
+
 #include "support/test_support.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
-#include <QtCore/QHash>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -41,35 +43,29 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     file.write(bytes);
 }
 
-// Task files as the application writes them: "key=" and the Base64 of the UTF-8 value, one a line.
-QByteArray encodeTask(const QList<std::pair<QString, QString>> &fields)
+struct TaskOptions {
+    QString systemPrompt;
+    QString workerId;
+    std::optional<QString> resumeSessionId;
+};
+
+QByteArray taskText(const QString &id, const QString &title, TobbinAgentProvider provider, const TaskOptions &options = {})
 {
-    QByteArray text;
-    for (const auto &[key, value] : fields) text += key.toUtf8() + '=' + value.toUtf8().toBase64() + '\n';
-    return text;
+    TobbinMailboxTask task;
+    task.taskId = id;
+    task.title = title;
+    task.category = QStringLiteral("Inbox");
+    task.agentProvider = provider;
+    task.createdAt = Instant::parse(u"2025-03-07T09:05:03.042Z");
+    task.systemPrompt = options.systemPrompt;
+    task.workerId = options.workerId;
+    task.resumeSessionId = options.resumeSessionId;
+    return TobbinMailboxProtocol::encodeTask(task).toUtf8();
 }
 
-QByteArray taskText(const QString &id, const QString &title, const QString &provider,
-                    const QList<std::pair<QString, QString>> &extra = {})
+TobbinMailboxResult resultOf(const QString &path)
 {
-    return encodeTask(QList<std::pair<QString, QString>>{{"version", "1"},
-                                                         {"task_id", id},
-                                                         {"title", title},
-                                                         {"note", ""},
-                                                         {"category", "Inbox"},
-                                                         {"agent_provider", provider},
-                                                         {"created_at", "2025-03-07T09:05:03.042Z"}} +
-                      extra);
-}
-
-QHash<QString, QString> decodeResult(const QByteArray &text)
-{
-    QHash<QString, QString> fields;
-    for (const QByteArray &line : text.split('\n')) {
-        const qsizetype equals = line.indexOf('=');
-        if (equals > 0) fields.insert(QString::fromUtf8(line.left(equals)), QString::fromUtf8(QByteArray::fromBase64(line.mid(equals + 1))));
-    }
-    return fields;
+    return TobbinMailboxProtocol::decodeResult(QString::fromUtf8(readBytes(path)));
 }
 
 // The argument lists the fake agent recorded, one list a run.
@@ -187,11 +183,11 @@ public:
 
     void stopWithCtrlC() { ::kill(-pid_t(m_process->processId()), SIGINT); }
 
-    QHash<QString, QString> waitForResult(const QString &mailboxPath, const QString &id, int milliseconds = 60000)
+    TobbinMailboxResult waitForResult(const QString &mailboxPath, const QString &id, int milliseconds = 60000)
     {
         const QString path = mailboxPath + "/results/" + id + ".result";
         waitUntil([&] { return QFile::exists(path) || m_process->state() == QProcess::NotRunning; }, milliseconds);
-        return decodeResult(readBytes(path));
+        return resultOf(path);
     }
 
 private:
@@ -224,24 +220,24 @@ TEST_F(TobbinWorkerScriptPwshTest, ServesTasksOfItsOwnAndSessionMailboxesAndStop
     WorkerRun run(m_pwsh, TobbinAgentProvider::codex, workerArgs("codex"));
     const QString inbox = run.mailbox() + "/inbox/";
     const QString hostile = "--sandbox read-only \"quoted\" 'single' & echo pwned | %PATH% $(whoami) `n;\nsecond line";
-    writeBytes(inbox + "101.task", taskText("101", "Fix the build", "codex",
-                                            {{"system_prompt", "Be brief."}, {"worker_id", "w1"}}));
-    writeBytes(inbox + "102.task", taskText("102", "Someone else's", "codex", {{"worker_id", "w2"}}));
-    writeBytes(inbox + "103.task", taskText("103", hostile, "codex"));
-    writeBytes(inbox + "104.task", taskText("104", "Needs Cursor", "cursorAgent"));
-    writeBytes(inbox + "105.task", taskText("105", "Already running", "codex"));
-    writeBytes(run.mailbox() + "/running/105.task", taskText("105", "Already running", "codex"));
+    writeBytes(inbox + "101.task", taskText("101", "Fix the build", TobbinAgentProvider::codex,
+                                            {"Be brief.", "w1"}));
+    writeBytes(inbox + "102.task", taskText("102", "Someone else's", TobbinAgentProvider::codex, {{}, "w2"}));
+    writeBytes(inbox + "103.task", taskText("103", hostile, TobbinAgentProvider::codex));
+    writeBytes(inbox + "104.task", taskText("104", "Needs Cursor", TobbinAgentProvider::cursorAgent));
+    writeBytes(inbox + "105.task", taskText("105", "Already running", TobbinAgentProvider::codex));
+    writeBytes(run.mailbox() + "/running/105.task", taskText("105", "Already running", TobbinAgentProvider::codex));
     run.start();
 
     // A completed run: the prompt line, then the agent's events, in the log.
     const auto done = run.waitForResult(run.mailbox(), "101");
-    EXPECT_EQ(done.value("status"), "completed") << run.output().toStdString();
-    EXPECT_EQ(done.value("summary"), "执行完成");
-    EXPECT_EQ(done.value("exit_code"), "0");
-    EXPECT_EQ(done.value("worker_id"), "w1");
-    EXPECT_EQ(done.value("agent_provider"), "codex");
-    EXPECT_EQ(done.value("resume_available"), "0");
-    EXPECT_EQ(done.value("log_path"), run.mailbox() + "/logs/101.log");
+    EXPECT_EQ(done.status, "completed") << run.output().toStdString();
+    EXPECT_EQ(done.summary, "执行完成");
+    EXPECT_EQ(done.exitCode, 0);
+    EXPECT_EQ(done.workerId, "w1");
+    EXPECT_EQ(done.agentProvider, TobbinAgentProvider::codex);
+    EXPECT_FALSE(done.resumeAvailable);
+    EXPECT_EQ(done.logPath, run.mailbox() + "/logs/101.log");
     const QString log = QString::fromUtf8(readBytes(run.mailbox() + "/logs/101.log"));
     EXPECT_TRUE(log.startsWith("{\"type\":\"prompt\",\"title\":\"Fix the build\",\"content\":\"Be brief.\\n\\nFix the build\","
                                "\"agent_provider\":\"codex\"}\n{\"type\":\"thread.started\""))
@@ -251,12 +247,12 @@ TEST_F(TobbinWorkerScriptPwshTest, ServesTasksOfItsOwnAndSessionMailboxesAndStop
 
     // A hostile title arrives as the one prompt argument, after "--".
     const auto hostileResult = run.waitForResult(run.mailbox(), "103");
-    EXPECT_EQ(hostileResult.value("status"), "completed");
+    EXPECT_EQ(hostileResult.status, "completed");
     // The task for Codex on a Cursor-less worker: failed at once with 127.
     const auto notReady = run.waitForResult(run.mailbox(), "104");
-    EXPECT_EQ(notReady.value("status"), "failed");
-    EXPECT_EQ(notReady.value("exit_code"), "127");
-    EXPECT_EQ(notReady.value("summary"), "Cursor Agent 未就绪，请重启 Worker 完成安装与登录。");
+    EXPECT_EQ(notReady.status, "failed");
+    EXPECT_EQ(notReady.exitCode, 127);
+    EXPECT_EQ(notReady.summary, "Cursor Agent 未就绪，请重启 Worker 完成安装与登录。");
     EXPECT_TRUE(readBytes(run.mailbox() + "/logs/104.log").endsWith("\nCursor Agent 未就绪，请重启 Worker 并完成安装/登录。"));
     EXPECT_TRUE(run.waitForOutput("[failed] 104：Cursor Agent 未安装或未登录"));
     EXPECT_TRUE(run.waitForOutput("[skip] 105：已有执行在进行中，保留这份副本等下一轮"));
@@ -273,16 +269,15 @@ TEST_F(TobbinWorkerScriptPwshTest, ServesTasksOfItsOwnAndSessionMailboxesAndStop
                                .section("\"thread_id\":\"", 1, 1)
                                .section('"', 0, 0);
     ASSERT_FALSE(thread.isEmpty());
-    const QString session = run.mailbox() + "/sessions/" + QString::fromLatin1(thread.toUtf8().toBase64(
-                                                               QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
-    writeBytes(session + "/inbox/101.task.tmp", taskText("101", "Fix the build", "codex", {{"resume_session_id", thread}}));
+    const QString session = TobbinSessionMailbox::forWorkspace(run.workspace(), thread).directoryPath();
+    writeBytes(session + "/inbox/101.task.tmp", taskText("101", "Fix the build", TobbinAgentProvider::codex, {{}, {}, thread}));
     QFile::rename(session + "/inbox/101.task.tmp", session + "/inbox/101.task");
     // A requeue that asks for a fresh start carries no session id and starts afresh.
-    writeBytes(session + "/inbox/106.task", taskText("106", "Start over", "codex"));
+    writeBytes(session + "/inbox/106.task", taskText("106", "Start over", TobbinAgentProvider::codex));
     const auto resumed = run.waitForResult(session, "101");
-    EXPECT_EQ(resumed.value("status"), "completed");
+    EXPECT_EQ(resumed.status, "completed");
     EXPECT_TRUE(readBytes(session + "/logs/101.log").contains("\"thread_id\":\"" + thread.toUtf8() + "\""));
-    EXPECT_EQ(run.waitForResult(session, "106").value("status"), "completed");
+    EXPECT_EQ(run.waitForResult(session, "106").status, "completed");
     const QList<QStringList> allRuns = recordedRuns(run.record() + "/codex.args");
     EXPECT_TRUE(allRuns.contains(execPrefix + QStringList{"resume", thread, "--", "Fix the build"}));
     EXPECT_TRUE(allRuns.contains(execPrefix + QStringList{"--", "Start over"}));
@@ -305,7 +300,7 @@ TEST_F(TobbinWorkerScriptPwshTest, ServesTasksOfItsOwnAndSessionMailboxesAndStop
 TEST_F(TobbinWorkerScriptPwshTest, AnInterruptEndsTheAgentAndItsChildrenWithinSeconds)
 {
     WorkerRun run(m_pwsh, TobbinAgentProvider::cursorAgent, workerArgs("cursor"));
-    writeBytes(run.mailbox() + "/inbox/201.task", taskText("201", "fake:long", "cursorAgent"));
+    writeBytes(run.mailbox() + "/inbox/201.task", taskText("201", "fake:long", TobbinAgentProvider::cursorAgent));
     run.start();
     const QString pids = run.record() + "/cursor-agent.pids";
     ASSERT_TRUE(waitUntil([&] { return !readBytes(pids).trimmed().isEmpty(); }, 60000)) << run.output().toStdString();
@@ -318,11 +313,11 @@ TEST_F(TobbinWorkerScriptPwshTest, AnInterruptEndsTheAgentAndItsChildrenWithinSe
     // leaves room for a loaded machine, where PowerShell itself is slow.
     EXPECT_LT(clock.elapsed(), 5000);
 
-    EXPECT_EQ(result.value("status"), "interrupted") << run.output().toStdString();
-    EXPECT_EQ(result.value("exit_code"), "130");
-    EXPECT_EQ(result.value("interrupt_stage"), "processTree");
-    EXPECT_EQ(result.value("resume_available"), "0");
-    EXPECT_EQ(result.value("summary"), "已中断本次执行（processTree），可继续执行或重新排队。");
+    EXPECT_EQ(result.status, "interrupted") << run.output().toStdString();
+    EXPECT_EQ(result.exitCode, 130);
+    EXPECT_EQ(result.interruptStage, "processTree");
+    EXPECT_FALSE(result.resumeAvailable);
+    EXPECT_EQ(result.summary, "已中断本次执行（processTree），可继续执行或重新排队。");
     EXPECT_FALSE(QFile::exists(run.mailbox() + "/control/201.interrupt"));
     EXPECT_TRUE(run.waitForOutput("[interrupt] 201：收到中断请求，结束本次执行进程"));
     for (const QByteArray &pid : readBytes(pids).trimmed().split(' ')) {
