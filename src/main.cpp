@@ -4,6 +4,7 @@
 #include "core/allocator_tuning.h"
 #include "core/app_error.h"
 #include "data/local/preference_store.h"
+#include "data/sync/pb_auth_storage.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
@@ -47,6 +48,8 @@ int main(int argc, char *argv[]) {
     if (StartupProbe::requested()) probe = std::make_unique<StartupProbe>();
     AppRootServices services;
     services.preferences = openPreferences();
+    // A session whose removal failed at sign-out must stay signed out across restarts.
+    PbAuthStorage::setSignOutLedger(services.preferences);
     services.appLinks = links;
     auto root = std::make_unique<QuillmereAppState>(std::move(services));
     QuillmereAppState::setInstance(root.get());

@@ -7,6 +7,7 @@
 #include "application/state/mailbox_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
+#include "application/state/tobbin_worker_service_mailbox_reader.h"
 #include "application/state/todo_user_template_controller.h"
 #include "core/app_error.h"
 #include "core/app_theme.h"
@@ -27,6 +28,7 @@
 #include "platform/device_identity/device_identity.h"
 #include "platform/notifications/todo_reminder_service.h"
 #include "platform/widgets/pinned_list_widget.h"
+#include "platform/desktop_execution/tobbin_worker_service.h"
 
 #include <QtCore/QDebug>
 #include <QtQml/QJSEngine>
@@ -112,7 +114,11 @@ void QuillmereAppState::plantCallbacks() {
     m_templates->setOnTemplatesChanged([this] { start(queueTodoUserTemplatesSync(), "templates queue"); });
     m_settings->setOnAccountRegionChanged([this] { onAccountRegionChanged(); });
     m_settings->setDeviceIdProvider([identity = m_deviceIdentity] { return identity->currentId(); });
-    if (m_services.workerMailboxReader) m_settings->setMailboxReader(m_services.workerMailboxReader);
+    if (!m_services.workerMailboxReader) {
+        m_services.workerMailboxReader = std::make_shared<TobbinWorkerServiceMailboxReader>(
+            std::make_shared<TobbinWorkerService>(m_services.clock));
+    }
+    m_settings->setMailboxReader(m_services.workerMailboxReader);
 }
 
 void QuillmereAppState::start(QCoro::Task<> task, const char *what) {
@@ -202,7 +208,7 @@ QCoro::Task<> QuillmereAppState::initializeSync() {
             CloudBaseClient::forEnvironment(CloudBaseEnvironment::fromConfig(config)), m_services.clock);
     } else {
         m_syncGateway =
-            std::make_shared<PocketBaseSyncGateway>(PocketBaseClient::shared(config.serverAddress), m_services.clock);
+            std::make_shared<PocketBaseSyncGateway>(PocketBaseClient::shared(config.serverAddress));
     }
     m_syncEngine = std::make_shared<SyncEngine>(m_syncStore, m_syncGateway, m_services.clock);
     restartPeriodicSync();
