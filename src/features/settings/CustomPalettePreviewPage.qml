@@ -218,6 +218,9 @@ Page {
                     inputMethodHints: Qt.ImhPreferUppercase | Qt.ImhNoPredictiveText
                     leftPadding: 10
                     rightPadding: 10
+                    topPadding: 8
+                    bottomPadding: 8
+                    verticalAlignment: TextInput.AlignVCenter
                     background: Rectangle {
                         implicitHeight: 40
                         radius: 10
@@ -282,22 +285,22 @@ Page {
         font: AppTheme.labelLarge
         leftPadding: 18
         rightPadding: 18
-        contentItem: Row {
+        contentItem: RowLayout {
             spacing: 6
+            Item { Layout.fillWidth: true }
             MaterialIcon {
-                anchors.verticalCenter: parent.verticalCenter
                 visible: button.iconName !== ""
                 name: button.iconName
                 size: 18
                 color: button.filled ? button.colors.onHighlight : button.colors.ink
             }
             Text {
-                anchors.verticalCenter: parent.verticalCenter
                 text: button.text
                 textFormat: Text.PlainText
                 font: button.font
                 color: button.filled ? button.colors.onHighlight : button.colors.ink
             }
+            Item { Layout.fillWidth: true }
         }
         background: Rectangle {
             implicitHeight: 44

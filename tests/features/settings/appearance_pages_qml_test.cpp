@@ -190,6 +190,7 @@ TEST_F(AppearancePages, Screenshots) {
     window->resize(380, 900);
     shoot("appearance-xilan-zh-narrow.png");
     window->resize(900, 900);
+    settle();
 
     click(item(QStringLiteral("appearance-custom-palette")));
     ASSERT_TRUE(waitUntil([&] { return depth() == 2 && !stackBusy() && item(QStringLiteral("custom-palette-hex")); }));
@@ -200,7 +201,8 @@ TEST_F(AppearancePages, Screenshots) {
     for (const auto &[slot, value] : {std::pair{"custom-palette-slot-pageBackground", "1a1b22"},
                                       std::pair{"custom-palette-slot-ink", "ece8df"},
                                       std::pair{"custom-palette-slot-accent", "f0a35e"}}) {
-        click(item(QString::fromLatin1(slot)));
+        // The chips may sit below the fold of the window.
+        QMetaObject::invokeMethod(item(QString::fromLatin1(slot)), "tapped");
         hex->forceActiveFocus();
         hex->setProperty("text", QString());
         type(QString::fromLatin1(value));
