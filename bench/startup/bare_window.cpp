@@ -11,8 +11,9 @@ int main(int argc, char *argv[]) {
     QQuickStyle::setStyle(QStringLiteral("Material"));
     StartupProbe probe;
     QQmlApplicationEngine engine;
-    engine.loadData("import QtQuick\nimport QtQuick.Controls\n"
-                    "ApplicationWindow { visible: true; width: 1100; height: 760; Label { text: \"Bare\" } }");
+    engine.loadData(
+        "import QtQuick\nimport QtQuick.Controls\n"
+        "ApplicationWindow { visible: true; width: 1100; height: 760; Label { text: \"Bare\" } }");
     if (engine.rootObjects().isEmpty()) return 1;
     probe.attach(qobject_cast<QQuickWindow *>(engine.rootObjects().first()));
     return app.exec();

@@ -40,7 +40,8 @@ public:
 
     // True when another instance took `link` (or, without a link, was found running): this process
     // should then quit. Waits at most `timeoutMs` for it.
-    static bool handOverToRunningInstance(const QString &serverName, const std::optional<QUrl> &link, int timeoutMs = 1000);
+    static bool handOverToRunningInstance(const QString &serverName, const std::optional<QUrl> &link,
+                                          int timeoutMs = 1000);
     // Starts listening; false when the socket cannot be taken.
     bool listen();
 

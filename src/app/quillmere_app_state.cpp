@@ -85,10 +85,10 @@ void QuillmereAppState::createControllers() {
     m_todos = std::make_unique<TodoController>(clock);
     m_settings->setIsSignedInQuery([this] { return canUseSync(); });
     m_templates = std::make_unique<TodoUserTemplateController>(prefs, clock);
-    auto archiveStore = std::make_unique<ColdArchivedTodoStore>(
-        m_services.coldArchiveDirectory.isEmpty() ? ColdArchivedTodoStore::defaultBaseDirectory()
-                                                  : m_services.coldArchiveDirectory,
-        clock);
+    auto archiveStore = std::make_unique<ColdArchivedTodoStore>(m_services.coldArchiveDirectory.isEmpty()
+                                                                    ? ColdArchivedTodoStore::defaultBaseDirectory()
+                                                                    : m_services.coldArchiveDirectory,
+                                                                clock);
     m_coldArchive = std::make_unique<ColdArchiveController>(std::move(archiveStore));
     m_mailbox = std::make_unique<MailboxController>(prefs, clock);
     start(m_mailbox->load(), "mailbox load");
@@ -115,8 +115,8 @@ void QuillmereAppState::plantCallbacks() {
     m_settings->setOnAccountRegionChanged([this] { onAccountRegionChanged(); });
     m_settings->setDeviceIdProvider([identity = m_deviceIdentity] { return identity->currentId(); });
     if (!m_services.workerMailboxReader) {
-        m_services.workerMailboxReader = std::make_shared<TobbinWorkerServiceMailboxReader>(
-            std::make_shared<TobbinWorkerService>(m_services.clock));
+        m_services.workerMailboxReader =
+            std::make_shared<TobbinWorkerServiceMailboxReader>(std::make_shared<TobbinWorkerService>(m_services.clock));
     }
     m_settings->setMailboxReader(m_services.workerMailboxReader);
 }
@@ -207,8 +207,7 @@ QCoro::Task<> QuillmereAppState::initializeSync() {
         m_syncGateway = std::make_shared<CloudBaseSyncGateway>(
             CloudBaseClient::forEnvironment(CloudBaseEnvironment::fromConfig(config)), m_services.clock);
     } else {
-        m_syncGateway =
-            std::make_shared<PocketBaseSyncGateway>(PocketBaseClient::shared(config.serverAddress));
+        m_syncGateway = std::make_shared<PocketBaseSyncGateway>(PocketBaseClient::shared(config.serverAddress));
     }
     m_syncEngine = std::make_shared<SyncEngine>(m_syncStore, m_syncGateway, m_services.clock);
     restartPeriodicSync();

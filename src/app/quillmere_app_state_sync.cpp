@@ -107,9 +107,8 @@ QJsonObject readableTemplates(const QJsonObject &payload) {
 }  // namespace
 
 std::shared_ptr<LocalSyncStore> QuillmereAppState::guardedStoreFor(const QString &userId) {
-    return std::make_shared<PassUserGuardedStore>(m_syncStore, [self = QPointer(this), userId] {
-        return self && !self->userChangedSince(userId);
-    });
+    return std::make_shared<PassUserGuardedStore>(
+        m_syncStore, [self = QPointer(this), userId] { return self && !self->userChangedSince(userId); });
 }
 
 bool QuillmereAppState::userChangedSince(const QString &userId) const {
@@ -159,7 +158,8 @@ QCoro::Task<> QuillmereAppState::synchronizeNow(SyncPassOptions options) {
     emit syncPassEnded();
     if (m_syncAgain) {
         m_syncAgain = false;
-        if (!m_syncHold) start(synchronizeNow(SyncPassOptions{.markUser = options.markUser.value_or(userId)}), "follow-up sync");
+        if (!m_syncHold)
+            start(synchronizeNow(SyncPassOptions{.markUser = options.markUser.value_or(userId)}), "follow-up sync");
     }
     if (failure && options.rethrowErrors) std::rethrow_exception(failure);
 }
@@ -193,8 +193,8 @@ QCoro::Task<> QuillmereAppState::runSyncPass(QString userId, SyncPassOptions opt
         if (record.isDeleted()) continue;
         try {
             const auto local = previous.constFind(record.recordId);
-            Todo todo = Todo::fromSyncPayload(record.payload, local == previous.cend() ? std::nullopt
-                                                                                      : std::optional<Todo>(*local));
+            Todo todo = Todo::fromSyncPayload(record.payload,
+                                              local == previous.cend() ? std::nullopt : std::optional<Todo>(*local));
             const bool lacksKeptValue = (!record.payload.contains(kDeviceKeptKeys[0]) && todo.backgroundColorId) ||
                                         (!record.payload.contains(kDeviceKeptKeys[1]) && todo.plannedDate) ||
                                         (!record.payload.contains(kDeviceKeptKeys[2]) && todo.reminderAt);
@@ -332,27 +332,27 @@ QCoro::Task<> QuillmereAppState::applySyncedDocuments(QList<SyncRecord> records)
         if (r.entityType == QLatin1String("todo_user_templates")) templates = r;
     }
     if (lists) try {
-        const QJsonObject payload = readableLists(lists->payload);
-        const TodoCategoriesDocument document = TodoCategoriesDocument::fromJson(payload);
-        if (!document.categories.isEmpty()) {
-            const QList<TodoCategory> local = m_settings->categories();
-            QList<TodoCategory> result = document.categoriesPreservingLocalIcons(local);
-            result = document.categoriesPreservingLocalBackgroundColors(result, local);
-            result = document.categoriesPreservingLocalPasswords(result, local);
-            result = document.categoriesPreservingLocalCollapsed(result, local);
-            result = document.categoriesPreservingLocalGroups(result, local);
-            m_settings->applySyncedCategories(result);
-            m_settings->applySyncedPinnedListId(document.pinnedListId, document.hasPinnedListId);
-            if (document.didPreserveLocalIcons(result) || document.didPreserveLocalBackgroundColors(result) ||
-                document.didPreserveLocalPasswords(result) || document.didPreserveLocalCollapsed(result) ||
-                document.didPreserveLocalGroups(result)) {
-                co_await queueCategoriesSync();
-                if (!self) co_return;
+            const QJsonObject payload = readableLists(lists->payload);
+            const TodoCategoriesDocument document = TodoCategoriesDocument::fromJson(payload);
+            if (!document.categories.isEmpty()) {
+                const QList<TodoCategory> local = m_settings->categories();
+                QList<TodoCategory> result = document.categoriesPreservingLocalIcons(local);
+                result = document.categoriesPreservingLocalBackgroundColors(result, local);
+                result = document.categoriesPreservingLocalPasswords(result, local);
+                result = document.categoriesPreservingLocalCollapsed(result, local);
+                result = document.categoriesPreservingLocalGroups(result, local);
+                m_settings->applySyncedCategories(result);
+                m_settings->applySyncedPinnedListId(document.pinnedListId, document.hasPinnedListId);
+                if (document.didPreserveLocalIcons(result) || document.didPreserveLocalBackgroundColors(result) ||
+                    document.didPreserveLocalPasswords(result) || document.didPreserveLocalCollapsed(result) ||
+                    document.didPreserveLocalGroups(result)) {
+                    co_await queueCategoriesSync();
+                    if (!self) co_return;
+                }
             }
+        } catch (const FormatError &e) {
+            qDebug().noquote() << QStringLiteral("Sync: skipped the lists document: ") + e.message();
         }
-    } catch (const FormatError &e) {
-        qDebug().noquote() << QStringLiteral("Sync: skipped the lists document: ") + e.message();
-    }
     if (workers) {
         const TobbinWorkersDocument document = TobbinWorkersDocument::fromJson(workers->payload);
         if (!document.workers.isEmpty())

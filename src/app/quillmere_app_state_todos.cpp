@@ -27,7 +27,8 @@ namespace {
 const QString kDefaultRecordId = QStringLiteral("default");
 
 void releaseLater(const std::shared_ptr<AsyncSerialLock> &lock, const std::shared_ptr<AsyncSerialLock::Guard> &turn) {
-    QMetaObject::invokeMethod(QCoreApplication::instance(), [lock, turn] { turn->release(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [lock, turn] { turn->release(); }, Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -256,7 +257,8 @@ QCoro::Task<> QuillmereAppState::seedCategoriesIfRemoteEmpty() {
     bool holdsLists = false;
     if (record) {
         try {
-            holdsLists = !TodoCategoriesDocument::shouldSeedFromLocal(TodoCategoriesDocument::fromJson(record->payload));
+            holdsLists =
+                !TodoCategoriesDocument::shouldSeedFromLocal(TodoCategoriesDocument::fromJson(record->payload));
         } catch (const FormatError &) {
             // An unreadable document is as good as none: the local lists replace it.
         }
@@ -305,9 +307,8 @@ QCoro::Task<> QuillmereAppState::takeRequeueRequest() {
 
 void QuillmereAppState::scheduleDebouncedSync() {
     if (m_disposed) return;
-    m_debouncedSyncTimer = m_services.timers->oneShot(kDebouncedSyncDelay, [this] {
-        start(synchronizeNow(), "debounced sync");
-    });
+    m_debouncedSyncTimer =
+        m_services.timers->oneShot(kDebouncedSyncDelay, [this] { start(synchronizeNow(), "debounced sync"); });
 }
 
 // Restarting on every settings notification would keep a periodic timer from ever firing while a
@@ -321,9 +322,8 @@ void QuillmereAppState::restartPeriodicSync() {
     m_periodicSyncTimer.reset();
     m_periodicSyncFor = wanted;
     if (!wanted) return;
-    m_periodicSyncTimer = m_services.timers->periodic(std::chrono::minutes(minutes), [this] {
-        start(synchronizeNow(), "periodic sync");
-    });
+    m_periodicSyncTimer = m_services.timers->periodic(std::chrono::minutes(minutes),
+                                                      [this] { start(synchronizeNow(), "periodic sync"); });
 }
 
 void QuillmereAppState::restartMailboxPolling() {
@@ -344,7 +344,9 @@ void QuillmereAppState::restartInterruptWatch() {
     });
 }
 
-bool QuillmereAppState::isDebouncedSyncPending() const { return m_debouncedSyncTimer && m_debouncedSyncTimer->isActive(); }
+bool QuillmereAppState::isDebouncedSyncPending() const {
+    return m_debouncedSyncTimer && m_debouncedSyncTimer->isActive();
+}
 bool QuillmereAppState::isPeriodicSyncRunning() const { return m_periodicSyncTimer && m_periodicSyncTimer->isActive(); }
 bool QuillmereAppState::isMailboxPollRunning() const { return m_mailboxPollTimer && m_mailboxPollTimer->isActive(); }
 bool QuillmereAppState::isInterruptWatchRunning() const {
@@ -403,7 +405,8 @@ QCoro::Task<> QuillmereAppState::synchronizeAfterLogin(QString userId, bool push
     try {
         co_await waitForRunningPass();
         if (!self) co_return;
-        const SyncPassOptions options{.ignoreHold = true, .markUser = userId, .pushOutbox = pushOutbox, .resetCursor = true};
+        const SyncPassOptions options{
+            .ignoreHold = true, .markUser = userId, .pushOutbox = pushOutbox, .resetCursor = true};
         co_await synchronizeNow(options);
         if (!self) co_return;
         if (!m_settings->lastSyncError() && pushOutbox) {

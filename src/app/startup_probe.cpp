@@ -42,9 +42,7 @@ void StartupProbe::attach(QQuickWindow *window) {
     });
 }
 
-void StartupProbe::tick() {
-    m_maxStallMs = std::max(m_maxStallMs, m_sinceTick.restart() - kTickMs);
-}
+void StartupProbe::tick() { m_maxStallMs = std::max(m_maxStallMs, m_sinceTick.restart() - kTickMs); }
 
 void StartupProbe::report() {
     std::printf("first_frame_epoch_ms=%lld max_ui_stall_ms=%lld rss_mb=%lld\n",

@@ -54,7 +54,8 @@ QVariantMap mapOf(const QMarginsF &m) {
 
 SystemUi *SystemUi::create(QQmlEngine *, QJSEngine *) { return new SystemUi(); }
 
-QVariantMap SystemUi::contentPadding(double width, double height, const QVariantMap &deviceInsets, double bottom) const {
+QVariantMap SystemUi::contentPadding(double width, double height, const QVariantMap &deviceInsets,
+                                     double bottom) const {
     return mapOf(system_ui::fullscreenSheetContentPadding({width, height}, marginsOf(deviceInsets), bottom));
 }
 

@@ -53,5 +53,7 @@ public:
     Q_INVOKABLE bool sheetIsCard(double windowWidth, bool cardOnWideScreen) const {
         return system_ui::sheetIsCard(windowWidth, cardOnWideScreen);
     }
-    Q_INVOKABLE QSizeF cardMaxSize(double width, double height) const { return system_ui::cardMaxSize({width, height}); }
+    Q_INVOKABLE QSizeF cardMaxSize(double width, double height) const {
+        return system_ui::cardMaxSize({width, height});
+    }
 };

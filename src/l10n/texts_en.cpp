@@ -88,7 +88,8 @@ const TextEntry kEntries[] = {
 
     // Appearance page and the custom palette editor.
     {u"appearanceTitle", u"Appearance"},
-    {u"appearanceSchemeHint", u"Presets apply immediately. Custom colors open a preview page and apply across the app only after you confirm."},
+    {u"appearanceSchemeHint",
+     u"Presets apply immediately. Custom colors open a preview page and apply across the app only after you confirm."},
     {u"appearanceSchemeXilan", u"Xilan Ink Green"},
     {u"appearanceSchemeXilanSubtitle", u"Ink green on white"},
     {u"appearanceSchemeMint", u"Mint Macaron"},
@@ -110,7 +111,9 @@ const TextEntry kEntries[] = {
     {u"appearanceSchemeCustom", u"Custom"},
     {u"appearanceSchemeCustomSubtitle", u"Mix your own four colors"},
     {u"appearanceFontTitle", u"Font"},
-    {u"appearanceFontTip", u"Pick the system font used across the app. Only fonts installed on this device are used — nothing is downloaded or imported, and missing glyphs fall back to the default font."},
+    {u"appearanceFontTip",
+     u"Pick the system font used across the app. Only fonts installed on this device are used — nothing is downloaded "
+     u"or imported, and missing glyphs fall back to the default font."},
     {u"appearanceFontSystem", u"System default"},
     {u"appearanceFontSans", u"Sans-serif"},
     {u"appearanceFontSerif", u"Serif"},
@@ -118,7 +121,9 @@ const TextEntry kEntries[] = {
     {u"appearanceFontMono", u"Monospace"},
     {u"appearanceFontCustom", u"Custom"},
     {u"appearanceTextSizeTitle", u"Text size"},
-    {u"appearanceTextSizeTip", u"Scale the whole app's text size from 0.8x to 1.6x. It stacks with the system accessibility text size and only affects this device."},
+    {u"appearanceTextSizeTip",
+     u"Scale the whole app's text size from 0.8x to 1.6x. It stacks with the system accessibility text size and only "
+     u"affects this device."},
     {u"appearanceReduceMotion", u"Reduce motion"},
     {u"appearanceReduceMotionSubtitle", u"Reduce page transitions and animations."},
     {u"appearanceScaleReset", u"Reset to standard"},
@@ -130,7 +135,9 @@ const TextEntry kEntries[] = {
     {u"appearanceFontDialogApply", u"Apply"},
     {u"customPaletteTitle", u"Custom colors"},
     {u"customPaletteReset", u"Use current look"},
-    {u"customPaletteHint", u"Adjust the four base colors and preview them here. They apply across the app only after you confirm. Going back discards this draft."},
+    {u"customPaletteHint",
+     u"Adjust the four base colors and preview them here. They apply across the app only after you confirm. Going back "
+     u"discards this draft."},
     {u"customPaletteSlotsHeading", u"Four base colors"},
     {u"customPaletteSlotPageBackground", u"Background"},
     {u"customPaletteSlotInk", u"Text"},
@@ -153,54 +160,99 @@ const TextEntry kEntries[] = {
     {u"printNothingToPrint", u"No unfinished todos to print"},
 };
 
-const QStringList kMorning = {
-    u"A fresh new day"_s, u"Be gentle with yourself today"_s, u"Step by step — you're doing great"_s,
-    u"May your morning feel bright and calm"_s, u"Write down what you want, then take it slow"_s,
-    u"A new day deserves a good start"_s, u"Have some water before you go"_s, u"Small steps still move you forward"_s,
-    u"You are stronger than you think"_s, u"Trust the power of showing up"_s,
-    u"Focusing on one thing is already remarkable"_s, u"You don't need a perfect start to begin"_s,
-    u"Break the hard part into smaller pieces"_s, u"You deserve a smooth morning"_s};
-const QStringList kLunch = {
-    u"Remember to eat lunch"_s, u"Don't skip a meal"_s, u"Take a real break and enjoy lunch"_s,
-    u"Refuel for the afternoon"_s, u"Eating on time is self-care"_s, u"You need energy to keep going"_s,
-    u"Take care of your body so it can carry you far"_s, u"A hot meal is worth stopping for"_s,
-    u"Leave the afternoon to a well-fed you"_s, u"Turn a busy morning into a warm meal"_s};
-const QStringList kMiddayRest = {
-    u"Rest a little and recharge"_s, u"Close your eyes for a moment"_s, u"Give yourself ten quiet minutes"_s,
-    u"Your body will thank you"_s, u"A short pause makes the road longer in a good way"_s,
-    u"Rest now and you'll have more energy later"_s, u"Resting isn't lazy — it's storing strength"_s,
-    u"Clear your mind for a while"_s, u"You've worked hard and deserve a pause"_s};
-const QStringList kAfternoon = {
-    u"Take it easy"_s, u"You're doing well — keep going"_s, u"If you're tired, pause"_s,
-    u"Every small finish deserves to be seen"_s, u"This afternoon is cheering you on"_s,
-    u"You don't need to finish everything at once"_s, u"It's okay to go slower"_s,
-    u"One more step and you're closer"_s, u"Hard times pass; your effort stays"_s,
-    u"Today you're closer than yesterday"_s, u"Focus on just the next small thing"_s,
-    u"Taking action is its own encouragement"_s, u"Don't doubt yourself — you're already on your way"_s,
-    u"Even one small step is worth celebrating"_s};
-const QStringList kDinner = {
-    u"Time for dinner"_s, u"Remember to eat well after the busy day"_s, u"Treat today's hard work kindly"_s,
-    u"Set work aside for dinner"_s, u"A warm meal can heal a lot"_s, u"Eating well is a good reward for today"_s,
-    u"You've worked hard; you deserve care"_s, u"No matter how busy, you matter"_s,
-    u"Leave the tiredness at the table"_s, u"Eat well and tomorrow will be fine"_s};
-const QStringList kEvening = {
-    u"Relax — today was enough"_s, u"Give yourself some time"_s, u"You've already accomplished a lot"_s,
-    u"Leave worries behind; tonight is for rest"_s, u"You deserve uninterrupted time"_s,
-    u"{name} is here as you wind down"_s, u"No perfect finish is needed"_s, u"Looking back, you've done enough"_s,
-    u"Leave unfinished things for tomorrow"_s, u"Every effort is shaping a better you"_s,
-    u"Tell yourself tonight: you've done well"_s, u"Slow down to be stronger tomorrow"_s,
-    u"You don't need to prove anything"_s, u"It's okay to let today end here"_s};
-const QStringList kLate = {
-    u"Rest soon"_s, u"Don't stay up too late"_s, u"Today is enough — you did well"_s,
-    u"Sleep well; tomorrow will feel lighter"_s, u"Leave unfinished things to tomorrow's you"_s,
-    u"Turning off and resting is responsibility"_s, u"You've tried your best, so sleep peacefully"_s,
-    u"Tomorrow has new chances for you"_s, u"Don't trade sleep for worry"_s, u"Rest well so you can keep shining"_s};
-const QStringList kNight = {
-    u"Time to rest — see you tomorrow"_s, u"Sleep well"_s, u"It's late; leave tomorrow's plans for tomorrow"_s,
-    u"Your body needs rest"_s, u"Putting the screen down is a good ending"_s, u"May your dreams be gentle"_s,
-    u"Be kind to yourself tonight"_s, u"Sleep now; tomorrow will thank you"_s,
-    u"Even at night, the sun will rise again"_s, u"Rest well so you can keep going"_s,
-    u"If today was hard, it's okay to sleep"_s, u"You deserve an undisturbed night"_s};
+const QStringList kMorning = {u"A fresh new day"_s,
+                              u"Be gentle with yourself today"_s,
+                              u"Step by step — you're doing great"_s,
+                              u"May your morning feel bright and calm"_s,
+                              u"Write down what you want, then take it slow"_s,
+                              u"A new day deserves a good start"_s,
+                              u"Have some water before you go"_s,
+                              u"Small steps still move you forward"_s,
+                              u"You are stronger than you think"_s,
+                              u"Trust the power of showing up"_s,
+                              u"Focusing on one thing is already remarkable"_s,
+                              u"You don't need a perfect start to begin"_s,
+                              u"Break the hard part into smaller pieces"_s,
+                              u"You deserve a smooth morning"_s};
+const QStringList kLunch = {u"Remember to eat lunch"_s,
+                            u"Don't skip a meal"_s,
+                            u"Take a real break and enjoy lunch"_s,
+                            u"Refuel for the afternoon"_s,
+                            u"Eating on time is self-care"_s,
+                            u"You need energy to keep going"_s,
+                            u"Take care of your body so it can carry you far"_s,
+                            u"A hot meal is worth stopping for"_s,
+                            u"Leave the afternoon to a well-fed you"_s,
+                            u"Turn a busy morning into a warm meal"_s};
+const QStringList kMiddayRest = {u"Rest a little and recharge"_s,
+                                 u"Close your eyes for a moment"_s,
+                                 u"Give yourself ten quiet minutes"_s,
+                                 u"Your body will thank you"_s,
+                                 u"A short pause makes the road longer in a good way"_s,
+                                 u"Rest now and you'll have more energy later"_s,
+                                 u"Resting isn't lazy — it's storing strength"_s,
+                                 u"Clear your mind for a while"_s,
+                                 u"You've worked hard and deserve a pause"_s};
+const QStringList kAfternoon = {u"Take it easy"_s,
+                                u"You're doing well — keep going"_s,
+                                u"If you're tired, pause"_s,
+                                u"Every small finish deserves to be seen"_s,
+                                u"This afternoon is cheering you on"_s,
+                                u"You don't need to finish everything at once"_s,
+                                u"It's okay to go slower"_s,
+                                u"One more step and you're closer"_s,
+                                u"Hard times pass; your effort stays"_s,
+                                u"Today you're closer than yesterday"_s,
+                                u"Focus on just the next small thing"_s,
+                                u"Taking action is its own encouragement"_s,
+                                u"Don't doubt yourself — you're already on your way"_s,
+                                u"Even one small step is worth celebrating"_s};
+const QStringList kDinner = {u"Time for dinner"_s,
+                             u"Remember to eat well after the busy day"_s,
+                             u"Treat today's hard work kindly"_s,
+                             u"Set work aside for dinner"_s,
+                             u"A warm meal can heal a lot"_s,
+                             u"Eating well is a good reward for today"_s,
+                             u"You've worked hard; you deserve care"_s,
+                             u"No matter how busy, you matter"_s,
+                             u"Leave the tiredness at the table"_s,
+                             u"Eat well and tomorrow will be fine"_s};
+const QStringList kEvening = {u"Relax — today was enough"_s,
+                              u"Give yourself some time"_s,
+                              u"You've already accomplished a lot"_s,
+                              u"Leave worries behind; tonight is for rest"_s,
+                              u"You deserve uninterrupted time"_s,
+                              u"{name} is here as you wind down"_s,
+                              u"No perfect finish is needed"_s,
+                              u"Looking back, you've done enough"_s,
+                              u"Leave unfinished things for tomorrow"_s,
+                              u"Every effort is shaping a better you"_s,
+                              u"Tell yourself tonight: you've done well"_s,
+                              u"Slow down to be stronger tomorrow"_s,
+                              u"You don't need to prove anything"_s,
+                              u"It's okay to let today end here"_s};
+const QStringList kLate = {u"Rest soon"_s,
+                           u"Don't stay up too late"_s,
+                           u"Today is enough — you did well"_s,
+                           u"Sleep well; tomorrow will feel lighter"_s,
+                           u"Leave unfinished things to tomorrow's you"_s,
+                           u"Turning off and resting is responsibility"_s,
+                           u"You've tried your best, so sleep peacefully"_s,
+                           u"Tomorrow has new chances for you"_s,
+                           u"Don't trade sleep for worry"_s,
+                           u"Rest well so you can keep shining"_s};
+const QStringList kNight = {u"Time to rest — see you tomorrow"_s,
+                            u"Sleep well"_s,
+                            u"It's late; leave tomorrow's plans for tomorrow"_s,
+                            u"Your body needs rest"_s,
+                            u"Putting the screen down is a good ending"_s,
+                            u"May your dreams be gentle"_s,
+                            u"Be kind to yourself tonight"_s,
+                            u"Sleep now; tomorrow will thank you"_s,
+                            u"Even at night, the sun will rise again"_s,
+                            u"Rest well so you can keep going"_s,
+                            u"If today was hard, it's okay to sleep"_s,
+                            u"You deserve an undisturbed night"_s};
 }  // namespace
 
 const TextTable &englishTexts() {

@@ -185,7 +185,8 @@ TEST_F(RootFixture, AnIdBothDirtyAndDeletedGoesUpOnceAsADelete) {
     ASSERT_TRUE(waitUntil([&] { return passes == 1 && !root->isSyncing(); }));
     QStringList rows;
     for (const QJsonObject &row : emulator.rows(u"sync_records"_s))
-        rows.append(row.value(u"record_id"_s).toString() + (row.value(u"deleted_at"_s).toString().isEmpty() ? u" live"_s : u" deleted"_s));
+        rows.append(row.value(u"record_id"_s).toString() +
+                    (row.value(u"deleted_at"_s).toString().isEmpty() ? u" live"_s : u" deleted"_s));
     rows.sort();
     QStringList expected{a->id + u" deleted"_s, b->id + u" live"_s};
     expected.sort();
@@ -216,7 +217,8 @@ TEST_F(RootFixture, ReminderServiceFollowsTheNotificationSetting) {
     start();
     EXPECT_EQ(root->reminderService()->remindersEnabled(), settings()->notificationsEnabled());
     settings()->setNotificationsEnabled(!settings()->notificationsEnabled());
-    ASSERT_TRUE(waitUntil([&] { return root->reminderService()->remindersEnabled() == settings()->notificationsEnabled(); }));
+    ASSERT_TRUE(
+        waitUntil([&] { return root->reminderService()->remindersEnabled() == settings()->notificationsEnabled(); }));
 }
 
 // ---- sync passes --------------------------------------------------------------------------------------------------
@@ -397,7 +399,8 @@ TEST_F(RootFixture, ARequeueRequestQueuesEveryTodoAndDocumentAgain) {
     timers->advance(3s);
     ASSERT_TRUE(waitUntil([&] { return passes == 2 && !root->isSyncing(); }));
     QStringList types;
-    for (const QJsonObject &row : emulator.rows(u"sync_records"_s)) types.append(row.value(u"entity_type"_s).toString());
+    for (const QJsonObject &row : emulator.rows(u"sync_records"_s))
+        types.append(row.value(u"entity_type"_s).toString());
     EXPECT_TRUE(types.contains(u"todo"_s)) << types.join(u","_s).toStdString();
     EXPECT_TRUE(types.contains(u"todo_categories"_s));
 }
@@ -431,7 +434,8 @@ TEST_F(RootFixture, FirstPassAfterSignInBlocksAnEmptyDeviceAndSeedsAnEmptyServer
     EXPECT_FALSE(root->initialSyncing());
     syncNow();
     QStringList types;
-    for (const QJsonObject &row : emulator.rows(u"sync_records"_s)) types.append(row.value(u"entity_type"_s).toString());
+    for (const QJsonObject &row : emulator.rows(u"sync_records"_s))
+        types.append(row.value(u"entity_type"_s).toString());
     EXPECT_TRUE(types.contains(u"todo_categories"_s));
     EXPECT_TRUE(types.contains(u"todo_user_templates"_s));
 
@@ -486,7 +490,8 @@ TEST_F(RootFixture, ASecondStartHandsItsLinkToTheRunningInstance) {
     ASSERT_TRUE(waitUntil([&] { return root->backendsReadyOnce(); }));
 
     const QStringList secondStart{u"quillmere"_s, u"quillmere://list/xyz"_s};
-    EXPECT_TRUE(LocalSocketAppLinks::handOverToRunningInstance(name, LocalSocketAppLinks::linkFromArguments(secondStart)));
+    EXPECT_TRUE(
+        LocalSocketAppLinks::handOverToRunningInstance(name, LocalSocketAppLinks::linkFromArguments(secondStart)));
     ASSERT_TRUE(waitUntil([&] { return root->hasOpenListId(); }));
     EXPECT_EQ(root->openListId(), u"xyz"_s);
     // Nobody listening: the start keeps its link.

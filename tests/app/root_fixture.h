@@ -126,7 +126,8 @@ protected:
 
     QString signIn() {
         if (userId.isEmpty())
-            userId = emulator.addUser(QStringLiteral("ada@example.com"), QStringLiteral("password1"), QStringLiteral("Ada"));
+            userId =
+                emulator.addUser(QStringLiteral("ada@example.com"), QStringLiteral("password1"), QStringLiteral("Ada"));
         runTask(settings()->signInWithPassword(QStringLiteral("ada@example.com"), QStringLiteral("password1")));
         // A new signed-in period starts with one pass; tests count from after it.
         EXPECT_TRUE(waitUntil([&] { return root->firstSyncDone() && !root->isSyncing(); }));
@@ -158,7 +159,8 @@ protected:
             runTask(engine->synchronize(userId));
         }
         QString userId;
-        std::shared_ptr<SharedPreferencesSyncStore> store = SharedPreferencesSyncStore::create(PreferenceStore::inMemory());
+        std::shared_ptr<SharedPreferencesSyncStore> store =
+            SharedPreferencesSyncStore::create(PreferenceStore::inMemory());
         std::unique_ptr<SyncEngine> engine;
     };
 
@@ -175,8 +177,8 @@ protected:
     std::shared_ptr<PreferenceStore> prefs = PreferenceStore::inMemory();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(Instant::fromUtcFields(2025, 3, 7, 9, 0, 0));
     std::shared_ptr<FakeTimers> timers = std::make_shared<FakeTimers>();
-    std::shared_ptr<WeChatSignInService> weChat = std::make_shared<WeChatSignInService>(
-        WeChatAuthConfig{QStringLiteral("wx0123"), QStringLiteral("open.weixin.qq.com"), QStringLiteral("quillmere.app")});
+    std::shared_ptr<WeChatSignInService> weChat = std::make_shared<WeChatSignInService>(WeChatAuthConfig{
+        QStringLiteral("wx0123"), QStringLiteral("open.weixin.qq.com"), QStringLiteral("quillmere.app")});
     std::shared_ptr<ScriptedLinks> links = std::make_shared<ScriptedLinks>();
     std::shared_ptr<RecordingDispatch> dispatch = std::make_shared<RecordingDispatch>();
     std::unique_ptr<QuillmereAppState> root;

@@ -51,14 +51,16 @@ import QtQuick
 import QtQuick.Controls
 import Quillmere.Ui
 ApplicationWindow {
-    width: )") + QByteArray::number(width) + R"(
+    width: )") + QByteArray::number(width) +
+                              R"(
     height: 800
     visible: true
     property var outcome: "none"
     property alias sheet: sheet
     FullscreenBottomSheet {
         id: sheet
-        cardOnWideScreen: )" + (cardOnWideScreen ? "true" : "false") + R"(
+        cardOnWideScreen: )" + (cardOnWideScreen ? "true" : "false") +
+                              R"(
         sheetContent: Component { Item { implicitHeight: 300 } }
         onFinished: (value) => outcome = value
     }

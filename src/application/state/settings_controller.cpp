@@ -51,9 +51,7 @@ QUILLMERE_SETTINGS_KEY(accountRegionChosen, "settings.accountRegionChosen")
 
 namespace {
 
-int clampToInt(std::int64_t value) {
-    return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
-}
+int clampToInt(std::int64_t value) { return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX)); }
 
 // A negative interval would make a periodic timer fire continuously: it means "no periodic sync".
 int normalizeSyncInterval(std::int64_t minutes) { return minutes <= 0 ? 0 : clampToInt(minutes); }
@@ -267,10 +265,18 @@ void SettingsController::loadPreferences(PreferenceStore &store) {
         const Preference &spec = preference(static_cast<Pref>(i));
         QVariant raw;
         switch (spec.storedAs) {
-        case StoredAs::boolean: if (const auto v = store.getBool(spec.key)) raw = *v; break;
-        case StoredAs::integer: if (const auto v = store.getInt(spec.key)) raw = QVariant::fromValue<qint64>(*v); break;
-        case StoredAs::real: if (const auto v = store.getDouble(spec.key)) raw = *v; break;
-        case StoredAs::text: if (const auto v = store.getString(spec.key)) raw = *v; break;
+        case StoredAs::boolean:
+            if (const auto v = store.getBool(spec.key)) raw = *v;
+            break;
+        case StoredAs::integer:
+            if (const auto v = store.getInt(spec.key)) raw = QVariant::fromValue<qint64>(*v);
+            break;
+        case StoredAs::real:
+            if (const auto v = store.getDouble(spec.key)) raw = *v;
+            break;
+        case StoredAs::text:
+            if (const auto v = store.getString(spec.key)) raw = *v;
+            break;
         }
         QVariant value = !raw.isValid() ? spec.fallback : spec.normalize ? spec.normalize(raw) : raw;
         if (value.metaType() != spec.fallback.metaType()) value.convert(spec.fallback.metaType());
@@ -445,7 +451,9 @@ void SettingsController::applyImportedSettings(const ImportedSettings &in) {
     if (in.customPalette) {
         m_customPalette = *in.customPalette;
         m_hasCustomPalette = true;
-        save([&](PreferenceStore &s) { s.setString(Keys::customPalette, QString::fromUtf8(in.customPalette->toJsonText())); });
+        save([&](PreferenceStore &s) {
+            s.setString(Keys::customPalette, QString::fromUtf8(in.customPalette->toJsonText()));
+        });
         if (!in.colorSchemeId) notify();
     }
     if (in.colorSchemeId) setColorSchemeId(appColorSchemeIdFromStorage(*in.colorSchemeId));
@@ -457,7 +465,8 @@ void SettingsController::applyImportedSettings(const ImportedSettings &in) {
     if (in.showsCompanionOverlay) setShowsCompanionOverlay(*in.showsCompanionOverlay);
     if (in.notificationsEnabled) setNotificationsEnabled(*in.notificationsEnabled);
     if (in.autoMinimizeOnFocusStart) setAutoMinimizeOnFocusStart(*in.autoMinimizeOnFocusStart);
-    if (in.syncIntervalMinutes && *in.syncIntervalMinutes > 0) setSyncIntervalMinutes(clampToInt(*in.syncIntervalMinutes));
+    if (in.syncIntervalMinutes && *in.syncIntervalMinutes > 0)
+        setSyncIntervalMinutes(clampToInt(*in.syncIntervalMinutes));
 }
 
 // ---- supervisor name -----------------------------------------------------------------------------------------

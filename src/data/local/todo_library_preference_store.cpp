@@ -5,7 +5,8 @@
 
 #include <exception>
 
-TodoLibraryPreferenceStore::TodoLibraryPreferenceStore(std::shared_ptr<PreferenceStore> store) : m_store(std::move(store)) {}
+TodoLibraryPreferenceStore::TodoLibraryPreferenceStore(std::shared_ptr<PreferenceStore> store)
+    : m_store(std::move(store)) {}
 
 std::optional<QString> TodoLibraryPreferenceStore::loadLastProfessionId() const {
     if (!m_store) return std::nullopt;

@@ -50,7 +50,8 @@ QCoro::Task<HttpGetReply> NetworkHttpGetClient::get(QUrl url, std::chrono::milli
         raw->abort();
     });
     co_await raw;
-    if (timedOut) throw HttpGetError(QStringLiteral("No answer from %1 within %2 ms").arg(url.toString()).arg(timeout.count()));
+    if (timedOut)
+        throw HttpGetError(QStringLiteral("No answer from %1 within %2 ms").arg(url.toString()).arg(timeout.count()));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) throw HttpGetError(QStringLiteral("%1: %2").arg(url.toString(), reply->errorString()));
     co_return HttpGetReply{status.toInt(), reply->readAll(), reply->rawHeader("Content-Type")};

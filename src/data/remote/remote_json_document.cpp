@@ -18,7 +18,8 @@ QString languageCodeFor(const QLocale &locale) {
 QJsonObject parseObject(const QString &text) {
     QJsonParseError error;
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError) throw FormatError(QStringLiteral("Not JSON: %1").arg(error.errorString()));
+    if (error.error != QJsonParseError::NoError)
+        throw FormatError(QStringLiteral("Not JSON: %1").arg(error.errorString()));
     if (!doc.isObject()) throw FormatError(QStringLiteral("The document is not a JSON object."));
     return doc.object();
 }

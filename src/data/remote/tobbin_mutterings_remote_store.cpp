@@ -6,11 +6,13 @@
 
 namespace {
 TobbinMutteringsDocument readAsset(const QString &path) {
-    return TobbinMutteringsDocument::fromJson(remote_json_document::readObjectFile(remote_json_document::kResourceAssetRoot, path));
+    return TobbinMutteringsDocument::fromJson(
+        remote_json_document::readObjectFile(remote_json_document::kResourceAssetRoot, path));
 }
 }  // namespace
 
-TobbinMutteringsRemoteStore::TobbinMutteringsRemoteStore(std::shared_ptr<HttpGetClient> client) : m_client(std::move(client)) {}
+TobbinMutteringsRemoteStore::TobbinMutteringsRemoteStore(std::shared_ptr<HttpGetClient> client)
+    : m_client(std::move(client)) {}
 
 QString TobbinMutteringsRemoteStore::normalizeLanguageCode(QStringView code) {
     return remote_json_document::normalizeLanguageCode(code);
@@ -34,7 +36,8 @@ TobbinMutteringsDocument TobbinMutteringsRemoteStore::loadBundled(QStringView la
     return readAsset(assetPathFor(u"zh"));
 }
 
-QCoro::Task<std::optional<TobbinMutteringsDocument>> TobbinMutteringsRemoteStore::tryLoadRemote(QString languageCode) const {
+QCoro::Task<std::optional<TobbinMutteringsDocument>> TobbinMutteringsRemoteStore::tryLoadRemote(
+    QString languageCode) const {
     const QString code = normalizeLanguageCode(languageCode);
     // The shipped phrases stay in use whatever goes wrong here, so failures pass without a word.
     try {

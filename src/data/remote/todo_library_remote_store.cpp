@@ -4,10 +4,15 @@
 #include "core/app_error.h"
 #include "core/clock.h"
 
-TodoLibraryRemoteStore::TodoLibraryRemoteStore(std::shared_ptr<HttpGetClient> client, std::shared_ptr<Clock> clock, QString assetRoot)
-    : m_client(std::move(client)), m_clock(clock ? std::move(clock) : Clock::system()), m_assetRoot(std::move(assetRoot)) {}
+TodoLibraryRemoteStore::TodoLibraryRemoteStore(std::shared_ptr<HttpGetClient> client, std::shared_ptr<Clock> clock,
+                                               QString assetRoot)
+    : m_client(std::move(client)),
+      m_clock(clock ? std::move(clock) : Clock::system()),
+      m_assetRoot(std::move(assetRoot)) {}
 
-QString TodoLibraryRemoteStore::languageCodeFor(const QLocale &locale) { return remote_json_document::languageCodeFor(locale); }
+QString TodoLibraryRemoteStore::languageCodeFor(const QLocale &locale) {
+    return remote_json_document::languageCodeFor(locale);
+}
 
 QString TodoLibraryRemoteStore::assetPathFor(QStringView languageCode) {
     return QStringLiteral("assets/data/todo_library.") + remote_json_document::normalizeLanguageCode(languageCode) +
@@ -21,7 +26,9 @@ QList<QUrl> TodoLibraryRemoteStore::remoteUrlsFor(QStringView languageCode) {
     return {document, document.resolved(QUrl(QStringLiteral("todo_library.json")))};
 }
 
-QJsonObject TodoLibraryRemoteStore::parseResponseBody(const QString &body) { return remote_json_document::parseObject(body); }
+QJsonObject TodoLibraryRemoteStore::parseResponseBody(const QString &body) {
+    return remote_json_document::parseObject(body);
+}
 
 QCoro::Task<TodoLibraryDocument> TodoLibraryRemoteStore::load(QString languageCode) const {
     const QString code = remote_json_document::normalizeLanguageCode(languageCode);

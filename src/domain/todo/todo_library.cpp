@@ -53,7 +53,9 @@ bool isTagSeparator(QChar c) {
 
 QStringList TodoLibraryItem::tags() const { return todo_library::parseTodoLibraryTags(note); }
 
-QList<TodoSubtask> TodoLibraryItem::toSubtasks(const Clock &clock) const { return newSubtasksFromTitles(subtaskTitles, clock); }
+QList<TodoSubtask> TodoLibraryItem::toSubtasks(const Clock &clock) const {
+    return newSubtasksFromTitles(subtaskTitles, clock);
+}
 
 QList<TodoSubtask> TodoLibraryItem::toSubtasks() const { return toSubtasks(*Clock::system()); }
 
@@ -76,7 +78,8 @@ TodoLibraryDocument TodoLibraryDocument::fromJson(const QJsonObject &o) {
 }
 
 QList<TodoSubtask> newSubtasksFromTitles(const QStringList &titles, const Clock &clock) {
-    const QString stamp = QStringLiteral("sub_") + QString::number(clock.nowUtc().microsSinceEpoch()) + QLatin1Char('_');
+    const QString stamp =
+        QStringLiteral("sub_") + QString::number(clock.nowUtc().microsSinceEpoch()) + QLatin1Char('_');
     QList<TodoSubtask> out;
     out.reserve(titles.size());
     for (qsizetype i = 0; i < titles.size(); ++i) out.append(TodoSubtask{stamp + QString::number(i), titles[i], false});
@@ -99,7 +102,8 @@ QStringList parseTodoLibraryTags(const QString &note) {
     return tags;
 }
 
-QList<TodoLibraryProfession> pinTodoLibraryProfessionFirst(QList<TodoLibraryProfession> professions, const QString &id) {
+QList<TodoLibraryProfession> pinTodoLibraryProfessionFirst(QList<TodoLibraryProfession> professions,
+                                                           const QString &id) {
     const QString wanted = id.trimmed();
     if (wanted.isEmpty() || professions.size() <= 1) return professions;
     const auto match = std::find_if(professions.cbegin(), professions.cend(),

@@ -17,7 +17,7 @@ class JsonObject;
 
 struct TodoLibraryItem {
     QString title;
-    QString note;  // the item's tags, see parseTodoLibraryTags
+    QString note;               // the item's tags, see parseTodoLibraryTags
     QStringList subtaskTitles;  // trimmed, non-empty, at most 60 units each
 
     static constexpr qsizetype kMaxSubtaskTitleLength = 60;
@@ -35,7 +35,7 @@ struct TodoLibraryProfession {
     static inline const QString kDefaultIconId = QStringLiteral("list_alt");
 
     QString id;
-    QString name;  // also the tag of its items that have none
+    QString name;                     // also the tag of its items that have none
     QString iconId = kDefaultIconId;  // for lists proposed from its items; may be empty
     QList<TodoLibraryItem> items;
 

@@ -16,9 +16,9 @@ const AppLocalizations &texts() { return LocalizationState::instance()->current(
 QString capitalized(const QString &id) { return id.left(1).toUpper() + id.mid(1); }
 
 const std::array<AppFontFamilyId, 6> &allFontFamilyIds() {
-    static const std::array<AppFontFamilyId, 6> ids = {AppFontFamilyId::system,      AppFontFamilyId::sans,
-                                                       AppFontFamilyId::serif,       AppFontFamilyId::handwriting,
-                                                       AppFontFamilyId::mono,        AppFontFamilyId::custom};
+    static const std::array<AppFontFamilyId, 6> ids = {AppFontFamilyId::system, AppFontFamilyId::sans,
+                                                       AppFontFamilyId::serif,  AppFontFamilyId::handwriting,
+                                                       AppFontFamilyId::mono,   AppFontFamilyId::custom};
     return ids;
 }
 
@@ -41,7 +41,8 @@ QVariant ColorSchemeOptionModel::data(const QModelIndex &index, int role) const 
     switch (role) {
     case SchemeIdRole: return name;
     case NameRole: return texts().text(QStringLiteral("appearanceScheme") + capitalized(name));
-    case SubtitleRole: return texts().text(QStringLiteral("appearanceScheme") + capitalized(name) + QStringLiteral("Subtitle"));
+    case SubtitleRole:
+        return texts().text(QStringLiteral("appearanceScheme") + capitalized(name) + QStringLiteral("Subtitle"));
     case IsCurrentRole: return current;
     case IsCustomRole: return id == AppColorSchemeId::custom;
     case PageBackgroundRole: return palette.pageBackground.toQColor();
@@ -55,10 +56,12 @@ QVariant ColorSchemeOptionModel::data(const QModelIndex &index, int role) const 
 }
 
 QHash<int, QByteArray> ColorSchemeOptionModel::roleNames() const {
-    return {{SchemeIdRole, "schemeId"},     {NameRole, "name"},        {SubtitleRole, "subtitle"},
-            {IsCurrentRole, "isCurrent"},   {IsCustomRole, "isCustom"}, {PageBackgroundRole, "pageBackground"},
-            {InkRole, "ink"},               {MutedInkRole, "mutedInk"}, {AccentRole, "accent"},
-            {HighlightRole, "highlight"},   {OutlineRole, "outline"}};
+    return {{SchemeIdRole, "schemeId"}, {NameRole, "name"},
+            {SubtitleRole, "subtitle"}, {IsCurrentRole, "isCurrent"},
+            {IsCustomRole, "isCustom"}, {PageBackgroundRole, "pageBackground"},
+            {InkRole, "ink"},           {MutedInkRole, "mutedInk"},
+            {AccentRole, "accent"},     {HighlightRole, "highlight"},
+            {OutlineRole, "outline"}};
 }
 
 void ColorSchemeOptionModel::setSettings(SettingsController *settings) {

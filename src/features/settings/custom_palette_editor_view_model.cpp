@@ -32,8 +32,10 @@ QString CustomPaletteEditorViewModel::filterHexInput(const QString &text) {
     QString out;
     for (const QChar c : text) {
         if (out.size() == 6) break;
-        if (c.isDigit() && c.unicode() < 128) out += c;
-        else if ((c >= QLatin1Char('a') && c <= QLatin1Char('f')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'))) out += c;
+        if (c.isDigit() && c.unicode() < 128)
+            out += c;
+        else if ((c >= QLatin1Char('a') && c <= QLatin1Char('f')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F')))
+            out += c;
     }
     return out;
 }
@@ -95,7 +97,9 @@ void CustomPaletteEditorViewModel::setDraft(const AppPaletteSeeds &seeds) {
     syncHexField();
 }
 
-void CustomPaletteEditorViewModel::setSelectedColor(const AppColor &color) { setDraft(m_draft.withSlot(m_slot, color)); }
+void CustomPaletteEditorViewModel::setSelectedColor(const AppColor &color) {
+    setDraft(m_draft.withSlot(m_slot, color));
+}
 
 void CustomPaletteEditorViewModel::selectSlot(int slot) {
     if (slot < 0 || slot > static_cast<int>(AppPaletteSeedSlot::highlight)) return;

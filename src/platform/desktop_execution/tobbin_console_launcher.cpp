@@ -18,8 +18,7 @@ const QString kNoConsole = QStringLiteral("无法打开命令行窗口。");
 const QString kNoPwsh = QStringLiteral("未找到 PowerShell 7（pwsh），无法启动 Worker。");
 
 // Agents issue ids of this form; anything else could end the quotes or read as an option.
-QString checkedSessionId(const QString &sessionId)
-{
+QString checkedSessionId(const QString &sessionId) {
     static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_.][A-Za-z0-9._-]*$"));
     const QString trimmed = sessionId.trimmed();
     if (!pattern.match(trimmed).hasMatch()) throw StateError(kNoSessionId);
@@ -28,8 +27,7 @@ QString checkedSessionId(const QString &sessionId)
 
 // cmd expands %…% even inside quotes and a line break ends its command: such a path cannot be
 // passed safely, so it is refused before anything starts.
-QString checkedWorkspacePath(const QString &workspacePath)
-{
+QString checkedWorkspacePath(const QString &workspacePath) {
     const QString trimmed = workspacePath.trimmed();
     if (trimmed.isEmpty()) throw StateError(kNoWorkspace);
     static const QRegularExpression unusable(QStringLiteral("[\"%\\r\\n]"));
@@ -37,39 +35,34 @@ QString checkedWorkspacePath(const QString &workspacePath)
     return trimmed;
 }
 
-QString mailboxPath(const QString &workspacePath)
-{
-    return TobbinSessionMailbox::workspaceRoot(workspacePath);
-}
+QString mailboxPath(const QString &workspacePath) { return TobbinSessionMailbox::workspaceRoot(workspacePath); }
 
 }  // namespace
 
 TobbinConsoleLauncher::TobbinConsoleLauncher(TobbinProcessStarter &starter) : m_starter(starter) {}
 
-QStringList TobbinConsoleLauncher::workerLaunchArgs(TobbinAgentProvider provider, const QString &workerId)
-{
+QStringList TobbinConsoleLauncher::workerLaunchArgs(TobbinAgentProvider provider, const QString &workerId) {
     QStringList args = {QStringLiteral("--interval"), QStringLiteral("5"), QStringLiteral("--showlog")};
     if (const auto id = TobbinMailboxIds::sanitizedWorkerId(workerId)) args << QStringLiteral("--worker-id") << *id;
     args << QStringLiteral("--provider") << tobbinAgentProviderName(provider);
     return args;
 }
 
-QStringList TobbinConsoleLauncher::windowsConsoleLaunchArguments(const QString &scriptPath, const QStringList &arguments)
-{
-    return QStringList{QStringLiteral("/c"), QStringLiteral("start"), QStringLiteral("\"\""), windowsCmdQuoted(scriptPath)} +
+QStringList TobbinConsoleLauncher::windowsConsoleLaunchArguments(const QString &scriptPath,
+                                                                 const QStringList &arguments) {
+    return QStringList{QStringLiteral("/c"), QStringLiteral("start"), QStringLiteral("\"\""),
+                       windowsCmdQuoted(scriptPath)} +
            arguments;
 }
 
-QString TobbinConsoleLauncher::windowsCmdQuoted(const QString &text)
-{
+QString TobbinConsoleLauncher::windowsCmdQuoted(const QString &text) {
     QString doubled = text;
     doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
     return QLatin1Char('"') + doubled + QLatin1Char('"');
 }
 
 QString TobbinConsoleLauncher::interactiveAgentCliWindowsCommand(TobbinAgentProvider provider, const QString &sessionId,
-                                                                 const QString &workspacePath)
-{
+                                                                 const QString &workspacePath) {
     const QString w = windowsCmdQuoted(QString(workspacePath).replace(QLatin1Char('/'), QLatin1Char('\\')));
     const QString s = windowsCmdQuoted(sessionId);
     const QString prefix = QStringLiteral("set PATH=%USERPROFILE%\\.local\\bin;%PATH% && cd /d ") + w;
@@ -79,15 +72,13 @@ QString TobbinConsoleLauncher::interactiveAgentCliWindowsCommand(TobbinAgentProv
            QStringLiteral(" || agent --resume ") + s + rest + QLatin1Char(')');
 }
 
-QStringList TobbinConsoleLauncher::windowsKeepAliveConsoleArguments(const QString &command)
-{
-    return {QStringLiteral("/c"), QStringLiteral("start"), QStringLiteral("\"\""), QStringLiteral("cmd"), QStringLiteral("/k"),
-            command};
+QStringList TobbinConsoleLauncher::windowsKeepAliveConsoleArguments(const QString &command) {
+    return {QStringLiteral("/c"),  QStringLiteral("start"), QStringLiteral("\"\""),
+            QStringLiteral("cmd"), QStringLiteral("/k"),    command};
 }
 
 QCoro::Task<QString> TobbinConsoleLauncher::launchWorkerInTerminal(QString workspacePath, TobbinAgentProvider provider,
-                                                                   QString workerId)
-{
+                                                                   QString workerId) {
     const QString workspace = checkedWorkspacePath(workspacePath);
     const QString mailbox = mailboxPath(workspace);
     const QString launcherPath = co_await TobbinWorkerScript::exportWorkerScript(mailbox, provider);
@@ -104,14 +95,14 @@ QCoro::Task<QString> TobbinConsoleLauncher::launchWorkerInTerminal(QString works
                                              QStringLiteral("Bypass"), QStringLiteral("-File"), scriptPath} +
                                  args;
     const auto id = TobbinMailboxIds::sanitizedWorkerId(workerId);
-    openUnixConsole(pwsh, pwshArgs, workspace,
-                    QStringLiteral("worker") + (id ? QLatin1Char('.') + *id : QString()) + QStringLiteral(".console.txt"));
+    openUnixConsole(
+        pwsh, pwshArgs, workspace,
+        QStringLiteral("worker") + (id ? QLatin1Char('.') + *id : QString()) + QStringLiteral(".console.txt"));
     co_return scriptPath;
 }
 
 QCoro::Task<> TobbinConsoleLauncher::openAgentCliInTerminal(QString workspacePath, TobbinAgentProvider provider,
-                                                            QString sessionId)
-{
+                                                            QString sessionId) {
     const QString session = checkedSessionId(sessionId);
     const QString workspace = checkedWorkspacePath(workspacePath);
     if (m_starter.isWindows()) {
@@ -124,15 +115,14 @@ QCoro::Task<> TobbinConsoleLauncher::openAgentCliInTerminal(QString workspacePat
     if (provider == TobbinAgentProvider::codex) {
         args = {QStringLiteral("resume"), session};
     } else {
-        args = {QStringLiteral("--resume"), session,           QStringLiteral("--force"),
-                QStringLiteral("--trust"),  QStringLiteral("--workspace"), workspace};
+        args = {QStringLiteral("--resume"),    session,  QStringLiteral("--force"), QStringLiteral("--trust"),
+                QStringLiteral("--workspace"), workspace};
     }
     QDir().mkpath(mailboxPath(workspace) + QStringLiteral("/logs"));
     openUnixConsole(agentProgram(provider), args, workspace, QStringLiteral("agent-session.console.txt"));
 }
 
-QCoro::Task<> TobbinConsoleLauncher::openWindowsConsole(QStringList cmdArguments)
-{
+QCoro::Task<> TobbinConsoleLauncher::openWindowsConsole(QStringList cmdArguments) {
     const QString cmd = QStringLiteral("cmd");
     const TobbinProcessRun run = co_await m_starter.run(cmd, cmdArguments);
     if (run.exitCode == 0) co_return;
@@ -141,18 +131,17 @@ QCoro::Task<> TobbinConsoleLauncher::openWindowsConsole(QStringList cmdArguments
 }
 
 void TobbinConsoleLauncher::openUnixConsole(const QString &program, const QStringList &arguments,
-                                            const QString &workspacePath, const QString &outputName)
-{
+                                            const QString &workspacePath, const QString &outputName) {
     if (const auto terminal = m_starter.terminalCommand()) {
-        m_starter.startDetached(terminal->first(), terminal->mid(1) + QStringList{program} + arguments, workspacePath, {});
+        m_starter.startDetached(terminal->first(), terminal->mid(1) + QStringList{program} + arguments, workspacePath,
+                                {});
         return;
     }
     const QString output = mailboxPath(workspacePath) + QStringLiteral("/logs/") + outputName;
     m_starter.startDetached(program, arguments, workspacePath, output);
 }
 
-QString TobbinConsoleLauncher::agentProgram(TobbinAgentProvider provider) const
-{
+QString TobbinConsoleLauncher::agentProgram(TobbinAgentProvider provider) const {
     const QStringList names = provider == TobbinAgentProvider::codex
                                   ? QStringList{QStringLiteral("codex")}
                                   : QStringList{QStringLiteral("cursor-agent"), QStringLiteral("agent")};
@@ -160,5 +149,6 @@ QString TobbinConsoleLauncher::agentProgram(TobbinAgentProvider provider) const
         const QString path = m_starter.findExecutable(name);
         if (!path.isEmpty()) return path;
     }
-    throw StateError(QStringLiteral("未找到 ") + names.first() + QStringLiteral("，请先启动一次 Worker 完成安装与登录。"));
+    throw StateError(QStringLiteral("未找到 ") + names.first() +
+                     QStringLiteral("，请先启动一次 Worker 完成安装与登录。"));
 }

@@ -8,8 +8,7 @@
 #include <QCoro/QCoroProcess>
 #include <memory>
 
-bool QtProcessStarter::isWindows() const
-{
+bool QtProcessStarter::isWindows() const {
 #ifdef Q_OS_WIN
     return true;
 #else
@@ -17,15 +16,13 @@ bool QtProcessStarter::isWindows() const
 #endif
 }
 
-QString QtProcessStarter::findExecutable(const QString &name) const
-{
+QString QtProcessStarter::findExecutable(const QString &name) const {
     const QString found = QStandardPaths::findExecutable(name);
     if (!found.isEmpty()) return found;
     return QStandardPaths::findExecutable(name, {QDir::homePath() + QStringLiteral("/.local/bin")});
 }
 
-std::optional<QStringList> QtProcessStarter::terminalCommand() const
-{
+std::optional<QStringList> QtProcessStarter::terminalCommand() const {
     if (isWindows()) return std::nullopt;
     if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) return std::nullopt;
     // Each of these takes the command as separate arguments after its option.
@@ -43,12 +40,13 @@ std::optional<QStringList> QtProcessStarter::terminalCommand() const
     return std::nullopt;
 }
 
-QCoro::Task<TobbinProcessRun> QtProcessStarter::run(QString program, QStringList arguments)
-{
+QCoro::Task<TobbinProcessRun> QtProcessStarter::run(QString program, QStringList arguments) {
     auto process = std::make_unique<QProcess>();
 #ifdef Q_OS_WIN
-    if (program == QLatin1String("cmd")) process->setNativeArguments(arguments.join(QLatin1Char(' ')));
-    else process->setArguments(arguments);
+    if (program == QLatin1String("cmd"))
+        process->setNativeArguments(arguments.join(QLatin1Char(' ')));
+    else
+        process->setArguments(arguments);
 #else
     process->setArguments(arguments);
 #endif
@@ -66,8 +64,8 @@ QCoro::Task<TobbinProcessRun> QtProcessStarter::run(QString program, QStringList
     co_return outcome;
 }
 
-void QtProcessStarter::startDetached(QString program, QStringList arguments, QString workingDirectory, QString outputFile)
-{
+void QtProcessStarter::startDetached(QString program, QStringList arguments, QString workingDirectory,
+                                     QString outputFile) {
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);

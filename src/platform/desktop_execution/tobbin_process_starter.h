@@ -28,7 +28,8 @@ public:
     virtual QCoro::Task<TobbinProcessRun> run(QString program, QStringList arguments) = 0;
     // Starts the program without waiting, in `workingDirectory`; both output streams are appended
     // to `outputFile` when it is not empty. Throws StateError when it cannot start.
-    virtual void startDetached(QString program, QStringList arguments, QString workingDirectory, QString outputFile) = 0;
+    virtual void startDetached(QString program, QStringList arguments, QString workingDirectory,
+                               QString outputFile) = 0;
 };
 
 class QtProcessStarter final : public TobbinProcessStarter {

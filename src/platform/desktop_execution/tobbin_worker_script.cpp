@@ -12,47 +12,36 @@
 namespace TobbinWorkerScript {
 namespace {
 
-QByteArray resourceBytes(const QString &name)
-{
+QByteArray resourceBytes(const QString &name) {
     QFile file(QStringLiteral(":/Quillmere/assets/tobbin/") + name);
     if (!file.open(QIODevice::ReadOnly)) throw StateError(QStringLiteral("缺少内置的 ") + name);
     return file.readAll();
 }
 
-void ensureMailboxFolders(const QString &mailboxPath)
-{
+void ensureMailboxFolders(const QString &mailboxPath) {
     TobbinWorkerService::ensureMailbox(TobbinSessionMailbox(mailboxPath, std::nullopt));
 }
 
 // Task files hold prompts and logs hold agent output; a workspace is often a repository.
-void writeGitIgnore(const QString &mailboxPath)
-{
+void writeGitIgnore(const QString &mailboxPath) {
     const QString path = mailboxPath + QStringLiteral("/.gitignore");
     if (!QFile::exists(path)) writeFileAtomically(path, QByteArrayLiteral("*\n"));
 }
 
 }  // namespace
 
-QByteArray scriptBytes()
-{
-    return QByteArrayLiteral("\xEF\xBB\xBF") + resourceBytes(kScriptName);
-}
+QByteArray scriptBytes() { return QByteArrayLiteral("\xEF\xBB\xBF") + resourceBytes(kScriptName); }
 
-QByteArray launcherBytes()
-{
-    return resourceBytes(kLauncherName);
-}
+QByteArray launcherBytes() { return resourceBytes(kLauncherName); }
 
-QCoro::Task<> writeSelectedProvider(QString mailboxPath, TobbinAgentProvider provider)
-{
+QCoro::Task<> writeSelectedProvider(QString mailboxPath, TobbinAgentProvider provider) {
     ensureMailboxFolders(mailboxPath);
     writeFileAtomically(mailboxPath + QLatin1Char('/') + kSelectedProviderName,
                         (tobbinAgentProviderName(provider) + QLatin1Char('\n')).toUtf8());
     co_return;
 }
 
-QCoro::Task<QString> exportWorkerScript(QString mailboxPath, TobbinAgentProvider provider)
-{
+QCoro::Task<QString> exportWorkerScript(QString mailboxPath, TobbinAgentProvider provider) {
     ensureMailboxFolders(mailboxPath);
     TobbinMailboxFiles::makeFolder(mailboxPath + QStringLiteral("/conversations"));
     writeGitIgnore(mailboxPath);

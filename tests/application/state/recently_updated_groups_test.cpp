@@ -58,7 +58,8 @@ TEST(RecentlyUpdatedGroups, WindowsAndViewOrder) {
     };
     QList<Todo> todos = {todo("a", 20, 20), todo("b", 200, 200), todo("c", 2000, 100, 1000, TodoStatus::completed),
                          todo("d", 9000, 9000, 9000, TodoStatus::completed)};
-    for (const Case &c : QList<Case>{{30, 1, 0, 0}, {120, 1, 1, 0}, {360, 2, 1, 0}, {1440, 2, 0, 1}, {10080, 2, 0, 2}}) {
+    for (const Case &c :
+         QList<Case>{{30, 1, 0, 0}, {120, 1, 1, 0}, {360, 2, 1, 0}, {1440, 2, 0, 1}, {10080, 2, 0, 2}}) {
         SCOPED_TRACE(c.minutes);
         const auto g = RecentlyUpdatedGroups::group(todos, kNow(), std::chrono::minutes(c.minutes));
         EXPECT_EQ(g.created.size(), c.created);
@@ -73,7 +74,8 @@ TEST(RecentlyUpdatedGroups, WindowsAndViewOrder) {
     // Each group in view order: importance first.
     todos = {todo("plain", 5, 5), todo("important", 6, 6)};
     todos[1].backgroundColorId = QStringLiteral("5");
-    EXPECT_EQ(idsOf(RecentlyUpdatedGroups::group(todos, kNow(), std::chrono::minutes(30)).created), (QStringList{"important", "plain"}));
+    EXPECT_EQ(idsOf(RecentlyUpdatedGroups::group(todos, kNow(), std::chrono::minutes(30)).created),
+              (QStringList{"important", "plain"}));
 }
 
 TEST(RecentlyUpdatedGroups, ControllerUsesItsClock) {

@@ -33,8 +33,10 @@ HttpGetReply reply(int status, const QByteArray &body, const QByteArray &content
 }  // namespace
 
 TEST(TobbinMutteringsRemoteStore, LanguageCodesAndAssets) {
-    for (const char *en : {"en", "EN", "eN"}) EXPECT_EQ(Store::normalizeLanguageCode(QString::fromLatin1(en)), QStringLiteral("en"));
-    for (const char *zh : {"zh", "", "fr", "en_US", "en-GB", " en"}) EXPECT_EQ(Store::normalizeLanguageCode(QString::fromLatin1(zh)), QStringLiteral("zh")) << zh;
+    for (const char *en : {"en", "EN", "eN"})
+        EXPECT_EQ(Store::normalizeLanguageCode(QString::fromLatin1(en)), QStringLiteral("en"));
+    for (const char *zh : {"zh", "", "fr", "en_US", "en-GB", " en"})
+        EXPECT_EQ(Store::normalizeLanguageCode(QString::fromLatin1(zh)), QStringLiteral("zh")) << zh;
     EXPECT_EQ(Store::languageCodeFor(QLocale(QStringLiteral("en_GB"))), QStringLiteral("en"));
     EXPECT_EQ(Store::languageCodeFor(QLocale(QStringLiteral("zh_TW"))), QStringLiteral("zh"));
     EXPECT_EQ(Store::languageCodeFor(QLocale(QStringLiteral("de_DE"))), QStringLiteral("zh"));
@@ -97,15 +99,18 @@ TEST(HttpGetReply, DecodesTheDeclaredCharacterSet) {
         {"\xff", "application/json; charset=utf-8", std::nullopt},
         {utf8, "text/plain; charset=klingon", std::nullopt},
     };
-    for (const Case &c : cases) EXPECT_EQ((HttpGetReply{200, c.body, c.contentType}.text()), c.expected) << c.contentType.constData();
+    for (const Case &c : cases)
+        EXPECT_EQ((HttpGetReply{200, c.body, c.contentType}.text()), c.expected) << c.contentType.constData();
 }
 
 TEST(NetworkHttpGetClient, AnswersAndTimeOutsOnLoopback) {
     QHttpServer server;
     server.route(QStringLiteral("/doc"), [] {
-        return QHttpServerResponse(QByteArrayLiteral("application/json; charset=utf-8"), QByteArrayLiteral(R"({"phrases":["hi"]})"));
+        return QHttpServerResponse(QByteArrayLiteral("application/json; charset=utf-8"),
+                                   QByteArrayLiteral(R"({"phrases":["hi"]})"));
     });
-    server.route(QStringLiteral("/missing"), [] { return QHttpServerResponse(QHttpServerResponder::StatusCode::NotFound); });
+    server.route(QStringLiteral("/missing"),
+                 [] { return QHttpServerResponse(QHttpServerResponder::StatusCode::NotFound); });
     const quint16 port = server.listen(QHostAddress::LocalHost, 0);
     ASSERT_NE(port, 0);
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);

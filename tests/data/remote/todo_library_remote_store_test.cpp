@@ -95,8 +95,11 @@ QString firstProfessionName(const TodoLibraryDocument &doc) {
 }  // namespace
 
 TEST(TodoLibraryRemoteStore, LanguageCodesPathsAndAddresses) {
-    for (const char *en : {"en", "EN", "En"}) EXPECT_EQ(Store::assetPathFor(QString::fromLatin1(en)), QStringLiteral("assets/data/todo_library.en.json"));
-    for (const char *zh : {"zh", "", "fr", "en-US", " en"}) EXPECT_EQ(Store::assetPathFor(QString::fromLatin1(zh)), QStringLiteral("assets/data/todo_library.zh.json")) << zh;
+    for (const char *en : {"en", "EN", "En"})
+        EXPECT_EQ(Store::assetPathFor(QString::fromLatin1(en)), QStringLiteral("assets/data/todo_library.en.json"));
+    for (const char *zh : {"zh", "", "fr", "en-US", " en"})
+        EXPECT_EQ(Store::assetPathFor(QString::fromLatin1(zh)), QStringLiteral("assets/data/todo_library.zh.json"))
+            << zh;
     EXPECT_EQ(Store::languageCodeFor(QLocale(QStringLiteral("en_AU"))), QStringLiteral("en"));
     EXPECT_EQ(Store::languageCodeFor(QLocale(QStringLiteral("zh_CN"))), QStringLiteral("zh"));
     EXPECT_EQ(Store::languageCodeFor(QLocale(QStringLiteral("ja_JP"))), QStringLiteral("zh"));
@@ -106,7 +109,8 @@ TEST(TodoLibraryRemoteStore, LanguageCodesPathsAndAddresses) {
     ASSERT_EQ(chinese.size(), 2);
     EXPECT_EQ(chinese[0], documentUrl("zh"));
     EXPECT_TRUE(chinese[0].toString().endsWith(QLatin1String("/CDN/Android/Release/2.3/todo_library.zh.json")));
-    EXPECT_EQ(chinese[1].toString(), chinese[0].toString().replace(QLatin1String("todo_library.zh.json"), QLatin1String("todo_library.json")));
+    EXPECT_EQ(chinese[1].toString(),
+              chinese[0].toString().replace(QLatin1String("todo_library.zh.json"), QLatin1String("todo_library.json")));
 }
 
 TEST(TodoLibraryRemoteStore, TakesTheFirstAddressWithProfessionsElseTheAsset) {
@@ -120,35 +124,101 @@ TEST(TodoLibraryRemoteStore, TakesTheFirstAddressWithProfessionsElseTheAsset) {
     };
     const QList<QUrl> bothChinese = {documentUrl("zh"), legacyChineseUrl()};
     const QList<Case> cases = {
-        {"english document", "en", {{documentUrl("en"), ok(libraryJson("Remote"))}}, QStringLiteral("Remote"), {documentUrl("en")}},
-        {"first Chinese address wins", "zh", {{documentUrl("zh"), ok(libraryJson("First"))}, {legacyChineseUrl(), ok(libraryJson("Second"))}},
-         QStringLiteral("First"), {documentUrl("zh")}},
-        {"404 then 200 on the second address", "zh", {{documentUrl("zh"), status(404, libraryJson("First"))}, {legacyChineseUrl(), ok(libraryJson("Second"))}},
-         QStringLiteral("Second"), bothChinese},
-        {"empty professions are skipped", "zh", {{documentUrl("zh"), ok(libraryJson("", false))}, {legacyChineseUrl(), ok(libraryJson("Second"))}},
-         QStringLiteral("Second"), bothChinese},
+        {"english document",
+         "en",
+         {{documentUrl("en"), ok(libraryJson("Remote"))}},
+         QStringLiteral("Remote"),
+         {documentUrl("en")}},
+        {"first Chinese address wins",
+         "zh",
+         {{documentUrl("zh"), ok(libraryJson("First"))}, {legacyChineseUrl(), ok(libraryJson("Second"))}},
+         QStringLiteral("First"),
+         {documentUrl("zh")}},
+        {"404 then 200 on the second address",
+         "zh",
+         {{documentUrl("zh"), status(404, libraryJson("First"))}, {legacyChineseUrl(), ok(libraryJson("Second"))}},
+         QStringLiteral("Second"),
+         bothChinese},
+        {"empty professions are skipped",
+         "zh",
+         {{documentUrl("zh"), ok(libraryJson("", false))}, {legacyChineseUrl(), ok(libraryJson("Second"))}},
+         QStringLiteral("Second"),
+         bothChinese},
         {"no answer anywhere", "zh", {}, QStringLiteral("Asset zh"), bothChinese},
-        {"English has no second address", "en", {{legacyChineseUrl(), ok(libraryJson("Second"))}}, QStringLiteral("Asset en"), {documentUrl("en")}},
-        {"answer after 16 s", "en", {{documentUrl("en"), {16s, [] { return HttpGetReply{200, libraryJson("Late"), "application/json"}; }}}},
-         QStringLiteral("Asset en"), {documentUrl("en")}},
-        {"answer after exactly 15 s", "en", {{documentUrl("en"), {15s, [] { return HttpGetReply{200, libraryJson("Just in time"), "application/json"}; }}}},
-         QStringLiteral("Just in time"), {documentUrl("en")}},
-        {"late first address, prompt second", "zh",
-         {{documentUrl("zh"), {20s, [] { return HttpGetReply{200, libraryJson("Late"), "application/json"}; }}}, {legacyChineseUrl(), ok(libraryJson("Second"))}},
-         QStringLiteral("Second"), bothChinese},
-        {"HTML body", "en", {{documentUrl("en"), ok("<!DOCTYPE html><html><body>Hello</body></html>", "text/html; charset=utf-8")}},
-         QStringLiteral("Asset en"), {documentUrl("en")}},
-        {"JSON that is not an object", "en", {{documentUrl("en"), ok("[1, 2]")}}, QStringLiteral("Asset en"), {documentUrl("en")}},
-        {"document with a wrong type", "en", {{documentUrl("en"), ok(R"({"professions": [{"name": 1, "items": [{"title": "t"}]}]})")}},
-         QStringLiteral("Asset en"), {documentUrl("en")}},
-        {"server error", "en", {{documentUrl("en"), status(500, libraryJson("Error page"))}}, QStringLiteral("Asset en"), {documentUrl("en")}},
-        {"undecodable charset", "en", {{documentUrl("en"), ok(libraryJson("Remote"), "application/json; charset=x-unknown")}},
-         QStringLiteral("Asset en"), {documentUrl("en")}},
+        {"English has no second address",
+         "en",
+         {{legacyChineseUrl(), ok(libraryJson("Second"))}},
+         QStringLiteral("Asset en"),
+         {documentUrl("en")}},
+        {"answer after 16 s",
+         "en",
+         {{documentUrl("en"),
+           {16s,
+            [] {
+                return HttpGetReply{200, libraryJson("Late"), "application/json"};
+            }}}},
+         QStringLiteral("Asset en"),
+         {documentUrl("en")}},
+        {"answer after exactly 15 s",
+         "en",
+         {{documentUrl("en"),
+           {15s,
+            [] {
+                return HttpGetReply{200, libraryJson("Just in time"), "application/json"};
+            }}}},
+         QStringLiteral("Just in time"),
+         {documentUrl("en")}},
+        {"late first address, prompt second",
+         "zh",
+         {{documentUrl("zh"),
+           {20s,
+            [] {
+                return HttpGetReply{200, libraryJson("Late"), "application/json"};
+            }}},
+          {legacyChineseUrl(), ok(libraryJson("Second"))}},
+         QStringLiteral("Second"),
+         bothChinese},
+        {"HTML body",
+         "en",
+         {{documentUrl("en"), ok("<!DOCTYPE html><html><body>Hello</body></html>", "text/html; charset=utf-8")}},
+         QStringLiteral("Asset en"),
+         {documentUrl("en")}},
+        {"JSON that is not an object",
+         "en",
+         {{documentUrl("en"), ok("[1, 2]")}},
+         QStringLiteral("Asset en"),
+         {documentUrl("en")}},
+        {"document with a wrong type",
+         "en",
+         {{documentUrl("en"), ok(R"({"professions": [{"name": 1, "items": [{"title": "t"}]}]})")}},
+         QStringLiteral("Asset en"),
+         {documentUrl("en")}},
+        {"server error",
+         "en",
+         {{documentUrl("en"), status(500, libraryJson("Error page"))}},
+         QStringLiteral("Asset en"),
+         {documentUrl("en")}},
+        {"undecodable charset",
+         "en",
+         {{documentUrl("en"), ok(libraryJson("Remote"), "application/json; charset=x-unknown")}},
+         QStringLiteral("Asset en"),
+         {documentUrl("en")}},
         // Without a declared charset the body is UTF-8, whatever the content type says.
-        {"UTF-8 without a charset", "zh", {{documentUrl("zh"), ok(chineseBody, "text/plain")}}, QStringLiteral("程序员"), {documentUrl("zh")}},
-        {"UTF-8 without a content type", "zh", {{documentUrl("zh"), ok(chineseBody, "")}}, QStringLiteral("程序员"), {documentUrl("zh")}},
-        {"declared charset", "zh", {{documentUrl("zh"), ok(utf16le(chineseBody), "application/json; charset=UTF-16LE")}},
-         QStringLiteral("程序员"), {documentUrl("zh")}},
+        {"UTF-8 without a charset",
+         "zh",
+         {{documentUrl("zh"), ok(chineseBody, "text/plain")}},
+         QStringLiteral("程序员"),
+         {documentUrl("zh")}},
+        {"UTF-8 without a content type",
+         "zh",
+         {{documentUrl("zh"), ok(chineseBody, "")}},
+         QStringLiteral("程序员"),
+         {documentUrl("zh")}},
+        {"declared charset",
+         "zh",
+         {{documentUrl("zh"), ok(utf16le(chineseBody), "application/json; charset=UTF-16LE")}},
+         QStringLiteral("程序员"),
+         {documentUrl("zh")}},
     };
     const AssetFolder assets(libraryJson("Asset en"), libraryJson("Asset zh"));
     for (const Case &c : cases) {
@@ -176,9 +246,11 @@ TEST(TodoLibraryRemoteStore, AssetFallbacks) {
     };
     const QList<Case> cases = {
         {"broken English asset", "en", broken, libraryJson("Asset zh"), QStringLiteral("Asset zh")},
-        {"English asset with a wrong type", "en", QByteArray(R"({"professions": 1})"), libraryJson("Asset zh"), QStringLiteral("Asset zh")},
+        {"English asset with a wrong type", "en", QByteArray(R"({"professions": 1})"), libraryJson("Asset zh"),
+         QStringLiteral("Asset zh")},
         {"missing English asset", "en", std::nullopt, libraryJson("Asset zh"), QStringLiteral("Asset zh")},
-        {"empty professions are accepted from the asset", "en", libraryJson("", false), libraryJson("Asset zh"), QStringLiteral("<none>")},
+        {"empty professions are accepted from the asset", "en", libraryJson("", false), libraryJson("Asset zh"),
+         QStringLiteral("<none>")},
         {"broken Chinese asset", "zh", libraryJson("Asset en"), broken, std::nullopt},
         {"both broken", "en", broken, broken, std::nullopt},
         {"neither there", "en", std::nullopt, std::nullopt, std::nullopt},

@@ -34,7 +34,9 @@ TEST(TodoLibraryDocument, ReadsTrimmedTextsWithDefaultsForAbsentKeys) {
         {"iconId": ""},
         {"iconId": null, "items": null},
         {"extra": [1, 2]}],
-        "version": 3})").arg(longTitle, pairAtCut).toUtf8();
+        "version": 3})")
+                                .arg(longTitle, pairAtCut)
+                                .toUtf8();
     const TodoLibraryDocument doc = read(json.constData());
 
     ASSERT_EQ(doc.professions.size(), 4);
@@ -45,7 +47,8 @@ TEST(TodoLibraryDocument, ReadsTrimmedTextsWithDefaultsForAbsentKeys) {
     ASSERT_EQ(dev.items.size(), 3);  // empty items are the page's to hide
     EXPECT_EQ(dev.items[0].title, QStringLiteral("Ship"));
     EXPECT_EQ(dev.items[0].note, QStringLiteral("Dev, Ops"));
-    EXPECT_EQ(dev.items[0].subtaskTitles, (QStringList{QStringLiteral("Plan"), longTitle.left(60), repeated(u"y", 59)}));
+    EXPECT_EQ(dev.items[0].subtaskTitles,
+              (QStringList{QStringLiteral("Plan"), longTitle.left(60), repeated(u"y", 59)}));
     EXPECT_EQ(dev.items[1], TodoLibraryItem{});
     EXPECT_EQ(dev.items[2], TodoLibraryItem{});
 
@@ -53,7 +56,9 @@ TEST(TodoLibraryDocument, ReadsTrimmedTextsWithDefaultsForAbsentKeys) {
     EXPECT_EQ(doc.professions[1].iconId, QString());
     for (int i : {2, 3}) {
         EXPECT_EQ(doc.professions[i].iconId, QStringLiteral("list_alt")) << i;
-        EXPECT_TRUE(doc.professions[i].id.isEmpty() && doc.professions[i].name.isEmpty() && doc.professions[i].items.isEmpty()) << i;
+        EXPECT_TRUE(doc.professions[i].id.isEmpty() && doc.professions[i].name.isEmpty() &&
+                    doc.professions[i].items.isEmpty())
+            << i;
     }
     EXPECT_TRUE(read("{}").professions.isEmpty());
     EXPECT_TRUE(read(R"({"professions": null})").professions.isEmpty());
@@ -86,13 +91,14 @@ TEST(TodoLibraryTags, SplitTrimCutAndKeepFirstOccurrences) {
         QStringList tags;
     };
     const QList<Case> cases = {
-        {QStringLiteral("前端、后端, 测试;前端"), {QStringLiteral("前端"), QStringLiteral("后端"), QStringLiteral("测试")}},
+        {QStringLiteral("前端、后端, 测试;前端"),
+         {QStringLiteral("前端"), QStringLiteral("后端"), QStringLiteral("测试")}},
         {QStringLiteral("a、b，c,d;e；f/g｜h|i"),
          {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"), QStringLiteral("e"),
           QStringLiteral("f"), QStringLiteral("g"), QStringLiteral("h"), QStringLiteral("i")}},
         {QStringLiteral("  Dev  "), {QStringLiteral("Dev")}},
         {QStringLiteral(" ,, ;|  Dev ;; "), {QStringLiteral("Dev")}},
-        {QStringLiteral("Dev ops. Release"), {QStringLiteral("Dev ops. Release")}},  // no separator among them
+        {QStringLiteral("Dev ops. Release"), {QStringLiteral("Dev ops. Release")}},    // no separator among them
         {QStringLiteral("dev, Dev"), {QStringLiteral("dev"), QStringLiteral("Dev")}},  // case matters
         // Cut to 20 units; two texts that become equal after the cut count once.
         {longTag + QStringLiteral("、") + longTag.left(20), {longTag.left(20)}},
@@ -106,7 +112,8 @@ TEST(TodoLibraryTags, SplitTrimCutAndKeepFirstOccurrences) {
 }
 
 TEST(TodoLibraryPin, MovesTheFirstMatchToTheFrontOnly) {
-    const QList<TodoLibraryProfession> professions = {profession("a"), profession("b"), profession("c"), profession("c")};
+    const QList<TodoLibraryProfession> professions = {profession("a"), profession("b"), profession("c"),
+                                                      profession("c")};
     struct Case {
         QList<TodoLibraryProfession> professions;
         QString id;
@@ -122,7 +129,8 @@ TEST(TodoLibraryPin, MovesTheFirstMatchToTheFrontOnly) {
         {{profession("")}, QString(), {""}},
         {{}, QStringLiteral("a"), {}},
     };
-    for (const Case &c : cases) EXPECT_EQ(idsOf(pinTodoLibraryProfessionFirst(c.professions, c.id)), c.order) << c.id.toStdString();
+    for (const Case &c : cases)
+        EXPECT_EQ(idsOf(pinTodoLibraryProfessionFirst(c.professions, c.id)), c.order) << c.id.toStdString();
 
     // The pinned profession keeps its whole content.
     QList<TodoLibraryProfession> rich = professions;
@@ -132,7 +140,8 @@ TEST(TodoLibraryPin, MovesTheFirstMatchToTheFrontOnly) {
 
 TEST(TodoLibraryItem, SubtasksShareOneTimeAndCountFromZero) {
     FakeClock clock(Instant::fromMicrosUtc(1'765'000'000'123'456));
-    const TodoLibraryItem item{QStringLiteral("Ship"), {}, {QStringLiteral("Plan"), QStringLiteral("Build"), QStringLiteral("Test")}};
+    const TodoLibraryItem item{
+        QStringLiteral("Ship"), {}, {QStringLiteral("Plan"), QStringLiteral("Build"), QStringLiteral("Test")}};
     const QList<TodoSubtask> subtasks = item.toSubtasks(clock);
     ASSERT_EQ(subtasks.size(), 3);
     for (qsizetype i = 0; i < subtasks.size(); ++i) {

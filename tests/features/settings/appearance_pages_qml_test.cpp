@@ -49,8 +49,8 @@ QuillmereWindow {
     }
 })qml",
                           QUrl(QStringLiteral("qrc:/AppearancePagesTest.qml")));
-        window.reset(qobject_cast<QQuickWindow *>(
-            component.createWithInitialProperties({{QStringLiteral("settings"), QVariant::fromValue(settings.get())}})));
+        window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
+            {{QStringLiteral("settings"), QVariant::fromValue(settings.get())}})));
         ASSERT_TRUE(window) << component.errorString().toStdString();
         ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
     }
@@ -95,7 +95,9 @@ QuillmereWindow {
 TEST_F(AppearancePages, ConfirmedPaletteRepaintsTheAppAtOnce) {
     QQuickItem *page = item(QStringLiteral("appearancePage"));
     ASSERT_TRUE(page);
-    const auto pageColour = [&] { return page->property("background").value<QQuickItem *>()->property("color").value<QColor>(); };
+    const auto pageColour = [&] {
+        return page->property("background").value<QQuickItem *>()->property("color").value<QColor>();
+    };
     EXPECT_EQ(pageColour(), AppPalette::forId(AppColorSchemeId::xilan).pageBackground.toQColor());
 
     // Tapping a preset applies it at once.
@@ -108,7 +110,10 @@ TEST_F(AppearancePages, ConfirmedPaletteRepaintsTheAppAtOnce) {
     ASSERT_TRUE(waitUntil([&] { return depth() == 2 && !stackBusy() && item(QStringLiteral("custom-palette-hex")); }));
     QQuickItem *hex = item(QStringLiteral("custom-palette-hex"));
     EXPECT_EQ(hex->property("text").toString(),
-              QStringLiteral("%1").arg(AppPalette::forId(AppColorSchemeId::night).pageBackground.toArgb32() & 0xFFFFFF, 6, 16, QLatin1Char('0')).toUpper());
+              QStringLiteral("%1")
+                  .arg(AppPalette::forId(AppColorSchemeId::night).pageBackground.toArgb32() & 0xFFFFFF, 6, 16,
+                       QLatin1Char('0'))
+                  .toUpper());
     hex->forceActiveFocus();
     hex->setProperty("text", QString());
     type(QStringLiteral("#f5eedc"));
@@ -117,14 +122,16 @@ TEST_F(AppearancePages, ConfirmedPaletteRepaintsTheAppAtOnce) {
     QQuickItem *editorPage = item(QStringLiteral("custom-palette-confirm"))->parentItem();
     while (editorPage && !editorPage->inherits("QQuickPage")) editorPage = editorPage->parentItem();
     ASSERT_TRUE(editorPage);
-    const QColor draftBackground = editorPage->property("background").value<QQuickItem *>()->property("color").value<QColor>();
+    const QColor draftBackground =
+        editorPage->property("background").value<QQuickItem *>()->property("color").value<QColor>();
     EXPECT_EQ(draftBackground, QColor(0xF5, 0xEE, 0xDC));
     EXPECT_EQ(pageColour(), AppPalette::forId(AppColorSchemeId::night).pageBackground.toQColor());
     EXPECT_EQ(settings->colorSchemeId(), AppColorSchemeId::night);
 
     // The sample item checks off in the preview.
     click(item(QStringLiteral("custom-palette-preview-sample")));
-    EXPECT_EQ(item(QStringLiteral("custom-palette-preview-counter"))->property("text").toString(), QStringLiteral("1/2"));
+    EXPECT_EQ(item(QStringLiteral("custom-palette-preview-counter"))->property("text").toString(),
+              QStringLiteral("1/2"));
 
     click(item(QStringLiteral("custom-palette-confirm")));
     ASSERT_TRUE(waitUntil([&] { return depth() == 1 && !stackBusy(); }));
@@ -141,19 +148,23 @@ TEST_F(AppearancePages, FontDialogAndScaleControls) {
     ASSERT_TRUE(box);
     // "Custom" opens the dialog; a blank name shows the error and keeps it open.
     QMetaObject::invokeMethod(box, "activated", Q_ARG(int, 5));
-    ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("appearance-font-custom-field"), window->contentItem()->parentItem()) != nullptr; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return item(QStringLiteral("appearance-font-custom-field"), window->contentItem()->parentItem()) != nullptr;
+    }));
     QQuickItem *overlayRoot = window->contentItem()->parentItem();
     EXPECT_EQ(box->property("currentIndex").toInt(), 0);
     click(item(QStringLiteral("appearance-font-custom-confirm"), overlayRoot));
     QQuickItem *error = item(QStringLiteral("appearance-font-custom-error"), overlayRoot);
     ASSERT_TRUE(error);
     EXPECT_EQ(error->property("text").toString(), QStringLiteral("Enter a font name"));
-    item(QStringLiteral("appearance-font-custom-field"), overlayRoot)->setProperty("text", QStringLiteral(" DejaVu Serif "));
+    item(QStringLiteral("appearance-font-custom-field"), overlayRoot)
+        ->setProperty("text", QStringLiteral(" DejaVu Serif "));
     click(item(QStringLiteral("appearance-font-custom-confirm"), overlayRoot));
     ASSERT_TRUE(waitUntil([&] { return !item(QStringLiteral("appearance-font-custom-field"), overlayRoot); }));
     EXPECT_EQ(settings->customFontFamily(), QStringLiteral("DejaVu Serif"));
     EXPECT_EQ(box->property("currentIndex").toInt(), 5);
-    EXPECT_EQ(box->property("contentItem").value<QQuickItem *>()->property("text").toString(), QStringLiteral("DejaVu Serif"));
+    EXPECT_EQ(box->property("contentItem").value<QQuickItem *>()->property("text").toString(),
+              QStringLiteral("DejaVu Serif"));
 
     QQuickItem *reset = item(QStringLiteral("appearance-font-scale-reset"));
     QQuickItem *value = item(QStringLiteral("appearance-font-scale-value"));
@@ -198,9 +209,9 @@ TEST_F(AppearancePages, Screenshots) {
     // A dark draft: a near-black background and light text.
     LocalizationState::instance()->setLocalizations(AppLocalizations::english());
     QQuickItem *hex = item(QStringLiteral("custom-palette-hex"));
-    for (const auto &[slot, value] : {std::pair{"custom-palette-slot-pageBackground", "1a1b22"},
-                                      std::pair{"custom-palette-slot-ink", "ece8df"},
-                                      std::pair{"custom-palette-slot-accent", "f0a35e"}}) {
+    for (const auto &[slot, value] :
+         {std::pair{"custom-palette-slot-pageBackground", "1a1b22"}, std::pair{"custom-palette-slot-ink", "ece8df"},
+          std::pair{"custom-palette-slot-accent", "f0a35e"}}) {
         // The chips may sit below the fold of the window.
         QMetaObject::invokeMethod(item(QString::fromLatin1(slot)), "tapped");
         hex->forceActiveFocus();

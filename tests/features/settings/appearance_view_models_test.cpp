@@ -41,9 +41,9 @@ const AppPaletteSeeds kMixed{AppColor::fromArgb32(0xFF102030), AppColor::fromArg
 
 TEST(CustomPaletteHex, ParsesThreeOrSixDigitsAndPrintsSixInUpperCase) {
     const std::pair<const char *, std::optional<std::uint32_t>> cases[] = {
-        {"0f8", 0xFF00FF88},       {"#0F8", 0xFF00FF88},    {" #1b1f1c ", 0xFF1B1F1C}, {"AbCdEf", 0xFFABCDEF},
-        {"", std::nullopt},        {"#", std::nullopt},     {"abcd", std::nullopt},    {"abcde", std::nullopt},
-        {"1234567", std::nullopt}, {"ggg", std::nullopt},   {"##123456", std::nullopt}, {"12 456", std::nullopt},
+        {"0f8", 0xFF00FF88},       {"#0F8", 0xFF00FF88},  {" #1b1f1c ", 0xFF1B1F1C},  {"AbCdEf", 0xFFABCDEF},
+        {"", std::nullopt},        {"#", std::nullopt},   {"abcd", std::nullopt},     {"abcde", std::nullopt},
+        {"1234567", std::nullopt}, {"ggg", std::nullopt}, {"##123456", std::nullopt}, {"12 456", std::nullopt},
         {"+12345", std::nullopt},
     };
     for (const auto &[text, expected] : cases) {
@@ -71,10 +71,8 @@ TEST_F(AppearanceViewModels, HsvFollowsTheSelectedColourAndPicksClamp) {
         double hue, saturation, value;
     };
     const Case cases[] = {
-        {0xFFFF0000, 0, 1, 1},
-        {0xFF00FF00, 120, 1, 1},
-        {0xFF0000FF, 240, 1, 1},
-        {0xFF808080, 0, 0, 128.0 / 255},  // a grey: Qt says hue -1, the editor 0
+        {0xFFFF0000, 0, 1, 1},   {0xFF00FF00, 120, 1, 1},
+        {0xFF0000FF, 240, 1, 1}, {0xFF808080, 0, 0, 128.0 / 255},  // a grey: Qt says hue -1, the editor 0
         {0xFF000000, 0, 0, 0},
     };
     for (const Case &c : cases) {
@@ -250,8 +248,9 @@ TEST_F(AppearanceViewModels, CustomFontRules) {
     QSignalSpy changes(settings.get(), &SettingsController::changed);
     QSignalSpy dialogs(&appearance, &AppearanceSettingsViewModel::customFontDialogRequested);
     const int serif = 2, custom = 5;
-    EXPECT_EQ(appearance.fontFamilies()->data(appearance.fontFamilies()->index(custom), FontFamilyOptionModel::LabelRole),
-              QStringLiteral("Custom"));
+    EXPECT_EQ(
+        appearance.fontFamilies()->data(appearance.fontFamilies()->index(custom), FontFamilyOptionModel::LabelRole),
+        QStringLiteral("Custom"));
 
     // Choosing "Custom" only opens the dialog; cancelling it leaves the family.
     appearance.chooseFontFamily(custom);

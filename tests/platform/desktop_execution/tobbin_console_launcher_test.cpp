@@ -27,25 +27,21 @@ public:
     QList<StartedProcess> started;
 
     bool isWindows() const override { return windows; }
-    QString findExecutable(const QString &name) const override
-    {
+    QString findExecutable(const QString &name) const override {
         return missingPrograms.contains(name) ? QString() : QStringLiteral("/opt/bin/") + name;
     }
     std::optional<QStringList> terminalCommand() const override { return terminal; }
-    QCoro::Task<TobbinProcessRun> run(QString program, QStringList arguments) override
-    {
+    QCoro::Task<TobbinProcessRun> run(QString program, QStringList arguments) override {
         started.append({program, arguments, {}, {}, true});
         TobbinProcessRun copy = answer;  // QCoro moves from what co_return names
         co_return copy;
     }
-    void startDetached(QString program, QStringList arguments, QString workingDirectory, QString outputFile) override
-    {
+    void startDetached(QString program, QStringList arguments, QString workingDirectory, QString outputFile) override {
         started.append({program, arguments, workingDirectory, outputFile, false});
     }
 };
 
-TEST(TobbinConsoleLauncherTest, WorkerLaunchArgsPassOnlyAUsableWorkerId)
-{
+TEST(TobbinConsoleLauncherTest, WorkerLaunchArgsPassOnlyAUsableWorkerId) {
     const QStringList base = {"--interval", "5", "--showlog"};
     struct Case {
         TobbinAgentProvider provider;
@@ -54,18 +50,19 @@ TEST(TobbinConsoleLauncherTest, WorkerLaunchArgsPassOnlyAUsableWorkerId)
     };
     const QList<Case> cases = {
         {TobbinAgentProvider::codex, "w_1.a-b", base + QStringList{"--worker-id", "w_1.a-b", "--provider", "codex"}},
-        {TobbinAgentProvider::cursorAgent, "  w2 ", base + QStringList{"--worker-id", "w2", "--provider", "cursorAgent"}},
+        {TobbinAgentProvider::cursorAgent, "  w2 ",
+         base + QStringList{"--worker-id", "w2", "--provider", "cursorAgent"}},
         {TobbinAgentProvider::codex, "has blank", base + QStringList{"--provider", "codex"}},
         {TobbinAgentProvider::codex, "a&b", base + QStringList{"--provider", "codex"}},
         {TobbinAgentProvider::codex, "", base + QStringList{"--provider", "codex"}},
     };
     for (const Case &c : cases) {
-        EXPECT_EQ(TobbinConsoleLauncher::workerLaunchArgs(c.provider, c.workerId), c.expected) << c.workerId.toStdString();
+        EXPECT_EQ(TobbinConsoleLauncher::workerLaunchArgs(c.provider, c.workerId), c.expected)
+            << c.workerId.toStdString();
     }
 }
 
-TEST(TobbinConsoleLauncherTest, CmdQuotingKeepsEachTextOneToken)
-{
+TEST(TobbinConsoleLauncherTest, CmdQuotingKeepsEachTextOneToken) {
     const QList<std::pair<QString, QString>> cases = {
         {"", "\"\""},
         {"plain", "\"plain\""},
@@ -74,27 +71,26 @@ TEST(TobbinConsoleLauncherTest, CmdQuotingKeepsEachTextOneToken)
     };
     for (const auto &[text, expected] : cases) EXPECT_EQ(TobbinConsoleLauncher::windowsCmdQuoted(text), expected);
 
-    EXPECT_EQ(TobbinConsoleLauncher::windowsConsoleLaunchArguments("C:\\ws\\.tobbin\\tobbin-worker.bat", {"--interval", "5"}),
-              (QStringList{"/c", "start", "\"\"", "\"C:\\ws\\.tobbin\\tobbin-worker.bat\"", "--interval", "5"}));
+    EXPECT_EQ(
+        TobbinConsoleLauncher::windowsConsoleLaunchArguments("C:\\ws\\.tobbin\\tobbin-worker.bat", {"--interval", "5"}),
+        (QStringList{"/c", "start", "\"\"", "\"C:\\ws\\.tobbin\\tobbin-worker.bat\"", "--interval", "5"}));
     EXPECT_EQ(TobbinConsoleLauncher::windowsKeepAliveConsoleArguments("echo hi"),
               (QStringList{"/c", "start", "\"\"", "cmd", "/k", "echo hi"}));
 }
 
-TEST(TobbinConsoleLauncherTest, InteractiveCommandsQuoteTheWorkspaceAndSession)
-{
+TEST(TobbinConsoleLauncherTest, InteractiveCommandsQuoteTheWorkspaceAndSession) {
     const QString prefix = "set PATH=%USERPROFILE%\\.local\\bin;%PATH% && cd /d \"D:\\my work&co\\site\"";
     EXPECT_EQ(TobbinConsoleLauncher::interactiveAgentCliWindowsCommand(TobbinAgentProvider::codex, "th-1",
-                                                                        "D:/my work&co/site"),
+                                                                       "D:/my work&co/site"),
               prefix + " && codex resume \"th-1\"");
     const QString rest = " --force --trust --workspace \"D:\\my work&co\\site\"";
     EXPECT_EQ(TobbinConsoleLauncher::interactiveAgentCliWindowsCommand(TobbinAgentProvider::cursorAgent, "c.2",
-                                                                        "D:/my work&co/site"),
+                                                                       "D:/my work&co/site"),
               prefix + " && (where cursor-agent >nul 2>nul && cursor-agent --resume \"c.2\"" + rest +
                   " || agent --resume \"c.2\"" + rest + ")");
 }
 
-TEST(TobbinConsoleLauncherTest, UnsafeSessionIdsAndWorkspacePathsNeverReachACommandLine)
-{
+TEST(TobbinConsoleLauncherTest, UnsafeSessionIdsAndWorkspacePathsNeverReachACommandLine) {
     QTemporaryDir dir;
     const QString good = dir.path() + "/ws";
     struct Case {
@@ -142,15 +138,15 @@ TEST(TobbinConsoleLauncherTest, UnsafeSessionIdsAndWorkspacePathsNeverReachAComm
     }
 }
 
-TEST(TobbinConsoleLauncherTest, WindowsLaunchStartsTheExportedLauncherThroughCmd)
-{
+TEST(TobbinConsoleLauncherTest, WindowsLaunchStartsTheExportedLauncherThroughCmd) {
     QTemporaryDir dir;
     const QString workspace = dir.path() + "/my ws&x";
     RecordingStarter starter;
     starter.windows = true;
     TobbinConsoleLauncher launcher(starter);
 
-    const QString path = runTask(launcher.launchWorkerInTerminal(" " + workspace + " ", TobbinAgentProvider::codex, "w1"));
+    const QString path =
+        runTask(launcher.launchWorkerInTerminal(" " + workspace + " ", TobbinAgentProvider::codex, "w1"));
 
     EXPECT_EQ(path, workspace + "/.tobbin/tobbin-worker.bat");
     EXPECT_TRUE(QFile::exists(workspace + "/.tobbin/tobbin-worker.ps1"));
@@ -159,18 +155,17 @@ TEST(TobbinConsoleLauncherTest, WindowsLaunchStartsTheExportedLauncherThroughCmd
     EXPECT_EQ(starter.started[0].program, "cmd");
     EXPECT_EQ(starter.started[0].arguments,
               TobbinConsoleLauncher::windowsConsoleLaunchArguments(
-                  QDir::toNativeSeparators(path), {"--interval", "5", "--showlog", "--worker-id", "w1", "--provider", "codex"}));
+                  QDir::toNativeSeparators(path),
+                  {"--interval", "5", "--showlog", "--worker-id", "w1", "--provider", "codex"}));
 
     runTask(launcher.openAgentCliInTerminal(workspace, TobbinAgentProvider::cursorAgent, "chat-1"));
     ASSERT_EQ(starter.started.size(), 2);
-    EXPECT_EQ(starter.started[1].arguments,
-              TobbinConsoleLauncher::windowsKeepAliveConsoleArguments(
-                  TobbinConsoleLauncher::interactiveAgentCliWindowsCommand(TobbinAgentProvider::cursorAgent, "chat-1",
-                                                                           workspace)));
+    EXPECT_EQ(starter.started[1].arguments, TobbinConsoleLauncher::windowsKeepAliveConsoleArguments(
+                                                TobbinConsoleLauncher::interactiveAgentCliWindowsCommand(
+                                                    TobbinAgentProvider::cursorAgent, "chat-1", workspace)));
 }
 
-TEST(TobbinConsoleLauncherTest, AFailedCmdReportsItsErrorOrAFixedText)
-{
+TEST(TobbinConsoleLauncherTest, AFailedCmdReportsItsErrorOrAFixedText) {
     QTemporaryDir dir;
     const QList<std::pair<QString, QString>> cases = {{"  系统找不到指定的文件。\r\n", "系统找不到指定的文件。"},
                                                       {" \n", "无法打开命令行窗口。"}};
@@ -194,13 +189,13 @@ TEST(TobbinConsoleLauncherTest, AFailedCmdReportsItsErrorOrAFixedText)
     }
 }
 
-TEST(TobbinConsoleLauncherTest, WithoutCmdTheWorkerRunsUnderPowerShell7InATerminalOrDetachedWithItsLog)
-{
+TEST(TobbinConsoleLauncherTest, WithoutCmdTheWorkerRunsUnderPowerShell7InATerminalOrDetachedWithItsLog) {
     QTemporaryDir dir;
     const QString workspace = dir.path() + "/ws";
     const QString script = workspace + "/.tobbin/tobbin-worker.ps1";
-    const QStringList pwshArgs = {"-NoProfile", "-ExecutionPolicy", "Bypass", "-File", script,
-                                  "--interval", "5", "--showlog", "--worker-id", "w1", "--provider", "cursorAgent"};
+    const QStringList pwshArgs = {
+        "-NoProfile", "-ExecutionPolicy", "Bypass",      "-File", script,       "--interval",
+        "5",          "--showlog",        "--worker-id", "w1",    "--provider", "cursorAgent"};
     RecordingStarter starter;
     starter.terminal = QStringList{"/usr/bin/xterm", "-e"};
     TobbinConsoleLauncher launcher(starter);
@@ -224,8 +219,7 @@ TEST(TobbinConsoleLauncherTest, WithoutCmdTheWorkerRunsUnderPowerShell7InATermin
     EXPECT_EQ(starter.started.size(), 2);
 }
 
-TEST(TobbinConsoleLauncherTest, WithoutCmdTheAgentSessionOpensWithItsArgumentsWhole)
-{
+TEST(TobbinConsoleLauncherTest, WithoutCmdTheAgentSessionOpensWithItsArgumentsWhole) {
     QTemporaryDir dir;
     const QString workspace = dir.path() + "/my ws&x";
     RecordingStarter starter;
@@ -239,8 +233,8 @@ TEST(TobbinConsoleLauncherTest, WithoutCmdTheAgentSessionOpensWithItsArgumentsWh
     runTask(launcher.openAgentCliInTerminal(workspace, TobbinAgentProvider::codex, "th.1"));
 
     ASSERT_EQ(starter.started.size(), 3);
-    EXPECT_EQ(starter.started[0].arguments, (QStringList{"--", "/opt/bin/agent", "--resume", "chat-1", "--force", "--trust",
-                                                         "--workspace", workspace}));
+    EXPECT_EQ(starter.started[0].arguments, (QStringList{"--", "/opt/bin/agent", "--resume", "chat-1", "--force",
+                                                         "--trust", "--workspace", workspace}));
     EXPECT_EQ(starter.started[1].arguments, (QStringList{"--", "/opt/bin/codex", "resume", "th.1"}));
     EXPECT_EQ(starter.started[2].program, "/opt/bin/codex");
     EXPECT_EQ(starter.started[2].outputFile, workspace + "/.tobbin/logs/agent-session.console.txt");

@@ -22,21 +22,19 @@
 
 namespace {
 
-QString findPwsh()
-{
+QString findPwsh() {
     const QString found = QStandardPaths::findExecutable(QStringLiteral("pwsh"));
     if (!found.isEmpty()) return found;
-    return QStandardPaths::findExecutable(QStringLiteral("pwsh"), {QDir::homePath() + QStringLiteral("/.dotnet/tools")});
+    return QStandardPaths::findExecutable(QStringLiteral("pwsh"),
+                                          {QDir::homePath() + QStringLiteral("/.dotnet/tools")});
 }
 
-QByteArray readBytes(const QString &path)
-{
+QByteArray readBytes(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-void writeBytes(const QString &path, const QByteArray &bytes)
-{
+void writeBytes(const QString &path, const QByteArray &bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
@@ -49,8 +47,8 @@ struct TaskOptions {
     std::optional<QString> resumeSessionId;
 };
 
-QByteArray taskText(const QString &id, const QString &title, TobbinAgentProvider provider, const TaskOptions &options = {})
-{
+QByteArray taskText(const QString &id, const QString &title, TobbinAgentProvider provider,
+                    const TaskOptions &options = {}) {
     TobbinMailboxTask task;
     task.taskId = id;
     task.title = title;
@@ -63,14 +61,12 @@ QByteArray taskText(const QString &id, const QString &title, TobbinAgentProvider
     return TobbinMailboxProtocol::encodeTask(task).toUtf8();
 }
 
-TobbinMailboxResult resultOf(const QString &path)
-{
+TobbinMailboxResult resultOf(const QString &path) {
     return TobbinMailboxProtocol::decodeResult(QString::fromUtf8(readBytes(path)));
 }
 
 // The argument lists the fake agent recorded, one list a run.
-QList<QStringList> recordedRuns(const QString &path)
-{
+QList<QStringList> recordedRuns(const QString &path) {
     QList<QStringList> runs;
     QStringList current;
     const QByteArray bytes = readBytes(path);
@@ -89,8 +85,7 @@ QList<QStringList> recordedRuns(const QString &path)
     return runs;
 }
 
-bool processAlive(qint64 pid)
-{
+bool processAlive(qint64 pid) {
     // A killed child whose parent died lingers as a zombie until it is reaped; that is not running.
     const QByteArray stat = readBytes(QStringLiteral("/proc/%1/stat").arg(pid));
     if (stat.isEmpty()) return ::kill(pid_t(pid), 0) == 0;
@@ -104,12 +99,12 @@ class WorkerRun {
 public:
     WorkerRun(const QString &pwsh, TobbinAgentProvider provider, QStringList arguments, bool signedIn = true,
               bool withAgents = true)
-        : m_pwsh(pwsh), m_arguments(std::move(arguments))
-    {
+        : m_pwsh(pwsh), m_arguments(std::move(arguments)) {
         for (const char *name : {"codex", "cursor-agent"}) {
             if (!withAgents) break;
             const QString path = bin() + QLatin1Char('/') + QLatin1String(name);
-            writeBytes(path, readBytes(QStringLiteral(QUILLMERE_SOURCE_DIR "/tests/platform/desktop_execution/fake_agent.sh")));
+            writeBytes(path, readBytes(QStringLiteral(QUILLMERE_SOURCE_DIR
+                                                      "/tests/platform/desktop_execution/fake_agent.sh")));
             QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         }
         QDir().mkpath(bin());
@@ -120,8 +115,7 @@ public:
         runTask(TobbinWorkerScript::exportWorkerScript(mailbox(), provider));
     }
 
-    ~WorkerRun()
-    {
+    ~WorkerRun() {
         if (m_process && m_process->state() != QProcess::NotRunning) {
             ::kill(-pid_t(m_process->processId()), SIGKILL);
             m_process->waitForFinished(5000);
@@ -136,8 +130,7 @@ public:
     QString record() const { return root() + QStringLiteral("/record"); }
     QString heartbeat() const { return mailbox() + QStringLiteral("/worker.w1.heartbeat"); }
 
-    void start()
-    {
+    void start() {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"OPENAI_API_KEY", "CURSOR_API_KEY", "CODEX_HOME", "USERPROFILE"}) env.remove(name);
         env.insert("HOME", home());
@@ -160,20 +153,18 @@ public:
         ASSERT_TRUE(m_process->waitForStarted(10000));
     }
 
-    QString output()
-    {
+    QString output() {
         m_output += QString::fromUtf8(m_process->readAll());
         return m_output;
     }
 
-    bool waitForOutput(const QString &text, int milliseconds = 60000)
-    {
-        return waitUntil([&] { return output().contains(text) || m_process->state() == QProcess::NotRunning; }, milliseconds) &&
+    bool waitForOutput(const QString &text, int milliseconds = 60000) {
+        return waitUntil([&] { return output().contains(text) || m_process->state() == QProcess::NotRunning; },
+                         milliseconds) &&
                output().contains(text);
     }
 
-    bool waitForExit(int milliseconds = 60000)
-    {
+    bool waitForExit(int milliseconds = 60000) {
         const bool exited = waitUntil([&] { return m_process->state() == QProcess::NotRunning; }, milliseconds);
         output();
         return exited;
@@ -183,8 +174,7 @@ public:
 
     void stopWithCtrlC() { ::kill(-pid_t(m_process->processId()), SIGINT); }
 
-    TobbinMailboxResult waitForResult(const QString &mailboxPath, const QString &id, int milliseconds = 60000)
-    {
+    TobbinMailboxResult waitForResult(const QString &mailboxPath, const QString &id, int milliseconds = 60000) {
         const QString path = mailboxPath + "/results/" + id + ".result";
         waitUntil([&] { return QFile::exists(path) || m_process->state() == QProcess::NotRunning; }, milliseconds);
         return resultOf(path);
@@ -201,27 +191,23 @@ private:
 
 class TobbinWorkerScriptPwshTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         m_pwsh = findPwsh();
         if (m_pwsh.isEmpty()) GTEST_SKIP() << "pwsh (PowerShell 7) is not on PATH: the worker script tests need it";
     }
 
-    QStringList workerArgs(const QString &provider) const
-    {
+    QStringList workerArgs(const QString &provider) const {
         return {"--interval", "0.2", "--provider", provider, "--worker-id", "w1"};
     }
 
     QString m_pwsh;
 };
 
-TEST_F(TobbinWorkerScriptPwshTest, ServesTasksOfItsOwnAndSessionMailboxesAndStopsCleanly)
-{
+TEST_F(TobbinWorkerScriptPwshTest, ServesTasksOfItsOwnAndSessionMailboxesAndStopsCleanly) {
     WorkerRun run(m_pwsh, TobbinAgentProvider::codex, workerArgs("codex"));
     const QString inbox = run.mailbox() + "/inbox/";
     const QString hostile = "--sandbox read-only \"quoted\" 'single' & echo pwned | %PATH% $(whoami) `n;\nsecond line";
-    writeBytes(inbox + "101.task", taskText("101", "Fix the build", TobbinAgentProvider::codex,
-                                            {"Be brief.", "w1"}));
+    writeBytes(inbox + "101.task", taskText("101", "Fix the build", TobbinAgentProvider::codex, {"Be brief.", "w1"}));
     writeBytes(inbox + "102.task", taskText("102", "Someone else's", TobbinAgentProvider::codex, {{}, "w2"}));
     writeBytes(inbox + "103.task", taskText("103", hostile, TobbinAgentProvider::codex));
     writeBytes(inbox + "104.task", taskText("104", "Needs Cursor", TobbinAgentProvider::cursorAgent));
@@ -239,8 +225,9 @@ TEST_F(TobbinWorkerScriptPwshTest, ServesTasksOfItsOwnAndSessionMailboxesAndStop
     EXPECT_FALSE(done.resumeAvailable);
     EXPECT_EQ(done.logPath, run.mailbox() + "/logs/101.log");
     const QString log = QString::fromUtf8(readBytes(run.mailbox() + "/logs/101.log"));
-    EXPECT_TRUE(log.startsWith("{\"type\":\"prompt\",\"title\":\"Fix the build\",\"content\":\"Be brief.\\n\\nFix the build\","
-                               "\"agent_provider\":\"codex\"}\n{\"type\":\"thread.started\""))
+    EXPECT_TRUE(
+        log.startsWith("{\"type\":\"prompt\",\"title\":\"Fix the build\",\"content\":\"Be brief.\\n\\nFix the build\","
+                       "\"agent_provider\":\"codex\"}\n{\"type\":\"thread.started\""))
         << log.toStdString();
     EXPECT_TRUE(log.contains("\"agent_message\",\"text\":\"fake agent done\""));
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(run.mailbox() + "/running/101.task"); }, 10000));
@@ -253,14 +240,15 @@ TEST_F(TobbinWorkerScriptPwshTest, ServesTasksOfItsOwnAndSessionMailboxesAndStop
     EXPECT_EQ(notReady.status, "failed");
     EXPECT_EQ(notReady.exitCode, 127);
     EXPECT_EQ(notReady.summary, "Cursor Agent 未就绪，请重启 Worker 完成安装与登录。");
-    EXPECT_TRUE(readBytes(run.mailbox() + "/logs/104.log").endsWith("\nCursor Agent 未就绪，请重启 Worker 并完成安装/登录。"));
+    EXPECT_TRUE(
+        readBytes(run.mailbox() + "/logs/104.log").endsWith("\nCursor Agent 未就绪，请重启 Worker 并完成安装/登录。"));
     EXPECT_TRUE(run.waitForOutput("[failed] 104：Cursor Agent 未安装或未登录"));
     EXPECT_TRUE(run.waitForOutput("[skip] 105：已有执行在进行中，保留这份副本等下一轮"));
 
     const QList<QStringList> runs = recordedRuns(run.record() + "/codex.args");
     const QString workspace = run.workspace();
-    const QStringList execPrefix = {"exec", "-C", workspace, "--sandbox", "danger-full-access", "-c",
-                                    "approval_policy=\"never\"", "--json"};
+    const QStringList execPrefix = {
+        "exec", "-C", workspace, "--sandbox", "danger-full-access", "-c", "approval_policy=\"never\"", "--json"};
     EXPECT_TRUE(runs.contains(execPrefix + QStringList{"--", "Be brief.\n\nFix the build"}));
     EXPECT_TRUE(runs.contains(execPrefix + QStringList{"--", hostile}));
 
@@ -270,7 +258,8 @@ TEST_F(TobbinWorkerScriptPwshTest, ServesTasksOfItsOwnAndSessionMailboxesAndStop
                                .section('"', 0, 0);
     ASSERT_FALSE(thread.isEmpty());
     const QString session = TobbinSessionMailbox::forWorkspace(run.workspace(), thread).directoryPath();
-    writeBytes(session + "/inbox/101.task.tmp", taskText("101", "Fix the build", TobbinAgentProvider::codex, {{}, {}, thread}));
+    writeBytes(session + "/inbox/101.task.tmp",
+               taskText("101", "Fix the build", TobbinAgentProvider::codex, {{}, {}, thread}));
     QFile::rename(session + "/inbox/101.task.tmp", session + "/inbox/101.task");
     // A requeue that asks for a fresh start carries no session id and starts afresh.
     writeBytes(session + "/inbox/106.task", taskText("106", "Start over", TobbinAgentProvider::codex));
@@ -297,8 +286,7 @@ TEST_F(TobbinWorkerScriptPwshTest, ServesTasksOfItsOwnAndSessionMailboxesAndStop
     EXPECT_FALSE(QFile::exists(run.mailbox() + "/.worker.w1.heartbeat.tmp"));
 }
 
-TEST_F(TobbinWorkerScriptPwshTest, AnInterruptEndsTheAgentAndItsChildrenWithinSeconds)
-{
+TEST_F(TobbinWorkerScriptPwshTest, AnInterruptEndsTheAgentAndItsChildrenWithinSeconds) {
     WorkerRun run(m_pwsh, TobbinAgentProvider::cursorAgent, workerArgs("cursor"));
     writeBytes(run.mailbox() + "/inbox/201.task", taskText("201", "fake:long", TobbinAgentProvider::cursorAgent));
     run.start();
@@ -321,15 +309,15 @@ TEST_F(TobbinWorkerScriptPwshTest, AnInterruptEndsTheAgentAndItsChildrenWithinSe
     EXPECT_FALSE(QFile::exists(run.mailbox() + "/control/201.interrupt"));
     EXPECT_TRUE(run.waitForOutput("[interrupt] 201：收到中断请求，结束本次执行进程"));
     for (const QByteArray &pid : readBytes(pids).trimmed().split(' ')) {
-        EXPECT_TRUE(waitUntil([&] { return !processAlive(pid.toLongLong()); }, 3000)) << "still running: " << pid.constData();
+        EXPECT_TRUE(waitUntil([&] { return !processAlive(pid.toLongLong()); }, 3000))
+            << "still running: " << pid.constData();
     }
     const QList<QStringList> runs = recordedRuns(run.record() + "/cursor-agent.args");
-    EXPECT_TRUE(runs.contains(QStringList{"--print", "--output-format", "stream-json", "--force", "--trust", "--workspace",
-                                          run.workspace(), "--", "fake:long"}));
+    EXPECT_TRUE(runs.contains(QStringList{"--print", "--output-format", "stream-json", "--force", "--trust",
+                                          "--workspace", run.workspace(), "--", "fake:long"}));
 }
 
-TEST_F(TobbinWorkerScriptPwshTest, AWorkerWhoseAgentIsNotReadyStopsBeforeItsLoop)
-{
+TEST_F(TobbinWorkerScriptPwshTest, AWorkerWhoseAgentIsNotReadyStopsBeforeItsLoop) {
     struct Case {
         const char *name;
         QStringList arguments;
@@ -338,42 +326,57 @@ TEST_F(TobbinWorkerScriptPwshTest, AWorkerWhoseAgentIsNotReadyStopsBeforeItsLoop
         QStringList expectedLines;
     };
     const QList<Case> cases = {
-        {"codex signed out", {"--provider", "codex"}, false, true,
-         {"当前不是交互式终端，无法自动登录；请先手动执行 codex login。", "当前选择的 Codex 未就绪，请完成安装与登录。"}},
-        {"cursor signed out", {"--provider", "Cursor"}, false, true,
+        {"codex signed out",
+         {"--provider", "codex"},
+         false,
+         true,
+         {"当前不是交互式终端，无法自动登录；请先手动执行 codex login。",
+          "当前选择的 Codex 未就绪，请完成安装与登录。"}},
+        {"cursor signed out",
+         {"--provider", "Cursor"},
+         false,
+         true,
          {"Cursor Agent 尚未登录。", "当前选择的 Cursor Agent 未就绪，请完成安装与登录。"}},
         // Nobody can answer: nothing is installed.
-        {"codex missing", {"--provider", "CODEX"}, true, false,
-         {"当前不是交互式终端，无法询问：是否现在安装 Codex CLI？", "已跳过 Codex 安装。", "当前选择的 Codex 未就绪，请完成安装与登录。"}},
+        {"codex missing",
+         {"--provider", "CODEX"},
+         true,
+         false,
+         {"当前不是交互式终端，无法询问：是否现在安装 Codex CLI？", "已跳过 Codex 安装。",
+          "当前选择的 Codex 未就绪，请完成安装与登录。"}},
         {"unknown provider", {"--provider", "gemini"}, true, true, {"未知执行器「gemini」，请使用 cursor 或 codex。"}},
         {"missing value", {"--worker-id"}, true, true, {"缺少 --worker-id"}},
     };
     // Started side by side: each pays PowerShell's start-up once, together.
     std::vector<std::unique_ptr<WorkerRun>> runs;
     for (const Case &c : cases) {
-        runs.push_back(std::make_unique<WorkerRun>(m_pwsh, TobbinAgentProvider::codex, c.arguments, c.signedIn, c.withAgents));
+        runs.push_back(
+            std::make_unique<WorkerRun>(m_pwsh, TobbinAgentProvider::codex, c.arguments, c.signedIn, c.withAgents));
         runs.back()->start();
     }
     for (size_t i = 0; i < runs.size(); ++i) {
         WorkerRun &run = *runs[i];
         ASSERT_TRUE(run.waitForExit()) << cases[i].name;
         EXPECT_EQ(run.exitCode(), 1) << cases[i].name;
-        for (const QString &line : cases[i].expectedLines) EXPECT_TRUE(run.output().contains(line)) << cases[i].name << "\n" << run.output().toStdString();
+        for (const QString &line : cases[i].expectedLines)
+            EXPECT_TRUE(run.output().contains(line)) << cases[i].name << "\n" << run.output().toStdString();
         EXPECT_FALSE(run.output().contains("Worker 已启动")) << cases[i].name;
-        EXPECT_TRUE(QDir(run.mailbox()).entryList({"*.heartbeat"}, QDir::Files | QDir::Hidden).isEmpty()) << cases[i].name;
+        EXPECT_TRUE(QDir(run.mailbox()).entryList({"*.heartbeat"}, QDir::Files | QDir::Hidden).isEmpty())
+            << cases[i].name;
     }
 }
 
-TEST_F(TobbinWorkerScriptPwshTest, CodexTrustCountsOnlyALineInsideThisWorkspacesTable)
-{
+TEST_F(TobbinWorkerScriptPwshTest, CodexTrustCountsOnlyALineInsideThisWorkspacesTable) {
     struct Case {
         const char *name;
         QByteArray config;  // "WS" stands for the workspace path
         QByteArray expected;
     };
     const QList<Case> cases = {
-        {"trust under another project", "[projects.\"WS\"]\nmodel = \"x\"\n\n[projects.\"/elsewhere\"]\ntrust_level = \"trusted\"\n",
-         "[projects.\"WS\"]\ntrust_level = \"trusted\"\nmodel = \"x\"\n\n[projects.\"/elsewhere\"]\ntrust_level = \"trusted\""},
+        {"trust under another project",
+         "[projects.\"WS\"]\nmodel = \"x\"\n\n[projects.\"/elsewhere\"]\ntrust_level = \"trusted\"\n",
+         "[projects.\"WS\"]\ntrust_level = \"trusted\"\nmodel = \"x\"\n\n[projects.\"/elsewhere\"]\ntrust_level = "
+         "\"trusted\""},
         {"bare header and bare value", "[projects.WS]\ntrust_level = trusted\n",
          "[projects.\"WS\"]\ntrust_level = \"trusted\""},
         {"already trusted", "a = 1\n[projects.\"WS\"]\ntrust_level = \"trusted\"\n",
@@ -384,7 +387,8 @@ TEST_F(TobbinWorkerScriptPwshTest, CodexTrustCountsOnlyALineInsideThisWorkspaces
     for (const Case &c : cases) {
         runs.push_back(std::make_unique<WorkerRun>(m_pwsh, TobbinAgentProvider::codex, workerArgs("codex")));
         QByteArray config = c.config;
-        writeBytes(runs.back()->home() + "/.codex/config.toml", config.replace("WS", runs.back()->workspace().toUtf8()));
+        writeBytes(runs.back()->home() + "/.codex/config.toml",
+                   config.replace("WS", runs.back()->workspace().toUtf8()));
         runs.back()->start();
     }
     for (size_t i = 0; i < runs.size(); ++i) {

@@ -9,20 +9,17 @@
 
 namespace {
 
-QByteArray readBytes(const QString &path)
-{
+QByteArray readBytes(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return "<missing " + path.toUtf8() + ">";
     return file.readAll();
 }
 
-QString goldenPath(const QString &name)
-{
+QString goldenPath(const QString &name) {
     return QStringLiteral(QUILLMERE_SOURCE_DIR "/tests/platform/desktop_execution/golden/") + name;
 }
 
-TEST(TobbinWorkerScriptTest, ExportWritesTheGoldenTextsAndTheMailboxTree)
-{
+TEST(TobbinWorkerScriptTest, ExportWritesTheGoldenTextsAndTheMailboxTree) {
     for (const auto provider : {TobbinAgentProvider::codex, TobbinAgentProvider::cursorAgent}) {
         QTemporaryDir workspace;
         const QString mailbox = workspace.path() + QStringLiteral("/.tobbin");
@@ -42,8 +39,7 @@ TEST(TobbinWorkerScriptTest, ExportWritesTheGoldenTextsAndTheMailboxTree)
     }
 }
 
-TEST(TobbinWorkerScriptTest, ExportReplacesScriptsButKeepsAUsersIgnoreFile)
-{
+TEST(TobbinWorkerScriptTest, ExportReplacesScriptsButKeepsAUsersIgnoreFile) {
     QTemporaryDir workspace;
     const QString mailbox = workspace.path() + QStringLiteral("/.tobbin");
     QDir().mkpath(mailbox);
@@ -58,11 +54,11 @@ TEST(TobbinWorkerScriptTest, ExportReplacesScriptsButKeepsAUsersIgnoreFile)
     EXPECT_EQ(readBytes(mailbox + QStringLiteral("/tobbin-worker.ps1")), TobbinWorkerScript::scriptBytes());
     EXPECT_EQ(readBytes(mailbox + QStringLiteral("/tobbin-worker.bat")), TobbinWorkerScript::launcherBytes());
     EXPECT_EQ(readBytes(mailbox + QStringLiteral("/selected_provider")), "codex\n");
-    EXPECT_EQ(readBytes(mailbox + QStringLiteral("/.gitignore")), "old text that is longer than some of the new files\n");
+    EXPECT_EQ(readBytes(mailbox + QStringLiteral("/.gitignore")),
+              "old text that is longer than some of the new files\n");
 }
 
-TEST(TobbinWorkerScriptTest, ExportIntoAnUnwritablePlaceRaisesAStateError)
-{
+TEST(TobbinWorkerScriptTest, ExportIntoAnUnwritablePlaceRaisesAStateError) {
     QTemporaryDir workspace;
     QFile blocker(workspace.path() + QStringLiteral("/.tobbin"));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));  // a file where the mailbox folder should be
