@@ -46,6 +46,24 @@ PocketBaseAccountRoutes::PocketBaseAccountRoutes(PocketBaseEmulator &server) : m
         return Response::json(m_server.authReply(*userId));
     });
 
+    m_server.addRoute("POST", QStringLiteral("/api/quillmere/claim-tobbin"), [this](const Request &r) {
+        if (!r.auth) return unauthorized();
+        const QString taskId = field(r, "taskId");
+        const QString executionId = field(r, "executionId");
+        const QString deviceId = field(r, "deviceId");
+        if (taskId.isEmpty() || executionId.isEmpty() || deviceId.isEmpty())
+            return Response::error(400, QStringLiteral("taskId, executionId and deviceId are required."));
+        const std::pair<QString, QString> claimer{deviceId, field(r, "workerId")};
+        const QString key = idOf(*r.auth) + QLatin1Char('/') + taskId;
+        const auto held = m_claims.constFind(key);
+        if (held != m_claims.cend() && *held != claimer)
+            return Response::error(409, QStringLiteral("NOT_CLAIMABLE: 任务已被领取。"));
+        m_claims.insert(key, claimer);
+        return Response::json(QJsonObject{{QStringLiteral("taskId"), taskId},
+                                          {QStringLiteral("executionId"), executionId},
+                                          {QStringLiteral("status"), QStringLiteral("claimed")}});
+    });
+
     m_server.addRoute("GET", QStringLiteral("/api/quillmere/auth/providers"), [](const Request &r) {
         if (!r.auth) return unauthorized();
         return Response::json(providersOf(*r.auth));
