@@ -93,7 +93,8 @@ QCoro::Task<QString> TobbinDispatch::queueTobbinTask(Todo todo, std::optional<To
     update.targetAgentProvider = tobbinAgentProviderName(target->agentProvider);
     update.targetSystemPrompt = target->systemPrompt;
     m_parts.todos->setExecutionState(todo.id, QStringLiteral("queued"),
-                                     QStringLiteral("已加入云端执行队列，等待「") + label + QStringLiteral("」领取。"), update);
+                                     QStringLiteral("已加入云端执行队列，等待「") + label + QStringLiteral("」领取。"),
+                                     update);
     if (m_parts.reminders && m_parts.settings->tobbinResultNotifications()) ensurePermissionsQuietly(m_parts.reminders);
 
     const Todo current = m_parts.todos->todoById(todo.id).value_or(todo);
@@ -143,7 +144,7 @@ QCoro::Task<bool> TobbinDispatch::isTodoRunningInLocalWorker(TobbinWorker worker
 }
 
 QCoro::Task<TobbinEnqueueDecision> TobbinDispatch::enqueueToLocalMailbox(Todo todo, TobbinWorker worker,
-                                                                          std::optional<QString> conversationId) {
+                                                                         std::optional<QString> conversationId) {
     if (!worker.hasLocalWorkspace()) throw AppError(AppErrorCode::workerNoWorkspace);
 
     std::optional<TodoCategory> list;
@@ -283,7 +284,8 @@ QCoro::Task<> TobbinDispatch::claimQueuedForWorker(TobbinWorker worker) {
         QSet<QString> known, online;
         for (const TobbinWorker &k : m_parts.settings->tobbinWorkers()) known.insert(k.id);
         for (const TobbinWorker &o : m_parts.settings->onlineLocalTobbinWorkers()) online.insert(o.id);
-        const QSet<QString> pendingResults = co_await service->readPendingResultTaskIds(w, worker.agentProvider, worker.id);
+        const QSet<QString> pendingResults =
+            co_await service->readPendingResultTaskIds(w, worker.agentProvider, worker.id);
 
         for (const Todo &todo : candidates) {
             if (!*alive) co_return;
@@ -333,7 +335,8 @@ QCoro::Task<> TobbinDispatch::claimAndEnqueue(Todo todo, TobbinWorker worker) {
     const auto alive = m_alive;
     try {
         const QString deviceId = co_await m_parts.deviceIdentity->currentId();
-        const QString executionId = QStringLiteral("exec_") + QString::number(m_parts.clock->nowUtc().millisSinceEpoch());
+        const QString executionId =
+            QStringLiteral("exec_") + QString::number(m_parts.clock->nowUtc().millisSinceEpoch());
         const TobbinClaimResult result = co_await claimWithTimeout(gateway, deviceId, executionId, todo.id, worker.id);
         if (!*alive) co_return;
         const TobbinEnqueueDecision decision = co_await enqueueToLocalMailbox(todo, worker, executionId);
@@ -342,13 +345,15 @@ QCoro::Task<> TobbinDispatch::claimAndEnqueue(Todo todo, TobbinWorker worker) {
         if (!*alive) co_return;
         const bool resumes = stored && stored->sessionFor(agentFor(todo, worker)).has_value();
         const QString label = workerLabel(worker);
-        m_parts.todos->setExecutionState(result.taskId, QStringLiteral("queued"),
-                                         resumes ? QStringLiteral("已由「") + label + QStringLiteral("」领取，将在已有 Agent 会话中继续执行。")
-                                                 : QStringLiteral("已由「") + label + QStringLiteral("」领取，等待本机创建新会话。"));
+        m_parts.todos->setExecutionState(
+            result.taskId, QStringLiteral("queued"),
+            resumes ? QStringLiteral("已由「") + label + QStringLiteral("」领取，将在已有 Agent 会话中继续执行。")
+                    : QStringLiteral("已由「") + label + QStringLiteral("」领取，等待本机创建新会话。"));
         co_await flushTodoExecutionSync(result.taskId);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
-        if (!TobbinClaimGateway::isRefusal(errorText(error))) logFailure(QStringLiteral("Tobbin claim failed: "), error);
+        if (!TobbinClaimGateway::isRefusal(errorText(error)))
+            logFailure(QStringLiteral("Tobbin claim failed: "), error);
     }
 }
 
@@ -394,7 +399,8 @@ QCoro::Task<> TobbinDispatch::checkTobbinInterruptTimeouts() {
         if (!todo.isTobbinTask || todo.deletedAt || todo.tobbinExecutionStatus != QStringLiteral("running")) continue;
         if (!todo.tobbinInterruptRequestedAt) continue;
         if (todo.tobbinInterruptRequestedAt->microsTo(now) < kInterruptAnswerMicros) continue;
-        if (const auto current = m_parts.todos->todoById(todo.id); current && m_parts.todos->markTobbinInterruptUnresponsive(*current))
+        if (const auto current = m_parts.todos->todoById(todo.id);
+            current && m_parts.todos->markTobbinInterruptUnresponsive(*current))
             changed.insert(todo.id);
     }
     if (!changed.isEmpty()) co_await flushTodoExecutionSyncBatch(changed);
@@ -450,8 +456,8 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResults() {
 }
 
 QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker,
-                                                              QList<TobbinCompletionNotice> *completions,
-                                                              QList<TobbinResultNotice> *results) {
+                                                             QList<TobbinCompletionNotice> *completions,
+                                                             QList<TobbinResultNotice> *results) {
     // One reader per worker: the manual status check and the poll must never consume the same
     // results twice.
     if (m_busyWorkers.contains(worker.id)) co_return;
@@ -484,7 +490,8 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker
             for (const QString &id : own.runningTaskIds) {
                 const auto todo = todos.todoById(id);
                 if (!todo || todo->tobbinExecutionStatus == QStringLiteral("running")) continue;
-                todos.setExecutionState(id, QStringLiteral("running"), QStringLiteral("「") + worker.name + QStringLiteral("」正在执行。"));
+                todos.setExecutionState(id, QStringLiteral("running"),
+                                        QStringLiteral("「") + worker.name + QStringLiteral("」正在执行。"));
                 changed.insert(id);
             }
         }
@@ -496,7 +503,8 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker
             changed.insert(id);
         }
 
-        const QList<TobbinConsumedResult> consumed = co_await service->consumeResults(w, worker.agentProvider, worker.id);
+        const QList<TobbinConsumedResult> consumed =
+            co_await service->consumeResults(w, worker.agentProvider, worker.id);
         for (const TobbinConsumedResult &item : consumed) {
             if (!*alive) co_return;
             const TobbinMailboxResult &result = item.result;
@@ -506,7 +514,8 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker
             const TobbinExecutionRun run = co_await service->recordConversationRun(agent, result, w);
             const QString session = result.sessionId.value_or(QString()).trimmed();
             if (!session.isEmpty()) {
-                TobbinLocalExecutionState state = (co_await m_parts.executionStore->loadFor(result.taskId)).value_or(TobbinLocalExecutionState{});
+                TobbinLocalExecutionState state =
+                    (co_await m_parts.executionStore->loadFor(result.taskId)).value_or(TobbinLocalExecutionState{});
                 if (agent == TobbinAgentProvider::codex)
                     state.codexThreadId = session;
                 else
@@ -522,7 +531,8 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker
             update.resumeAvailable = result.resumeAvailable;
             update.appendRun = run;
             todos.setExecutionState(result.taskId, result.status, result.summary, update);
-            if (result.status == QStringLiteral("interrupted")) co_await service->clearInterruptRequest(w, result.taskId);
+            if (result.status == QStringLiteral("interrupted"))
+                co_await service->clearInterruptRequest(w, result.taskId);
             // The file goes only now: a failure before this point leaves the result for the next pass.
             co_await service->confirmResultConsumed(item);
             changed.insert(result.taskId);
@@ -602,7 +612,8 @@ QCoro::Task<> TobbinDispatch::publishWorkerPresence(TobbinMailboxSnapshot snapsh
     record.inboxTaskCount = snapshot.inboxTaskIds.size();
     record.workerId = worker.id;
     record.workerName = worker.name;
-    co_await engine->queueUpsert(QStringLiteral("tobbin_worker"), record.toJson(), deviceId + QStringLiteral("__") + worker.id);
+    co_await engine->queueUpsert(QStringLiteral("tobbin_worker"), record.toJson(),
+                                 deviceId + QStringLiteral("__") + worker.id);
     if (*alive) m_host.scheduleDebouncedSync();
 }
 
@@ -627,7 +638,8 @@ QCoro::Task<> TobbinDispatch::notifyTobbinResult(std::optional<TobbinResultNotic
                         todo->tobbinExecutionStatus == QStringLiteral("requiresAttention");
     const AppLocalizations &l10n = m_host.currentL10n();
     const QString name = supervisorName();
-    const QString title = failed ? l10n.tobbinResultNotificationFailedTitle(name) : l10n.tobbinResultNotificationDoneTitle(name);
+    const QString title =
+        failed ? l10n.tobbinResultNotificationFailedTitle(name) : l10n.tobbinResultNotificationDoneTitle(name);
     const QString body = failed ? l10n.tobbinResultNotificationFailedBody(notice->title)
                                 : l10n.tobbinResultNotificationDoneBody(notice->title);
     try {
@@ -644,7 +656,8 @@ QCoro::Task<> TobbinDispatch::notifyTobbinResultsFromSync(QList<Todo> todos, QHa
         if (!todo.isTobbinTask || !finishedStatus(todo.tobbinExecutionStatus)) continue;
         const auto before = previous.constFind(todo.id);
         if (before == previous.cend() || before->tobbinExecutionStatus == todo.tobbinExecutionStatus) continue;
-        notices.append(TobbinResultNotice{todo.id, todo.title, todo.tobbinExecutionEndedAt.value_or(m_parts.clock->nowUtc())});
+        notices.append(
+            TobbinResultNotice{todo.id, todo.title, todo.tobbinExecutionEndedAt.value_or(m_parts.clock->nowUtc())});
     }
     auto notify = notifyTobbinResult(newestTobbinResultNotice(notices));
     co_await notify;

@@ -17,7 +17,8 @@ public:
         claimed.append(taskId);
         lastWorkerId = workerId;
         if (refusals.contains(taskId)) throw StateError(refusals.value(taskId));
-        const QJsonObject reply{{"taskId", grantsOther.value(taskId, taskId)}, {"executionId", executionId}, {"status", "claimed"}};
+        const QJsonObject reply{
+            {"taskId", grantsOther.value(taskId, taskId)}, {"executionId", executionId}, {"status", "claimed"}};
         co_return readReply(reply, taskId, executionId);
     }
 };
@@ -45,13 +46,19 @@ TEST_F(DispatchClaim, TheFirstOnlineLocalWorkerClaimsInQueueOrderAndWritesEachTa
     const TobbinWorker b = addWorker("B", QString("b"));
     beat(a, "a", 1);
     beat(b, "b", 1);
-    queued("1");                                                         // untargeted: only A, the first online local worker
-    queued("2", [&](Todo &t) { t.tobbinTargetWorkerId = a.id; });        // targeted first
+    queued("1");                                                   // untargeted: only A, the first online local worker
+    queued("2", [&](Todo &t) { t.tobbinTargetWorkerId = a.id; });  // targeted first
     queued("3", [&](Todo &t) { t.tobbinTargetWorkerId = b.id; });
-    queued("4", [&](Todo &t) { t.tobbinTargetWorkerId = a.id; t.tobbinPaused = true; });
-    queued("5", [&](Todo &t) { t.tobbinTargetWorkerId = a.id; t.tobbinInterruptRequestedAt = clock->now(); });
-    runTask(executionStore.saveFor("3", {.cursorSessionId = QString("cs"), .codexThreadId = std::nullopt,
-                                         .lastAgentProvider = std::nullopt}));
+    queued("4", [&](Todo &t) {
+        t.tobbinTargetWorkerId = a.id;
+        t.tobbinPaused = true;
+    });
+    queued("5", [&](Todo &t) {
+        t.tobbinTargetWorkerId = a.id;
+        t.tobbinInterruptRequestedAt = clock->now();
+    });
+    runTask(executionStore.saveFor(
+        "3", {.cursorSessionId = QString("cs"), .codexThreadId = std::nullopt, .lastAgentProvider = std::nullopt}));
     const QString exec = "exec_" + QString::number(clock->nowUtc().millisSinceEpoch());
 
     runTask(dispatch->claimQueuedTobbinTasks());
@@ -111,9 +118,18 @@ TEST_F(DispatchClaim, CopiesInTheMailboxDecideBetweenSkippingAndSuperseding) {
 
 TEST_F(DispatchClaim, RefusalsAreSilentAndOtherFailuresAreLoggedAndLeaveTheTodoQueued) {
     const TobbinWorker a = addWorker("A", QString("a"));
-    queued("1", [&](Todo &t) { t.tobbinTargetWorkerId = a.id; t.tobbinExecutionSummary = "waiting"; });
-    queued("2", [&](Todo &t) { t.tobbinTargetWorkerId = a.id; t.tobbinExecutionSummary = "waiting"; });
-    queued("3", [&](Todo &t) { t.tobbinTargetWorkerId = a.id; t.tobbinExecutionSummary = "waiting"; });
+    queued("1", [&](Todo &t) {
+        t.tobbinTargetWorkerId = a.id;
+        t.tobbinExecutionSummary = "waiting";
+    });
+    queued("2", [&](Todo &t) {
+        t.tobbinTargetWorkerId = a.id;
+        t.tobbinExecutionSummary = "waiting";
+    });
+    queued("3", [&](Todo &t) {
+        t.tobbinTargetWorkerId = a.id;
+        t.tobbinExecutionSummary = "waiting";
+    });
     gateway.refusals.insert("1", "NOT_CLAIMABLE: 任务已被领取。");
     gateway.refusals.insert("2", "connection reset");
     gateway.grantsOther.insert("3", "1");  // a reply naming another task is no grant
@@ -146,8 +162,14 @@ TEST_F(DispatchClaim, SyncedSteerAndInterruptRequestsReachTheMailboxWithoutAGate
             edit(t);
         });
     };
-    running("1", [&](Todo &t) { t.tobbinSteerRequestedAt = clock->now(); t.tobbinSteerNote = "  left  "; });
-    running("2", [&](Todo &t) { t.tobbinSteerRequestedAt = clock->now(); t.tobbinSteerNote = "right"; });
+    running("1", [&](Todo &t) {
+        t.tobbinSteerRequestedAt = clock->now();
+        t.tobbinSteerNote = "  left  ";
+    });
+    running("2", [&](Todo &t) {
+        t.tobbinSteerRequestedAt = clock->now();
+        t.tobbinSteerNote = "right";
+    });
     running("3", [&](Todo &t) { t.tobbinInterruptRequestedAt = clock->now(); });
     running("4", [&](Todo &t) { t.tobbinInterruptRequestedAt = clock->now(); });
     runTask(service.requestInterrupt(workspace("a"), "4"));
@@ -164,6 +186,6 @@ TEST_F(DispatchClaim, SyncedSteerAndInterruptRequestsReachTheMailboxWithoutAGate
     }
     EXPECT_EQ(read(mailbox("a") + "/control/1.steer"), "left");
     EXPECT_EQ(read(mailbox("a") + "/control/2.steer"), "right");
-    EXPECT_EQ(host.syncs, 1);  // both steers flushed together
+    EXPECT_EQ(host.syncs, 1);                              // both steers flushed together
     EXPECT_EQ(get("3").tobbinExecutionStatus, "running");  // the worker's answer settles interrupts
 }

@@ -29,7 +29,9 @@ public:
     int failAfterWrites = -1;  // negative: never
 
     QCoro::Task<QList<SyncOperation>> readOutbox() override { return m_inner->readOutbox(); }
-    QCoro::Task<> saveOutbox(QList<SyncOperation> operations) override { return m_inner->saveOutbox(std::move(operations)); }
+    QCoro::Task<> saveOutbox(QList<SyncOperation> operations) override {
+        return m_inner->saveOutbox(std::move(operations));
+    }
     QCoro::Task<> updateOutbox(OutboxEdit edit) override { return m_inner->updateOutbox(std::move(edit)); }
     QCoro::Task<QList<SyncRecord>> readRecords() override { return m_inner->readRecords(); }
     QCoro::Task<> saveRecord(SyncRecord record) override { return m_inner->saveRecord(std::move(record)); }

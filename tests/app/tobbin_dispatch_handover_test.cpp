@@ -10,7 +10,8 @@ TEST_F(DispatchHandOver, SignedOutOrNotHandedOverIsRefusedWithTheSettingsLanguag
     const Todo kept = addTodo("2", [](Todo &t) { t.isTobbinTask = false; });
     host.l10n = &AppLocalizations::forLanguageCode("en");
     host.signedIn = false;
-    EXPECT_EQ(runTask(dispatch->queueTobbinTask(handed)), "Sign in to your sync account first, then you can hand todos to Vidu ZI Vuzaruduze.");
+    EXPECT_EQ(runTask(dispatch->queueTobbinTask(handed)),
+              "Sign in to your sync account first, then you can hand todos to Vidu ZI Vuzaruduze.");
     host.signedIn = true;
     EXPECT_EQ(runTask(dispatch->queueTobbinTask(kept)), "Hand this todo to Vidu ZI Vuzaruduze first.");
     EXPECT_FALSE(get("1").tobbinExecutionStatus.has_value());
@@ -102,7 +103,8 @@ TEST_F(DispatchHandOver, WithoutASyncEngineTheTaskIsStillWrittenButNothingIsQueu
 
 TEST_F(DispatchHandOver, EnqueueingPicksAgentSessionPromptAndListFromTodoAndStore) {
     const TobbinWorker cursor = addWorker("Cursor", QString("ws"), true, TobbinAgentProvider::cursorAgent);
-    runTask(executionStore.saveFor("7", {.cursorSessionId = QString("cs-1"), .codexThreadId = std::nullopt,
+    runTask(executionStore.saveFor("7", {.cursorSessionId = QString("cs-1"),
+                                         .codexThreadId = std::nullopt,
                                          .lastAgentProvider = TobbinAgentProvider::cursorAgent}));
     struct Case {
         const char *name;
@@ -121,7 +123,8 @@ TEST_F(DispatchHandOver, EnqueueingPicksAgentSessionPromptAndListFromTodoAndStor
             t.tobbinTargetAgentProvider = c.targetAgent;
             t.tobbinTargetSystemPrompt = QString("");
         });
-        EXPECT_EQ(runTask(dispatch->enqueueToLocalMailbox(t, cursor, QString("exec_1"))), TobbinEnqueueDecision::enqueue);
+        EXPECT_EQ(runTask(dispatch->enqueueToLocalMailbox(t, cursor, QString("exec_1"))),
+                  TobbinEnqueueDecision::enqueue);
         const QString path = TobbinWorkerService::pendingTaskFilePath(
             workspace("ws"), "7", c.resumes ? std::optional<QString>("cs-1") : std::nullopt);
         ASSERT_TRUE(exists(path)) << c.name;
@@ -146,8 +149,8 @@ TEST_F(DispatchHandOver, EnqueueingReplacesStaleCopiesAndControls) {
     const TobbinWorker w = addWorker("Builder", QString("ws"));
     addTodo("7");
     const QString session = mailbox("ws") + "/sessions/" + TobbinSessionMailbox::encodeSessionSegment("old");
-    task(session, "inbox", "7", w.id);                      // an inbox copy elsewhere: discarded
-    task(mailbox("ws"), "running", "7", "gone_worker");     // a running copy without a live owner: discarded
+    task(session, "inbox", "7", w.id);                   // an inbox copy elsewhere: discarded
+    task(mailbox("ws"), "running", "7", "gone_worker");  // a running copy without a live owner: discarded
     write(mailbox("ws") + "/control/7.interrupt", "x");
     EXPECT_EQ(runTask(dispatch->enqueueToLocalMailbox(get("7"), w)), TobbinEnqueueDecision::enqueue);
     EXPECT_FALSE(exists(session + "/inbox/7.task"));

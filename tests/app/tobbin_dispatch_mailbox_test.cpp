@@ -27,19 +27,29 @@ protected:
 TEST_F(DispatchMailbox, EveryResultTransitionOfOnePass) {
     beat(w, "ws", 10);
     withStatus("11", "queued");
-    task(mailbox("ws"), "running", "11", w.id);         // picked up: running
+    task(mailbox("ws"), "running", "11", w.id);  // picked up: running
     withStatus("12", "running");
-    task(mailbox("ws"), "inbox", "12", w.id);          // in the inbox again: queued
+    task(mailbox("ws"), "inbox", "12", w.id);  // in the inbox again: queued
     withStatus("13", "running");
     withStatus("14", "running");
     withStatus("15", "running", [&](Todo &t) { t.tobbinInterruptRequestedAt = clock->now(); });
     runTask(service.requestInterrupt(workspace("ws"), "15"));
-    result("13", {{"status", "completed"}, {"summary", "all good"}, {"session_id", "  th-1  "},
-                    {"finished_at", "2025-03-07T09:00:05Z"}, {"conversation_id", "c1"}});
-    result("14", {{"status", "failed"}, {"summary", "broke"}, {"finished_at", "2025-03-07T09:00:09Z"}, {"conversation_id", "c2"}});
-    result("15", {{"status", "interrupted"}, {"summary", "halted"}, {"interrupt_stage", "agent"}, {"resume_available", "true"},
-                    {"conversation_id", "c3"}});
-    runTask(executionStore.saveFor("13", {.cursorSessionId = QString("cs"), .codexThreadId = std::nullopt, .lastAgentProvider = std::nullopt}));
+    result("13", {{"status", "completed"},
+                  {"summary", "all good"},
+                  {"session_id", "  th-1  "},
+                  {"finished_at", "2025-03-07T09:00:05Z"},
+                  {"conversation_id", "c1"}});
+    result("14", {{"status", "failed"},
+                  {"summary", "broke"},
+                  {"finished_at", "2025-03-07T09:00:09Z"},
+                  {"conversation_id", "c2"}});
+    result("15", {{"status", "interrupted"},
+                  {"summary", "halted"},
+                  {"interrupt_stage", "agent"},
+                  {"resume_available", "true"},
+                  {"conversation_id", "c3"}});
+    runTask(executionStore.saveFor(
+        "13", {.cursorSessionId = QString("cs"), .codexThreadId = std::nullopt, .lastAgentProvider = std::nullopt}));
 
     pass();
     EXPECT_EQ(get("11").tobbinExecutionStatus, "running");
@@ -126,7 +136,7 @@ TEST_F(DispatchMailbox, PresenceIsPublishedOnAChangeElseEvery15Seconds) {
     clock->advanceSeconds(3);
     publish(1);
     EXPECT_EQ(host.debouncedSyncs, 2);  // 15 s
-    publish(1, {"x"});  // a change of presence goes out at once
+    publish(1, {"x"});                  // a change of presence goes out at once
     EXPECT_EQ(host.debouncedSyncs, 3);
     const QString deviceId = runTask(identity.currentId());
     EXPECT_EQ(outboxRecords(), QStringList{"tobbin_worker:" + deviceId + "__" + w.id});  // replaced in place

@@ -33,7 +33,8 @@ TobbinLocalExecutionState TobbinLocalExecutionState::fromJson(const QJsonObject 
     return s;
 }
 
-TobbinLocalExecutionStore::TobbinLocalExecutionStore(std::shared_ptr<PreferenceStore> store) : m_store(std::move(store)) {}
+TobbinLocalExecutionStore::TobbinLocalExecutionStore(std::shared_ptr<PreferenceStore> store)
+    : m_store(std::move(store)) {}
 
 QHash<QString, TobbinLocalExecutionState> TobbinLocalExecutionStore::readAll() const {
     QHash<QString, TobbinLocalExecutionState> out;
@@ -50,7 +51,9 @@ QHash<QString, TobbinLocalExecutionState> TobbinLocalExecutionStore::readAll() c
     return out;
 }
 
-QCoro::Task<QHash<QString, TobbinLocalExecutionState>> TobbinLocalExecutionStore::loadAll() const { co_return readAll(); }
+QCoro::Task<QHash<QString, TobbinLocalExecutionState>> TobbinLocalExecutionStore::loadAll() const {
+    co_return readAll();
+}
 
 QCoro::Task<std::optional<TobbinLocalExecutionState>> TobbinLocalExecutionStore::loadFor(QString todoId) const {
     const auto all = readAll();

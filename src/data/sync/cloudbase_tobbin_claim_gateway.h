@@ -9,7 +9,8 @@ class CloudBaseTobbinClaimGateway final : public TobbinClaimGateway {
 public:
     static inline const QString kFunction = QStringLiteral("claim_tobbin_task");
 
-    explicit CloudBaseTobbinClaimGateway(CloudBaseClient::AppFuture app, std::shared_ptr<Clock> clock = Clock::system());
+    explicit CloudBaseTobbinClaimGateway(CloudBaseClient::AppFuture app,
+                                         std::shared_ptr<Clock> clock = Clock::system());
 
     QCoro::Task<TobbinClaimResult> claim(QString deviceId, QString executionId, QString taskId,
                                          QString workerId) override;

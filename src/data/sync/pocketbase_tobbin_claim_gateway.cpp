@@ -10,8 +10,8 @@ PocketBaseTobbinClaimGateway::PocketBaseTobbinClaimGateway(SharedFuture<std::sha
 PocketBaseTobbinClaimGateway::PocketBaseTobbinClaimGateway(std::shared_ptr<PocketBaseClient> client)
     : PocketBaseTobbinClaimGateway(SharedFuture<std::shared_ptr<PocketBaseClient>>::fromValue(std::move(client))) {}
 
-QCoro::Task<TobbinClaimResult> PocketBaseTobbinClaimGateway::claim(QString deviceId, QString executionId, QString taskId,
-                                                                   QString workerId) {
+QCoro::Task<TobbinClaimResult> PocketBaseTobbinClaimGateway::claim(QString deviceId, QString executionId,
+                                                                   QString taskId, QString workerId) {
     const std::shared_ptr<PocketBaseClient> client = co_await m_client.get();
     if (client->authStore().token().isEmpty()) throw StateError(kSignedOutMessage);
     QJsonValue reply;

@@ -29,8 +29,9 @@ TobbinClaimResult TobbinClaimGateway::readReply(const QJsonValue &reply, const Q
 }
 
 bool TobbinClaimGateway::isRefusal(const QString &errorText) {
-    static const QStringList markers{QStringLiteral("NOT_CLAIMABLE"), QStringLiteral("不可领取"), QStringLiteral("尚未确认"),
-                                     QStringLiteral("已被领取"), QStringLiteral("其它 Worker")};
+    static const QStringList markers{QStringLiteral("NOT_CLAIMABLE"), QStringLiteral("不可领取"),
+                                     QStringLiteral("尚未确认"), QStringLiteral("已被领取"),
+                                     QStringLiteral("其它 Worker")};
     for (const QString &m : markers)
         if (errorText.contains(m)) return true;
     return false;
