@@ -3,6 +3,7 @@
 #include "app/startup_probe.h"
 #include "core/allocator_tuning.h"
 #include "core/app_error.h"
+#include "core/log_categories.h"
 #include "data/local/preference_store.h"
 #include "data/sync/pb_auth_storage.h"
 
@@ -22,7 +23,7 @@ std::shared_ptr<PreferenceStore> openPreferences() {
         return PreferenceStore::openSqlite(PreferenceStore::defaultPath());
     } catch (const StateError &e) {
         // Without a writable preference file the app still runs, keeping this run's data in memory.
-        qWarning().noquote() << "Preferences are kept in memory only:" << e.message();
+        qCWarning(lcStorage).noquote() << "Preferences are kept in memory only:" << e.message();
         return PreferenceStore::inMemory();
     }
 }

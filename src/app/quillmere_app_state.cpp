@@ -11,6 +11,7 @@
 #include "application/state/todo_user_template_controller.h"
 #include "core/app_error.h"
 #include "core/app_theme.h"
+#include "core/log_categories.h"
 #include "data/local/cold_archived_todo_store.h"
 #include "data/local/preference_store.h"
 #include "data/local/shared_preferences_sync_store.h"
@@ -128,8 +129,8 @@ void QuillmereAppState::start(QCoro::Task<> task, const char *what) {
         } catch (const StateError &) {
             // A missing platform facility: the step ends silently.
         } catch (...) {
-            qWarning().noquote() << "Unhandled failure in" << step << ":"
-                                 << sync_error_mapper::errorText(std::current_exception());
+            qCWarning(lcUi).noquote() << "Unhandled failure in" << step << ":"
+                                      << sync_error_mapper::errorText(std::current_exception());
         }
     }(std::move(task), what);
 }
@@ -234,7 +235,7 @@ QCoro::Task<> QuillmereAppState::initializeAccountServices() {
         start(completePendingWeChatWebRedirect(), "WeChat redirect");
     } catch (const StateError &) {
     } catch (...) {
-        qDebug().noquote() << sync_error_mapper::errorText(std::current_exception());
+        qCDebug(lcSync).noquote() << sync_error_mapper::errorText(std::current_exception());
     }
     if (self && !m_disposed) emit shellChanged();
 }
@@ -297,10 +298,11 @@ void QuillmereAppState::listenToAppLinks() {
     try {
         if (const auto link = links->initialLink()) ingestAppDeepLink(*link);
     } catch (...) {
-        qDebug().noquote() << sync_error_mapper::errorText(std::current_exception());
+        qCDebug(lcSync).noquote() << sync_error_mapper::errorText(std::current_exception());
     }
     connect(links.get(), &AppLinkSource::linkReceived, this, &QuillmereAppState::ingestAppDeepLink);
-    connect(links.get(), &AppLinkSource::failed, this, [](const QString &error) { qDebug().noquote() << error; });
+    connect(links.get(), &AppLinkSource::failed, this,
+            [](const QString &error) { qCDebug(lcPlatform).noquote() << error; });
 }
 
 void QuillmereAppState::ingestAppDeepLink(const QUrl &link) {
@@ -326,7 +328,8 @@ QCoro::Task<> QuillmereAppState::completePendingWeChatWebRedirect() {
     try {
         co_await m_settings->completeWeChatWebRedirectIfPresent();
     } catch (...) {
-        qDebug().noquote() << "WeChat web redirect skipped: " + sync_error_mapper::errorText(std::current_exception());
+        qCDebug(lcSignIn).noquote() << "WeChat web redirect skipped: " +
+                                           sync_error_mapper::errorText(std::current_exception());
     }
 }
 

@@ -6,6 +6,7 @@
 #include "application/state/todo_controller.h"
 #include "application/state/todo_user_template_controller.h"
 #include "core/app_error.h"
+#include "core/log_categories.h"
 #include "data/local/shared_preferences_sync_store.h"
 #include "data/sync/cloudbase_client.h"
 #include "data/sync/sync_engine.h"
@@ -85,9 +86,9 @@ QJsonObject withReadableElements(QJsonObject payload, const QString &key,
             read(single);
             kept.append(elements[i]);
         } catch (const std::exception &e) {
-            qDebug().noquote() << QStringLiteral("Sync: skipped element %1 of \"%2\": %3")
-                                      .arg(i)
-                                      .arg(key, sync_error_mapper::errorText(e));
+            qCDebug(lcSync).noquote() << QStringLiteral("Sync: skipped element %1 of \"%2\": %3")
+                                             .arg(i)
+                                             .arg(key, sync_error_mapper::errorText(e));
         }
     }
     payload.insert(key, kept);
@@ -203,8 +204,8 @@ QCoro::Task<> QuillmereAppState::runSyncPass(QString userId, SyncPassOptions opt
             rebuilt.append(std::move(todo));
         } catch (const std::exception &e) {
             // One unreadable record must not stop every later pass: it is left out of this one.
-            qDebug().noquote() << QStringLiteral("Sync: skipped todo record %1: %2")
-                                      .arg(record.recordId, sync_error_mapper::errorText(e));
+            qCDebug(lcSync).noquote() << QStringLiteral("Sync: skipped todo record %1: %2")
+                                             .arg(record.recordId, sync_error_mapper::errorText(e));
         }
     }
 
@@ -237,13 +238,13 @@ QCoro::Task<> QuillmereAppState::runSyncPass(QString userId, SyncPassOptions opt
         }
     }
     if (!remotelyDeleted.isEmpty())
-        qDebug().noquote() << QStringLiteral("Tobbin 同步：%1 条本地待办因云端已删除而移出列表（%2）")
-                                  .arg(remotelyDeleted.size())
-                                  .arg(describeRemoved(remotelyDeleted));
+        qCDebug(lcSync).noquote() << QStringLiteral("Tobbin 同步：%1 条本地待办因云端已删除而移出列表（%2）")
+                                         .arg(remotelyDeleted.size())
+                                         .arg(describeRemoved(remotelyDeleted));
     if (!locallyArchived.isEmpty())
-        qDebug().noquote() << QStringLiteral("Tobbin 同步：%1 条本地待办因在本机冷归档而移出列表（%2）")
-                                  .arg(locallyArchived.size())
-                                  .arg(describeRemoved(locallyArchived));
+        qCDebug(lcSync).noquote() << QStringLiteral("Tobbin 同步：%1 条本地待办因在本机冷归档而移出列表（%2）")
+                                         .arg(locallyArchived.size())
+                                         .arg(describeRemoved(locallyArchived));
 
     QList<Todo> merged = kept;
     QSet<QString> mergedIds;
@@ -299,8 +300,8 @@ QCoro::Task<> QuillmereAppState::runSyncPass(QString userId, SyncPassOptions opt
         try {
             presence.append(TobbinWorkerPresenceRecord::fromJson(record.payload));
         } catch (const std::exception &e) {
-            qDebug().noquote() << QStringLiteral("Sync: skipped presence record %1: %2")
-                                      .arg(record.recordId, sync_error_mapper::errorText(e));
+            qCDebug(lcSync).noquote() << QStringLiteral("Sync: skipped presence record %1: %2")
+                                             .arg(record.recordId, sync_error_mapper::errorText(e));
         }
     }
     m_settings->updateTobbinWorkerPresenceRecords(presence, m_services.clock->now());
@@ -351,7 +352,7 @@ QCoro::Task<> QuillmereAppState::applySyncedDocuments(QList<SyncRecord> records)
                 }
             }
         } catch (const FormatError &e) {
-            qDebug().noquote() << QStringLiteral("Sync: skipped the lists document: ") + e.message();
+            qCDebug(lcSync).noquote() << QStringLiteral("Sync: skipped the lists document: ") + e.message();
         }
     if (workers) {
         const TobbinWorkersDocument document = TobbinWorkersDocument::fromJson(workers->payload);
@@ -365,7 +366,7 @@ QCoro::Task<> QuillmereAppState::applySyncedDocuments(QList<SyncRecord> records)
             const QJsonObject payload = readableTemplates(templates->payload);
             remote = TodoUserTemplatesDocument::fromJson(payload).templates;
         } catch (const FormatError &e) {
-            qDebug().noquote() << QStringLiteral("Sync: skipped the templates document: ") + e.message();
+            qCDebug(lcSync).noquote() << QStringLiteral("Sync: skipped the templates document: ") + e.message();
         }
         if (remote) co_await m_templates->replaceTemplates(*remote);
     }
