@@ -44,15 +44,20 @@ protected:
         workerRun().addArguments({"--worker-id", worker.id});
         workerRun().start();
 
-        // B learns of the worker and, from A's presence, that it is online.
+        // B learns of the worker and, from A's presence, that it is online. A's passes are run here:
+        // every sync notifies the settings, which restarts A's 3 s poll.
         ASSERT_TRUE(waitUntil(
             [&] {
+                runTask(a.dispatch()->consumeMailboxResults());
                 a.sync();
                 b.sync();
                 return !b.settings()->availableTobbinWorkers().isEmpty();
             },
             40000))
-            << workerRun().output().toStdString();
+            << workerRun().output().toStdString() << " B workers " << b.settings()->tobbinWorkers().size()
+            << " B presence " << b.settings()->tobbinWorkerPresenceRecords().size() << " A online "
+            << a.settings()->onlineLocalTobbinWorkers().size() << " A poll " << a.root->isMailboxPollRunning()
+            << " heartbeat " << QFile::exists(workerRun().mailbox() + "/worker." + worker.id + ".heartbeat");
     }
     void TearDown() override {
         run.reset();
