@@ -76,18 +76,8 @@ protected:
     }
 
     void start(Device &d) {
-        AppRootServices s;
-        s.preferences = d.prefs;
-        s.notifications = std::make_shared<SilentNotifications>();
-        s.coldArchiveDirectory = d.dir.path();
-        const QString url = emulator.url();
-        s.backendConfig = [url](AccountRegion) {
-            return SyncBackendConfig{QStringLiteral("pocketbase"), url, {}, {}, {}};
-        };
-        s.preferredLanguages = std::make_shared<EnglishDevice>();
-        s.storefront = std::make_shared<NoStorefront>();
-        s.weChat = weChat;
-        d.root = std::make_unique<QuillmereAppState>(std::move(s));
+        d.root =
+            std::make_unique<QuillmereAppState>(emulatorRootServices(d.prefs, d.dir.path(), emulator.url(), weChat));
         QObject::connect(d.root.get(), &QuillmereAppState::syncPassEnded, [&d] { ++d.passes; });
         ASSERT_TRUE(waitUntil([&] { return d.root->backendsReadyOnce() && d.settings()->authResolved(); }));
         runTask(d.settings()->signInWithPassword(QStringLiteral("ada@example.com"), QStringLiteral("password1")));
