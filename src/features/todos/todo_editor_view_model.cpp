@@ -503,16 +503,7 @@ void TodoEditorViewModel::promoteSubtask(int index) {
     const auto lists = resolvedCategories();
     if (!lists) return emit sheetMessage(text("editorErrorListCreateShort"));
 
-    TodoDraft draft;
-    draft.title = title;
-    draft.categoryId = lists->categoryId;
-    draft.categoryIds = lists->categoryIds;
-    draft.priority = m_priority;
-    draft.isTobbinTask = m_isTobbinTask;
-    draft.backgroundColorId = m_backgroundColorId;
-    draft.plannedDate = m_plannedDate;
-    draft.reminderAt = m_reminderAt;
-    const auto created = m_todos->create(draft);
+    const auto created = m_todos->create(formDraft(*lists, title));
     if (!created) return emit sheetMessage(errorKeyText(text("editorPromoteFailed")));
     if (row->completed()) m_todos->toggleCompleted(*created);
     const QString stepId = row->id();
@@ -890,6 +881,19 @@ QCoro::Task<> TodoEditorViewModel::runArchive() {
 
 // ---- save ---------------------------------------------------------------------------------------
 
+TodoDraft TodoEditorViewModel::formDraft(const ResolvedCategories &lists, const QString &title) const {
+    TodoDraft draft;
+    draft.title = title;
+    draft.categoryId = lists.categoryId;
+    draft.categoryIds = lists.categoryIds;
+    draft.priority = m_priority;
+    draft.isTobbinTask = m_isTobbinTask;
+    draft.backgroundColorId = m_backgroundColorId;
+    draft.plannedDate = m_plannedDate;
+    draft.reminderAt = m_reminderAt;
+    return draft;
+}
+
 TodoEdit TodoEditorViewModel::formEdit(const ResolvedCategories &lists) const {
     TodoEdit edit;
     edit.title = m_title;
@@ -941,16 +945,8 @@ QCoro::Task<std::optional<TodoEditorViewModel::SaveOutcome>> TodoEditorViewModel
     if (target) {
         if (m_todos->update(*target, formEdit(*lists))) saved = m_todos->todoById(target->id).value_or(*target);
     } else {
-        TodoDraft draft;
-        draft.title = m_title;
+        TodoDraft draft = formDraft(*lists, m_title);
         draft.note = m_note;
-        draft.categoryId = lists->categoryId;
-        draft.categoryIds = lists->categoryIds;
-        draft.priority = m_priority;
-        draft.isTobbinTask = m_isTobbinTask;
-        draft.backgroundColorId = m_backgroundColorId;
-        draft.plannedDate = m_plannedDate;
-        draft.reminderAt = m_reminderAt;
         draft.subtasks = subtasksPayload();
         draft.groupId = m_groupId;
         saved = m_todos->create(draft);

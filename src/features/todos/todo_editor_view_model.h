@@ -21,6 +21,7 @@ class Clock;
 class EditableSubtask;
 class SettingsController;
 class TodoController;
+struct TodoDraft;
 struct TodoEdit;
 
 // The editor's subtask rows, in the order they are saved.
@@ -343,6 +344,8 @@ private:
         QStringList categoryIds;
     };
     std::optional<ResolvedCategories> resolvedCategories() const;
+    // A new todo with the form's list, flags, colour and dates (no note, steps or group).
+    TodoDraft formDraft(const ResolvedCategories &lists, const QString &title) const;
     TodoEdit formEdit(const ResolvedCategories &lists) const;
     Instant now() const;
     QString text(const char *key, const QHash<QString, QString> &args = {}) const;
