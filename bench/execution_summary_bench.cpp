@@ -10,18 +10,32 @@ namespace {
 // separator (the hardest case for removing repeats).
 QString cursorLog(qsizetype bytes) {
     const QString fileText = QString(QStringLiteral("line of source code \\\"quoted\\\" ")).repeated(24);
-    QString log = QStringLiteral(R"({"type":"prompt","title":"Refactor","content":"Refactor the parser","agent_provider":"cursorAgent"})") + u'\n';
+    QString log =
+        QStringLiteral(
+            R"({"type":"prompt","title":"Refactor","content":"Refactor the parser","agent_provider":"cursorAgent"})") +
+        u'\n';
     log += QStringLiteral(R"({"type":"system","subtype":"init","session_id":"bench-1","model":"auto"})") + u'\n';
     QString joined;
     for (int round = 0; log.size() < bytes; ++round) {
-        const QString message = QStringLiteral("Step %1: reading parser_%1.cpp and updating the call sites.").arg(round);
+        const QString message =
+            QStringLiteral("Step %1: reading parser_%1.cpp and updating the call sites.").arg(round);
         joined += message;
-        log += QStringLiteral(R"({"type":"assistant","message":{"role":"assistant","content":[{"type":"text","text":"%1"}]},"session_id":"bench-1"})")
-                   .arg(message) + u'\n';
-        log += QStringLiteral(R"({"type":"tool_call","subtype":"completed","call_id":"c%1","tool_call":{"readToolCall":{"args":{"path":"parser_%1.cpp"},"result":{"success":{"content":"%2"}}}},"session_id":"bench-1"})")
-                   .arg(round).arg(fileText) + u'\n';
+        log +=
+            QStringLiteral(
+                R"({"type":"assistant","message":{"role":"assistant","content":[{"type":"text","text":"%1"}]},"session_id":"bench-1"})")
+                .arg(message) +
+            u'\n';
+        log +=
+            QStringLiteral(
+                R"({"type":"tool_call","subtype":"completed","call_id":"c%1","tool_call":{"readToolCall":{"args":{"path":"parser_%1.cpp"},"result":{"success":{"content":"%2"}}}},"session_id":"bench-1"})")
+                .arg(round)
+                .arg(fileText) +
+            u'\n';
     }
-    log += QStringLiteral(R"({"type":"result","subtype":"success","is_error":false,"result":"%1","session_id":"bench-1"})").arg(joined) + u'\n';
+    log +=
+        QStringLiteral(R"({"type":"result","subtype":"success","is_error":false,"result":"%1","session_id":"bench-1"})")
+            .arg(joined) +
+        u'\n';
     return log;
 }
 
@@ -36,7 +50,8 @@ double bestMs(const QString &log, int runs) {
     double best = 1e18;
     for (int i = 0; i < runs; ++i) {
         const double start = threadCpuMs();
-        const TobbinRunOutcome outcome = TobbinExecutionSummary::summarizeRun(log, QStringLiteral("failed"), QString(), std::nullopt);
+        const TobbinRunOutcome outcome =
+            TobbinExecutionSummary::summarizeRun(log, QStringLiteral("failed"), QString(), std::nullopt);
         benchmark::DoNotOptimize(outcome);
         best = std::min(best, threadCpuMs() - start);
     }

@@ -38,18 +38,23 @@ struct Workspace {
             const QString id = QString::number(1000 + i);
             const QString folder = i % 3 == 0 ? "running" : "inbox";
             writeFile(mailboxes[i % 3] + "/" + folder + "/" + id + ".task",
-                      TobbinMailboxProtocol::encodeMap({{"task_id", id}, {"title", "Task " + id}, {"worker_id", "w1"}}).toUtf8());
+                      TobbinMailboxProtocol::encodeMap({{"task_id", id}, {"title", "Task " + id}, {"worker_id", "w1"}})
+                          .toUtf8());
         }
         const QByteArray body = QByteArray(
-            "{\"type\":\"prompt\",\"title\":\"Fix the build\",\"content\":\"Fix the build\\n\\nand the tests\",\"agent_provider\":\"codex\"}\n");
+            "{\"type\":\"prompt\",\"title\":\"Fix the build\",\"content\":\"Fix the build\\n\\nand the "
+            "tests\",\"agent_provider\":\"codex\"}\n");
         for (int i = 0; i < 1000; ++i) {
             const QString id = QString::number(1000 + i % 50);
             QByteArray text = body;
-            while (text.size() < 4000) text += "{\"type\":\"item.completed\",\"item\":{\"type\":\"agent_message\",\"text\":\"working on it\"}}\n";
+            while (text.size() < 4000)
+                text +=
+                    "{\"type\":\"item.completed\",\"item\":{\"type\":\"agent_message\",\"text\":\"working on it\"}}\n";
             writeFile(mailboxes[i % 3] + "/logs/" + id + "-" + QString::number(i) + ".log", text);
-            TobbinConversationIndex::appendNow(path, id,
-                                               TobbinExecutionRun{"c" + QString::number(i), "th-" + QString::number(i % 7), "completed",
-                                                                  "done", Instant::fromMicrosUtc(i), QString("logs/x.log"), QString("codex")});
+            TobbinConversationIndex::appendNow(
+                path, id,
+                TobbinExecutionRun{"c" + QString::number(i), "th-" + QString::number(i % 7), "completed", "done",
+                                   Instant::fromMicrosUtc(i), QString("logs/x.log"), QString("codex")});
         }
     }
 };
@@ -105,9 +110,8 @@ BENCHMARK(BM_MailboxPollRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_WorkerLogSessions1000(benchmark::State &state) {
     const TobbinWorkerService service;
     const QString ws = workspace().path;
-    measure<QList<TobbinWorkerLogSession>>(state, [&] {
-        return service.listWorkerLogSessions(ws, TobbinAgentProvider::codex, QString());
-    });
+    measure<QList<TobbinWorkerLogSession>>(
+        state, [&] { return service.listWorkerLogSessions(ws, TobbinAgentProvider::codex, QString()); });
 }
 BENCHMARK(BM_WorkerLogSessions1000)->Unit(benchmark::kMillisecond)->UseRealTime();
 

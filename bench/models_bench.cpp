@@ -40,14 +40,18 @@ QStringList watchedSettings(const SettingsController &settings) {
 // otherwise each read is a binding on the property's own signal.
 QByteArray settingsQml(const QStringList &names, bool singleSignal) {
     // The count lives in a plain object, so that counting creates no dependency of its own.
-    QByteArray qml = "import QtQml\nQtObject {\n    required property var settings\n    property var counter: ({n: 0})\n"
-                     "    function note(value) { counter.n++; return value }\n";
+    QByteArray qml =
+        "import QtQml\nQtObject {\n    required property var settings\n    property var counter: ({n: 0})\n"
+        "    function note(value) { counter.n++; return value }\n";
     if (singleSignal) {
-        qml += "    property Connections reader: Connections {\n        target: settings\n        function onChanged() {\n";
+        qml +=
+            "    property Connections reader: Connections {\n        target: settings\n        function onChanged() "
+            "{\n";
         for (const QString &n : names) qml += "            note(settings." + n.toUtf8() + ")\n";
         qml += "        }\n    }\n";
     } else {
-        for (const QString &n : names) qml += "    property var p_" + n.toUtf8() + ": note(settings." + n.toUtf8() + ")\n";
+        for (const QString &n : names)
+            qml += "    property var p_" + n.toUtf8() + ": note(settings." + n.toUtf8() + ")\n";
     }
     return qml + "}\n";
 }
@@ -67,7 +71,8 @@ void settingsChange(benchmark::State &state, bool singleSignal) {
     QQmlEngine engine;
     QQmlComponent component(&engine);
     component.setData(settingsQml(watchedSettings(settings), singleSignal), QUrl());
-    std::unique_ptr<QObject> view(component.createWithInitialProperties({{"settings", QVariant::fromValue(&settings)}}));
+    std::unique_ptr<QObject> view(
+        component.createWithInitialProperties({{"settings", QVariant::fromValue(&settings)}}));
     if (!view) {
         state.SkipWithError(component.errorString().toStdString().c_str());
         return;
@@ -86,8 +91,10 @@ void settingsChange(benchmark::State &state, bool singleSignal) {
     const double ms = nanos / 1e6 / double(state.iterations());
     state.counters["ms"] = ms;
     state.counters["bindings"] = double(evaluations() - before) / double(state.iterations());
-    if (singleSignal) g_singleSignalMs = ms;
-    else if (g_singleSignalMs > 0) state.counters["x_old"] = ms / g_singleSignalMs;
+    if (singleSignal)
+        g_singleSignalMs = ms;
+    else if (g_singleSignalMs > 0)
+        state.counters["x_old"] = ms / g_singleSignalMs;
 }
 
 void BM_SettingsChange_SingleSignal(benchmark::State &state) { settingsChange(state, true); }
@@ -105,7 +112,9 @@ public:
         m_rows = controller.todos();
     }
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
-    QVariant data(const QModelIndex &index, int role) const override { return TodoRoles::data(m_rows.at(index.row()), role); }
+    QVariant data(const QModelIndex &index, int role) const override {
+        return TodoRoles::data(m_rows.at(index.row()), role);
+    }
     QHash<int, QByteArray> roleNames() const override { return TodoRoles::names(); }
 
 private:
@@ -154,8 +163,10 @@ Instantiator {
     const double ms = nanos / 1e6 / double(state.iterations());
     state.counters["ms"] = ms;
     state.counters["objects"] = rows->property("count").toInt();
-    if (reset) g_resetMs = ms;
-    else if (g_resetMs > 0) state.counters["x_old"] = ms / g_resetMs;
+    if (reset)
+        g_resetMs = ms;
+    else if (g_resetMs > 0)
+        state.counters["x_old"] = ms / g_resetMs;
 }
 
 void BM_TodoEdit_ModelReset(benchmark::State &state) { todoEdit(state, true); }

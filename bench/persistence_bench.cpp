@@ -77,4 +77,3 @@ void BM_TodoLocalStoreSave10k(benchmark::State &state) {
 BENCHMARK(BM_TodoLocalStoreSave10k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
-

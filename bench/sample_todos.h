@@ -11,7 +11,8 @@ inline QList<Todo> makeSampleTodos(int count) {
         Todo t;
         t.id = QString::number(1740787200000000LL + i * 1000LL + 17);
         t.title = QStringLiteral("整理第 %1 季度的项目报告 Review quarterly report #%1").arg(i);
-        t.note = QStringLiteral("Collect numbers from the sales sheet, check with finance, then draft the summary. 记得附上图表。");
+        t.note = QStringLiteral(
+            "Collect numbers from the sales sheet, check with finance, then draft the summary. 记得附上图表。");
         t.estimatedPomodoros = 1 + i % 12;
         t.status = i % 5 == 0 ? TodoStatus::completed : TodoStatus::pending;
         t.categoryId = QStringLiteral("legacy_Work");
@@ -32,15 +33,17 @@ inline QList<Todo> makeSampleTodos(int count) {
         t.tobbinExecutionEndedAt = t.createdAt.toUtc().addSeconds(900);
         for (int r = 0; r < 2; ++r) {
             t.tobbinExecutionRuns.append(TobbinExecutionRun{
-                QStringLiteral("conv-%1-%2").arg(i).arg(r), QStringLiteral("019a7c2e-5b1f-7d2a-9e3c-%1").arg(i, 12, 10, QChar(u'0')),
-                QStringLiteral("completed"), QStringLiteral("Refactored the parser and added tests; all 42 tests pass."),
+                QStringLiteral("conv-%1-%2").arg(i).arg(r),
+                QStringLiteral("019a7c2e-5b1f-7d2a-9e3c-%1").arg(i, 12, 10, QChar(u'0')), QStringLiteral("completed"),
+                QStringLiteral("Refactored the parser and added tests; all 42 tests pass."),
                 t.createdAt.toUtc().addSeconds(300 * (r + 1)), QStringLiteral(".tobbin/logs/%1-%2.log").arg(i).arg(r),
                 QStringLiteral("codex")});
         }
         t.tobbinTargetWorkerId = QStringLiteral("worker_1740787200000000");
         t.tobbinTargetWorkerName = QStringLiteral("Desk");
         for (int s = 0; s < 3; ++s)
-            t.subtasks.append(TodoSubtask{QStringLiteral("%1_%2").arg(t.id).arg(s), QStringLiteral("Step %1: gather data").arg(s + 1), s == 0});
+            t.subtasks.append(TodoSubtask{QStringLiteral("%1_%2").arg(t.id).arg(s),
+                                          QStringLiteral("Step %1: gather data").arg(s + 1), s == 0});
         todos.append(t);
     }
     return todos;

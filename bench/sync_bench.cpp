@@ -59,7 +59,8 @@ void BM_SyncPush1000(benchmark::State &state) {
         state.counters["ms_per_op"] = ms / 1000.0;
         state.counters["requests"] = s.emulator.requestCount();
         state.counters["connections"] = s.emulator.connectionCount();
-        if (s.emulator.rows(QStringLiteral("sync_records")).size() != 1000) state.SkipWithError("not every operation arrived");
+        if (s.emulator.rows(QStringLiteral("sync_records")).size() != 1000)
+            state.SkipWithError("not every operation arrived");
         state.ResumeTiming();
     }
 }

@@ -65,7 +65,8 @@ void BM_TodoController_CompleteOneAndSave(benchmark::State &state) {
     controller.restore(sampleWithTargetList());
     const Todo target = controller.todos().at(kTodoCount / 2);
     std::optional<QCoro::Task<>> pendingSave;
-    QObject::connect(&controller, &TodoController::changed, [&] { pendingSave.emplace(store.save(controller.todos())); });
+    QObject::connect(&controller, &TodoController::changed,
+                     [&] { pendingSave.emplace(store.save(controller.todos())); });
     for (auto _ : state) {
         controller.toggleCompleted(target);
         if (!untilWritten) state.PauseTiming();
@@ -110,6 +111,11 @@ void BM_TodoController_ListView(benchmark::State &state) {
 }  // namespace
 
 BENCHMARK(BM_TodoController_CompleteOne)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_TodoController_CompleteOneAndSave)->Arg(0)->Arg(1)->ArgName("untilSaved")->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TodoController_CompleteOneAndSave)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("untilSaved")
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TodoController_CompleteOneWhileSaving)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TodoController_ListView)->Unit(benchmark::kMillisecond);

@@ -16,7 +16,9 @@ const QList<Todo> &sample() {
 }
 
 QJsonValue opt(const std::optional<QString> &v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
-QJsonValue opt(const std::optional<Instant> &v) { return v ? QJsonValue(v->toIsoString()) : QJsonValue(QJsonValue::Null); }
+QJsonValue opt(const std::optional<Instant> &v) {
+    return v ? QJsonValue(v->toIsoString()) : QJsonValue(QJsonValue::Null);
+}
 
 // The same stored form built the plain Qt way, as the baseline.
 QJsonObject qtTodo(const Todo &t) {
@@ -46,8 +48,12 @@ QJsonObject qtTodo(const Todo &t) {
     o.insert("tobbinExecutionEndedAt", opt(t.tobbinExecutionEndedAt));
     QJsonArray runs;
     for (const auto &r : t.tobbinExecutionRuns) {
-        runs.append(QJsonObject{{"conversationId", r.conversationId}, {"sessionId", r.sessionId}, {"status", r.status},
-                                {"summary", r.summary}, {"finishedAt", r.finishedAt.toIsoString()}, {"logPath", opt(r.logPath)},
+        runs.append(QJsonObject{{"conversationId", r.conversationId},
+                                {"sessionId", r.sessionId},
+                                {"status", r.status},
+                                {"summary", r.summary},
+                                {"finishedAt", r.finishedAt.toIsoString()},
+                                {"logPath", opt(r.logPath)},
                                 {"agentProvider", opt(r.agentProvider)}});
     }
     o.insert("tobbinExecutionRuns", runs);

@@ -1,10 +1,34 @@
+#include "app/app_links.h"
+#include "app/quillmere_app_state.h"
+#include "app/startup_probe.h"
 #include "core/allocator_tuning.h"
+#include "core/app_error.h"
+#include "core/log_categories.h"
+#include "data/local/preference_store.h"
+#include "data/sync/pb_auth_storage.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDebug>
 #include <QtCore/QUrl>
+#include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickWindow>
 #include <QtQuickControls2/QQuickStyle>
 #include <QtWidgets/QApplication>
+
+namespace {
+
+std::shared_ptr<PreferenceStore> openPreferences() {
+    try {
+        return PreferenceStore::openSqlite(PreferenceStore::defaultPath());
+    } catch (const StateError &e) {
+        // Without a writable preference file the app still runs, keeping this run's data in memory.
+        qCWarning(lcStorage).noquote() << "Preferences are kept in memory only:" << e.message();
+        return PreferenceStore::inMemory();
+    }
+}
+
+}  // namespace
 
 int main(int argc, char *argv[]) {
     tuneAllocatorForLargeDocuments();
@@ -12,13 +36,39 @@ int main(int argc, char *argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("Quillmere"));
     // Widgets (not just Gui): tray notices and the print dialog need a QApplication.
     QApplication app(argc, argv);
+
+    // One running instance: a second start hands its link over and quits.
+    const QString linkServer = LocalSocketAppLinks::defaultServerName();
+    const auto startLink = LocalSocketAppLinks::linkFromArguments(QCoreApplication::arguments());
+    if (LocalSocketAppLinks::handOverToRunningInstance(linkServer, startLink)) return 0;
+    auto links = std::make_shared<LocalSocketAppLinks>(linkServer, startLink);
+    links->listen();
+
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    std::unique_ptr<StartupProbe> probe;
+    if (StartupProbe::requested()) probe = std::make_unique<StartupProbe>();
+    AppRootServices services;
+    services.preferences = openPreferences();
+    // A session whose removal failed at sign-out must stay signed out across restarts.
+    PbAuthStorage::setSignOutLedger(services.preferences);
+    services.appLinks = links;
+    auto root = std::make_unique<QuillmereAppState>(std::move(services));
+    QuillmereAppState::setInstance(root.get());
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, root.get(),
+                     &QuillmereAppState::onApplicationStateChanged);
 
     QQmlApplicationEngine engine;
-    QObject::connect(&engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
-                     Qt::QueuedConnection);
+    QObject::connect(
+        &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
+        Qt::QueuedConnection);
     // The QML modules sit at qrc:/<URI as a path>; Qt 6.4 does not look there by itself.
     engine.addImportPath(QStringLiteral("qrc:/"));
     engine.load(QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
-    return app.exec();
+    if (probe && !engine.rootObjects().isEmpty())
+        probe->attach(qobject_cast<QQuickWindow *>(engine.rootObjects().first()));
+    const int code = app.exec();
+    root->dispose();
+    // Todos are saved on every change; this only waits for the writes already handed to the disk.
+    root->preferences()->flushBlocking();
+    return code;
 }

@@ -17,8 +17,9 @@ AccountRegion accountRegionFromDeviceLanguageCodes(const QStringList &codes) {
         const QString trimmed = code.trimmed();
         if (trimmed.isEmpty()) continue;
         const QString normalized = trimmed.toLower().replace(QLatin1Char('_'), QLatin1Char('-'));
-        return normalized == QLatin1String("zh") || normalized.startsWith(QLatin1String("zh-")) ? AccountRegion::china
-                                                                                                : AccountRegion::international;
+        return normalized == QLatin1String("zh") || normalized.startsWith(QLatin1String("zh-"))
+                   ? AccountRegion::china
+                   : AccountRegion::international;
     }
     return AccountRegion::international;
 }

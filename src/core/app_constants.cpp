@@ -13,14 +13,14 @@ QString withoutTrailingSlash(QString s) {
 }
 
 QString legalPage(QStringView languageTag, QLatin1StringView path) {
-    const QString prefix = AppConstants::legalLanguageCode(languageTag) == QLatin1String("en") ? QStringLiteral("/en")
-                                                                                              : QString();
+    const QString prefix =
+        AppConstants::legalLanguageCode(languageTag) == QLatin1String("en") ? QStringLiteral("/en") : QString();
     return AppConstants::webSiteBase() + prefix + path;
 }
 
 QString documentUrl(QLatin1StringView stem, QStringView languageCode) {
-    const QLatin1StringView language = languageCode == QLatin1String("en") ? QLatin1StringView("en")
-                                                                           : QLatin1StringView("zh");
+    const QLatin1StringView language =
+        languageCode == QLatin1String("en") ? QLatin1StringView("en") : QLatin1StringView("zh");
     return AppConstants::downloadBase() + QLatin1String("/CDN/Android/Release/2.3/") + stem + QLatin1Char('.') +
            language + QLatin1String(".json");
 }
@@ -35,7 +35,7 @@ QString AppConstants::legalLanguageCode(QStringView languageTag) {
     while (end < languageTag.size() && languageTag[end] != QLatin1Char('-') && languageTag[end] != QLatin1Char('_'))
         ++end;
     return languageTag.first(end).compare(QLatin1String("en"), Qt::CaseInsensitive) == 0 ? QStringLiteral("en")
-                                                                                          : QStringLiteral("zh");
+                                                                                         : QStringLiteral("zh");
 }
 
 QString AppConstants::aboutPrivacyUrlFor(QStringView languageTag) {

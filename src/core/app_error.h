@@ -7,6 +7,7 @@
 
 // Codes of failures the user can act on. The order and the names are stored (as text in
 // controllers' last-error fields and sync errors), so never rename or reorder.
+// clang-format off
 #define QUILLMERE_APP_ERROR_CODES(X) \
     X(notLoggedIn) X(syncAlreadyRunning) X(workspacePathEmpty) X(workerNoWorkspace) X(workerNotFound) \
     X(workerNameEmptyOrTooLong) X(workerPromptTooLong) X(workerNameDuplicate) X(tobbinNameTooLong) \
@@ -21,6 +22,7 @@
     X(authServiceUnavailable) X(authOtpInvalid) X(authOtpTooFrequent) X(authServerMessage) X(authOtpFailed) \
     X(authRegisterFallback) X(authLoginFallback) X(authResetPasswordFailed) X(accountDeleteFailed) \
     X(accountDeleteUnsupported)
+// clang-format on
 
 enum class AppErrorCode {
 #define QUILLMERE_X(name) name,

@@ -131,9 +131,7 @@ std::uint32_t AppColor::toArgb32() const {
 
 QColor AppColor::toQColor() const { return QColor::fromRgba(toArgb32()); }
 
-QString AppColor::toHexRgb() const {
-    return QStringLiteral("#%1").arg(toArgb32() & 0xFFFFFF, 6, 16, QLatin1Char('0'));
-}
+QString AppColor::toHexRgb() const { return QStringLiteral("#%1").arg(toArgb32() & 0xFFFFFF, 6, 16, QLatin1Char('0')); }
 
 AppColor AppColor::mixedToward(const AppColor &o, double t) const {
     return AppColor{clamp01(a + (o.a - a) * t), clamp01(r + (o.r - r) * t), clamp01(g + (o.g - g) * t),
@@ -151,24 +149,41 @@ AppColor AppColor::withLightnessShift(double delta) const {
     const double lightness = (maxC + minC) / 2.0;
     double hue = 0.0;  // degrees
     if (chroma > 0) {
-        if (maxC == r) hue = 60.0 * std::fmod((g - b) / chroma, 6.0);
-        else if (maxC == g) hue = 60.0 * ((b - r) / chroma + 2.0);
-        else hue = 60.0 * ((r - g) / chroma + 4.0);
+        if (maxC == r)
+            hue = 60.0 * std::fmod((g - b) / chroma, 6.0);
+        else if (maxC == g)
+            hue = 60.0 * ((b - r) / chroma + 2.0);
+        else
+            hue = 60.0 * ((r - g) / chroma + 4.0);
         if (hue < 0) hue += 360.0;
     }
-    const double saturation = (lightness == 0.0 || lightness == 1.0) ? 0.0 : chroma / (1.0 - std::fabs(2.0 * lightness - 1.0));
+    const double saturation =
+        (lightness == 0.0 || lightness == 1.0) ? 0.0 : chroma / (1.0 - std::fabs(2.0 * lightness - 1.0));
 
     const double l = clamp01(lightness + delta);
     const double c = (1.0 - std::fabs(2.0 * l - 1.0)) * saturation;
     const double hPrime = hue / 60.0;
     const double x = c * (1.0 - std::fabs(std::fmod(hPrime, 2.0) - 1.0));
     double r1 = 0, g1 = 0, b1 = 0;
-    if (hPrime < 1) { r1 = c; g1 = x; }
-    else if (hPrime < 2) { r1 = x; g1 = c; }
-    else if (hPrime < 3) { g1 = c; b1 = x; }
-    else if (hPrime < 4) { g1 = x; b1 = c; }
-    else if (hPrime < 5) { r1 = x; b1 = c; }
-    else { r1 = c; b1 = x; }
+    if (hPrime < 1) {
+        r1 = c;
+        g1 = x;
+    } else if (hPrime < 2) {
+        r1 = x;
+        g1 = c;
+    } else if (hPrime < 3) {
+        g1 = c;
+        b1 = x;
+    } else if (hPrime < 4) {
+        g1 = x;
+        b1 = c;
+    } else if (hPrime < 5) {
+        r1 = x;
+        b1 = c;
+    } else {
+        r1 = c;
+        b1 = x;
+    }
     const double m = l - c / 2.0;
     return AppColor{a, clamp01(r1 + m), clamp01(g1 + m), clamp01(b1 + m)};
 }
@@ -190,8 +205,8 @@ double contrastRatio(const AppColor &x, const AppColor &y) {
 
 const std::array<AppColorSchemeId, 10> &allAppColorSchemeIds() {
     static const std::array<AppColorSchemeId, 10> ids = {
-        AppColorSchemeId::xilan, AppColorSchemeId::mint,   AppColorSchemeId::sakura, AppColorSchemeId::lavender,
-        AppColorSchemeId::peach, AppColorSchemeId::sky,    AppColorSchemeId::douban, AppColorSchemeId::zhihu,
+        AppColorSchemeId::xilan, AppColorSchemeId::mint,  AppColorSchemeId::sakura, AppColorSchemeId::lavender,
+        AppColorSchemeId::peach, AppColorSchemeId::sky,   AppColorSchemeId::douban, AppColorSchemeId::zhihu,
         AppColorSchemeId::night, AppColorSchemeId::custom};
     return ids;
 }
@@ -371,14 +386,14 @@ AppPalette AppPalette::lerp(const AppPalette &other, double t) const {
 
 const std::array<const char *, 16> &AppPalette::roleNames() {
     static const std::array<const char *, 16> names = {
-        "pageBackground", "sheetBackground", "cardBackground", "ink",           "headingInk",     "strongInk",
-        "mutedInk",       "accent",          "accentSoft",     "highlight",     "highlightSoft",  "highlightMid",
+        "pageBackground", "sheetBackground", "cardBackground", "ink",       "headingInk",    "strongInk",
+        "mutedInk",       "accent",          "accentSoft",     "highlight", "highlightSoft", "highlightMid",
         "outline",        "outlineVariant",  "onHighlight",    "warning"};
     return names;
 }
 
 std::array<AppColor, 16> AppPalette::colors() const {
-    return {pageBackground, sheetBackground, cardBackground, ink,         headingInk,     strongInk,
-            mutedInk,       accent,          accentSoft,     highlight,   highlightSoft,  highlightMid,
+    return {pageBackground, sheetBackground, cardBackground, ink,       headingInk,    strongInk,
+            mutedInk,       accent,          accentSoft,     highlight, highlightSoft, highlightMid,
             outline,        outlineVariant,  onHighlight,    warning};
 }

@@ -22,7 +22,9 @@ struct AppColor {
     double b = 0.0;
 
     static AppColor fromArgb32(std::uint32_t argb);
-    static constexpr AppColor opaqueRgb(double red, double green, double blue) { return AppColor{1.0, red, green, blue}; }
+    static constexpr AppColor opaqueRgb(double red, double green, double blue) {
+        return AppColor{1.0, red, green, blue};
+    }
     static AppColor fromQColor(const QColor &c);
     std::uint32_t toArgb32() const;
     QColor toQColor() const;

@@ -31,9 +31,9 @@ const FamilyEntry kTable[4][4] = {
      {"DejaVu Sans Mono", {"Noto Sans Mono CJK SC", nullptr}}},
 };
 
-constexpr std::array<AppFontFamilyId, 6> kAllIds = {AppFontFamilyId::system,      AppFontFamilyId::sans,
-                                                    AppFontFamilyId::serif,       AppFontFamilyId::handwriting,
-                                                    AppFontFamilyId::mono,        AppFontFamilyId::custom};
+constexpr std::array<AppFontFamilyId, 6> kAllIds = {AppFontFamilyId::system, AppFontFamilyId::sans,
+                                                    AppFontFamilyId::serif,  AppFontFamilyId::handwriting,
+                                                    AppFontFamilyId::mono,   AppFontFamilyId::custom};
 }  // namespace
 
 QString appFontFamilyIdName(AppFontFamilyId id) {

@@ -6,7 +6,8 @@
 
 void writeFileAtomically(const QString &path, const QByteArray &bytes) {
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly)) throw StateError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
+    if (!file.open(QIODevice::WriteOnly))
+        throw StateError(QStringLiteral("Cannot write %1: %2").arg(path, file.errorString()));
     if (file.write(bytes) != bytes.size()) {
         const QString error = file.errorString();
         file.cancelWriting();

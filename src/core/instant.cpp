@@ -300,8 +300,9 @@ std::optional<Instant> parseIso(const Ch *s, qsizetype n) {
         }
         if (i != n) return std::nullopt;
     }
-    const Instant parsed = utc ? Instant::fromUtcFields(year, month, day, hour, minute, second, micro).addSeconds(-offsetSeconds)
-                               : Instant::fromLocalFields(year, month, day, hour, minute, second, micro);
+    const Instant parsed =
+        utc ? Instant::fromUtcFields(year, month, day, hour, minute, second, micro).addSeconds(-offsetSeconds)
+            : Instant::fromLocalFields(year, month, day, hour, minute, second, micro);
     // An offset can carry a time at the edge past the last year we read: refuse it, or it would be
     // written (as UTC or as local time) in a form that no longer reads back.
     if (year >= kMaxYear - 1 || year <= kMinYear + 1) {
@@ -312,13 +313,9 @@ std::optional<Instant> parseIso(const Ch *s, qsizetype n) {
 }
 }  // namespace
 
-std::optional<Instant> Instant::tryParse(QStringView text) {
-    return parseIso(text.utf16(), text.size());
-}
+std::optional<Instant> Instant::tryParse(QStringView text) { return parseIso(text.utf16(), text.size()); }
 
-std::optional<Instant> Instant::tryParse(const char *utf8, qsizetype length) {
-    return parseIso(utf8, length);
-}
+std::optional<Instant> Instant::tryParse(const char *utf8, qsizetype length) { return parseIso(utf8, length); }
 
 Instant Instant::parse(QStringView text) {
     if (auto v = tryParse(text)) return *v;

@@ -29,11 +29,11 @@ public:
 
     static constexpr Instant fromMicrosUtc(std::int64_t micros) { return Instant(micros, true); }
     static constexpr Instant fromMicrosLocal(std::int64_t micros) { return Instant(micros, false); }
-    static Instant fromUtcFields(int year, int month, int day, int hour = 0, int minute = 0,
-                                 int second = 0, int microsecond = 0);
+    static Instant fromUtcFields(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                                 int microsecond = 0);
     // Wall-clock fields in the device's time zone.
-    static Instant fromLocalFields(int year, int month, int day, int hour = 0, int minute = 0,
-                                   int second = 0, int microsecond = 0);
+    static Instant fromLocalFields(int year, int month, int day, int hour = 0, int minute = 0, int second = 0,
+                                   int microsecond = 0);
     static Instant fromQDateTime(const QDateTime &dt);
 
     // ISO-8601: "2024-03-05", "2024-03-05T09:07:02.125250", a blank in place of "T",

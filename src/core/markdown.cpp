@@ -154,10 +154,14 @@ QList<MarkdownInlineSpan> parseMarkdownInline(const QString &text) {
         if (m.capturedStart() > pos) {
             spans.append({MarkdownInlineSpan::Kind::plain, text.mid(pos, m.capturedStart() - pos)});
         }
-        if (m.hasCaptured(1)) spans.append({MarkdownInlineSpan::Kind::bold, m.captured(1)});
-        else if (m.hasCaptured(2)) spans.append({MarkdownInlineSpan::Kind::bold, m.captured(2)});
-        else if (m.hasCaptured(3)) spans.append({MarkdownInlineSpan::Kind::code, m.captured(3)});
-        else spans.append({MarkdownInlineSpan::Kind::link, m.captured(4)});
+        if (m.hasCaptured(1))
+            spans.append({MarkdownInlineSpan::Kind::bold, m.captured(1)});
+        else if (m.hasCaptured(2))
+            spans.append({MarkdownInlineSpan::Kind::bold, m.captured(2)});
+        else if (m.hasCaptured(3))
+            spans.append({MarkdownInlineSpan::Kind::code, m.captured(3)});
+        else
+            spans.append({MarkdownInlineSpan::Kind::link, m.captured(4)});
         pos = m.capturedEnd();
     }
     if (pos < text.size()) spans.append({MarkdownInlineSpan::Kind::plain, text.mid(pos)});

@@ -49,7 +49,8 @@ std::optional<char32_t> codepoint(QStringView glyphName) {
     const auto &table = codepoints();
     const auto it = table.constFind(glyphName.toString());
     if (it != table.constEnd()) return *it;
-    for (const QLatin1String suffix : {QLatin1String("_outlined"), QLatin1String("_rounded"), QLatin1String("_sharp")}) {
+    for (const QLatin1String suffix :
+         {QLatin1String("_outlined"), QLatin1String("_rounded"), QLatin1String("_sharp")}) {
         if (glyphName.endsWith(suffix)) {
             const auto plain = table.constFind(glyphName.chopped(suffix.size()).toString());
             if (plain != table.constEnd()) return *plain;

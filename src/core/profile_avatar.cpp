@@ -15,12 +15,12 @@ std::shared_ptr<Clock> &sharedDefaultClock() {
 namespace ProfileAvatarId {
 const QStringList &all() {
     static const QStringList ids = {
-        QStringLiteral("brand"), QStringLiteral("sun"),   QStringLiteral("cloud"),   QStringLiteral("moon"),
-        QStringLiteral("rain"),  QStringLiteral("leaf"),  QStringLiteral("pet"),     QStringLiteral("star"),
-        QStringLiteral("snow"),  QStringLiteral("thunder"), QStringLiteral("wind"),  QStringLiteral("mood"),
-        QStringLiteral("calm"),  QStringLiteral("sad"),   QStringLiteral("heart"),   QStringLiteral("fire"),
-        QStringLiteral("coffee"), QStringLiteral("music"), QStringLiteral("sleep"),  QStringLiteral("spa"),
-        QStringLiteral("nature"), QStringLiteral("celebration"), QStringLiteral("book"), QStringLiteral("flower"),
+        QStringLiteral("brand"),  QStringLiteral("sun"),         QStringLiteral("cloud"), QStringLiteral("moon"),
+        QStringLiteral("rain"),   QStringLiteral("leaf"),        QStringLiteral("pet"),   QStringLiteral("star"),
+        QStringLiteral("snow"),   QStringLiteral("thunder"),     QStringLiteral("wind"),  QStringLiteral("mood"),
+        QStringLiteral("calm"),   QStringLiteral("sad"),         QStringLiteral("heart"), QStringLiteral("fire"),
+        QStringLiteral("coffee"), QStringLiteral("music"),       QStringLiteral("sleep"), QStringLiteral("spa"),
+        QStringLiteral("nature"), QStringLiteral("celebration"), QStringLiteral("book"),  QStringLiteral("flower"),
         QStringLiteral("gift")};
     return ids;
 }

@@ -12,10 +12,25 @@ struct Swatch {
 };
 
 constexpr Swatch kSwatches[TodoBackgroundColorId::kCount] = {
-    {u"none", 0},           {u"sage", 0xDDEAD7},     {u"mint", 0xD6EBDF},  {u"aqua", 0xD6EBE7},  {u"mist", 0xD7E6EA},
-    {u"sky", 0xD5DFEB},     {u"dusk", 0xD2D6EA},     {u"periwinkle", 0xD7D6EB}, {u"wisteria", 0xE2D4EE},
-    {u"lavender", 0xE0D7EA}, {u"lilac", 0xEBD6EB},   {u"mauve", 0xE8D2E2}, {u"sakura", 0xECD5DE}, {u"rose", 0xEACDD3},
-    {u"peony", 0xECC6CA},   {u"coral", 0xEECBBF},    {u"peach", 0xF1E3C4}, {u"wheat", 0xEEE6B8}, {u"clay", 0xE8D2C0},
+    {u"none", 0},
+    {u"sage", 0xDDEAD7},
+    {u"mint", 0xD6EBDF},
+    {u"aqua", 0xD6EBE7},
+    {u"mist", 0xD7E6EA},
+    {u"sky", 0xD5DFEB},
+    {u"dusk", 0xD2D6EA},
+    {u"periwinkle", 0xD7D6EB},
+    {u"wisteria", 0xE2D4EE},
+    {u"lavender", 0xE0D7EA},
+    {u"lilac", 0xEBD6EB},
+    {u"mauve", 0xE8D2E2},
+    {u"sakura", 0xECD5DE},
+    {u"rose", 0xEACDD3},
+    {u"peony", 0xECC6CA},
+    {u"coral", 0xEECBBF},
+    {u"peach", 0xF1E3C4},
+    {u"wheat", 0xEEE6B8},
+    {u"clay", 0xE8D2C0},
     {u"blush", 0xE7C6C6},
 };
 
@@ -41,9 +56,12 @@ Hsl toHsl(const QColor &c) {
     const double delta = mx - mn;
     double hue = 0;
     if (delta > 0) {
-        if (mx == r) hue = 60.0 * std::fmod((g - b) / delta, 6.0);
-        else if (mx == g) hue = 60.0 * ((b - r) / delta + 2.0);
-        else hue = 60.0 * ((r - g) / delta + 4.0);
+        if (mx == r)
+            hue = 60.0 * std::fmod((g - b) / delta, 6.0);
+        else if (mx == g)
+            hue = 60.0 * ((b - r) / delta + 2.0);
+        else
+            hue = 60.0 * ((r - g) / delta + 4.0);
         if (hue < 0) hue += 360.0;
     }
     const double lightness = (mx + mn) / 2.0;
@@ -58,12 +76,18 @@ QColor fromHsl(const Hsl &h) {
     const double secondary = chroma * (1.0 - std::abs(std::fmod(huePrime, 2.0) - 1.0));
     const double match = h.lightness - chroma / 2.0;
     double r = 0, g = 0, b = 0;
-    if (huePrime < 1) r = chroma, g = secondary;
-    else if (huePrime < 2) r = secondary, g = chroma;
-    else if (huePrime < 3) g = chroma, b = secondary;
-    else if (huePrime < 4) g = secondary, b = chroma;
-    else if (huePrime < 5) r = secondary, b = chroma;
-    else r = chroma, b = secondary;
+    if (huePrime < 1)
+        r = chroma, g = secondary;
+    else if (huePrime < 2)
+        r = secondary, g = chroma;
+    else if (huePrime < 3)
+        g = chroma, b = secondary;
+    else if (huePrime < 4)
+        g = secondary, b = chroma;
+    else if (huePrime < 5)
+        r = secondary, b = chroma;
+    else
+        r = chroma, b = secondary;
     auto channel = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0)); };
     return QColor(channel(r + match), channel(g + match), channel(b + match), channel(h.alpha));
 }
@@ -75,10 +99,14 @@ std::optional<QRgb> parseHexColour(const QString &text) {
     for (const QChar ch : digits) {
         const char16_t u = ch.unicode();
         int d;
-        if (u >= u'0' && u <= u'9') d = u - u'0';
-        else if (u >= u'a' && u <= u'f') d = u - u'a' + 10;
-        else if (u >= u'A' && u <= u'F') d = u - u'A' + 10;
-        else return std::nullopt;
+        if (u >= u'0' && u <= u'9')
+            d = u - u'0';
+        else if (u >= u'a' && u <= u'f')
+            d = u - u'a' + 10;
+        else if (u >= u'A' && u <= u'F')
+            d = u - u'A' + 10;
+        else
+            return std::nullopt;
         value = (value << 4) | static_cast<std::uint64_t>(d);
     }
     return static_cast<QRgb>(value & 0xFFFFFF);
@@ -133,7 +161,8 @@ std::optional<int> TodoBackgroundColorId::variantIndexOf(const std::optional<QSt
 }
 
 QColor TodoBackgroundColorId::variantColor(const QColor &base, int index, bool dark) {
-    if (index < 0 || index >= kVariantCount) throw ArgumentError(QStringLiteral("variant index out of range: %1").arg(index));
+    if (index < 0 || index >= kVariantCount)
+        throw ArgumentError(QStringLiteral("variant index out of range: %1").arg(index));
     const VariantRow row = kVariants[index];
     Hsl h = toHsl(base);
     h.hue = std::fmod(h.hue + row.hueShift + 360.0, 360.0);
@@ -156,7 +185,8 @@ QList<QPair<QColor, QString>> TodoBackgroundColorId::macaronVariants(const QColo
     return out;
 }
 
-std::optional<QColor> TodoBackgroundColorId::todoColorFor(const std::optional<QString> &text, const QColor &base, bool dark) {
+std::optional<QColor> TodoBackgroundColorId::todoColorFor(const std::optional<QString> &text, const QColor &base,
+                                                          bool dark) {
     if (auto c = colorForId(text, dark)) return c;
     if (const auto index = variantIndexOf(text)) return variantColor(base, *index, dark);
     return std::nullopt;

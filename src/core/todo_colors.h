@@ -16,8 +16,26 @@
 class TodoBackgroundColorId {
 public:
     enum Value : std::uint8_t {
-        none, sage, mint, aqua, mist, sky, dusk, periwinkle, wisteria, lavender,
-        lilac, mauve, sakura, rose, peony, coral, peach, wheat, clay, blush,
+        none,
+        sage,
+        mint,
+        aqua,
+        mist,
+        sky,
+        dusk,
+        periwinkle,
+        wisteria,
+        lavender,
+        lilac,
+        mauve,
+        sakura,
+        rose,
+        peony,
+        coral,
+        peach,
+        wheat,
+        clay,
+        blush,
     };
     static constexpr int kCount = 20;
     static constexpr int kVariantCount = 6;
@@ -43,7 +61,8 @@ public:
     // Six (colour, id) pairs for the ids "0".."5", in order.
     static QList<QPair<QColor, QString>> macaronVariants(const QColor &base, bool dark = false);
     // A todo's colour: its own colour word or hex text, else the variant of its list's base colour.
-    static std::optional<QColor> todoColorFor(const std::optional<QString> &text, const QColor &base, bool dark = false);
+    static std::optional<QColor> todoColorFor(const std::optional<QString> &text, const QColor &base,
+                                              bool dark = false);
     // The twenty values in order: the list editor's colour choices.
     static QList<TodoBackgroundColorId> optionsFor();
 

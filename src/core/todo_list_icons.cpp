@@ -67,7 +67,8 @@ const QList<TodoListIconEntry> &TodoListIcons::entries() {
     static const QList<TodoListIconEntry> list = [] {
         QList<TodoListIconEntry> l;
         for (const Row &r : kRows)
-            l.append(TodoListIconEntry{QString::fromUtf16(r.id), TodoListIconGlyph{QString::fromUtf16(r.materialName), r.codePoint}});
+            l.append(TodoListIconEntry{QString::fromUtf16(r.id),
+                                       TodoListIconGlyph{QString::fromUtf16(r.materialName), r.codePoint}});
         return l;
     }();
     return list;

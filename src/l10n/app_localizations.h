@@ -63,7 +63,9 @@ public:
     QString tobbinResultNotificationFailedBody(const QString &title) const {
         return withTitle(QStringLiteral("tobbinResultNotificationFailedBody"), title);
     }
-    QString todoCompletedTip(const QString &title) const { return withTitle(QStringLiteral("todoCompletedTip"), title); }
+    QString todoCompletedTip(const QString &title) const {
+        return withTitle(QStringLiteral("todoCompletedTip"), title);
+    }
     QString errorTobbinQueueNeedSignIn(const QString &name) const {
         return withName(QStringLiteral("errorTobbinQueueNeedSignIn"), name);
     }
@@ -73,7 +75,9 @@ public:
 
 private:
     explicit AppLocalizations(bool chinese) : m_chinese(chinese) {}
-    QString withName(const QString &key, const QString &name) const { return text(key, {{QStringLiteral("name"), name}}); }
+    QString withName(const QString &key, const QString &name) const {
+        return text(key, {{QStringLiteral("name"), name}});
+    }
     QString withTitle(const QString &key, const QString &title) const {
         return text(key, {{QStringLiteral("title"), title}});
     }

@@ -84,6 +84,65 @@ const TextEntry kEntries[] = {
     {u"accountDeleteFailed", u"删除账号失败，请稍后重试，或发邮件到 {supportEmail} 联系我们。"},
     {u"accountDeleteUnsupported", u"当前同步后端不支持在应用内删除账号，请发邮件到 {supportEmail} 申请删除。"},
 
+    // Appearance page and the custom palette editor.
+    {u"appearanceTitle", u"外观"},
+    {u"appearanceSchemeHint", u"预设方案选择后立即应用。自定义配色会打开示意页，确认后才应用到全 App。"},
+    {u"appearanceSchemeXilan", u"溪岚墨绿"},
+    {u"appearanceSchemeXilanSubtitle", u"白底墨绿与深绿"},
+    {u"appearanceSchemeMint", u"薄荷马卡龙"},
+    {u"appearanceSchemeMintSubtitle", u"清新奶绿"},
+    {u"appearanceSchemeSakura", u"樱粉马卡龙"},
+    {u"appearanceSchemeSakuraSubtitle", u"柔和樱粉"},
+    {u"appearanceSchemeLavender", u"薰衣草马卡龙"},
+    {u"appearanceSchemeLavenderSubtitle", u"淡紫奶冻"},
+    {u"appearanceSchemePeach", u"蜜桃马卡龙"},
+    {u"appearanceSchemePeachSubtitle", u"暖杏蜜桃"},
+    {u"appearanceSchemeSky", u"天空马卡龙"},
+    {u"appearanceSchemeSkySubtitle", u"浅空青蓝"},
+    {u"appearanceSchemeDouban", u"溪岚清澈绿"},
+    {u"appearanceSchemeDoubanSubtitle", u"白底豆瓣绿"},
+    {u"appearanceSchemeZhihu", u"知乎蓝白"},
+    {u"appearanceSchemeZhihuSubtitle", u"白底知乎蓝"},
+    {u"appearanceSchemeNight", u"溪岚夜色"},
+    {u"appearanceSchemeNightSubtitle", u"墨黑为主"},
+    {u"appearanceSchemeCustom", u"自定义"},
+    {u"appearanceSchemeCustomSubtitle", u"自由调配四色"},
+    {u"appearanceFontTitle", u"字体"},
+    {u"appearanceFontTip",
+     u"选择 App 使用的系统字体。只引用本机已装字体，不下载或导入外部字体；系统缺字时自动回退为默认字体。"},
+    {u"appearanceFontSystem", u"跟随系统"},
+    {u"appearanceFontSans", u"无衬线"},
+    {u"appearanceFontSerif", u"衬线"},
+    {u"appearanceFontHandwriting", u"手写"},
+    {u"appearanceFontMono", u"等宽"},
+    {u"appearanceFontCustom", u"自定义"},
+    {u"appearanceTextSizeTitle", u"字号"},
+    {u"appearanceTextSizeTip", u"按 0.8x～1.6x 系数整体缩放全 App 字号，与系统无障碍字号叠加生效，只影响本机显示。"},
+    {u"appearanceReduceMotion", u"减少动效"},
+    {u"appearanceReduceMotionSubtitle", u"减弱页面过渡与动画。"},
+    {u"appearanceScaleReset", u"恢复标准"},
+    {u"appearanceScalePreview", u"溪岚手记 · {name}与你一起记下待办"},
+    {u"appearanceFontDialogTitle", u"自定义系统字体"},
+    {u"appearanceFontDialogHint", u"输入系统中已安装的字体名，例如 PingFang SC"},
+    {u"appearanceFontDialogError", u"请输入字体名"},
+    {u"appearanceFontDialogCancel", u"取消"},
+    {u"appearanceFontDialogApply", u"应用"},
+    {u"customPaletteTitle", u"自定义配色"},
+    {u"customPaletteReset", u"从当前外观取色"},
+    {u"customPaletteHint", u"调整四项基本配色，示意区会即时预览；点确认后才应用到全 App。返回则放弃本次调整。"},
+    {u"customPaletteSlotsHeading", u"四项基本配色"},
+    {u"customPaletteSlotPageBackground", u"背景"},
+    {u"customPaletteSlotInk", u"文字"},
+    {u"customPaletteSlotAccent", u"强调"},
+    {u"customPaletteSlotHighlight", u"高亮"},
+    {u"customPaletteConfirm", u"确认应用"},
+    {u"customPalettePreviewLabel", u"示意"},
+    {u"customPalettePreviewListTitle", u"今日事项"},
+    {u"customPalettePreviewListSubtitle", u"轻点勾选，从容记下"},
+    {u"customPalettePreviewSample", u"整理书桌"},
+    {u"customPalettePreviewNew", u"新建待办"},
+    {u"customPalettePreviewSave", u"保存"},
+
     // Shared building blocks.
     {u"commonBack", u"返回"},
     {u"markdownCopy", u"复制"},
@@ -156,44 +215,70 @@ const TextEntry kEntries[] = {
 };
 
 const QStringList kMorning = {
-    u"又是新的一天"_s, u"今天也请温柔地对待自己"_s, u"一步一步来，你已经很棒了"_s, u"愿你的上午明亮而从容"_s,
-    u"把想做的事写下来，慢慢完成"_s, u"新的一天，值得被好好开始"_s, u"先喝口水，再出发吧"_s,
-    u"小步前进，也是在靠近目标"_s, u"你比想象中更有力量"_s, u"今天也要相信积累的力量"_s,
-    u"专注一件事，就已经很了不起"_s, u"出发不必完美，开始就是答案"_s, u"把难题拆小，会轻松很多"_s,
-    u"你值得拥有一个顺心的上午"_s};
-const QStringList kLunch = {
-    u"记得吃午饭哦"_s, u"该吃饭啦，别饿着了"_s, u"忙里偷闲，好好吃顿饭"_s, u"补充能量，下午更有力气"_s,
-    u"按时吃饭，也是对自己温柔"_s, u"吃饱了，才有力气继续向前"_s, u"照顾好身体，才能走更远"_s,
-    u"再忙也值得为一顿饭停下"_s, u"下午的挑战，交给吃饱的你"_s, u"把上午的辛苦，换成一顿热饭"_s};
+    u"又是新的一天"_s,           u"今天也请温柔地对待自己"_s,     u"一步一步来，你已经很棒了"_s,
+    u"愿你的上午明亮而从容"_s,   u"把想做的事写下来，慢慢完成"_s, u"新的一天，值得被好好开始"_s,
+    u"先喝口水，再出发吧"_s,     u"小步前进，也是在靠近目标"_s,   u"你比想象中更有力量"_s,
+    u"今天也要相信积累的力量"_s, u"专注一件事，就已经很了不起"_s, u"出发不必完美，开始就是答案"_s,
+    u"把难题拆小，会轻松很多"_s, u"你值得拥有一个顺心的上午"_s};
+const QStringList kLunch = {u"记得吃午饭哦"_s,
+                            u"该吃饭啦，别饿着了"_s,
+                            u"忙里偷闲，好好吃顿饭"_s,
+                            u"补充能量，下午更有力气"_s,
+                            u"按时吃饭，也是对自己温柔"_s,
+                            u"吃饱了，才有力气继续向前"_s,
+                            u"照顾好身体，才能走更远"_s,
+                            u"再忙也值得为一顿饭停下"_s,
+                            u"下午的挑战，交给吃饱的你"_s,
+                            u"把上午的辛苦，换成一顿热饭"_s};
 const QStringList kMiddayRest = {
-    u"午休一下，充充电吧"_s, u"闭眼歇一会儿，效率会更高"_s, u"给自己十分钟，什么都不想"_s,
+    u"午休一下，充充电吧"_s,       u"闭眼歇一会儿，效率会更高"_s,   u"给自己十分钟，什么都不想"_s,
     u"午间慢下来，身体会感谢你"_s, u"短暂休息，是为了走更远的路"_s, u"歇一歇，下半场会更有劲"_s,
-    u"休息不是偷懒，是在蓄力"_s, u"放空一会儿，思路会更清楚"_s, u"你已经很努力了，值得暂停"_s};
-const QStringList kAfternoon = {
-    u"慢慢来，别太累"_s, u"你做得很好，继续加油"_s, u"累了就歇一歇，不必硬撑"_s, u"每完成一点，都值得被看见"_s,
-    u"下午的阳光，也在为你加油"_s, u"不必一次做完，持续就很了不起"_s, u"允许自己慢一点，也没关系"_s,
-    u"再坚持一下，离完成又近一步"_s, u"困难会过去，你的努力不会"_s, u"今天的你，比昨天更靠近目标"_s,
-    u"把焦点放在下一件小事上"_s, u"行动本身，就是最好的鼓励"_s, u"别否定自己，你已经在路上"_s,
-    u"哪怕只前进一点，也值得庆祝"_s};
-const QStringList kDinner = {
-    u"该吃晚饭啦"_s, u"忙完记得好好吃饭"_s, u"犒劳一下今天努力的自己"_s, u"晚饭时间，放下工作一会儿吧"_s,
-    u"热乎的饭菜，能治愈很多疲惫"_s, u"好好吃饭，是对今天最好的奖励"_s, u"今天辛苦了，值得被好好对待"_s,
-    u"再忙也要记得，你很重要"_s, u"把疲惫留在饭桌前，轻装继续"_s, u"吃饱喝足，明天依旧可期"_s};
+    u"休息不是偷懒，是在蓄力"_s,   u"放空一会儿，思路会更清楚"_s,   u"你已经很努力了，值得暂停"_s};
+const QStringList kAfternoon = {u"慢慢来，别太累"_s,           u"你做得很好，继续加油"_s,
+                                u"累了就歇一歇，不必硬撑"_s,   u"每完成一点，都值得被看见"_s,
+                                u"下午的阳光，也在为你加油"_s, u"不必一次做完，持续就很了不起"_s,
+                                u"允许自己慢一点，也没关系"_s, u"再坚持一下，离完成又近一步"_s,
+                                u"困难会过去，你的努力不会"_s, u"今天的你，比昨天更靠近目标"_s,
+                                u"把焦点放在下一件小事上"_s,   u"行动本身，就是最好的鼓励"_s,
+                                u"别否定自己，你已经在路上"_s, u"哪怕只前进一点，也值得庆祝"_s};
+const QStringList kDinner = {u"该吃晚饭啦"_s,
+                             u"忙完记得好好吃饭"_s,
+                             u"犒劳一下今天努力的自己"_s,
+                             u"晚饭时间，放下工作一会儿吧"_s,
+                             u"热乎的饭菜，能治愈很多疲惫"_s,
+                             u"好好吃饭，是对今天最好的奖励"_s,
+                             u"今天辛苦了，值得被好好对待"_s,
+                             u"再忙也要记得，你很重要"_s,
+                             u"把疲惫留在饭桌前，轻装继续"_s,
+                             u"吃饱喝足，明天依旧可期"_s};
 const QStringList kEvening = {
-    u"放松一下，今天也辛苦了"_s, u"歇一歇，给自己一点时间"_s, u"今天已经完成不少了"_s,
-    u"把烦心事放下，今晚属于休息"_s, u"你值得一段不被打扰的时光"_s, u"{name}也在陪你慢慢收尾"_s,
+    u"放松一下，今天也辛苦了"_s,       u"歇一歇，给自己一点时间"_s,     u"今天已经完成不少了"_s,
+    u"把烦心事放下，今晚属于休息"_s,   u"你值得一段不被打扰的时光"_s,   u"{name}也在陪你慢慢收尾"_s,
     u"不必完美收工，尽力就已经很好"_s, u"回顾今天，你已经做得够多了"_s, u"把未完成留到明天，不必自责"_s,
     u"每一次坚持，都在塑造更好的你"_s, u"今晚请对自己说一句：辛苦了"_s, u"慢下来，是为了明天更有力量"_s,
-    u"你不需要向任何人证明什么"_s, u"允许今天就这样结束，也很好"_s};
-const QStringList kLate = {
-    u"早点休息吧"_s, u"别熬太晚哦"_s, u"今天到此为止，已经很够好了"_s, u"睡个好觉，明天会轻松一些"_s,
-    u"把未完成的事，交给明天的自己"_s, u"关机休息，也是对自己的负责"_s, u"你已经尽力了，可以安心睡"_s,
-    u"明天还有新的机会等着你"_s, u"别用熬夜换焦虑，睡吧"_s, u"好好休息，才能继续发光"_s};
-const QStringList kNight = {
-    u"该休息了，明天见"_s, u"好好睡一觉吧"_s, u"夜深了，把明天的事交给明天"_s, u"身体需要休息，别亏待自己"_s,
-    u"关屏睡觉，是对今天最好的收尾"_s, u"愿今晚的梦，温柔一点"_s, u"深夜了，请把温柔留给自己"_s,
-    u"睡吧，明天你会感谢今晚的自己"_s, u"再晚也要相信，太阳还会升起"_s, u"休息好了，才有力气继续向前"_s,
-    u"今天很难也没关系，先睡吧"_s, u"你值得一个不被打扰的夜晚"_s};
+    u"你不需要向任何人证明什么"_s,     u"允许今天就这样结束，也很好"_s};
+const QStringList kLate = {u"早点休息吧"_s,
+                           u"别熬太晚哦"_s,
+                           u"今天到此为止，已经很够好了"_s,
+                           u"睡个好觉，明天会轻松一些"_s,
+                           u"把未完成的事，交给明天的自己"_s,
+                           u"关机休息，也是对自己的负责"_s,
+                           u"你已经尽力了，可以安心睡"_s,
+                           u"明天还有新的机会等着你"_s,
+                           u"别用熬夜换焦虑，睡吧"_s,
+                           u"好好休息，才能继续发光"_s};
+const QStringList kNight = {u"该休息了，明天见"_s,
+                            u"好好睡一觉吧"_s,
+                            u"夜深了，把明天的事交给明天"_s,
+                            u"身体需要休息，别亏待自己"_s,
+                            u"关屏睡觉，是对今天最好的收尾"_s,
+                            u"愿今晚的梦，温柔一点"_s,
+                            u"深夜了，请把温柔留给自己"_s,
+                            u"睡吧，明天你会感谢今晚的自己"_s,
+                            u"再晚也要相信，太阳还会升起"_s,
+                            u"休息好了，才有力气继续向前"_s,
+                            u"今天很难也没关系，先睡吧"_s,
+                            u"你值得一个不被打扰的夜晚"_s};
 }  // namespace
 
 const TextTable &chineseTexts() {
@@ -202,9 +287,8 @@ const TextTable &chineseTexts() {
 }
 
 const GreetingTexts &chineseGreetingTexts() {
-    static const GreetingTexts texts{
-        {u"早~ "_s, u"午安~ "_s, u"下午好~ "_s, u"晚上好~ "_s, u"夜深了~ "_s},
-        {kMorning, kLunch, kMiddayRest, kAfternoon, kDinner, kEvening, kLate, kNight}};
+    static const GreetingTexts texts{{u"早~ "_s, u"午安~ "_s, u"下午好~ "_s, u"晚上好~ "_s, u"夜深了~ "_s},
+                                     {kMorning, kLunch, kMiddayRest, kAfternoon, kDinner, kEvening, kLate, kNight}};
     return texts;
 }
 

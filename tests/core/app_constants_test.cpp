@@ -60,7 +60,7 @@ TEST(AccountRegion, FromDeviceLanguageCodes) {
         AccountRegion expected;
     };
     const Case cases[] = {
-        {{u"  "_s, u"zh_CN"_s}, AccountRegion::china},         // blank code skipped
+        {{u"  "_s, u"zh_CN"_s}, AccountRegion::china},               // blank code skipped
         {{u"en-US"_s, u"zh-Hans"_s}, AccountRegion::international},  // only the first usable code counts
         {{u"ZH-Hant-TW"_s}, AccountRegion::china},
         {{u"zh"_s}, AccountRegion::china},

@@ -32,7 +32,8 @@ TEST(AppColorSchemeId, FromStorageIsExactAndDefaultsToDouban) {
         EXPECT_EQ(appColorSchemeIdFromStorage(text), AppColorSchemeId::douban) << text.toStdString();
     }
     EXPECT_EQ(appColorSchemeIdFromStorage(std::nullopt), AppColorSchemeId::douban);
-    for (AppColorSchemeId id : allAppColorSchemeIds()) EXPECT_EQ(appColorSchemeIdFromStorage(appColorSchemeIdName(id)), id);
+    for (AppColorSchemeId id : allAppColorSchemeIds())
+        EXPECT_EQ(appColorSchemeIdFromStorage(appColorSchemeIdName(id)), id);
 }
 
 TEST(AppPalette, PresetsCarryTheirTableColours) {
@@ -51,7 +52,8 @@ TEST(AppPalette, PresetsCarryTheirTableColours) {
 TEST(AppPalette, NightIsTheOnlyDarkPresetAndCardColorBlendsWhiteOverThePage) {
     for (AppColorSchemeId id : allAppColorSchemeIds()) {
         if (id == AppColorSchemeId::custom) continue;
-        EXPECT_EQ(AppPalette::forId(id).isDark(), id == AppColorSchemeId::night) << appColorSchemeIdName(id).toStdString();
+        EXPECT_EQ(AppPalette::forId(id).isDark(), id == AppColorSchemeId::night)
+            << appColorSchemeIdName(id).toStdString();
     }
     // White at 0.08 over 141419, and at 0.82 over F7F7F7.
     EXPECT_EQ(AppPalette::forId(AppColorSchemeId::night).cardColor().toArgb32(), 0xFF27272Bu);
@@ -76,21 +78,44 @@ TEST(AppPalette, FromSeedsDerivesEveryRole) {
     const Case cases[] = {
         {"light, white wins on a dark highlight",
          AppPaletteSeeds::defaults(),
-         {{"pageBackground", 0xFFF7F8F5}, {"ink", 0xFF1B1F1C}, {"accent", 0xFF1F5C45}, {"highlight", 0xFF123B2B},
-          {"strongInk", 0xFF151816}, {"headingInk", 0xFF1C3329}, {"mutedInk", 0xFF777A77},
-          {"sheetBackground", 0xFFE8E9E6}, {"cardBackground", 0xFFFFFFFF}, {"accentSoft", 0xFF719788},
-          {"highlightSoft", 0xFF80968C}, {"highlightMid", 0xFF406154}, {"outline", 0xFFB9BBB8},
-          {"outlineVariant", 0xFFD8DAD7}, {"onHighlight", 0xFFFFFFFF}, {"warning", 0xFF6D6419}}},
+         {{"pageBackground", 0xFFF7F8F5},
+          {"ink", 0xFF1B1F1C},
+          {"accent", 0xFF1F5C45},
+          {"highlight", 0xFF123B2B},
+          {"strongInk", 0xFF151816},
+          {"headingInk", 0xFF1C3329},
+          {"mutedInk", 0xFF777A77},
+          {"sheetBackground", 0xFFE8E9E6},
+          {"cardBackground", 0xFFFFFFFF},
+          {"accentSoft", 0xFF719788},
+          {"highlightSoft", 0xFF80968C},
+          {"highlightMid", 0xFF406154},
+          {"outline", 0xFFB9BBB8},
+          {"outlineVariant", 0xFFD8DAD7},
+          {"onHighlight", 0xFFFFFFFF},
+          {"warning", 0xFF6D6419}}},
         {"dark, the page background wins on a light highlight",
          {hex(0x141419), hex(0xFAF8F0), hex(0x8FAD7A), hex(0xDFA84D)},
-         {{"strongInk", 0xFFFBFAF3}, {"headingInk", 0xFFD8E0CA}, {"mutedInk", 0xFF999896},
-          {"sheetBackground", 0xFF242428}, {"cardBackground", 0xFF1E1E26}, {"accentSoft", 0xFF607355},
-          {"highlightSoft", 0xFF7E6134}, {"highlightMid", 0xFFB68A43}, {"outline", 0xFF545455},
-          {"outlineVariant", 0xFF343437}, {"onHighlight", 0xFF141419}, {"warning", 0xFFCA9529}}},
+         {{"strongInk", 0xFFFBFAF3},
+          {"headingInk", 0xFFD8E0CA},
+          {"mutedInk", 0xFF999896},
+          {"sheetBackground", 0xFF242428},
+          {"cardBackground", 0xFF1E1E26},
+          {"accentSoft", 0xFF607355},
+          {"highlightSoft", 0xFF7E6134},
+          {"highlightMid", 0xFFB68A43},
+          {"outline", 0xFF545455},
+          {"outlineVariant", 0xFF343437},
+          {"onHighlight", 0xFF141419},
+          {"warning", 0xFFCA9529}}},
         {"white page keeps a white card; strong ink wins on yellow",
          {hex(0xFFFFFF), hex(0x202020), hex(0x3366CC), hex(0xFFD54F)},
-         {{"strongInk", 0xFF191919}, {"cardBackground", 0xFFFFFFFF}, {"highlightSoft", 0xFFFFE9A3},
-          {"highlightMid", 0xFFFFDD72}, {"onHighlight", 0xFF191919}, {"warning", 0xFFD8AA2A}}},
+         {{"strongInk", 0xFF191919},
+          {"cardBackground", 0xFFFFFFFF},
+          {"highlightSoft", 0xFFFFE9A3},
+          {"highlightMid", 0xFFFFDD72},
+          {"onHighlight", 0xFF191919},
+          {"warning", 0xFFD8AA2A}}},
     };
     for (const Case &c : cases) {
         const AppPalette p = AppPalette::fromSeeds(c.seeds);
@@ -125,7 +150,8 @@ TEST(AppPalette, LerpMixesColoursAndSwitchesSchemeAtHalf) {
 }
 
 TEST(AppPaletteSeeds, FromJsonAcceptsIntegersAndIntegerTexts) {
-    const char *good = R"({"pageBackground": 4294441205, "ink": "4279967516", "accent": "0xFF1F5C45", "highlight": 4279384875})";
+    const char *good =
+        R"({"pageBackground": 4294441205, "ink": "4279967516", "accent": "0xFF1F5C45", "highlight": 4279384875})";
     EXPECT_EQ(seedsFromText(good), AppPaletteSeeds::defaults());
     EXPECT_EQ(seedsFromQtText(good), AppPaletteSeeds::defaults());
 
@@ -146,8 +172,7 @@ TEST(AppPaletteSeeds, FromJsonAcceptsIntegersAndIntegerTexts) {
     }
     EXPECT_EQ(seedsFromText("not json"), std::nullopt);
     // Only the low 32 bits count.
-    const auto wide = seedsFromText(
-        R"({"pageBackground": 8589934591, "ink": 0, "accent": 0, "highlight": 0})");
+    const auto wide = seedsFromText(R"({"pageBackground": 8589934591, "ink": 0, "accent": 0, "highlight": 0})");
     ASSERT_TRUE(wide);
     EXPECT_EQ(wide->pageBackground.toArgb32(), 0xFFFFFFFFu);
 }
@@ -156,8 +181,9 @@ TEST(AppPaletteSeeds, JsonRoundTripsAndEqualityUsesArgb32) {
     const AppPaletteSeeds seeds{hex(0x101820), AppColor::fromArgb32(0x80FFEEDD), hex(0x3366CC), hex(0xFFD54F)};
     EXPECT_EQ(AppPaletteSeeds::fromJson(QJsonValue(seeds.toJson())), seeds);
     EXPECT_EQ(AppPaletteSeeds::fromJsonText(seeds.toJsonText()), seeds);
-    EXPECT_EQ(seeds.toJsonText(),
-              QByteArray(R"({"pageBackground":4279244832,"ink":2164256477,"accent":4281558732,"highlight":4294956367})"));
+    EXPECT_EQ(
+        seeds.toJsonText(),
+        QByteArray(R"({"pageBackground":4279244832,"ink":2164256477,"accent":4281558732,"highlight":4294956367})"));
 
     AppPaletteSeeds nudged = seeds;
     nudged.ink.r -= 0.0005;  // still rounds to the same 8-bit value

@@ -22,23 +22,40 @@ TEST(AppTypography, ResolvesFamiliesPerPlatform) {
     };
     const Case cases[] = {
         {AppFontFamilyId::system, QStringLiteral("Fira"), AppFontPlatform::windows, {}},
-        {AppFontFamilyId::sans, QStringLiteral("Fira"), AppFontPlatform::windows,
+        {AppFontFamilyId::sans,
+         QStringLiteral("Fira"),
+         AppFontPlatform::windows,
          {QStringLiteral("Microsoft YaHei"), {QStringLiteral("Segoe UI"), QStringLiteral("SimHei")}}},
-        {AppFontFamilyId::serif, {}, AppFontPlatform::windows,
+        {AppFontFamilyId::serif,
+         {},
+         AppFontPlatform::windows,
          {QStringLiteral("SimSun"), {QStringLiteral("NSimSun"), QStringLiteral("Times New Roman")}}},
-        {AppFontFamilyId::handwriting, {}, AppFontPlatform::windows,
+        {AppFontFamilyId::handwriting,
+         {},
+         AppFontPlatform::windows,
          {QStringLiteral("KaiTi"), {QStringLiteral("Microsoft YaHei")}}},
-        {AppFontFamilyId::mono, {}, AppFontPlatform::windows,
+        {AppFontFamilyId::mono,
+         {},
+         AppFontPlatform::windows,
          {QStringLiteral("Consolas"), {QStringLiteral("Courier New")}}},
         {AppFontFamilyId::mono, {}, AppFontPlatform::android, {QStringLiteral("monospace"), {}}},
-        {AppFontFamilyId::serif, {}, AppFontPlatform::apple,
+        {AppFontFamilyId::serif,
+         {},
+         AppFontPlatform::apple,
          {QStringLiteral("Songti SC"), {QStringLiteral("STSong"), QStringLiteral("Georgia")}}},
-        {AppFontFamilyId::sans, {}, AppFontPlatform::linuxDesktop,
-         {QStringLiteral("Noto Sans CJK SC"), {QStringLiteral("Source Han Sans SC"), QStringLiteral("WenQuanYi Micro Hei")}}},
+        {AppFontFamilyId::sans,
+         {},
+         AppFontPlatform::linuxDesktop,
+         {QStringLiteral("Noto Sans CJK SC"),
+          {QStringLiteral("Source Han Sans SC"), QStringLiteral("WenQuanYi Micro Hei")}}},
         {AppFontFamilyId::custom, QStringLiteral("   "), AppFontPlatform::windows, {}},
-        {AppFontFamilyId::custom, QStringLiteral("  LXGW WenKai "), AppFontPlatform::windows,
+        {AppFontFamilyId::custom,
+         QStringLiteral("  LXGW WenKai "),
+         AppFontPlatform::windows,
          {QStringLiteral("LXGW WenKai"), yaheiFallbacks}},
-        {AppFontFamilyId::custom, QStringLiteral("LXGW WenKai"), AppFontPlatform::linuxDesktop,
+        {AppFontFamilyId::custom,
+         QStringLiteral("LXGW WenKai"),
+         AppFontPlatform::linuxDesktop,
          {QStringLiteral("LXGW WenKai"), yaheiFallbacks}},
     };
     for (const Case &c : cases) {
@@ -51,8 +68,8 @@ TEST(AppTypography, ResolvesFamiliesPerPlatform) {
 
 TEST(AppTypography, NormalizesTheScaleOntoTheGrid) {
     const std::pair<std::optional<double>, double> cases[] = {
-        {std::nullopt, 1.0}, {0.5, 0.8}, {2.0, 1.6},   {1.02, 1.0}, {1.03, 1.05},
-        {1.23, 1.25},        {1.025, 1.0}, {0.8, 0.8}, {1.6, 1.6},  {1.074, 1.05}, {1.076, 1.1},
+        {std::nullopt, 1.0}, {0.5, 0.8}, {2.0, 1.6}, {1.02, 1.0},   {1.03, 1.05}, {1.23, 1.25},
+        {1.025, 1.0},        {0.8, 0.8}, {1.6, 1.6}, {1.074, 1.05}, {1.076, 1.1},
     };
     for (const auto &[input, expected] : cases) {
         EXPECT_EQ(normalizeFontScale(input), expected) << (input ? *input : -1.0);

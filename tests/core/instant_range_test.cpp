@@ -5,7 +5,8 @@
 // Stored and synced times come from outside: a year too large for the microsecond clock must be
 // refused, not wrapped round to some other date.
 TEST(InstantRange, YearsBeyondTheClockAreRefused) {
-    for (const char *text : {"+999999-12-31T23:59:59Z", "-999999-01-01T00:00:00Z", "+275761-01-01T00:00:00Z", "+300000-01-01"})
+    for (const char *text :
+         {"+999999-12-31T23:59:59Z", "-999999-01-01T00:00:00Z", "+275761-01-01T00:00:00Z", "+300000-01-01"})
         EXPECT_FALSE(Instant::tryParse(QString::fromUtf8(text))) << text;
     const auto edge = Instant::tryParse(QStringLiteral("+275760-09-13T00:00:00Z"));
     ASSERT_TRUE(edge);
@@ -26,8 +27,7 @@ TEST(InstantRange, EveryAcceptedTimeReadsBackInBothZones) {
         {"+275760-12-31T20:00:00Z", false},       // local year 275761
         {"-271820-01-01T03:00:00", false},        // local, UTC year -271821
         {"+275760-12-31T23:59:59", true},         // local, UTC still 275760
-        {"+275760-12-31T15:59:59Z", true},
-        {"-271820-01-01T08:00:00Z", true},
+        {"+275760-12-31T15:59:59Z", true},       {"-271820-01-01T08:00:00Z", true},
         {"2025-03-07T09:05:03.042+08:00", true},
     };
     for (const Case &c : cases) {

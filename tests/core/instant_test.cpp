@@ -14,10 +14,12 @@ TEST(Instant, WritesMillisecondsAndMicrosecondsAsHeld) {
 }
 
 TEST(Instant, RoundTripsKeepMicrosecondsAndFlag) {
-    const Instant values[] = {
-        Instant::fromLocalFields(2024, 2, 29, 23, 59, 59, 999999), Instant::fromUtcFields(2024, 2, 29, 0, 0, 0, 1),
-        Instant::fromMicrosUtc(1733000000123456), Instant::fromMicrosLocal(1733000000123456),
-        Instant::fromMicrosUtc(-1), Instant::fromUtcFields(1900, 1, 1)};
+    const Instant values[] = {Instant::fromLocalFields(2024, 2, 29, 23, 59, 59, 999999),
+                              Instant::fromUtcFields(2024, 2, 29, 0, 0, 0, 1),
+                              Instant::fromMicrosUtc(1733000000123456),
+                              Instant::fromMicrosLocal(1733000000123456),
+                              Instant::fromMicrosUtc(-1),
+                              Instant::fromUtcFields(1900, 1, 1)};
     for (const Instant &v : values) {
         const auto back = Instant::tryParse(v.toIsoString());
         ASSERT_TRUE(back.has_value()) << v.toIsoString().toStdString();
@@ -51,8 +53,15 @@ TEST(Instant, ParsesTheIsoShapesOthersWrite) {
 }
 
 TEST(Instant, RejectsTextThatIsNoDate) {
-    const char *bad[] = {"", "yesterday", "2025-13-01", "2025-02-30", "2025-03-07T25:00:00", "2025-03-07T09:05:03.Z",
-                         "2025-03-07T09:05:03Zjunk", "25-03-07", "2025-03-07T09:05:03+8"};
+    const char *bad[] = {"",
+                         "yesterday",
+                         "2025-13-01",
+                         "2025-02-30",
+                         "2025-03-07T25:00:00",
+                         "2025-03-07T09:05:03.Z",
+                         "2025-03-07T09:05:03Zjunk",
+                         "25-03-07",
+                         "2025-03-07T09:05:03+8"};
     for (const char *text : bad) EXPECT_FALSE(Instant::tryParse(QString::fromLatin1(text)).has_value()) << text;
     EXPECT_THROW(Instant::parse(u"nope"), FormatError);
 }

@@ -41,7 +41,8 @@ TEST(JsonWriter, IndentsByTwoSpaces) {
 }
 
 TEST(JsonWriter, EscapesTextAndKeepsEveryCharacter) {
-    const QString text = QStringLiteral("quote\" back\\ nl\n tab\t bell\x07 中文 😀 ") + QString(QChar(0xD800)) + QStringLiteral("end");
+    const QString text =
+        QStringLiteral("quote\" back\\ nl\n tab\t bell\x07 中文 😀 ") + QString(QChar(0xD800)) + QStringLiteral("end");
     QByteArray out;
     JsonWriter(out).value(text);
     EXPECT_TRUE(out.contains("\\\"") && out.contains("\\\\") && out.contains("\\n") && out.contains("\\u0007"));
@@ -86,9 +87,11 @@ TEST(JsonReader, StrictHelpersNameWhatWasWrong) {
 }
 
 TEST(JsonReader, RejectsMalformedTextWithoutCrashing) {
-    const QByteArray bad[] = {"", "{", "[1,]", "{\"a\" 1}", "\"unterminated", "01", "1.", "-", "tru", "[1] 2",
-                              "\"bad \\x escape\"", "\"ctrl \x01\"", "{\"a\":1,}", QByteArray(10000, '[')};
-    for (const QByteArray &text : bad) EXPECT_THROW(JsonDocument::parse(text), FormatError) << text.left(20).constData();
+    const QByteArray bad[] = {
+        "",  "{",   "[1,]",  "{\"a\" 1}",          "\"unterminated", "01",         "1.",
+        "-", "tru", "[1] 2", "\"bad \\x escape\"", "\"ctrl \x01\"",  "{\"a\":1,}", QByteArray(10000, '[')};
+    for (const QByteArray &text : bad)
+        EXPECT_THROW(JsonDocument::parse(text), FormatError) << text.left(20).constData();
 }
 
 TEST(JsonReader, FindsKeysInAnyOrderAndDecodesEscapedKeys) {

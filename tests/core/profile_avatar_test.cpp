@@ -17,9 +17,9 @@ TEST(ProfileAvatar, NormalizesToTheKnownIds) {
     EXPECT_EQ(ProfileAvatarId::all().first(), QStringLiteral("brand"));
     EXPECT_EQ(ProfileAvatarId::all().last(), QStringLiteral("gift"));
     EXPECT_EQ(ProfileAvatarId::normalize(QStringLiteral("sun")), QStringLiteral("sun"));
-    for (const std::optional<QString> &id : {std::optional<QString>(), std::optional<QString>(QString()),
-                                             std::optional<QString>(QStringLiteral("Sun")),
-                                             std::optional<QString>(QStringLiteral("unicorn"))}) {
+    for (const std::optional<QString> &id :
+         {std::optional<QString>(), std::optional<QString>(QString()), std::optional<QString>(QStringLiteral("Sun")),
+          std::optional<QString>(QStringLiteral("unicorn"))}) {
         EXPECT_EQ(ProfileAvatarId::normalize(id), QStringLiteral("brand"));
     }
 }

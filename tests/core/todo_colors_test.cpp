@@ -29,9 +29,9 @@ TEST(TodoBackgroundColorId, FromStorage) {
         C expected;
     };
     const QList<Case> cases = {
-        {std::nullopt, C::none}, {text(""), C::none},   {text("lemon"), C::peach}, {text("cream"), C::blush},
-        {text("Sage"), C::none}, {text("none"), C::none}, {text("sage"), C::sage}, {text(" sage"), C::none},
-        {text("blush"), C::blush},
+        {std::nullopt, C::none},   {text(""), C::none},      {text("lemon"), C::peach},
+        {text("cream"), C::blush}, {text("Sage"), C::none},  {text("none"), C::none},
+        {text("sage"), C::sage},   {text(" sage"), C::none}, {text("blush"), C::blush},
     };
     for (const auto &c : cases) EXPECT_EQ(C::fromStorage(c.in), c.expected) << c.in.value_or("(none)").toStdString();
     EXPECT_EQ(C(C::wisteria).storedWord(), "wisteria");
@@ -47,13 +47,23 @@ TEST(TodoBackgroundColorId, ColorForId) {
         const char *expected;
     };
     const QList<Case> cases = {
-        {text("sage"), "#DDEAD7"},   {text("#1F5C45"), "#1F5C45"}, {text("#1f5c45"), "#1F5C45"}, {text("#"), "none"},
-        {text("#xyz"), "none"},      {text("#12 34"), "none"},     {text("3"), "none"},          {text("none"), "none"},
-        {std::nullopt, "none"},      {text("#80FF0000"), "#FF0000"}, {text("#F"), "#00000F"},
-        {text("#FFFFFFFFFFFFFFFF"), "#FFFFFF"}, {text("#1FFFFFFFFFFFFFFFF"), "none"},  // beyond 64 bits
+        {text("sage"), "#DDEAD7"},
+        {text("#1F5C45"), "#1F5C45"},
+        {text("#1f5c45"), "#1F5C45"},
+        {text("#"), "none"},
+        {text("#xyz"), "none"},
+        {text("#12 34"), "none"},
+        {text("3"), "none"},
+        {text("none"), "none"},
+        {std::nullopt, "none"},
+        {text("#80FF0000"), "#FF0000"},
+        {text("#F"), "#00000F"},
+        {text("#FFFFFFFFFFFFFFFF"), "#FFFFFF"},
+        {text("#1FFFFFFFFFFFFFFFF"), "none"},  // beyond 64 bits
         {text("lemon"), "#F1E3C4"},
     };
-    for (const auto &c : cases) EXPECT_EQ(hex(C::colorForId(c.in)), c.expected) << c.in.value_or("(none)").toStdString();
+    for (const auto &c : cases)
+        EXPECT_EQ(hex(C::colorForId(c.in)), c.expected) << c.in.value_or("(none)").toStdString();
     EXPECT_EQ(C::colorForId(text("#80FF0000"))->alpha(), 255);
     EXPECT_EQ(hex(C::colorForId(text("sage"), true)), hex(C::adaptForDarkSurface(QColor(0xDD, 0xEA, 0xD7))));
 }
@@ -64,16 +74,13 @@ TEST(TodoBackgroundColorId, AdaptForDarkSurface) {
         double lightness;
     };
     const QList<Case> cases = {
-        {QColor::fromHslF(0.3, 0.5, 0.97), 0.20},
-        {QColor::fromHslF(0.3, 0.5, 0.96), 0.20},
-        {QColor::fromHslF(0.3, 0.5, 0.60), 0.34},
-        {QColor::fromHslF(0.3, 0.5, 0.78), 0.34},
-        {QColor::fromHslF(0.3, 0.5, 0.87), 0.27},
-        {QColor::fromHslF(0.3, 0.5, 0.10), 0.18},
-        {QColor::fromHslF(0.3, 0.5, 0.30), 0.30},
-        {QColor::fromHslF(0.3, 0.5, 0.50), 0.36},
+        {QColor::fromHslF(0.3, 0.5, 0.97), 0.20}, {QColor::fromHslF(0.3, 0.5, 0.96), 0.20},
+        {QColor::fromHslF(0.3, 0.5, 0.60), 0.34}, {QColor::fromHslF(0.3, 0.5, 0.78), 0.34},
+        {QColor::fromHslF(0.3, 0.5, 0.87), 0.27}, {QColor::fromHslF(0.3, 0.5, 0.10), 0.18},
+        {QColor::fromHslF(0.3, 0.5, 0.30), 0.30}, {QColor::fromHslF(0.3, 0.5, 0.50), 0.36},
     };
-    for (const auto &c : cases) EXPECT_NEAR(lightness(C::adaptForDarkSurface(c.in)), c.lightness, 0.005) << c.in.name().toStdString();
+    for (const auto &c : cases)
+        EXPECT_NEAR(lightness(C::adaptForDarkSurface(c.in)), c.lightness, 0.005) << c.in.name().toStdString();
 
     // A grey keeps its saturation (zero); a saturated colour is scaled into 0.22..0.48.
     const QColor grey = C::adaptForDarkSurface(QColor(0xEE, 0xEE, 0xEE));
@@ -87,7 +94,8 @@ TEST(TodoBackgroundColorId, AdaptForDarkSurface) {
 TEST(TodoBackgroundColorId, Variants) {
     EXPECT_EQ(C::variantIndexOf(text("0")), 0);
     EXPECT_EQ(C::variantIndexOf(text("5")), 5);
-    for (const char *bad : {"6", "-1", "", "sage", "99999999999999999999"}) EXPECT_EQ(C::variantIndexOf(text(bad)), std::nullopt) << bad;
+    for (const char *bad : {"6", "-1", "", "sage", "99999999999999999999"})
+        EXPECT_EQ(C::variantIndexOf(text(bad)), std::nullopt) << bad;
     EXPECT_EQ(C::variantIndexOf(std::nullopt), std::nullopt);
 
     const QColor base(0xDD, 0xEA, 0xD7);  // sage
@@ -117,7 +125,8 @@ TEST(TodoBackgroundColorId, TodoColorFor) {
     EXPECT_EQ(hex(C::todoColorFor(text("2"), base)), hex(C::variantColor(base, 2, false)));
     EXPECT_EQ(hex(C::todoColorFor(text("2"), base, true)), hex(C::variantColor(base, 2, true)));
     EXPECT_EQ(hex(C::todoColorFor(text("#102030"), base, true)), hex(C::adaptForDarkSurface(QColor(0x10, 0x20, 0x30))));
-    for (const auto &none : {std::optional<QString>(), text(""), text("none")}) EXPECT_FALSE(C::todoColorFor(none, base));
+    for (const auto &none : {std::optional<QString>(), text(""), text("none")})
+        EXPECT_FALSE(C::todoColorFor(none, base));
 }
 
 TEST(TodoListIcons, TableAndNormalize) {
@@ -140,9 +149,11 @@ TEST(TodoListIcons, TableAndNormalize) {
 }
 
 TEST(TodoListIcons, EveryGlyphExistsInTheInstalledIconFont) {
-    const QString path = QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
+    const QString path =
+        QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
     QRawFont font(path, 24);
     if (!font.isValid()) GTEST_SKIP() << "icon font not installed";
     EXPECT_EQ(font.familyName(), TodoListIcons::kFontFamily);
-    for (const auto &e : TodoListIcons::entries()) EXPECT_TRUE(font.supportsCharacter(e.glyph.codePoint)) << e.id.toStdString();
+    for (const auto &e : TodoListIcons::entries())
+        EXPECT_TRUE(font.supportsCharacter(e.glyph.codePoint)) << e.id.toStdString();
 }

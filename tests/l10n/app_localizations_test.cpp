@@ -15,7 +15,8 @@ TEST(AppLocalizations, BothLanguagesHoldTheSameTexts) {
 }
 
 TEST(AppLocalizations, LoadsChineseAndEnglishWhateverTheRegion) {
-    EXPECT_TRUE(AppLocalizations::load(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan)).isChinese());
+    EXPECT_TRUE(AppLocalizations::load(QLocale(QLocale::Chinese, QLocale::TraditionalChineseScript, QLocale::Taiwan))
+                    .isChinese());
     EXPECT_TRUE(AppLocalizations::load(QLocale(QStringLiteral("zh_CN"))).isChinese());
     EXPECT_EQ(AppLocalizations::load(QLocale(QStringLiteral("en_GB"))).localeName(), QStringLiteral("en"));
     EXPECT_TRUE(AppLocalizations::isSupported(QLocale(QStringLiteral("en_US"))));
@@ -42,14 +43,17 @@ TEST(AppLocalizations, MembersFillTheirNamesAndTitles) {
     EXPECT_EQ(en.reminderTicker(), QStringLiteral("Todo alarm"));
     EXPECT_EQ(en.tobbinResultChannelDescription(QStringLiteral("Pip")),
               QStringLiteral("Notifications when Pip finishes, fails or needs you"));
-    EXPECT_EQ(zh.tobbinResultNotificationDoneBody(QStringLiteral("写周报")), QStringLiteral("「写周报」跑完了，回去看一眼结果。"));
+    EXPECT_EQ(zh.tobbinResultNotificationDoneBody(QStringLiteral("写周报")),
+              QStringLiteral("「写周报」跑完了，回去看一眼结果。"));
     EXPECT_EQ(en.tobbinResultNotificationFailedBody(QStringLiteral("Report")),
               QStringLiteral("\"Report\" did not finish — check the report."));
     EXPECT_EQ(zh.todoCompletedTip(QStringLiteral("A")), QStringLiteral("【A】这件事告一段落了。"));
     EXPECT_EQ(en.errorTobbinQueueNeedHandOff(QStringLiteral("Pip")), QStringLiteral("Hand this todo to Pip first."));
-    EXPECT_EQ(zh.errorTobbinQueueNeedSignIn(QStringLiteral("Pip")), QStringLiteral("请先登录同步账户，登录后即可交给Pip。"));
+    EXPECT_EQ(zh.errorTobbinQueueNeedSignIn(QStringLiteral("Pip")),
+              QStringLiteral("请先登录同步账户，登录后即可交给Pip。"));
     // A title that itself looks like a placeholder is not expanded again.
-    EXPECT_EQ(en.todoCompletedTip(QStringLiteral("{name} {title}")), QStringLiteral("\"{name} {title}\" is wrapped up."));
+    EXPECT_EQ(en.todoCompletedTip(QStringLiteral("{name} {title}")),
+              QStringLiteral("\"{name} {title}\" is wrapped up."));
     EXPECT_EQ(en.text(QStringLiteral("noSuchText")), QStringLiteral("noSuchText"));
     EXPECT_EQ(zh.pick(QStringLiteral("中"), QStringLiteral("en")), QStringLiteral("中"));
     EXPECT_EQ(en.pick(QStringLiteral("中"), QStringLiteral("en")), QStringLiteral("en"));

@@ -21,11 +21,11 @@ TEST(Greeting, SalutationFollowsTheHourBands) {
         const char *en;
     };
     const Case cases[] = {
-        {4, 59, "夜深了~ ", "Still awake, "},    {5, 0, "早~ ", "Good morning, "},
-        {10, 59, "早~ ", "Good morning, "},      {11, 0, "午安~ ", "Good afternoon, "},
-        {13, 30, "午安~ ", "Good afternoon, "},  {14, 0, "下午好~ ", "Good afternoon, "},
+        {4, 59, "夜深了~ ", "Still awake, "},     {5, 0, "早~ ", "Good morning, "},
+        {10, 59, "早~ ", "Good morning, "},       {11, 0, "午安~ ", "Good afternoon, "},
+        {13, 30, "午安~ ", "Good afternoon, "},   {14, 0, "下午好~ ", "Good afternoon, "},
         {17, 30, "下午好~ ", "Good afternoon, "}, {18, 0, "晚上好~ ", "Good evening, "},
-        {22, 30, "晚上好~ ", "Good evening, "},  {23, 0, "夜深了~ ", "Still awake, "},
+        {22, 30, "晚上好~ ", "Good evening, "},   {23, 0, "夜深了~ ", "Still awake, "},
         {0, 0, "夜深了~ ", "Still awake, "},
     };
     for (const Case &c : cases) {
@@ -37,11 +37,11 @@ TEST(Greeting, SalutationFollowsTheHourBands) {
 
 TEST(Greeting, PhraseComesFromTheBandOfTheHour) {
     const std::pair<int, GreetingBand> cases[] = {
-        {4, GreetingBand::night},       {5, GreetingBand::morning},   {10, GreetingBand::morning},
-        {11, GreetingBand::lunch},      {12, GreetingBand::lunch},    {13, GreetingBand::middayRest},
-        {14, GreetingBand::afternoon},  {16, GreetingBand::afternoon}, {17, GreetingBand::dinner},
-        {18, GreetingBand::dinner},     {19, GreetingBand::evening},  {21, GreetingBand::evening},
-        {22, GreetingBand::late},       {23, GreetingBand::late},     {0, GreetingBand::night},
+        {4, GreetingBand::night},      {5, GreetingBand::morning},    {10, GreetingBand::morning},
+        {11, GreetingBand::lunch},     {12, GreetingBand::lunch},     {13, GreetingBand::middayRest},
+        {14, GreetingBand::afternoon}, {16, GreetingBand::afternoon}, {17, GreetingBand::dinner},
+        {18, GreetingBand::dinner},    {19, GreetingBand::evening},   {21, GreetingBand::evening},
+        {22, GreetingBand::late},      {23, GreetingBand::late},      {0, GreetingBand::night},
     };
     for (const auto &[hour, band] : cases) {
         EXPECT_EQ(greetingBandForHour(hour), band) << hour;
@@ -53,8 +53,7 @@ TEST(Greeting, PhraseComesFromTheBandOfTheHour) {
             }
         }
     }
-    EXPECT_TRUE(greetingPhrases(en(), GreetingBand::morning, {}).contains(
-        greetingMessage(en(), {}, 0, at(10, 59))));
+    EXPECT_TRUE(greetingPhrases(en(), GreetingBand::morning, {}).contains(greetingMessage(en(), {}, 0, at(10, 59))));
     EXPECT_TRUE(greetingPhrases(en(), GreetingBand::lunch, {}).contains(greetingMessage(en(), {}, 0, at(11, 0))));
 }
 
@@ -62,12 +61,14 @@ TEST(Greeting, BandsHoldTheirPhrasesAndTheSupervisorName) {
     const int counts[] = {14, 10, 9, 14, 10, 14, 10, 12};
     for (const AppLocalizations *texts : {&zh(), &en()}) {
         for (int band = 0; band < l10n::kGreetingBandCount; ++band) {
-            const QStringList phrases = greetingPhrases(*texts, static_cast<GreetingBand>(band), QStringLiteral("Nova"));
+            const QStringList phrases =
+                greetingPhrases(*texts, static_cast<GreetingBand>(band), QStringLiteral("Nova"));
             EXPECT_EQ(phrases.size(), counts[band]) << texts->localeName().toStdString() << " band " << band;
             for (const QString &p : phrases) EXPECT_EQ(p, p.trimmed());
         }
     }
-    EXPECT_EQ(greetingPhrases(zh(), GreetingBand::evening, QStringLiteral("Nova")).at(5), QStringLiteral("Nova也在陪你慢慢收尾"));
+    EXPECT_EQ(greetingPhrases(zh(), GreetingBand::evening, QStringLiteral("Nova")).at(5),
+              QStringLiteral("Nova也在陪你慢慢收尾"));
     EXPECT_EQ(greetingPhrases(en(), GreetingBand::evening, QStringLiteral("Nova")).at(5),
               QStringLiteral("Nova is here as you wind down"));
     EXPECT_EQ(greetingPhrases(en(), GreetingBand::evening, QStringLiteral("  ")).at(5),

@@ -19,7 +19,8 @@ TEST(LocalizedAppError, EveryCodeHasItsTextInBothLanguages) {
         {AppErrorCode::storageQuotaExceeded, "云端空间已满，暂时只接收其它设备的改动；清理后可继续上传。",
          "Cloud storage is full. Only changes from your other devices are received now; clean up to upload again."},
         {AppErrorCode::authNameTooLong, "昵称不能超过 32 个字符。", "Nickname cannot be longer than 32 characters."},
-        {AppErrorCode::authOtpTooFrequent, "验证码发送过于频繁，请稍后再试。", "Too many code requests. Please try again later."},
+        {AppErrorCode::authOtpTooFrequent, "验证码发送过于频繁，请稍后再试。",
+         "Too many code requests. Please try again later."},
         {AppErrorCode::builtInGroupNotDeletable, "内置分组不可删除。", "Built-in groups cannot be deleted."},
     };
     for (const auto &[code, zhText, enText] : samples) {
@@ -42,10 +43,12 @@ TEST(LocalizedAppError, EveryCodeHasItsTextInBothLanguages) {
 }
 
 TEST(LocalizedAppError, AccountDeletionTextsNameTheSupportAddress) {
-    EXPECT_EQ(localizedAppError(en(), AppError(AppErrorCode::accountDeleteFailed)),
-              QStringLiteral("Could not delete the account. Try again later, or email ") + support() + QStringLiteral("."));
-    EXPECT_EQ(localizedAppError(zh(), AppError(AppErrorCode::accountDeleteUnsupported)),
-              QStringLiteral("当前同步后端不支持在应用内删除账号，请发邮件到 ") + support() + QStringLiteral(" 申请删除。"));
+    EXPECT_EQ(
+        localizedAppError(en(), AppError(AppErrorCode::accountDeleteFailed)),
+        QStringLiteral("Could not delete the account. Try again later, or email ") + support() + QStringLiteral("."));
+    EXPECT_EQ(
+        localizedAppError(zh(), AppError(AppErrorCode::accountDeleteUnsupported)),
+        QStringLiteral("当前同步后端不支持在应用内删除账号，请发邮件到 ") + support() + QStringLiteral(" 申请删除。"));
 }
 
 TEST(LocalizedAppError, TextsAreLookedUpByExactName) {
@@ -67,13 +70,15 @@ TEST(LocalizedAppError, ServerMessagesPassThroughAndOtherErrorsFallBack) {
     EXPECT_EQ(localizedAppError(en(), AppError(AppErrorCode::authServerMessage), QStringLiteral("x")), QString());
 
     // A state error whose message is a code's name is not looked up: only texts are.
-    EXPECT_EQ(localizedAppError(en(), StateError(QStringLiteral("notLoggedIn")), QStringLiteral("fb")), QStringLiteral("fb"));
+    EXPECT_EQ(localizedAppError(en(), StateError(QStringLiteral("notLoggedIn")), QStringLiteral("fb")),
+              QStringLiteral("fb"));
     EXPECT_EQ(localizedAppError(en(), std::runtime_error("notLoggedIn")), QString());
     EXPECT_EQ(localizedAppError(en(), std::make_exception_ptr(AppError(AppErrorCode::notLoggedIn))),
               QStringLiteral("Sign in to your sync account first."));
     EXPECT_EQ(localizedAppError(en(), std::make_exception_ptr(42), QStringLiteral("fb")), QStringLiteral("fb"));
     EXPECT_EQ(localizedAppError(en(), std::exception_ptr(), QStringLiteral("fb")), QStringLiteral("fb"));
-    EXPECT_EQ(localizedAppErrorValue(en(), QVariant(QStringLiteral("groupNotFound"))), QStringLiteral("The group does not exist."));
+    EXPECT_EQ(localizedAppErrorValue(en(), QVariant(QStringLiteral("groupNotFound"))),
+              QStringLiteral("The group does not exist."));
     EXPECT_EQ(localizedAppErrorValue(en(), QVariant(3), QStringLiteral("fb")), QStringLiteral("fb"));
     EXPECT_EQ(localizedAppErrorValue(en(), QVariant(), QStringLiteral("fb")), QStringLiteral("fb"));
 }

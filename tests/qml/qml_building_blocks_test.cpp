@@ -89,8 +89,9 @@ QQuickItem *findItem(QObject *root, const char *name) {
 }
 
 QByteArray wrap(const char *body) {
-    return QByteArray("import QtQuick\nimport QtQuick.Controls\nimport Quillmere.Ui\nimport Quillmere.Settings\n"
-                      "QuillmereWindow { width: 640; height: 480; visible: true\n") +
+    return QByteArray(
+               "import QtQuick\nimport QtQuick.Controls\nimport Quillmere.Ui\nimport Quillmere.Settings\n"
+               "QuillmereWindow { width: 640; height: 480; visible: true\n") +
            body + "\n}\n";
 }
 }  // namespace
@@ -200,7 +201,8 @@ TEST_F(QmlBuildingBlocks, AvatarsDrawTheirIconsAndTheDefaultFollowsTheClock) {
     ASSERT_TRUE(root);
     auto glyphOf = [&](const char *name) {
         QObject *avatar = find(root, name);
-        return avatar ? avatar->findChild<QObject *>(QStringLiteral("avatarIcon"))->property("text").toString() : QString();
+        return avatar ? avatar->findChild<QObject *>(QStringLiteral("avatarIcon"))->property("text").toString()
+                      : QString();
     };
     EXPECT_EQ(glyphOf("brand"), MaterialIcons::glyph(u"wb_sunny"));
     EXPECT_EQ(glyphOf("sun"), glyphOf("brand"));
@@ -293,11 +295,13 @@ TEST_F(QmlBuildingBlocks, ThemeAnimatesPaletteChangesOver200Ms) {
     theme->setFontScale(1.23);
     EXPECT_EQ(theme->fontScale(), 1.25);
     EXPECT_EQ(theme->titleMedium().pixelSize(), 20);
-    EXPECT_EQ(theme->titleMedium().families(), (QStringList{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Sans")}));
+    EXPECT_EQ(theme->titleMedium().families(),
+              (QStringList{QStringLiteral("Noto Sans CJK SC"), QStringLiteral("DejaVu Sans")}));
     theme->setFontSpec({});
     theme->setFontScale(1.0);
     EXPECT_EQ(theme->bodyMedium().pixelSize(), 14);
-    const QVariantMap preview = theme->paletteColors(QStringLiteral("custom"), QString::fromUtf8(AppPaletteSeeds::defaults().toJsonText()));
+    const QVariantMap preview =
+        theme->paletteColors(QStringLiteral("custom"), QString::fromUtf8(AppPaletteSeeds::defaults().toJsonText()));
     EXPECT_EQ(preview.value(QStringLiteral("schemeId")).toString(), QStringLiteral("custom"));
     EXPECT_EQ(preview.value(QStringLiteral("highlight")).value<QColor>(), QColor(0x12, 0x3B, 0x2B));
 }
@@ -309,7 +313,8 @@ TEST_F(QmlBuildingBlocks, Screenshots) {
     const QString dir = qEnvironmentVariable("QUILLMERE_SCREENSHOT_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "set QUILLMERE_SCREENSHOT_DIR to save screenshots";
     QDir().mkpath(dir);
-    auto *window = qobject_cast<QQuickWindow *>(loadFile(QStringLiteral(QUILLMERE_SOURCE_DIR "/tests/qml/BuildingBlocksPage.qml")));
+    auto *window = qobject_cast<QQuickWindow *>(
+        loadFile(QStringLiteral(QUILLMERE_SOURCE_DIR "/tests/qml/BuildingBlocksPage.qml")));
     ASSERT_TRUE(window);
     ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
     const std::tuple<AppColorSchemeId, const AppLocalizations *, const char *> shots[] = {

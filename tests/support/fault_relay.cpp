@@ -37,7 +37,10 @@ struct FaultRelay::Client {
 };
 
 FaultRelay::FaultRelay(QString upstreamHost, quint16 upstreamPort, QObject *parent)
-    : QObject(parent), m_upstreamHost(std::move(upstreamHost)), m_upstreamPort(upstreamPort), m_server(new QTcpServer(this)) {
+    : QObject(parent),
+      m_upstreamHost(std::move(upstreamHost)),
+      m_upstreamPort(upstreamPort),
+      m_server(new QTcpServer(this)) {
     connect(m_server, &QTcpServer::newConnection, this, [this] {
         while (QTcpSocket *socket = m_server->nextPendingConnection()) {
             auto client = std::make_shared<Client>();
@@ -78,7 +81,8 @@ void FaultRelay::onReadable(const std::shared_ptr<Client> &client) {
     }
 }
 
-void FaultRelay::handle(const std::shared_ptr<Client> &client, const QByteArray &method, const QString &path, const QByteArray &raw) {
+void FaultRelay::handle(const std::shared_ptr<Client> &client, const QByteArray &method, const QString &path,
+                        const QByteArray &raw) {
     const Rule *rule = nullptr;
     for (const Rule &r : std::as_const(m_rules)) {
         const bool methodMatches = r.method == "*" || r.method == method || (r.method.isEmpty() && method != "GET");
@@ -109,7 +113,8 @@ void FaultRelay::handle(const std::shared_ptr<Client> &client, const QByteArray 
         });
         break;
     case Fault::ServerError:
-        reply(socket, 500, json, R"({"status":500,"message":"Something went wrong while processing your request.","data":{}})");
+        reply(socket, 500, json,
+              R"({"status":500,"message":"Something went wrong while processing your request.","data":{}})");
         client->busy = false;
         break;
     case Fault::LateReply: {
@@ -119,13 +124,22 @@ void FaultRelay::handle(const std::shared_ptr<Client> &client, const QByteArray 
         });
         break;
     }
-    case Fault::EmptyObject: reply(socket, 200, json, "{}"); client->busy = false; break;
+    case Fault::EmptyObject:
+        reply(socket, 200, json, "{}");
+        client->busy = false;
+        break;
     case Fault::HtmlPage:
         reply(socket, 200, "text/html", "<html><body><h1>Welcome to the network</h1></body></html>");
         client->busy = false;
         break;
-    case Fault::EmptyBody: reply(socket, 200, json, ""); client->busy = false; break;
-    case Fault::BrokenJson: reply(socket, 200, json, R"({"page":1,"perPage":500,"items":[{"id":)"); client->busy = false; break;
+    case Fault::EmptyBody:
+        reply(socket, 200, json, "");
+        client->busy = false;
+        break;
+    case Fault::BrokenJson:
+        reply(socket, 200, json, R"({"page":1,"perPage":500,"items":[{"id":)");
+        client->busy = false;
+        break;
     case Fault::Redirect:
         reply(socket, 307, json, "{}", "Location: " + (redirectTarget + path).toUtf8() + "\r\n");
         client->busy = false;

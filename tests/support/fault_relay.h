@@ -51,7 +51,8 @@ private:
     };
     struct Client;
     void onReadable(const std::shared_ptr<Client> &client);
-    void handle(const std::shared_ptr<Client> &client, const QByteArray &method, const QString &path, const QByteArray &raw);
+    void handle(const std::shared_ptr<Client> &client, const QByteArray &method, const QString &path,
+                const QByteArray &raw);
     void forward(QTcpSocket *client, const QByteArray &raw, std::function<void(QByteArray)> done);
     static void reply(QTcpSocket *client, int status, const QByteArray &contentType, const QByteArray &body,
                       const QByteArray &extraHeaders = {});

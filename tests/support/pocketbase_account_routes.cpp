@@ -8,16 +8,21 @@ using Response = PocketBaseEmulator::Response;
 namespace {
 QString field(const Request &r, const char *key) { return r.json.toObject().value(QLatin1String(key)).toString(); }
 QString idOf(const QJsonObject &user) { return user.value(QLatin1String("id")).toString(); }
-Response unauthorized() { return Response::error(401, QStringLiteral("The request requires valid record authorization token.")); }
+Response unauthorized() {
+    return Response::error(401, QStringLiteral("The request requires valid record authorization token."));
+}
 Response invalidCode() { return Response::error(400, QStringLiteral("Invalid or expired OTP.")); }
 }  // namespace
 
 QJsonObject PocketBaseAccountRoutes::providersOf(const QJsonObject &user) {
     const bool wechat = user.value(QLatin1String("wechat")).toBool();
     const bool ownEmail = hasOwnEmail(user.value(QLatin1String("email")).toString());
-    return {{QStringLiteral("apple"), false},          {QStringLiteral("google"), false},
-            {QStringLiteral("wechat"), wechat},        {QStringLiteral("hasOwnEmail"), ownEmail},
-            {QStringLiteral("canUnlinkApple"), false}, {QStringLiteral("canUnlinkGoogle"), false},
+    return {{QStringLiteral("apple"), false},
+            {QStringLiteral("google"), false},
+            {QStringLiteral("wechat"), wechat},
+            {QStringLiteral("hasOwnEmail"), ownEmail},
+            {QStringLiteral("canUnlinkApple"), false},
+            {QStringLiteral("canUnlinkGoogle"), false},
             {QStringLiteral("canUnlinkWeChat"), wechat && ownEmail}};
 }
 
@@ -41,6 +46,24 @@ PocketBaseAccountRoutes::PocketBaseAccountRoutes(PocketBaseEmulator &server) : m
         return Response::json(m_server.authReply(*userId));
     });
 
+    m_server.addRoute("POST", QStringLiteral("/api/quillmere/claim-tobbin"), [this](const Request &r) {
+        if (!r.auth) return unauthorized();
+        const QString taskId = field(r, "taskId");
+        const QString executionId = field(r, "executionId");
+        const QString deviceId = field(r, "deviceId");
+        if (taskId.isEmpty() || executionId.isEmpty() || deviceId.isEmpty())
+            return Response::error(400, QStringLiteral("taskId, executionId and deviceId are required."));
+        const std::pair<QString, QString> claimer{deviceId, field(r, "workerId")};
+        const QString key = idOf(*r.auth) + QLatin1Char('/') + taskId;
+        const auto held = m_claims.constFind(key);
+        if (held != m_claims.cend() && *held != claimer)
+            return Response::error(409, QStringLiteral("NOT_CLAIMABLE: 任务已被领取。"));
+        m_claims.insert(key, claimer);
+        return Response::json(QJsonObject{{QStringLiteral("taskId"), taskId},
+                                          {QStringLiteral("executionId"), executionId},
+                                          {QStringLiteral("status"), QStringLiteral("claimed")}});
+    });
+
     m_server.addRoute("GET", QStringLiteral("/api/quillmere/auth/providers"), [](const Request &r) {
         if (!r.auth) return unauthorized();
         return Response::json(providersOf(*r.auth));
@@ -48,7 +71,8 @@ PocketBaseAccountRoutes::PocketBaseAccountRoutes(PocketBaseEmulator &server) : m
 
     m_server.addRoute("POST", QStringLiteral("/api/quillmere/auth/wechat/unlink"), [this](const Request &r) {
         if (!r.auth) return unauthorized();
-        if (!r.auth->value(QLatin1String("wechat")).toBool()) return Response::error(400, QStringLiteral("当前账号未绑定微信。"));
+        if (!r.auth->value(QLatin1String("wechat")).toBool())
+            return Response::error(400, QStringLiteral("当前账号未绑定微信。"));
         if (!hasOwnEmail(r.auth->value(QLatin1String("email")).toString()))
             return Response::error(400, QStringLiteral("请先绑定邮箱后再解绑微信。"));
         linkWeChat(idOf(*r.auth), false);
@@ -72,9 +96,11 @@ PocketBaseAccountRoutes::PocketBaseAccountRoutes(PocketBaseEmulator &server) : m
         if (!r.auth) return unauthorized();
         const QString email = field(r, "email").trimmed();
         if (const auto owner = m_server.userByEmail(email); owner && idOf(*owner) != idOf(*r.auth)) {
-            return Response::error(400, QStringLiteral("Failed to send code."),
-                                   {{QStringLiteral("email"), QJsonObject{{QStringLiteral("code"), QStringLiteral("validation_not_unique")},
-                                                                          {QStringLiteral("message"), QStringLiteral("Value must be unique.")}}}});
+            return Response::error(
+                400, QStringLiteral("Failed to send code."),
+                {{QStringLiteral("email"),
+                  QJsonObject{{QStringLiteral("code"), QStringLiteral("validation_not_unique")},
+                              {QStringLiteral("message"), QStringLiteral("Value must be unique.")}}}});
         }
         m_server.issueOtpTo(idOf(*r.auth), email);
         return Response{204, QJsonValue()};

@@ -9,7 +9,9 @@
 // The account server's own routes under "/api/quillmere/" on an emulator: WeChat sign-in and
 // unlinking, linked sign-in methods, password reset by code, binding an e-mail address, account
 // deletion. Also makes the password sign-in refuse unverified addresses, as that server does.
-// A WeChat link is the user field "wechat" (true when linked).
+// A WeChat link is the user field "wechat" (true when linked). The supervisor's claim route grants
+// a user's task to the first device and worker that claim it, again to that same pair, and refuses
+// everybody else with "NOT_CLAIMABLE".
 class PocketBaseAccountRoutes {
 public:
     explicit PocketBaseAccountRoutes(PocketBaseEmulator &server);
@@ -23,4 +25,5 @@ public:
 private:
     PocketBaseEmulator &m_server;
     QHash<QString, std::optional<QString>> m_weChatCodes;
+    QHash<QString, std::pair<QString, QString>> m_claims;  // user + task -> device, worker
 };

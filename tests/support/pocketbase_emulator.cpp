@@ -167,7 +167,8 @@ bool PocketBaseEmulator::handleRequest(const QHttpServerRequest &httpRequest, QT
         if (pair.isEmpty()) continue;
         const qsizetype eq = pair.indexOf('=');
         const QString key = decodeQueryPart(eq < 0 ? pair : pair.left(eq));
-        if (!request.query.contains(key)) request.query.insert(key, eq < 0 ? QString() : decodeQueryPart(pair.mid(eq + 1)));
+        if (!request.query.contains(key))
+            request.query.insert(key, eq < 0 ? QString() : decodeQueryPart(pair.mid(eq + 1)));
     }
     for (const auto &[name, value] : httpRequest.headers()) request.headers.insert(name.toLower(), value);
     request.body = httpRequest.body();
@@ -195,8 +196,8 @@ bool PocketBaseEmulator::handleRequest(const QHttpServerRequest &httpRequest, QT
 
 void PocketBaseEmulator::missingHandler(const QHttpServerRequest &request, QTcpSocket *socket) {
     const QByteArray body = QJsonDocument(Response::notFound().body.toObject()).toJson(QJsonDocument::Compact);
-    makeResponder(request, socket).write(body, QByteArrayLiteral("application/json"),
-                                         QHttpServerResponder::StatusCode::NotFound);
+    makeResponder(request, socket)
+        .write(body, QByteArrayLiteral("application/json"), QHttpServerResponder::StatusCode::NotFound);
 }
 
 void PocketBaseEmulator::addRoute(const QByteArray &method, const QString &pattern, Handler handler) {
@@ -269,11 +270,12 @@ void PocketBaseEmulator::setSystemMailsReply(const QJsonValue &reply, int status
 
 QString PocketBaseEmulator::makeToken(const QString &userId) const {
     const QByteArray header = base64Url(R"({"alg":"HS256","typ":"JWT"})");
-    const QJsonObject claims{{QStringLiteral("collectionId"), kUsersCollectionId},
-                             {QStringLiteral("exp"), static_cast<qint64>(now().millisSinceEpoch() / 1000 + m_tokenLifetime)},
-                             {QStringLiteral("id"), userId},
-                             {QStringLiteral("refreshable"), true},
-                             {QStringLiteral("type"), QStringLiteral("auth")}};
+    const QJsonObject claims{
+        {QStringLiteral("collectionId"), kUsersCollectionId},
+        {QStringLiteral("exp"), static_cast<qint64>(now().millisSinceEpoch() / 1000 + m_tokenLifetime)},
+        {QStringLiteral("id"), userId},
+        {QStringLiteral("refreshable"), true},
+        {QStringLiteral("type"), QStringLiteral("auth")}};
     const QByteArray payload = base64Url(QJsonDocument(claims).toJson(QJsonDocument::Compact));
     const QByteArray signingInput = header + '.' + payload;
     const QByteArray signature =
@@ -289,8 +291,8 @@ std::optional<QJsonObject> PocketBaseEmulator::authenticate(const Request &reque
     if (token.isEmpty()) return std::nullopt;
     const QList<QByteArray> parts = token.split('.');
     if (parts.size() != 3) return std::nullopt;
-    const QByteArray expected = base64Url(
-        QMessageAuthenticationCode::hash(parts[0] + '.' + parts[1], m_secret, QCryptographicHash::Sha256));
+    const QByteArray expected =
+        base64Url(QMessageAuthenticationCode::hash(parts[0] + '.' + parts[1], m_secret, QCryptographicHash::Sha256));
     if (expected != parts[2]) return std::nullopt;
     const auto claimsBytes = QByteArray::fromBase64Encoding(parts[1], QByteArray::Base64UrlEncoding);
     if (!claimsBytes) return std::nullopt;
@@ -397,8 +399,12 @@ PocketBaseEmulator::Response PocketBaseEmulator::authWithPassword(const Request 
     const QString password = body.value(QLatin1String("password")).toString();
     if (identity.isEmpty() || password.isEmpty()) {
         QJsonObject data;
-        if (identity.isEmpty()) data.insert(QStringLiteral("identity"), fieldError(QStringLiteral("validation_required"), QStringLiteral("Cannot be blank.")));
-        if (password.isEmpty()) data.insert(QStringLiteral("password"), fieldError(QStringLiteral("validation_required"), QStringLiteral("Cannot be blank.")));
+        if (identity.isEmpty())
+            data.insert(QStringLiteral("identity"),
+                        fieldError(QStringLiteral("validation_required"), QStringLiteral("Cannot be blank.")));
+        if (password.isEmpty())
+            data.insert(QStringLiteral("password"),
+                        fieldError(QStringLiteral("validation_required"), QStringLiteral("Cannot be blank.")));
         return Response::error(400, QStringLiteral("An error occurred while validating the submitted data."), data);
     }
     for (auto it = m_users.cbegin(); it != m_users.cend(); ++it) {
@@ -415,10 +421,10 @@ PocketBaseEmulator::Response PocketBaseEmulator::authWithPassword(const Request 
 PocketBaseEmulator::Response PocketBaseEmulator::requestOtp(const Request &r) {
     const QString email = r.json.toObject().value(QLatin1String("email")).toString();
     if (!looksLikeEmail(email))
-        return Response::error(400, QStringLiteral("An error occurred while validating the submitted data."),
-                               QJsonObject{{QStringLiteral("email"),
-                                            fieldError(QStringLiteral("validation_is_email"),
-                                                       QStringLiteral("Must be a valid email address."))}});
+        return Response::error(
+            400, QStringLiteral("An error occurred while validating the submitted data."),
+            QJsonObject{{QStringLiteral("email"), fieldError(QStringLiteral("validation_is_email"),
+                                                             QStringLiteral("Must be a valid email address."))}});
     const auto user = userByEmail(email);
     if (!user) return Response::json(QJsonObject{{QStringLiteral("otpId"), newId()}});  // no account enumeration
     const Otp otp = issueOtp(user->value(QLatin1String("id")).toString());
@@ -456,11 +462,14 @@ PocketBaseEmulator::Response PocketBaseEmulator::createUser(const Request &r) {
     const QString password = body.value(QLatin1String("password")).toString();
     QJsonObject data;
     if (email.isEmpty())
-        data.insert(QStringLiteral("email"), fieldError(QStringLiteral("validation_required"), QStringLiteral("Cannot be blank.")));
+        data.insert(QStringLiteral("email"),
+                    fieldError(QStringLiteral("validation_required"), QStringLiteral("Cannot be blank.")));
     else if (!looksLikeEmail(email))
-        data.insert(QStringLiteral("email"), fieldError(QStringLiteral("validation_is_email"), QStringLiteral("Must be a valid email address.")));
+        data.insert(QStringLiteral("email"), fieldError(QStringLiteral("validation_is_email"),
+                                                        QStringLiteral("Must be a valid email address.")));
     else if (userByEmail(email))
-        data.insert(QStringLiteral("email"), fieldError(QStringLiteral("validation_not_unique"), QStringLiteral("Value must be unique.")));
+        data.insert(QStringLiteral("email"),
+                    fieldError(QStringLiteral("validation_not_unique"), QStringLiteral("Value must be unique.")));
     if (password.size() < 8)
         data.insert(QStringLiteral("password"), fieldError(QStringLiteral("validation_min_text_constraint"),
                                                            QStringLiteral("Must be at least 8 character(s).")));
@@ -573,12 +582,15 @@ std::optional<PocketBaseEmulator::Response> PocketBaseEmulator::applyFields(Coll
         case FieldType::Text:
         case FieldType::Relation:
             if (v.isObject() || v.isArray()) {
-                errors.insert(f.name, fieldError(QStringLiteral("validation_invalid_value"), QStringLiteral("Invalid value.")));
+                errors.insert(f.name,
+                              fieldError(QStringLiteral("validation_invalid_value"), QStringLiteral("Invalid value.")));
             } else {
                 cell.text = v.isNull() ? QString() : v.isString() ? v.toString() : v.toVariant().toString();
                 if (f.type == FieldType::Text && cell.text.toUcs4().size() > kMaxTextLength)
-                    errors.insert(f.name, fieldError(QStringLiteral("validation_max_text_constraint"),
-                                                     QStringLiteral("Must be no more than %1 character(s).").arg(kMaxTextLength)));
+                    errors.insert(
+                        f.name,
+                        fieldError(QStringLiteral("validation_max_text_constraint"),
+                                   QStringLiteral("Must be no more than %1 character(s).").arg(kMaxTextLength)));
             }
             break;
         case FieldType::Number:
@@ -594,8 +606,10 @@ std::optional<PocketBaseEmulator::Response> PocketBaseEmulator::applyFields(Coll
         case FieldType::Json:
             cell.json = v;
             if (jsonSize(v) > kMaxJsonBytes)
-                errors.insert(f.name, fieldError(QStringLiteral("validation_json_size_limit"),
-                                                 QStringLiteral("The maximum allowed JSON size is %1 bytes.").arg(kMaxJsonBytes)));
+                errors.insert(
+                    f.name,
+                    fieldError(QStringLiteral("validation_json_size_limit"),
+                               QStringLiteral("The maximum allowed JSON size is %1 bytes.").arg(kMaxJsonBytes)));
             break;
         default: break;
         }
@@ -642,7 +656,9 @@ PocketBaseEmulator::Response PocketBaseEmulator::listRows(const Request &r, Coll
     const QString filterText = r.query.value(QStringLiteral("filter"));
     const QString sortText = r.query.value(QStringLiteral("sort"));
     // Parsed as the server does (Go's strconv.Atoi and ParseBool); anything else is a 400.
-    const auto badRequest = [] { return Response::error(400, QStringLiteral("Something went wrong while processing your request.")); };
+    const auto badRequest = [] {
+        return Response::error(400, QStringLiteral("Something went wrong while processing your request."));
+    };
     std::int64_t page = 1, perPage = 30;
     bool skipTotal = false;
     if (const QString raw = r.query.value(QStringLiteral("page")); !raw.isEmpty()) {
@@ -690,7 +706,8 @@ PocketBaseEmulator::Response PocketBaseEmulator::listRows(const Request &r, Coll
             part = part.mid(1);
         }
         const int slot = slotOf(part);
-        if (slot < 0) return Response::error(400, QStringLiteral("Something went wrong while processing your request."));
+        if (slot < 0)
+            return Response::error(400, QStringLiteral("Something went wrong while processing your request."));
         sortKeys.append({slot, desc});
     }
 
@@ -709,7 +726,9 @@ PocketBaseEmulator::Response PocketBaseEmulator::listRows(const Request &r, Coll
                 const Cell &cell = row.cells[slot];
                 if (isNumeric(slot)) return {QString(), cell.number, true};
                 if (c.spec.fields[slot].type == FieldType::Json)
-                    return {QString::fromUtf8(QJsonDocument::fromVariant(cell.json.toVariant()).toJson(QJsonDocument::Compact)), 0, false};
+                    return {QString::fromUtf8(
+                                QJsonDocument::fromVariant(cell.json.toVariant()).toJson(QJsonDocument::Compact)),
+                            0, false};
                 return {cell.text, 0, false};
             });
             if (match) matching.append(i);
@@ -737,8 +756,10 @@ PocketBaseEmulator::Response PocketBaseEmulator::listRows(const Request &r, Coll
     }
 
     QJsonArray items;
-    const qsizetype from = page - 1 > matching.size() / perPage ? matching.size() : static_cast<qsizetype>((page - 1) * perPage);
-    for (qsizetype i = from; i < matching.size() && i < from + perPage; ++i) items.append(output(c, c.rows[matching[i]]));
+    const qsizetype from =
+        page - 1 > matching.size() / perPage ? matching.size() : static_cast<qsizetype>((page - 1) * perPage);
+    for (qsizetype i = from; i < matching.size() && i < from + perPage; ++i)
+        items.append(output(c, c.rows[matching[i]]));
     const qint64 total = matching.size();
     QJsonObject reply;
     reply.insert(QStringLiteral("page"), static_cast<qint64>(page));

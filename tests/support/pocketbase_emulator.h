@@ -31,14 +31,14 @@ class PocketBaseEmulator : public QAbstractHttpServer {
     Q_OBJECT
 public:
     struct Request {
-        QByteArray method;                 // "GET", "POST", "PATCH", ...
-        QString path;                      // decoded, without the query
-        QHash<QString, QString> query;     // decoded as a Go server does ('+' is a blank)
+        QByteArray method;                      // "GET", "POST", "PATCH", ...
+        QString path;                           // decoded, without the query
+        QHash<QString, QString> query;          // decoded as a Go server does ('+' is a blank)
         QHash<QByteArray, QByteArray> headers;  // lower-case names
         QByteArray body;
-        QJsonValue json;                   // the body as JSON; undefined when absent or not JSON
-        std::optional<QJsonObject> auth;   // the user of a valid token (as a user record)
-        QHash<QString, QString> params;    // {name} segments of an added route
+        QJsonValue json;                  // the body as JSON; undefined when absent or not JSON
+        std::optional<QJsonObject> auth;  // the user of a valid token (as a user record)
+        QHash<QString, QString> params;   // {name} segments of an added route
     };
     struct Response {
         int status = 200;
@@ -71,7 +71,7 @@ public:
     };
 
     // The server's limits.
-    static constexpr int kMaxTextLength = 5000;         // characters of a text field
+    static constexpr int kMaxTextLength = 5000;          // characters of a text field
     static constexpr qsizetype kMaxJsonBytes = 1 << 20;  // a JSON field
     static constexpr int kOtpLifetimeSeconds = 180;
     static constexpr int kMaxOtpAttempts = 5;  // per code within its lifetime, then 429
@@ -136,7 +136,7 @@ public:
     void clearLog() { m_log.clear(); }
 
     // Shared helpers.
-    static QString dateText(const Instant &t);        // "2025-03-07 09:05:03.042Z"
+    static QString dateText(const Instant &t);  // "2025-03-07 09:05:03.042Z"
     static std::optional<Instant> parseDate(const QString &text);
 
 protected:

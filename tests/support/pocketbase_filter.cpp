@@ -11,7 +11,9 @@ struct Token {
     QString text;
 };
 
-bool isIdentifierStart(QChar c) { return c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('@') || c == QLatin1Char('#'); }
+bool isIdentifierStart(QChar c) {
+    return c.isLetter() || c == QLatin1Char('_') || c == QLatin1Char('@') || c == QLatin1Char('#');
+}
 bool isIdentifierPart(QChar c) {
     return c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('.') || c == QLatin1Char('@') ||
            c == QLatin1Char(':') || c == QLatin1Char('#');
@@ -235,8 +237,8 @@ bool evaluate(const Node &n, const std::function<Operand(int)> &valueAt) {
     case Node::And: return evaluate(*n.left, valueAt) && evaluate(*n.right, valueAt);
     case Node::Or: return evaluate(*n.left, valueAt) || evaluate(*n.right, valueAt);
     case Node::Compare:
-        return compare(n.lhsSlot >= 0 ? valueAt(n.lhsSlot) : n.lhsValue, n.rhsSlot >= 0 ? valueAt(n.rhsSlot) : n.rhsValue,
-                       n.sign);
+        return compare(n.lhsSlot >= 0 ? valueAt(n.lhsSlot) : n.lhsValue,
+                       n.rhsSlot >= 0 ? valueAt(n.rhsSlot) : n.rhsValue, n.sign);
     }
     return false;
 }

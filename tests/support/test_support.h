@@ -3,7 +3,9 @@
 #include "core/app_error.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QList>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
 #include <QtQml/QQmlEngine>
 #include <QCoro/QCoroTask>
 #include <exception>
@@ -76,4 +78,12 @@ std::optional<AppErrorCode> appErrorOf(F &&call) {
         return e.code();
     }
     return std::nullopt;
+}
+
+// The ids of records in their order, to compare a list of records in one line.
+template <typename Record>
+QStringList idsOf(const QList<Record> &records) {
+    QStringList ids;
+    for (const Record &r : records) ids << r.id;
+    return ids;
 }

@@ -58,7 +58,8 @@ QCoro::Task<> AppReviewController::runInit() {
     if (read->finished) {
         if (read->info) m_versionText = read->info->version + QLatin1Char('+') + read->info->buildNumber;
     } else {
-        m_versionText = kFallbackVersion + QLatin1Char('+') + kFallbackBuildNumber;  // the platform did not answer in time
+        m_versionText =
+            kFallbackVersion + QLatin1Char('+') + kFallbackBuildNumber;  // the platform did not answer in time
     }
     m_snapshot = co_await m_store.loadSnapshot();
     m_initialized = true;

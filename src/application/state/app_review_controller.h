@@ -38,8 +38,8 @@ public:
 
     AppReviewController(BusyQuery isFocusBusy, std::shared_ptr<PreferenceStore> preferences,
                         std::shared_ptr<AppReviewGateway> gateway = nullptr,
-                        std::shared_ptr<PackageInfoSource> packageInfo = nullptr, std::shared_ptr<Clock> clock = nullptr,
-                        QObject *parent = nullptr);
+                        std::shared_ptr<PackageInfoSource> packageInfo = nullptr,
+                        std::shared_ptr<Clock> clock = nullptr, QObject *parent = nullptr);
     ~AppReviewController() override;
 
     // Reads the version (waiting at most packageInfoTimeout) and the review state, once.

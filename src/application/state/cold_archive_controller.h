@@ -73,6 +73,6 @@ private:
     QList<Todo> m_todos;
     std::optional<QString> m_ownerId;
     bool m_loading = false;
-    QFuture<void> m_tail;  // completes when the last operation handed in has ended
+    QFuture<void> m_tail;                             // completes when the last operation handed in has ended
     PropertyChangeNotifier m_propertyNotifier{this};  // last: reads the members above
 };

@@ -18,7 +18,8 @@ class QTimer;
 // A focus-session step that does not apply in the current phase.
 class SessionTransitionException : public std::exception {
 public:
-    explicit SessionTransitionException(QString message) : m_message(std::move(message)), m_utf8(m_message.toStdString()) {}
+    explicit SessionTransitionException(QString message)
+        : m_message(std::move(message)), m_utf8(m_message.toStdString()) {}
     const QString &message() const { return m_message; }
     const char *what() const noexcept override { return m_utf8.c_str(); }
 

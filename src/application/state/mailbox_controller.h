@@ -105,6 +105,6 @@ private:
     std::shared_ptr<QCoro::Task<>> m_loadInFlight;
     bool m_pulling = false;
     bool m_disposed = false;
-    std::unique_ptr<AsyncSerialLock> m_saveChain;  // saves run one after another, in change order
+    std::unique_ptr<AsyncSerialLock> m_saveChain;     // saves run one after another, in change order
     PropertyChangeNotifier m_propertyNotifier{this};  // last: reads the members above
 };

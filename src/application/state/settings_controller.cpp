@@ -51,9 +51,7 @@ QUILLMERE_SETTINGS_KEY(accountRegionChosen, "settings.accountRegionChosen")
 
 namespace {
 
-int clampToInt(std::int64_t value) {
-    return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX));
-}
+int clampToInt(std::int64_t value) { return static_cast<int>(std::clamp<std::int64_t>(value, INT_MIN, INT_MAX)); }
 
 // A negative interval would make a periodic timer fire continuously: it means "no periodic sync".
 int normalizeSyncInterval(std::int64_t minutes) { return minutes <= 0 ? 0 : clampToInt(minutes); }
@@ -155,15 +153,15 @@ std::array<QVariant, SettingsController::kPreferenceCount> SettingsController::p
 }
 
 bool SettingsController::hold(Pref p, const QVariant &value) {
-    const Preference &spec = preference(p);
+    const Preference &entry = preference(p);
     const auto i = static_cast<std::size_t>(p);
     // The normalisers read stored forms (text, numbers); an enum or optional given as itself is
     // already what is held.
-    const QMetaType type = spec.fallback.metaType();
+    const QMetaType type = entry.fallback.metaType();
     const bool storedForm = type == QMetaType::fromType<QString>() || type == QMetaType::fromType<bool>() ||
                             type == QMetaType::fromType<int>() || type == QMetaType::fromType<double>();
     const bool asHeld = !storedForm && value.metaType() == type;
-    QVariant next = spec.normalize && !asHeld ? spec.normalize(value) : value;
+    QVariant next = entry.normalize && !asHeld ? entry.normalize(value) : value;
     // A value given in another type (an int for a bool) is held in the preference's own.
     if (next.metaType() != m_preferences[i].metaType()) next.convert(m_preferences[i].metaType());
     if (!isReady()) m_setBeforeLoaded.set(i);
@@ -173,15 +171,15 @@ bool SettingsController::hold(Pref p, const QVariant &value) {
 }
 
 void SettingsController::write(Pref p) {
-    const Preference &spec = preference(p);
+    const Preference &entry = preference(p);
     const QVariant &value = m_preferences[static_cast<std::size_t>(p)];
-    const QVariant stored = spec.stored ? spec.stored(value) : value;
+    const QVariant stored = entry.stored ? entry.stored(value) : value;
     save([&](PreferenceStore &s) {
-        switch (spec.storedAs) {
-        case StoredAs::boolean: s.setBool(spec.key, stored.toBool()); break;
-        case StoredAs::integer: s.setInt(spec.key, stored.toLongLong()); break;
-        case StoredAs::real: s.setDouble(spec.key, stored.toDouble()); break;
-        case StoredAs::text: s.setString(spec.key, stored.toString()); break;
+        switch (entry.storedAs) {
+        case StoredAs::boolean: s.setBool(entry.key, stored.toBool()); break;
+        case StoredAs::integer: s.setInt(entry.key, stored.toLongLong()); break;
+        case StoredAs::real: s.setDouble(entry.key, stored.toDouble()); break;
+        case StoredAs::text: s.setString(entry.key, stored.toString()); break;
         }
     });
 }
@@ -264,16 +262,24 @@ void SettingsController::loadPreferences(PreferenceStore &store) {
     for (std::size_t i = 0; i < kPreferenceCount; ++i) {
         // A value set while loading ran is newer than the stored one.
         if (m_setBeforeLoaded.test(i)) continue;
-        const Preference &spec = preference(static_cast<Pref>(i));
+        const Preference &entry = preference(static_cast<Pref>(i));
         QVariant raw;
-        switch (spec.storedAs) {
-        case StoredAs::boolean: if (const auto v = store.getBool(spec.key)) raw = *v; break;
-        case StoredAs::integer: if (const auto v = store.getInt(spec.key)) raw = QVariant::fromValue<qint64>(*v); break;
-        case StoredAs::real: if (const auto v = store.getDouble(spec.key)) raw = *v; break;
-        case StoredAs::text: if (const auto v = store.getString(spec.key)) raw = *v; break;
+        switch (entry.storedAs) {
+        case StoredAs::boolean:
+            if (const auto v = store.getBool(entry.key)) raw = *v;
+            break;
+        case StoredAs::integer:
+            if (const auto v = store.getInt(entry.key)) raw = QVariant::fromValue<qint64>(*v);
+            break;
+        case StoredAs::real:
+            if (const auto v = store.getDouble(entry.key)) raw = *v;
+            break;
+        case StoredAs::text:
+            if (const auto v = store.getString(entry.key)) raw = *v;
+            break;
         }
-        QVariant value = !raw.isValid() ? spec.fallback : spec.normalize ? spec.normalize(raw) : raw;
-        if (value.metaType() != spec.fallback.metaType()) value.convert(spec.fallback.metaType());
+        QVariant value = !raw.isValid() ? entry.fallback : entry.normalize ? entry.normalize(raw) : raw;
+        if (value.metaType() != entry.fallback.metaType()) value.convert(entry.fallback.metaType());
         m_preferences[i] = std::move(value);
     }
     if (const auto text = store.getString(Keys::customPalette); text && !text->trimmed().isEmpty()) {
@@ -445,7 +451,9 @@ void SettingsController::applyImportedSettings(const ImportedSettings &in) {
     if (in.customPalette) {
         m_customPalette = *in.customPalette;
         m_hasCustomPalette = true;
-        save([&](PreferenceStore &s) { s.setString(Keys::customPalette, QString::fromUtf8(in.customPalette->toJsonText())); });
+        save([&](PreferenceStore &s) {
+            s.setString(Keys::customPalette, QString::fromUtf8(in.customPalette->toJsonText()));
+        });
         if (!in.colorSchemeId) notify();
     }
     if (in.colorSchemeId) setColorSchemeId(appColorSchemeIdFromStorage(*in.colorSchemeId));
@@ -457,7 +465,8 @@ void SettingsController::applyImportedSettings(const ImportedSettings &in) {
     if (in.showsCompanionOverlay) setShowsCompanionOverlay(*in.showsCompanionOverlay);
     if (in.notificationsEnabled) setNotificationsEnabled(*in.notificationsEnabled);
     if (in.autoMinimizeOnFocusStart) setAutoMinimizeOnFocusStart(*in.autoMinimizeOnFocusStart);
-    if (in.syncIntervalMinutes && *in.syncIntervalMinutes > 0) setSyncIntervalMinutes(clampToInt(*in.syncIntervalMinutes));
+    if (in.syncIntervalMinutes && *in.syncIntervalMinutes > 0)
+        setSyncIntervalMinutes(clampToInt(*in.syncIntervalMinutes));
 }
 
 // ---- supervisor name -----------------------------------------------------------------------------------------

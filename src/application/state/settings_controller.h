@@ -99,22 +99,32 @@ class SettingsController : public QObject {
     Q_PROPERTY(QString customFontFamily READ customFontFamily WRITE setCustomFontFamily NOTIFY customFontFamilyChanged)
     Q_PROPERTY(double fontScale READ fontScale WRITE setFontScale NOTIFY fontScaleChanged)
     Q_PROPERTY(bool ambientSound READ ambientSound WRITE setAmbientSound NOTIFY ambientSoundChanged)
-    Q_PROPERTY(bool showsCompanionOverlay READ showsCompanionOverlay WRITE setShowsCompanionOverlay NOTIFY showsCompanionOverlayChanged)
-    Q_PROPERTY(bool notificationsEnabled READ notificationsEnabled WRITE setNotificationsEnabled NOTIFY notificationsEnabledChanged)
-    Q_PROPERTY(bool tobbinResultNotifications READ tobbinResultNotifications WRITE setTobbinResultNotifications NOTIFY tobbinResultNotificationsChanged)
+    Q_PROPERTY(bool showsCompanionOverlay READ showsCompanionOverlay WRITE setShowsCompanionOverlay NOTIFY
+                   showsCompanionOverlayChanged)
+    Q_PROPERTY(bool notificationsEnabled READ notificationsEnabled WRITE setNotificationsEnabled NOTIFY
+                   notificationsEnabledChanged)
+    Q_PROPERTY(bool tobbinResultNotifications READ tobbinResultNotifications WRITE setTobbinResultNotifications NOTIFY
+                   tobbinResultNotificationsChanged)
     Q_PROPERTY(bool workerSetupPromptAnswered READ workerSetupPromptAnswered NOTIFY workerSetupPromptAnsweredChanged)
-    Q_PROPERTY(bool tobbinDispatchGuideAnswered READ tobbinDispatchGuideAnswered NOTIFY tobbinDispatchGuideAnsweredChanged)
+    Q_PROPERTY(
+        bool tobbinDispatchGuideAnswered READ tobbinDispatchGuideAnswered NOTIFY tobbinDispatchGuideAnsweredChanged)
     Q_PROPERTY(bool hideTobbinIntroTips READ hideTobbinIntroTips NOTIFY hideTobbinIntroTipsChanged)
     Q_PROPERTY(bool skipTodoDeleteConfirm READ skipTodoDeleteConfirm NOTIFY skipTodoDeleteConfirmChanged)
-    Q_PROPERTY(bool expandTodoSubtasks READ expandTodoSubtasks WRITE setExpandTodoSubtasks NOTIFY expandTodoSubtasksChanged)
+    Q_PROPERTY(
+        bool expandTodoSubtasks READ expandTodoSubtasks WRITE setExpandTodoSubtasks NOTIFY expandTodoSubtasksChanged)
     Q_PROPERTY(bool hideTobbinWorkerSetupHint READ hideTobbinWorkerSetupHint NOTIFY hideTobbinWorkerSetupHintChanged)
     Q_PROPERTY(bool hideLocalOnlySyncHint READ hideLocalOnlySyncHint NOTIFY hideLocalOnlySyncHintChanged)
-    Q_PROPERTY(bool tobbinMutteringsEnabled READ tobbinMutteringsEnabled WRITE setTobbinMutteringsEnabled NOTIFY tobbinMutteringsEnabledChanged)
+    Q_PROPERTY(bool tobbinMutteringsEnabled READ tobbinMutteringsEnabled WRITE setTobbinMutteringsEnabled NOTIFY
+                   tobbinMutteringsEnabledChanged)
     Q_PROPERTY(QString tobbinName READ tobbinName NOTIFY tobbinNameChanged)
-    Q_PROPERTY(bool autoMinimizeOnFocusStart READ autoMinimizeOnFocusStart WRITE setAutoMinimizeOnFocusStart NOTIFY autoMinimizeOnFocusStartChanged)
-    Q_PROPERTY(int syncIntervalMinutes READ syncIntervalMinutes WRITE setSyncIntervalMinutes NOTIFY syncIntervalMinutesChanged)
-    Q_PROPERTY(bool autoColdArchiveEnabled READ autoColdArchiveEnabled WRITE setAutoColdArchiveEnabled NOTIFY autoColdArchiveEnabledChanged)
-    Q_PROPERTY(int recentlyUpdatedWindowMinutes READ recentlyUpdatedWindowMinutes WRITE setRecentlyUpdatedWindowMinutes NOTIFY recentlyUpdatedWindowMinutesChanged)
+    Q_PROPERTY(bool autoMinimizeOnFocusStart READ autoMinimizeOnFocusStart WRITE setAutoMinimizeOnFocusStart NOTIFY
+                   autoMinimizeOnFocusStartChanged)
+    Q_PROPERTY(
+        int syncIntervalMinutes READ syncIntervalMinutes WRITE setSyncIntervalMinutes NOTIFY syncIntervalMinutesChanged)
+    Q_PROPERTY(bool autoColdArchiveEnabled READ autoColdArchiveEnabled WRITE setAutoColdArchiveEnabled NOTIFY
+                   autoColdArchiveEnabledChanged)
+    Q_PROPERTY(int recentlyUpdatedWindowMinutes READ recentlyUpdatedWindowMinutes WRITE setRecentlyUpdatedWindowMinutes
+                   NOTIFY recentlyUpdatedWindowMinutesChanged)
     Q_PROPERTY(bool pinnedListWidgetGuideSeen READ pinnedListWidgetGuideSeen NOTIFY pinnedListWidgetGuideSeenChanged)
     Q_PROPERTY(QString profileAvatarId READ profileAvatarId NOTIFY profileAvatarIdChanged)
     Q_PROPERTY(QString lastErrorKey READ lastErrorKeyText NOTIFY lastErrorKeyChanged)
@@ -175,7 +185,9 @@ public:
     // Reads the local workers' mailboxes for refreshLocalWorkerStatuses().
     void setMailboxReader(std::shared_ptr<TobbinWorkerMailboxReader> reader) { m_mailboxReader = std::move(reader); }
     // This installation's device id, which a worker saved here without a home device takes.
-    void setDeviceIdProvider(std::function<QCoro::Task<QString>()> provider) { m_deviceIdProvider = std::move(provider); }
+    void setDeviceIdProvider(std::function<QCoro::Task<QString>()> provider) {
+        m_deviceIdProvider = std::move(provider);
+    }
     // The bound on each worker's mailbox read during a status refresh (2 s).
     void setWorkerStatusProbeTimeout(std::chrono::milliseconds timeout) { m_probeTimeout = timeout; }
     std::chrono::milliseconds workerStatusProbeTimeout() const { return m_probeTimeout; }
@@ -277,7 +289,8 @@ public:
 
     // Creates or edits a list. False with "categoryNameInvalid" (name blank or over 20, note over
     // 500, name of another list) or "syncQuotaListExceeded" (creating while signed in with 100 lists).
-    bool saveCategory(const QString &iconId, const QString &name, const QString &note, const CategorySaveOptions &options = {});
+    bool saveCategory(const QString &iconId, const QString &name, const QString &note,
+                      const CategorySaveOptions &options = {});
     bool deleteCategory(const QString &id);
     bool setCategoryCollapsed(const QString &id, bool collapsed);
     // A drag among the expanded named lists; `to` counts places before the moved list is taken out.
@@ -495,12 +508,34 @@ private:
     // the type it is stored as, a default and a normaliser, from which loading, holding and
     // writing are made. The property notifications follow from the values (PropertyChangeNotifier).
     enum class Pref : std::size_t {
-        colorScheme, reduceMotion, fontFamilyId, customFontFamily, fontScale, ambientSound, companionOverlay,
-        notifications, tobbinResultNotifications, tobbinUsagePreference, workerSetupPromptAnswered,
-        tobbinDispatchGuideAnswered, hideTobbinIntroTips, skipTodoDeleteConfirm, expandTodoSubtasks,
-        hideTobbinWorkerSetupHint, hideLocalOnlySyncHint, tobbinMutteringsEnabled, tobbinName, autoMinimize,
-        syncIntervalMinutes, autoColdArchiveEnabled, recentlyUpdatedWindowMinutes, homeListsLayoutMode,
-        homeListsGridSize, pinnedListWidgetGuideSeen, splitSelectedListId, profileAvatarId,
+        colorScheme,
+        reduceMotion,
+        fontFamilyId,
+        customFontFamily,
+        fontScale,
+        ambientSound,
+        companionOverlay,
+        notifications,
+        tobbinResultNotifications,
+        tobbinUsagePreference,
+        workerSetupPromptAnswered,
+        tobbinDispatchGuideAnswered,
+        hideTobbinIntroTips,
+        skipTodoDeleteConfirm,
+        expandTodoSubtasks,
+        hideTobbinWorkerSetupHint,
+        hideLocalOnlySyncHint,
+        tobbinMutteringsEnabled,
+        tobbinName,
+        autoMinimize,
+        syncIntervalMinutes,
+        autoColdArchiveEnabled,
+        recentlyUpdatedWindowMinutes,
+        homeListsLayoutMode,
+        homeListsGridSize,
+        pinnedListWidgetGuideSeen,
+        splitSelectedListId,
+        profileAvatarId,
         count
     };
     static constexpr std::size_t kPreferenceCount = static_cast<std::size_t>(Pref::count);
@@ -534,9 +569,9 @@ private:
     // Workers.
     void persistTobbinWorkers(bool queueSync);
     QCoro::Task<> fillHomeDevice(QString workerId);
-    static QCoro::Task<> probeWorker(QPointer<SettingsController> self, std::shared_ptr<TobbinWorkerMailboxReader> reader,
-                                     TobbinWorker worker, std::shared_ptr<ReadySignal> done,
-                                     std::shared_ptr<bool> timedOut);
+    static QCoro::Task<> probeWorker(QPointer<SettingsController> self,
+                                     std::shared_ptr<TobbinWorkerMailboxReader> reader, TobbinWorker worker,
+                                     std::shared_ptr<ReadySignal> done, std::shared_ptr<bool> timedOut);
 
     std::shared_ptr<PreferenceStore> m_store;
     std::shared_ptr<Clock> m_clock;

@@ -166,10 +166,14 @@ QCoro::Task<> SettingsController::refreshSyncUserProfile() {
         m_syncUserName = profile.name;
         save([&profile](PreferenceStore &s) {
             s.setString(Keys::syncUserId, *profile.id);
-            if (nonEmpty(profile.email)) s.setString(Keys::syncUserEmail, *profile.email);
-            else s.remove(Keys::syncUserEmail);
-            if (nonEmpty(profile.name)) s.setString(Keys::syncUserName, *profile.name);
-            else s.remove(Keys::syncUserName);
+            if (nonEmpty(profile.email))
+                s.setString(Keys::syncUserEmail, *profile.email);
+            else
+                s.remove(Keys::syncUserEmail);
+            if (nonEmpty(profile.name))
+                s.setString(Keys::syncUserName, *profile.name);
+            else
+                s.remove(Keys::syncUserName);
         });
         rememberAccountRegion();
         std::optional<SyncAuthProviders> providers;
@@ -369,7 +373,8 @@ QCoro::Task<> SettingsController::requestBindEmail(QString email) {
     co_await runAuthenticating(operation);
 }
 
-QCoro::Task<> SettingsController::confirmBindEmail(QString code, QString email, QString password, QString passwordConfirm) {
+QCoro::Task<> SettingsController::confirmBindEmail(QString code, QString email, QString password,
+                                                   QString passwordConfirm) {
     requireSyncConfigured("当前同步后端不支持绑定邮箱。");
     auto service = (pocketAuth(), m_pocketAuth);
     const auto operation = [this, service, code, email, password, passwordConfirm]() -> QCoro::Task<> {

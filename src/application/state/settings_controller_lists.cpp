@@ -93,7 +93,9 @@ QList<TodoCategory> SettingsController::loadStoredCategories(PreferenceStore &st
 // ---- writing ----------------------------------------------------------------------------------------------
 
 void SettingsController::persistCategories(bool queueSync) {
-    save([&](PreferenceStore &s) { s.setString(Keys::todoCategories, QString::fromUtf8(encodeTodoCategoryList(m_categories))); });
+    save([&](PreferenceStore &s) {
+        s.setString(Keys::todoCategories, QString::fromUtf8(encodeTodoCategoryList(m_categories)));
+    });
     if (queueSync) callRoot(m_onCategoriesChanged);
 }
 
@@ -352,9 +354,7 @@ void SettingsController::ensurePinnedListStillValid(bool queueSync) {
     notify();
 }
 
-void SettingsController::markPinnedListWidgetGuideSeen() {
-    assign(Pref::pinnedListWidgetGuideSeen, true);
-}
+void SettingsController::markPinnedListWidgetGuideSeen() { assign(Pref::pinnedListWidgetGuideSeen, true); }
 
 // ---- groups ---------------------------------------------------------------------------------------------------------
 

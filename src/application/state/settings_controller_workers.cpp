@@ -101,8 +101,9 @@ void SettingsController::persistTobbinWorkers(bool queueSync) {
             s.remove(Keys::tobbinWorkspacePath);
         }
         const TobbinWorker *providerSource = withPath ? withPath : firstEnabled;
-        s.setString(Keys::tobbinAgentProvider, providerSource ? tobbinAgentProviderName(providerSource->agentProvider)
-                                                              : tobbinAgentProviderName(TobbinAgentProvider::cursorAgent));
+        s.setString(Keys::tobbinAgentProvider, providerSource
+                                                   ? tobbinAgentProviderName(providerSource->agentProvider)
+                                                   : tobbinAgentProviderName(TobbinAgentProvider::cursorAgent));
     });
     if (queueSync) callRoot(m_onTobbinWorkersChanged);
 }
@@ -126,7 +127,8 @@ bool SettingsController::upsertTobbinWorker(const TobbinWorkerEdit &edit) {
         // A new worker must not take the id of one made within the same clock tick: that would
         // turn the addition into an edit of the other worker.
         id = TobbinWorker::newId(*m_clock);
-        for (int n = 2; tobbinWorkerById(id); ++n) id = TobbinWorker::newId(*m_clock) + QLatin1Char('_') + QString::number(n);
+        for (int n = 2; tobbinWorkerById(id); ++n)
+            id = TobbinWorker::newId(*m_clock) + QLatin1Char('_') + QString::number(n);
     }
     for (const auto &w : m_workers) {
         if (w.id != id && w.name.trimmed().compare(name, Qt::CaseInsensitive) == 0) {
@@ -226,9 +228,9 @@ bool SettingsController::tobbinWorkersEqual(const QList<TobbinWorker> &a, const 
     for (qsizetype i = 0; i < a.size(); ++i) {
         const TobbinWorker &x = a[i];
         const TobbinWorker &y = b[i];
-        if (x.id != y.id || x.name != y.name || x.systemPrompt != y.systemPrompt || x.agentProvider != y.agentProvider ||
-            x.workspacePath != y.workspacePath || x.workspaceLabel != y.workspaceLabel ||
-            x.homeDeviceId != y.homeDeviceId || x.enabled != y.enabled) {
+        if (x.id != y.id || x.name != y.name || x.systemPrompt != y.systemPrompt ||
+            x.agentProvider != y.agentProvider || x.workspacePath != y.workspacePath ||
+            x.workspaceLabel != y.workspaceLabel || x.homeDeviceId != y.homeDeviceId || x.enabled != y.enabled) {
             return false;
         }
     }
@@ -358,5 +360,5 @@ QCoro::Task<> SettingsController::probeWorker(QPointer<SettingsController> self,
 
 QString tobbinNameOf(const AppLocalizations &localizations, const SettingsController &settings) {
     return settings.tobbinDisplayName(localizations.isChinese() ? TobbinName::kDefaultChinese
-                                                               : TobbinName::kDefaultEnglish);
+                                                                : TobbinName::kDefaultEnglish);
 }

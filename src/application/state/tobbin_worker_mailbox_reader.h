@@ -17,5 +17,5 @@ public:
     // in the running and inbox folders (every task when no worker id is given). Fails when the
     // workspace cannot be read.
     virtual QCoro::Task<TobbinMailboxSnapshot> readMailboxSnapshot(QString workspacePath,
-                                                                    std::optional<QString> workerId) = 0;
+                                                                   std::optional<QString> workerId) = 0;
 };

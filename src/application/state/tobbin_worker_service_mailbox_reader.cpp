@@ -2,8 +2,8 @@
 
 #include "platform/desktop_execution/tobbin_workspace_access.h"
 
-QCoro::Task<TobbinMailboxSnapshot> TobbinWorkerServiceMailboxReader::readMailboxSnapshot(QString workspacePath,
-                                                                                        std::optional<QString> workerId) {
+QCoro::Task<TobbinMailboxSnapshot> TobbinWorkerServiceMailboxReader::readMailboxSnapshot(
+    QString workspacePath, std::optional<QString> workerId) {
     // Keeps the service alive while the read is under way, even if the reader is dropped.
     const auto service = m_service;
     const TobbinWorkspaceAccess access(workspacePath);

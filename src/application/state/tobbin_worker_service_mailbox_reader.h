@@ -11,7 +11,8 @@ public:
     explicit TobbinWorkerServiceMailboxReader(std::shared_ptr<const TobbinWorkerService> service)
         : m_service(std::move(service)) {}
 
-    QCoro::Task<TobbinMailboxSnapshot> readMailboxSnapshot(QString workspacePath, std::optional<QString> workerId) override;
+    QCoro::Task<TobbinMailboxSnapshot> readMailboxSnapshot(QString workspacePath,
+                                                           std::optional<QString> workerId) override;
 
 private:
     std::shared_ptr<const TobbinWorkerService> m_service;

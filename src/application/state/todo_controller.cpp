@@ -69,7 +69,8 @@ bool viewKeyLess(const ViewKey &a, const ViewKey &b) {
 }
 
 ViewKey viewKeyOf(const Todo &t, qsizetype index) {
-    return ViewKey{TodoController::importanceOf(t.backgroundColorId), t.sortOrder, t.createdAt.microsSinceEpoch(), index};
+    return ViewKey{TodoController::importanceOf(t.backgroundColorId), t.sortOrder, t.createdAt.microsSinceEpoch(),
+                   index};
 }
 
 }  // namespace
@@ -168,7 +169,9 @@ void TodoController::sortInViewOrder(QList<Todo> &todos) {
     todos = std::move(out);
 }
 
-bool TodoController::precedesInView(const Todo &a, const Todo &b) { return viewKeyLess(viewKeyOf(a, 0), viewKeyOf(b, 0)); }
+bool TodoController::precedesInView(const Todo &a, const Todo &b) {
+    return viewKeyLess(viewKeyOf(a, 0), viewKeyOf(b, 0));
+}
 
 bool TodoController::passesFilter(const Todo &t, const TodoViewFilter &f, bool completed, const Instant &at) const {
     if (t.isDeleted()) return false;
@@ -214,7 +217,8 @@ TodoProgress TodoController::listProgress(const TodoViewFilter &filter) const {
             ++p.done;
         } else if (passesFilter(t, filter, false, at)) {
             ++p.total;
-            if (supervisorView && tobbinExecutionStatusFromRaw(t.tobbinExecutionStatus) == TobbinExecutionStatus::completed)
+            if (supervisorView &&
+                tobbinExecutionStatusFromRaw(t.tobbinExecutionStatus) == TobbinExecutionStatus::completed)
                 ++p.done;
         }
     }
@@ -420,13 +424,15 @@ void TodoController::toggleCompleted(const Todo &todo) {
     const bool completing = cur.status != TodoStatus::completed;
     dismissBadge(cur.id, at);
 
-    TodoChanges c{.status = completing ? TodoStatus::completed : TodoStatus::pending, .updatedAt = at, .clearArchivedAt = true};
+    TodoChanges c{
+        .status = completing ? TodoStatus::completed : TodoStatus::pending, .updatedAt = at, .clearArchivedAt = true};
     if (completing) {
         if (!cur.firstCompletedAt) c.firstCompletedAt = at;
         QList<TodoSubtask> subtasks = cur.subtasks;
         for (TodoSubtask &s : subtasks) s.completed = true;
         c.subtasks = std::move(subtasks);
-        if (cur.isTobbinTask && tobbinExecutionStatusFromRaw(cur.tobbinExecutionStatus) == TobbinExecutionStatus::queued) {
+        if (cur.isTobbinTask &&
+            tobbinExecutionStatusFromRaw(cur.tobbinExecutionStatus) == TobbinExecutionStatus::queued) {
             c.tobbinExecutionStatus = tobbinExecutionStatusName(TobbinExecutionStatus::completed);
             c.tobbinExecutionSummary = kQueuedCompletedByHandSummary;
             c.tobbinPaused = false;
@@ -458,7 +464,8 @@ bool TodoController::toggleSubtaskCompleted(const Todo &todo, const QString &sub
     if (i < 0) return false;
     const Todo &cur = m_todos.at(i);
     QList<TodoSubtask> subtasks = cur.subtasks;
-    const auto it = std::find_if(subtasks.begin(), subtasks.end(), [&](const TodoSubtask &s) { return s.id == subtaskId; });
+    const auto it =
+        std::find_if(subtasks.begin(), subtasks.end(), [&](const TodoSubtask &s) { return s.id == subtaskId; });
     if (it == subtasks.end()) return false;
     it->completed = !it->completed;
     const Instant at = now();
@@ -553,7 +560,8 @@ void TodoController::reorder(const QList<Todo> &shown, qsizetype from, qsizetype
 }
 
 void TodoController::reorderIntoGroup(const Todo &todo, const QList<Todo> &groupTodos, const QString &groupId) {
-    const auto it = std::find_if(groupTodos.cbegin(), groupTodos.cend(), [&](const Todo &t) { return t.id == todo.id; });
+    const auto it =
+        std::find_if(groupTodos.cbegin(), groupTodos.cend(), [&](const Todo &t) { return t.id == todo.id; });
     if (it == groupTodos.cend()) return;
     const qsizetype dropAt = it - groupTodos.cbegin();
     std::optional<QString> targetGroup = groupId.trimmed();
@@ -676,7 +684,7 @@ QList<Todo> TodoController::coldArchiveDue(bool autoArchiveEnabled, qsizetype al
     kept.reserve(m_todos.size());
     for (const Todo &t : std::as_const(m_todos)) {
         const bool due = !t.isDeleted() && (t.status == TodoStatus::archived ||
-                                           (autoArchiveEnabled && ColdArchivePolicy::shouldAutoColdArchive(t, at)));
+                                            (autoArchiveEnabled && ColdArchivePolicy::shouldAutoColdArchive(t, at)));
         if (!due || archived.size() >= capacity) {
             kept.append(t);
             continue;

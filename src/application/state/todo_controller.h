@@ -24,10 +24,10 @@ struct TodoCategory;
 
 // Which todos a list view shows. Tests run in field order; the first that fails drops the todo.
 struct TodoViewFilter {
-    std::optional<QString> categoryId;       // the todo belongs to this list
-    std::optional<bool> isTobbinTask;        // the todo's supervisor flag equals this
-    int minImportance = 0;                   // above 0: importance at least this
-    bool onlyToday = false;                  // planned for today's local calendar day
+    std::optional<QString> categoryId;  // the todo belongs to this list
+    std::optional<bool> isTobbinTask;   // the todo's supervisor flag equals this
+    int minImportance = 0;              // above 0: importance at least this
+    bool onlyToday = false;             // planned for today's local calendar day
     // When given, a todo passes exactly when none of its lists is in the set, and the list,
     // today and importance tests are skipped: the view of todos whose lists no longer exist.
     std::optional<QSet<QString>> orphanOutsideCategoryIds;
@@ -103,12 +103,14 @@ class TodoController : public QObject {
     Q_PROPERTY(int todoCount READ todoCount NOTIFY todoCountChanged)
 
 public:
-    static inline const QString kQueuedCompletedByHandSummary = QStringLiteral("未执行：待办在排队期间被直接标记完成。");
+    static inline const QString kQueuedCompletedByHandSummary =
+        QStringLiteral("未执行：待办在排队期间被直接标记完成。");
     static inline const QString kStoppedQueueSummary = QStringLiteral("已停止排队，等待重新确认派发。");
     static inline const QString kRequeueResumeSummary = QStringLiteral("将在已有会话中继续执行。");
     static inline const QString kRequeueSummary = QStringLiteral("已重新加入执行队列，等待本机执行。");
     static inline const QString kInterruptRequestedSummary = QStringLiteral("中断请求已发出，等待执行端响应。");
-    static inline const QString kWorkerUnresponsiveSummary = QStringLiteral("执行端未响应，可到该设备处理或改派其它执行端。");
+    static inline const QString kWorkerUnresponsiveSummary =
+        QStringLiteral("执行端未响应，可到该设备处理或改派其它执行端。");
     static inline const QString kSteerRequestedSummary = QStringLiteral("已补充说明，执行端读取后生效。");
 
     static constexpr int kTitleMaxLength = 100;

@@ -166,16 +166,17 @@ bool TodoController::requeueTobbinTodo(const Todo &todo, bool resumeInSession) {
     const qsizetype i = storedIndexWhere(todo, [](const Todo &t) { return t.isTobbinTask; });
     if (i < 0) return false;
     const Instant at = now();
-    replaceAt(i, m_todos.at(i).copyWith({.updatedAt = at,
-                                         .tobbinExecutionStatus = kQueued,
-                                         .tobbinExecutionSummary = resumeInSession ? kRequeueResumeSummary : kRequeueSummary,
-                                         .tobbinQueuedAt = at,
-                                         .tobbinQueueOrder = 0,
-                                         .tobbinPaused = false,
-                                         .tobbinResumeAvailable = resumeInSession,
-                                         .clearTobbinExecutionEndedAt = true,
-                                         .clearTobbinInterrupt = true,
-                                         .clearTobbinSteer = true}));
+    replaceAt(
+        i, m_todos.at(i).copyWith({.updatedAt = at,
+                                   .tobbinExecutionStatus = kQueued,
+                                   .tobbinExecutionSummary = resumeInSession ? kRequeueResumeSummary : kRequeueSummary,
+                                   .tobbinQueuedAt = at,
+                                   .tobbinQueueOrder = 0,
+                                   .tobbinPaused = false,
+                                   .tobbinResumeAvailable = resumeInSession,
+                                   .clearTobbinExecutionEndedAt = true,
+                                   .clearTobbinInterrupt = true,
+                                   .clearTobbinSteer = true}));
     emit changed();
     return true;
 }
@@ -211,7 +212,8 @@ bool TodoController::requestTobbinInterrupt(const Todo &todo) {
 
 bool TodoController::markTobbinInterruptUnresponsive(const Todo &todo) {
     const qsizetype i = storedIndexWhere(todo, [](const Todo &t) {
-        return t.tobbinInterruptRequestedAt && storedStatusIs(t, kRunning) && t.tobbinInterruptResult != kWorkerUnresponsive;
+        return t.tobbinInterruptRequestedAt && storedStatusIs(t, kRunning) &&
+               t.tobbinInterruptResult != kWorkerUnresponsive;
     });
     if (i < 0) return false;
     replaceAt(i, m_todos.at(i).copyWith({.updatedAt = now(),

@@ -29,8 +29,8 @@ class TodoUserTemplateController : public QObject {
 public:
     static constexpr int kMaxTemplates = 100;
 
-    explicit TodoUserTemplateController(std::shared_ptr<PreferenceStore> preferences, std::shared_ptr<Clock> clock = nullptr,
-                                        QObject *parent = nullptr);
+    explicit TodoUserTemplateController(std::shared_ptr<PreferenceStore> preferences,
+                                        std::shared_ptr<Clock> clock = nullptr, QObject *parent = nullptr);
     ~TodoUserTemplateController() override;
 
     // Called after a local change (add, remove) so the root queues the templates for sync; not

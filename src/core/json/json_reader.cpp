@@ -164,7 +164,8 @@ private:
                 const char e = m_p[m_i];
                 if (e == 'u') {
                     for (int k = 1; k <= 4; ++k) {
-                        if (m_i + k >= m_n || !std::isxdigit(static_cast<unsigned char>(m_p[m_i + k]))) error("bad \\u escape");
+                        if (m_i + k >= m_n || !std::isxdigit(static_cast<unsigned char>(m_p[m_i + k])))
+                            error("bad \\u escape");
                     }
                     m_i += 5;
                 } else if (std::strchr("\"\\/bfnrt", e) && e != 0) {
@@ -439,8 +440,10 @@ QJsonObject JsonObject::toQt() const {
 namespace json {
 void fail(std::string_view key, const char *expected, const std::optional<JsonValue> &found) {
     const QString k = QString::fromLatin1(key.data(), static_cast<qsizetype>(key.size()));
-    if (!found) throw FormatError(QStringLiteral("Missing required key \"%1\" (expected %2)").arg(k, QLatin1String(expected)));
-    throw FormatError(QStringLiteral("\"%1\" must be %2, found %3").arg(k, QLatin1String(expected), QLatin1String(found->typeName())));
+    if (!found)
+        throw FormatError(QStringLiteral("Missing required key \"%1\" (expected %2)").arg(k, QLatin1String(expected)));
+    throw FormatError(QStringLiteral("\"%1\" must be %2, found %3")
+                          .arg(k, QLatin1String(expected), QLatin1String(found->typeName())));
 }
 
 QString requireString(const JsonObject &o, std::string_view key) {

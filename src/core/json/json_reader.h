@@ -119,10 +119,10 @@ public:
 
     struct Node {
         JsonType type;
-        bool escaped = false;      // string holds backslash escapes
-        std::uint32_t end = 0;     // one past this node's subtree
-        union {                    // 16 bytes a node: a large document's table stays compact
-            std::uint32_t count;   // members (object) or elements (array)
+        bool escaped = false;     // string holds backslash escapes
+        std::uint32_t end = 0;    // one past this node's subtree
+        union {                   // 16 bytes a node: a large document's table stays compact
+            std::uint32_t count;  // members (object) or elements (array)
             std::int64_t i;
             double d;
             bool b;

@@ -115,7 +115,8 @@ void JsonWriter::value(double v) {
     auto res = std::to_chars(buf, buf + sizeof buf, v);
     const qsizetype n = static_cast<qsizetype>(res.ptr - buf);
     m_out.append(buf, n);
-    if (std::string_view(buf, static_cast<size_t>(n)).find_first_of(".eE") == std::string_view::npos) m_out.append(".0", 2);
+    if (std::string_view(buf, static_cast<size_t>(n)).find_first_of(".eE") == std::string_view::npos)
+        m_out.append(".0", 2);
 }
 
 void JsonWriter::value(const QString &v) { value(QStringView(v)); }
@@ -144,12 +145,8 @@ void JsonWriter::value(const Instant &v) {
 void JsonWriter::value(const QJsonValue &v) {
     switch (v.type()) {
     case QJsonValue::Null:
-    case QJsonValue::Undefined:
-        null();
-        break;
-    case QJsonValue::Bool:
-        value(v.toBool());
-        break;
+    case QJsonValue::Undefined: null(); break;
+    case QJsonValue::Bool: value(v.toBool()); break;
     case QJsonValue::Double: {
         // Qt keeps integers parsed from text as integers; toVariant tells which one we hold.
         const QVariant var = v.toVariant();
@@ -159,9 +156,7 @@ void JsonWriter::value(const QJsonValue &v) {
             value(v.toDouble());
         break;
     }
-    case QJsonValue::String:
-        value(v.toString());
-        break;
+    case QJsonValue::String: value(v.toString()); break;
     case QJsonValue::Array: {
         beginArray();
         for (const QJsonValue &e : v.toArray()) value(e);

@@ -25,9 +25,7 @@ QFuture<QStringList> showDialog(QFileDialog *dialog) {
     return future;
 }
 
-QString nameFilter(const QString &extension) {
-    return QStringLiteral("JSON (*.%1)").arg(extension);
-}
+QString nameFilter(const QString &extension) { return QStringLiteral("JSON (*.%1)").arg(extension); }
 
 class NativeBackupFileDialogs final : public BackupFileDialogs {
 public:

@@ -53,7 +53,8 @@ QCoro::Task<> AppReviewLocalStore::markRated() {
 
 QCoro::Task<> AppReviewLocalStore::resetForTesting() {
     if (!m_store) co_return;
-    for (const QString &key : {kActiveDatesKey, kTobbinCompletedCountKey, kLastPromptTimestampKey, kLastPromptVersionKey, kHasRatedKey})
+    for (const QString &key :
+         {kActiveDatesKey, kTobbinCompletedCountKey, kLastPromptTimestampKey, kLastPromptVersionKey, kHasRatedKey})
         m_store->remove(key);
     co_await m_store->flush();
 }

@@ -19,10 +19,18 @@ namespace {
 
 // Time keys of a stored todo and of its runs. A text there that is not a time is a format fault
 // of the file (read as empty), unlike a missing or mistyped key (passed to the caller).
-constexpr std::string_view kTodoTimeKeys[] = {
-    "createdAt",  "updatedAt",   "firstCompletedAt", "archivedAt", "deletedAt",
-    "plannedDate", "reminderAt", "tobbinExecutionStartedAt", "tobbinExecutionEndedAt", "tobbinQueuedAt",
-    "tobbinInterruptRequestedAt", "tobbinSteerRequestedAt"};
+constexpr std::string_view kTodoTimeKeys[] = {"createdAt",
+                                              "updatedAt",
+                                              "firstCompletedAt",
+                                              "archivedAt",
+                                              "deletedAt",
+                                              "plannedDate",
+                                              "reminderAt",
+                                              "tobbinExecutionStartedAt",
+                                              "tobbinExecutionEndedAt",
+                                              "tobbinQueuedAt",
+                                              "tobbinInterruptRequestedAt",
+                                              "tobbinSteerRequestedAt"};
 
 bool isUnparseableTimeText(const std::optional<JsonValue> &v) {
     return v && v->isString() && !Instant::tryParse(v->toString());
@@ -46,9 +54,7 @@ struct ColdArchivedTodoStore::Shared {
     // jobs on the queue's one thread.
     QSet<QString> unreadableInPlace;
 
-    QString directory() const {
-        return baseDirectory + QStringLiteral("/cold_archive/v1");
-    }
+    QString directory() const { return baseDirectory + QStringLiteral("/cold_archive/v1"); }
 
     QString pathFor(const QString &ownerId) const {
         return directory() + QLatin1Char('/') + sanitizeOwnerId(ownerId) + QStringLiteral(".json");
@@ -140,8 +146,9 @@ struct ColdArchivedTodoStore::Shared {
             if (!QFileInfo::exists(path)) {
                 unreadableInPlace.remove(path);
             } else if (!setAside(path, QStringLiteral("found unreadable earlier"))) {
-                throw StateError(QStringLiteral("The unreadable cold-archive file %1 cannot be moved aside; not overwriting it")
-                                     .arg(path));
+                throw StateError(
+                    QStringLiteral("The unreadable cold-archive file %1 cannot be moved aside; not overwriting it")
+                        .arg(path));
             }
         }
         const QByteArray bytes = encodeFile(ownerId, updatedAt, todos);
@@ -152,7 +159,9 @@ struct ColdArchivedTodoStore::Shared {
 ColdArchivedTodoStore::ColdArchivedTodoStore() : ColdArchivedTodoStore(defaultBaseDirectory()) {}
 
 ColdArchivedTodoStore::ColdArchivedTodoStore(QString baseDirectory, std::shared_ptr<Clock> clock)
-    : m_shared(std::make_shared<Shared>()), m_clock(std::move(clock)), m_queue(std::make_unique<SerialBackgroundQueue>()) {
+    : m_shared(std::make_shared<Shared>()),
+      m_clock(std::move(clock)),
+      m_queue(std::make_unique<SerialBackgroundQueue>()) {
     while (baseDirectory.size() > 1 && baseDirectory.endsWith(QLatin1Char('/'))) baseDirectory.chop(1);
     m_shared->baseDirectory = baseDirectory;
 }
@@ -174,9 +183,9 @@ QString ColdArchivedTodoStore::sanitizeOwnerId(const QString &ownerId) {
         out[i] = keep ? QChar(c) : QLatin1Char('_');
     }
     for (qsizetype i = 0; i < out.size(); ++i) {
-        const bool dotRun = trimmed[i] == QLatin1Char('.') &&
-                            ((i > 0 && trimmed[i - 1] == QLatin1Char('.')) ||
-                             (i + 1 < trimmed.size() && trimmed[i + 1] == QLatin1Char('.')));
+        const bool dotRun =
+            trimmed[i] == QLatin1Char('.') && ((i > 0 && trimmed[i - 1] == QLatin1Char('.')) ||
+                                               (i + 1 < trimmed.size() && trimmed[i + 1] == QLatin1Char('.')));
         if (dotRun) out[i] = QLatin1Char('_');
     }
     if (out.endsWith(QLatin1Char('.'))) out[out.size() - 1] = QLatin1Char('_');  // "a." + ".json" has a ".."
@@ -194,7 +203,8 @@ QString ColdArchivedTodoStore::filePathFor(const QString &ownerId) const {
     return m_shared->pathFor(ownerId);
 }
 
-QByteArray ColdArchivedTodoStore::encodeFile(const QString &ownerId, const Instant &updatedAt, const QList<Todo> &todos) {
+QByteArray ColdArchivedTodoStore::encodeFile(const QString &ownerId, const Instant &updatedAt,
+                                             const QList<Todo> &todos) {
     QByteArray out;
     out.reserve(todos.size() * 1400 + 128);
     JsonWriter w(out, JsonWriter::Style::Indented);

@@ -57,7 +57,9 @@ QCoro::Task<MailboxData> MailLocalStore::load(QString ownerId) { co_return loadN
 
 QCoro::Task<> MailLocalStore::save(QString ownerId, MailboxData mailbox) {
     const QString key = keyFor(ownerId);
-    if (mailbox.messages().isEmpty() && mailbox.deletedIds().isEmpty()) m_store->remove(key);
-    else m_store->setString(key, QString::fromUtf8(mailbox.toJsonBytes()));
+    if (mailbox.messages().isEmpty() && mailbox.deletedIds().isEmpty())
+        m_store->remove(key);
+    else
+        m_store->setString(key, QString::fromUtf8(mailbox.toJsonBytes()));
     co_await m_store->flush();
 }

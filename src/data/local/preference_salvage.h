@@ -6,7 +6,6 @@
 #include <QtCore/QString>
 #include <optional>
 
-
 // A store that cannot read its value loads as empty, and its next save would overwrite the value
 // for good. Before that happens the unreadable value is copied aside, under the same key followed
 // by ".unreadable." and the UTC time, byte for byte and with its type. A value already kept aside

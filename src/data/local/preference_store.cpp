@@ -185,7 +185,8 @@ private:
     void run() {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
         db.setDatabaseName(m_path);
-        if (!db.open()) qCWarning(lcStorage).noquote() << "Preference writer cannot open" << m_path << db.lastError().text();
+        if (!db.open())
+            qCWarning(lcStorage).noquote() << "Preference writer cannot open" << m_path << db.lastError().text();
         QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
         while (true) {
             std::deque<Op> batch;
@@ -206,9 +207,12 @@ private:
             }
             m_idleCv.notify_all();
             QPointer<WriteNotifier> target(&notifier);
-            QMetaObject::invokeMethod(&notifier, [target, generation, stored, failed] {
-                if (target) target->advanceTo(generation, stored, failed);
-            }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                &notifier,
+                [target, generation, stored, failed] {
+                    if (target) target->advanceTo(generation, stored, failed);
+                },
+                Qt::QueuedConnection);
         }
         db.close();
     }
@@ -305,7 +309,9 @@ static std::optional<T> getAs(const QHash<QString, PreferenceStore::Value> &valu
 
 std::optional<QString> PreferenceStore::getString(const QString &key) const { return getAs<QString>(m_values, key); }
 std::optional<bool> PreferenceStore::getBool(const QString &key) const { return getAs<bool>(m_values, key); }
-std::optional<std::int64_t> PreferenceStore::getInt(const QString &key) const { return getAs<std::int64_t>(m_values, key); }
+std::optional<std::int64_t> PreferenceStore::getInt(const QString &key) const {
+    return getAs<std::int64_t>(m_values, key);
+}
 std::optional<double> PreferenceStore::getDouble(const QString &key) const { return getAs<double>(m_values, key); }
 std::optional<QStringList> PreferenceStore::getStringList(const QString &key) const {
     return getAs<QStringList>(m_values, key);

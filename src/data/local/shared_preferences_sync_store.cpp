@@ -23,7 +23,8 @@ void SharedPreferencesSyncStore::setAside(const QString &key, const QString &tex
         // Without the records the cursor would skip everything they held.
         if (key == kRecordsKey) m_prefs->remove(kCursorKey);
     }
-    qCWarning(lcSync).noquote() << "Sync state" << key << "could not be read and was kept as" << asideKey << ":" << reason;
+    qCWarning(lcSync).noquote() << "Sync state" << key << "could not be read and was kept as" << asideKey << ":"
+                                << reason;
 }
 
 QList<SyncOperation> SharedPreferencesSyncStore::outboxNow() {

@@ -20,7 +20,8 @@ namespace {
 // already hold a newer list, so the copy is of the value as it was read.
 void keepAside(PreferenceStore &store, const PreferenceStore::Value &value, const QString &reason) {
     const auto key = keepValueAside(store, TodoLocalStore::kPreferenceKey, value, Clock::system()->nowUtc());
-    qCWarning(lcStorage).noquote() << "Stored todo list could not be read (" + reason + "); it is kept under" << key.value_or(QString());
+    qCWarning(lcStorage).noquote() << "Stored todo list could not be read (" + reason + "); it is kept under"
+                                   << key.value_or(QString());
 }
 
 }  // namespace

@@ -7,7 +7,8 @@
 #include "data/local/preference_store.h"
 #include "core/app_error.h"
 
-TodoUserTemplateLocalStore::TodoUserTemplateLocalStore(std::shared_ptr<PreferenceStore> store, std::shared_ptr<Clock> clock)
+TodoUserTemplateLocalStore::TodoUserTemplateLocalStore(std::shared_ptr<PreferenceStore> store,
+                                                       std::shared_ptr<Clock> clock)
     : m_store(std::move(store)), m_clock(clock ? std::move(clock) : Clock::system()) {}
 
 QList<TodoUserTemplate> TodoUserTemplateLocalStore::loadNow() {

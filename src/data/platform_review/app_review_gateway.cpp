@@ -21,7 +21,8 @@ QCoro::Task<> DesktopStoreReviewFacility::openStoreListing() {
     co_return;
 }
 
-InAppReviewGateway::InAppReviewGateway(std::shared_ptr<StoreReviewFacility> facility) : m_facility(std::move(facility)) {}
+InAppReviewGateway::InAppReviewGateway(std::shared_ptr<StoreReviewFacility> facility)
+    : m_facility(std::move(facility)) {}
 
 QCoro::Task<bool> InAppReviewGateway::isAvailable() { co_return co_await m_facility->isAvailable(); }
 

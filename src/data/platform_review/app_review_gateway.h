@@ -32,7 +32,8 @@ public:
 
 class InAppReviewGateway final : public AppReviewGateway {
 public:
-    explicit InAppReviewGateway(std::shared_ptr<StoreReviewFacility> facility = std::make_shared<DesktopStoreReviewFacility>());
+    explicit InAppReviewGateway(
+        std::shared_ptr<StoreReviewFacility> facility = std::make_shared<DesktopStoreReviewFacility>());
 
     QCoro::Task<bool> isAvailable() override;
     QCoro::Task<> requestReview() override;

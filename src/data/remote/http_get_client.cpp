@@ -22,17 +22,13 @@ std::optional<QByteArray> charsetOf(const QByteArray &contentType) {
     }
     return std::nullopt;
 }
-
-bool isJsonType(const QByteArray &contentType) {
-    const QByteArray mime = contentType.split(';').first().trimmed().toLower();
-    return mime == "application/json" || mime.endsWith("+json");
-}
 }  // namespace
 
 std::optional<QString> HttpGetReply::text() const {
-    const auto charset = charsetOf(contentType);
-    if (!charset) return isJsonType(contentType) ? QString::fromUtf8(body) : QString::fromLatin1(body);
-    QStringDecoder decoder(charset->constData(), QStringDecoder::Flag::Stateless);
+    // The documents fetched here are JSON, whose encoding is UTF-8: read as Latin-1, a reply that
+    // declares no charset would turn Chinese into mojibake that still parses.
+    const QByteArray charset = charsetOf(contentType).value_or(QByteArrayLiteral("UTF-8"));
+    QStringDecoder decoder(charset.constData(), QStringDecoder::Flag::Stateless);
     if (!decoder.isValid()) return std::nullopt;
     QString decoded = decoder.decode(body);
     if (decoder.hasError()) return std::nullopt;
@@ -54,7 +50,8 @@ QCoro::Task<HttpGetReply> NetworkHttpGetClient::get(QUrl url, std::chrono::milli
         raw->abort();
     });
     co_await raw;
-    if (timedOut) throw HttpGetError(QStringLiteral("No answer from %1 within %2 ms").arg(url.toString()).arg(timeout.count()));
+    if (timedOut)
+        throw HttpGetError(QStringLiteral("No answer from %1 within %2 ms").arg(url.toString()).arg(timeout.count()));
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid()) throw HttpGetError(QStringLiteral("%1: %2").arg(url.toString(), reply->errorString()));
     co_return HttpGetReply{status.toInt(), reply->readAll(), reply->rawHeader("Content-Type")};

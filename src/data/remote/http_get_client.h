@@ -18,9 +18,8 @@ struct HttpGetReply {
     QByteArray body;
     QByteArray contentType;  // the Content-Type header as sent; empty when absent
 
-    // The body in the character set the reply declares; without one, UTF-8 for a JSON reply and
-    // Latin-1 for anything else. None for a character set this build cannot decode, or for bytes
-    // that are not valid in the declared one.
+    // The body in the character set the reply declares, UTF-8 when it declares none. None for a
+    // character set this build cannot decode, or for bytes that are not valid in it.
     std::optional<QString> text() const;
 };
 

@@ -2,29 +2,24 @@
 
 #include "core/app_constants.h"
 #include "core/app_error.h"
-
-#include <QtCore/QFile>
-#include <QtCore/QJsonDocument>
+#include "data/remote/remote_json_document.h"
 
 namespace {
-// Assets are compiled into the application's resources under the QML module's prefix.
-const QString kResourceRoot = QStringLiteral(":/Quillmere/");
-
 TobbinMutteringsDocument readAsset(const QString &path) {
-    QFile file(kResourceRoot + path);
-    if (!file.open(QIODevice::ReadOnly)) throw StateError(QStringLiteral("Cannot read %1").arg(path));
-    return TobbinMutteringsDocument::fromJson(TobbinMutteringsRemoteStore::parseResponseBody(QString::fromUtf8(file.readAll())));
+    return TobbinMutteringsDocument::fromJson(
+        remote_json_document::readObjectFile(remote_json_document::kResourceAssetRoot, path));
 }
 }  // namespace
 
-TobbinMutteringsRemoteStore::TobbinMutteringsRemoteStore(std::shared_ptr<HttpGetClient> client) : m_client(std::move(client)) {}
+TobbinMutteringsRemoteStore::TobbinMutteringsRemoteStore(std::shared_ptr<HttpGetClient> client)
+    : m_client(std::move(client)) {}
 
 QString TobbinMutteringsRemoteStore::normalizeLanguageCode(QStringView code) {
-    return code.compare(QLatin1String("en"), Qt::CaseInsensitive) == 0 ? QStringLiteral("en") : QStringLiteral("zh");
+    return remote_json_document::normalizeLanguageCode(code);
 }
 
 QString TobbinMutteringsRemoteStore::languageCodeFor(const QLocale &locale) {
-    return normalizeLanguageCode(QLocale::languageToCode(locale.language()));
+    return remote_json_document::languageCodeFor(locale);
 }
 
 QString TobbinMutteringsRemoteStore::assetPathFor(QStringView code) {
@@ -41,7 +36,8 @@ TobbinMutteringsDocument TobbinMutteringsRemoteStore::loadBundled(QStringView la
     return readAsset(assetPathFor(u"zh"));
 }
 
-QCoro::Task<std::optional<TobbinMutteringsDocument>> TobbinMutteringsRemoteStore::tryLoadRemote(QString languageCode) const {
+QCoro::Task<std::optional<TobbinMutteringsDocument>> TobbinMutteringsRemoteStore::tryLoadRemote(
+    QString languageCode) const {
     const QString code = normalizeLanguageCode(languageCode);
     // The shipped phrases stay in use whatever goes wrong here, so failures pass without a word.
     try {
@@ -58,9 +54,5 @@ QCoro::Task<std::optional<TobbinMutteringsDocument>> TobbinMutteringsRemoteStore
 }
 
 QJsonObject TobbinMutteringsRemoteStore::parseResponseBody(const QString &body) {
-    QJsonParseError error;
-    const QJsonDocument doc = QJsonDocument::fromJson(body.toUtf8(), &error);
-    if (error.error != QJsonParseError::NoError) throw FormatError(QStringLiteral("Not JSON: %1").arg(error.errorString()));
-    if (!doc.isObject()) throw FormatError(QStringLiteral("The document is not a JSON object."));
-    return doc.object();
+    return remote_json_document::parseObject(body);
 }

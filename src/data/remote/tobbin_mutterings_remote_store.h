@@ -17,7 +17,8 @@ class TobbinMutteringsRemoteStore {
 public:
     static constexpr std::chrono::seconds kTimeout{8};
 
-    explicit TobbinMutteringsRemoteStore(std::shared_ptr<HttpGetClient> client = std::make_shared<NetworkHttpGetClient>());
+    explicit TobbinMutteringsRemoteStore(
+        std::shared_ptr<HttpGetClient> client = std::make_shared<NetworkHttpGetClient>());
 
     // "en" for "en" in any case, "zh" for everything else.
     static QString normalizeLanguageCode(QStringView code);

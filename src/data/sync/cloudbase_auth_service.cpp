@@ -83,6 +83,7 @@ QCoro::Task<> CloudBaseAuthService::updateUserName(QString name) {
     if (trimmed.size() > 32) throw StateError(QStringLiteral("昵称不能超过 32 个字符。"));
     const CloudBaseAuthAnswer answer = co_await app->updateUser(nicknameAttributes(trimmed));
     if (answer.failed) {
-        throw StateError(answer.errorMessage.isEmpty() ? QStringLiteral("昵称更新失败，请稍后重试。") : answer.errorMessage);
+        throw StateError(answer.errorMessage.isEmpty() ? QStringLiteral("昵称更新失败，请稍后重试。")
+                                                       : answer.errorMessage);
     }
 }

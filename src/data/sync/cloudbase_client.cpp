@@ -8,7 +8,9 @@ CloudBaseEnvironment CloudBaseEnvironment::fromConfig(const SyncBackendConfig &c
     return {config.cloudBaseEnvironmentId, config.cloudBaseRegion, config.cloudBaseExtra};
 }
 
-QString CloudBaseEnvironment::key() const { return environmentId + QLatin1Char('|') + region + QLatin1Char('|') + extra; }
+QString CloudBaseEnvironment::key() const {
+    return environmentId + QLatin1Char('|') + region + QLatin1Char('|') + extra;
+}
 
 QCoro::Task<CloudBaseAuthAnswer> CloudBaseApp::getSession() { co_return CloudBaseAuthAnswer(); }
 
@@ -27,8 +29,10 @@ public:
         co_return CloudBaseRefreshResult{QStringLiteral("CloudBase is not available in this build."), std::nullopt};
     }
     QCoro::Task<CloudBaseFunctionResult> callFunction(QString, QJsonObject) override {
-        co_return CloudBaseFunctionResult{false, QStringLiteral("CLOUDBASE_UNAVAILABLE"),
-                                          QStringLiteral("CloudBase is not available in this build."), {}};
+        co_return CloudBaseFunctionResult{false,
+                                          QStringLiteral("CLOUDBASE_UNAVAILABLE"),
+                                          QStringLiteral("CloudBase is not available in this build."),
+                                          {}};
     }
 };
 
@@ -55,7 +59,9 @@ CloudBaseClient::AppFuture CloudBaseClient::forEnvironment(const CloudBaseEnviro
     return *it;
 }
 
-void CloudBaseClient::setAppFactory(AppFactory factory) { appFactory() = factory ? std::move(factory) : makeUnavailableApp; }
+void CloudBaseClient::setAppFactory(AppFactory factory) {
+    appFactory() = factory ? std::move(factory) : makeUnavailableApp;
+}
 
 void CloudBaseClient::resetShared() { apps().clear(); }
 
@@ -79,8 +85,7 @@ bool CloudBaseClient::isAccessTokenExpiredError(const std::exception &error) {
     static const QLatin1String expired("access_token_expired");
     if (const auto *auth = dynamic_cast<const CloudBaseAuthError *>(&error)) {
         const QString code = auth->code().isEmpty() ? auth->name() : auth->code();
-        return code.toLower().contains(expired) || auth->message().toLower().contains(expired) ||
-               auth->status() == 401;
+        return code.toLower().contains(expired) || auth->message().toLower().contains(expired) || auth->status() == 401;
     }
     const QString text = sync_error_mapper::errorText(error).toLower();
     return text.contains(expired) || text.contains(QLatin1String("access_token_expried"));

@@ -118,8 +118,10 @@ bool isUnremoved(const QString &key) {
 }
 
 QCoro::Task<> noteUnremoved(QString key, bool pending) {
-    if (pending) unremoved().insert(key);
-    else unremoved().remove(key);
+    if (pending)
+        unremoved().insert(key);
+    else
+        unremoved().remove(key);
     const auto ledger = sharedLedger();
     if (!ledger) co_return;
     const bool noted = !ledger->readText(ledgerKey(key)).value_or(QString()).isEmpty();
@@ -139,7 +141,8 @@ QCoro::Task<bool> removeWithRetries(std::shared_ptr<CredentialStore> store, QStr
             co_await store->remove(key);
             co_return true;
         } catch (const std::exception &e) {
-            qCWarning(lcSignIn).noquote() << "Removing the stored sign-in session failed (attempt" << attempt << "):" << e.what();
+            qCWarning(lcSignIn).noquote()
+                << "Removing the stored sign-in session failed (attempt" << attempt << "):" << e.what();
         }
     }
     co_return false;
@@ -179,7 +182,9 @@ QCoro::Task<> PbAuthStorage::write(QString key, QString text) {
     auto store = backend();
     if (text.isEmpty()) {
         const bool removed = co_await removeWithRetries(store, key);
-        if (!removed) qCWarning(lcSignIn).noquote() << "The stored sign-in session could not be removed; it will not be restored.";
+        if (!removed)
+            qCWarning(lcSignIn).noquote()
+                << "The stored sign-in session could not be removed; it will not be restored.";
         co_await noteUnremoved(key, !removed);
         co_return;
     }

@@ -27,12 +27,14 @@ AppError describePocketBaseAuthError(int status, const QJsonObject &body, Pocket
         const QJsonObject data = dataValue.toObject();
         if (const QJsonValue password = data.value(QLatin1String("password")); password.isObject()) {
             const QJsonObject field = password.toObject();
-            if (textOf(field, "code").contains(QLatin1String("min"))) return AppError(AppErrorCode::authPasswordTooShort);
+            if (textOf(field, "code").contains(QLatin1String("min")))
+                return AppError(AppErrorCode::authPasswordTooShort);
             if (const QString m = textOf(field, "message"); !m.isEmpty()) return serverMessage(m);
         }
         if (const QJsonValue email = data.value(QLatin1String("email")); email.isObject()) {
             const QJsonObject field = email.toObject();
-            if (textOf(field, "code").contains(QLatin1String("unique"))) return AppError(AppErrorCode::authEmailRegistered);
+            if (textOf(field, "code").contains(QLatin1String("unique")))
+                return AppError(AppErrorCode::authEmailRegistered);
             if (const QString m = textOf(field, "message"); !m.isEmpty()) return serverMessage(m);
         }
     }
@@ -44,7 +46,8 @@ AppError describePocketBaseAuthError(int status, const QJsonObject &body, Pocket
             return AppError(AppErrorCode::authOtpInvalid);
         }
         if (status == 404) {
-            return AppError(flags.isPasswordReset ? AppErrorCode::authResetPasswordFailed : AppErrorCode::authOtpFailed);
+            return AppError(flags.isPasswordReset ? AppErrorCode::authResetPasswordFailed
+                                                  : AppErrorCode::authOtpFailed);
         }
         if (status == 429) return AppError(AppErrorCode::authOtpTooFrequent);
     }

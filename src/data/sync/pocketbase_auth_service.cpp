@@ -64,7 +64,6 @@ QString storeSessionReply(PocketBaseClient &client, const QJsonValue &reply) {
     return recordId(*record);
 }
 
-
 // Request bodies are built outside the coroutines: g++ 12 miscompiles braced temporaries in them.
 QJsonObject jsonObject(const QList<std::pair<QString, QJsonValue>> &fields) {
     QJsonObject o;

@@ -125,8 +125,8 @@ QCoro::Task<QJsonValue> PocketBaseClient::request(QByteArray method, QString pat
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     }
 
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(
-        body ? m_network->sendCustomRequest(request, method, payload) : m_network->sendCustomRequest(request, method));
+    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(body ? m_network->sendCustomRequest(request, method, payload)
+                                                            : m_network->sendCustomRequest(request, method));
     co_await reply.get();
 
     const QString urlText = QString::fromUtf8(url);
@@ -347,8 +347,8 @@ QString PocketBaseClient::authStorageKeyForUrl(const QString &address) {
 
 QCoro::Task<std::optional<AccountRegion>> PocketBaseClient::storedSessionRegion() {
     try {
-        const auto china = co_await PbAuthStorage::read(
-            authStorageKeyForUrl(QString::fromUtf8(build_settings::kPocketBaseUrlChina)));
+        const auto china =
+            co_await PbAuthStorage::read(authStorageKeyForUrl(QString::fromUtf8(build_settings::kPocketBaseUrlChina)));
         const auto international = co_await PbAuthStorage::read(
             authStorageKeyForUrl(QString::fromUtf8(build_settings::kPocketBaseUrlInternational)));
         const bool hasChina = china && !china->isEmpty();

@@ -52,8 +52,8 @@ std::optional<std::int64_t> rowRevision(const QJsonObject &row) {
 
 QString serverText(const Instant &time, const SyncRecord &record) {
     if (!sync_time::isStorable(time))
-        throw SyncRecordRejected(QStringLiteral("%1: the time %2 cannot be stored on the server")
-                                     .arg(record.key(), time.toIsoString()));
+        throw SyncRecordRejected(
+            QStringLiteral("%1: the time %2 cannot be stored on the server").arg(record.key(), time.toIsoString()));
     return serverDateText(time);
 }
 
@@ -186,8 +186,8 @@ QCoro::Task<> PocketBaseSyncGateway::writeOne(PocketBaseClient &client, SyncOper
             {QStringLiteral("record_id"), record.recordId},
             {QStringLiteral("revision"), static_cast<qint64>(revisionToWrite(record, target))},
             {QStringLiteral("updated_at"), updatedAt},
-            {QStringLiteral("payload"), record.payload.isEmpty() ? QJsonObject{{QStringLiteral("id"), record.recordId}}
-                                                                 : record.payload},
+            {QStringLiteral("payload"),
+             record.payload.isEmpty() ? QJsonObject{{QStringLiteral("id"), record.recordId}} : record.payload},
             {QStringLiteral("operation_id"), op.id},
         };
         if (deletedAt) body.insert(QStringLiteral("deleted_at"), *deletedAt);
@@ -236,8 +236,8 @@ QCoro::Task<SyncPullResult> PocketBaseSyncGateway::pull(std::optional<Instant> s
             // Rows sharing the cursor time are paged through by id, so a run of them longer than a
             // page cannot stall the cursor.
             params.insert(QStringLiteral("after"), *afterRowId);
-            expression += QStringLiteral(
-                " && (server_updated_at > {:since} || (server_updated_at = {:since} && id > {:after}))");
+            expression +=
+                QStringLiteral(" && (server_updated_at > {:since} || (server_updated_at = {:since} && id > {:after}))");
         } else {
             expression += QStringLiteral(" && server_updated_at >= {:since}");
         }
@@ -253,7 +253,8 @@ QCoro::Task<SyncPullResult> PocketBaseSyncGateway::pull(std::optional<Instant> s
         try {
             result.records.append(recordFromRow(row));
         } catch (const FormatError &e) {
-            qCWarning(lcSync).noquote() << "Skipped an unreadable sync row" << row.value(QLatin1String("id")).toString() << e.message();
+            qCWarning(lcSync).noquote() << "Skipped an unreadable sync row" << row.value(QLatin1String("id")).toString()
+                                        << e.message();
             result.unreadableRows.append(row.value(QLatin1String("id")).toString());
         }
     }

@@ -58,8 +58,8 @@ QCoro::Task<SyncRecord> SyncEngine::queueDelete(QString todoId) {
         record.revision = stored ? stored->revision + 1 : 1;
         record.updatedAt = now;
         record.deletedAt = now;
-        record.payload = stored && !stored->payload.isEmpty() ? stored->payload
-                                                              : QJsonObject{{QStringLiteral("id"), todoId}};
+        record.payload =
+            stored && !stored->payload.isEmpty() ? stored->payload : QJsonObject{{QStringLiteral("id"), todoId}};
         if (at >= 0)
             records[at] = record;
         else
@@ -130,7 +130,7 @@ QCoro::Task<QList<QString>> SyncEngine::pushBatch(QList<SyncOperation> batch, QS
         if (code == AppErrorCode::storageQuotaExceeded) break;
         if (!code)
             qCWarning(lcSync).noquote() << "Sync dropped a change the server cannot take:"
-                                 << sync_error_mapper::errorText(failure);
+                                        << sync_error_mapper::errorText(failure);
         m_lastRejectedRecord = SyncRecordRef{op.record.entityType, op.record.recordId};
         handled.append(op.id);
     }

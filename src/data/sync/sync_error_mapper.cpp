@@ -8,7 +8,8 @@ std::optional<AppErrorCode> syncQuotaErrorCode(const QString &text) {
     if (text.contains(QLatin1String("CONTENT_TOO_LONG:title"))) return AppErrorCode::todoTitleTooLong;
     if (text.contains(QLatin1String("CONTENT_TOO_LONG:note"))) return AppErrorCode::todoNoteTooLong;
     if (text.contains(QLatin1String("CONTENT_TOO_LONG:subtaskTitle"))) return AppErrorCode::todoSubtaskTitleTooLong;
-    if (text.contains(QLatin1String("CONTENT_TOO_LONG:tobbinTargetSystemPrompt"))) return AppErrorCode::tobbinGoalTooLong;
+    if (text.contains(QLatin1String("CONTENT_TOO_LONG:tobbinTargetSystemPrompt")))
+        return AppErrorCode::tobbinGoalTooLong;
     if (text.contains(QLatin1String("CONTENT_TOO_LONG:listName"))) return AppErrorCode::categoryNameInvalid;
     if (text.contains(QLatin1String("CONTENT_TOO_LONG"))) return AppErrorCode::todoTitleTooLong;
     return std::nullopt;
@@ -30,7 +31,11 @@ QString errorText(std::exception_ptr error) {
     }
 }
 
-std::optional<AppErrorCode> syncQuotaErrorCode(const std::exception &error) { return syncQuotaErrorCode(errorText(error)); }
-std::optional<AppErrorCode> syncQuotaErrorCode(std::exception_ptr error) { return syncQuotaErrorCode(errorText(error)); }
+std::optional<AppErrorCode> syncQuotaErrorCode(const std::exception &error) {
+    return syncQuotaErrorCode(errorText(error));
+}
+std::optional<AppErrorCode> syncQuotaErrorCode(std::exception_ptr error) {
+    return syncQuotaErrorCode(errorText(error));
+}
 
 }  // namespace sync_error_mapper

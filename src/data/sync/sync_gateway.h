@@ -37,8 +37,8 @@ namespace sync_time {
 // Whether a server can store the time: the servers keep four-digit years, and the first instant of
 // year 1 reads back as "no time".
 inline bool isStorable(const Instant &time) {
-    constexpr std::int64_t kFirst = -62135596800LL * 1000000;      // 0001-01-01T00:00:00Z
-    constexpr std::int64_t kLast = 253402300800LL * 1000000 - 1;   // 9999-12-31T23:59:59.999999Z
+    constexpr std::int64_t kFirst = -62135596800LL * 1000000;     // 0001-01-01T00:00:00Z
+    constexpr std::int64_t kLast = 253402300800LL * 1000000 - 1;  // 9999-12-31T23:59:59.999999Z
     return time.microsSinceEpoch() > kFirst && time.microsSinceEpoch() <= kLast;
 }
 }  // namespace sync_time

@@ -62,7 +62,9 @@ std::optional<MailCategory> mailCategoryFromName(const QString &name) {
     return std::nullopt;
 }
 
-QString systemMailTemplateName(SystemMailTemplate mailTemplate) { return kTemplateNames[static_cast<int>(mailTemplate)]; }
+QString systemMailTemplateName(SystemMailTemplate mailTemplate) {
+    return kTemplateNames[static_cast<int>(mailTemplate)];
+}
 
 std::optional<SystemMailTemplate> systemMailTemplateFromName(const QString &name) {
     if (name == kTemplateNames[0]) return SystemMailTemplate::accountSignedIn;
@@ -131,7 +133,8 @@ std::optional<MailMessage> MailMessage::fromJson(const JsonValue &value) {
     m.body = nonBlankText(firstPresent(o, {"body", "content"}));
     if (!m.mailTemplate && !m.title && !m.body) return std::nullopt;
 
-    if (const auto c = nonBlankText(o.value("category"))) m.category = mailCategoryFromName(*c).value_or(MailCategory::system);
+    if (const auto c = nonBlankText(o.value("category")))
+        m.category = mailCategoryFromName(*c).value_or(MailCategory::system);
 
     if (const auto params = o.value("params"); params && params->isObject()) {
         params->toObject().forEach([&](const QString &key, const JsonValue &v) {

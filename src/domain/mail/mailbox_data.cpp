@@ -81,8 +81,10 @@ MailboxData MailboxData::deleteMails(const QStringList &ids) const {
     QStringList removed;
     QList<MailMessage> kept;
     for (const MailMessage &m : messages()) {
-        if (wanted.contains(m.id)) removed.append(m.id);
-        else kept.append(m);
+        if (wanted.contains(m.id))
+            removed.append(m.id);
+        else
+            kept.append(m);
     }
     if (removed.isEmpty()) return *this;
     QStringList tombstones = deletedIds();

@@ -14,7 +14,8 @@ bool isIn(const std::int64_t (&set)[N], std::int64_t v) {
 }  // namespace
 
 std::optional<Instant> AppReviewLocalSnapshot::lastPromptAt() const {
-    if (!lastPromptAtMillis || *lastPromptAtMillis < kMinMillis || *lastPromptAtMillis > kMaxMillis) return std::nullopt;
+    if (!lastPromptAtMillis || *lastPromptAtMillis < kMinMillis || *lastPromptAtMillis > kMaxMillis)
+        return std::nullopt;
     return Instant::fromMicrosLocal(*lastPromptAtMillis * 1000);
 }
 
@@ -35,7 +36,9 @@ std::optional<ReviewTriggerReason> AppReviewPolicy::evaluateTrigger(const AppRev
     if (!in.reviewAvailable || in.hasRated || in.focusSessionRunning) return std::nullopt;
     if (in.lastPromptVersion && *in.lastPromptVersion == in.currentVersion) return std::nullopt;
     if (in.lastPromptAt && in.lastPromptAt->microsTo(in.now) < kMinimumPromptIntervalMicros) return std::nullopt;
-    if (isIn(kTobbinCompletionMilestones, in.tobbinCompletedCount)) return ReviewTriggerReason::tobbinMilestone(in.tobbinCompletedCount);
-    if (isIn(kActiveDayMilestones, in.activeDaysCount)) return ReviewTriggerReason::activeDaysMilestone(in.activeDaysCount);
+    if (isIn(kTobbinCompletionMilestones, in.tobbinCompletedCount))
+        return ReviewTriggerReason::tobbinMilestone(in.tobbinCompletedCount);
+    if (isIn(kActiveDayMilestones, in.activeDaysCount))
+        return ReviewTriggerReason::activeDaysMilestone(in.activeDaysCount);
     return std::nullopt;
 }

@@ -30,8 +30,12 @@ class ReviewTriggerReason {
 public:
     enum class Kind { tobbinMilestone, activeDaysMilestone };
 
-    static ReviewTriggerReason tobbinMilestone(std::int64_t count) { return ReviewTriggerReason(Kind::tobbinMilestone, count); }
-    static ReviewTriggerReason activeDaysMilestone(std::int64_t days) { return ReviewTriggerReason(Kind::activeDaysMilestone, days); }
+    static ReviewTriggerReason tobbinMilestone(std::int64_t count) {
+        return ReviewTriggerReason(Kind::tobbinMilestone, count);
+    }
+    static ReviewTriggerReason activeDaysMilestone(std::int64_t days) {
+        return ReviewTriggerReason(Kind::activeDaysMilestone, days);
+    }
 
     Kind kind() const { return m_kind; }
     // The completed-task count of a tobbin milestone, or the active days of a days milestone.

@@ -6,8 +6,9 @@
 #include <QtCore/QHash>
 
 namespace {
-const QString kStatusNames[] = {QStringLiteral("waiting"),   QStringLiteral("queued"), QStringLiteral("running"),
-                                QStringLiteral("completed"), QStringLiteral("failed"), QStringLiteral("requiresAttention")};
+const QString kStatusNames[] = {QStringLiteral("waiting"), QStringLiteral("queued"),
+                                QStringLiteral("running"), QStringLiteral("completed"),
+                                QStringLiteral("failed"),  QStringLiteral("requiresAttention")};
 }
 
 QString tobbinExecutionStatusName(TobbinExecutionStatus status) { return kStatusNames[static_cast<int>(status)]; }
@@ -59,7 +60,8 @@ TobbinExecutionRun TobbinExecutionRun::fromJson(const QJsonObject &o) {
 
 QList<TobbinSessionReportGroup> groupTobbinRunsBySession(const QList<TobbinExecutionRun> &runs) {
     QList<TobbinExecutionRun> sorted = runs;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const auto &a, const auto &b) { return a.finishedAt.isAfter(b.finishedAt); });
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const auto &a, const auto &b) { return a.finishedAt.isAfter(b.finishedAt); });
     QList<TobbinSessionReportGroup> groups;
     QHash<QString, qsizetype> indexByKey;
     for (const auto &run : sorted) {

@@ -15,7 +15,7 @@ const QString kBackgroundShell = QStringLiteral("background shell");
 const QString kNotReadyCodex = QStringLiteral("Codex 未就绪");
 const QString kNotReadyCursor = QStringLiteral("Cursor Agent 未就绪");
 constexpr std::string_view kResultKeys[] = {"result", "summary", "final_summary", "final_answer",
-                                            "report", "output", "analysis"};
+                                            "report", "output",  "analysis"};
 
 // ---- text helpers ------------------------------------------------------------------------------
 
@@ -182,11 +182,11 @@ QString readableFailureMessage(const QString &message) {
 
 // What the summary reads of one JSON object, decoded once.
 struct Event {
-    QString rawType;         // "type" exactly as written; empty when absent or not text
-    bool isEvent = true;     // false when "type" or "subtype" is present but not text
-    bool hasType = false;    // carries a "type" (or is an older Codex envelope)
-    QString type;            // trimmed, lower-cased
-    QString subtype;         // trimmed, lower-cased; empty when absent
+    QString rawType;       // "type" exactly as written; empty when absent or not text
+    bool isEvent = true;   // false when "type" or "subtype" is present but not text
+    bool hasType = false;  // carries a "type" (or is an older Codex envelope)
+    QString type;          // trimmed, lower-cased
+    QString subtype;       // trimmed, lower-cased; empty when absent
     bool subtypeIsText = true;
     bool isErrorTrue = false;
     std::optional<QString> result;        // the result keys, else the content
@@ -196,7 +196,7 @@ struct Event {
     std::optional<QString> title;
     std::optional<QString> declaredAgent;
     bool declaresAgent = false;
-    std::optional<QString> sessionId;     // "session_id", else "thread_id"; trimmed, not blank
+    std::optional<QString> sessionId;  // "session_id", else "thread_id"; trimmed, not blank
     bool hasThreadId = false;
     bool hasSessionIdText = false;
     std::optional<QString> errorMessage;  // of "turn.failed" and "error" events
@@ -323,9 +323,9 @@ bool isSuccessfulResult(const Event &e) {
 
 bool isSkippedInTranscript(const Event &e) {
     static const QStringList skipped = {
-        QStringLiteral("system"),      QStringLiteral("prompt"),   QStringLiteral("user"),
-        QStringLiteral("tool_call"),   QStringLiteral("tool_result"), QStringLiteral("tool_use"),
-        QStringLiteral("thinking"),    QStringLiteral("thread.started"), QStringLiteral("turn.started"),
+        QStringLiteral("system"),    QStringLiteral("prompt"),         QStringLiteral("user"),
+        QStringLiteral("tool_call"), QStringLiteral("tool_result"),    QStringLiteral("tool_use"),
+        QStringLiteral("thinking"),  QStringLiteral("thread.started"), QStringLiteral("turn.started"),
     };
     return skipped.contains(e.type);
 }
@@ -334,8 +334,7 @@ std::optional<QString> transcriptBlock(const Event &e) {
     if (!e.isEvent || isSkippedInTranscript(e)) return std::nullopt;
     if (isResultType(e)) return isBackgroundShellWrapUp(e) ? std::nullopt : e.result;
     if (isType(e, "item.completed") || isType(e, "item.updated")) return e.itemBlock;
-    if (e.legacyCodex)
-        return e.legacyType == QLatin1String("agent_message") ? e.legacyMessage : std::nullopt;
+    if (e.legacyCodex) return e.legacyType == QLatin1String("agent_message") ? e.legacyMessage : std::nullopt;
     return e.content;
 }
 
@@ -354,8 +353,8 @@ QStringList dedupeBlocks(const QStringList &blocks) {
     QStringList kept;
     QList<qsizetype> lineFeeds;
     QHash<QString, qsizetype> indexOf;
-    QString joined;          // the kept blocks normalised and joined by one blank
-    QString joinedTight;     // the same without any white space
+    QString joined;       // the kept blocks normalised and joined by one blank
+    QString joinedTight;  // the same without any white space
     for (const QString &block : blocks) {
         const QString n = normalizedWhitespace(block);
         if (n.isEmpty()) continue;
@@ -401,7 +400,8 @@ public:
         if (!m_tried[k]) {
             m_tried[k] = true;
             if (m_lines[i].startsWith(QLatin1Char('{'))) {
-                if (const auto doc = parseObject(m_lines[i])) m_events[k] = std::make_unique<Event>(readEvent(doc->root().toObject()));
+                if (const auto doc = parseObject(m_lines[i]))
+                    m_events[k] = std::make_unique<Event>(readEvent(doc->root().toObject()));
             }
         }
         return m_events[k].get();

@@ -35,10 +35,14 @@ QStringList claimableTodoIds(const QList<TobbinQueueEntry> &entries, const QStri
     for (const TobbinQueueEntry &e : entries) {
         if (e.status != TobbinExecutionStatus::queued || e.paused || e.interruptRequested) continue;
         const QString target = e.targetWorkerId.value_or(QString()).trimmed();
-        if (target.isEmpty()) open.append(&e);
-        else if (!worker.isEmpty() && worker == target) targeted.append(&e);
+        if (target.isEmpty())
+            open.append(&e);
+        else if (!worker.isEmpty() && worker == target)
+            targeted.append(&e);
     }
-    auto byPosition = [](const TobbinQueueEntry *a, const TobbinQueueEntry *b) { return compareQueuePosition(*a, *b) < 0; };
+    auto byPosition = [](const TobbinQueueEntry *a, const TobbinQueueEntry *b) {
+        return compareQueuePosition(*a, *b) < 0;
+    };
     std::stable_sort(targeted.begin(), targeted.end(), byPosition);
     std::stable_sort(open.begin(), open.end(), byPosition);
     QStringList ids;
@@ -53,7 +57,8 @@ QStringList claimableTodoIds(const QList<TobbinQueueEntry> &entries, const QStri
 namespace TobbinClaimPolicy {
 
 TobbinClaimArbitration arbitrate(const QString &workerId, const QSet<QString> &knownWorkerIds,
-                                 const QSet<QString> &onlineWorkerIds, const QList<TobbinOutstandingExecution> &copies) {
+                                 const QSet<QString> &onlineWorkerIds,
+                                 const QList<TobbinOutstandingExecution> &copies) {
     if (copies.isEmpty()) return TobbinClaimArbitration::claim;
     const QString claimer = workerId.trimmed();
     for (const TobbinOutstandingExecution &copy : copies) {
@@ -68,7 +73,8 @@ TobbinClaimArbitration arbitrate(const QString &workerId, const QSet<QString> &k
 
 namespace TobbinEnqueuePolicy {
 
-QList<TobbinOutstandingExecution> copiesToDiscard(const QString &targetPath, const QList<TobbinOutstandingExecution> &copies) {
+QList<TobbinOutstandingExecution> copiesToDiscard(const QString &targetPath,
+                                                  const QList<TobbinOutstandingExecution> &copies) {
     QList<TobbinOutstandingExecution> out;
     for (const TobbinOutstandingExecution &copy : copies)
         if (!copy.running && copy.path != targetPath) out.append(copy);

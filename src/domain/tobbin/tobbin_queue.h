@@ -61,7 +61,8 @@ TobbinClaimArbitration arbitrate(const QString &workerId, const QSet<QString> &k
 
 namespace TobbinEnqueuePolicy {
 // The copies not running and not at the target path, in order: they go before a new task file is written.
-QList<TobbinOutstandingExecution> copiesToDiscard(const QString &targetPath, const QList<TobbinOutstandingExecution> &copies);
+QList<TobbinOutstandingExecution> copiesToDiscard(const QString &targetPath,
+                                                  const QList<TobbinOutstandingExecution> &copies);
 }  // namespace TobbinEnqueuePolicy
 
 namespace TobbinRunningRecovery {

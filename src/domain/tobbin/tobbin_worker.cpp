@@ -35,7 +35,8 @@ std::optional<TobbinAgentProvider> parseTobbinAgentProvider(const std::optional<
     const QString t = text.value_or(QString()).trimmed();
     if (t.isEmpty()) return std::nullopt;
     if (t == u"codex" || t == u"Codex") return TobbinAgentProvider::codex;
-    if (t == u"cursorAgent" || t == u"cursor" || t == u"Cursor" || t == u"cursor-agent") return TobbinAgentProvider::cursorAgent;
+    if (t == u"cursorAgent" || t == u"cursor" || t == u"Cursor" || t == u"cursor-agent")
+        return TobbinAgentProvider::cursorAgent;
     return std::nullopt;
 }
 
@@ -99,7 +100,9 @@ TobbinWorker TobbinWorker::fromJson(const QJsonObject &o) {
     return fromJson(doc->root().toObject());
 }
 
-QString TobbinWorker::newId(const Clock &clock) { return QStringLiteral("worker_") + QString::number(clock.nowUtc().microsSinceEpoch()); }
+QString TobbinWorker::newId(const Clock &clock) {
+    return QStringLiteral("worker_") + QString::number(clock.nowUtc().microsSinceEpoch());
+}
 
 QString TobbinWorker::newId() { return newId(*Clock::system()); }
 
@@ -195,7 +198,8 @@ TobbinWorkersDocument TobbinWorkersDocument::fromJson(const JsonObject &o, const
             }
         }
     }
-    if (const auto updated = o.value("updatedAt"); updated && updated->isString()) doc.updatedAt = Instant::tryParse(updated->toString());
+    if (const auto updated = o.value("updatedAt"); updated && updated->isString())
+        doc.updatedAt = Instant::tryParse(updated->toString());
     return doc;
 }
 
@@ -236,7 +240,9 @@ QString resolve(const QString &customName, const QString &defaultName) {
 QString sanitize(const QString &rawName) { return truncateUtf16(rawName.trimmed(), kMaxLength); }
 }  // namespace TobbinName
 
-QString tobbinUsagePreferenceName(TobbinUsagePreference preference) { return kUsageNames[static_cast<int>(preference)]; }
+QString tobbinUsagePreferenceName(TobbinUsagePreference preference) {
+    return kUsageNames[static_cast<int>(preference)];
+}
 
 std::optional<TobbinUsagePreference> tobbinUsagePreferenceFromRaw(const std::optional<QString> &raw) {
     const QString t = raw.value_or(QString()).trimmed();

@@ -34,14 +34,16 @@ QList<TobbinWorkerCheckItem> buildTobbinWorkerChecks(bool isDesktop, const Tobbi
     using Id = TobbinWorkerCheckId;
     using State = TobbinWorkerCheckState;
     using Action = TobbinWorkerCheckAction;
-    const bool online = status.presence == TobbinWorkerPresence::onlineIdle || status.presence == TobbinWorkerPresence::onlineRunning;
+    const bool online =
+        status.presence == TobbinWorkerPresence::onlineIdle || status.presence == TobbinWorkerPresence::onlineRunning;
     const State onlineState = online ? State::ok : State::attention;
 
     if (!isDesktop) {
         return {
             {Id::workspace, State::ok, std::nullopt, std::nullopt},
             {Id::running, onlineState, online ? std::nullopt : std::optional(Action::refreshStatus), std::nullopt},
-            {Id::heartbeat, status.heartbeatAt ? State::ok : State::attention, Action::refreshStatus, status.heartbeatAt},
+            {Id::heartbeat, status.heartbeatAt ? State::ok : State::attention, Action::refreshStatus,
+             status.heartbeatAt},
         };
     }
 
@@ -49,8 +51,8 @@ QList<TobbinWorkerCheckItem> buildTobbinWorkerChecks(bool isDesktop, const Tobbi
     std::optional<Action> runningAction;
     if (worker.enabled && !online) runningAction = hasWorkspace ? Action::launch : Action::chooseWorkspace;
     QList<TobbinWorkerCheckItem> rows = {
-        {Id::workspace, hasWorkspace ? State::ok : State::blocked, hasWorkspace ? std::nullopt : std::optional(Action::chooseWorkspace),
-         std::nullopt},
+        {Id::workspace, hasWorkspace ? State::ok : State::blocked,
+         hasWorkspace ? std::nullopt : std::optional(Action::chooseWorkspace), std::nullopt},
         {Id::running, worker.enabled ? onlineState : State::blocked, runningAction, std::nullopt},
         {Id::heartbeat, onlineState, online ? std::nullopt : std::optional(Action::refreshStatus), status.heartbeatAt},
     };

@@ -8,16 +8,26 @@ namespace {
 const QString kPresenceNames[] = {QStringLiteral("unknown"), QStringLiteral("offline"), QStringLiteral("stale"),
                                   QStringLiteral("onlineIdle"), QStringLiteral("onlineRunning")};
 const QString kKindNames[] = {
-    QStringLiteral("noWorker"),       QStringLiteral("noHeartbeat"),    QStringLiteral("running"),
-    QStringLiteral("heartbeatExpired"), QStringLiteral("recentHeartbeat"), QStringLiteral("inboxWaiting"),
-    QStringLiteral("idle"),           QStringLiteral("unavailable"),    QStringLiteral("summaryRunning"),
-    QStringLiteral("summaryIdle"),    QStringLiteral("summaryStale"),   QStringLiteral("summaryOffline"),
+    QStringLiteral("noWorker"),
+    QStringLiteral("noHeartbeat"),
+    QStringLiteral("running"),
+    QStringLiteral("heartbeatExpired"),
+    QStringLiteral("recentHeartbeat"),
+    QStringLiteral("inboxWaiting"),
+    QStringLiteral("idle"),
+    QStringLiteral("unavailable"),
+    QStringLiteral("summaryRunning"),
+    QStringLiteral("summaryIdle"),
+    QStringLiteral("summaryStale"),
+    QStringLiteral("summaryOffline"),
 };
 
 using P = TobbinWorkerPresence;
 using K = TobbinWorkerStatusKind;
 
-TobbinWorkerStatusDescription constant(P presence, K kind) { return TobbinWorkerStatusDescription{presence, kind, 0, 0, {}, {}}; }
+TobbinWorkerStatusDescription constant(P presence, K kind) {
+    return TobbinWorkerStatusDescription{presence, kind, 0, 0, {}, {}};
+}
 }  // namespace
 
 QString tobbinWorkerPresenceName(TobbinWorkerPresence presence) { return kPresenceNames[static_cast<int>(presence)]; }
@@ -33,9 +43,15 @@ QString tobbinWorkerStatusKindName(TobbinWorkerStatusKind kind) { return kKindNa
 // ---- description -------------------------------------------------------------------------------------
 
 TobbinWorkerStatusDescription TobbinWorkerStatusDescription::noWorker() { return constant(P::unknown, K::noWorker); }
-TobbinWorkerStatusDescription TobbinWorkerStatusDescription::noHeartbeat() { return constant(P::offline, K::noHeartbeat); }
-TobbinWorkerStatusDescription TobbinWorkerStatusDescription::unavailable() { return constant(P::offline, K::unavailable); }
-TobbinWorkerStatusDescription TobbinWorkerStatusDescription::summaryOffline() { return constant(P::offline, K::summaryOffline); }
+TobbinWorkerStatusDescription TobbinWorkerStatusDescription::noHeartbeat() {
+    return constant(P::offline, K::noHeartbeat);
+}
+TobbinWorkerStatusDescription TobbinWorkerStatusDescription::unavailable() {
+    return constant(P::offline, K::unavailable);
+}
+TobbinWorkerStatusDescription TobbinWorkerStatusDescription::summaryOffline() {
+    return constant(P::offline, K::summaryOffline);
+}
 
 bool TobbinWorkerStatusDescription::isOnline(const Clock &clock) const {
     if (presence != P::onlineIdle && presence != P::onlineRunning) return false;
@@ -92,7 +108,8 @@ TobbinWorkerPresenceRecord TobbinWorkerPresenceRecord::fromJson(const QJsonObjec
 }
 
 TobbinWorkerStatusDescription TobbinWorkerPresenceRecord::describeRecord(const TobbinWorkerPresenceRecord &record,
-                                                                         const std::optional<Instant> &reference, const Clock &clock) {
+                                                                         const std::optional<Instant> &reference,
+                                                                         const Clock &clock) {
     using namespace tobbin_presence;
     const Instant at = reference ? *reference : clock.nowUtc();
     const std::int64_t age = record.heartbeatAt.microsTo(at);  // negative for a heartbeat in the future: fresh
@@ -115,9 +132,9 @@ TobbinWorkerStatusDescription TobbinWorkerPresenceRecord::describeRecord(const T
     return describeRecord(record, reference, *Clock::system());
 }
 
-TobbinWorkerStatusDescription TobbinWorkerPresenceRecord::describeForWorker(const QList<TobbinWorkerPresenceRecord> &records,
-                                                                            bool allowLegacy, const std::optional<Instant> &reference,
-                                                                            const QString &workerId, const Clock &clock) {
+TobbinWorkerStatusDescription TobbinWorkerPresenceRecord::describeForWorker(
+    const QList<TobbinWorkerPresenceRecord> &records, bool allowLegacy, const std::optional<Instant> &reference,
+    const QString &workerId, const Clock &clock) {
     const TobbinWorkerPresenceRecord *newest = nullptr;
     auto consider = [&](const TobbinWorkerPresenceRecord &r) {
         if (!newest || r.heartbeatAt.isAfter(newest->heartbeatAt)) newest = &r;
@@ -132,13 +149,14 @@ TobbinWorkerStatusDescription TobbinWorkerPresenceRecord::describeForWorker(cons
     return describeRecord(*newest, reference, clock);
 }
 
-TobbinWorkerStatusDescription TobbinWorkerPresenceRecord::describeForWorker(const QList<TobbinWorkerPresenceRecord> &records,
-                                                                            bool allowLegacy, const std::optional<Instant> &reference,
-                                                                            const QString &workerId) {
+TobbinWorkerStatusDescription TobbinWorkerPresenceRecord::describeForWorker(
+    const QList<TobbinWorkerPresenceRecord> &records, bool allowLegacy, const std::optional<Instant> &reference,
+    const QString &workerId) {
     return describeForWorker(records, allowLegacy, reference, workerId, *Clock::system());
 }
 
-TobbinWorkerStatusDescription TobbinWorkerPresenceRecord::describeSummary(const QList<TobbinWorkerStatusDescription> &descriptions) {
+TobbinWorkerStatusDescription TobbinWorkerPresenceRecord::describeSummary(
+    const QList<TobbinWorkerStatusDescription> &descriptions) {
     if (descriptions.isEmpty()) return TobbinWorkerStatusDescription::noWorker();
     if (descriptions.size() == 1) return descriptions.first();
     std::int64_t running = 0, idle = 0, stale = 0;
@@ -155,7 +173,8 @@ TobbinWorkerStatusDescription TobbinWorkerPresenceRecord::describeSummary(const 
             if (!firstStale) firstStale = &d;
         }
     }
-    if (running > 0) return {P::onlineRunning, K::summaryRunning, running + idle, running, {}, firstRunning->evaluatedAt};
+    if (running > 0)
+        return {P::onlineRunning, K::summaryRunning, running + idle, running, {}, firstRunning->evaluatedAt};
     if (idle > 0) return {P::onlineIdle, K::summaryIdle, idle, 0, {}, firstIdle->evaluatedAt};
     if (stale > 0) return {P::stale, K::summaryStale, stale, 0, {}, firstStale->evaluatedAt};
     return TobbinWorkerStatusDescription::summaryOffline();

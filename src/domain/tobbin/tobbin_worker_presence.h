@@ -21,16 +21,26 @@ std::optional<TobbinWorkerPresence> tobbinWorkerPresenceFromName(const QString &
 
 // Why a worker has its verdict.
 enum class TobbinWorkerStatusKind {
-    noWorker, noHeartbeat, running, heartbeatExpired, recentHeartbeat, inboxWaiting, idle, unavailable,
-    summaryRunning, summaryIdle, summaryStale, summaryOffline,
+    noWorker,
+    noHeartbeat,
+    running,
+    heartbeatExpired,
+    recentHeartbeat,
+    inboxWaiting,
+    idle,
+    unavailable,
+    summaryRunning,
+    summaryIdle,
+    summaryStale,
+    summaryOffline,
 };
 
 QString tobbinWorkerStatusKindName(TobbinWorkerStatusKind kind);
 
 namespace tobbin_presence {
-inline constexpr std::int64_t kExpiredAfterMicros = 300LL * 1000 * 1000;      // a pulled or local heartbeat
-inline constexpr std::int64_t kFreshWithinMicros = 60LL * 1000 * 1000;        // a pulled heartbeat, and isOnline
-inline constexpr std::int64_t kLocalFreshWithinMicros = 15LL * 1000 * 1000;   // a heartbeat read from a local mailbox
+inline constexpr std::int64_t kExpiredAfterMicros = 300LL * 1000 * 1000;     // a pulled or local heartbeat
+inline constexpr std::int64_t kFreshWithinMicros = 60LL * 1000 * 1000;       // a pulled heartbeat, and isOnline
+inline constexpr std::int64_t kLocalFreshWithinMicros = 15LL * 1000 * 1000;  // a heartbeat read from a local mailbox
 // A local heartbeat more than 300 s old, or stamped more than 300 s ahead: a clock that jumped
 // must not keep a dead worker (and the task it held) alive for ever.
 bool isLocalHeartbeatExpired(const Instant &heartbeatAt, const Instant &now);
@@ -96,11 +106,12 @@ struct TobbinWorkerPresenceRecord {
                                                         const std::optional<Instant> &reference = std::nullopt);
     // The newest of the worker's records; with allowLegacy, records without a worker id count
     // when the worker has none of its own.
-    static TobbinWorkerStatusDescription describeForWorker(const QList<TobbinWorkerPresenceRecord> &records, bool allowLegacy,
-                                                           const std::optional<Instant> &reference, const QString &workerId,
-                                                           const Clock &clock);
-    static TobbinWorkerStatusDescription describeForWorker(const QList<TobbinWorkerPresenceRecord> &records, bool allowLegacy,
-                                                           const std::optional<Instant> &reference, const QString &workerId);
+    static TobbinWorkerStatusDescription describeForWorker(const QList<TobbinWorkerPresenceRecord> &records,
+                                                           bool allowLegacy, const std::optional<Instant> &reference,
+                                                           const QString &workerId, const Clock &clock);
+    static TobbinWorkerStatusDescription describeForWorker(const QList<TobbinWorkerPresenceRecord> &records,
+                                                           bool allowLegacy, const std::optional<Instant> &reference,
+                                                           const QString &workerId);
     static TobbinWorkerStatusDescription describeSummary(const QList<TobbinWorkerStatusDescription> &descriptions);
 
     friend bool operator==(const TobbinWorkerPresenceRecord &, const TobbinWorkerPresenceRecord &) = default;

@@ -43,7 +43,8 @@ void TodoSubtask::writeJson(JsonWriter &w) const {
 }
 
 QJsonObject TodoSubtask::toJson() const {
-    return QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("title"), title}, {QStringLiteral("completed"), completed}};
+    return QJsonObject{
+        {QStringLiteral("id"), id}, {QStringLiteral("title"), title}, {QStringLiteral("completed"), completed}};
 }
 
 TodoSubtask TodoSubtask::fromJson(const JsonObject &o) {
@@ -270,7 +271,8 @@ Todo Todo::fromJson(const JsonObject &o) {
         const auto v = o.value("priority");
         if (!v || !v->isString()) json::fail("priority", "text naming a TodoPriority", v);
         const auto p = todoPriorityFromName(v->toString());
-        if (!p) throw FormatError(QStringLiteral("\"priority\" names no TodoPriority: \"%1\"").arg(v->toString().left(64)));
+        if (!p)
+            throw FormatError(QStringLiteral("\"priority\" names no TodoPriority: \"%1\"").arg(v->toString().left(64)));
         t.priority = *p;
     }
     t.isTobbinTask = json::requireBool(o, "isTobbinTask");
@@ -343,7 +345,8 @@ QJsonObject Todo::toSyncPayload() const {
     o.remove(QStringLiteral("showNewBadge"));
     for (auto it = o.begin(); it != o.end();) {
         const QJsonValue &v = it.value();
-        const bool empty = v.isNull() || (v.isArray() && v.toArray().isEmpty()) || (v.isObject() && v.toObject().isEmpty());
+        const bool empty =
+            v.isNull() || (v.isArray() && v.toArray().isEmpty()) || (v.isObject() && v.toObject().isEmpty());
         if (empty && !isOptionalSyncKey(it.key()))
             it = o.erase(it);
         else
@@ -396,7 +399,9 @@ QByteArray encodeTodoList(const QList<Todo> &todos) {
 QList<Todo> decodeTodoList(const QByteArray &utf8) {
     const auto doc = JsonDocument::parse(utf8);
     const JsonValue root = doc->root();
-    if (!root.isArray()) throw FormatError(QStringLiteral("A todo list must be a JSON list, found %1").arg(QLatin1String(root.typeName())));
+    if (!root.isArray())
+        throw FormatError(
+            QStringLiteral("A todo list must be a JSON list, found %1").arg(QLatin1String(root.typeName())));
     QList<Todo> out;
     out.reserve(root.toArray().size());
     for (const JsonValue v : root.toArray()) out.append(Todo::fromJson(json::expectObject(v, "todo")));

@@ -16,8 +16,8 @@ class JsonWriter;
 enum class TodoStatus { pending, inProgress, completed, archived };
 enum class TodoPriority { urgent, high, medium, low };
 
-QString todoStatusName(TodoStatus s);        // "completed"
-QString todoPriorityName(TodoPriority p);    // "medium"
+QString todoStatusName(TodoStatus s);      // "completed"
+QString todoPriorityName(TodoPriority p);  // "medium"
 std::optional<TodoStatus> todoStatusFromName(QStringView name);
 std::optional<TodoPriority> todoPriorityFromName(QStringView name);
 
@@ -29,7 +29,8 @@ struct TodoSubtask {
     QString title;
     bool completed = false;
 
-    TodoSubtask copyWith(std::optional<QString> newTitle = std::nullopt, std::optional<bool> newCompleted = std::nullopt) const {
+    TodoSubtask copyWith(std::optional<QString> newTitle = std::nullopt,
+                         std::optional<bool> newCompleted = std::nullopt) const {
         return TodoSubtask{id, newTitle.value_or(title), newCompleted.value_or(completed)};
     }
     void writeJson(JsonWriter &w) const;

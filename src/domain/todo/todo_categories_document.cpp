@@ -87,57 +87,65 @@ TodoCategoriesDocument TodoCategoriesDocument::fromJson(const QJsonObject &o) {
     return fromJson(doc->root().toObject());
 }
 
-QList<TodoCategory> TodoCategoriesDocument::categoriesPreservingLocalIcons(const QList<TodoCategory> &localLists) const {
+QList<TodoCategory> TodoCategoriesDocument::categoriesPreservingLocalIcons(
+    const QList<TodoCategory> &localLists) const {
     // A local list always has an icon, so a list that exists locally always takes it.
     return keepLocal(*this, listIdsWithIcon, categories, localLists,
                      [](TodoCategory &list, const TodoCategory &local) { list.iconId = local.iconId; });
 }
 
-QList<TodoCategory> TodoCategoriesDocument::categoriesPreservingLocalBackgroundColors(const QList<TodoCategory> &lists,
-                                                                                      const QList<TodoCategory> &localLists) const {
-    return keepLocal(*this, listIdsWithBackgroundColor, lists, localLists, [](TodoCategory &list, const TodoCategory &local) {
-        if (local.backgroundColorId) list.backgroundColorId = local.backgroundColorId;
-    });
+QList<TodoCategory> TodoCategoriesDocument::categoriesPreservingLocalBackgroundColors(
+    const QList<TodoCategory> &lists, const QList<TodoCategory> &localLists) const {
+    return keepLocal(*this, listIdsWithBackgroundColor, lists, localLists,
+                     [](TodoCategory &list, const TodoCategory &local) {
+                         if (local.backgroundColorId) list.backgroundColorId = local.backgroundColorId;
+                     });
 }
 
-QList<TodoCategory> TodoCategoriesDocument::categoriesPreservingLocalPasswords(const QList<TodoCategory> &lists,
-                                                                               const QList<TodoCategory> &localLists) const {
-    return keepLocal(*this, listIdsWithPasswordHash, lists, localLists, [](TodoCategory &list, const TodoCategory &local) {
-        if (local.passwordHash) list.passwordHash = local.passwordHash;
-    });
+QList<TodoCategory> TodoCategoriesDocument::categoriesPreservingLocalPasswords(
+    const QList<TodoCategory> &lists, const QList<TodoCategory> &localLists) const {
+    return keepLocal(*this, listIdsWithPasswordHash, lists, localLists,
+                     [](TodoCategory &list, const TodoCategory &local) {
+                         if (local.passwordHash) list.passwordHash = local.passwordHash;
+                     });
 }
 
-QList<TodoCategory> TodoCategoriesDocument::categoriesPreservingLocalCollapsed(const QList<TodoCategory> &lists,
-                                                                               const QList<TodoCategory> &localLists) const {
+QList<TodoCategory> TodoCategoriesDocument::categoriesPreservingLocalCollapsed(
+    const QList<TodoCategory> &lists, const QList<TodoCategory> &localLists) const {
     return keepLocal(*this, listIdsWithCollapsed, lists, localLists,
                      [](TodoCategory &list, const TodoCategory &local) { list.isCollapsed = local.isCollapsed; });
 }
 
-QList<TodoCategory> TodoCategoriesDocument::categoriesPreservingLocalGroups(const QList<TodoCategory> &lists,
-                                                                            const QList<TodoCategory> &localLists) const {
+QList<TodoCategory> TodoCategoriesDocument::categoriesPreservingLocalGroups(
+    const QList<TodoCategory> &lists, const QList<TodoCategory> &localLists) const {
     return keepLocal(*this, listIdsWithGroups, lists, localLists,
                      [](TodoCategory &list, const TodoCategory &local) { list.groups = local.groups; });
 }
 
 bool TodoCategoriesDocument::didPreserveLocalIcons(const QList<TodoCategory> &merged) const {
-    return anyDiffers(categories, merged, [](const TodoCategory &a, const TodoCategory &b) { return a.iconId != b.iconId; });
+    return anyDiffers(categories, merged,
+                      [](const TodoCategory &a, const TodoCategory &b) { return a.iconId != b.iconId; });
 }
 
 bool TodoCategoriesDocument::didPreserveLocalBackgroundColors(const QList<TodoCategory> &merged) const {
-    return anyDiffers(categories, merged,
-                      [](const TodoCategory &a, const TodoCategory &b) { return a.backgroundColorId != b.backgroundColorId; });
+    return anyDiffers(categories, merged, [](const TodoCategory &a, const TodoCategory &b) {
+        return a.backgroundColorId != b.backgroundColorId;
+    });
 }
 
 bool TodoCategoriesDocument::didPreserveLocalPasswords(const QList<TodoCategory> &merged) const {
-    return anyDiffers(categories, merged, [](const TodoCategory &a, const TodoCategory &b) { return a.passwordHash != b.passwordHash; });
+    return anyDiffers(categories, merged,
+                      [](const TodoCategory &a, const TodoCategory &b) { return a.passwordHash != b.passwordHash; });
 }
 
 bool TodoCategoriesDocument::didPreserveLocalCollapsed(const QList<TodoCategory> &merged) const {
-    return anyDiffers(categories, merged, [](const TodoCategory &a, const TodoCategory &b) { return a.isCollapsed != b.isCollapsed; });
+    return anyDiffers(categories, merged,
+                      [](const TodoCategory &a, const TodoCategory &b) { return a.isCollapsed != b.isCollapsed; });
 }
 
 bool TodoCategoriesDocument::didPreserveLocalGroups(const QList<TodoCategory> &merged) const {
-    return anyDiffers(categories, merged, [](const TodoCategory &a, const TodoCategory &b) { return !groupsEqual(a.groups, b.groups); });
+    return anyDiffers(categories, merged,
+                      [](const TodoCategory &a, const TodoCategory &b) { return !groupsEqual(a.groups, b.groups); });
 }
 
 bool TodoCategoriesDocument::groupsEqual(const QList<TodoListGroup> &a, const QList<TodoListGroup> &b) {

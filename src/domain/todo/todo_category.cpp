@@ -24,14 +24,17 @@ QString todoGroupSortModeName(TodoGroupSortMode mode) { return kSortModeNames[st
 
 // ---- group -------------------------------------------------------------------------------------------
 
-TodoListGroup TodoListGroup::builtInDefault() { return TodoListGroup{kDefaultId, kDefaultName, 0, false, TodoGroupSortMode::importance}; }
+TodoListGroup TodoListGroup::builtInDefault() {
+    return TodoListGroup{kDefaultId, kDefaultName, 0, false, TodoGroupSortMode::importance};
+}
 
 TodoListGroup TodoListGroup::builtInCompleted() {
     return TodoListGroup{kCompletedId, kCompletedName, 1, false, TodoGroupSortMode::importance};
 }
 
 TodoListGroup TodoListGroup::copyWith(std::optional<QString> newName, std::optional<std::int64_t> newOrder,
-                                      std::optional<bool> newCollapsed, std::optional<TodoGroupSortMode> newMode) const {
+                                      std::optional<bool> newCollapsed,
+                                      std::optional<TodoGroupSortMode> newMode) const {
     return TodoListGroup{id, newName.value_or(name), newOrder.value_or(sortOrder), newCollapsed.value_or(collapsed),
                          newMode.value_or(sortMode)};
 }
@@ -83,14 +86,17 @@ QList<TodoListGroup> TodoListGroup::ensureDefaults(const QList<TodoListGroup> &g
     }
     if (!position.contains(kDefaultId)) indexed.append(builtInDefault());
     std::optional<TodoListGroup> completed;
-    if (const auto it = position.constFind(kCompletedId); it != position.constEnd()) completed = indexed[*it];
-    else completed = builtInCompleted();
+    if (const auto it = position.constFind(kCompletedId); it != position.constEnd())
+        completed = indexed[*it];
+    else
+        completed = builtInCompleted();
 
     QList<TodoListGroup> out;
     out.reserve(indexed.size() + 1);
     for (const TodoListGroup &g : indexed)
         if (g.id != kCompletedId) out.append(g);
-    std::stable_sort(out.begin(), out.end(), [](const TodoListGroup &a, const TodoListGroup &b) { return a.sortOrder < b.sortOrder; });
+    std::stable_sort(out.begin(), out.end(),
+                     [](const TodoListGroup &a, const TodoListGroup &b) { return a.sortOrder < b.sortOrder; });
     for (qsizetype i = 0; i < out.size(); ++i) out[i].sortOrder = i;
     completed->sortOrder = out.size();
     out.append(*completed);

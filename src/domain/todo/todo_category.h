@@ -42,7 +42,8 @@ struct TodoListGroup {
     bool isCustom() const { return !isSystem(); }
 
     // The id never changes through a copy.
-    TodoListGroup copyWith(std::optional<QString> name = std::nullopt, std::optional<std::int64_t> sortOrder = std::nullopt,
+    TodoListGroup copyWith(std::optional<QString> name = std::nullopt,
+                           std::optional<std::int64_t> sortOrder = std::nullopt,
                            std::optional<bool> collapsed = std::nullopt,
                            std::optional<TodoGroupSortMode> sortMode = std::nullopt) const;
 

@@ -94,8 +94,10 @@ ParsedTodoClipboardText parseTodoClipboardText(const QString &text, const QStrin
         result.note = nonEmpty(remaining[remaining.size() - 2]);
         result.listNote = nonEmpty(remaining.last());
     } else if (remaining.size() == 1) {
-        if (known.contains(remaining[0])) result.listNote = nonEmpty(remaining[0]);
-        else result.note = nonEmpty(remaining[0]);
+        if (known.contains(remaining[0]))
+            result.listNote = nonEmpty(remaining[0]);
+        else
+            result.note = nonEmpty(remaining[0]);
     }
     return result;
 }

@@ -1,6 +1,5 @@
 #include "domain/todo/todo_list_print.h"
 
-
 namespace {
 const char kStyleSheet[] =
     "  body {\n"
@@ -81,8 +80,8 @@ QString escapeHtml(const QString &text) {
     return out;
 }
 
-TodoListPrintDocument buildTodoListPrintHtml(const std::optional<QList<TodoListGroup>> &groups,
-                                             const QString &listName, const QList<Todo> &todos) {
+TodoListPrintDocument buildTodoListPrintHtml(const std::optional<QList<TodoListGroup>> &groups, const QString &listName,
+                                             const QList<Todo> &todos) {
     QList<Todo> kept;
     for (const Todo &t : todos) {
         if (isPrintable(t)) kept.append(t);

@@ -18,5 +18,5 @@ QString escapeHtml(const QString &text);
 // The print layout of a list: its unfinished, undeleted todos with a title and their open
 // subtasks, under the list's group headings when groups are given (built-in groups added, the
 // completed group left out). Every text from the user is escaped.
-TodoListPrintDocument buildTodoListPrintHtml(const std::optional<QList<TodoListGroup>> &groups,
-                                             const QString &listName, const QList<Todo> &todos);
+TodoListPrintDocument buildTodoListPrintHtml(const std::optional<QList<TodoListGroup>> &groups, const QString &listName,
+                                             const QList<Todo> &todos);

@@ -24,7 +24,9 @@ TodoUserTemplate TodoUserTemplate::fromTodo(const Todo &todo, const Instant &tim
     return t;
 }
 
-TodoUserTemplate TodoUserTemplate::fromTodo(const Todo &todo, const Instant &time) { return fromTodo(todo, time, *Clock::system()); }
+TodoUserTemplate TodoUserTemplate::fromTodo(const Todo &todo, const Instant &time) {
+    return fromTodo(todo, time, *Clock::system());
+}
 
 void TodoUserTemplate::writeJson(JsonWriter &w) const {
     w.beginObject();
@@ -99,11 +101,14 @@ TodoUserTemplatesDocument TodoUserTemplatesDocument::fromJson(const JsonObject &
             if (!t.title.isEmpty()) doc.templates.append(std::move(t));
         }
     }
-    if (const auto updated = o.value("updatedAt"); updated && updated->isString()) doc.updatedAt = Instant::tryParse(updated->toString());
+    if (const auto updated = o.value("updatedAt"); updated && updated->isString())
+        doc.updatedAt = Instant::tryParse(updated->toString());
     return doc;
 }
 
-TodoUserTemplatesDocument TodoUserTemplatesDocument::fromJson(const JsonObject &o) { return fromJson(o, *Clock::system()); }
+TodoUserTemplatesDocument TodoUserTemplatesDocument::fromJson(const JsonObject &o) {
+    return fromJson(o, *Clock::system());
+}
 
 TodoUserTemplatesDocument TodoUserTemplatesDocument::fromJson(const QJsonObject &o) {
     const auto doc = JsonDocument::fromQt(o);

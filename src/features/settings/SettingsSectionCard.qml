@@ -9,6 +9,7 @@ Item {
     id: root
     property string title: ""
     property string infoTip: ""
+    property string infoTipObjectName: ""
     default property alias content: body.data
 
     implicitWidth: card.implicitWidth
@@ -48,6 +49,7 @@ Item {
                 }
                 InfoTip {
                     id: tipItem
+                    objectName: root.infoTipObjectName
                     visible: root.infoTip !== ""
                     text: root.infoTip
                 }

@@ -24,7 +24,8 @@ QString TobbinConversationIndex::directoryPath(const QString &workspacePath) {
 }
 
 QString TobbinConversationIndex::filePath(const QString &workspacePath, const QString &todoId) {
-    return directoryPath(workspacePath) + QLatin1Char('/') + TobbinMailboxIds::requireTaskId(todoId) + QStringLiteral(".json");
+    return directoryPath(workspacePath) + QLatin1Char('/') + TobbinMailboxIds::requireTaskId(todoId) +
+           QStringLiteral(".json");
 }
 
 TobbinConversationIndex::Load TobbinConversationIndex::load(const QString &workspacePath, const QString &todoId) {
@@ -58,7 +59,8 @@ QList<TobbinExecutionRun> TobbinConversationIndex::readNow(const QString &worksp
     return load(workspacePath, todoId).runs;
 }
 
-void TobbinConversationIndex::appendNow(const QString &workspacePath, const QString &todoId, const TobbinExecutionRun &run) {
+void TobbinConversationIndex::appendNow(const QString &workspacePath, const QString &todoId,
+                                        const TobbinExecutionRun &run) {
     const QString path = filePath(workspacePath, todoId);
     QMutexLocker lock(&g_appendMutex);
     if (!QDir().mkpath(directoryPath(workspacePath))) {
@@ -70,8 +72,9 @@ void TobbinConversationIndex::appendNow(const QString &workspacePath, const QStr
     }
     if (current.runs.contains(run)) return;
     current.runs.append(run);
-    std::stable_sort(current.runs.begin(), current.runs.end(),
-                     [](const TobbinExecutionRun &a, const TobbinExecutionRun &b) { return a.finishedAt.isBefore(b.finishedAt); });
+    std::stable_sort(
+        current.runs.begin(), current.runs.end(),
+        [](const TobbinExecutionRun &a, const TobbinExecutionRun &b) { return a.finishedAt.isBefore(b.finishedAt); });
     writeFileAtomically(path, encodeJsonArray(current.runs));
 }
 

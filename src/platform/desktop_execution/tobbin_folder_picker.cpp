@@ -12,7 +12,8 @@ QCoro::Task<std::optional<QString>> QtTobbinFolderPicker::pickFolder(QString tit
     dialog->open();
     const auto result = co_await qCoro(dialog.data(), &QFileDialog::finished);
     std::optional<QString> chosen;
-    if (dialog && result == QDialog::Accepted && !dialog->selectedFiles().isEmpty()) chosen = dialog->selectedFiles().first();
+    if (dialog && result == QDialog::Accepted && !dialog->selectedFiles().isEmpty())
+        chosen = dialog->selectedFiles().first();
     if (dialog) dialog->deleteLater();
     co_return chosen;
 }

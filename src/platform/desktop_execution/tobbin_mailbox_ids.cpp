@@ -33,8 +33,9 @@ bool isValidWorkerId(const QString &id) {
 }
 
 bool isValidSessionId(const QString &id) {
-    return id.size() <= kMaxSessionIdLength &&
-           allOf(id, [](QChar c) { return isAsciiLetterOrDigit(c) || c == u'.' || c == u'_' || c == u':' || c == u'-'; });
+    return id.size() <= kMaxSessionIdLength && allOf(id, [](QChar c) {
+               return isAsciiLetterOrDigit(c) || c == u'.' || c == u'_' || c == u':' || c == u'-';
+           });
 }
 
 QString requireTaskId(const QString &id) {

@@ -29,8 +29,8 @@ std::optional<QString> decodeBase64Utf8(const QString &collected) {
     for (const QChar c : collected) {
         if (!c.isSpace()) compact.append(c);
     }
-    const auto decoded =
-        QByteArray::fromBase64Encoding(compact.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto decoded = QByteArray::fromBase64Encoding(
+        compact.toLatin1(), QByteArray::Base64Encoding | QByteArray::AbortOnBase64DecodingErrors);
     // toLatin1 turns characters beyond Latin-1 into "?", which the strict decoder refuses.
     if (!decoded) return std::nullopt;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
@@ -45,13 +45,26 @@ namespace TobbinMailboxProtocol {
 
 const QList<QString> &knownKeys() {
     static const QList<QString> keys = {
-        QStringLiteral("version"),        QStringLiteral("task_id"),          QStringLiteral("title"),
-        QStringLiteral("note"),           QStringLiteral("category"),         QStringLiteral("agent_provider"),
-        QStringLiteral("created_at"),     QStringLiteral("system_prompt"),    QStringLiteral("resume_session_id"),
-        QStringLiteral("conversation_id"), QStringLiteral("worker_id"),       QStringLiteral("status"),
-        QStringLiteral("summary"),        QStringLiteral("report"),           QStringLiteral("log_path"),
-        QStringLiteral("exit_code"),      QStringLiteral("finished_at"),      QStringLiteral("session_id"),
-        QStringLiteral("interrupt_stage"), QStringLiteral("resume_available"),
+        QStringLiteral("version"),
+        QStringLiteral("task_id"),
+        QStringLiteral("title"),
+        QStringLiteral("note"),
+        QStringLiteral("category"),
+        QStringLiteral("agent_provider"),
+        QStringLiteral("created_at"),
+        QStringLiteral("system_prompt"),
+        QStringLiteral("resume_session_id"),
+        QStringLiteral("conversation_id"),
+        QStringLiteral("worker_id"),
+        QStringLiteral("status"),
+        QStringLiteral("summary"),
+        QStringLiteral("report"),
+        QStringLiteral("log_path"),
+        QStringLiteral("exit_code"),
+        QStringLiteral("finished_at"),
+        QStringLiteral("session_id"),
+        QStringLiteral("interrupt_stage"),
+        QStringLiteral("resume_available"),
     };
     return keys;
 }

@@ -27,7 +27,7 @@ struct TobbinMailboxTask {
 // What a worker script left in a results folder, as decoded (and, once consumed, completed from
 // the run's log).
 struct TobbinMailboxResult {
-    QString taskId;                    // "" when absent; not trimmed
+    QString taskId;  // "" when absent; not trimmed
     QString status = QStringLiteral("failed");
     QString summary;
     std::optional<QString> report;

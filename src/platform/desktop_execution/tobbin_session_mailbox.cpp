@@ -8,7 +8,8 @@ QString TobbinSessionMailbox::workspaceRoot(const QString &workspacePath) {
     return workspacePath + QStringLiteral("/.tobbin");
 }
 
-TobbinSessionMailbox TobbinSessionMailbox::forWorkspace(const QString &workspacePath, const std::optional<QString> &sessionId) {
+TobbinSessionMailbox TobbinSessionMailbox::forWorkspace(const QString &workspacePath,
+                                                        const std::optional<QString> &sessionId) {
     const QString root = workspaceRoot(workspacePath);
     if (!sessionId || sessionId->trimmed().isEmpty()) return TobbinSessionMailbox(root, std::nullopt);
     const QString id = TobbinMailboxIds::requireSessionId(*sessionId);
@@ -16,7 +17,8 @@ TobbinSessionMailbox TobbinSessionMailbox::forWorkspace(const QString &workspace
 }
 
 QString TobbinSessionMailbox::encodeSessionSegment(const QString &sessionId) {
-    return QString::fromLatin1(sessionId.trimmed().toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
+    return QString::fromLatin1(
+        sessionId.trimmed().toUtf8().toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals));
 }
 
 QString TobbinSessionMailbox::decodeSessionSegment(const QString &segment) {
@@ -24,8 +26,8 @@ QString TobbinSessionMailbox::decodeSessionSegment(const QString &segment) {
     if (trimmed.isEmpty()) return trimmed;
     QString padded = trimmed;
     while (padded.size() % 4 != 0) padded += QLatin1Char('=');
-    const auto bytes = QByteArray::fromBase64Encoding(padded.toLatin1(),
-                                                      QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
+    const auto bytes = QByteArray::fromBase64Encoding(
+        padded.toLatin1(), QByteArray::Base64UrlEncoding | QByteArray::AbortOnBase64DecodingErrors);
     if (!bytes) return trimmed;
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     const QString id = utf8.decode(*bytes);
@@ -33,6 +35,10 @@ QString TobbinSessionMailbox::decodeSessionSegment(const QString &segment) {
     return id;
 }
 
-QString TobbinSessionMailbox::interruptFlagName(const QString &taskId) { return taskId.trimmed() + QStringLiteral(".interrupt"); }
+QString TobbinSessionMailbox::interruptFlagName(const QString &taskId) {
+    return taskId.trimmed() + QStringLiteral(".interrupt");
+}
 
-QString TobbinSessionMailbox::steerFlagName(const QString &taskId) { return taskId.trimmed() + QStringLiteral(".steer"); }
+QString TobbinSessionMailbox::steerFlagName(const QString &taskId) {
+    return taskId.trimmed() + QStringLiteral(".steer");
+}

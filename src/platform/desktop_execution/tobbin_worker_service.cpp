@@ -34,7 +34,8 @@ std::optional<QString> taskOwnerWorkerId(const QString &path) {
 std::optional<Instant> liveHeartbeatFor(const QString &workspacePath, const std::optional<QString> &ownerId) {
     const QString root = TobbinSessionMailbox::workspaceRoot(workspacePath);
     if (const auto id = TobbinMailboxIds::sanitizedWorkerId(ownerId)) {
-        if (const auto own = readHeartbeatFile(root + QLatin1Char('/') + TobbinWorkerService::workerHeartbeatFileName(*id))) {
+        if (const auto own =
+                readHeartbeatFile(root + QLatin1Char('/') + TobbinWorkerService::workerHeartbeatFileName(*id))) {
             return own;
         }
     }
@@ -126,7 +127,8 @@ QString TobbinWorkerService::workerHeartbeatFileName(const QString &workerId) {
 QString TobbinWorkerService::pendingTaskFilePath(const QString &workspacePath, const QString &todoId,
                                                  const std::optional<QString> &sessionId) {
     const QString id = TobbinMailboxIds::requireTaskId(todoId);
-    return TobbinSessionMailbox::forWorkspace(workspacePath, sessionId).inboxPath() + QLatin1Char('/') + id + kTaskSuffix;
+    return TobbinSessionMailbox::forWorkspace(workspacePath, sessionId).inboxPath() + QLatin1Char('/') + id +
+           kTaskSuffix;
 }
 
 QString TobbinWorkerService::noteForEnqueue(const Todo &todo, const QString &listNote) {
@@ -136,7 +138,8 @@ QString TobbinWorkerService::noteForEnqueue(const Todo &todo, const QString &lis
     }
     const QString trimmedListNote = listNote.trimmed();
     const std::optional<QString> listBlock =
-        trimmedListNote.isEmpty() ? std::nullopt : std::optional<QString>(QStringLiteral("分类备注：") + trimmedListNote);
+        trimmedListNote.isEmpty() ? std::nullopt
+                                  : std::optional<QString>(QStringLiteral("分类备注：") + trimmedListNote);
     return formatTodoClipboardText(QString(), open, todo.note, listBlock);
 }
 
@@ -154,8 +157,9 @@ QList<TobbinSessionMailbox> TobbinWorkerService::listMailboxes(const QString &wo
 
 void TobbinWorkerService::ensureMailbox(const TobbinSessionMailbox &mailbox) {
     files::makeFolder(mailbox.directoryPath());
-    for (const QString &folder : {TobbinSessionMailbox::kInbox, TobbinSessionMailbox::kRunning, TobbinSessionMailbox::kResults,
-                                  TobbinSessionMailbox::kLogs, TobbinSessionMailbox::kControl}) {
+    for (const QString &folder :
+         {TobbinSessionMailbox::kInbox, TobbinSessionMailbox::kRunning, TobbinSessionMailbox::kResults,
+          TobbinSessionMailbox::kLogs, TobbinSessionMailbox::kControl}) {
         files::makeFolder(mailbox.folderPath(folder));
     }
 }
@@ -165,7 +169,8 @@ void TobbinWorkerService::ensureMailbox(const TobbinSessionMailbox &mailbox) {
 QCoro::Task<> TobbinWorkerService::enqueueTodo(TobbinEnqueueRequest request) const {
     // Ids are checked and the text built before any file is touched.
     const QString taskId = TobbinMailboxIds::requireTaskId(request.todo.id);
-    const TobbinSessionMailbox mailbox = TobbinSessionMailbox::forWorkspace(request.workspacePath, request.resumeSessionId);
+    const TobbinSessionMailbox mailbox =
+        TobbinSessionMailbox::forWorkspace(request.workspacePath, request.resumeSessionId);
     TobbinMailboxTask task;
     task.taskId = request.todo.id;
     task.title = request.todo.title;
@@ -187,15 +192,18 @@ QCoro::Task<> TobbinWorkerService::enqueueTodo(TobbinEnqueueRequest request) con
     co_await work;
 }
 
-QCoro::Task<QList<TobbinOutstandingExecution>> TobbinWorkerService::readOutstandingExecutions(QString workspacePath) const {
+QCoro::Task<QList<TobbinOutstandingExecution>> TobbinWorkerService::readOutstandingExecutions(
+    QString workspacePath) const {
     auto work = runFileWork([workspacePath] {
         QList<TobbinOutstandingExecution> copies;
         for (const auto &mailbox : listMailboxes(workspacePath)) {
             for (const bool running : {false, true}) {
-                const QString folder = mailbox.folderPath(running ? TobbinSessionMailbox::kRunning : TobbinSessionMailbox::kInbox);
+                const QString folder =
+                    mailbox.folderPath(running ? TobbinSessionMailbox::kRunning : TobbinSessionMailbox::kInbox);
                 for (const QString &name : files::fileNamesEndingWith(folder, kTaskSuffix)) {
                     const QString path = folder + QLatin1Char('/') + name;
-                    copies.append(TobbinOutstandingExecution{stem(name, kTaskSuffix), path, taskOwnerWorkerId(path), running});
+                    copies.append(
+                        TobbinOutstandingExecution{stem(name, kTaskSuffix), path, taskOwnerWorkerId(path), running});
                 }
             }
         }
@@ -215,7 +223,8 @@ QCoro::Task<> TobbinWorkerService::discardRunningTask(QString workspacePath, QSt
     const Instant now = m_clock->nowUtc();
     auto work = runFileWork([workspacePath, taskId = *id, now] {
         for (const auto &mailbox : listMailboxes(workspacePath)) {
-            const QString path = mailbox.folderPath(TobbinSessionMailbox::kRunning) + QLatin1Char('/') + taskId + kTaskSuffix;
+            const QString path =
+                mailbox.folderPath(TobbinSessionMailbox::kRunning) + QLatin1Char('/') + taskId + kTaskSuffix;
             if (files::isFile(path) && !taskOwnerIsLive(workspacePath, path, now)) files::removeIfExists(path);
         }
     });
@@ -229,7 +238,8 @@ QCoro::Task<QSet<QString>> TobbinWorkerService::readRunningTaskIdsHeldByLiveWork
         for (const auto &mailbox : listMailboxes(workspacePath)) {
             const QString folder = mailbox.folderPath(TobbinSessionMailbox::kRunning);
             for (const QString &name : files::fileNamesEndingWith(folder, kTaskSuffix)) {
-                if (taskOwnerIsLive(workspacePath, folder + QLatin1Char('/') + name, now)) ids.insert(stem(name, kTaskSuffix));
+                if (taskOwnerIsLive(workspacePath, folder + QLatin1Char('/') + name, now))
+                    ids.insert(stem(name, kTaskSuffix));
             }
         }
         return ids;
@@ -246,7 +256,7 @@ QCoro::Task<std::optional<Instant>> TobbinWorkerService::readWorkerHeartbeat(QSt
 }
 
 QCoro::Task<TobbinMailboxSnapshot> TobbinWorkerService::readMailboxSnapshot(QString workspacePath,
-                                                                           std::optional<QString> workerId) const {
+                                                                            std::optional<QString> workerId) const {
     auto work = runFileWork([workspacePath, workerId] {
         TobbinMailboxSnapshot snapshot;
         for (const auto &mailbox : listMailboxes(workspacePath)) {
@@ -259,7 +269,8 @@ QCoro::Task<TobbinMailboxSnapshot> TobbinWorkerService::readMailboxSnapshot(QStr
     co_return co_await work;
 }
 
-TobbinWorkerStatusDescription TobbinWorkerService::describeWorkerStatus(const TobbinMailboxSnapshot &snapshot, const Instant &now) {
+TobbinWorkerStatusDescription TobbinWorkerService::describeWorkerStatus(const TobbinMailboxSnapshot &snapshot,
+                                                                        const Instant &now) {
     return describeMailboxSnapshot(snapshot, now);
 }
 
@@ -334,14 +345,17 @@ QCoro::Task<QSet<QString>> TobbinWorkerService::readInterruptRequestedTaskIds(QS
 QCoro::Task<> TobbinWorkerService::clearInterruptRequest(QString workspacePath, QString todoId) const {
     const auto id = taskIdOrNothing(todoId);
     if (!id) co_return;
-    auto work = runFileWork([workspacePath, name = TobbinSessionMailbox::interruptFlagName(*id)] { removeControlFile(workspacePath, name); });
+    auto work = runFileWork([workspacePath, name = TobbinSessionMailbox::interruptFlagName(*id)] {
+        removeControlFile(workspacePath, name);
+    });
     co_await work;
 }
 
 QCoro::Task<> TobbinWorkerService::clearSteerRequest(QString workspacePath, QString todoId) const {
     const auto id = taskIdOrNothing(todoId);
     if (!id) co_return;
-    auto work = runFileWork([workspacePath, name = TobbinSessionMailbox::steerFlagName(*id)] { removeControlFile(workspacePath, name); });
+    auto work = runFileWork(
+        [workspacePath, name = TobbinSessionMailbox::steerFlagName(*id)] { removeControlFile(workspacePath, name); });
     co_await work;
 }
 

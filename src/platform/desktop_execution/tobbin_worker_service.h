@@ -112,10 +112,12 @@ public:
     QCoro::Task<QSet<QString>> readRunningTaskIdsHeldByLiveWorkers(QString workspacePath) const;
 
     // ---- heartbeats and status ------------------------------------------------------------------
-    QCoro::Task<std::optional<Instant>> readWorkerHeartbeat(QString workspacePath, std::optional<QString> workerId) const;
+    QCoro::Task<std::optional<Instant>> readWorkerHeartbeat(QString workspacePath,
+                                                            std::optional<QString> workerId) const;
     QCoro::Task<TobbinMailboxSnapshot> readMailboxSnapshot(QString workspacePath,
                                                            std::optional<QString> workerId = std::nullopt) const;
-    static TobbinWorkerStatusDescription describeWorkerStatus(const TobbinMailboxSnapshot &snapshot, const Instant &now);
+    static TobbinWorkerStatusDescription describeWorkerStatus(const TobbinMailboxSnapshot &snapshot,
+                                                              const Instant &now);
     TobbinWorkerStatusDescription describeWorkerStatus(const TobbinMailboxSnapshot &snapshot) const;
 
     // ---- control files --------------------------------------------------------------------------
@@ -142,7 +144,8 @@ public:
                                                             std::optional<QString> workerId) const;
     QCoro::Task<> confirmResultConsumed(TobbinConsumedResult consumed) const;
     // The log's text, else the result's report; a log path outside the mailbox logs is ignored.
-    static std::optional<QString> resolveRawAgentOutput(const TobbinMailboxResult &result, const QString &workspacePath);
+    static std::optional<QString> resolveRawAgentOutput(const TobbinMailboxResult &result,
+                                                        const QString &workspacePath);
     // Appends the run to the todo's conversation file and returns it.
     QCoro::Task<TobbinExecutionRun> recordConversationRun(TobbinAgentProvider provider, TobbinMailboxResult result,
                                                           QString workspacePath) const;
@@ -153,7 +156,8 @@ public:
     // ---- logs -------------------------------------------------------------------------------------
     QCoro::Task<QList<TobbinWorkerLogFile>> listWorkerLogs(QString workspacePath) const;
     // Grouped by session, the group of the newest log first; logs of the other agent are left out.
-    QCoro::Task<QList<TobbinWorkerLogSession>> listWorkerLogSessions(QString workspacePath, TobbinAgentProvider provider,
+    QCoro::Task<QList<TobbinWorkerLogSession>> listWorkerLogSessions(QString workspacePath,
+                                                                     TobbinAgentProvider provider,
                                                                      QString systemPrompt) const;
     static QList<TobbinWorkerLogSession> groupLogsBySession(const QList<TobbinWorkerLogFile> &logs);
     QCoro::Task<QList<TobbinWorkerLogRound>> readSessionRounds(TobbinWorkerLogSession session) const;

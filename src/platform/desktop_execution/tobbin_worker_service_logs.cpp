@@ -188,8 +188,8 @@ QCoro::Task<QList<TobbinWorkerLogRound>> TobbinWorkerService::readSessionRounds(
         for (const auto &log : logs) {
             const QString transcript = readTranscript(log.path);
             if (transcript.trimmed().isEmpty()) continue;
-            rounds.append(TobbinWorkerLogRound{static_cast<int>(rounds.size()) + 1, log.modified, transcript, log.headline,
-                                               log.subline});
+            rounds.append(TobbinWorkerLogRound{static_cast<int>(rounds.size()) + 1, log.modified, transcript,
+                                               log.headline, log.subline});
         }
         return rounds;
     });

@@ -31,11 +31,13 @@ bool isInMailboxLogs(const QString &path, const QString &root) {
     if (parts.contains(QString())) return false;
     auto is = [](const QString &part, const QString &name) { return part.compare(name, kPathCase) == 0; };
     if (parts.size() == 2) return is(parts[0], TobbinSessionMailbox::kLogs);
-    if (parts.size() == 4) return is(parts[0], TobbinSessionMailbox::kSessions) && is(parts[2], TobbinSessionMailbox::kLogs);
+    if (parts.size() == 4)
+        return is(parts[0], TobbinSessionMailbox::kSessions) && is(parts[2], TobbinSessionMailbox::kLogs);
     return false;
 }
 
-bool belongsTo(const TobbinMailboxResult &result, TobbinAgentProvider provider, const std::optional<QString> &workerId) {
+bool belongsTo(const TobbinMailboxResult &result, TobbinAgentProvider provider,
+               const std::optional<QString> &workerId) {
     const auto resultWorker = TobbinMailboxIds::sanitizedWorkerId(result.workerId);
     const auto givenWorker = TobbinMailboxIds::sanitizedWorkerId(workerId);
     if (resultWorker && givenWorker && *resultWorker != *givenWorker) return false;
@@ -65,10 +67,12 @@ std::optional<QString> rawAgentOutput(const TobbinMailboxResult &result, const Q
 
 // The decoded result completed from the run's raw output.
 TobbinMailboxResult completeFromOutput(TobbinMailboxResult result, const QString &workspacePath) {
-    if (result.logPath && !TobbinWorkerService::logPathInsideMailbox(workspacePath, *result.logPath)) result.logPath.reset();
+    if (result.logPath && !TobbinWorkerService::logPathInsideMailbox(workspacePath, *result.logPath))
+        result.logPath.reset();
     const auto raw = rawAgentOutput(result, workspacePath);
     if (!raw) return result;
-    const TobbinRunOutcome outcome = TobbinExecutionSummary::summarizeRun(*raw, result.status, result.summary, result.sessionId);
+    const TobbinRunOutcome outcome =
+        TobbinExecutionSummary::summarizeRun(*raw, result.status, result.summary, result.sessionId);
     result.report = outcome.report;
     result.summary = outcome.summary;
     result.status = outcome.status;
@@ -91,7 +95,8 @@ std::optional<QString> TobbinWorkerService::logPathInsideMailbox(const QString &
     // A link inside logs must not lead out of them.
     const QString canonicalRoot = QFileInfo(root).canonicalFilePath();
     const QString canonical = info.canonicalFilePath();
-    if (canonicalRoot.isEmpty() || canonical.isEmpty() || !isInMailboxLogs(canonical, canonicalRoot)) return std::nullopt;
+    if (canonicalRoot.isEmpty() || canonical.isEmpty() || !isInMailboxLogs(canonical, canonicalRoot))
+        return std::nullopt;
     return canonical;
 }
 
@@ -105,7 +110,8 @@ std::optional<QString> TobbinWorkerService::resolveRawAgentOutput(const TobbinMa
     return rawAgentOutput(result, workspacePath);
 }
 
-QCoro::Task<QSet<QString>> TobbinWorkerService::readPendingResultTaskIds(QString workspacePath, TobbinAgentProvider provider,
+QCoro::Task<QSet<QString>> TobbinWorkerService::readPendingResultTaskIds(QString workspacePath,
+                                                                         TobbinAgentProvider provider,
                                                                          std::optional<QString> workerId) const {
     auto work = runFileWork([workspacePath, provider, workerId] {
         QSet<QString> ids;
@@ -124,7 +130,8 @@ QCoro::Task<QSet<QString>> TobbinWorkerService::readPendingResultTaskIds(QString
     co_return co_await work;
 }
 
-QCoro::Task<QList<TobbinConsumedResult>> TobbinWorkerService::consumeResults(QString workspacePath, TobbinAgentProvider provider,
+QCoro::Task<QList<TobbinConsumedResult>> TobbinWorkerService::consumeResults(QString workspacePath,
+                                                                             TobbinAgentProvider provider,
                                                                              std::optional<QString> workerId) const {
     auto work = runFileWork([workspacePath, provider, workerId] {
         QList<TobbinConsumedResult> consumed;
@@ -132,7 +139,8 @@ QCoro::Task<QList<TobbinConsumedResult>> TobbinWorkerService::consumeResults(QSt
             ensureMailbox(mailbox);
             const QString folder = mailbox.folderPath(TobbinSessionMailbox::kResults);
             QStringList paths;
-            for (const QString &name : files::fileNamesEndingWith(folder, kResultSuffix)) paths.append(folder + QLatin1Char('/') + name);
+            for (const QString &name : files::fileNamesEndingWith(folder, kResultSuffix))
+                paths.append(folder + QLatin1Char('/') + name);
             std::sort(paths.begin(), paths.end());
             for (const QString &path : paths) {
                 const auto text = files::readText(path);
@@ -159,7 +167,8 @@ QCoro::Task<> TobbinWorkerService::confirmResultConsumed(TobbinConsumedResult co
     co_await work;
 }
 
-QCoro::Task<TobbinExecutionRun> TobbinWorkerService::recordConversationRun(TobbinAgentProvider provider, TobbinMailboxResult result,
+QCoro::Task<TobbinExecutionRun> TobbinWorkerService::recordConversationRun(TobbinAgentProvider provider,
+                                                                           TobbinMailboxResult result,
                                                                            QString workspacePath) const {
     const QString taskId = TobbinMailboxIds::requireTaskId(result.taskId);
     TobbinExecutionRun run;

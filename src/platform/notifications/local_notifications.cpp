@@ -15,9 +15,10 @@
 #include <limits>
 
 Instant::Fields ZonedTime::wallFields() const {
-    const std::int64_t offset = zone.isValid()
-        ? zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(instant.millisSinceEpoch(), QTimeZone::utc()))
-        : 0;
+    const std::int64_t offset =
+        zone.isValid()
+            ? zone.offsetFromUtc(QDateTime::fromMSecsSinceEpoch(instant.millisSinceEpoch(), QTimeZone::utc()))
+            : 0;
     // A UTC instant shifted by the zone's offset reads as the zone's wall-clock fields.
     return Instant::fromMicrosUtc(instant.microsSinceEpoch() + offset * 1000000).fields();
 }
@@ -58,7 +59,8 @@ TrayIconNotifier::~TrayIconNotifier() = default;
 void TrayIconNotifier::setUp(const LocalNotificationSettings &settings) { m_appName = settings.appName; }
 
 void TrayIconNotifier::show(const NotificationRequest &request) {
-    if (!QSystemTrayIcon::isSystemTrayAvailable()) throw StateError(QStringLiteral("no system tray to show notifications"));
+    if (!QSystemTrayIcon::isSystemTrayAvailable())
+        throw StateError(QStringLiteral("no system tray to show notifications"));
     if (!m_tray) m_tray = std::make_unique<Tray>(this);
     if (!m_tray->icon.isVisible()) m_tray->icon.show();
     m_tray->lastPayload = request.payload;

@@ -34,8 +34,8 @@ NotificationChannel tobbinResultChannel(const TodoReminderTexts &texts) {
 
 }  // namespace
 
-TodoReminderService::TodoReminderService(std::shared_ptr<LocalNotifications> notifications, std::shared_ptr<Clock> clock,
-                                         TimeZoneIdReader timeZoneIdReader)
+TodoReminderService::TodoReminderService(std::shared_ptr<LocalNotifications> notifications,
+                                         std::shared_ptr<Clock> clock, TimeZoneIdReader timeZoneIdReader)
     : m_notifications(std::move(notifications)),
       m_clock(std::move(clock)),
       m_timeZoneIdReader(std::move(timeZoneIdReader)) {

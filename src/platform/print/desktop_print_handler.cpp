@@ -12,7 +12,8 @@ QCoro::Task<QVariant> DesktopPrintHandler::handle(QString method, QVariantMap ar
     const QVariant html = arguments.value(QStringLiteral("html"));
     const QVariant jobName = arguments.value(QStringLiteral("jobName"));
     if (html.typeId() != QMetaType::QString || jobName.typeId() != QMetaType::QString) {
-        throw PlatformException(QStringLiteral("INVALID_ARGUMENTS"), QStringLiteral("printHtml needs the texts html and jobName."));
+        throw PlatformException(QStringLiteral("INVALID_ARGUMENTS"),
+                                QStringLiteral("printHtml needs the texts html and jobName."));
     }
 
     QPrinter printer(QPrinter::HighResolution);

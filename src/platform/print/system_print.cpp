@@ -14,7 +14,8 @@ QVariantMap printArguments(const QString &html, const QString &jobName) {
 }  // namespace
 
 QCoro::Task<> SystemPrint::printHtml(QString html, QString jobName) {
-    MethodChannel::setDefaultHandler(kChannelName, std::make_shared<DesktopPrintHandler>(std::make_shared<QtPrintDialog>()));
+    MethodChannel::setDefaultHandler(kChannelName,
+                                     std::make_shared<DesktopPrintHandler>(std::make_shared<QtPrintDialog>()));
     const MethodChannel channel(kChannelName);
     try {
         co_await channel.invokeMethod(QStringLiteral("printHtml"), printArguments(html, jobName));

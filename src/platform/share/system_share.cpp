@@ -23,7 +23,8 @@ std::shared_ptr<SystemShareGateway> &sharedGateway() {
 
 }  // namespace
 
-QCoro::Task<std::optional<QString>> QtSaveFileDialog::chooseSavePath(QString title, QString suggestedName, QString extension) {
+QCoro::Task<std::optional<QString>> QtSaveFileDialog::chooseSavePath(QString title, QString suggestedName,
+                                                                     QString extension) {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
     const QString start = folder.isEmpty() ? suggestedName : QDir(folder).filePath(suggestedName);
     const QString filter = QStringLiteral("%1 (*.%2)").arg(extension.toUpper(), extension);
@@ -43,8 +44,8 @@ QString DefaultSystemShareGateway::safeFileStem(const QString &name) {
     QString stem;
     stem.reserve(name.size());
     for (const QChar c : name) {
-        const bool unsafe = c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') || c.unicode() < 0x20 ||
-                            c.unicode() == 0x7f;
+        const bool unsafe = c == QLatin1Char('/') || c == QLatin1Char('\\') || c == QLatin1Char(':') ||
+                            c.unicode() < 0x20 || c.unicode() == 0x7f;
         stem.append(unsafe ? QLatin1Char('_') : c);
     }
     while (stem.contains(QLatin1String(".."))) stem.replace(QLatin1String(".."), QLatin1String("_"));
@@ -64,7 +65,8 @@ QCoro::Task<QString> DefaultSystemShareGateway::createTempImageFile(QByteArray b
 QCoro::Task<std::optional<QString>> DefaultSystemShareGateway::saveImage(QByteArray bytes, QString dialogTitle,
                                                                          QString fileName) {
     const QString suggested = endsWithPng(fileName) ? fileName : fileName + QStringLiteral(".png");
-    const std::optional<QString> chosen = co_await m_dialog->chooseSavePath(dialogTitle, suggested, QStringLiteral("png"));
+    const std::optional<QString> chosen =
+        co_await m_dialog->chooseSavePath(dialogTitle, suggested, QStringLiteral("png"));
     if (!chosen || chosen->trimmed().isEmpty()) co_return std::nullopt;
     const QString path = endsWithPng(*chosen) ? *chosen : *chosen + QStringLiteral(".png");
     // The user confirmed this path (the dialog asks before replacing a file): always write it.
@@ -74,7 +76,8 @@ QCoro::Task<std::optional<QString>> DefaultSystemShareGateway::saveImage(QByteAr
     co_return path;
 }
 
-QCoro::Task<ShareResult> DefaultSystemShareGateway::shareImage(QString path, std::optional<QRectF> origin, QString text) {
+QCoro::Task<ShareResult> DefaultSystemShareGateway::shareImage(QString path, std::optional<QRectF> origin,
+                                                               QString text) {
     QFile source(path);
     if (!source.open(QIODevice::ReadOnly)) {
         throw StateError(QStringLiteral("cannot read %1: %2").arg(path, source.errorString()));

@@ -20,12 +20,14 @@ struct ShareResult {
 class SaveFileDialog {
 public:
     virtual ~SaveFileDialog() = default;
-    virtual QCoro::Task<std::optional<QString>> chooseSavePath(QString title, QString suggestedName, QString extension) = 0;
+    virtual QCoro::Task<std::optional<QString>> chooseSavePath(QString title, QString suggestedName,
+                                                               QString extension) = 0;
 };
 
 class QtSaveFileDialog final : public SaveFileDialog {
 public:
-    QCoro::Task<std::optional<QString>> chooseSavePath(QString title, QString suggestedName, QString extension) override;
+    QCoro::Task<std::optional<QString>> chooseSavePath(QString title, QString suggestedName,
+                                                       QString extension) override;
 };
 
 // Hands poster images to the system: shared, or saved where the user chooses.

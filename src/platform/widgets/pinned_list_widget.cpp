@@ -13,7 +13,8 @@ QJsonObject PinnedWidgetTodoItem::toJson() const {
     return QJsonObject{{QStringLiteral("t"), title}, {QStringLiteral("d"), done}};
 }
 
-QList<PinnedWidgetTodoItem> PinnedWidgetContent::items(const QList<Todo> &activeTodos, const QList<Todo> &completedTodos) {
+QList<PinnedWidgetTodoItem> PinnedWidgetContent::items(const QList<Todo> &activeTodos,
+                                                       const QList<Todo> &completedTodos) {
     QList<PinnedWidgetTodoItem> rows;
     const auto fill = [&rows](const QList<Todo> &todos, bool done) {
         for (const Todo &todo : todos) {
@@ -33,7 +34,9 @@ PinnedListWidgetBridge &PinnedListWidgetBridge::instance() {
     return *bridge;
 }
 
-void PinnedListWidgetBridge::setInstance(std::shared_ptr<PinnedListWidgetBridge> bridge) { sharedBridge() = std::move(bridge); }
+void PinnedListWidgetBridge::setInstance(std::shared_ptr<PinnedListWidgetBridge> bridge) {
+    sharedBridge() = std::move(bridge);
+}
 
 std::optional<QString> PinnedListWidgetBridge::listIdFromUri(const QUrl &uri) {
     if (uri.isEmpty() || !uri.isValid()) return std::nullopt;

@@ -44,7 +44,8 @@ public:
 class AppReviewControllerTest : public ::testing::Test {
 protected:
     AppReviewControllerTest() {
-        controller = std::make_unique<AppReviewController>([this] { return focusBusy; }, preferences, gateway, packageInfo, clock);
+        controller = std::make_unique<AppReviewController>([this] { return focusBusy; }, preferences, gateway,
+                                                           packageInfo, clock);
         QObject::connect(controller.get(), &AppReviewController::changed, [this] { ++notifications; });
     }
 

@@ -13,7 +13,8 @@ namespace {
 
 Instant kNow() { return Instant::fromLocalFields(2025, 3, 10, 12, 0, 0); }
 
-Todo archivedTodo(const QString &id, std::optional<Instant> archivedAt, Instant updatedAt = kNow().addSeconds(-86400 * 3)) {
+Todo archivedTodo(const QString &id, std::optional<Instant> archivedAt,
+                  Instant updatedAt = kNow().addSeconds(-86400 * 3)) {
     Todo t;
     t.id = id;
     t.title = QStringLiteral("Archived ") + id;

@@ -34,10 +34,10 @@ QtObject {
     readonly property bool loaded: templates.isLoaded
 })",
                       QUrl(QStringLiteral("qrc:/ControllersTest.qml")));
-    std::unique_ptr<QObject> view(component.createWithInitialProperties(
-        {{QStringLiteral("todos"), QVariant::fromValue(&todos)},
-         {QStringLiteral("archive"), QVariant::fromValue(&archive)},
-         {QStringLiteral("templates"), QVariant::fromValue(&templates)}}));
+    std::unique_ptr<QObject> view(
+        component.createWithInitialProperties({{QStringLiteral("todos"), QVariant::fromValue(&todos)},
+                                               {QStringLiteral("archive"), QVariant::fromValue(&archive)},
+                                               {QStringLiteral("templates"), QVariant::fromValue(&templates)}}));
     ASSERT_TRUE(view) << component.errorString().toStdString();
 
     todos.create({.title = QStringLiteral("  ")});

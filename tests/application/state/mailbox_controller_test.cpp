@@ -78,9 +78,11 @@ protected:
 }  // namespace
 
 TEST_F(MailboxControllerTest, LoadsTheGuestFirstAndOtherOwnersOnSwitch) {
-    runTask(MailLocalStore(preferences).save(QStringLiteral("u1"), MailboxData().receiveAll({serverMail(QStringLiteral("a"), 1)})));
-    runTask(MailLocalStore(preferences).save(MailboxController::kGuestOwnerId,
-                                             MailboxData().receiveAll({serverMail(QStringLiteral("g"), 1)})));
+    runTask(MailLocalStore(preferences)
+                .save(QStringLiteral("u1"), MailboxData().receiveAll({serverMail(QStringLiteral("a"), 1)})));
+    runTask(
+        MailLocalStore(preferences)
+            .save(MailboxController::kGuestOwnerId, MailboxData().receiveAll({serverMail(QStringLiteral("g"), 1)})));
     EXPECT_EQ(controller->ownerId(), QStringLiteral("__guest__"));
     EXPECT_FALSE(controller->isLoaded());
 
@@ -104,11 +106,11 @@ TEST_F(MailboxControllerTest, ChangesThatChangeNothingNeitherNotifyNorSave) {
     notifications = 0;
     const auto writes = preferences->writesIssued();
 
-    runTask(controller->markRead(QStringLiteral("a")));               // already read
-    runTask(controller->markRead(QStringLiteral("zz")));              // unknown
-    runTask(controller->markAllRead());                               // all read
+    runTask(controller->markRead(QStringLiteral("a")));   // already read
+    runTask(controller->markRead(QStringLiteral("zz")));  // unknown
+    runTask(controller->markAllRead());                   // all read
     EXPECT_EQ(runTask(controller->deleteMails({QStringLiteral("zz")})), 0);
-    runTask(controller->markRead(QStringLiteral("a"), false));        // this one changes
+    runTask(controller->markRead(QStringLiteral("a"), false));  // this one changes
     runTask(controller->markRead(QStringLiteral("a"), false));
     EXPECT_EQ(notifications, 1);
     EXPECT_EQ(preferences->writesIssued(), writes + 1);
@@ -116,8 +118,8 @@ TEST_F(MailboxControllerTest, ChangesThatChangeNothingNeitherNotifyNorSave) {
 }
 
 TEST_F(MailboxControllerTest, QuickChangesAreSavedInOrderUnderTheOwnerOfEachChange) {
-    seed(QStringLiteral("u1"), {serverMail(QStringLiteral("a"), 1), serverMail(QStringLiteral("b"), 2),
-                                serverMail(QStringLiteral("c"), 3)});
+    seed(QStringLiteral("u1"),
+         {serverMail(QStringLiteral("a"), 1), serverMail(QStringLiteral("b"), 2), serverMail(QStringLiteral("c"), 3)});
     runTask(controller->switchOwner(QStringLiteral("u1")));
 
     // Three changes without waiting, then an owner switch before any save has finished.

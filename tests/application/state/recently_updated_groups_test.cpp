@@ -1,6 +1,7 @@
 #include "application/state/recently_updated_groups.h"
 #include "application/state/todo_controller.h"
 #include "core/clock.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -21,12 +22,6 @@ Todo todo(const char *id, std::int64_t createdMinutesAgo, std::int64_t updatedMi
     t.status = status;
     return t;
 }
-
-QStringList ids(const QList<Todo> &todos) {
-    QStringList out;
-    for (const Todo &t : todos) out << t.id;
-    return out;
-}
 }  // namespace
 
 TEST(RecentlyUpdatedGroups, SortsEachTodoIntoItsFirstMatchingGroup) {
@@ -46,12 +41,12 @@ TEST(RecentlyUpdatedGroups, SortsEachTodoIntoItsFirstMatchingGroup) {
     withTombstone[7].deletedAt = kNow();
 
     const auto g = RecentlyUpdatedGroups::group(withTombstone, kNow(), std::chrono::minutes(120));
-    EXPECT_EQ(ids(g.completed), QStringList{"createdAndDone"});
-    EXPECT_EQ(ids(g.created), (QStringList{"createdAtCutoff", "fresh"}));  // older first
-    EXPECT_EQ(ids(g.updated), (QStringList{"oldDoneTouched", "reopened", "atCutoff", "doneWithoutFirst"}));
+    EXPECT_EQ(idsOf(g.completed), QStringList{"createdAndDone"});
+    EXPECT_EQ(idsOf(g.created), (QStringList{"createdAtCutoff", "fresh"}));  // older first
+    EXPECT_EQ(idsOf(g.updated), (QStringList{"oldDoneTouched", "reopened", "atCutoff", "doneWithoutFirst"}));
     EXPECT_EQ(g.allTodos().size(), 7);
-    EXPECT_EQ(ids(g.allTodos()).first(), QStringLiteral("createdAtCutoff"));
-    EXPECT_EQ(ids(g.allTodos()).last(), QStringLiteral("createdAndDone"));
+    EXPECT_EQ(idsOf(g.allTodos()).first(), QStringLiteral("createdAtCutoff"));
+    EXPECT_EQ(idsOf(g.allTodos()).last(), QStringLiteral("createdAndDone"));
     // Completed todos in created or updated do not count as remaining.
     EXPECT_EQ(g.activeRemaining(), 4);
 }
@@ -63,7 +58,8 @@ TEST(RecentlyUpdatedGroups, WindowsAndViewOrder) {
     };
     QList<Todo> todos = {todo("a", 20, 20), todo("b", 200, 200), todo("c", 2000, 100, 1000, TodoStatus::completed),
                          todo("d", 9000, 9000, 9000, TodoStatus::completed)};
-    for (const Case &c : QList<Case>{{30, 1, 0, 0}, {120, 1, 1, 0}, {360, 2, 1, 0}, {1440, 2, 0, 1}, {10080, 2, 0, 2}}) {
+    for (const Case &c :
+         QList<Case>{{30, 1, 0, 0}, {120, 1, 1, 0}, {360, 2, 1, 0}, {1440, 2, 0, 1}, {10080, 2, 0, 2}}) {
         SCOPED_TRACE(c.minutes);
         const auto g = RecentlyUpdatedGroups::group(todos, kNow(), std::chrono::minutes(c.minutes));
         EXPECT_EQ(g.created.size(), c.created);
@@ -78,7 +74,8 @@ TEST(RecentlyUpdatedGroups, WindowsAndViewOrder) {
     // Each group in view order: importance first.
     todos = {todo("plain", 5, 5), todo("important", 6, 6)};
     todos[1].backgroundColorId = QStringLiteral("5");
-    EXPECT_EQ(ids(RecentlyUpdatedGroups::group(todos, kNow(), std::chrono::minutes(30)).created), (QStringList{"important", "plain"}));
+    EXPECT_EQ(idsOf(RecentlyUpdatedGroups::group(todos, kNow(), std::chrono::minutes(30)).created),
+              (QStringList{"important", "plain"}));
 }
 
 TEST(RecentlyUpdatedGroups, ControllerUsesItsClock) {

@@ -65,8 +65,11 @@ protected:
                bool waitForStatus = true) {
         c = std::make_unique<SettingsController>(store, clock);
         const QString url = emulator.url();
-        c->setBackendConfigProvider([url](AccountRegion) { return SyncBackendConfig{u"pocketbase"_s, url, {}, {}, {}}; });
-        c->setRegionSources(std::make_shared<FixedLanguages>(languages), std::make_shared<FixedStorefront>(storeCountry));
+        c->setBackendConfigProvider([url](AccountRegion) {
+            return SyncBackendConfig{u"pocketbase"_s, url, {}, {}, {}};
+        });
+        c->setRegionSources(std::make_shared<FixedLanguages>(languages),
+                            std::make_shared<FixedStorefront>(storeCountry));
         weChat->setUrlLauncher(launcher);
         c->setWeChatSignInService(weChat);
         c->setOnAccountRegionChanged([this] { ++regionCallbacks; });
@@ -90,8 +93,8 @@ protected:
     std::shared_ptr<PreferenceStore> store = PreferenceStore::inMemory();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(Instant::fromUtcFields(2025, 3, 7, 9, 0, 0));
     std::shared_ptr<RecordingLauncher> launcher = std::make_shared<RecordingLauncher>();
-    std::shared_ptr<WeChatSignInService> weChat =
-        std::make_shared<WeChatSignInService>(WeChatAuthConfig{u"wx0123"_s, u"open.weixin.qq.com"_s, u"quillmere.app"_s});
+    std::shared_ptr<WeChatSignInService> weChat = std::make_shared<WeChatSignInService>(
+        WeChatAuthConfig{u"wx0123"_s, u"open.weixin.qq.com"_s, u"quillmere.app"_s});
     std::unique_ptr<SettingsController> c;
     int notifications = 0;
     int regionCallbacks = 0;
@@ -132,7 +135,8 @@ TEST_F(SettingsAccount, RegionRuleTable) {
         if (k.chosen) store->setBool(Keys::accountRegionChosen, *k.chosen);
         if (k.stored) store->setString(Keys::accountRegion, *k.stored);
         const QString session = uR"({"token":"t","model":null})"_s;
-        if (k.bothSessions || k.session == china) runTask(credentials->write(sessionKey(build_settings::kPocketBaseUrlChina), session));
+        if (k.bothSessions || k.session == china)
+            runTask(credentials->write(sessionKey(build_settings::kPocketBaseUrlChina), session));
         if (k.bothSessions || k.session == intl)
             runTask(credentials->write(sessionKey(build_settings::kPocketBaseUrlInternational), session));
         start(k.languages, k.country);
@@ -175,7 +179,8 @@ TEST_F(SettingsAccount, PasswordSignInRefreshesProfileUnderTheBusyFlag) {
 TEST_F(SettingsAccount, FailuresResetTheBusyFlagAndKeepTheFields) {
     emulator.addUser(u"new@example.com"_s, u"password1"_s, {}, false);
     start();
-    EXPECT_THROW(runTask(c->signInWithPassword(u"new@example.com"_s, u"password1"_s)), PocketBaseEmailNotVerifiedException);
+    EXPECT_THROW(runTask(c->signInWithPassword(u"new@example.com"_s, u"password1"_s)),
+                 PocketBaseEmailNotVerifiedException);
     EXPECT_FALSE(c->isSyncAuthenticating());
     EXPECT_FALSE(c->isSignedIn());
     EXPECT_EQ(appErrorOf([&] { runTask(c->signInWithPassword(u"bad"_s, u"x"_s)); }), AppErrorCode::authInvalidEmail);

@@ -133,8 +133,9 @@ TEST_F(SettingsLists, PasscodesAndThePinnedList) {
     // Neither a hash nor the clear flag keeps the hash; the clear flag beats a given hash.
     ASSERT_TRUE(c->saveCategory("work", "A2", "", {.previousId = QString("legacy_A")}));
     EXPECT_EQ(c->categories()[0].passwordHash, hash);
-    ASSERT_TRUE(c->saveCategory("work", "A2", "",
-                                {.previousId = QString("legacy_A"), .passwordHash = QString("x"), .clearPasswordHash = true}));
+    ASSERT_TRUE(
+        c->saveCategory("work", "A2", "",
+                        {.previousId = QString("legacy_A"), .passwordHash = QString("x"), .clearPasswordHash = true}));
     EXPECT_FALSE(c->categories()[0].passwordHash.has_value());
 
     // Editing a list that no longer exists changes nothing but the error key.
@@ -207,12 +208,9 @@ TEST_F(SettingsLists, Reordering) {
         bool ok;
         QStringList names;
     } cases[] = {
-        {0, 2, true, {"B", "A", "C", "X", " "}},
-        {2, 0, true, {"C", "A", "B", "X", " "}},
-        {0, 3, true, {"B", "C", "A", "X", " "}},
-        {0, 1, true, {"A", " ", "B", "X", "C"}},  // no move: nothing changes
-        {0, 4, false, {"A", " ", "B", "X", "C"}},
-        {-1, 0, false, {"A", " ", "B", "X", "C"}},
+        {0, 2, true, {"B", "A", "C", "X", " "}},  {2, 0, true, {"C", "A", "B", "X", " "}},
+        {0, 3, true, {"B", "C", "A", "X", " "}},  {0, 1, true, {"A", " ", "B", "X", "C"}},  // no move: nothing changes
+        {0, 4, false, {"A", " ", "B", "X", "C"}}, {-1, 0, false, {"A", " ", "B", "X", "C"}},
         {3, 0, false, {"A", " ", "B", "X", "C"}},
     };
     for (const auto &k : cases) {
@@ -327,8 +325,10 @@ TEST_F(SettingsLists, Helpers) {
     EXPECT_EQ(h, "03ac674216f3e15c761ee1a5e255f067953623c8b388b4459e13f978d7c846f4");
     EXPECT_EQ(hashCategoryPassword(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
     // UTF-8 bytes of "密码".
-    EXPECT_EQ(hashCategoryPassword(QStringLiteral("密码")),
-              QString::fromLatin1(QCryptographicHash::hash(QByteArray("\xe5\xaf\x86\xe7\xa0\x81"), QCryptographicHash::Sha256).toHex()));
+    EXPECT_EQ(
+        hashCategoryPassword(QStringLiteral("密码")),
+        QString::fromLatin1(
+            QCryptographicHash::hash(QByteArray("\xe5\xaf\x86\xe7\xa0\x81"), QCryptographicHash::Sha256).toHex()));
 
     const auto merged = mergeProposedTodoCategories({list("a", "A")}, "code", {"A", "  A ", " ", "B", "B"});
     EXPECT_EQ(merged.ids, (QStringList{"a", "a", "pending_todo_cat:B", "pending_todo_cat:B"}));

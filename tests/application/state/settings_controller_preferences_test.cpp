@@ -186,7 +186,8 @@ TEST_F(SettingsPreferences, CustomSchemeWithoutStoredSeedsUsesTheDefaultSeeds) {
 TEST_F(SettingsPreferences, InitialSeedsFollowThePresetInForce) {
     store->setString(Keys::colorScheme, "sakura");
     start();
-    EXPECT_EQ(c->initialSeedsForCustomEditor(), AppPaletteSeeds::fromPalette(AppPalette::forId(AppColorSchemeId::sakura)));
+    EXPECT_EQ(c->initialSeedsForCustomEditor(),
+              AppPaletteSeeds::fromPalette(AppPalette::forId(AppColorSchemeId::sakura)));
 }
 
 TEST_F(SettingsPreferences, LanguageRule) {
@@ -220,9 +221,9 @@ TEST_F(SettingsPreferences, LanguageRule) {
 
 TEST_F(SettingsPreferences, RecentlyUpdatedWindowNormalisation) {
     const std::pair<std::optional<std::int64_t>, int> cases[] = {
-        {std::nullopt, 120}, {30, 30},       {45, 30},   {46, 60},      {90, 60},         {100000, 10080},
-        {0, 30},             {-5, 30},       {240, 120}, {241, 360},    {10080, 10080},   {2880, 1440},
-        {INT64_MAX, 10080},  {INT64_MIN, 30}};
+        {std::nullopt, 120}, {30, 30},     {45, 30},           {46, 60},       {90, 60},
+        {100000, 10080},     {0, 30},      {-5, 30},           {240, 120},     {241, 360},
+        {10080, 10080},      {2880, 1440}, {INT64_MAX, 10080}, {INT64_MIN, 30}};
     for (const auto &[minutes, expected] : cases) {
         EXPECT_EQ(SettingsController::normalizeRecentlyUpdatedWindowMinutes(minutes), expected)
             << (minutes ? *minutes : -1);
@@ -325,24 +326,45 @@ TEST_F(SettingsPreferences, PlainSettersWriteTheirKeyAndNotify) {
     SettingsController *s = c.get();
     auto storedBool = [&](const QString &key, bool v) { return [=, this] { return store->getBool(key) == v; }; };
     const std::vector<Case> cases = {
-        {"reduceMotion", [=] { s->setReduceMotion(true); }, Keys::reduceMotion, storedBool(Keys::reduceMotion, true), [=] { return s->reduceMotion(); }},
-        {"ambientSound", [=] { s->setAmbientSound(true); }, Keys::ambientSound, storedBool(Keys::ambientSound, true), [=] { return s->ambientSound(); }},
-        {"companionOverlay", [=] { s->setShowsCompanionOverlay(false); }, Keys::companionOverlay, storedBool(Keys::companionOverlay, false), [=] { return !s->showsCompanionOverlay(); }},
-        {"notifications", [=] { s->setNotificationsEnabled(true); }, Keys::notifications, storedBool(Keys::notifications, true), [=] { return s->notificationsEnabled(); }},
-        {"resultNotifications", [=] { s->setTobbinResultNotifications(false); }, Keys::tobbinResultNotifications, storedBool(Keys::tobbinResultNotifications, false), [=] { return !s->tobbinResultNotifications(); }},
-        {"expandSubtasks", [=] { s->setExpandTodoSubtasks(true); }, Keys::expandTodoSubtasks, storedBool(Keys::expandTodoSubtasks, true), [=] { return s->expandTodoSubtasks(); }},
-        {"mutterings", [=] { s->setTobbinMutteringsEnabled(false); }, Keys::tobbinMutteringsEnabled, storedBool(Keys::tobbinMutteringsEnabled, false), [=] { return !s->tobbinMutteringsEnabled(); }},
-        {"autoMinimize", [=] { s->setAutoMinimizeOnFocusStart(true); }, Keys::autoMinimize, storedBool(Keys::autoMinimize, true), [=] { return s->autoMinimizeOnFocusStart(); }},
-        {"workerSetupHint", [=] { s->setHideTobbinWorkerSetupHint(); }, Keys::hideTobbinWorkerSetupHint, storedBool(Keys::hideTobbinWorkerSetupHint, true), [=] { return s->hideTobbinWorkerSetupHint(); }},
-        {"localOnlyHint", [=] { s->setHideLocalOnlySyncHint(); }, Keys::hideLocalOnlySyncHint, storedBool(Keys::hideLocalOnlySyncHint, true), [=] { return s->hideLocalOnlySyncHint(); }},
-        {"skipDeleteConfirm", [=] { s->setSkipTodoDeleteConfirm(); }, Keys::skipTodoDeleteConfirm, storedBool(Keys::skipTodoDeleteConfirm, true), [=] { return s->skipTodoDeleteConfirm(); }},
-        {"setupPromptAnswered", [=] { s->setWorkerSetupPromptAnswered(); }, Keys::workerSetupPromptAnswered, storedBool(Keys::workerSetupPromptAnswered, true), [=] { return s->workerSetupPromptAnswered(); }},
-        {"introTips", [=] { s->setHideTobbinIntroTips(); }, Keys::hideTobbinIntroTips, storedBool(Keys::hideTobbinIntroTips, true), [=] { return s->hideTobbinIntroTips(); }},
-        {"dispatchGuide", [=] { s->setTobbinDispatchGuideAnswered(); }, Keys::tobbinDispatchGuideAnswered, storedBool(Keys::tobbinDispatchGuideAnswered, true), [=] { return s->tobbinDispatchGuideAnswered(); }},
-        {"autoColdArchive", [=] { s->setAutoColdArchiveEnabled(false); }, Keys::autoColdArchiveEnabled, storedBool(Keys::autoColdArchiveEnabled, false), [=] { return !s->autoColdArchiveEnabled(); }},
-        {"syncInterval", [=] { s->setSyncIntervalMinutes(30); }, Keys::syncIntervalMinutes, [this] { return store->getInt(Keys::syncIntervalMinutes) == 30; }, [=] { return s->syncIntervalMinutes() == 30; }},
-        {"language", [=] { s->setLanguage(AppLanguage::english); }, Keys::language, [this] { return store->getString(Keys::language) == "en"; }, [=] { return s->language() == AppLanguage::english && s->languageChosen(); }},
-        {"usagePreference", [=] { s->setTobbinUsagePreference(TobbinUsagePreference::record); }, Keys::tobbinUsagePreference, [this] { return store->getString(Keys::tobbinUsagePreference) == "record"; }, [=] { return s->tobbinUsagePreference() == TobbinUsagePreference::record; }},
+        {"reduceMotion", [=] { s->setReduceMotion(true); }, Keys::reduceMotion, storedBool(Keys::reduceMotion, true),
+         [=] { return s->reduceMotion(); }},
+        {"ambientSound", [=] { s->setAmbientSound(true); }, Keys::ambientSound, storedBool(Keys::ambientSound, true),
+         [=] { return s->ambientSound(); }},
+        {"companionOverlay", [=] { s->setShowsCompanionOverlay(false); }, Keys::companionOverlay,
+         storedBool(Keys::companionOverlay, false), [=] { return !s->showsCompanionOverlay(); }},
+        {"notifications", [=] { s->setNotificationsEnabled(true); }, Keys::notifications,
+         storedBool(Keys::notifications, true), [=] { return s->notificationsEnabled(); }},
+        {"resultNotifications", [=] { s->setTobbinResultNotifications(false); }, Keys::tobbinResultNotifications,
+         storedBool(Keys::tobbinResultNotifications, false), [=] { return !s->tobbinResultNotifications(); }},
+        {"expandSubtasks", [=] { s->setExpandTodoSubtasks(true); }, Keys::expandTodoSubtasks,
+         storedBool(Keys::expandTodoSubtasks, true), [=] { return s->expandTodoSubtasks(); }},
+        {"mutterings", [=] { s->setTobbinMutteringsEnabled(false); }, Keys::tobbinMutteringsEnabled,
+         storedBool(Keys::tobbinMutteringsEnabled, false), [=] { return !s->tobbinMutteringsEnabled(); }},
+        {"autoMinimize", [=] { s->setAutoMinimizeOnFocusStart(true); }, Keys::autoMinimize,
+         storedBool(Keys::autoMinimize, true), [=] { return s->autoMinimizeOnFocusStart(); }},
+        {"workerSetupHint", [=] { s->setHideTobbinWorkerSetupHint(); }, Keys::hideTobbinWorkerSetupHint,
+         storedBool(Keys::hideTobbinWorkerSetupHint, true), [=] { return s->hideTobbinWorkerSetupHint(); }},
+        {"localOnlyHint", [=] { s->setHideLocalOnlySyncHint(); }, Keys::hideLocalOnlySyncHint,
+         storedBool(Keys::hideLocalOnlySyncHint, true), [=] { return s->hideLocalOnlySyncHint(); }},
+        {"skipDeleteConfirm", [=] { s->setSkipTodoDeleteConfirm(); }, Keys::skipTodoDeleteConfirm,
+         storedBool(Keys::skipTodoDeleteConfirm, true), [=] { return s->skipTodoDeleteConfirm(); }},
+        {"setupPromptAnswered", [=] { s->setWorkerSetupPromptAnswered(); }, Keys::workerSetupPromptAnswered,
+         storedBool(Keys::workerSetupPromptAnswered, true), [=] { return s->workerSetupPromptAnswered(); }},
+        {"introTips", [=] { s->setHideTobbinIntroTips(); }, Keys::hideTobbinIntroTips,
+         storedBool(Keys::hideTobbinIntroTips, true), [=] { return s->hideTobbinIntroTips(); }},
+        {"dispatchGuide", [=] { s->setTobbinDispatchGuideAnswered(); }, Keys::tobbinDispatchGuideAnswered,
+         storedBool(Keys::tobbinDispatchGuideAnswered, true), [=] { return s->tobbinDispatchGuideAnswered(); }},
+        {"autoColdArchive", [=] { s->setAutoColdArchiveEnabled(false); }, Keys::autoColdArchiveEnabled,
+         storedBool(Keys::autoColdArchiveEnabled, false), [=] { return !s->autoColdArchiveEnabled(); }},
+        {"syncInterval", [=] { s->setSyncIntervalMinutes(30); }, Keys::syncIntervalMinutes,
+         [this] { return store->getInt(Keys::syncIntervalMinutes) == 30; },
+         [=] { return s->syncIntervalMinutes() == 30; }},
+        {"language", [=] { s->setLanguage(AppLanguage::english); }, Keys::language,
+         [this] { return store->getString(Keys::language) == "en"; },
+         [=] { return s->language() == AppLanguage::english && s->languageChosen(); }},
+        {"usagePreference", [=] { s->setTobbinUsagePreference(TobbinUsagePreference::record); },
+         Keys::tobbinUsagePreference, [this] { return store->getString(Keys::tobbinUsagePreference) == "record"; },
+         [=] { return s->tobbinUsagePreference() == TobbinUsagePreference::record; }},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);

@@ -84,8 +84,8 @@ TEST_F(SettingsWorkers, AddingAndEditingAWorker) {
     EXPECT_FALSE(c->tobbinWorkers()[0].enabled);
     EXPECT_EQ(c->tobbinWorkers()[0].agentProvider, TobbinAgentProvider::cursorAgent);
     EXPECT_EQ(c->tobbinWorkers()[0].updatedAt, clock->nowUtc());
-    ASSERT_TRUE(c->upsertTobbinWorker({.clearWorkspacePath = true, .id = w.id, .name = "Builder 2",
-                                       .workspacePath = QString("/ignored")}));
+    ASSERT_TRUE(c->upsertTobbinWorker(
+        {.clearWorkspacePath = true, .id = w.id, .name = "Builder 2", .workspacePath = QString("/ignored")}));
     EXPECT_FALSE(c->tobbinWorkers()[0].workspacePath.has_value());
     EXPECT_FALSE(c->tobbinWorkers()[0].workspaceLabel.has_value());
     EXPECT_EQ(c->tobbinWorkerById(" " + w.id)->name, "Builder 2");
@@ -366,7 +366,7 @@ TEST_F(SettingsWorkers, RefreshProbesLocalWorkersWithinTheBound) {
     const TobbinWorker slow = add("Slow", QString("/slow"));
     const TobbinWorker gone = add("Gone", QString(" /gone "));
     const TobbinWorker fine = add("Fine", QString("/fine"));
-    add("Elsewhere");                           // no path here: not probed
+    add("Elsewhere");                              // no path here: not probed
     add("Disabled", QString("/disabled"), false);  // not probed
     reader->delays.insert("/slow", 700ms);
     reader->snapshots.insert("/slow", snapshotAgo(2, {"t"}));

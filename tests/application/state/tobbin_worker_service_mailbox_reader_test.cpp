@@ -21,7 +21,8 @@ using SettingsWorkerStatusFromMailbox = SettingsFixture;
 
 TEST_F(SettingsWorkerStatusFromMailbox, RefreshReadsRealWorkspacesThroughTheWorkerService) {
     start();
-    c->setMailboxReader(std::make_shared<TobbinWorkerServiceMailboxReader>(std::make_shared<TobbinWorkerService>(clock)));
+    c->setMailboxReader(
+        std::make_shared<TobbinWorkerServiceMailboxReader>(std::make_shared<TobbinWorkerService>(clock)));
     const QString busy = dir.filePath("busy");
     const QString quiet = dir.filePath("quiet");
     ASSERT_TRUE(c->upsertTobbinWorker({.name = "Busy", .workspacePath = busy}));

@@ -77,10 +77,11 @@ TEST_F(TodoControllerTest, CreateAppliesDefaults) {
     EXPECT_FALSE(controller.lastErrorKey());
 
     // Several lists: the primary first; a user group is kept.
-    const auto multi = controller.create({.title = QStringLiteral("b"),
-                                          .categoryId = QStringLiteral("L1"),
-                                          .categoryIds = {QStringLiteral("L2"), QStringLiteral("L1"), QStringLiteral(" L3 ")},
-                                          .groupId = QStringLiteral(" group_9 ")});
+    const auto multi =
+        controller.create({.title = QStringLiteral("b"),
+                           .categoryId = QStringLiteral("L1"),
+                           .categoryIds = {QStringLiteral("L2"), QStringLiteral("L1"), QStringLiteral(" L3 ")},
+                           .groupId = QStringLiteral(" group_9 ")});
     ASSERT_TRUE(multi);
     EXPECT_EQ(multi->categoryIds, (QStringList{QStringLiteral("L1"), QStringLiteral("L2"), QStringLiteral("L3")}));
     EXPECT_EQ(multi->groupId, QStringLiteral("group_9"));
@@ -146,7 +147,9 @@ TEST_F(TodoControllerTest, UpdatePomodorosAndMissingTodo) {
                                      {1, {}, std::nullopt},
                                      {12, {}, std::nullopt}}) {
         SCOPED_TRACE(c.pomodoros);
-        EXPECT_EQ(controller.update(t, {.title = QStringLiteral("t"), .note = c.note, .estimatedPomodoros = c.pomodoros}), !c.key);
+        EXPECT_EQ(
+            controller.update(t, {.title = QStringLiteral("t"), .note = c.note, .estimatedPomodoros = c.pomodoros}),
+            !c.key);
         EXPECT_EQ(controller.lastErrorKey(), c.key);
     }
     EXPECT_EQ(stored(t).estimatedPomodoros, 12);
@@ -163,10 +166,10 @@ TEST_F(TodoControllerTest, UpdatePomodorosAndMissingTodo) {
 
 TEST_F(TodoControllerTest, UpdateWritesFieldsAndShowsTheBadgeAgain) {
     const Todo t = make(QStringLiteral("t"), {.note = QStringLiteral("n"),
-                                                .backgroundColorId = QStringLiteral("sage"),
-                                                .plannedDate = kStart(),
-                                                .reminderAt = kStart(),
-                                                .groupId = QStringLiteral("group_x")});
+                                              .backgroundColorId = QStringLiteral("sage"),
+                                              .plannedDate = kStart(),
+                                              .reminderAt = kStart(),
+                                              .groupId = QStringLiteral("group_x")});
     controller.clearNewBadge(t);
     EXPECT_FALSE(controller.isNewBadgeVisible(stored(t)));
     clock->advanceSeconds(5);
@@ -209,8 +212,7 @@ TEST_F(TodoControllerTest, ColourNormalisation) {
 }
 
 TEST_F(TodoControllerTest, SortOrderFollowsTheHighestIncludingTombstones) {
-    restore({record(QStringLiteral("a"), [](Todo &t) { t.sortOrder = 4; }),
-             record(QStringLiteral("b"), [](Todo &t) {
+    restore({record(QStringLiteral("a"), [](Todo &t) { t.sortOrder = 4; }), record(QStringLiteral("b"), [](Todo &t) {
                  t.sortOrder = 9;
                  t.deletedAt = kStart();
              })});
@@ -228,10 +230,11 @@ TEST_F(TodoControllerTest, TombstonesAreSkippedByEveryView) {
         t.updatedAt = kStart();
     };
     restore({record(QStringLiteral("open"), live),
-             record(QStringLiteral("gone"), [&](Todo &t) {
-                 live(t);
-                 t.deletedAt = kStart();
-             }),
+             record(QStringLiteral("gone"),
+                    [&](Todo &t) {
+                        live(t);
+                        t.deletedAt = kStart();
+                    }),
              record(QStringLiteral("goneDone"), [&](Todo &t) {
                  live(t);
                  t.status = TodoStatus::completed;
@@ -247,7 +250,8 @@ TEST_F(TodoControllerTest, TombstonesAreSkippedByEveryView) {
     EXPECT_EQ(controller.categoryIds(), QStringList{QStringLiteral("L")});
     EXPECT_EQ(controller.countInCategory(QStringLiteral("L")), 1);
     EXPECT_EQ(controller.countInCategory(QStringLiteral("Only")), 0);
-    EXPECT_EQ(ids(controller.recentlyUpdatedGroups(std::chrono::minutes(120)).allTodos()), QStringList{QStringLiteral("open")});
+    EXPECT_EQ(ids(controller.recentlyUpdatedGroups(std::chrono::minutes(120)).allTodos()),
+              QStringList{QStringLiteral("open")});
     EXPECT_EQ(controller.tobbinQueueEntries().size(), 1);
     EXPECT_EQ(ids(controller.tobbinClaimableFor(QStringLiteral("w"))), QStringList{QStringLiteral("open")});
     // ...but the whole list and the look-up keep them.
@@ -258,22 +262,25 @@ TEST_F(TodoControllerTest, TombstonesAreSkippedByEveryView) {
 TEST_F(TodoControllerTest, ViewFilterAndOrder) {
     restore({record(QStringLiteral("low"), [](Todo &t) { t.backgroundColorId = QStringLiteral("1"); }),
              record(QStringLiteral("none2"), [](Todo &t) { t.sortOrder = 2; }),
-             record(QStringLiteral("none1b"), [](Todo &t) {
-                 t.sortOrder = 1;
-                 t.createdAt = kStart();
-             }),
+             record(QStringLiteral("none1b"),
+                    [](Todo &t) {
+                        t.sortOrder = 1;
+                        t.createdAt = kStart();
+                    }),
              record(QStringLiteral("none1a"), [](Todo &t) { t.sortOrder = 1; }),
-             record(QStringLiteral("top"), [](Todo &t) {
-                 t.backgroundColorId = QStringLiteral("5");
-                 t.sortOrder = 7;
-                 t.categoryIds = {kDefaultCategoryId, QStringLiteral("Side")};
-                 t.plannedDate = Instant::fromLocalFields(2025, 3, 10, 23, 59);
-             }),
+             record(QStringLiteral("top"),
+                    [](Todo &t) {
+                        t.backgroundColorId = QStringLiteral("5");
+                        t.sortOrder = 7;
+                        t.categoryIds = {kDefaultCategoryId, QStringLiteral("Side")};
+                        t.plannedDate = Instant::fromLocalFields(2025, 3, 10, 23, 59);
+                    }),
              record(QStringLiteral("orphan"), [](Todo &t) { t.categoryId = QStringLiteral("deleted_list"); }),
-             record(QStringLiteral("inprog"), [](Todo &t) {
-                 t.status = TodoStatus::inProgress;
-                 t.plannedDate = Instant::fromLocalFields(2025, 3, 11);
-             }),
+             record(QStringLiteral("inprog"),
+                    [](Todo &t) {
+                        t.status = TodoStatus::inProgress;
+                        t.plannedDate = Instant::fromLocalFields(2025, 3, 11);
+                    }),
              record(QStringLiteral("done"), [](Todo &t) { t.status = TodoStatus::completed; }),
              record(QStringLiteral("archived"), [](Todo &t) { t.status = TodoStatus::archived; })});
     EXPECT_EQ(ids(controller.activeTodos()),
@@ -283,9 +290,10 @@ TEST_F(TodoControllerTest, ViewFilterAndOrder) {
     EXPECT_EQ(ids(controller.activeTodos({.minImportance = 5})), QStringList{"top"});
     EXPECT_EQ(ids(controller.activeTodos({.onlyToday = true})), QStringList{"top"});
     // The orphan test replaces the list, today and importance tests.
-    EXPECT_EQ(ids(controller.activeTodos({.categoryId = QStringLiteral("x"),
-                                          .minImportance = 5,
-                                          .orphanOutsideCategoryIds = QSet<QString>{kDefaultCategoryId, QStringLiteral("Side")}})),
+    EXPECT_EQ(ids(controller.activeTodos(
+                  {.categoryId = QStringLiteral("x"),
+                   .minImportance = 5,
+                   .orphanOutsideCategoryIds = QSet<QString>{kDefaultCategoryId, QStringLiteral("Side")}})),
               QStringList{"orphan"});
     EXPECT_EQ(ids(controller.completedInList()), QStringList{"done"});
     EXPECT_EQ(controller.listProgress(), (TodoProgress{1, 8}));
@@ -301,10 +309,11 @@ TEST_F(TodoControllerTest, SupervisorProgressCountsFinishedOpenTodos) {
         };
     };
     restore({record(QStringLiteral("a"), task("succeeded")), record(QStringLiteral("b"), task("running")),
-             record(QStringLiteral("c"), [&](Todo &t) {
-                 task("completed")(t);
-                 t.status = TodoStatus::completed;
-             }),
+             record(QStringLiteral("c"),
+                    [&](Todo &t) {
+                        task("completed")(t);
+                        t.status = TodoStatus::completed;
+                    }),
              record(QStringLiteral("d"), [](Todo &t) { t.tobbinExecutionStatus = QStringLiteral("completed"); })});
     EXPECT_EQ(controller.listProgress({.isTobbinTask = true}), (TodoProgress{2, 3}));
     EXPECT_EQ(controller.listProgress({.isTobbinTask = false}), (TodoProgress{0, 1}));
@@ -355,15 +364,16 @@ TEST_F(TodoControllerTest, CompletingAQueuedSupervisorTodoByHand) {
         reported << t;
         throw std::runtime_error("listener trouble stays out of the controller");
     });
-    restore({record(QStringLiteral("q"), [](Todo &t) {
-                 t.isTobbinTask = true;
-                 t.tobbinExecutionStatus = QStringLiteral("queued");
-                 t.tobbinPaused = true;
-                 t.tobbinResumeAvailable = true;
-                 t.tobbinInterruptRequestedAt = kStart();
-                 t.tobbinInterruptResult = QStringLiteral("interrupted");
-                 t.tobbinSteerNote = QStringLiteral("note");
-             }),
+    restore({record(QStringLiteral("q"),
+                    [](Todo &t) {
+                        t.isTobbinTask = true;
+                        t.tobbinExecutionStatus = QStringLiteral("queued");
+                        t.tobbinPaused = true;
+                        t.tobbinResumeAvailable = true;
+                        t.tobbinInterruptRequestedAt = kStart();
+                        t.tobbinInterruptResult = QStringLiteral("interrupted");
+                        t.tobbinSteerNote = QStringLiteral("note");
+                    }),
              record(QStringLiteral("plain"))});
     controller.toggleCompleted(record(QStringLiteral("q")));
     const Todo q = controller.todoById(QStringLiteral("q")).value();
@@ -444,9 +454,9 @@ TEST_F(TodoControllerTest, ReorderRules) {
     struct Case {
         const char *name;
         qsizetype from, to;
-        QStringList order;                // empty: nothing happens
+        QStringList order;  // empty: nothing happens
         QString moved;
-        std::optional<QString> colour;    // of the moved todo afterwards
+        std::optional<QString> colour;  // of the moved todo afterwards
     };
     const QList<Case> cases = {
         {"same index", 1, 1, {}, {}, {}},
@@ -511,10 +521,11 @@ TEST_F(TodoControllerTest, ReorderIntoGroup) {
 
 TEST_F(TodoControllerTest, ClearGroupIdAndMigrateReferences) {
     restore({record("a", [](Todo &t) { t.groupId = QStringLiteral("g1"); }),
-             record("b", [](Todo &t) {
-                 t.groupId = QStringLiteral("g1");
-                 t.deletedAt = kStart();
-             }),
+             record("b",
+                    [](Todo &t) {
+                        t.groupId = QStringLiteral("g1");
+                        t.deletedAt = kStart();
+                    }),
              record("c", [](Todo &t) { t.groupId = QStringLiteral("g2"); })});
     controller.clearGroupId(QStringLiteral("group_default"));
     controller.clearGroupId(QStringLiteral("  "));
@@ -665,14 +676,16 @@ TEST_F(TodoControllerTest, RestoredArchiveTodoGetsANewIdSoItSyncsAgain) {
 
     // Never completed: back as pending.
     restore({});
-    const Todo fromArchive = neverDone.copyWith({.status = TodoStatus::archived, .archivedAt = kStart(), .deletedAt = kStart()});
+    const Todo fromArchive =
+        neverDone.copyWith({.status = TodoStatus::archived, .archivedAt = kStart(), .deletedAt = kStart()});
     const Todo pending = controller.restoreFromColdArchive(fromArchive);
     EXPECT_EQ(pending.status, TodoStatus::pending);
     EXPECT_FALSE(pending.deletedAt);
 
     // A stale copy under the old id is replaced in place and its record deleted on the server.
     restore({record("x"), record("old")});
-    const Todo replaced = controller.restoreFromColdArchive(record("old", [](Todo &t) { t.status = TodoStatus::archived; }));
+    const Todo replaced =
+        controller.restoreFromColdArchive(record("old", [](Todo &t) { t.status = TodoStatus::archived; }));
     EXPECT_EQ(ids(controller.todos()), (QStringList{"x", replaced.id}));
     EXPECT_FALSE(controller.todoById("old"));
     EXPECT_EQ(controller.dirtyIds(), QStringList{replaced.id});

@@ -12,8 +12,13 @@ Instant kEarlier() { return kStart().addSeconds(-600); }
 QString chars(int n, QChar c = u'x') { return QString(n, c); }
 
 TobbinExecutionRun run(const QString &conversation, const QString &summary) {
-    return TobbinExecutionRun{conversation, QStringLiteral("s-") + conversation, QStringLiteral("completed"), summary,
-                              Instant::fromUtcFields(2025, 3, 10, 1), std::nullopt, QStringLiteral("codex")};
+    return TobbinExecutionRun{conversation,
+                              QStringLiteral("s-") + conversation,
+                              QStringLiteral("completed"),
+                              summary,
+                              Instant::fromUtcFields(2025, 3, 10, 1),
+                              std::nullopt,
+                              QStringLiteral("codex")};
 }
 
 class TodoControllerTobbinTest : public ::testing::Test {
@@ -54,7 +59,8 @@ TEST_F(TodoControllerTobbinTest, SucceededCompletesTheExecutionNotTheTodo) {
         t.tobbinSteerNote = QStringLiteral("more tests");
         t.subtasks = {{"a", "one", false}, {"b", "two", false}};
     })});
-    controller.setExecutionState("t", "succeeded", QStringLiteral("  Done.  "), {.report = QStringLiteral(" # Report ")});
+    controller.setExecutionState("t", "succeeded", QStringLiteral("  Done.  "),
+                                 {.report = QStringLiteral(" # Report ")});
     Todo t = get("t");
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(t.status, TodoStatus::pending);
@@ -105,8 +111,16 @@ TEST_F(TodoControllerTobbinTest, ExecutionStateTransitions) {
         {"failed", "running", "failed", {}, "failed", true, false, kStart(), false, false},
         {"lost", "running", "requiresAttention", {}, "requiresAttention", true, false, kStart(), false, false},
         {"result end time", "running", "failed", {.endedAt = given}, "failed", true, false, given, false, false},
-        {"interrupted", "running", "interrupted", {.endedAt = given, .interruptStage = QStringLiteral("agent")},
-         "queued", true, false, given, true, false},
+        {"interrupted",
+         "running",
+         "interrupted",
+         {.endedAt = given, .interruptStage = QStringLiteral("agent")},
+         "queued",
+         true,
+         false,
+         given,
+         true,
+         false},
         {"unknown text stays as given", "running", "weird", {}, "weird", true, false, kEarlier(), false, false},
     };
     for (const Case &c : cases) {
@@ -127,7 +141,8 @@ TEST_F(TodoControllerTobbinTest, ExecutionStateTransitions) {
         const Todo t = get("t");
         EXPECT_EQ(t.tobbinExecutionStatus, c.stored);
         EXPECT_EQ(t.tobbinPaused, c.paused);
-        EXPECT_EQ(t.tobbinExecutionStartedAt, c.startedNow ? clock->now() : (hadStart ? std::optional(kEarlier()) : std::nullopt));
+        EXPECT_EQ(t.tobbinExecutionStartedAt,
+                  c.startedNow ? clock->now() : (hadStart ? std::optional(kEarlier()) : std::nullopt));
         EXPECT_EQ(t.tobbinExecutionEndedAt, c.endedAt);
         EXPECT_EQ(t.tobbinQueuedAt, c.queuedNow ? clock->now() : kEarlier());
         EXPECT_EQ(t.tobbinSteerNote.has_value(), c.steerKept);
@@ -164,10 +179,13 @@ TEST_F(TodoControllerTobbinTest, SummaryReportRunsAndTarget) {
         t.tobbinTargetWorkerId = QStringLiteral("w1");
         t.tobbinTargetSystemPrompt = QStringLiteral("prompt");
     })});
-    const QString summary = QStringLiteral("  ") + chars(499) + QStringLiteral("ab") + chars(99, u'y') + QStringLiteral("\n");
-    const QString report = QStringLiteral("\t") + chars(19999) + QStringLiteral("bc") + chars(4999, u'z') + QStringLiteral("  ");
-    controller.setExecutionState("t", "running", summary,
-                                 {.report = report, .appendRun = run("c1", "again"), .targetWorkerName = QStringLiteral("Desk")});
+    const QString summary =
+        QStringLiteral("  ") + chars(499) + QStringLiteral("ab") + chars(99, u'y') + QStringLiteral("\n");
+    const QString report =
+        QStringLiteral("\t") + chars(19999) + QStringLiteral("bc") + chars(4999, u'z') + QStringLiteral("  ");
+    controller.setExecutionState(
+        "t", "running", summary,
+        {.report = report, .appendRun = run("c1", "again"), .targetWorkerName = QStringLiteral("Desk")});
     Todo t = get("t");
     EXPECT_EQ(t.tobbinExecutionSummary, chars(499) + QStringLiteral("a"));
     EXPECT_EQ(t.tobbinExecutionReport, chars(19999) + QStringLiteral("b"));
@@ -178,7 +196,8 @@ TEST_F(TodoControllerTobbinTest, SummaryReportRunsAndTarget) {
     EXPECT_EQ(t.tobbinTargetWorkerName, QStringLiteral("Desk"));
 
     // An empty summary is stored as empty text; clearTarget beats given values.
-    controller.setExecutionState("t", "queued", QStringLiteral("   "), {.targetWorkerId = QStringLiteral("w2"), .clearTarget = true});
+    controller.setExecutionState("t", "queued", QStringLiteral("   "),
+                                 {.targetWorkerId = QStringLiteral("w2"), .clearTarget = true});
     t = get("t");
     EXPECT_EQ(t.tobbinExecutionSummary, QString());
     EXPECT_FALSE(t.tobbinTargetWorkerId);
@@ -197,29 +216,35 @@ TEST_F(TodoControllerTobbinTest, ClaimOrderAndQueueEntries) {
     };
     const Instant ten = Instant::fromLocalFields(2025, 3, 10, 10, 0);
     const Instant nine = Instant::fromLocalFields(2025, 3, 10, 9, 0);
-    restore({task("o2", queued(2, ten)), task("o1", queued(1, ten)), task("ten", queued(0, ten)), task("nine", queued(0, nine)),
-             task("mine", queued(0, ten, QStringLiteral(" w1 "))), task("theirs", queued(0, nine, QStringLiteral("w2"))),
+    restore({task("o2", queued(2, ten)), task("o1", queued(1, ten)), task("ten", queued(0, ten)),
+             task("nine", queued(0, nine)), task("mine", queued(0, ten, QStringLiteral(" w1 "))),
+             task("theirs", queued(0, nine, QStringLiteral("w2"))),
              task("blank", queued(0, std::nullopt, QStringLiteral("  "))),
-             task("paused", [&](Todo &t) {
-                 queued(1, nine)(t);
-                 t.tobbinPaused = true;
-             }),
-             task("interrupt", [&](Todo &t) {
-                 queued(1, nine)(t);
-                 t.tobbinInterruptRequestedAt = kStart();
-             }),
-             task("done", [&](Todo &t) {
-                 queued(1, nine)(t);
-                 t.status = TodoStatus::completed;
-             }),
-             task("deleted", [&](Todo &t) {
-                 queued(1, nine)(t);
-                 t.deletedAt = kStart();
-             }),
-             task("plain", [&](Todo &t) {
-                 queued(1, nine)(t);
-                 t.isTobbinTask = false;
-             }),
+             task("paused",
+                  [&](Todo &t) {
+                      queued(1, nine)(t);
+                      t.tobbinPaused = true;
+                  }),
+             task("interrupt",
+                  [&](Todo &t) {
+                      queued(1, nine)(t);
+                      t.tobbinInterruptRequestedAt = kStart();
+                  }),
+             task("done",
+                  [&](Todo &t) {
+                      queued(1, nine)(t);
+                      t.status = TodoStatus::completed;
+                  }),
+             task("deleted",
+                  [&](Todo &t) {
+                      queued(1, nine)(t);
+                      t.deletedAt = kStart();
+                  }),
+             task("plain",
+                  [&](Todo &t) {
+                      queued(1, nine)(t);
+                      t.isTobbinTask = false;
+                  }),
              task("running", [](Todo &t) { t.tobbinExecutionStatus = QStringLiteral("running"); })});
     EXPECT_EQ(ids(controller.tobbinClaimableFor("w1")), (QStringList{"mine", "o1", "o2", "nine", "ten", "blank"}));
     EXPECT_EQ(ids(controller.tobbinClaimableFor("  ")), (QStringList{"o1", "o2", "nine", "ten", "blank"}));
@@ -260,8 +285,12 @@ TEST_F(TodoControllerTobbinTest, UserOperationsApplyOnlyInTheirState) {
     const Op front = [](TodoController &c, const Todo &t) { return c.setTobbinQueueOrder(t); };
     const Op interrupt = [](TodoController &c, const Todo &t) { return c.requestTobbinInterrupt(t); };
     const Op unresponsive = [](TodoController &c, const Todo &t) { return c.markTobbinInterruptUnresponsive(t); };
-    const Op steer = [](TodoController &c, const Todo &t) { return c.requestTobbinSteer(t, QStringLiteral("  add docs ")); };
-    const Op blankSteer = [](TodoController &c, const Todo &t) { return c.requestTobbinSteer(t, QStringLiteral("   ")); };
+    const Op steer = [](TodoController &c, const Todo &t) {
+        return c.requestTobbinSteer(t, QStringLiteral("  add docs "));
+    };
+    const Op blankSteer = [](TodoController &c, const Todo &t) {
+        return c.requestTobbinSteer(t, QStringLiteral("   "));
+    };
     const Op clearSteer = [](TodoController &c, const Todo &t) { return c.clearTobbinSteerRequest(t); };
     const Op requeue = [](TodoController &c, const Todo &t) { return c.requeueTobbinTodo(t, false); };
     const Instant now = kStart();
@@ -276,16 +305,22 @@ TEST_F(TodoControllerTobbinTest, UserOperationsApplyOnlyInTheirState) {
          }},
         {"release a running task", release, both(status("running"), targeted), false, {}},
         {"release a finished execution", release, both(status("succeeded"), targeted), false, {}},
-        {"release a completed todo", release, both(targeted, [](Todo &t) { t.status = TodoStatus::completed; }), false, {}},
+        {"release a completed todo",
+         release,
+         both(targeted, [](Todo &t) { t.status = TodoStatus::completed; }),
+         false,
+         {}},
         {"release without target", release, status("queued"), false, {}},
         {"release a plain todo", release, both(targeted, notTobbin), false, {}},
-        {"stop a queued task", stop, both(status("queued"), [](Todo &t) {
-             t.tobbinQueueOrder = 1;
-             t.tobbinExecutionEndedAt = kEarlier();
-             t.tobbinPaused = true;
-             t.tobbinResumeAvailable = true;
-             t.tobbinSteerNote = QStringLiteral("n");
-         }),
+        {"stop a queued task", stop,
+         both(status("queued"),
+              [](Todo &t) {
+                  t.tobbinQueueOrder = 1;
+                  t.tobbinExecutionEndedAt = kEarlier();
+                  t.tobbinPaused = true;
+                  t.tobbinResumeAvailable = true;
+                  t.tobbinSteerNote = QStringLiteral("n");
+              }),
          true,
          [](const Todo &t) {
              EXPECT_EQ(t.tobbinExecutionStatus, QStringLiteral("waiting"));
@@ -297,7 +332,8 @@ TEST_F(TodoControllerTobbinTest, UserOperationsApplyOnlyInTheirState) {
              EXPECT_EQ(t.tobbinQueueOrder, 0);
          }},
         {"stop a running task", stop, status("running"), false, {}},
-        {"unpause", unpause, [](Todo &t) { t.tobbinPaused = true; }, true, [](const Todo &t) { EXPECT_FALSE(t.tobbinPaused); }},
+        {"unpause", unpause, [](Todo &t) { t.tobbinPaused = true; }, true,
+         [](const Todo &t) { EXPECT_FALSE(t.tobbinPaused); }},
         {"unpause an unpaused task", unpause, status("queued"), false, {}},
         {"front of the queue", front, status("queued"), true, [](const Todo &t) { EXPECT_EQ(t.tobbinQueueOrder, 1); }},
         {"already at the front", front, [](Todo &t) { t.tobbinQueueOrder = 1; }, false, {}},
@@ -307,19 +343,28 @@ TEST_F(TodoControllerTobbinTest, UserOperationsApplyOnlyInTheirState) {
              EXPECT_EQ(t.tobbinInterruptResult, QStringLiteral("requested"));
              EXPECT_EQ(t.tobbinExecutionSummary, TodoController::kInterruptRequestedSummary);
          }},
-        {"interrupt twice", interrupt, both(status("running"), [](Todo &t) { t.tobbinInterruptRequestedAt = kEarlier(); }), false, {}},
+        {"interrupt twice",
+         interrupt,
+         both(status("running"), [](Todo &t) { t.tobbinInterruptRequestedAt = kEarlier(); }),
+         false,
+         {}},
         {"interrupt a queued task", interrupt, status("queued"), false, {}},
         {"interrupt compares the text", interrupt, status("Running"), false, {}},
-        {"unresponsive", unresponsive, both(status("running"), [](Todo &t) { t.tobbinInterruptRequestedAt = kEarlier(); }), true,
+        {"unresponsive", unresponsive,
+         both(status("running"), [](Todo &t) { t.tobbinInterruptRequestedAt = kEarlier(); }), true,
          [](const Todo &t) {
              EXPECT_EQ(t.tobbinInterruptResult, QStringLiteral("workerUnresponsive"));
              EXPECT_EQ(t.tobbinExecutionSummary, TodoController::kWorkerUnresponsiveSummary);
          }},
-        {"unresponsive once", unresponsive, both(status("running"), [](Todo &t) {
-             t.tobbinInterruptRequestedAt = kEarlier();
-             t.tobbinInterruptResult = QStringLiteral("workerUnresponsive");
-         }),
-         false, {}},
+        {"unresponsive once",
+         unresponsive,
+         both(status("running"),
+              [](Todo &t) {
+                  t.tobbinInterruptRequestedAt = kEarlier();
+                  t.tobbinInterruptResult = QStringLiteral("workerUnresponsive");
+              }),
+         false,
+         {}},
         {"unresponsive without a request", unresponsive, status("running"), false, {}},
         {"steer a running task", steer, status("running"), true,
          [now](const Todo &t) {
@@ -335,11 +380,13 @@ TEST_F(TodoControllerTobbinTest, UserOperationsApplyOnlyInTheirState) {
              EXPECT_FALSE(t.tobbinSteerRequestedAt);
          }},
         {"clear an empty steer", clearSteer, [](Todo &t) { t.tobbinSteerNote = QString(); }, false, {}},
-        {"requeue anything", requeue, both(status("failed"), [](Todo &t) {
-             t.tobbinQueueOrder = 4;
-             t.tobbinExecutionEndedAt = kEarlier();
-             t.tobbinPaused = true;
-         }),
+        {"requeue anything", requeue,
+         both(status("failed"),
+              [](Todo &t) {
+                  t.tobbinQueueOrder = 4;
+                  t.tobbinExecutionEndedAt = kEarlier();
+                  t.tobbinPaused = true;
+              }),
          true,
          [now](const Todo &t) {
              EXPECT_EQ(t.tobbinExecutionStatus, QStringLiteral("queued"));

@@ -37,7 +37,9 @@ protected:
     QSignalSpy spy{&controller, &TodoUserTemplateController::changed};
     int syncRequests = 0;
 
-    void SetUp() override { controller.setOnTemplatesChanged([this] { ++syncRequests; }); }
+    void SetUp() override {
+        controller.setOnTemplatesChanged([this] { ++syncRequests; });
+    }
     QList<TodoUserTemplate> storedTemplates() { return TodoUserTemplateLocalStore(prefs, clock).loadNow(); }
 };
 
@@ -63,9 +65,9 @@ TEST_F(TemplateControllerTest, AddFromTodos) {
     // Two at once get distinct ids, in the given order, before the older ones.
     runTask(controller.replaceTemplates(tpls(1)));
     spy.clear();
-    const int added = runTask(controller.addFromTodos(
-        {titled(QStringLiteral(" First "), {{"s", " step ", false}, {"b", "  ", false}}), titled(QStringLiteral(" ")),
-         titled(QStringLiteral("Second"))}));
+    const int added = runTask(
+        controller.addFromTodos({titled(QStringLiteral(" First "), {{"s", " step ", false}, {"b", "  ", false}}),
+                                 titled(QStringLiteral(" ")), titled(QStringLiteral("Second"))}));
     EXPECT_EQ(added, 2);
     const auto list = controller.templates();
     ASSERT_EQ(list.size(), 3);

@@ -75,24 +75,36 @@ void expectSameBackup(const AppDataBackup &a, const AppDataBackup &b) {
     EXPECT_EQ(a.syncIntervalMinutes, b.syncIntervalMinutes);
 }
 
-QByteArray withTodos(const QByteArray &rest) {
-    return "{\"format\":\"quillmere.backup\",\"todos\":[]," + rest + "}";
-}
+QByteArray withTodos(const QByteArray &rest) { return "{\"format\":\"quillmere.backup\",\"todos\":[]," + rest + "}"; }
 
 }  // namespace
 
 TEST(AppDataBackup, FileRoundTripsWithKeysInOrder) {
     const AppDataBackup b = fullBackup();
     const QByteArray bytes = b.toJsonBytes();
-    EXPECT_TRUE(bytes.startsWith("{\n  \"format\": \"quillmere.backup\",\n  \"version\": 1,\n  \"exportedAt\": "
-                                 "\"2025-03-07T09:05:03.042Z\",\n  \"todos\": [\n    {\n"))
+    EXPECT_TRUE(
+        bytes.startsWith("{\n  \"format\": \"quillmere.backup\",\n  \"version\": 1,\n  \"exportedAt\": "
+                         "\"2025-03-07T09:05:03.042Z\",\n  \"todos\": [\n    {\n"))
         << bytes.left(160).toStdString();
     const qsizetype settingsAt = bytes.indexOf("\"settings\": {");
     ASSERT_GT(settingsAt, bytes.indexOf("\"categories\": ["));
     const QByteArray settings = bytes.mid(settingsAt);
-    const char *order[] = {"language", "colorSchemeId", "customPalette", "pageBackground", "ink", "accent", "highlight",
-                           "reduceMotion", "fontFamilyId", "customFontFamily", "fontScale", "ambientSound",
-                           "showsCompanionOverlay", "notificationsEnabled", "autoMinimizeOnFocusStart", "syncIntervalMinutes"};
+    const char *order[] = {"language",
+                           "colorSchemeId",
+                           "customPalette",
+                           "pageBackground",
+                           "ink",
+                           "accent",
+                           "highlight",
+                           "reduceMotion",
+                           "fontFamilyId",
+                           "customFontFamily",
+                           "fontScale",
+                           "ambientSound",
+                           "showsCompanionOverlay",
+                           "notificationsEnabled",
+                           "autoMinimizeOnFocusStart",
+                           "syncIntervalMinutes"};
     qsizetype last = 0;
     for (const char *key : order) {
         const qsizetype at = settings.indexOf(QByteArray("\"") + key + "\":");
@@ -157,7 +169,7 @@ TEST(AppDataBackup, DocumentAndTodoRules) {
     EXPECT_EQ(refusal(R"({"todos":null})"), missingTodos);
     EXPECT_EQ(refusal("[]"), notAnObject);
     EXPECT_EQ(refusal("\"text\""), notAnObject);
-    EXPECT_THROW(readBytes("{\"todos\": ["), FormatError);                   // not JSON
+    EXPECT_THROW(readBytes("{\"todos\": ["), FormatError);                      // not JSON
     EXPECT_THROW(readBytes("{\"todos\":[],\"x\":\"\xC3\x28\"}"), FormatError);  // not UTF-8
 
     const Todo valid = sampleTodo(u"1"_s, 1);
@@ -231,12 +243,14 @@ TEST(AppDataBackup, MergeTodosByUpdateTimeAndDeletion) {
     // The same instant written as UTC counts as the same time.
     const Todo cSameInstantUtc = todo("c", 2, t0.toUtc(), false).copyWith({.title = u"utc"_s});
 
-    const QList<Todo> merged =
-        AppDataBackup::mergeTodos({a, b, c}, {aDeletedSameTime, bRestoredSameTime, cOlderDeleted, d, dLater, cSameInstantUtc});
+    const QList<Todo> merged = AppDataBackup::mergeTodos(
+        {a, b, c}, {aDeletedSameTime, bRestoredSameTime, cOlderDeleted, d, dLater, cSameInstantUtc});
     QStringList order;
     for (const Todo &t : merged) order << t.id;
     EXPECT_EQ(order, (QStringList{u"b"_s, u"c"_s, u"a"_s, u"d"_s}));  // by sortOrder
-    auto find = [&](const QString &id) { return *std::find_if(merged.begin(), merged.end(), [&](const Todo &t) { return t.id == id; }); };
+    auto find = [&](const QString &id) {
+        return *std::find_if(merged.begin(), merged.end(), [&](const Todo &t) { return t.id == id; });
+    };
     EXPECT_EQ(find(u"a"_s), aDeletedSameTime);  // tie: only the imported copy is deleted
     EXPECT_EQ(find(u"b"_s), b);                 // tie: only the current copy is deleted
     EXPECT_EQ(find(u"c"_s), c);                 // older import loses even when deleted; equal time keeps current

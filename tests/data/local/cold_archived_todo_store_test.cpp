@@ -87,8 +87,9 @@ TEST_F(ColdArchiveStoreTest, SaveWritesTheDocumentAndLoadReadsItBack) {
     runTask(store.save(u" u1"_s, todos));
     const QString path = store.filePathFor(u"u1"_s);
     const QByteArray bytes = readAll(path);
-    EXPECT_TRUE(bytes.startsWith("{\n  \"version\": 1,\n  \"ownerId\": \" u1\",\n  \"updatedAt\": "
-                                 "\"2025-03-07T09:05:03.042Z\",\n  \"todos\": [\n    {\n      \"id\": "))
+    EXPECT_TRUE(
+        bytes.startsWith("{\n  \"version\": 1,\n  \"ownerId\": \" u1\",\n  \"updatedAt\": "
+                         "\"2025-03-07T09:05:03.042Z\",\n  \"todos\": [\n    {\n      \"id\": "))
         << bytes.left(200).toStdString();
     EXPECT_EQ(runTask(store.load(u"u1"_s)), todos);
     EXPECT_EQ(otherEntries(u"u1.json"_s), QStringList{});  // no temporary file left behind
@@ -141,9 +142,8 @@ TEST_F(ColdArchiveStoreTest, UnreadableFileIsStillPresentAfterTheNextSave) {
     QByteArray noTitle = sampleTodo(u"1"_s).toJsonBytes();
     noTitle.replace("\"title\":", "\"name\":");
     const QByteArray unreadable[] = {
-        "{\"version\":1,\"todos\":[{\"id\":", // cut off mid-write by an older version
-        "[1,2,3]",
-        "{\"todos\":[" + noTitle + "]}",
+        "{\"version\":1,\"todos\":[{\"id\":",  // cut off mid-write by an older version
+        "[1,2,3]", "{\"todos\":[" + noTitle + "]}",
         "\xEF\xBB\xBF{\"todos\":[]}",  // a byte-order mark
     };
     int round = 0;

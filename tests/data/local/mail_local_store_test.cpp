@@ -48,11 +48,12 @@ TEST(MailLocalStore, EmptyMailboxRemovesTheKeyButTombstonesKeepIt) {
 
 TEST(MailLocalStore, UnreadableMailboxLoadsEmptyAndSurvivesTheNextSave) {
     const QStringList damaged = {
-        QStringLiteral("{\"messages\":[{\"id\":\"a\""),   // cut off
-        QStringLiteral("[]"),                               // not an object
+        QStringLiteral("{\"messages\":[{\"id\":\"a\""),  // cut off
+        QStringLiteral("[]"),                            // not an object
         QStringLiteral("\"text\""),
         QStringLiteral(R"({"messages":"none"})"),
-        QStringLiteral(R"({"messages":[{"id":"a","createdAt":"2025-01-01T00:00:00Z","title":"kept"},{"id":"b","title":"no time"}]})"),
+        QStringLiteral(
+            R"({"messages":[{"id":"a","createdAt":"2025-01-01T00:00:00Z","title":"kept"},{"id":"b","title":"no time"}]})"),
     };
     for (const QString &text : damaged) {
         auto prefs = PreferenceStore::inMemory();

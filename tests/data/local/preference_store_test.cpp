@@ -91,8 +91,10 @@ void breakTable(const QString &path, bool broken) {
         db.setDatabaseName(path);
         ASSERT_TRUE(db.open());
         QSqlQuery q(db);
-        ASSERT_TRUE(q.exec(broken ? QStringLiteral("DROP TABLE prefs")
-                                  : QStringLiteral("CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)")));
+        ASSERT_TRUE(q.exec(
+            broken
+                ? QStringLiteral("DROP TABLE prefs")
+                : QStringLiteral("CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)")));
         db.close();
     }
     QSqlDatabase::removeDatabase(name);
@@ -113,7 +115,11 @@ TEST(PreferenceStore, FlushFailsWhileAWriteIsNotOnDiskAndEveryStorePassesItOn) {
     AppReviewLocalStore review(prefs);
     TodoUserTemplateLocalStore templates(prefs);
     const std::pair<const char *, std::function<void()>> saves[] = {
-        {"preference", [&] { prefs->setInt("n", 1); runTask(prefs->flush()); }},
+        {"preference",
+         [&] {
+             prefs->setInt("n", 1);
+             runTask(prefs->flush());
+         }},
         {"todos", [&] { runTask(todos.save(sampleTodos(2))); }},
         {"mail", [&] { runTask(mail.save(QStringLiteral("owner"), MailboxData({}, {QStringLiteral("m1")}))); }},
         {"review", [&] { runTask(review.markRated()); }},

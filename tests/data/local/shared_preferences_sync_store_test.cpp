@@ -42,7 +42,8 @@ TEST_F(SyncStoreTest, FreshStoreIsEmptyAndSaveRecordReplacesInPlace) {
     EXPECT_EQ(prefs->getString(SharedPreferencesSyncStore::kOutboxKey), QStringLiteral("[]"));
 
     // A value written to the preference store by anyone else is what the next read sees.
-    prefs->setString(SharedPreferencesSyncStore::kRecordsKey, QString::fromUtf8(encodeSyncRecords({rec(QStringLiteral("z"), 9)})));
+    prefs->setString(SharedPreferencesSyncStore::kRecordsKey,
+                     QString::fromUtf8(encodeSyncRecords({rec(QStringLiteral("z"), 9)})));
     EXPECT_EQ(runTask(store->readRecords()), QList<SyncRecord>{rec(QStringLiteral("z"), 9)});
 }
 
@@ -69,7 +70,8 @@ TEST_F(SyncStoreTest, UnreadableValuesAreKeptAsideAndRaiseOneRequeueRequest) {
     EXPECT_TRUE(runTask(store->readOutbox()).isEmpty());
     EXPECT_EQ(log.warnings(QStringLiteral("quillmere.sync")).filter(QStringLiteral("could not be read")).size(), 2);
     const QString suffix = QStringLiteral(".unreadable.2025-03-07T09:05:08.042Z");
-    EXPECT_EQ(prefs->getString(SharedPreferencesSyncStore::kRecordsKey + suffix), QStringLiteral("[{\"entityType\":1}"));
+    EXPECT_EQ(prefs->getString(SharedPreferencesSyncStore::kRecordsKey + suffix),
+              QStringLiteral("[{\"entityType\":1}"));
     EXPECT_EQ(prefs->getString(SharedPreferencesSyncStore::kOutboxKey + suffix), QStringLiteral("{}"));
     // Records are rebuilt from a full pull: the cursor is dropped with them.
     EXPECT_FALSE(runTask(store->readCursor()).has_value());

@@ -53,9 +53,10 @@ TEST(TodoLocalStore, SurvivesARestartOnSqlite) {
 TEST(TodoLocalStore, UnreadableTextFailsTheLoadAndSurvivesTheNextSave) {
     const QString good = QString::fromUtf8(sampleTodos(1).first().toJsonBytes());
     const QString unreadable[] = {
-        u"{\"id\":\"1\"}"_s,                                     // an object, not a list
-        u"[{\"id\":\"1\",\"title\":\"t\""_s,                     // cut off
-        u"["_s + QString(good).replace(u"\"status\":\"completed\""_s, u"\"status\":\"nope\""_s) + u"]"_s,  // rejected todo
+        u"{\"id\":\"1\"}"_s,                  // an object, not a list
+        u"[{\"id\":\"1\",\"title\":\"t\""_s,  // cut off
+        u"["_s + QString(good).replace(u"\"status\":\"completed\""_s, u"\"status\":\"nope\""_s) +
+            u"]"_s,  // rejected todo
         u""_s,
     };
     for (const QString &text : unreadable) {

@@ -27,7 +27,8 @@ TEST(TodoUserTemplateLocalStore, SavesAndLoadsInOrderOnARealFile) {
 }
 
 TEST(TodoUserTemplateLocalStore, LoadsEmptyForMissingEmptyOrNull) {
-    for (const std::optional<QString> &stored : {std::optional<QString>(), std::optional<QString>(""), std::optional<QString>("null")}) {
+    for (const std::optional<QString> &stored :
+         {std::optional<QString>(), std::optional<QString>(""), std::optional<QString>("null")}) {
         auto prefs = PreferenceStore::inMemory();
         if (stored) prefs->setString(TodoUserTemplateLocalStore::kKey, *stored);
         TodoUserTemplateLocalStore store(prefs);
@@ -47,10 +48,10 @@ TEST(TodoUserTemplateLocalStore, DropsTemplatesWithoutATitle) {
 
 TEST(TodoUserTemplateLocalStore, UnreadableValueLoadsEmptyAndSurvivesTheNextSave) {
     const QStringList damaged = {
-        QStringLiteral(R"([{"id":"a","title":"A"},3])"),          // one bad element empties the list
+        QStringLiteral(R"([{"id":"a","title":"A"},3])"),  // one bad element empties the list
         QStringLiteral(R"([{"id":"a","title":"A"},null])"),
-        QStringLiteral(R"({"templates":[]})"),                     // not an array
-        QStringLiteral(R"([{"id":"a","title":["x"]}])"),           // a type error inside a template
+        QStringLiteral(R"({"templates":[]})"),            // not an array
+        QStringLiteral(R"([{"id":"a","title":["x"]}])"),  // a type error inside a template
         QStringLiteral("[{\"id\":\"a\",\"title\":\"caf\u00e9 \xF0\x9F\x98\x80\" ..."),  // truncated, non-ASCII
     };
     for (const QString &text : damaged) {

@@ -30,7 +30,8 @@ protected:
 }  // namespace
 
 TEST(SystemMailParsing, ItemsBeforeMailsAndUnusableElementsDropped) {
-    const QJsonArray items{mail(QStringLiteral("a"), QStringLiteral("A")), 42, QJsonObject{{QStringLiteral("title"), QStringLiteral("no id")}},
+    const QJsonArray items{mail(QStringLiteral("a"), QStringLiteral("A")), 42,
+                           QJsonObject{{QStringLiteral("title"), QStringLiteral("no id")}},
                            mail(QStringLiteral("b"), QStringLiteral("B"))};
     const QJsonArray mails{mail(QStringLiteral("m"), QStringLiteral("M"))};
     auto parsed = parseSystemMails(QJsonObject{{QStringLiteral("items"), items}, {QStringLiteral("mails"), mails}});
@@ -51,7 +52,8 @@ TEST_F(SystemMailSourceTest, PullsThroughTheSignedInClient) {
         authorization = r.headers.value("authorization");
         return std::nullopt;
     });
-    emulator.setSystemMailsReply(QJsonObject{{QStringLiteral("items"), QJsonArray{mail(QStringLiteral("a"), QStringLiteral("Hi"))}}});
+    emulator.setSystemMailsReply(
+        QJsonObject{{QStringLiteral("items"), QJsonArray{mail(QStringLiteral("a"), QStringLiteral("Hi"))}}});
     auto s = source();
     const SystemMailPull pulled = runTask(s.pull());
     EXPECT_TRUE(pulled.supported);
@@ -70,7 +72,8 @@ TEST_F(SystemMailSourceTest, NotFoundOrNotImplementedStopsAskingOtherFailuresRai
         emulator.setSystemMailsReply(QJsonObject{}, status);
         auto s = source();
         EXPECT_FALSE(runTask(s.pull()).supported);
-        emulator.setSystemMailsReply(QJsonObject{{QStringLiteral("items"), QJsonArray{mail(QStringLiteral("a"), QStringLiteral("A"))}}});
+        emulator.setSystemMailsReply(
+            QJsonObject{{QStringLiteral("items"), QJsonArray{mail(QStringLiteral("a"), QStringLiteral("A"))}}});
         const int requests = emulator.requestCount();
         const SystemMailPull again = runTask(s.pull());
         EXPECT_FALSE(again.supported);
@@ -83,6 +86,7 @@ TEST_F(SystemMailSourceTest, NotFoundOrNotImplementedStopsAskingOtherFailuresRai
     EXPECT_THROW(runTask(s.pull()), PocketBaseClientError);
     emulator.setSystemMailsReply(QJsonArray{1, 2});
     EXPECT_THROW(runTask(s.pull()), StateError);
-    emulator.setSystemMailsReply(QJsonObject{{QStringLiteral("items"), QJsonArray{mail(QStringLiteral("a"), QStringLiteral("A"))}}});
+    emulator.setSystemMailsReply(
+        QJsonObject{{QStringLiteral("items"), QJsonArray{mail(QStringLiteral("a"), QStringLiteral("A"))}}});
     EXPECT_EQ(runTask(s.pull()).mails.size(), 1);  // after a 500 it asks again
 }

@@ -33,8 +33,10 @@ HttpGetReply reply(int status, const QByteArray &body, const QByteArray &content
 }  // namespace
 
 TEST(TobbinMutteringsRemoteStore, LanguageCodesAndAssets) {
-    for (const char *en : {"en", "EN", "eN"}) EXPECT_EQ(Store::normalizeLanguageCode(QString::fromLatin1(en)), QStringLiteral("en"));
-    for (const char *zh : {"zh", "", "fr", "en_US", "en-GB", " en"}) EXPECT_EQ(Store::normalizeLanguageCode(QString::fromLatin1(zh)), QStringLiteral("zh")) << zh;
+    for (const char *en : {"en", "EN", "eN"})
+        EXPECT_EQ(Store::normalizeLanguageCode(QString::fromLatin1(en)), QStringLiteral("en"));
+    for (const char *zh : {"zh", "", "fr", "en_US", "en-GB", " en"})
+        EXPECT_EQ(Store::normalizeLanguageCode(QString::fromLatin1(zh)), QStringLiteral("zh")) << zh;
     EXPECT_EQ(Store::languageCodeFor(QLocale(QStringLiteral("en_GB"))), QStringLiteral("en"));
     EXPECT_EQ(Store::languageCodeFor(QLocale(QStringLiteral("zh_TW"))), QStringLiteral("zh"));
     EXPECT_EQ(Store::languageCodeFor(QLocale(QStringLiteral("de_DE"))), QStringLiteral("zh"));
@@ -89,22 +91,26 @@ TEST(HttpGetReply, DecodesTheDeclaredCharacterSet) {
     const QList<Case> cases = {
         {utf8, "application/json", QStringLiteral("é")},
         {utf8, "application/problem+json", QStringLiteral("é")},
-        {"\xe9", "text/plain", QStringLiteral("é")},  // no charset and not JSON: Latin-1
-        {"\xe9", "", QStringLiteral("é")},
+        {utf8, "text/plain", QStringLiteral("é")},  // no charset: UTF-8, never Latin-1
+        {utf8, "", QStringLiteral("é")},
+        {"\xe9", "text/html", std::nullopt},
         {utf8, "text/plain; charset=\"UTF-8\"", QStringLiteral("é")},
         {"\xe9", "application/json; charset=ISO-8859-1", QStringLiteral("é")},
         {"\xff", "application/json; charset=utf-8", std::nullopt},
         {utf8, "text/plain; charset=klingon", std::nullopt},
     };
-    for (const Case &c : cases) EXPECT_EQ((HttpGetReply{200, c.body, c.contentType}.text()), c.expected) << c.contentType.constData();
+    for (const Case &c : cases)
+        EXPECT_EQ((HttpGetReply{200, c.body, c.contentType}.text()), c.expected) << c.contentType.constData();
 }
 
 TEST(NetworkHttpGetClient, AnswersAndTimeOutsOnLoopback) {
     QHttpServer server;
     server.route(QStringLiteral("/doc"), [] {
-        return QHttpServerResponse(QByteArrayLiteral("application/json; charset=utf-8"), QByteArrayLiteral(R"({"phrases":["hi"]})"));
+        return QHttpServerResponse(QByteArrayLiteral("application/json; charset=utf-8"),
+                                   QByteArrayLiteral(R"({"phrases":["hi"]})"));
     });
-    server.route(QStringLiteral("/missing"), [] { return QHttpServerResponse(QHttpServerResponder::StatusCode::NotFound); });
+    server.route(QStringLiteral("/missing"),
+                 [] { return QHttpServerResponse(QHttpServerResponder::StatusCode::NotFound); });
     const quint16 port = server.listen(QHostAddress::LocalHost, 0);
     ASSERT_NE(port, 0);
     const QString base = QStringLiteral("http://127.0.0.1:%1").arg(port);

@@ -25,7 +25,9 @@ public:
         expiredOnce = false;
         co_return CloudBaseRefreshResult{std::nullopt, CloudBaseSession{u"tok2"_s, std::nullopt}};
     }
-    QCoro::Task<CloudBaseFunctionResult> callFunction(QString, QJsonObject) override { co_return CloudBaseFunctionResult(); }
+    QCoro::Task<CloudBaseFunctionResult> callFunction(QString, QJsonObject) override {
+        co_return CloudBaseFunctionResult();
+    }
     QCoro::Task<CloudBaseAuthAnswer> getSession() override {
         if (expiredOnce) throw CloudBaseAuthError(u"AuthError"_s, u"ACCESS_TOKEN_EXPIRED"_s, u"expired"_s, 401);
         CloudBaseAuthAnswer a;
@@ -39,8 +41,9 @@ public:
 };
 
 QJsonObject userData(const QJsonObject &meta) {
-    return QJsonObject{{u"session"_s, QJsonObject{{u"user"_s, QJsonObject{{u"id"_s, u"cb1"_s}, {u"email"_s, u"x@privaterelay.appleid.com"_s},
-                                                                           {u"user_metadata"_s, meta}}}}}};
+    return QJsonObject{{u"session"_s, QJsonObject{{u"user"_s, QJsonObject{{u"id"_s, u"cb1"_s},
+                                                                          {u"email"_s, u"x@privaterelay.appleid.com"_s},
+                                                                          {u"user_metadata"_s, meta}}}}}};
 }
 
 class CloudBaseAuth : public ::testing::Test {
@@ -72,7 +75,8 @@ QString stateErrorOf(const std::function<void()> &call) {
 }  // namespace
 
 TEST_F(CloudBaseAuth, ProfileNameFallbacksAndExpiredToken) {
-    app->sessionData = userData(QJsonObject{{u"name"_s, u"  "_s}, {u"nickName"_s, u" Nick "_s}, {u"username"_s, u"u"_s}});
+    app->sessionData =
+        userData(QJsonObject{{u"name"_s, u"  "_s}, {u"nickName"_s, u" Nick "_s}, {u"username"_s, u"u"_s}});
     EXPECT_EQ(runTask(service.currentUserProfile()),
               (SyncUserProfile{u"cb1"_s, u"x@privaterelay.appleid.com"_s, u" Nick "_s}));
     app->sessionData = userData(QJsonObject{{u"name"_s, u""_s}, {u"nickName"_s, u" "_s}, {u"username"_s, u"u"_s}});
@@ -98,12 +102,14 @@ TEST_F(CloudBaseAuth, CodeVerificationAndNickname) {
     CloudBaseAuthAnswer rejected;
     rejected.failed = true;
     std::optional<CloudBaseAuthAnswer> next = rejected;
-    service.setPendingCodeVerifier([&next](QString) -> QCoro::Task<CloudBaseAuthAnswer> { co_return CloudBaseAuthAnswer(*next); });
+    service.setPendingCodeVerifier(
+        [&next](QString) -> QCoro::Task<CloudBaseAuthAnswer> { co_return CloudBaseAuthAnswer(*next); });
     EXPECT_EQ(stateErrorOf([&] { runTask(service.verifyEmailOtp(u"1"_s)); }), u"验证码无效或已过期。"_s);
     next = CloudBaseAuthAnswer();
     EXPECT_EQ(stateErrorOf([&] { runTask(service.verifyEmailOtp(u"1"_s)); }), u"CloudBase 未返回已登录用户。"_s);
     next = verified;
-    EXPECT_EQ(stateErrorOf([&] { runTask(service.verifyEmailOtp(u"1"_s)); }), u"登录成功但会话尚未就绪，请稍后重试同步。"_s);
+    EXPECT_EQ(stateErrorOf([&] { runTask(service.verifyEmailOtp(u"1"_s)); }),
+              u"登录成功但会话尚未就绪，请稍后重试同步。"_s);
     app->sessionData = userData(QJsonObject());
     EXPECT_EQ(runTask(service.verifyEmailOtp(u"1"_s)), u"cb1"_s);
 

@@ -21,7 +21,9 @@ public:
     QList<QJsonObject> calls;
 
     // Copies: QCoro moves from an lvalue given to co_return.
-    QCoro::Task<std::optional<CloudBaseSession>> currentSession() override { co_return std::optional<CloudBaseSession>(session); }
+    QCoro::Task<std::optional<CloudBaseSession>> currentSession() override {
+        co_return std::optional<CloudBaseSession>(session);
+    }
     QCoro::Task<CloudBaseRefreshResult> refreshSession() override {
         ++refreshes;
         co_return CloudBaseRefreshResult(refreshAnswer);
@@ -40,7 +42,9 @@ protected:
         CloudBaseClient::setAppFactory([this](CloudBaseEnvironment env) -> QCoro::Task<std::shared_ptr<CloudBaseApp>> {
             ++created;
             lastEnvironment = env.key();
-            return [](std::shared_ptr<FakeCloudBaseApp> a) -> QCoro::Task<std::shared_ptr<CloudBaseApp>> { co_return a; }(app);
+            return [](std::shared_ptr<FakeCloudBaseApp> a) -> QCoro::Task<std::shared_ptr<CloudBaseApp>> {
+                co_return a;
+            }(app);
         });
     }
     void TearDown() override {
@@ -48,7 +52,8 @@ protected:
         CloudBaseClient::resetShared();
     }
     CloudBaseSyncGateway gateway() {
-        return CloudBaseSyncGateway(CloudBaseClient::forEnvironment({QStringLiteral("env"), QStringLiteral("ap-shanghai"), {}}), clock);
+        return CloudBaseSyncGateway(
+            CloudBaseClient::forEnvironment({QStringLiteral("env"), QStringLiteral("ap-shanghai"), {}}), clock);
     }
 
     std::shared_ptr<FakeCloudBaseApp> app = std::make_shared<FakeCloudBaseApp>();
@@ -76,8 +81,8 @@ TEST(SyncBackendConfig, RegionsDifferOnlyInTheServerAndUnknownKindsArePocketBase
     }
     SyncBackendConfig other = china;
     for (const auto &[name, kind] : {std::pair{QStringLiteral("cloudbase"), SyncBackendKind::cloudbase},
-                                      std::pair{QString(), SyncBackendKind::pocketbase},
-                                      std::pair{QStringLiteral("CloudBase"), SyncBackendKind::pocketbase}}) {
+                                     std::pair{QString(), SyncBackendKind::pocketbase},
+                                     std::pair{QStringLiteral("CloudBase"), SyncBackendKind::pocketbase}}) {
         other.kindName = name;
         EXPECT_EQ(other.kind(), kind) << name.toStdString();
     }
@@ -121,17 +126,27 @@ TEST_F(CloudBaseTest, SessionsNearExpiryAreRefreshedWhateverTheUnit) {
 TEST_F(CloudBaseTest, AnExpiredTokenForcesOneRefreshAndOneRetry) {
     int calls = 0;
     app->onCall = [&](const QString &, const QJsonObject &) {
-        return ++calls == 1 ? CloudBaseFunctionResult{false, QStringLiteral("ACCESS_TOKEN_EXPIRED"), QStringLiteral("expired"), {}}
+        return ++calls == 1 ? CloudBaseFunctionResult{false,
+                                                      QStringLiteral("ACCESS_TOKEN_EXPIRED"),
+                                                      QStringLiteral("expired"),
+                                                      {}}
                             : ok(QJsonObject{});
     };
-    const SyncRecord r{QStringLiteral("todo"), QStringLiteral("1"), 1, now, std::nullopt, QJsonObject{{QStringLiteral("id"), QStringLiteral("1")}}};
+    const SyncRecord r{QStringLiteral("todo"),
+                       QStringLiteral("1"),
+                       1,
+                       now,
+                       std::nullopt,
+                       QJsonObject{{QStringLiteral("id"), QStringLiteral("1")}}};
     auto g = gateway();
-    runTask(g.push(QList<SyncOperation>{SyncOperation{SyncOperation::idFor(r), SyncOperationType::upsert, r, now}}, QStringLiteral("u")));
+    runTask(g.push(QList<SyncOperation>{SyncOperation{SyncOperation::idFor(r), SyncOperationType::upsert, r, now}},
+                   QStringLiteral("u")));
     EXPECT_EQ(calls, 2);
     EXPECT_EQ(app->refreshes, 1);
     EXPECT_EQ(app->calls[0].value(QStringLiteral("action")).toString(), QStringLiteral("push"));
     EXPECT_EQ(app->calls[0].value(QStringLiteral("userId")).toString(), QStringLiteral("u"));
-    EXPECT_EQ(SyncOperation::fromJson(app->calls[0].value(QStringLiteral("operations")).toArray()[0].toObject()).record, r);
+    EXPECT_EQ(SyncOperation::fromJson(app->calls[0].value(QStringLiteral("operations")).toArray()[0].toObject()).record,
+              r);
 
     // When the forced refresh fails, the first failure is reported.
     calls = 0;
@@ -144,8 +159,10 @@ TEST_F(CloudBaseTest, AnExpiredTokenForcesOneRefreshAndOneRetry) {
     }
     EXPECT_EQ(calls, 1);
 
-    EXPECT_TRUE(CloudBaseClient::isAccessTokenExpiredError(CloudBaseAuthError(QStringLiteral("AuthError"), {}, QStringLiteral("x"), 401)));
-    EXPECT_TRUE(CloudBaseClient::isAccessTokenExpiredError(CloudBaseAuthError(QStringLiteral("access_token_expired"), {}, QStringLiteral("x"), 0)));
+    EXPECT_TRUE(CloudBaseClient::isAccessTokenExpiredError(
+        CloudBaseAuthError(QStringLiteral("AuthError"), {}, QStringLiteral("x"), 401)));
+    EXPECT_TRUE(CloudBaseClient::isAccessTokenExpiredError(
+        CloudBaseAuthError(QStringLiteral("access_token_expired"), {}, QStringLiteral("x"), 0)));
     EXPECT_TRUE(CloudBaseClient::isAccessTokenExpiredError(StateError(QStringLiteral("code ACCESS_TOKEN_EXPRIED"))));
     EXPECT_FALSE(CloudBaseClient::isAccessTokenExpiredError(StateError(QStringLiteral("INVALID_PARAM"))));
 }
@@ -164,7 +181,12 @@ TEST_F(CloudBaseTest, RefusalsAndAnswersOfTheSyncFunction) {
     }
     EXPECT_THROW(CloudBaseSyncGateway::checkAnswer({false, {}, {}, {}}), StateError);
 
-    const SyncRecord r{QStringLiteral("todo"), QStringLiteral("1"), 2, now, now, QJsonObject{{QStringLiteral("id"), QStringLiteral("1")}}};
+    const SyncRecord r{QStringLiteral("todo"),
+                       QStringLiteral("1"),
+                       2,
+                       now,
+                       now,
+                       QJsonObject{{QStringLiteral("id"), QStringLiteral("1")}}};
     app->onCall = [&](const QString &, const QJsonObject &data) {
         EXPECT_EQ(data.value(QStringLiteral("action")).toString(), QStringLiteral("pull"));
         EXPECT_EQ(data.value(QStringLiteral("since")).toString(), QStringLiteral("2025-03-07T09:00:00.000Z"));
@@ -177,6 +199,8 @@ TEST_F(CloudBaseTest, RefusalsAndAnswersOfTheSyncFunction) {
     EXPECT_EQ(page.cursor, now.addSeconds(3600));
     EXPECT_FALSE(page.hasMore);  // only the boolean true means more
 
-    app->onCall = [&](const QString &, const QJsonObject &) { return ok(QJsonObject{{QStringLiteral("records"), QJsonArray()}}); };
+    app->onCall = [&](const QString &, const QJsonObject &) {
+        return ok(QJsonObject{{QStringLiteral("records"), QJsonArray()}});
+    };
     EXPECT_THROW(runTask(g.pull(now, QStringLiteral("u"))), StateError);
 }

@@ -32,11 +32,12 @@ protected:
     // Answers the next request to `path` with this status and body.
     void failNext(const QString &path, int status, QJsonObject body) {
         auto used = std::make_shared<bool>(false);
-        emulator.setInterceptor([=](const PocketBaseEmulator::Request &r) -> std::optional<PocketBaseEmulator::Response> {
-            if (*used || r.path != path) return std::nullopt;
-            *used = true;
-            return PocketBaseEmulator::Response::json(body, status);
-        });
+        emulator.setInterceptor(
+            [=](const PocketBaseEmulator::Request &r) -> std::optional<PocketBaseEmulator::Response> {
+                if (*used || r.path != path) return std::nullopt;
+                *used = true;
+                return PocketBaseEmulator::Response::json(body, status);
+            });
     }
 
     std::shared_ptr<InMemoryCredentialStore> credentials = std::make_shared<InMemoryCredentialStore>();
@@ -64,9 +65,11 @@ TEST(SyncProfileRecords, ProfileFromRecordsAndProvidersFromJson) {
     EXPECT_EQ(profile, (SyncUserProfile{u"u1"_s, std::nullopt, u""_s}));
     EXPECT_EQ(SyncUserProfile::fromStoredSession(QJsonObject{{u"id"_s, u""_s}}, u"tok"_s), SyncUserProfile{u"tok"_s});
     EXPECT_TRUE(SyncUserProfile::fromStoredSession(std::nullopt, u""_s).isEmpty());
-    const auto providers = SyncAuthProviders::fromJson(QJsonObject{
-        {u"apple"_s, true}, {u"google"_s, u"true"_s}, {u"wechat"_s, 1}, {u"hasOwnEmail"_s, QJsonValue()},
-        {u"canUnlinkWeChat"_s, true}});
+    const auto providers = SyncAuthProviders::fromJson(QJsonObject{{u"apple"_s, true},
+                                                                   {u"google"_s, u"true"_s},
+                                                                   {u"wechat"_s, 1},
+                                                                   {u"hasOwnEmail"_s, QJsonValue()},
+                                                                   {u"canUnlinkWeChat"_s, true}});
     EXPECT_EQ(providers, (SyncAuthProviders{.apple = true, .canUnlinkWeChat = true}));
 }
 
@@ -75,7 +78,8 @@ TEST(PocketBaseAuthErrors, MappingTable) {
     const QJsonObject none;
     auto msg = [](const QString &m) { return QJsonObject{{u"message"_s, m}}; };
     auto fieldErr = [](const QString &f, const QString &code, const QString &m) {
-        return QJsonObject{{u"message"_s, u"x"_s}, {u"data"_s, QJsonObject{{f, QJsonObject{{u"code"_s, code}, {u"message"_s, m}}}}}};
+        return QJsonObject{{u"message"_s, u"x"_s},
+                           {u"data"_s, QJsonObject{{f, QJsonObject{{u"code"_s, code}, {u"message"_s, m}}}}}};
     };
     const PocketBaseAuthErrorFlags plain, otp{.isOtp = true}, reset{.isOtp = true, .isPasswordReset = true},
         reg{.isRegister = true}, wechat{.isWeChat = true};
@@ -138,8 +142,10 @@ TEST_F(PocketBaseAuthServiceTest, InputChecksRunInOrderBeforeAnythingIsSent) {
          C::authNameTooLong},
         {"otp email", [&] { runTask(s.requestEmailOtp(u"x"_s)); }, C::authInvalidEmail},
         {"confirm blank code", [&] { runTask(s.confirmEmailOtp(u"  "_s, u"id"_s)); }, C::authOtpRequired},
-        {"reset code first", [&] { runTask(s.resetPasswordWithOtp(u""_s, u"id"_s, u""_s, u""_s)); }, C::authOtpRequired},
-        {"reset short", [&] { runTask(s.resetPasswordWithOtp(u"1"_s, u"id"_s, seven, seven)); }, C::authPasswordTooShort},
+        {"reset code first", [&] { runTask(s.resetPasswordWithOtp(u""_s, u"id"_s, u""_s, u""_s)); },
+         C::authOtpRequired},
+        {"reset short", [&] { runTask(s.resetPasswordWithOtp(u"1"_s, u"id"_s, seven, seven)); },
+         C::authPasswordTooShort},
         {"reset mismatch", [&] { runTask(s.resetPasswordWithOtp(u"1"_s, u"id"_s, eight, eight + u"x"_s)); },
          C::authPasswordMismatch},
         {"wechat blank", [&] { runTask(s.signInWithWeChat(u" "_s)); }, C::authWechatCredentialMissing},
@@ -160,8 +166,8 @@ TEST_F(PocketBaseAuthServiceTest, InputChecksRunInOrderBeforeAnythingIsSent) {
 TEST_F(PocketBaseAuthServiceTest, RegisterConfirmAndSignIn) {
     // Trimmed address, a 32-character name, and a private-relay address is fine for registering.
     const QString name32(32, u'n');
-    const QString otpId =
-        runTask(service->registerWithPassword(u"  X@privaterelay.appleid.com "_s, u" "_s + name32 + u" "_s, u"secret12"_s));
+    const QString otpId = runTask(
+        service->registerWithPassword(u"  X@privaterelay.appleid.com "_s, u" "_s + name32 + u" "_s, u"secret12"_s));
     const auto user = emulator.userByEmail(u"X@privaterelay.appleid.com"_s);
     ASSERT_TRUE(user);
     EXPECT_EQ(user->value(u"name"_s).toString(), name32);
@@ -184,7 +190,9 @@ TEST_F(PocketBaseAuthServiceTest, RegisterConfirmAndSignIn) {
     EXPECT_EQ(profile.name, name32);
 
     // Registering the same address again.
-    EXPECT_EQ(appErrorOf([&] { runTask(service->registerWithPassword(u"x@privaterelay.appleid.com"_s, u""_s, u"secret12"_s)); }),
+    EXPECT_EQ(appErrorOf([&] {
+                  runTask(service->registerWithPassword(u"x@privaterelay.appleid.com"_s, u""_s, u"secret12"_s));
+              }),
               AppErrorCode::authEmailRegistered);
 }
 
@@ -237,7 +245,8 @@ TEST_F(PocketBaseAuthServiceTest, WeChatSessionReplyRule) {
     const QString goodToken = pb->authStore().token();
 
     // A reply without a record, or without a token, stores nothing.
-    for (const QJsonObject &reply : {QJsonObject{{u"token"_s, u"t"_s}}, QJsonObject{{u"token"_s, u""_s}, {u"record"_s, QJsonObject{{u"id"_s, u"z"_s}}}},
+    for (const QJsonObject &reply : {QJsonObject{{u"token"_s, u"t"_s}},
+                                     QJsonObject{{u"token"_s, u""_s}, {u"record"_s, QJsonObject{{u"id"_s, u"z"_s}}}},
                                      QJsonObject{{u"token"_s, u"t"_s}, {u"record"_s, u"text"_s}}}) {
         failNext(u"/api/quillmere/auth/wechat"_s, 200, reply);
         EXPECT_EQ(appErrorOf([&] { runTask(service->signInWithWeChat(u"c"_s)); }), AppErrorCode::authLoginFallback);
@@ -294,7 +303,9 @@ TEST_F(PocketBaseAuthServiceTest, NameProvidersBindingUnlinkAndDeletion) {
     runTask(service->requestBindEmail(u" wei@example.com "_s));
     const auto otp = emulator.lastOtp(u"wei@example.com"_s);
     ASSERT_TRUE(otp);
-    EXPECT_EQ(appErrorOf([&] { runTask(service->confirmBindEmail(u"0"_s, u"wei@example.com"_s, u"password1"_s, u"password1"_s)); }),
+    EXPECT_EQ(appErrorOf([&] {
+                  runTask(service->confirmBindEmail(u"0"_s, u"wei@example.com"_s, u"password1"_s, u"password1"_s));
+              }),
               AppErrorCode::authServerMessage);
     runTask(service->confirmBindEmail(otp->code, u"wei@example.com"_s, u"password1"_s, u"password1"_s));
     EXPECT_EQ(pb->authStore().record()->value(u"email"_s).toString(), u"wei@example.com"_s);

@@ -57,14 +57,18 @@ TEST_F(PocketBaseClientTest, PasswordAndCodeSignInSaveTheSessionAndRefreshRenews
     int changes = 0;
     pb.authStore().addListener([&](const QString &, const std::optional<QJsonObject> &) { ++changes; });
 
-    const auto wrong = catchClientError([&] { runTask(pb.authWithPassword(QStringLiteral("users"), QStringLiteral("ada@example.com"), QStringLiteral("nope"))); });
+    const auto wrong = catchClientError([&] {
+        runTask(
+            pb.authWithPassword(QStringLiteral("users"), QStringLiteral("ada@example.com"), QStringLiteral("nope")));
+    });
     EXPECT_EQ(wrong.status(), 400);
     EXPECT_EQ(wrong.responseMessage(), QStringLiteral("Failed to authenticate."));
     EXPECT_TRUE(wrong.message().contains(QStringLiteral("400")));
     EXPECT_TRUE(wrong.message().contains(QStringLiteral("Failed to authenticate.")));
     EXPECT_TRUE(pb.authStore().token().isEmpty());
 
-    const PocketBaseAuthResult auth = runTask(pb.authWithPassword(QStringLiteral("users"), QStringLiteral("ADA@example.com"), kPassword));
+    const PocketBaseAuthResult auth =
+        runTask(pb.authWithPassword(QStringLiteral("users"), QStringLiteral("ADA@example.com"), kPassword));
     EXPECT_EQ(auth.record.value(QStringLiteral("id")).toString(), userId);
     EXPECT_EQ(pb.authStore().token(), auth.token);
     EXPECT_EQ(pocketbase_client::userIdFromAuthToken(auth.token), userId);
@@ -77,7 +81,10 @@ TEST_F(PocketBaseClientTest, PasswordAndCodeSignInSaveTheSessionAndRefreshRenews
     const auto otp = emulator.lastOtp(QStringLiteral("ada@example.com"));
     ASSERT_TRUE(otp.has_value());
     EXPECT_EQ(otp->id, otpId);
-    EXPECT_EQ(catchClientError([&] { runTask(pb.authWithOtp(QStringLiteral("users"), otpId, QStringLiteral("00000000"))); }).status(), 400);
+    EXPECT_EQ(catchClientError([&] {
+                  runTask(pb.authWithOtp(QStringLiteral("users"), otpId, QStringLiteral("00000000")));
+              }).status(),
+              400);
     runTask(pb.authWithOtp(QStringLiteral("users"), otpId, otp->code));
     EXPECT_EQ(pb.authStore().record()->value(QStringLiteral("id")).toString(), userId);
     // An unknown address still gets an id, as on the server.
@@ -100,14 +107,20 @@ TEST_F(PocketBaseClientTest, RecordsAreCreatedListedPagedAndUpdatedByTheirOwnerO
     PocketBaseClient pb(emulator.url());
     pb.authStore().save(emulator.tokenFor(userId), std::nullopt);
     const QString other = emulator.addUser(QStringLiteral("eve@example.com"), kPassword);
-    emulator.insertRow(QStringLiteral("sync_records"), [&] { QJsonObject r = row(QStringLiteral("theirs")); r.insert(QStringLiteral("owner"), other); return r; }());
+    emulator.insertRow(QStringLiteral("sync_records"), [&] {
+        QJsonObject r = row(QStringLiteral("theirs"));
+        r.insert(QStringLiteral("owner"), other);
+        return r;
+    }());
 
     // The owner rule refuses a row claimed for someone else, an unknown user or nobody; the server
     // never rewrites the submitted owner.
     for (const QString &owner : {other, QStringLiteral("unknown"), QString()}) {
         QJsonObject claimed = row(QStringLiteral("a"));
-        if (owner.isEmpty()) claimed.remove(QStringLiteral("owner"));
-        else claimed.insert(QStringLiteral("owner"), owner);
+        if (owner.isEmpty())
+            claimed.remove(QStringLiteral("owner"));
+        else
+            claimed.insert(QStringLiteral("owner"), owner);
         EXPECT_EQ(catchClientError([&] { runTask(pb.create(QStringLiteral("sync_records"), claimed)); }).status(), 400)
             << owner.toStdString();
     }
@@ -126,7 +139,8 @@ TEST_F(PocketBaseClientTest, RecordsAreCreatedListedPagedAndUpdatedByTheirOwnerO
 
     const QString id = created.value(QStringLiteral("id")).toString();
     const QJsonObject giveAway{{QStringLiteral("owner"), other}};
-    EXPECT_EQ(catchClientError([&] { runTask(pb.update(QStringLiteral("sync_records"), id, giveAway)); }).status(), 400);
+    EXPECT_EQ(catchClientError([&] { runTask(pb.update(QStringLiteral("sync_records"), id, giveAway)); }).status(),
+              400);
     QJsonObject change{{QStringLiteral("revision"), 2}};
     const QJsonObject updated = runTask(pb.update(QStringLiteral("sync_records"), id, change));
     EXPECT_EQ(updated.value(QStringLiteral("revision")).toInt(), 2);
@@ -136,18 +150,29 @@ TEST_F(PocketBaseClientTest, RecordsAreCreatedListedPagedAndUpdatedByTheirOwnerO
     const QString theirs = emulator.rows(QStringLiteral("sync_records")).first().value(QStringLiteral("id")).toString();
     const auto denied = catchClientError([&] { runTask(pb.update(QStringLiteral("sync_records"), theirs, change)); });
     EXPECT_EQ(denied.status(), 404);
-    EXPECT_EQ(denied.response().value(QStringLiteral("message")).toString(), QStringLiteral("The requested resource wasn't found."));
+    EXPECT_EQ(denied.response().value(QStringLiteral("message")).toString(),
+              QStringLiteral("The requested resource wasn't found."));
 
     // A second row for the same key is refused as PocketBase refuses a unique index violation.
-    const auto dup = catchClientError([&] { runTask(pb.create(QStringLiteral("sync_records"), row(QStringLiteral("a")))); });
+    const auto dup =
+        catchClientError([&] { runTask(pb.create(QStringLiteral("sync_records"), row(QStringLiteral("a")))); });
     EXPECT_EQ(dup.status(), 400);
-    EXPECT_EQ(dup.response().value(QStringLiteral("data")).toObject().value(QStringLiteral("record_id")).toObject().value(QStringLiteral("code")).toString(),
+    EXPECT_EQ(dup.response()
+                  .value(QStringLiteral("data"))
+                  .toObject()
+                  .value(QStringLiteral("record_id"))
+                  .toObject()
+                  .value(QStringLiteral("code"))
+                  .toString(),
               QStringLiteral("validation_not_unique"));
 
     // Signed out: nothing is listed and nothing can be created.
     pb.authStore().clear();
     EXPECT_EQ(list(pb, {}).totalItems, 0);
-    EXPECT_EQ(catchClientError([&] { runTask(pb.create(QStringLiteral("sync_records"), row(QStringLiteral("z")))); }).status(), 400);
+    EXPECT_EQ(catchClientError([&] {
+                  runTask(pb.create(QStringLiteral("sync_records"), row(QStringLiteral("z"))));
+              }).status(),
+              400);
 }
 
 // The emulator reads paths and list parameters as the server does, so the client cannot lean on
@@ -175,9 +200,11 @@ TEST_F(PocketBaseClientTest, EmulatorParsesPathsAndListParametersAsTheServerDoes
         {{{"skipTotal", "yes"}}, 400, 0, 0, 0},
     };
     for (const Case &c : cases) {
-        const QString trace = QString::fromLatin1(QJsonDocument(QJsonArray{c.query.first().first, c.query.first().second}).toJson());
+        const QString trace =
+            QString::fromLatin1(QJsonDocument(QJsonArray{c.query.first().first, c.query.first().second}).toJson());
         if (c.status) {
-            EXPECT_EQ(catchClientError([&] { runTask(pb.send(records, "GET", std::nullopt, c.query)); }).status(), c.status)
+            EXPECT_EQ(catchClientError([&] { runTask(pb.send(records, "GET", std::nullopt, c.query)); }).status(),
+                      c.status)
                 << trace.toStdString();
             continue;
         }
@@ -191,14 +218,16 @@ TEST_F(PocketBaseClientTest, EmulatorParsesPathsAndListParametersAsTheServerDoes
 TEST_F(PocketBaseClientTest, FilterValuesAreBoundAsQuotedLiteralsNeverAsFilterText) {
     PocketBaseClient pb(emulator.url());
     pb.authStore().save(emulator.tokenFor(userId), std::nullopt);
-    const QStringList tricky{QStringLiteral("it's"), QStringLiteral("a\\'b"), QStringLiteral("\"q\""),
-                             QStringLiteral("1+1=2 & 3%#?"), QStringLiteral("待办 ✓"), QStringLiteral("x' || record_id != '")};
+    const QStringList tricky{QStringLiteral("it's"),   QStringLiteral("a\\'b"),
+                             QStringLiteral("\"q\""),  QStringLiteral("1+1=2 & 3%#?"),
+                             QStringLiteral("待办 ✓"), QStringLiteral("x' || record_id != '")};
     for (const QString &id : tricky) runTask(pb.create(QStringLiteral("sync_records"), row(id)));
     runTask(pb.create(QStringLiteral("sync_records"), row(QStringLiteral("plain"))));
 
     for (const QString &id : tricky) {
-        const QString filter = PocketBaseClient::filter(QStringLiteral("record_id = {:id} && owner = {:owner}"),
-                                                        {{QStringLiteral("id"), id}, {QStringLiteral("owner"), userId}});
+        const QString filter =
+            PocketBaseClient::filter(QStringLiteral("record_id = {:id} && owner = {:owner}"),
+                                     {{QStringLiteral("id"), id}, {QStringLiteral("owner"), userId}});
         const auto found = list(pb, filter);
         ASSERT_EQ(found.items.size(), 1) << id.toStdString() << " via " << filter.toStdString();
         EXPECT_EQ(found.items[0].value(QStringLiteral("record_id")).toString(), id);
@@ -209,7 +238,9 @@ TEST_F(PocketBaseClientTest, FilterValuesAreBoundAsQuotedLiteralsNeverAsFilterTe
                                         {QStringLiteral("t"), Instant::fromUtcFields(2025, 3, 7, 9, 5, 3, 42999)},
                                         {QStringLiteral("none"), nullptr}}),
               QStringLiteral("a = 42 && b = true && c = '2025-03-07 09:05:03.042Z' && d = null"));
-    EXPECT_THROW(PocketBaseClient::filter(QStringLiteral("a = {:v}"), {{QStringLiteral("v"), QStringLiteral("ends\\")}}), ArgumentError);
+    EXPECT_THROW(
+        PocketBaseClient::filter(QStringLiteral("a = {:v}"), {{QStringLiteral("v"), QStringLiteral("ends\\")}}),
+        ArgumentError);
     EXPECT_THROW(PocketBaseClient::filter(QStringLiteral("a = {:missing}"), {}), ArgumentError);
 }
 
@@ -221,17 +252,21 @@ TEST_F(PocketBaseClientTest, CustomRoutesCarryTheTokenAndErrorsTheirStatusAndBod
     emulator.addRoute("POST", QStringLiteral("/api/quillmere/echo/{what}"), [&](const PocketBaseEmulator::Request &r) {
         seenAuthorization = r.headers.value("authorization");
         if (r.params.value(QStringLiteral("what")) == QLatin1String("fail"))
-            return PocketBaseEmulator::Response::error(409, QStringLiteral("NOT_CLAIMABLE: 已被领取"),
-                                                       QJsonObject{{QStringLiteral("taskId"), QJsonObject{{QStringLiteral("code"), QStringLiteral("taken")}}}});
-        return PocketBaseEmulator::Response::json(QJsonObject{{QStringLiteral("body"), r.json},
-                                                              {QStringLiteral("user"), r.auth->value(QStringLiteral("id"))}});
+            return PocketBaseEmulator::Response::error(
+                409, QStringLiteral("NOT_CLAIMABLE: 已被领取"),
+                QJsonObject{
+                    {QStringLiteral("taskId"), QJsonObject{{QStringLiteral("code"), QStringLiteral("taken")}}}});
+        return PocketBaseEmulator::Response::json(QJsonObject{
+            {QStringLiteral("body"), r.json}, {QStringLiteral("user"), r.auth->value(QStringLiteral("id"))}});
     });
-    const QJsonValue reply = runTask(pb.send(QStringLiteral("/api/quillmere/echo/ok"), "POST", QJsonValue(QJsonObject{{QStringLiteral("x"), 1}})));
+    const QJsonValue reply = runTask(
+        pb.send(QStringLiteral("/api/quillmere/echo/ok"), "POST", QJsonValue(QJsonObject{{QStringLiteral("x"), 1}})));
     EXPECT_EQ(seenAuthorization, token.toUtf8());  // the raw token, no "Bearer"
     EXPECT_EQ(reply.toObject().value(QStringLiteral("user")).toString(), userId);
     EXPECT_EQ(reply.toObject().value(QStringLiteral("body")).toObject().value(QStringLiteral("x")).toInt(), 1);
 
-    const auto refused = catchClientError([&] { runTask(pb.send(QStringLiteral("/api/quillmere/echo/fail"), "POST")); });
+    const auto refused =
+        catchClientError([&] { runTask(pb.send(QStringLiteral("/api/quillmere/echo/fail"), "POST")); });
     EXPECT_EQ(refused.status(), 409);
     EXPECT_TRUE(refused.message().contains(QStringLiteral("NOT_CLAIMABLE")));
     EXPECT_TRUE(refused.message().contains(QStringLiteral("taken")));
@@ -261,7 +296,8 @@ TEST(PocketBaseSessionHelpers, StorageKeysTokensAndStoredSessions) {
     EXPECT_EQ(PocketBaseClient::authStorageKeyForUrl(QString()), QStringLiteral("pocketbase.auth"));
 
     const auto token = [](const QByteArray &payload) {
-        return QStringLiteral("h.") + QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
+        return QStringLiteral("h.") +
+               QString::fromLatin1(payload.toBase64(QByteArray::Base64UrlEncoding | QByteArray::OmitTrailingEquals)) +
                QStringLiteral(".s");
     };
     using pocketbase_client::userIdFromAuthToken;
@@ -346,7 +382,8 @@ TEST_F(SharedClientTest, TheSessionLivesInTheCredentialStoreAndIsRestored) {
     const QString key = PocketBaseClient::authStorageKeyForUrl(emulator.url());
     auto client = runTask(PocketBaseClient::shared(emulator.url()).get());
     EXPECT_TRUE(client->authStore().token().isEmpty());
-    const auto auth = runTask(client->authWithPassword(QStringLiteral("users"), QStringLiteral("ada@example.com"), kPassword));
+    const auto auth =
+        runTask(client->authWithPassword(QStringLiteral("users"), QStringLiteral("ada@example.com"), kPassword));
     ASSERT_TRUE(waitUntil([&] { return credentials->peek(key).has_value(); }));
     EXPECT_TRUE(credentials->peek(key)->contains(auth.token));
 
@@ -363,8 +400,10 @@ TEST_F(SharedClientTest, TheSessionLivesInTheCredentialStoreAndIsRestored) {
 }
 
 TEST_F(SharedClientTest, StoredSessionRegionNeedsExactlyOneServerSession) {
-    const QString chinaKey = PocketBaseClient::authStorageKeyForUrl(QString::fromUtf8(build_settings::kPocketBaseUrlChina));
-    const QString intlKey = PocketBaseClient::authStorageKeyForUrl(QString::fromUtf8(build_settings::kPocketBaseUrlInternational));
+    const QString chinaKey =
+        PocketBaseClient::authStorageKeyForUrl(QString::fromUtf8(build_settings::kPocketBaseUrlChina));
+    const QString intlKey =
+        PocketBaseClient::authStorageKeyForUrl(QString::fromUtf8(build_settings::kPocketBaseUrlInternational));
     EXPECT_FALSE(runTask(PocketBaseClient::storedSessionRegion()).has_value());
     runTask(PbAuthStorage::write(chinaKey, QStringLiteral(R"({"token":"t","model":null})")));
     EXPECT_EQ(runTask(PocketBaseClient::storedSessionRegion()), AccountRegion::china);

@@ -67,7 +67,8 @@ TEST(PocketBaseJsSdk, SignsInCreatesListsUpdatesAndMeetsTheServersRefusalsAndLim
         return QJsonValue(o);
     };
     const QJsonValue ownerRefused = refusal(400, QStringLiteral("Failed to create record."));
-    EXPECT_EQ(out.value(QStringLiteral("ownerRefusals")).toArray(), (QJsonArray{ownerRefused, ownerRefused, ownerRefused}));
+    EXPECT_EQ(out.value(QStringLiteral("ownerRefusals")).toArray(),
+              (QJsonArray{ownerRefused, ownerRefused, ownerRefused}));
     EXPECT_EQ(out.value(QStringLiteral("longText")),
               refusal(400, QStringLiteral("Failed to create record."), QStringLiteral("operation_id"),
                       QStringLiteral("validation_max_text_constraint")));

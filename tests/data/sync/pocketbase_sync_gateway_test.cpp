@@ -24,22 +24,30 @@ protected:
         gateway = std::make_shared<PocketBaseSyncGateway>(client);
     }
 
-    static SyncRecord rec(const QString &id, std::int64_t revision, Instant updated, std::optional<Instant> deleted = {}) {
-        return SyncRecord{QStringLiteral("todo"), id, revision, updated, deleted,
-                          QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("rev"), static_cast<qint64>(revision)}}};
+    static SyncRecord rec(const QString &id, std::int64_t revision, Instant updated,
+                          std::optional<Instant> deleted = {}) {
+        return SyncRecord{
+            QStringLiteral("todo"),
+            id,
+            revision,
+            updated,
+            deleted,
+            QJsonObject{{QStringLiteral("id"), id}, {QStringLiteral("rev"), static_cast<qint64>(revision)}}};
     }
     void push(const SyncRecord &r) {
-        const SyncOperation op{SyncOperation::idFor(r), r.isDeleted() ? SyncOperationType::remove : SyncOperationType::upsert, r, t0};
+        const SyncOperation op{SyncOperation::idFor(r),
+                               r.isDeleted() ? SyncOperationType::remove : SyncOperationType::upsert, r, t0};
         runTask(gateway->push(QList<SyncOperation>{op}, userId));
     }
     // A row as another device of the same user would have written it.
     QJsonObject seed(const QString &id, std::int64_t revision, Instant updated, std::optional<Instant> deleted = {}) {
-        QJsonObject fields{{QStringLiteral("owner"), userId},
-                           {QStringLiteral("entity_type"), QStringLiteral("todo")},
-                           {QStringLiteral("record_id"), id},
-                           {QStringLiteral("revision"), static_cast<qint64>(revision)},
-                           {QStringLiteral("updated_at"), PocketBaseEmulator::dateText(updated)},
-                           {QStringLiteral("payload"), QJsonObject{{QStringLiteral("from"), QStringLiteral("other device")}}}};
+        QJsonObject fields{
+            {QStringLiteral("owner"), userId},
+            {QStringLiteral("entity_type"), QStringLiteral("todo")},
+            {QStringLiteral("record_id"), id},
+            {QStringLiteral("revision"), static_cast<qint64>(revision)},
+            {QStringLiteral("updated_at"), PocketBaseEmulator::dateText(updated)},
+            {QStringLiteral("payload"), QJsonObject{{QStringLiteral("from"), QStringLiteral("other device")}}}};
         if (deleted) fields.insert(QStringLiteral("deleted_at"), PocketBaseEmulator::dateText(*deleted));
         return emulator.insertRow(kRows, fields);
     }
@@ -126,13 +134,14 @@ TEST_F(GatewayTest, AUniquenessConflictDecidesAgainAgainstTheRowFound) {
         emulator.clearRows(kRows);
         // Another device creates the row between our lookup and our create.
         bool raced = false;
-        emulator.setInterceptor([&](const PocketBaseEmulator::Request &r) -> std::optional<PocketBaseEmulator::Response> {
-            if (!raced && r.method == "POST" && r.path.endsWith(QLatin1String("/records"))) {
-                raced = true;
-                seed(QStringLiteral("x"), 4, c.rowUpdated, c.rowDeleted);
-            }
-            return std::nullopt;
-        });
+        emulator.setInterceptor(
+            [&](const PocketBaseEmulator::Request &r) -> std::optional<PocketBaseEmulator::Response> {
+                if (!raced && r.method == "POST" && r.path.endsWith(QLatin1String("/records"))) {
+                    raced = true;
+                    seed(QStringLiteral("x"), 4, c.rowUpdated, c.rowDeleted);
+                }
+                return std::nullopt;
+            });
         push(rec(QStringLiteral("x"), 2, t0));
         const QJsonObject row = onlyRow();
         EXPECT_EQ(row.value(QStringLiteral("owner")).toString(), userId);
@@ -151,9 +160,12 @@ TEST_F(GatewayTest, AUniquenessConflictDecidesAgainAgainstTheRowFound) {
     seed(QStringLiteral("y"), 1, t0.addSeconds(-5));
     emulator.setInterceptor([&](const PocketBaseEmulator::Request &r) -> std::optional<PocketBaseEmulator::Response> {
         if (r.method == "GET" && !emulator.requestLog().filter(QStringLiteral("POST")).isEmpty()) return std::nullopt;
-        if (r.method == "GET") return PocketBaseEmulator::Response::json(QJsonObject{
-            {QStringLiteral("page"), 1}, {QStringLiteral("perPage"), 1}, {QStringLiteral("totalItems"), 0},
-            {QStringLiteral("totalPages"), 0}, {QStringLiteral("items"), QJsonArray()}});
+        if (r.method == "GET")
+            return PocketBaseEmulator::Response::json(QJsonObject{{QStringLiteral("page"), 1},
+                                                                  {QStringLiteral("perPage"), 1},
+                                                                  {QStringLiteral("totalItems"), 0},
+                                                                  {QStringLiteral("totalPages"), 0},
+                                                                  {QStringLiteral("items"), QJsonArray()}});
         if (r.method == "POST") return PocketBaseEmulator::Response::error(400, QStringLiteral("Row must be UnIqUe."));
         return std::nullopt;
     });
@@ -162,7 +174,8 @@ TEST_F(GatewayTest, AUniquenessConflictDecidesAgainAgainstTheRowFound) {
 
     // Any other refusal of the create passes on with the server's answer in its text.
     emulator.setInterceptor([](const PocketBaseEmulator::Request &r) -> std::optional<PocketBaseEmulator::Response> {
-        if (r.method == "POST") return PocketBaseEmulator::Response::error(400, QStringLiteral("CONTENT_TOO_LONG:note"));
+        if (r.method == "POST")
+            return PocketBaseEmulator::Response::error(400, QStringLiteral("CONTENT_TOO_LONG:note"));
         return std::nullopt;
     });
     try {
@@ -283,8 +296,12 @@ TEST(PocketBaseRows, UnreadableTimesAndRevisionsAreRefusedNotWrapped) {
                            {QStringLiteral("payload"), QJsonObject()}};
     };
     const QJsonValue good = QStringLiteral("2025-03-07 09:05:03.042Z");
-    const QJsonObject broken[] = {row(1e300, good), row(-1e19, good), row(QStringLiteral("x"), good), row(1, QString()),
-                                  row(1, QStringLiteral("12345-01-01 00:00:00.000Z")), row(1, QJsonValue())};
+    const QJsonObject broken[] = {row(1e300, good),
+                                  row(-1e19, good),
+                                  row(QStringLiteral("x"), good),
+                                  row(1, QString()),
+                                  row(1, QStringLiteral("12345-01-01 00:00:00.000Z")),
+                                  row(1, QJsonValue())};
     const SyncRecord pushed{QStringLiteral("todo"), QStringLiteral("1"), 2, t0, std::nullopt, QJsonObject()};
     for (const QJsonObject &r : broken) {
         EXPECT_THROW(PocketBaseSyncGateway::recordFromRow(r), FormatError) << QJsonDocument(r).toJson().constData();

@@ -21,11 +21,11 @@ struct Device {
     }
     void edit(const QString &id, const QString &title, int minute) {
         const QString stamp = t0.addSeconds(minute * 60).toIsoString();
-        runTask(engine->queueUpsert(QStringLiteral("todo"),
-                                    QJsonObject{{QStringLiteral("id"), id},
-                                                {QStringLiteral("title"), title},
-                                                {QStringLiteral("updatedAt"), stamp}},
-                                    id));
+        runTask(engine->queueUpsert(
+            QStringLiteral("todo"),
+            QJsonObject{
+                {QStringLiteral("id"), id}, {QStringLiteral("title"), title}, {QStringLiteral("updatedAt"), stamp}},
+            id));
     }
     void remove(const QString &id, int minute) {
         clock->set(t0.addSeconds(minute * 60));
@@ -45,7 +45,8 @@ struct Device {
 
     QString userId;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(t0);
-    std::shared_ptr<SharedPreferencesSyncStore> store = SharedPreferencesSyncStore::create(PreferenceStore::inMemory(), clock);
+    std::shared_ptr<SharedPreferencesSyncStore> store =
+        SharedPreferencesSyncStore::create(PreferenceStore::inMemory(), clock);
     std::unique_ptr<SyncEngine> engine;
 };
 }  // namespace
@@ -82,9 +83,11 @@ TEST(SyncConvergence, TwoDevicesOfOneUserAgreeAfterInterleavedEditsAndDeletes) {
     const auto stateB = b.state();
     EXPECT_EQ(a.describe().join(QLatin1Char('\n')).toStdString(), b.describe().join(QLatin1Char('\n')).toStdString());
     ASSERT_EQ(stateA.size(), 5);
-    EXPECT_EQ(stateA[QStringLiteral("todo:1")].payload.value(QStringLiteral("title")).toString(), QStringLiteral("B: one"));
+    EXPECT_EQ(stateA[QStringLiteral("todo:1")].payload.value(QStringLiteral("title")).toString(),
+              QStringLiteral("B: one"));
     EXPECT_TRUE(stateA[QStringLiteral("todo:2")].isDeleted());  // a tombstone is never revived by a live version
-    EXPECT_EQ(stateA[QStringLiteral("todo:3")].payload.value(QStringLiteral("title")).toString(), QStringLiteral("A: three"));
+    EXPECT_EQ(stateA[QStringLiteral("todo:3")].payload.value(QStringLiteral("title")).toString(),
+              QStringLiteral("A: three"));
     EXPECT_TRUE(runTask(a.store->readOutbox()).isEmpty());
     EXPECT_TRUE(runTask(b.store->readOutbox()).isEmpty());
 

@@ -51,7 +51,9 @@ protected:
     SyncRecord upsert(const QString &id, QJsonObject payload = {}) {
         return runTask(engine.queueUpsert(QStringLiteral("todo"), payload, id));
     }
-    void sync(bool push = true, bool reset = false) { runTask(engine.synchronize(QStringLiteral("user1"), push, reset)); }
+    void sync(bool push = true, bool reset = false) {
+        runTask(engine.synchronize(QStringLiteral("user1"), push, reset));
+    }
 };
 
 SyncRecord remote(const QString &id, std::int64_t revision, Instant updated, std::optional<Instant> deleted = {}) {
@@ -76,7 +78,8 @@ TEST_F(SyncEngineTest, QueuingBumpsRevisionsAndKeepsOneOperationPerRecord) {
     EXPECT_EQ(ops[1].createdAt, t0.addSeconds(10));
 
     // A payload time is used, local text read as local time and kept in UTC; a bad one is ignored.
-    const SyncRecord timed = upsert(QStringLiteral("a"), {{QStringLiteral("updatedAt"), QStringLiteral("2025-03-07T18:00:00.000123")}});
+    const SyncRecord timed =
+        upsert(QStringLiteral("a"), {{QStringLiteral("updatedAt"), QStringLiteral("2025-03-07T18:00:00.000123")}});
     EXPECT_EQ(timed.updatedAt, Instant::fromUtcFields(2025, 3, 7, 10, 0, 0, 123));
     EXPECT_TRUE(timed.updatedAt.isUtc());
     const SyncRecord untimed = upsert(QStringLiteral("a"), {{QStringLiteral("updatedAt"), QStringLiteral("soon")}});
@@ -109,8 +112,8 @@ TEST_F(SyncEngineTest, PushesInBatchesOfOneHundredAndRewritesTheOutboxBetween) {
     gateway->onPush = [&](const SyncOperation &) { outboxSizeAtEachPush.append(runTask(store->readOutbox()).size()); };
     sync();
     ASSERT_EQ(gateway->pushed.size(), 150);
-    EXPECT_EQ(outboxSizeAtEachPush[99], 150);   // the first batch runs on the full outbox
-    EXPECT_EQ(outboxSizeAtEachPush[100], 50);   // then it was rewritten without the 100
+    EXPECT_EQ(outboxSizeAtEachPush[99], 150);  // the first batch runs on the full outbox
+    EXPECT_EQ(outboxSizeAtEachPush[100], 50);  // then it was rewritten without the 100
     EXPECT_TRUE(outbox().isEmpty());
     EXPECT_EQ(gateway->pulls.size(), 1);
 }
@@ -126,7 +129,8 @@ TEST_F(SyncEngineTest, ChangesQueuedDuringAPushAreNeitherLostNorDuplicated) {
         upsert(QStringLiteral("b"));
     };
     sync();
-    EXPECT_EQ(gateway->pushed, (QList<QString>{QStringLiteral("todo:a:1"), QStringLiteral("todo:a:2"), QStringLiteral("todo:b:1")}));
+    EXPECT_EQ(gateway->pushed,
+              (QList<QString>{QStringLiteral("todo:a:1"), QStringLiteral("todo:a:2"), QStringLiteral("todo:b:1")}));
     EXPECT_TRUE(outbox().isEmpty());
 }
 
@@ -151,7 +155,8 @@ TEST_F(SyncEngineTest, RecognisedRejectionsDropTheChangeAndTheRestGoesOn) {
 TEST_F(SyncEngineTest, StorageQuotaStopsPushingButStillPulls) {
     for (const char *id : {"a", "b", "c", "d"}) upsert(QString::fromLatin1(id));
     gateway->onPush = [](const SyncOperation &op) {
-        if (op.record.recordId == QLatin1String("a")) throw StateError(QStringLiteral("SYNC_QUOTA_EXCEEDED: too many lists"));
+        if (op.record.recordId == QLatin1String("a"))
+            throw StateError(QStringLiteral("SYNC_QUOTA_EXCEEDED: too many lists"));
         if (op.record.recordId == QLatin1String("c")) throw StateError(QStringLiteral("STORAGE_QUOTA_EXCEEDED"));
     };
     sync();
@@ -207,15 +212,18 @@ TEST_F(SyncEngineTest, PullMergesByTheConflictRuleAndStoresTheCursor) {
     const Instant page2Cursor = t0.addSeconds(120);
     gateway->onPull = [&](std::optional<Instant> since, std::optional<QString>) -> SyncPullResult {
         if (!since)
-            return {{remote(QStringLiteral("mine"), 5, t0), remote(QStringLiteral("theirs"), 2, t0)}, page1Cursor, true, std::nullopt};
+            return {{remote(QStringLiteral("mine"), 5, t0), remote(QStringLiteral("theirs"), 2, t0)},
+                    page1Cursor,
+                    true,
+                    std::nullopt};
         return {{remote(QStringLiteral("theirs"), 3, t0, t0)}, page2Cursor, false, std::nullopt};
     };
     sync(false);
     EXPECT_TRUE(gateway->pushed.isEmpty());
     const auto stored = records();
     ASSERT_EQ(stored.size(), 2);
-    EXPECT_EQ(stored[0].revision, 1);       // the newer local version stays
-    EXPECT_TRUE(stored[1].isDeleted());     // the tombstone wins
+    EXPECT_EQ(stored[0].revision, 1);    // the newer local version stays
+    EXPECT_TRUE(stored[1].isDeleted());  // the tombstone wins
     EXPECT_EQ(runTask(store->readCursor()), page2Cursor);
 
     // The next pass starts at the stored cursor; resetCursor starts from nothing again.

@@ -26,7 +26,8 @@ struct Device {
     }
     void edit(const QString &id, const QString &title, std::optional<QString> stamp = std::nullopt) {
         clock->advanceSeconds(1);
-        QJsonObject payload{{QStringLiteral("id"), id}, {QStringLiteral("title"), title},
+        QJsonObject payload{{QStringLiteral("id"), id},
+                            {QStringLiteral("title"), title},
                             {QStringLiteral("updatedAt"), stamp.value_or(clock->nowUtc().toIsoString())}};
         runTask(engine->queueUpsert(QStringLiteral("todo"), payload, id));
     }
@@ -49,7 +50,8 @@ struct Device {
 
     QString userId;
     std::shared_ptr<FakeClock> clock;
-    std::shared_ptr<SharedPreferencesSyncStore> store = SharedPreferencesSyncStore::create(PreferenceStore::inMemory(), clock);
+    std::shared_ptr<SharedPreferencesSyncStore> store =
+        SharedPreferencesSyncStore::create(PreferenceStore::inMemory(), clock);
     std::shared_ptr<PocketBaseClient> client;
     std::unique_ptr<SyncEngine> engine;
 };
@@ -62,14 +64,14 @@ struct Scenario {
     std::function<void(Device &a)> heal = [](Device &) {};
     std::int64_t clockAheadOfB = 0;
     QStringList keptOnAOnly = {};  // records the server can never take
-    bool bHasChange = true;         // B's own change waits in its outbox when the fault strikes
-    bool serverEmpty = false;       // A's first change is not on the server yet
+    bool bHasChange = true;        // B's own change waits in its outbox when the fault strikes
+    bool serverEmpty = false;      // A's first change is not on the server yet
 };
 
 const QString kRecords = QStringLiteral("/sync_records/records");
 
 void writeFault(Fault fault, FaultRelay &relay, Device &a) {
-    relay.inject(fault, "", kRecords);  // creates and updates
+    relay.inject(fault, "", kRecords);                           // creates and updates
     a.edit(QStringLiteral("1"), QStringLiteral("one, edited"));  // an update of a row the server holds
     a.edit(QStringLiteral("3"), QStringLiteral("three"));        // a create
     EXPECT_FALSE(a.trySync());
@@ -85,17 +87,31 @@ void firstPullFault(Fault fault, FaultRelay &relay, Device &b) {
 // second pass, leaves both devices with every change, and no credential ever reaches another server.
 TEST(SyncFaults, AfterEachFaultHealsBothDevicesHoldEveryChange) {
     const Scenario scenarios[] = {
-        {"connection closed mid-push", [](auto &relay, auto &, auto &a, auto &) { writeFault(Fault::CloseBeforeForwarding, relay, a); }},
-        {"write applied, server gone before replying", [](auto &relay, auto &, auto &a, auto &) { writeFault(Fault::CloseAfterForwarding, relay, a); }},
+        {"connection closed mid-push",
+         [](auto &relay, auto &, auto &a, auto &) { writeFault(Fault::CloseBeforeForwarding, relay, a); }},
+        {"write applied, server gone before replying",
+         [](auto &relay, auto &, auto &a, auto &) { writeFault(Fault::CloseAfterForwarding, relay, a); }},
         {"500", [](auto &relay, auto &, auto &a, auto &) { writeFault(Fault::ServerError, relay, a); }},
-        {"reply after the time-out", [](auto &relay, auto &, auto &a, auto &) { writeFault(Fault::LateReply, relay, a); }},
-        {"200 {} to a write not applied", [](auto &relay, auto &, auto &a, auto &) { writeFault(Fault::EmptyObject, relay, a); }},
-        {"200 HTML to a write not applied", [](auto &relay, auto &, auto &a, auto &) { writeFault(Fault::HtmlPage, relay, a); }},
-        {"redirect to another origin", [](auto &relay, auto &, auto &a, auto &) { writeFault(Fault::Redirect, relay, a); }},
-        {"empty first pull", [](auto &relay, auto &, auto &, auto &b) { firstPullFault(Fault::EmptyBody, relay, b); },
-         [](auto &) {}, 0, {}, false},
-        {"broken first pull", [](auto &relay, auto &, auto &, auto &b) { firstPullFault(Fault::BrokenJson, relay, b); },
-         [](auto &) {}, 0, {}, false},
+        {"reply after the time-out",
+         [](auto &relay, auto &, auto &a, auto &) { writeFault(Fault::LateReply, relay, a); }},
+        {"200 {} to a write not applied",
+         [](auto &relay, auto &, auto &a, auto &) { writeFault(Fault::EmptyObject, relay, a); }},
+        {"200 HTML to a write not applied",
+         [](auto &relay, auto &, auto &a, auto &) { writeFault(Fault::HtmlPage, relay, a); }},
+        {"redirect to another origin",
+         [](auto &relay, auto &, auto &a, auto &) { writeFault(Fault::Redirect, relay, a); }},
+        {"empty first pull",
+         [](auto &relay, auto &, auto &, auto &b) { firstPullFault(Fault::EmptyBody, relay, b); },
+         [](auto &) {},
+         0,
+         {},
+         false},
+        {"broken first pull",
+         [](auto &relay, auto &, auto &, auto &b) { firstPullFault(Fault::BrokenJson, relay, b); },
+         [](auto &) {},
+         0,
+         {},
+         false},
         {"device clock ten minutes ahead",
          [](auto &, auto &, auto &a, auto &b) {
              EXPECT_TRUE(b.trySync());  // nothing on the server: no cursor to take from its clock
@@ -103,16 +119,21 @@ TEST(SyncFaults, AfterEachFaultHealsBothDevicesHoldEveryChange) {
              a.edit(QStringLiteral("3"), QStringLiteral("three"));
              EXPECT_TRUE(a.trySync());
          },
-         [](auto &) {}, 600, {}, false, true},
+         [](auto &) {},
+         600,
+         {},
+         false,
+         true},
         {"row with an empty update time",
          [](auto &, auto &server, auto &a, auto &b) {
-             server.insertRow(QStringLiteral("sync_records"),
-                              QJsonObject{{QStringLiteral("owner"), a.userId},
-                                          {QStringLiteral("entity_type"), QStringLiteral("todo")},
-                                          {QStringLiteral("record_id"), QStringLiteral("3")},
-                                          {QStringLiteral("revision"), 4},
-                                          {QStringLiteral("updated_at"), QString()},
-                                          {QStringLiteral("payload"), QJsonObject{{QStringLiteral("id"), QStringLiteral("3")}}}});
+             server.insertRow(
+                 QStringLiteral("sync_records"),
+                 QJsonObject{{QStringLiteral("owner"), a.userId},
+                             {QStringLiteral("entity_type"), QStringLiteral("todo")},
+                             {QStringLiteral("record_id"), QStringLiteral("3")},
+                             {QStringLiteral("revision"), 4},
+                             {QStringLiteral("updated_at"), QString()},
+                             {QStringLiteral("payload"), QJsonObject{{QStringLiteral("id"), QStringLiteral("3")}}}});
              a.edit(QStringLiteral("4"), QStringLiteral("four"));
              EXPECT_TRUE(a.trySync());  // the bad row is skipped, the rest applied
              EXPECT_TRUE(b.trySync());
@@ -132,7 +153,9 @@ TEST(SyncFaults, AfterEachFaultHealsBothDevicesHoldEveryChange) {
              ASSERT_TRUE(a.engine->lastRejectedRecord());
              EXPECT_EQ(a.engine->lastRejectedRecord()->recordId, QStringLiteral("back\\"));
          },
-         [](auto &) {}, 0, {QStringLiteral("todo:back\\")}},
+         [](auto &) {},
+         0,
+         {QStringLiteral("todo:back\\")}},
         {"payload over the server's 1 MB",
          [](auto &, auto &, auto &a, auto &) {
              a.edit(QStringLiteral("big"), QString(PocketBaseEmulator::kMaxJsonBytes, QLatin1Char('x')));
@@ -141,7 +164,9 @@ TEST(SyncFaults, AfterEachFaultHealsBothDevicesHoldEveryChange) {
              ASSERT_TRUE(a.engine->lastRejectedRecord());
              EXPECT_EQ(a.engine->lastRejectedRecord()->recordId, QStringLiteral("big"));
          },
-         [](auto &) {}, 0, {QStringLiteral("todo:big")}},
+         [](auto &) {},
+         0,
+         {QStringLiteral("todo:big")}},
     };
 
     for (const Scenario &s : scenarios) {
@@ -202,7 +227,8 @@ TEST(SyncFaults, SignInIsNeverRedirectedToAnotherOrigin) {
 
     // A 200 that holds no session neither signs in nor signs out.
     relay.heal();
-    runTask(client.authWithPassword(QStringLiteral("users"), QStringLiteral("ada@example.com"), QStringLiteral("password1")));
+    runTask(client.authWithPassword(QStringLiteral("users"), QStringLiteral("ada@example.com"),
+                                    QStringLiteral("password1")));
     const QString token = client.authStore().token();
     relay.inject(Fault::EmptyObject, "*", QStringLiteral("/auth-refresh"));
     EXPECT_THROW(runTask(client.authRefresh(QStringLiteral("users"))), PocketBaseClientError);

@@ -27,7 +27,8 @@ QStringList ids(const MailboxData &box) {
 }
 
 // n messages, minute i for message "m<i>", oldest first as built.
-QList<MailMessage> many(int n, const std::function<bool(int)> &read = [](int) { return false; }) {
+QList<MailMessage> many(
+    int n, const std::function<bool(int)> &read = [](int) { return false; }) {
     QList<MailMessage> out;
     for (int i = 0; i < n; ++i) out << mail(QStringLiteral("m%1").arg(i, 3, 10, QLatin1Char('0')), i, read(i));
     return out;
@@ -44,7 +45,8 @@ TEST(MailMessage, ReadsOlderServerShapes) {
     EXPECT_EQ(m->category, MailCategory::system);
     EXPECT_FALSE(m->readAt);
 
-    const auto other = readMail(R"({"id":null,"messageId":"x","created_at":" 2025-01-01T00:00:00Z ","title":"T","read_at":1700000000000})");
+    const auto other = readMail(
+        R"({"id":null,"messageId":"x","created_at":" 2025-01-01T00:00:00Z ","title":"T","read_at":1700000000000})");
     ASSERT_TRUE(other);
     EXPECT_EQ(other->id, "x");
     EXPECT_EQ(other->createdAt, kBase);
@@ -52,32 +54,36 @@ TEST(MailMessage, ReadsOlderServerShapes) {
 }
 
 TEST(MailMessage, UnusableMessages) {
-    for (const char *json : {
-             R"("text")", R"([1])", R"(null)",
-             R"({"id":"a","createdAt":"2025-01-01T00:00:00Z"})",                        // no template, title or body
-             R"({"id":3,"mailId":"b","createdAt":"2025-01-01T00:00:00Z","title":"T"})",  // a bad id does not fall through
-             R"({"id":"  ","createdAt":"2025-01-01T00:00:00Z","title":"T"})",
-             R"({"id":"a","createdAt":"nonsense","title":"T"})",
-             R"({"id":"a","createdAt":1.5,"title":"T"})",
-             R"({"id":"a","createdAt":true,"title":"T"})",
-             R"({"id":"a","createdAt":9223372036854775807,"title":"T"})",                // beyond any sane time
-             R"({"id":"a","createdAt":"2025-01-01T00:00:00Z","created_at":"x"})",
-             R"({"id":"a","createdAt":"2025-01-01T00:00:00Z","title":"  ","body":" ","template":"nope"})",
-             R"({"id":"a","createdAt":"2025-01-01T00:00:00Z","body":5,"content":"x"})",   // a bad body does not fall through
-         })
+    for (
+        const char *json : {
+            R"("text")", R"([1])", R"(null)",
+            R"({"id":"a","createdAt":"2025-01-01T00:00:00Z"})",                         // no template, title or body
+            R"({"id":3,"mailId":"b","createdAt":"2025-01-01T00:00:00Z","title":"T"})",  // a bad id does not fall through
+            R"({"id":"  ","createdAt":"2025-01-01T00:00:00Z","title":"T"})",
+            R"({"id":"a","createdAt":"nonsense","title":"T"})", R"({"id":"a","createdAt":1.5,"title":"T"})",
+            R"({"id":"a","createdAt":true,"title":"T"})",
+            R"({"id":"a","createdAt":9223372036854775807,"title":"T"})",  // beyond any sane time
+            R"({"id":"a","createdAt":"2025-01-01T00:00:00Z","created_at":"x"})",
+            R"({"id":"a","createdAt":"2025-01-01T00:00:00Z","title":"  ","body":" ","template":"nope"})",
+            R"({"id":"a","createdAt":"2025-01-01T00:00:00Z","body":5,"content":"x"})",  // a bad body does not fall through
+        })
         EXPECT_FALSE(readMail(json)) << json;
 }
 
 TEST(MailMessage, CategoryTemplateParamsAndReadTime) {
-    const auto m = readMail(R"({"id":"a","createdAt":"2025-01-01T00:00:00Z","template":" accountSignedIn ","category":" account ",
+    const auto m =
+        readMail(R"({"id":"a","createdAt":"2025-01-01T00:00:00Z","template":" accountSignedIn ","category":" account ",
         "params":{"account":"Ann","n":3,"ok":true,"gone":null,"r":1.5,"list":[1,"x"]},"readAt":"garbage"})");
     ASSERT_TRUE(m);
     EXPECT_EQ(m->mailTemplate, SystemMailTemplate::accountSignedIn);
     EXPECT_EQ(m->category, MailCategory::account);
-    EXPECT_EQ(m->params, (MailParams{{"account", "Ann"}, {"n", "3"}, {"ok", "true"}, {"r", "1.5"}, {"list", R"([1,"x"])"}}));
+    EXPECT_EQ(m->params,
+              (MailParams{{"account", "Ann"}, {"n", "3"}, {"ok", "true"}, {"r", "1.5"}, {"list", R"([1,"x"])"}}));
     EXPECT_FALSE(m->readAt);  // an unreadable read time leaves the message usable and unread
-    EXPECT_EQ(readMail(R"({"id":"a","createdAt":"2025-01-01T00:00:00Z","title":"T","category":"Account"})")->category, MailCategory::system);
-    EXPECT_TRUE(readMail(R"({"id":"a","createdAt":"2025-01-01T00:00:00Z","title":"T","params":[1]})")->params.isEmpty());
+    EXPECT_EQ(readMail(R"({"id":"a","createdAt":"2025-01-01T00:00:00Z","title":"T","category":"Account"})")->category,
+              MailCategory::system);
+    EXPECT_TRUE(
+        readMail(R"({"id":"a","createdAt":"2025-01-01T00:00:00Z","title":"T","params":[1]})")->params.isEmpty());
 }
 
 TEST(MailMessage, JsonRoundTripAndLocalId) {
@@ -94,7 +100,8 @@ TEST(MailMessage, JsonRoundTripAndLocalId) {
     EXPECT_FALSE(bare.contains("template"));
     EXPECT_FALSE(bare.contains("readAt"));
 
-    EXPECT_EQ(MailMessage::localId(QStringLiteral(" u1 "), SystemMailTemplate::accountSignedIn), "local:accountSignedIn:u1");
+    EXPECT_EQ(MailMessage::localId(QStringLiteral(" u1 "), SystemMailTemplate::accountSignedIn),
+              "local:accountSignedIn:u1");
     EXPECT_EQ(MailMessage::localId(QStringLiteral("  "), SystemMailTemplate::accountSignedIn), "local:accountSignedIn");
     EXPECT_EQ(mailCategoryForTemplate(SystemMailTemplate::accountSignedIn), MailCategory::account);
     EXPECT_FALSE(m.copyWith(kBase, true).readAt);
@@ -128,7 +135,9 @@ TEST(MailboxData, TrimToTwoHundredDropsReadMessagesFirst) {
     EXPECT_TRUE(allUnread.byId("new"));
 
     // A newer read message goes before an older unread one.
-    const auto mixed = MailboxData().receiveAll(many(200, [](int i) { return i == 150; })).receiveAll({mail("x", 600), mail("y", 601)});
+    const auto mixed = MailboxData()
+                           .receiveAll(many(200, [](int i) { return i == 150; }))
+                           .receiveAll({mail("x", 600), mail("y", 601)});
     EXPECT_FALSE(mixed.byId("m150"));
     EXPECT_FALSE(mixed.byId("m000"));
     EXPECT_TRUE(mixed.byId("m001"));
@@ -203,7 +212,8 @@ TEST(MailboxData, JsonIsLenient) {
     EXPECT_EQ(box.deletedIds(), (QStringList{"a", "x"}));  // tombstones do not remove messages on reading
 
     QByteArray big = R"({"messages":[)";
-    for (int i = 0; i < 250; ++i) big += QStringLiteral(R"({"id":"m%1","createdAt":%2,"title":"T"},)").arg(i).arg(1700000000000LL + i).toUtf8();
+    for (int i = 0; i < 250; ++i)
+        big += QStringLiteral(R"({"id":"m%1","createdAt":%2,"title":"T"},)").arg(i).arg(1700000000000LL + i).toUtf8();
     big.chop(1);
     big += R"(],"deletedIds":[)";
     for (int i = 0; i < 350; ++i) big += QStringLiteral(R"("d%1",)").arg(i).toUtf8();

@@ -25,8 +25,12 @@ TEST(AppReviewPolicy, Milestones) {
     };
     using R = ReviewTriggerReason;
     const QList<Case> cases = {
-        {1, 0, R::tobbinMilestone(1)}, {3, 7, R::tobbinMilestone(3)}, {2, 3, R::activeDaysMilestone(3)},
-        {4, 7, R::activeDaysMilestone(7)}, {2, 5, std::nullopt},       {0, 0, std::nullopt},
+        {1, 0, R::tobbinMilestone(1)},
+        {3, 7, R::tobbinMilestone(3)},
+        {2, 3, R::activeDaysMilestone(3)},
+        {4, 7, R::activeDaysMilestone(7)},
+        {2, 5, std::nullopt},
+        {0, 0, std::nullopt},
         {5, 8, std::nullopt},
     };
     for (const auto &c : cases) {

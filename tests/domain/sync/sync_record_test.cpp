@@ -14,10 +14,9 @@ const Instant t1 = t0.addSeconds(1);
 TEST(SyncRecordJson, RoundTripsInKeyOrderWithMicrosecondsAndNullDeletion) {
     SyncRecord r = rec(QStringLiteral("todo"), QStringLiteral("1712"), 7, t0.addMicros(123));
     r.payload = QJsonObject{{QStringLiteral("title"), QStringLiteral("写报告")}, {QStringLiteral("n"), 3}};
-    EXPECT_EQ(r.toString(),
-              QStringLiteral(R"({"entityType":"todo","recordId":"1712","revision":7,)"
-                             R"("updatedAt":"2025-03-07T09:05:03.042123Z","deletedAt":null,)"
-                             R"("payload":{"n":3,"title":"写报告"}})"));
+    EXPECT_EQ(r.toString(), QStringLiteral(R"({"entityType":"todo","recordId":"1712","revision":7,)"
+                                           R"("updatedAt":"2025-03-07T09:05:03.042123Z","deletedAt":null,)"
+                                           R"("payload":{"n":3,"title":"写报告"}})"));
     EXPECT_EQ(SyncRecord::fromJson(r.toJson()), r);
     EXPECT_EQ(r.key(), QStringLiteral("todo:1712"));
 

@@ -37,16 +37,20 @@ TEST(TobbinExecutionSummary, AgentStreams) {
         QString status;   // from a reported "failed"
         QString summary;  // from the result file's kFailedSummary
     };
-    const QString cursorAnswer = QStringLiteral("I'll look at the failing test first.Fixed the off-by-one in parser.cpp;\nall tests pass.");
-    const QString gptFailure = QStringLiteral("The 'gpt-9' model is not supported when using Codex with a ChatGPT account.");
-    const QString signIn = QStringLiteral("Error: Authentication required. Please run 'cursor-agent login' first,\nor set CURSOR_API_KEY.");
-    const QString resumeFailure = QStringLiteral("Error: thread/resume failed: no rollout found for thread id 0199-missing");
+    const QString cursorAnswer =
+        QStringLiteral("I'll look at the failing test first.Fixed the off-by-one in parser.cpp;\nall tests pass.");
+    const QString gptFailure =
+        QStringLiteral("The 'gpt-9' model is not supported when using Codex with a ChatGPT account.");
+    const QString signIn = QStringLiteral(
+        "Error: Authentication required. Please run 'cursor-agent login' first,\nor set CURSOR_API_KEY.");
+    const QString resumeFailure =
+        QStringLiteral("Error: thread/resume failed: no rollout found for thread id 0199-missing");
     const QString truncated = QStringLiteral("Renamed the \"old\" helper\nand updated its calls ");
     const QList<Case> cases = {
         // The final result joins the two messages without a separator: the conversation shows once.
         {"cursor_success.log", P::cursorAgent, QStringLiteral("c0ffee-1"), cursorAnswer,
-         QStringLiteral("I'll look at the failing test first.\n\nFixed the off-by-one in parser.cpp;\nall tests pass."), std::nullopt,
-         cursorAnswer, QStringLiteral("completed"),
+         QStringLiteral("I'll look at the failing test first.\n\nFixed the off-by-one in parser.cpp;\nall tests pass."),
+         std::nullopt, cursorAnswer, QStringLiteral("completed"),
          QStringLiteral("I'll look at the failing test first.Fixed the off-by-one in parser.cpp; all tests pass.")},
         // Reasoning, commands and file changes stay out; "turn.completed" is no success of its own.
         {"codex_success.log", P::codex, QStringLiteral("0199a213-81c0-7800-8aa1-bbab2a035a53"), std::nullopt,
@@ -54,7 +58,8 @@ TEST(TobbinExecutionSummary, AgentStreams) {
          QStringLiteral("Updated README.md:\n- added the build steps"), QStringLiteral("failed"),
          QStringLiteral("Updated README.md: - added the build steps")},
         // A failed turn whose message is JSON text: its inner message leads the report.
-        {"codex_failed.log", P::codex, QStringLiteral("t-failed"), std::nullopt, QStringLiteral("Starting the refactor."), gptFailure,
+        {"codex_failed.log", P::codex, QStringLiteral("t-failed"), std::nullopt,
+         QStringLiteral("Starting the refactor."), gptFailure,
          gptFailure + QStringLiteral("\n\nStarting the refactor."), QStringLiteral("failed"),
          gptFailure + QStringLiteral(" Starting the refactor.")},
         {"codex_api_error.log", P::codex, QStringLiteral("t-401"), std::nullopt, QString(),
@@ -62,34 +67,41 @@ TEST(TobbinExecutionSummary, AgentStreams) {
          QStringLiteral("unexpected status 401 Unauthorized: Incorrect API key provided."), QStringLiteral("failed"),
          QStringLiteral("unexpected status 401 Unauthorized: Incorrect API key provided.")},
         // An error event that a finished turn followed was only a warning.
-        {"codex_recovered_error.log", P::codex, QStringLiteral("t-ok"), std::nullopt, QStringLiteral("Done after a reconnect."),
-         std::nullopt, QStringLiteral("Done after a reconnect."), QStringLiteral("failed"), QStringLiteral("Done after a reconnect.")},
+        {"codex_recovered_error.log", P::codex, QStringLiteral("t-ok"), std::nullopt,
+         QStringLiteral("Done after a reconnect."), std::nullopt, QStringLiteral("Done after a reconnect."),
+         QStringLiteral("failed"), QStringLiteral("Done after a reconnect.")},
         // Prompt line plus plain text: the prompt is never the answer; the failure text is the report.
-        {"cursor_not_signed_in.log", P::cursorAgent, std::nullopt, std::nullopt, signIn, signIn, signIn, QStringLiteral("failed"),
-         QStringLiteral("Error: Authentication required. Please run 'cursor-agent login' first, or set CURSOR_API_KEY.")},
+        {"cursor_not_signed_in.log", P::cursorAgent, std::nullopt, std::nullopt, signIn, signIn, signIn,
+         QStringLiteral("failed"),
+         QStringLiteral(
+             "Error: Authentication required. Please run 'cursor-agent login' first, or set CURSOR_API_KEY.")},
         {"codex_resume_unknown.log", P::codex, std::nullopt, std::nullopt, resumeFailure, resumeFailure, resumeFailure,
          QStringLiteral("failed"), resumeFailure},
         // A resumed session that ended with an empty result: blank report, a human summary.
-        {"cursor_resumed_empty.log", P::cursorAgent, QStringLiteral("c0ffee-2"), QString(), QString(), std::nullopt, QString(),
-         QStringLiteral("completed"), S::kNoDisplayableResult},
+        {"cursor_resumed_empty.log", P::cursorAgent, QStringLiteral("c0ffee-2"), QString(), QString(), std::nullopt,
+         QString(), QStringLiteral("completed"), S::kNoDisplayableResult},
         // Cut inside the final result, on a lone backslash.
-        {"cursor_truncated.log", P::cursorAgent, QStringLiteral("c0ffee-3"), truncated, truncated, std::nullopt, truncated,
-         QStringLiteral("failed"), QStringLiteral("Renamed the \"old\" helper and updated its calls")},
+        {"cursor_truncated.log", P::cursorAgent, QStringLiteral("c0ffee-3"), truncated, truncated, std::nullopt,
+         truncated, QStringLiteral("failed"), QStringLiteral("Renamed the \"old\" helper and updated its calls")},
         // A result that only wraps up a background shell is neither the answer nor a failure.
         {"cursor_background_shell.log", P::cursorAgent, QStringLiteral("c0ffee-4"), std::nullopt,
-         QStringLiteral("All done: migrated the config."), std::nullopt, QStringLiteral("All done: migrated the config."),
-         QStringLiteral("completed"), QStringLiteral("All done: migrated the config.")},
+         QStringLiteral("All done: migrated the config."), std::nullopt,
+         QStringLiteral("All done: migrated the config."), QStringLiteral("completed"),
+         QStringLiteral("All done: migrated the config.")},
         // Older shapes: Codex's {"id","msg"} envelope and "item_type" items, Cursor without subtype.
-        {"codex_legacy.log", P::codex, QStringLiteral("legacy-1"), std::nullopt, QStringLiteral("Added CHANGELOG.md."), std::nullopt,
-         QStringLiteral("Added CHANGELOG.md."), QStringLiteral("failed"), QStringLiteral("Added CHANGELOG.md.")},
-        {"codex_item_type.log", P::codex, QStringLiteral("t-items"), std::nullopt, QStringLiteral("Older item answer."), std::nullopt,
-         QStringLiteral("Older item answer."), QStringLiteral("failed"), QStringLiteral("Older item answer.")},
+        {"codex_legacy.log", P::codex, QStringLiteral("legacy-1"), std::nullopt, QStringLiteral("Added CHANGELOG.md."),
+         std::nullopt, QStringLiteral("Added CHANGELOG.md."), QStringLiteral("failed"),
+         QStringLiteral("Added CHANGELOG.md.")},
+        {"codex_item_type.log", P::codex, QStringLiteral("t-items"), std::nullopt, QStringLiteral("Older item answer."),
+         std::nullopt, QStringLiteral("Older item answer."), QStringLiteral("failed"),
+         QStringLiteral("Older item answer.")},
         {"cursor_older.log", P::cursorAgent, QStringLiteral("c-old"), QStringLiteral("Plain string content."),
-         QStringLiteral("Plain string content."), std::nullopt, QStringLiteral("Plain string content."), QStringLiteral("completed"),
-         QStringLiteral("Plain string content.")},
+         QStringLiteral("Plain string content."), std::nullopt, QStringLiteral("Plain string content."),
+         QStringLiteral("completed"), QStringLiteral("Plain string content.")},
         // Unknown events, non-text types, arrays, broken lines and stray text are passed over.
-        {"unknown_events.log", P::cursorAgent, QStringLiteral("c-unk"), QStringLiteral("Visible."), QStringLiteral("Visible."),
-         std::nullopt, QStringLiteral("Visible."), QStringLiteral("completed"), QStringLiteral("Visible.")},
+        {"unknown_events.log", P::cursorAgent, QStringLiteral("c-unk"), QStringLiteral("Visible."),
+         QStringLiteral("Visible."), std::nullopt, QStringLiteral("Visible."), QStringLiteral("completed"),
+         QStringLiteral("Visible.")},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.file);
@@ -118,11 +130,14 @@ TEST(TobbinExecutionSummary, RunOutcomeKeepsWhatTheOutputCannotTell) {
         R"({"type":"item.completed","item":{"id":"i","type":"command_execution","command":"make","status":"completed"}})",
         R"({"type":"turn.completed","usage":{"output_tokens":1}})",
     });
-    TobbinRunOutcome outcome = S::summarizeRun(commandsOnly, QStringLiteral("completed"), QStringLiteral("执行完成"), QStringLiteral(" s-given "));
-    EXPECT_EQ(outcome, (TobbinRunOutcome{QString(), QStringLiteral("执行完成"), QStringLiteral("completed"), QStringLiteral(" s-given ")}));
+    TobbinRunOutcome outcome = S::summarizeRun(commandsOnly, QStringLiteral("completed"), QStringLiteral("执行完成"),
+                                               QStringLiteral(" s-given "));
+    EXPECT_EQ(outcome, (TobbinRunOutcome{QString(), QStringLiteral("执行完成"), QStringLiteral("completed"),
+                                         QStringLiteral(" s-given ")}));
 
     // A plain-text log: the trimmed text is the report, folded onto one line as the summary.
-    outcome = S::summarizeRun(QStringLiteral("\n  line one  \r\n\r\n line two\n"), QStringLiteral("failed"), kFailedSummary, std::nullopt);
+    outcome = S::summarizeRun(QStringLiteral("\n  line one  \r\n\r\n line two\n"), QStringLiteral("failed"),
+                              kFailedSummary, std::nullopt);
     EXPECT_EQ(outcome.report, QStringLiteral("line one  \r\n\r\n line two"));
     EXPECT_EQ(outcome.summary, QStringLiteral("line one line two"));
     EXPECT_EQ(outcome.status, QStringLiteral("failed"));
@@ -153,7 +168,8 @@ TEST(TobbinExecutionSummary, AgentInference) {
     };
     const QList<Case> cases = {
         // The shape of the events outranks the agent the prompt line declared.
-        {lines({R"({"type":"prompt","agent_provider":"codex"})", R"({"type":"result","session_id":"c1"})"}), P::cursorAgent},
+        {lines({R"({"type":"prompt","agent_provider":"codex"})", R"({"type":"result","session_id":"c1"})"}),
+         P::cursorAgent},
         {lines({R"({"type":"prompt","agentProvider":"cursor"})", R"({"type":"system"})"}), P::cursorAgent},
         // Codex shapes decide at once; a later Cursor-looking line changes nothing.
         {lines({R"({"type":"item.started"})", R"({"type":"result","session_id":"c1"})"}), P::codex},
@@ -169,7 +185,8 @@ TEST(TobbinExecutionSummary, AgentInference) {
 
 TEST(TobbinExecutionSummary, SessionIdSearch) {
     // A "session_id" that is not text hides that line's "thread_id"; the search goes on upwards.
-    EXPECT_EQ(S::extractSessionId(lines({R"({"session_id":" early "})", R"({"session_id":7,"thread_id":"hidden"})", "tail text"})),
+    EXPECT_EQ(S::extractSessionId(
+                  lines({R"({"session_id":" early "})", R"({"session_id":7,"thread_id":"hidden"})", "tail text"})),
               QStringLiteral("early"));
     EXPECT_EQ(S::extractSessionId(QStringLiteral(R"({"thread_id":"t1"})")), QStringLiteral("t1"));
     // Without a line of its own, the last object of the text still counts.
@@ -179,7 +196,8 @@ TEST(TobbinExecutionSummary, SessionIdSearch) {
 TEST(TobbinExecutionSummary, TranscriptDeduplication) {
     auto assistant = [](const char *text) {
         QString escaped = QString::fromUtf8(text).replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-        return QStringLiteral(R"({"type":"assistant","message":{"content":[{"type":"text","text":"%1"}]}})").arg(escaped);
+        return QStringLiteral(R"({"type":"assistant","message":{"content":[{"type":"text","text":"%1"}]}})")
+            .arg(escaped);
     };
     struct Case {
         QStringList blocks;
@@ -188,14 +206,17 @@ TEST(TobbinExecutionSummary, TranscriptDeduplication) {
     const QList<Case> cases = {
         {{assistant("Same."), assistant("Same.")}, QStringLiteral("Same.")},
         // The fuller, two-line form takes the first one's place.
-        {{assistant("alpha beta"), assistant("Next."), assistant("alpha\nbeta")}, QStringLiteral("alpha\nbeta\n\nNext.")},
+        {{assistant("alpha beta"), assistant("Next."), assistant("alpha\nbeta")},
+         QStringLiteral("alpha\nbeta\n\nNext.")},
         // A final message repeating the conversation so far is dropped, with or without separators.
         {{assistant("X"), assistant("Y"), assistant("X\nY")}, QStringLiteral("X\n\nY")},
         {{assistant("One."), assistant("Two."), assistant("One.Two.")}, QStringLiteral("One.\n\nTwo.")},
         // A single earlier message is not a conversation to repeat: different spacing stays.
         {{assistant("ab"), assistant("a b")}, QStringLiteral("ab\n\na b")},
     };
-    for (const Case &c : cases) EXPECT_EQ(S::readableTranscript(c.blocks.join(QLatin1Char('\n'))), c.expected) << c.blocks.join(QLatin1Char('|')).toStdString();
+    for (const Case &c : cases)
+        EXPECT_EQ(S::readableTranscript(c.blocks.join(QLatin1Char('\n'))), c.expected)
+            << c.blocks.join(QLatin1Char('|')).toStdString();
 }
 
 TEST(TobbinExecutionSummary, PromptHeadline) {
@@ -203,7 +224,8 @@ TEST(TobbinExecutionSummary, PromptHeadline) {
     auto prompt = [](const QString &content, const QString &title = QStringLiteral("Title line\nsecond")) {
         QString c = content;
         c.replace(QLatin1Char('\n'), QStringLiteral("\\n"));
-        return QStringLiteral(R"({"type":"prompt","title":"%1","content":"%2"})").arg(QString(title).replace(QLatin1Char('\n'), QStringLiteral("\\n")), c);
+        return QStringLiteral(R"({"type":"prompt","title":"%1","content":"%2"})")
+            .arg(QString(title).replace(QLatin1Char('\n'), QStringLiteral("\\n")), c);
     };
     struct Case {
         QString log;
@@ -212,7 +234,8 @@ TEST(TobbinExecutionSummary, PromptHeadline) {
     const QList<Case> cases = {
         {prompt(QStringLiteral("You are careful.\n\nFix it\n\nThe note\n  spans   lines")),
          {QStringLiteral("Fix it"), QStringLiteral("The note spans lines")}},
-        {prompt(QStringLiteral("Other   start\nstill first\n\nrest")), {QStringLiteral("Other start still first"), QStringLiteral("rest")}},
+        {prompt(QStringLiteral("Other   start\nstill first\n\nrest")),
+         {QStringLiteral("Other start still first"), QStringLiteral("rest")}},
         {prompt(QStringLiteral("Only a title")), {QStringLiteral("Only a title"), std::nullopt}},
         // Nothing after the system prompt: the title's first line.
         {prompt(QStringLiteral("You are careful.")), {QStringLiteral("Title line"), std::nullopt}},

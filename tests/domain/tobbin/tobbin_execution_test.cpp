@@ -5,20 +5,30 @@
 
 namespace {
 TobbinExecutionRun run(const char *session, int hour) {
-    return TobbinExecutionRun{QStringLiteral("c%1").arg(hour), QString::fromLatin1(session), QStringLiteral("completed"),
-                              QString(), Instant::fromUtcFields(2025, 1, 1, hour), std::nullopt, std::nullopt};
+    return TobbinExecutionRun{QStringLiteral("c%1").arg(hour),
+                              QString::fromLatin1(session),
+                              QStringLiteral("completed"),
+                              QString(),
+                              Instant::fromUtcFields(2025, 1, 1, hour),
+                              std::nullopt,
+                              std::nullopt};
 }
 }  // namespace
 
 TEST(TobbinExecutionStatus, FromRawNeverFails) {
     using S = TobbinExecutionStatus;
     const std::pair<std::optional<QString>, S> cases[] = {
-        {std::nullopt, S::waiting},           {QString(), S::waiting},
-        {QStringLiteral(" queued"), S::waiting}, {QStringLiteral("Succeeded"), S::waiting},
-        {QStringLiteral("whatever"), S::waiting}, {QStringLiteral("succeeded"), S::completed},
-        {QStringLiteral("requiresAttention"), S::requiresAttention}, {QStringLiteral("running"), S::running},
+        {std::nullopt, S::waiting},
+        {QString(), S::waiting},
+        {QStringLiteral(" queued"), S::waiting},
+        {QStringLiteral("Succeeded"), S::waiting},
+        {QStringLiteral("whatever"), S::waiting},
+        {QStringLiteral("succeeded"), S::completed},
+        {QStringLiteral("requiresAttention"), S::requiresAttention},
+        {QStringLiteral("running"), S::running},
     };
-    for (const auto &[raw, expected] : cases) EXPECT_EQ(tobbinExecutionStatusFromRaw(raw), expected) << raw.value_or("<none>").toStdString();
+    for (const auto &[raw, expected] : cases)
+        EXPECT_EQ(tobbinExecutionStatusFromRaw(raw), expected) << raw.value_or("<none>").toStdString();
     EXPECT_EQ(tobbinExecutionStatusName(S::requiresAttention), "requiresAttention");
 }
 

@@ -6,11 +6,14 @@
 #include <gtest/gtest.h>
 
 TEST(TobbinMutteringsDocument, KeepsTrimmedTextsOnly) {
-    const QJsonObject o{{QStringLiteral("phrases"), QJsonArray{7, QStringLiteral(""), QStringLiteral("   "), QStringLiteral("  hello  "),
-                                                               QJsonObject(), QStringLiteral("again")}}};
-    EXPECT_EQ(TobbinMutteringsDocument::fromJson(o).phrases, (QStringList{QStringLiteral("hello"), QStringLiteral("again")}));
+    const QJsonObject o{
+        {QStringLiteral("phrases"), QJsonArray{7, QStringLiteral(""), QStringLiteral("   "),
+                                               QStringLiteral("  hello  "), QJsonObject(), QStringLiteral("again")}}};
+    EXPECT_EQ(TobbinMutteringsDocument::fromJson(o).phrases,
+              (QStringList{QStringLiteral("hello"), QStringLiteral("again")}));
     EXPECT_TRUE(TobbinMutteringsDocument::fromJson(QJsonObject()).isEmpty());
-    EXPECT_THROW(TobbinMutteringsDocument::fromJson(QJsonObject{{QStringLiteral("phrases"), QStringLiteral("one")}}), FormatError);
+    EXPECT_THROW(TobbinMutteringsDocument::fromJson(QJsonObject{{QStringLiteral("phrases"), QStringLiteral("one")}}),
+                 FormatError);
 }
 
 TEST(TobbinMuttering, StableWithinAFourHourSlot) {
@@ -21,7 +24,8 @@ TEST(TobbinMuttering, StableWithinAFourHourSlot) {
     QStringList slotStart;
     for (int salt = 0; salt < 12; ++salt) slotStart << *pickTobbinMuttering(phrases, salt, clock);
     clock.set(Instant::fromLocalFields(2025, 3, 7, 3, 59, 59));
-    for (int salt = 0; salt < 12; ++salt) EXPECT_EQ(*pickTobbinMuttering(phrases, salt, clock), slotStart[salt]) << salt;
+    for (int salt = 0; salt < 12; ++salt)
+        EXPECT_EQ(*pickTobbinMuttering(phrases, salt, clock), slotStart[salt]) << salt;
     // Salts reach more than one phrase within the slot, and the slots of a day differ too.
     EXPECT_GT(QSet<QString>(slotStart.begin(), slotStart.end()).size(), 1);
     QSet<QString> daySlots;

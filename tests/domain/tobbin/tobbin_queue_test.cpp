@@ -1,5 +1,6 @@
 #include "domain/tobbin/tobbin_queue.h"
 #include "domain/todo/todo.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -25,20 +26,17 @@ Todo runningTodo(const char *id, std::optional<QString> target = std::nullopt) {
     t.tobbinTargetWorkerId = target;
     return t;
 }
-
-QStringList idsOf(const QList<Todo> &todos) {
-    QStringList out;
-    for (const auto &t : todos) out << t.id;
-    return out;
-}
 }  // namespace
 
 TEST(TobbinClaimOrder, OrderByPositionThenTimeThenId) {
-    const QList<TobbinQueueEntry> entries = {entry("p2", 2), entry("p1", 1), entry("late", 0, kTen), entry("early", -3, kNine)};
+    const QList<TobbinQueueEntry> entries = {entry("p2", 2), entry("p1", 1), entry("late", 0, kTen),
+                                             entry("early", -3, kNine)};
     EXPECT_EQ(TobbinClaimOrder::claimableTodoIds(entries, "w"), (QStringList{"p1", "p2", "early", "late"}));
 
-    EXPECT_EQ(TobbinClaimOrder::claimableTodoIds({entry("b", 3, kNine), entry("a", 3, kTen)}, "w"), (QStringList{"b", "a"}));
-    EXPECT_EQ(TobbinClaimOrder::claimableTodoIds({entry("b", 3, kNine), entry("a", 3, kNine)}, "w"), (QStringList{"a", "b"}));
+    EXPECT_EQ(TobbinClaimOrder::claimableTodoIds({entry("b", 3, kNine), entry("a", 3, kTen)}, "w"),
+              (QStringList{"b", "a"}));
+    EXPECT_EQ(TobbinClaimOrder::claimableTodoIds({entry("b", 3, kNine), entry("a", 3, kNine)}, "w"),
+              (QStringList{"a", "b"}));
     EXPECT_EQ(TobbinClaimOrder::claimableTodoIds({entry("a"), entry("b", 0, kTen)}, "w"), (QStringList{"b", "a"}));
     EXPECT_EQ(TobbinClaimOrder::claimableTodoIds({entry("b"), entry("a")}, "w"), (QStringList{"a", "b"}));
     EXPECT_EQ(TobbinClaimOrder::compareQueuePosition(entry("x", 1), entry("x", 1)), 0);
@@ -60,7 +58,8 @@ TEST(TobbinClaimOrder, Eligibility) {
         interrupted,
     };
     // Targeted entries come before open ones, whatever their positions.
-    EXPECT_EQ(TobbinClaimOrder::claimableTodoIds(entries, QStringLiteral("w ")), (QStringList{"mine", "open", "blankTarget"}));
+    EXPECT_EQ(TobbinClaimOrder::claimableTodoIds(entries, QStringLiteral("w ")),
+              (QStringList{"mine", "open", "blankTarget"}));
     EXPECT_EQ(TobbinClaimOrder::claimableTodoIds(entries, QStringLiteral("   ")), (QStringList{"open", "blankTarget"}));
 }
 
@@ -72,7 +71,8 @@ TEST(TobbinQueueEntry, FromTodo) {
     t.tobbinQueuedAt = kNine;
     t.tobbinQueueOrder = 4;
     t.tobbinInterruptRequestedAt = kTen;
-    EXPECT_EQ(TobbinQueueEntry::fromTodo(t), (TobbinQueueEntry{"t1", S::queued, QStringLiteral("w"), kNine, 4, false, true}));
+    EXPECT_EQ(TobbinQueueEntry::fromTodo(t),
+              (TobbinQueueEntry{"t1", S::queued, QStringLiteral("w"), kNine, 4, false, true}));
 }
 
 TEST(TobbinClaimPolicy, Arbitrate) {
@@ -86,20 +86,27 @@ TEST(TobbinClaimPolicy, Arbitrate) {
     };
     const QList<Case> cases = {
         {"no copies", {}, A::claim},
-        {"one offline, one online", {copy("a", QStringLiteral("offline1")), copy("b", QStringLiteral("online"))}, A::skip},
-        {"both known and offline", {copy("a", QStringLiteral(" offline1 ")), copy("b", QStringLiteral("offline2"), true)}, A::supersede},
+        {"one offline, one online",
+         {copy("a", QStringLiteral("offline1")), copy("b", QStringLiteral("online"))},
+         A::skip},
+        {"both known and offline",
+         {copy("a", QStringLiteral(" offline1 ")), copy("b", QStringLiteral("offline2"), true)},
+         A::supersede},
         {"a copy without owner", {copy("a", std::nullopt)}, A::skip},
         {"a blank owner", {copy("a", QStringLiteral("  "))}, A::skip},
         {"owned by the claimer", {copy("a", QStringLiteral("me"))}, A::skip},
         {"owned by an unknown worker", {copy("a", QStringLiteral("stranger"))}, A::skip},
     };
-    for (const auto &c : cases) EXPECT_EQ(TobbinClaimPolicy::arbitrate("me", known, online, c.copies), c.expected) << c.what;
+    for (const auto &c : cases)
+        EXPECT_EQ(TobbinClaimPolicy::arbitrate("me", known, online, c.copies), c.expected) << c.what;
 }
 
 TEST(TobbinEnqueuePolicy, CopiesToDiscard) {
-    const QList<TobbinOutstandingExecution> copies = {copy("/a/inbox/t", QStringLiteral("w")), copy("/b/inbox/t", std::nullopt),
-                                                      copy("/c/running/t", QStringLiteral("w"), true), copy("/target/t", QStringLiteral("w"))};
-    EXPECT_EQ(TobbinEnqueuePolicy::copiesToDiscard("/target/t", copies), (QList<TobbinOutstandingExecution>{copies[0], copies[1]}));
+    const QList<TobbinOutstandingExecution> copies = {
+        copy("/a/inbox/t", QStringLiteral("w")), copy("/b/inbox/t", std::nullopt),
+        copy("/c/running/t", QStringLiteral("w"), true), copy("/target/t", QStringLiteral("w"))};
+    EXPECT_EQ(TobbinEnqueuePolicy::copiesToDiscard("/target/t", copies),
+              (QList<TobbinOutstandingExecution>{copies[0], copies[1]}));
     EXPECT_TRUE(TobbinEnqueuePolicy::copiesToDiscard("/x", {}).isEmpty());
 }
 
@@ -108,8 +115,13 @@ TEST(TobbinRunningRecovery, StaleRunningTodos) {
     notHanded.isTobbinTask = false;
     Todo queued = runningTodo("queued");
     queued.tobbinExecutionStatus = QStringLiteral(" running");
-    const QList<Todo> todos = {runningTodo("live"), runningTodo("inboxOnly", QStringLiteral(" w ")), runningTodo("orphan"),
-                               runningTodo("lost"), runningTodo("elsewhere", QStringLiteral("other")), notHanded, queued};
+    const QList<Todo> todos = {runningTodo("live"),
+                               runningTodo("inboxOnly", QStringLiteral(" w ")),
+                               runningTodo("orphan"),
+                               runningTodo("lost"),
+                               runningTodo("elsewhere", QStringLiteral("other")),
+                               notHanded,
+                               queued};
     const QSet<QString> inbox = {"inboxOnly"}, live = {"live"}, orphan = {"orphan"}, running = {"live", "orphan"};
 
     EXPECT_EQ(idsOf(TobbinRunningRecovery::staleRunningTodos(false, inbox, live, orphan, running, todos, "w")),
@@ -124,8 +136,10 @@ TEST(TobbinRunningRecovery, StaleRunningTodos) {
     EXPECT_TRUE(TobbinRunningRecovery::isWorkerGone(now.addSeconds(-301), now));
     EXPECT_FALSE(TobbinRunningRecovery::isWorkerGone(now.addSeconds(300), now));
     EXPECT_TRUE(TobbinRunningRecovery::isWorkerGone(now.addSeconds(301), now));
-    EXPECT_EQ(TobbinRunningRecovery::staleSummary(true, QStringLiteral("Alpha")), QStringLiteral("「Alpha」已停止或任务残留，可重新加入执行队列。"));
-    EXPECT_EQ(TobbinRunningRecovery::staleSummary(false, QStringLiteral("Alpha")), QStringLiteral("执行状态已丢失，可重新加入执行队列。"));
+    EXPECT_EQ(TobbinRunningRecovery::staleSummary(true, QStringLiteral("Alpha")),
+              QStringLiteral("「Alpha」已停止或任务残留，可重新加入执行队列。"));
+    EXPECT_EQ(TobbinRunningRecovery::staleSummary(false, QStringLiteral("Alpha")),
+              QStringLiteral("执行状态已丢失，可重新加入执行队列。"));
 }
 
 TEST(TobbinQueueGroup, GroupFor) {

@@ -14,8 +14,10 @@ TobbinWorker worker(bool enabled, bool withWorkspace) {
     TobbinWorker w;
     w.id = QStringLiteral("w1");
     w.enabled = enabled;
-    if (withWorkspace) w.workspacePath = QStringLiteral("/work/repo");
-    else w.workspacePath = QStringLiteral("  ");
+    if (withWorkspace)
+        w.workspacePath = QStringLiteral("/work/repo");
+    else
+        w.workspacePath = QStringLiteral("  ");
     return w;
 }
 
@@ -37,38 +39,67 @@ TEST(TobbinWorkerChecks, Rows) {
     };
     const auto tenMinutesOld = Instant::fromUtcFields(2000, 1, 1).toLocal();
     const QList<Case> cases = {
-        {"desktop, running", true, status(Presence::onlineRunning, kBeat), worker(true, true),
+        {"desktop, running",
+         true,
+         status(Presence::onlineRunning, kBeat),
+         worker(true, true),
          {{Id::workspace, State::ok, {}, {}}, {Id::running, State::ok, {}, {}}, {Id::heartbeat, State::ok, {}, kBeat}}},
-        {"desktop, disabled without workspace, offline", true, status(Presence::offline), worker(false, false),
+        {"desktop, disabled without workspace, offline",
+         true,
+         status(Presence::offline),
+         worker(false, false),
          {{Id::workspace, State::blocked, Action::chooseWorkspace, {}},
           {Id::running, State::blocked, {}, {}},
           {Id::heartbeat, State::attention, Action::refreshStatus, {}},
           {Id::agent, State::attention, Action::openAgentGuide, {}}}},
-        {"desktop, enabled without workspace, stale", true, status(Presence::stale, kBeat), worker(true, false),
+        {"desktop, enabled without workspace, stale",
+         true,
+         status(Presence::stale, kBeat),
+         worker(true, false),
          {{Id::workspace, State::blocked, Action::chooseWorkspace, {}},
           {Id::running, State::attention, Action::chooseWorkspace, {}},
           {Id::heartbeat, State::attention, Action::refreshStatus, kBeat},
           {Id::agent, State::attention, Action::openAgentGuide, {}}}},
-        {"desktop, enabled with workspace, offline", true, status(Presence::offline), worker(true, true),
+        {"desktop, enabled with workspace, offline",
+         true,
+         status(Presence::offline),
+         worker(true, true),
          {{Id::workspace, State::ok, {}, {}},
           {Id::running, State::attention, Action::launch, {}},
           {Id::heartbeat, State::attention, Action::refreshStatus, {}},
           {Id::agent, State::attention, Action::openAgentGuide, {}}}},
         // The heartbeat's age is not looked at here.
-        {"desktop, idle with an old heartbeat", true, status(Presence::onlineIdle, tenMinutesOld), worker(true, true),
-         {{Id::workspace, State::ok, {}, {}}, {Id::running, State::ok, {}, {}}, {Id::heartbeat, State::ok, {}, tenMinutesOld}}},
-        {"elsewhere, unknown without heartbeat", false, status(Presence::unknown), worker(true, false),
+        {"desktop, idle with an old heartbeat",
+         true,
+         status(Presence::onlineIdle, tenMinutesOld),
+         worker(true, true),
+         {{Id::workspace, State::ok, {}, {}},
+          {Id::running, State::ok, {}, {}},
+          {Id::heartbeat, State::ok, {}, tenMinutesOld}}},
+        {"elsewhere, unknown without heartbeat",
+         false,
+         status(Presence::unknown),
+         worker(true, false),
          {{Id::workspace, State::ok, {}, {}},
           {Id::running, State::attention, Action::refreshStatus, {}},
           {Id::heartbeat, State::attention, Action::refreshStatus, {}}}},
-        {"elsewhere, offline with a heartbeat", false, status(Presence::offline, kBeat), worker(false, false),
+        {"elsewhere, offline with a heartbeat",
+         false,
+         status(Presence::offline, kBeat),
+         worker(false, false),
          {{Id::workspace, State::ok, {}, {}},
           {Id::running, State::attention, Action::refreshStatus, {}},
           {Id::heartbeat, State::ok, Action::refreshStatus, kBeat}}},
-        {"elsewhere, running", false, status(Presence::onlineRunning, kBeat), worker(true, true),
-         {{Id::workspace, State::ok, {}, {}}, {Id::running, State::ok, {}, {}}, {Id::heartbeat, State::ok, Action::refreshStatus, kBeat}}},
+        {"elsewhere, running",
+         false,
+         status(Presence::onlineRunning, kBeat),
+         worker(true, true),
+         {{Id::workspace, State::ok, {}, {}},
+          {Id::running, State::ok, {}, {}},
+          {Id::heartbeat, State::ok, Action::refreshStatus, kBeat}}},
     };
-    for (const Case &c : cases) EXPECT_EQ(buildTobbinWorkerChecks(c.isDesktop, c.status, c.worker), c.expected) << c.name;
+    for (const Case &c : cases)
+        EXPECT_EQ(buildTobbinWorkerChecks(c.isDesktop, c.status, c.worker), c.expected) << c.name;
 }
 
 TEST(TobbinWorkerChecks, TextForms) {

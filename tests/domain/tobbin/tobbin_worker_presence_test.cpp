@@ -40,18 +40,23 @@ TEST(TobbinWorkerPresenceRecord, DescribeRecordTable) {
         std::int64_t count;
     };
     const QList<Case> cases = {
-        {"running tasks keep a 200 s old heartbeat online", record(P::onlineIdle, 200 * kSecond, 2), P::onlineRunning, K::running, 2},
-        {"without running tasks 200 s is recent", record(P::onlineIdle, 200 * kSecond), P::stale, K::recentHeartbeat, 0},
-        {"stale verdict with fresh heartbeat and inbox", record(P::stale, 10 * kSecond, 0, 3), P::onlineIdle, K::inboxWaiting, 3},
+        {"running tasks keep a 200 s old heartbeat online", record(P::onlineIdle, 200 * kSecond, 2), P::onlineRunning,
+         K::running, 2},
+        {"without running tasks 200 s is recent", record(P::onlineIdle, 200 * kSecond), P::stale, K::recentHeartbeat,
+         0},
+        {"stale verdict with fresh heartbeat and inbox", record(P::stale, 10 * kSecond, 0, 3), P::onlineIdle,
+         K::inboxWaiting, 3},
         {"stale verdict without work is unavailable", record(P::stale, 10 * kSecond), P::offline, K::unavailable, 0},
         {"offline verdict beats running tasks", record(P::offline, 1 * kSecond, 4, 2), P::offline, K::unavailable, 0},
         {"unknown verdict is offline-like", record(P::unknown, 1 * kSecond, 0, 2), P::offline, K::unavailable, 0},
         {"exactly 60 s is fresh", record(P::onlineIdle, 60 * kSecond), P::onlineIdle, K::idle, 0},
         {"60 s and a microsecond is recent", record(P::onlineIdle, 60 * kSecond + 1), P::stale, K::recentHeartbeat, 0},
         {"exactly 300 s is not expired", record(P::onlineIdle, 300 * kSecond), P::stale, K::recentHeartbeat, 0},
-        {"300 s and a microsecond is expired", record(P::onlineIdle, 300 * kSecond + 1), P::stale, K::heartbeatExpired, 0},
+        {"300 s and a microsecond is expired", record(P::onlineIdle, 300 * kSecond + 1), P::stale, K::heartbeatExpired,
+         0},
         {"running at exactly 300 s", record(P::onlineRunning, 300 * kSecond, 1), P::onlineRunning, K::running, 1},
-        {"running past 300 s is expired", record(P::onlineRunning, 300 * kSecond + 1, 1), P::stale, K::heartbeatExpired, 0},
+        {"running past 300 s is expired", record(P::onlineRunning, 300 * kSecond + 1, 1), P::stale, K::heartbeatExpired,
+         0},
         {"a running verdict without tasks", record(P::onlineRunning, 5 * kSecond), P::onlineRunning, K::running, 0},
         {"a heartbeat in the future is fresh", record(P::onlineIdle, -3600 * kSecond), P::onlineIdle, K::idle, 0},
     };
@@ -87,14 +92,18 @@ TEST(TobbinWorkerPresenceRecord, DescribeForWorker) {
     EXPECT_EQ(TobbinWorkerPresenceRecord::describeForWorker({legacy}, true, std::nullopt, "w1", clock).kind, K::idle);
     EXPECT_EQ(TobbinWorkerPresenceRecord::describeForWorker({legacy}, false, std::nullopt, "w1", clock),
               TobbinWorkerStatusDescription::noHeartbeat());
-    EXPECT_EQ(TobbinWorkerPresenceRecord::describeForWorker({legacy, blankLegacy}, true, std::nullopt, "w1", clock).kind, K::running);
+    EXPECT_EQ(
+        TobbinWorkerPresenceRecord::describeForWorker({legacy, blankLegacy}, true, std::nullopt, "w1", clock).kind,
+        K::running);
     // Own records win over legacy ones, and the newest heartbeat decides.
     const auto older = record(P::onlineRunning, 100 * kSecond, 1);
     const auto newer = record(P::onlineIdle, 2 * kSecond, 0, 4);
-    const auto d = TobbinWorkerPresenceRecord::describeForWorker({older, blankLegacy, newer}, true, std::nullopt, "w1", clock);
+    const auto d =
+        TobbinWorkerPresenceRecord::describeForWorker({older, blankLegacy, newer}, true, std::nullopt, "w1", clock);
     EXPECT_EQ(d.kind, K::inboxWaiting);
     EXPECT_EQ(d.count, 4);
-    EXPECT_EQ(TobbinWorkerPresenceRecord::describeForWorker({}, true, std::nullopt, "w1", clock), TobbinWorkerStatusDescription::noHeartbeat());
+    EXPECT_EQ(TobbinWorkerPresenceRecord::describeForWorker({}, true, std::nullopt, "w1", clock),
+              TobbinWorkerStatusDescription::noHeartbeat());
 }
 
 TEST(TobbinWorkerPresenceRecord, DescribeSummary) {
@@ -104,8 +113,9 @@ TEST(TobbinWorkerPresenceRecord, DescribeSummary) {
     const auto one = desc(P::stale, K::recentHeartbeat);
     EXPECT_EQ(TobbinWorkerPresenceRecord::describeSummary({one}), one);
 
-    const auto running = TobbinWorkerPresenceRecord::describeSummary(
-        {desc(P::stale, K::recentHeartbeat, t1), desc(P::onlineRunning, K::running, t2), desc(P::stale, K::heartbeatExpired)});
+    const auto running = TobbinWorkerPresenceRecord::describeSummary({desc(P::stale, K::recentHeartbeat, t1),
+                                                                      desc(P::onlineRunning, K::running, t2),
+                                                                      desc(P::stale, K::heartbeatExpired)});
     EXPECT_EQ(running, (D{P::onlineRunning, K::summaryRunning, 1, 1, std::nullopt, t2}));
 
     const auto mixed = TobbinWorkerPresenceRecord::describeSummary(
@@ -113,9 +123,11 @@ TEST(TobbinWorkerPresenceRecord, DescribeSummary) {
     EXPECT_EQ(mixed.count, 3);
     EXPECT_EQ(mixed.runningWorkerCount, 1);
 
-    const auto idle = TobbinWorkerPresenceRecord::describeSummary({desc(P::stale, K::recentHeartbeat), desc(P::onlineIdle, K::idle, t1)});
+    const auto idle = TobbinWorkerPresenceRecord::describeSummary(
+        {desc(P::stale, K::recentHeartbeat), desc(P::onlineIdle, K::idle, t1)});
     EXPECT_EQ(idle, (D{P::onlineIdle, K::summaryIdle, 1, 0, std::nullopt, t1}));
-    const auto stale = TobbinWorkerPresenceRecord::describeSummary({desc(P::stale, K::recentHeartbeat, t2), desc(P::stale, K::heartbeatExpired)});
+    const auto stale = TobbinWorkerPresenceRecord::describeSummary(
+        {desc(P::stale, K::recentHeartbeat, t2), desc(P::stale, K::heartbeatExpired)});
     EXPECT_EQ(stale, (D{P::stale, K::summaryStale, 2, 0, std::nullopt, t2}));
     EXPECT_EQ(TobbinWorkerPresenceRecord::describeSummary({D::unavailable(), D::unavailable()}), D::summaryOffline());
 }
@@ -191,7 +203,8 @@ TEST(TobbinMailboxSnapshot, DescribeLocalMailbox) {
     for (const auto &c : cases) {
         const TobbinMailboxSnapshot s{kNow.addMicros(-c.age), c.running, c.inbox};
         const auto d = describeMailboxSnapshot(s, kNow);
-        EXPECT_EQ(d, (TobbinWorkerStatusDescription{c.presence, c.kind, c.count, 0, kNow.addMicros(-c.age).toLocal(), std::nullopt}))
+        EXPECT_EQ(d, (TobbinWorkerStatusDescription{c.presence, c.kind, c.count, 0, kNow.addMicros(-c.age).toLocal(),
+                                                    std::nullopt}))
             << c.age;
     }
 }

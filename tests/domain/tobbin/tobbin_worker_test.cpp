@@ -2,6 +2,7 @@
 #include "core/json/json_reader.h"
 #include "core/app_error.h"
 #include "domain/tobbin/tobbin_worker.h"
+#include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,6 @@ TobbinWorker worker(const char *id, TobbinAgentProvider provider = TobbinAgentPr
     w.updatedAt = kNow;
     return w;
 }
-
-QStringList ids(const QList<TobbinWorker> &workers) {
-    QStringList out;
-    for (const auto &w : workers) out << w.id;
-    return out;
-}
 }  // namespace
 
 TEST(TobbinAgentProvider, Parser) {
@@ -39,12 +34,19 @@ TEST(TobbinAgentProvider, Parser) {
         std::optional<P> expected;
     };
     const QList<Case> cases = {
-        {std::nullopt, std::nullopt},        {QStringLiteral("  "), std::nullopt},     {QStringLiteral("codex"), P::codex},
-        {QStringLiteral(" Codex "), P::codex}, {QStringLiteral("CODEX"), std::nullopt}, {QStringLiteral("cursorAgent"), P::cursorAgent},
-        {QStringLiteral("cursor"), P::cursorAgent}, {QStringLiteral("Cursor"), P::cursorAgent},
-        {QStringLiteral("cursor-agent"), P::cursorAgent}, {QStringLiteral("cursor_agent"), std::nullopt},
+        {std::nullopt, std::nullopt},
+        {QStringLiteral("  "), std::nullopt},
+        {QStringLiteral("codex"), P::codex},
+        {QStringLiteral(" Codex "), P::codex},
+        {QStringLiteral("CODEX"), std::nullopt},
+        {QStringLiteral("cursorAgent"), P::cursorAgent},
+        {QStringLiteral("cursor"), P::cursorAgent},
+        {QStringLiteral("Cursor"), P::cursorAgent},
+        {QStringLiteral("cursor-agent"), P::cursorAgent},
+        {QStringLiteral("cursor_agent"), std::nullopt},
     };
-    for (const auto &c : cases) EXPECT_EQ(parseTobbinAgentProvider(c.text), c.expected) << c.text.value_or("(none)").toStdString();
+    for (const auto &c : cases)
+        EXPECT_EQ(parseTobbinAgentProvider(c.text), c.expected) << c.text.value_or("(none)").toStdString();
     EXPECT_EQ(tobbinAgentProviderName(P::codex), "codex");
 }
 
@@ -61,11 +63,15 @@ TEST(TobbinWorker, ReadsDefaults) {
     EXPECT_TRUE(w.updatedAt.isUtc());
 
     // Only the lenient parser accepts other spellings.
-    EXPECT_EQ(readWorker(R"({"id":"w1","agentProvider":"Codex"})", clock).agentProvider, TobbinAgentProvider::cursorAgent);
+    EXPECT_EQ(readWorker(R"({"id":"w1","agentProvider":"Codex"})", clock).agentProvider,
+              TobbinAgentProvider::cursorAgent);
     EXPECT_EQ(readWorker(R"({"id":"w1","agentProvider":"codex"})", clock).agentProvider, TobbinAgentProvider::codex);
     EXPECT_EQ(readWorker(R"({})", clock).id, "worker_" + QString::number(kNow.microsSinceEpoch()));
-    EXPECT_FALSE(readWorker(R"({"id":"w","workspacePath":"   ","workspaceLabel":"","homeDeviceId":null})", clock).workspacePath);
-    EXPECT_EQ(readWorker(R"({"id":" w ","name":" N ","systemPrompt":" p ","workspacePath":" C:\\x "})", clock).workspacePath, "C:\\x");
+    EXPECT_FALSE(
+        readWorker(R"({"id":"w","workspacePath":"   ","workspaceLabel":"","homeDeviceId":null})", clock).workspacePath);
+    EXPECT_EQ(
+        readWorker(R"({"id":" w ","name":" N ","systemPrompt":" p ","workspacePath":" C:\\x "})", clock).workspacePath,
+        "C:\\x");
 
     for (const char *json : {R"({"updatedAt":"  "})", R"({"updatedAt":"not a time"})", R"({"updatedAt":12})"})
         EXPECT_EQ(readWorker(json, clock).updatedAt, kNow) << json;
@@ -76,8 +82,9 @@ TEST(TobbinWorker, ReadsDefaults) {
 
 TEST(TobbinWorker, RejectsWrongTypes) {
     FakeClock clock(kNow);
-    for (const char *json : {R"({"id":1})", R"({"name":true})", R"({"systemPrompt":[]})", R"({"agentProvider":0})",
-                             R"({"workspacePath":1})", R"({"workspaceLabel":{}})", R"({"homeDeviceId":2})", R"({"enabled":"yes"})"})
+    for (const char *json :
+         {R"({"id":1})", R"({"name":true})", R"({"systemPrompt":[]})", R"({"agentProvider":0})",
+          R"({"workspacePath":1})", R"({"workspaceLabel":{}})", R"({"homeDeviceId":2})", R"({"enabled":"yes"})"})
         EXPECT_THROW(readWorker(json, clock), FormatError) << json;
 }
 
@@ -106,8 +113,13 @@ TEST(TobbinWorker, LabelFromPath) {
         const char *label;
     };
     const Case cases[] = {
-        {"C:\\Users\\me\\project\\", "project"}, {"/home/me/work", "work"}, {"/", "/"}, {"  //  ", "//"}, {"   ", ""},
-        {"plain", "plain"}, {"C:\\", "C:"},
+        {"C:\\Users\\me\\project\\", "project"},
+        {"/home/me/work", "work"},
+        {"/", "/"},
+        {"  //  ", "//"},
+        {"   ", ""},
+        {"plain", "plain"},
+        {"C:\\", "C:"},
     };
     for (const auto &c : cases) EXPECT_EQ(TobbinWorker::labelFromPath(QString::fromUtf8(c.path)), c.label) << c.path;
 }
@@ -126,7 +138,8 @@ TEST(TobbinWorker, Resolvers) {
     EXPECT_FALSE(TobbinWorker::resolveForLocalCli({a, b}, std::nullopt, std::nullopt));
     EXPECT_FALSE(TobbinWorker::resolveForLocalCli({a, b}, std::nullopt, QStringLiteral("zzz")));
     EXPECT_EQ(TobbinWorker::resolveForLocalCli({a, b}, std::nullopt, QStringLiteral(" b "))->id, "b");
-    EXPECT_EQ(TobbinWorker::resolveForLocalCli({a, c, disabled, noPath}, QStringLiteral("Codex"), std::nullopt)->id, "c");
+    EXPECT_EQ(TobbinWorker::resolveForLocalCli({a, c, disabled, noPath}, QStringLiteral("Codex"), std::nullopt)->id,
+              "c");
     EXPECT_EQ(TobbinWorker::resolveForLocalCli({a, c}, QStringLiteral("codex"), QStringLiteral("a"))->id, "c");
     EXPECT_EQ(TobbinWorker::resolveForLocalCli({a, c}, QStringLiteral("unknown"), QStringLiteral("a"))->id, "a");
 }
@@ -142,9 +155,10 @@ TEST(TobbinWorker, CanClaimQueuedTask) {
 
 TEST(TobbinWorkersDocument, ReadsLeniently) {
     FakeClock clock(kNow);
-    const auto doc = JsonDocument::parse(R"({"workers":["x",{"id":"w1"},{"id":2},{"id":"w3","enabled":false}],"updatedAt":"2025-01-01T00:00:00Z"})");
+    const auto doc = JsonDocument::parse(
+        R"({"workers":["x",{"id":"w1"},{"id":2},{"id":"w3","enabled":false}],"updatedAt":"2025-01-01T00:00:00Z"})");
     const auto read = TobbinWorkersDocument::fromJson(doc->root().toObject(), clock);
-    EXPECT_EQ(ids(read.workers), (QStringList{"w1", "w3"}));
+    EXPECT_EQ(idsOf(read.workers), (QStringList{"w1", "w3"}));
     EXPECT_EQ(read.updatedAt, Instant::fromUtcFields(2025, 1, 1));
 
     const auto empty = JsonDocument::parse(R"({"workers":{},"updatedAt":1})");
@@ -164,8 +178,9 @@ TEST(TobbinWorkersDocument, MergeKeepsLocalPaths) {
     remoteShared.name = QStringLiteral("Renamed");
     const auto remoteOnly = worker("theirs", TobbinAgentProvider::codex, QStringLiteral("/theirs"));
 
-    const auto merged = TobbinWorkersDocument::mergeRemotePreservingLocalPaths({localOnly, localShared}, {remoteShared, remoteOnly});
-    EXPECT_EQ(ids(merged), (QStringList{"shared", "theirs", "mine"}));
+    const auto merged =
+        TobbinWorkersDocument::mergeRemotePreservingLocalPaths({localOnly, localShared}, {remoteShared, remoteOnly});
+    EXPECT_EQ(idsOf(merged), (QStringList{"shared", "theirs", "mine"}));
     EXPECT_EQ(merged[0].workspacePath, "/local");
     EXPECT_EQ(merged[0].name, "Renamed");
     EXPECT_EQ(merged[0].agentProvider, TobbinAgentProvider::codex);

@@ -68,7 +68,8 @@ TEST(TodoCategoriesDocument, PinnedIdAndTime) {
     EXPECT_FALSE(blank.pinnedListId);
     EXPECT_FALSE(blank.updatedAt);
 
-    const auto set = readDoc(R"({"categories":[],"pinnedListId":" smart_list:today ","updatedAt":"2024-03-05T10:00:00+08:00"})");
+    const auto set =
+        readDoc(R"({"categories":[],"pinnedListId":" smart_list:today ","updatedAt":"2024-03-05T10:00:00+08:00"})");
     EXPECT_EQ(set.pinnedListId, "smart_list:today");
     ASSERT_TRUE(set.updatedAt);
     EXPECT_TRUE(set.updatedAt->isUtc());
@@ -192,9 +193,11 @@ TEST(TodoCategoriesDocument, PreservationTestsCompareByPosition) {
 
 TEST(TodoCategoriesDocument, GroupsEqualUsesTheNormalForm) {
     const TodoListGroup a{"group_a", "A", 9, false, TodoGroupSortMode::importance};
-    EXPECT_TRUE(TodoCategoriesDocument::groupsEqual({a}, {TodoListGroup::builtInDefault(), a.copyWith(std::nullopt, 1)}));
+    EXPECT_TRUE(
+        TodoCategoriesDocument::groupsEqual({a}, {TodoListGroup::builtInDefault(), a.copyWith(std::nullopt, 1)}));
     EXPECT_FALSE(TodoCategoriesDocument::groupsEqual({a}, {a.copyWith(QStringLiteral("B"))}));
-    EXPECT_FALSE(TodoCategoriesDocument::groupsEqual({a}, {a.copyWith(std::nullopt, std::nullopt, std::nullopt, TodoGroupSortMode::updatedAt)}));
+    EXPECT_FALSE(TodoCategoriesDocument::groupsEqual(
+        {a}, {a.copyWith(std::nullopt, std::nullopt, std::nullopt, TodoGroupSortMode::updatedAt)}));
     EXPECT_TRUE(TodoCategoriesDocument::groupsEqual({}, {}));
 }
 

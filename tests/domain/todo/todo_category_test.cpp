@@ -39,14 +39,20 @@ TEST(TodoListGroup, EnsureDefaultsNormalForm) {
     };
     const QList<Case> cases = {
         {"empty gets both built-ins", {}, {"group_default:0", "group_completed:1"}},
-        {"custom orders sort around the added default", {group("A", 5), group("B", 2)},
+        {"custom orders sort around the added default",
+         {group("A", 5), group("B", 2)},
          {"group_default:0", "B:1", "A:2", "group_completed:3"}},
-        {"a negative order stands before the default", {group("C", -1)}, {"C:0", "group_default:1", "group_completed:2"}},
-        {"completed listed first with order 0 still goes last", {group("group_completed", 0), group("A", 3)},
+        {"a negative order stands before the default",
+         {group("C", -1)},
+         {"C:0", "group_default:1", "group_completed:2"}},
+        {"completed listed first with order 0 still goes last",
+         {group("group_completed", 0), group("A", 3)},
          {"group_default:0", "A:1", "group_completed:2"}},
-        {"equal orders keep their index order", {group("B", 0), group("group_default", 0)},
+        {"equal orders keep their index order",
+         {group("B", 0), group("group_default", 0)},
          {"B:0", "group_default:1", "group_completed:2"}},
-        {"huge orders are renumbered", {group("A", INT64_MAX), group("B", INT64_MIN)},
+        {"huge orders are renumbered",
+         {group("A", INT64_MAX), group("B", INT64_MIN)},
          {"B:0", "group_default:1", "A:2", "group_completed:3"}},
     };
     for (const auto &c : cases) EXPECT_EQ(shape(TodoListGroup::ensureDefaults(c.in)), c.expected) << c.what;
@@ -67,7 +73,8 @@ TEST(TodoListGroup, ReadsLenientValues) {
     EXPECT_EQ(readGroup(R"({"id":" group_completed "})").name, QStringLiteral("已完成"));
     EXPECT_EQ(readGroup(R"({"id":"group_1","name":"  "})").name, QStringLiteral("默认分组"));
 
-    const auto full = readGroup(R"({"id":" g ","name":" Work ","sortOrder":4,"collapsed":true,"sortMode":"updatedAt"})");
+    const auto full =
+        readGroup(R"({"id":" g ","name":" Work ","sortOrder":4,"collapsed":true,"sortMode":"updatedAt"})");
     EXPECT_EQ(full, (TodoListGroup{"g", "Work", 4, true, TodoGroupSortMode::updatedAt}));
     EXPECT_FALSE(readGroup(R"({"collapsed":"true","sortMode":"UpdatedAt"})").collapsed);
     EXPECT_EQ(readGroup(R"({"sortMode":"weird"})").sortMode, TodoGroupSortMode::importance);
@@ -104,7 +111,9 @@ TEST(TodoListGroup, GroupQueries) {
         {std::nullopt, "group_default"},
         {QStringLiteral("gone"), "group_default"},
     };
-    for (const auto &c : cases) EXPECT_EQ(TodoListGroupListX::resolveActiveGroupId(groups, c.in), c.expected) << c.in.value_or("none").toStdString();
+    for (const auto &c : cases)
+        EXPECT_EQ(TodoListGroupListX::resolveActiveGroupId(groups, c.in), c.expected)
+            << c.in.value_or("none").toStdString();
     // The default id comes back even when the list lacks that group.
     EXPECT_EQ(TodoListGroupListX::resolveActiveGroupId({}, QStringLiteral("x")), "group_default");
 
@@ -173,20 +182,28 @@ TEST(TodoCategory, EmptyPasscodeIsNotPrivateButIsWritten) {
 
 TEST(TodoCategory, RejectsWrongTypes) {
     for (const char *json : {R"({})", R"({"name":null})", R"({"name":3})", R"({"name":"a","id":1})",
-                             R"({"name":"a","note":false})", R"({"name":"a","icon":{}})", R"({"name":"a","icon":"pets","iconId":7})",
-                             R"({"name":"a","backgroundColorId":1})", R"({"name":"a","passwordHash":[]})",
-                             R"({"name":"a","groups":[{"id":5}]})"})
+                             R"({"name":"a","note":false})", R"({"name":"a","icon":{}})",
+                             R"({"name":"a","icon":"pets","iconId":7})", R"({"name":"a","backgroundColorId":1})",
+                             R"({"name":"a","passwordHash":[]})", R"({"name":"a","groups":[{"id":5}]})"})
         EXPECT_THROW(readList(json), FormatError) << json;
 }
 
 TEST(TodoCategory, RoundTripKeepsKeyOrderAndValues) {
-    TodoCategory list{"id1", "Name", "note", "pets", QStringLiteral("sage"), QStringLiteral("hash"), true,
+    TodoCategory list{"id1",
+                      "Name",
+                      "note",
+                      "pets",
+                      QStringLiteral("sage"),
+                      QStringLiteral("hash"),
+                      true,
                       {TodoListGroup{"group_7", "Mine", 3, true, TodoGroupSortMode::updatedAt}}};
-    EXPECT_EQ(list.toJsonBytes(),
-              QByteArray(R"({"id":"id1","name":"Name","note":"note","icon":"pets","backgroundColorId":"sage","passwordHash":"hash",)"
-                         R"("collapsed":true,"groups":[{"id":"group_default","name":"默认分组","sortOrder":0,"collapsed":false,"sortMode":"importance"},)"
-                         R"({"id":"group_7","name":"Mine","sortOrder":1,"collapsed":true,"sortMode":"updatedAt"},)"
-                         R"({"id":"group_completed","name":"已完成","sortOrder":2,"collapsed":false,"sortMode":"importance"}]})"));
+    EXPECT_EQ(
+        list.toJsonBytes(),
+        QByteArray(
+            R"({"id":"id1","name":"Name","note":"note","icon":"pets","backgroundColorId":"sage","passwordHash":"hash",)"
+            R"("collapsed":true,"groups":[{"id":"group_default","name":"默认分组","sortOrder":0,"collapsed":false,"sortMode":"importance"},)"
+            R"({"id":"group_7","name":"Mine","sortOrder":1,"collapsed":true,"sortMode":"updatedAt"},)"
+            R"({"id":"group_completed","name":"已完成","sortOrder":2,"collapsed":false,"sortMode":"importance"}]})"));
     const auto back = TodoCategory::fromJson(list.toJson());
     EXPECT_EQ(back.effectiveGroups(), list.effectiveGroups());
     EXPECT_EQ(back.copyWith({.groups = list.groups}), list);
@@ -194,7 +211,8 @@ TEST(TodoCategory, RoundTripKeepsKeyOrderAndValues) {
 
 TEST(TodoCategory, CopyWithClearFlagBeatsAGivenHash) {
     const TodoCategory list{"id", "n", "", "list_alt", std::nullopt, QStringLiteral("old"), false, {}};
-    EXPECT_EQ(list.copyWith({.passwordHash = QStringLiteral("new"), .clearPasswordHash = true}).passwordHash, std::nullopt);
+    EXPECT_EQ(list.copyWith({.passwordHash = QStringLiteral("new"), .clearPasswordHash = true}).passwordHash,
+              std::nullopt);
     EXPECT_EQ(list.copyWith({.passwordHash = QStringLiteral("new")}).passwordHash, "new");
     EXPECT_EQ(list.copyWith({.name = QStringLiteral("m")}).passwordHash, "old");
 }

@@ -21,11 +21,12 @@ TEST(TodoClipboardText, FormatsNonEmptyBlocks) {
 
 TEST(TodoClipboardText, RoundTripsItsOwnText) {
     const QString text = formatTodoClipboardText(s("Plan trip"), {s("Book hotel"), s("Pack")}, s("Bring the passport"),
-                                                  s("Family stuff"));
+                                                 s("Family stuff"));
     EXPECT_EQ(parseTodoClipboardText(text, {}),
               parsed("Plan trip", {s("Book hotel"), s("Pack")}, "Bring the passport", "Family stuff"));
     const QString noNote = formatTodoClipboardText(s("Call"), {s("Dial")}, std::nullopt, s("Work note"));
-    EXPECT_EQ(parseTodoClipboardText(noNote, {s(" Work note ")}), parsed("Call", {s("Dial")}, std::nullopt, "Work note"));
+    EXPECT_EQ(parseTodoClipboardText(noNote, {s(" Work note ")}),
+              parsed("Call", {s("Dial")}, std::nullopt, "Work note"));
 }
 
 TEST(TodoClipboardText, ParsesBlocksByShape) {
@@ -37,7 +38,8 @@ TEST(TodoClipboardText, ParsesBlocksByShape) {
     };
     const Case cases[] = {
         {"blank", "  \n\n ", {}},
-        {"subtasks first", "- one\n-two\n  - three ", parsed("", {s("one"), s("two"), s("three")}, std::nullopt, std::nullopt)},
+        {"subtasks first", "- one\n-two\n  - three ",
+         parsed("", {s("one"), s("two"), s("three")}, std::nullopt, std::nullopt)},
         {"dash-only lines make an empty subtask block", "Title\n\n-\n - \n\nNote",
          parsed("Title", {}, "Note", std::nullopt)},
         {"known list note", "Title\n\nTeam list", parsed("Title", {}, std::nullopt, "Team list")},

@@ -8,7 +8,8 @@ const QString kStyle = QStringLiteral(
     "    font-family: -apple-system, \"PingFang SC\", \"Hiragino Sans GB\", \"Noto Sans SC\", sans-serif;\n"
     "    font-size: 14pt;\n    color: #222;\n    margin: 24pt;\n  }\n"
     "  h1 {\n    font-size: 18pt;\n    font-weight: 600;\n    margin: 0 0 16pt;\n  }\n"
-    "  .group {\n    font-size: 13pt;\n    font-weight: 600;\n    margin: 14pt 0 4pt;\n    page-break-after: avoid;\n  }\n"
+    "  .group {\n    font-size: 13pt;\n    font-weight: 600;\n    margin: 14pt 0 4pt;\n    page-break-after: avoid;\n  "
+    "}\n"
     "  .group:first-of-type {\n    margin-top: 0;\n  }\n"
     "  .item {\n    display: flex;\n    align-items: flex-start;\n    margin: 6pt 0;\n    page-break-inside: avoid;\n"
     "    line-height: 1.45;\n  }\n"
@@ -17,9 +18,9 @@ const QString kStyle = QStringLiteral(
     "    flex-shrink: 0;\n    box-sizing: border-box;\n  }\n");
 
 QString document(const QString &title, const QString &rows) {
-    return QStringLiteral("<!DOCTYPE html>\n<html lang=\"zh-Hans\">\n<head>\n<meta charset=\"utf-8\">\n<title>") + title +
-           QStringLiteral("</title>\n<style>\n") + kStyle + QStringLiteral("</style>\n</head>\n<body>\n<h1>") + title +
-           QStringLiteral("</h1>\n") + rows + QStringLiteral("\n</body>\n</html>\n");
+    return QStringLiteral("<!DOCTYPE html>\n<html lang=\"zh-Hans\">\n<head>\n<meta charset=\"utf-8\">\n<title>") +
+           title + QStringLiteral("</title>\n<style>\n") + kStyle + QStringLiteral("</style>\n</head>\n<body>\n<h1>") +
+           title + QStringLiteral("</h1>\n") + rows + QStringLiteral("\n</body>\n</html>\n");
 }
 
 QString row(const char *title, bool sub = false) {
@@ -61,7 +62,10 @@ TEST(TodoListPrint, WritesUnfinishedTodosAndOpenSubtasksWithoutGroups) {
     blank.subtasks = {{QStringLiteral("s5"), QStringLiteral("orphan"), false}};
     Todo deleted = todo("3", "gone");
     deleted.deletedAt = Instant::fromMicrosUtc(1);
-    const QList<Todo> todos = {withSubtasks, blank, deleted, todo("4", "finished", std::nullopt, TodoStatus::completed),
+    const QList<Todo> todos = {withSubtasks,
+                               blank,
+                               deleted,
+                               todo("4", "finished", std::nullopt, TodoStatus::completed),
                                todo("5", "shelved", std::nullopt, TodoStatus::archived),
                                todo("6", "busy", std::nullopt, TodoStatus::inProgress)};
 
@@ -97,10 +101,10 @@ TEST(TodoListPrint, GroupsTodosUnderTheirHeadingsInGroupOrder) {
     const auto doc = buildTodoListPrintHtml(groups, QStringLiteral("Work"), todos);
     EXPECT_EQ(doc.rowCount, 5);
     // The built-in default group (order 0) is added; "Nobody" has no todos and no heading.
-    EXPECT_EQ(doc.html, document(QStringLiteral("Work"),
-                                 heading("默认分组") + "\n" + row("lost group") + "\n" + row("no group") + "\n" +
-                                     row("marked completed group") + "\n" + heading("Soon") + "\n" + row("in a") +
-                                     "\n" + heading("&lt;Later&gt;") + "\n" + row("in b")));
+    EXPECT_EQ(doc.html, document(QStringLiteral("Work"), heading("默认分组") + "\n" + row("lost group") + "\n" +
+                                                             row("no group") + "\n" + row("marked completed group") +
+                                                             "\n" + heading("Soon") + "\n" + row("in a") + "\n" +
+                                                             heading("&lt;Later&gt;") + "\n" + row("in b")));
 }
 
 TEST(TodoListPrint, DuplicateGroupIdsKeepTheLastDefinition) {
@@ -110,5 +114,6 @@ TEST(TodoListPrint, DuplicateGroupIdsKeepTheLastDefinition) {
         group("group_default", "Inbox 2", 0),
     };
     const auto doc = buildTodoListPrintHtml(groups, QStringLiteral("L"), {todo("1", "a", "group_x"), todo("2", "b")});
-    EXPECT_EQ(doc.html, document(QStringLiteral("L"), heading("Inbox 2") + "\n" + row("b") + "\n" + heading("X") + "\n" + row("a")));
+    EXPECT_EQ(doc.html, document(QStringLiteral("L"),
+                                 heading("Inbox 2") + "\n" + row("b") + "\n" + heading("X") + "\n" + row("a")));
 }

@@ -17,9 +17,9 @@ Todo base() {
 TEST(TodoSyncPayload, StripsEmptyValuesButKeepsTheFiveOptionalKeys) {
     Todo t = base();
     QJsonObject p = t.toSyncPayload();
-    for (const char *k : {"id", "title", "estimatedPomodoros", "status", "categoryId", "categoryIds", "priority", "isTobbinTask",
-                          "sortOrder", "createdAt", "updatedAt", "backgroundColorId", "plannedDate", "reminderAt",
-                          "tobbinQueueOrder", "tobbinPaused", "tobbinResumeAvailable", "groupId"})
+    for (const char *k : {"id", "title", "estimatedPomodoros", "status", "categoryId", "categoryIds", "priority",
+                          "isTobbinTask", "sortOrder", "createdAt", "updatedAt", "backgroundColorId", "plannedDate",
+                          "reminderAt", "tobbinQueueOrder", "tobbinPaused", "tobbinResumeAvailable", "groupId"})
         EXPECT_TRUE(p.contains(QLatin1String(k))) << k;
     EXPECT_EQ(p.size(), 18);
     EXPECT_TRUE(p.value("plannedDate").isNull());

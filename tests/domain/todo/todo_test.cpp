@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 namespace {
-Instant at(int hour, int minute = 0, int micro = 0) { return Instant::fromLocalFields(2025, 6, 1, hour, minute, 0, micro); }
+Instant at(int hour, int minute = 0, int micro = 0) {
+    return Instant::fromLocalFields(2025, 6, 1, hour, minute, 0, micro);
+}
 
 Todo fullTodo() {
     Todo t;
@@ -31,8 +33,8 @@ Todo fullTodo() {
     t.tobbinExecutionSummary = QStringLiteral("half way");
     t.tobbinExecutionStartedAt = Instant::fromUtcFields(2025, 6, 1, 1, 2, 3, 4);
     t.tobbinExecutionRuns = {TobbinExecutionRun{QStringLiteral("c1"), QStringLiteral("s1"), QStringLiteral("completed"),
-                                                QStringLiteral("ok"), Instant::fromUtcFields(2025, 6, 1, 1), QStringLiteral("logs/a.log"),
-                                                QStringLiteral("codex")}};
+                                                QStringLiteral("ok"), Instant::fromUtcFields(2025, 6, 1, 1),
+                                                QStringLiteral("logs/a.log"), QStringLiteral("codex")}};
     t.tobbinTargetWorkerId = QStringLiteral("worker_1");
     t.tobbinQueuedAt = at(9);
     t.tobbinQueueOrder = 2;
@@ -40,14 +42,21 @@ Todo fullTodo() {
     t.tobbinInterruptResult = QStringLiteral("requested");
     t.tobbinResumeAvailable = true;
     t.tobbinSteerNote = QStringLiteral("focus on tests");
-    t.subtasks = {TodoSubtask{QStringLiteral("s1"), QStringLiteral("one"), true}, TodoSubtask{QStringLiteral("s2"), QStringLiteral("two"), false}};
+    t.subtasks = {TodoSubtask{QStringLiteral("s1"), QStringLiteral("one"), true},
+                  TodoSubtask{QStringLiteral("s2"), QStringLiteral("two"), false}};
     return t;
 }
 
 QJsonObject minimalJson() {
-    return QJsonObject{{"id", "1"},          {"title", "t"},         {"estimatedPomodoros", 1},
-                       {"status", "pending"}, {"priority", "medium"}, {"isTobbinTask", false},
-                       {"sortOrder", 0},      {"createdAt", "2025-06-01T08:00:00.000"}, {"updatedAt", "2025-06-01T08:00:00.000"}};
+    return QJsonObject{{"id", "1"},
+                       {"title", "t"},
+                       {"estimatedPomodoros", 1},
+                       {"status", "pending"},
+                       {"priority", "medium"},
+                       {"isTobbinTask", false},
+                       {"sortOrder", 0},
+                       {"createdAt", "2025-06-01T08:00:00.000"},
+                       {"updatedAt", "2025-06-01T08:00:00.000"}};
 }
 }  // namespace
 
@@ -112,13 +121,20 @@ TEST(Todo, ReadFailsOnBadValues) {
         QJsonValue value;
     };
     const Case cases[] = {
-        {"id", QJsonValue::Null},           {"title", 5},
-        {"estimatedPomodoros", 1.5},        {"status", "done"},
-        {"status", "Pending"},              {"priority", "urgent!"},
-        {"isTobbinTask", "false"},          {"sortOrder", "1"},
-        {"createdAt", "yesterday"},         {"updatedAt", QJsonValue::Null},
-        {"deletedAt", 12},                  {"note", 3},
-        {"tobbinPaused", 1},                {"subtasks", QJsonArray{QJsonValue::Null}},
+        {"id", QJsonValue::Null},
+        {"title", 5},
+        {"estimatedPomodoros", 1.5},
+        {"status", "done"},
+        {"status", "Pending"},
+        {"priority", "urgent!"},
+        {"isTobbinTask", "false"},
+        {"sortOrder", "1"},
+        {"createdAt", "yesterday"},
+        {"updatedAt", QJsonValue::Null},
+        {"deletedAt", 12},
+        {"note", 3},
+        {"tobbinPaused", 1},
+        {"subtasks", QJsonArray{QJsonValue::Null}},
         {"tobbinExecutionRuns", QJsonArray{QJsonObject{{"conversationId", "c"}}}},
         {"categoryId", 7},
     };

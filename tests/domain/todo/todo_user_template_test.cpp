@@ -24,7 +24,8 @@ TEST(TodoUserTemplate, FromTodoTrimsAndCuts) {
     FakeClock clock(kNow);
     Todo todo;
     todo.title = QStringLiteral("  ") + QString(120, u't') + QStringLiteral("  ");
-    todo.subtasks = {TodoSubtask{"s1", "   ", false}, TodoSubtask{"s2", QString(61, u's'), true}, TodoSubtask{"s3", " b ", false}};
+    todo.subtasks = {TodoSubtask{"s1", "   ", false}, TodoSubtask{"s2", QString(61, u's'), true},
+                     TodoSubtask{"s3", " b ", false}};
     const auto t = TodoUserTemplate::fromTodo(todo, kNow.toLocal(), clock);
     EXPECT_EQ(t.id, "tpl_" + QString::number(kNow.microsSinceEpoch()));
     EXPECT_EQ(t.title, QString(100, u't'));

@@ -38,7 +38,8 @@ protected:
 
     // A heartbeat file of the worker (shared when no id) stamped `age` seconds ago.
     void beat(const std::optional<QString> &workerId, std::int64_t ageSeconds) {
-        const QString name = workerId ? TobbinWorkerService::workerHeartbeatFileName(*workerId) : QString("worker.heartbeat");
+        const QString name =
+            workerId ? TobbinWorkerService::workerHeartbeatFileName(*workerId) : QString("worker.heartbeat");
         const Instant at = clock->nowUtc().addSeconds(-ageSeconds);
         write(root + "/" + name, at.toIsoString().toLatin1());
     }

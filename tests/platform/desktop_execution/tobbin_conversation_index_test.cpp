@@ -6,8 +6,8 @@
 namespace {
 
 TobbinExecutionRun runAt(const Instant &finishedAt, const QString &conversation) {
-    return TobbinExecutionRun{conversation, "s-" + conversation, "completed", "summary " + conversation, finishedAt,
-                              std::nullopt, QString("codex")};
+    return TobbinExecutionRun{conversation, "s-" + conversation, "completed",     "summary " + conversation,
+                              finishedAt,   std::nullopt,        QString("codex")};
 }
 
 }  // namespace

@@ -30,7 +30,8 @@ QStringList keysOf(const QString &text) {
 
 TEST(TobbinMailboxProtocol, EncodesRequiredKeysInOrderAndOptionalOnesOnlyWhenSet) {
     const QString text = TobbinMailboxProtocol::encodeTask(plainTask());
-    EXPECT_EQ(keysOf(text), (QStringList{"version", "task_id", "title", "note", "category", "agent_provider", "created_at"}));
+    EXPECT_EQ(keysOf(text),
+              (QStringList{"version", "task_id", "title", "note", "category", "agent_provider", "created_at"}));
     EXPECT_EQ(text.count('\n'), 7);
     EXPECT_TRUE(text.endsWith('\n'));
     EXPECT_TRUE(text.contains("created_at=" + b64("2025-03-07T09:05:03.042Z") + "\n"));
@@ -42,7 +43,8 @@ TEST(TobbinMailboxProtocol, EncodesRequiredKeysInOrderAndOptionalOnesOnlyWhenSet
     full.conversationId = "conv-1";
     full.workerId = "w_1";
     const QString fullText = TobbinMailboxProtocol::encodeTask(full);
-    EXPECT_EQ(keysOf(fullText).mid(7), (QStringList{"system_prompt", "resume_session_id", "conversation_id", "worker_id"}));
+    EXPECT_EQ(keysOf(fullText).mid(7),
+              (QStringList{"system_prompt", "resume_session_id", "conversation_id", "worker_id"}));
     EXPECT_TRUE(fullText.contains("system_prompt=" + b64("be brief") + "\n"));
 
     TobbinMailboxTask blankPrompt = plainTask();
@@ -71,18 +73,23 @@ TEST(TobbinMailboxProtocol, TolerantDecoder) {
         std::optional<QString> expected;
     };
     const QList<Case> cases = {
-        {"split over three lines with blanks inside", "summary=" + enc.left(8) + "\n  " + enc.mid(8, 10) + " \r\n" + enc.mid(18) + "\n",
-         "summary", summary},
-        {"blank lines do not end a value", "summary=" + enc.left(8) + "\n\n   \n" + enc.mid(8) + "\n", "summary", summary},
-        {"raw text outside the alphabet stays raw", "report=not base64 at all!\n", "report", QString("not base64 at all!")},
+        {"split over three lines with blanks inside",
+         "summary=" + enc.left(8) + "\n  " + enc.mid(8, 10) + " \r\n" + enc.mid(18) + "\n", "summary", summary},
+        {"blank lines do not end a value", "summary=" + enc.left(8) + "\n\n   \n" + enc.mid(8) + "\n", "summary",
+         summary},
+        {"raw text outside the alphabet stays raw", "report=not base64 at all!\n", "report",
+         QString("not base64 at all!")},
         {"invalid UTF-8 stays raw", "report=" + QString::fromLatin1(QByteArray("\xff\xfe").toBase64()) + "\n", "report",
          QString::fromLatin1(QByteArray("\xff\xfe").toBase64())},
-        {"a duplicate key keeps the last value", "status=" + b64("failed") + "\nstatus=" + b64("completed") + "\n", "status",
-         QString("completed")},
+        {"a duplicate key keeps the last value", "status=" + b64("failed") + "\nstatus=" + b64("completed") + "\n",
+         "status", QString("completed")},
         {"lines before the first key are ignored", "garbage\n=x\nstatus=" + b64("ok") + "\n", "status", QString("ok")},
-        {"an unknown key is a continuation", "summary=" + b64("ab") + "\nother=" + "\n", "summary", QString(b64("ab") + "other=")},
-        {"a key with a leading blank is no key", "summary=" + b64("x") + "\n status=" + b64("y") + "\n", "status", std::nullopt},
-        {"a byte-order mark before a key hides it", QString(QChar(0xFEFF)) + "status=" + b64("y") + "\n", "status", std::nullopt},
+        {"an unknown key is a continuation", "summary=" + b64("ab") + "\nother=" + "\n", "summary",
+         QString(b64("ab") + "other=")},
+        {"a key with a leading blank is no key", "summary=" + b64("x") + "\n status=" + b64("y") + "\n", "status",
+         std::nullopt},
+        {"a byte-order mark before a key hides it", QString(QChar(0xFEFF)) + "status=" + b64("y") + "\n", "status",
+         std::nullopt},
         {"CR line ends split lines", "status=" + b64("a") + "\rsummary=" + b64("b"), "summary", QString("b")},
         {"an empty value", "status=\n", "status", QString("")},
     };
@@ -133,13 +140,16 @@ TEST(TobbinMailboxProtocol, DecodeResultFields) {
         bool expected;
     };
     for (const auto &f : QList<Flag>{{"0", false}, {"yes", false}, {"11", false}}) {
-        EXPECT_EQ(TobbinMailboxProtocol::decodeResult(TobbinMailboxProtocol::encodeMap({{"resume_available", f.value}})).resumeAvailable,
+        EXPECT_EQ(TobbinMailboxProtocol::decodeResult(TobbinMailboxProtocol::encodeMap({{"resume_available", f.value}}))
+                      .resumeAvailable,
                   f.expected)
             << f.value.toStdString();
     }
-    EXPECT_EQ(TobbinMailboxProtocol::decodeResult(TobbinMailboxProtocol::encodeMap({{"agent_provider", "CURSOR"}})).agentProvider,
+    EXPECT_EQ(TobbinMailboxProtocol::decodeResult(TobbinMailboxProtocol::encodeMap({{"agent_provider", "CURSOR"}}))
+                  .agentProvider,
               std::nullopt);
-    EXPECT_EQ(TobbinMailboxProtocol::decodeResult(TobbinMailboxProtocol::encodeMap({{"exit_code", "x1"}})).exitCode, std::nullopt);
+    EXPECT_EQ(TobbinMailboxProtocol::decodeResult(TobbinMailboxProtocol::encodeMap({{"exit_code", "x1"}})).exitCode,
+              std::nullopt);
 }
 
 TEST(TobbinSessionMailbox, SegmentsAndAddresses) {
@@ -183,14 +193,20 @@ TEST(TobbinMailboxIds, RefusesIdsThatCouldLeaveTheirFolder) {
         EXPECT_FALSE(TobbinMailboxIds::isValidSessionId(bad)) << bad.toStdString();
         EXPECT_THROW(TobbinSessionMailbox::forWorkspace("/ws", bad), ArgumentError) << bad.toStdString();
     }
-    for (const QString &good : QStringList{"thread_1.a:b-c", QString(128, 'a')}) EXPECT_TRUE(TobbinMailboxIds::isValidSessionId(good));
+    for (const QString &good : QStringList{"thread_1.a:b-c", QString(128, 'a')})
+        EXPECT_TRUE(TobbinMailboxIds::isValidSessionId(good));
 
     struct Worker {
         std::optional<QString> id;
         std::optional<QString> sanitized;
     };
-    for (const auto &w : QList<Worker>{{" w_1.a-B ", QString("w_1.a-B")}, {"a b", std::nullopt}, {"a/b", std::nullopt},
-                                       {"%PATH%", std::nullopt}, {"..\\x", std::nullopt}, {"", std::nullopt}, {std::nullopt, std::nullopt}}) {
+    for (const auto &w : QList<Worker>{{" w_1.a-B ", QString("w_1.a-B")},
+                                       {"a b", std::nullopt},
+                                       {"a/b", std::nullopt},
+                                       {"%PATH%", std::nullopt},
+                                       {"..\\x", std::nullopt},
+                                       {"", std::nullopt},
+                                       {std::nullopt, std::nullopt}}) {
         EXPECT_EQ(TobbinMailboxIds::sanitizedWorkerId(w.id), w.sanitized) << w.id.value_or("<none>").toStdString();
     }
 }

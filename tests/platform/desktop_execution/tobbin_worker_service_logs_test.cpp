@@ -10,7 +10,8 @@ namespace {
 // A Codex run's log: the worker's prompt line, then the agent's events.
 QByteArray codexLog(const QString &content, const QString &message, const QString &thread = QString()) {
     QByteArray log = R"({"type":"prompt","title":"t","content":")" + content.toUtf8().replace("\n", "\\n") +
-                     R"(","agent_provider":"codex"})" "\n";
+                     R"(","agent_provider":"codex"})"
+                     "\n";
     if (!thread.isEmpty()) log += R"({"type":"thread.started","thread_id":")" + thread.toUtf8() + "\"}\n";
     log += R"({"type":"item.completed","item":{"type":"agent_message","text":")" + message.toUtf8() + "\"}}\n";
     return log;
@@ -38,8 +39,8 @@ protected:
     void recordRun(const QString &todoId, const QString &sessionId, const QString &logPath, int minute) {
         runTask(TobbinConversationIndex::append(
             ws, todoId,
-            TobbinExecutionRun{"c" + QString::number(minute), sessionId, "completed", "s", Instant::fromQDateTime(base.addSecs(minute * 60)),
-                               logPath, QString("codex")}));
+            TobbinExecutionRun{"c" + QString::number(minute), sessionId, "completed", "s",
+                               Instant::fromQDateTime(base.addSecs(minute * 60)), logPath, QString("codex")}));
     }
 };
 
@@ -102,7 +103,8 @@ TEST_F(TobbinWorkerServiceLogs, SessionsFromTheConversationIndexWithNumberedRoun
     const auto sessions = runTask(service.listWorkerLogSessions(ws, TobbinAgentProvider::codex, "prompt"));
     QStringList ids;
     for (const auto &s : sessions) ids.append(s.listId());
-    EXPECT_EQ(ids, (QStringList{"log:" + root + "/logs/12.log", "session:S", "session:M", "session:T", "log:" + root + "/logs/10.log"}));
+    EXPECT_EQ(ids, (QStringList{"log:" + root + "/logs/12.log", "session:S", "session:M", "session:T",
+                                "log:" + root + "/logs/10.log"}));
 
     const TobbinWorkerLogSession &s = sessions[1];
     EXPECT_EQ(namesOf(s.logs), (QStringList{"7.log", "7-2.log"}));
@@ -145,8 +147,9 @@ TEST_F(TobbinWorkerServiceLogs, GroupingKeepsLogsWithoutSessionApart) {
         f.sessionId = session;
         return f;
     };
-    const auto sessions = TobbinWorkerService::groupLogsBySession(
-        {file("a.log", 1, std::nullopt), file("b.log", 3, QString(" S ")), file("c.log", 2, QString("S")), file("d.log", 4, QString(" "))});
+    const auto sessions =
+        TobbinWorkerService::groupLogsBySession({file("a.log", 1, std::nullopt), file("b.log", 3, QString(" S ")),
+                                                 file("c.log", 2, QString("S")), file("d.log", 4, QString(" "))});
     ASSERT_EQ(sessions.size(), 3);
     EXPECT_EQ(sessions[0].listId(), "log:" + root + "/logs/d.log");
     EXPECT_EQ(sessions[0].sessionId, "");

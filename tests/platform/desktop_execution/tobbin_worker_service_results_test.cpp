@@ -63,22 +63,35 @@ TEST_F(TobbinWorkerServiceResults, BelongingRule) {
         {"no worker id", {}, TobbinAgentProvider::codex, QString("w1"), true},
         {"a call without worker id", {{"worker_id", "w2"}}, TobbinAgentProvider::codex, std::nullopt, true},
         {"an unusable worker id", {{"worker_id", "w 2"}}, TobbinAgentProvider::codex, QString("w1"), true},
-        {"the other agent named", {{"agent_provider", "cursor-agent"}}, TobbinAgentProvider::codex, QString("w1"), false},
+        {"the other agent named",
+         {{"agent_provider", "cursor-agent"}},
+         TobbinAgentProvider::codex,
+         QString("w1"),
+         false},
         {"the agent named", {{"agent_provider", "Codex"}}, TobbinAgentProvider::codex, QString("w1"), true},
-        {"the other agent in the report", {{"report", kCodexStart}}, TobbinAgentProvider::cursorAgent, QString("w1"), false},
-        {"the named agent beats the report", {{"agent_provider", "cursor"}, {"report", kCodexStart}},
-         TobbinAgentProvider::cursorAgent, QString("w1"), true},
+        {"the other agent in the report",
+         {{"report", kCodexStart}},
+         TobbinAgentProvider::cursorAgent,
+         QString("w1"),
+         false},
+        {"the named agent beats the report",
+         {{"agent_provider", "cursor"}, {"report", kCodexStart}},
+         TobbinAgentProvider::cursorAgent,
+         QString("w1"),
+         true},
     };
     for (qsizetype i = 0; i < cases.size(); ++i) {
         const auto &c = cases[i];
-        const TobbinMailboxResult decoded = TobbinMailboxProtocol::decodeResult(TobbinMailboxProtocol::encodeMap(c.fields));
+        const TobbinMailboxResult decoded =
+            TobbinMailboxProtocol::decodeResult(TobbinMailboxProtocol::encodeMap(c.fields));
         EXPECT_EQ(service.mailboxResultBelongsTo(decoded, c.provider, c.workerId), c.belongs) << c.what;
 
         const QString id = QString::number(i + 1);
         Fields fields = c.fields;
         fields.prepend({"task_id", id});
         result(root, id + ".result", fields);
-        EXPECT_EQ(runTask(service.readPendingResultTaskIds(ws, c.provider, c.workerId)).contains(id), c.belongs) << c.what;
+        EXPECT_EQ(runTask(service.readPendingResultTaskIds(ws, c.provider, c.workerId)).contains(id), c.belongs)
+            << c.what;
         EXPECT_EQ(taskIds(consume(c.provider, c.workerId)).contains(id), c.belongs) << c.what;
         QFile::remove(root + "/results/" + id + ".result");
     }
@@ -93,11 +106,15 @@ TEST_F(TobbinWorkerServiceResults, ResultsCompletedFromTheRunLog) {
     };
     const QList<Case> cases = {
         {"a Cursor Agent answer",
-         prompt + "\n" + R"({"type":"system","subtype":"init","session_id":"cs-1"})" "\n" +
-             R"({"type":"result","subtype":"success","is_error":false,"result":"All done.","session_id":"cs-1"})" "\n",
+         prompt + "\n" +
+             R"({"type":"system","subtype":"init","session_id":"cs-1"})"
+             "\n" +
+             R"({"type":"result","subtype":"success","is_error":false,"result":"All done.","session_id":"cs-1"})"
+             "\n",
          QString()},
         {"a Codex transcript",
-         R"({"type":"thread.started","thread_id":"th-9"})" "\n" +
+         R"({"type":"thread.started","thread_id":"th-9"})"
+         "\n" +
              QByteArray(R"({"type":"item.completed","item":{"type":"agent_message","text":"line one"}})") + "\n" +
              R"({"type":"turn.completed"})",
          QString()},
@@ -110,9 +127,14 @@ TEST_F(TobbinWorkerServiceResults, ResultsCompletedFromTheRunLog) {
         const QString id = QString::number(i + 1);
         if (!c.log.isNull()) write(root + "/logs/" + id + ".log", c.log);
         result(root, id + ".result",
-               {{"task_id", id}, {"status", "failed"}, {"summary", "执行失败"}, {"report", "report text"},
+               {{"task_id", id},
+                {"status", "failed"},
+                {"summary", "执行失败"},
+                {"report", "report text"},
                 {"log_path", c.log.isNull() ? ws + "/.tobbin/logs/missing.log" : "logs/" + id + ".log"},
-                {"interrupt_stage", "processTree"}, {"resume_available", "1"}, {"exit_code", "1"}});
+                {"interrupt_stage", "processTree"},
+                {"resume_available", "1"},
+                {"exit_code", "1"}});
         const auto consumed = consume(TobbinAgentProvider::cursorAgent);
         ASSERT_EQ(consumed.size(), 1) << c.what;
         const TobbinMailboxResult &r = consumed[0].result;
@@ -173,13 +195,14 @@ TEST_F(TobbinWorkerServiceResults, ALogPathOutsideTheMailboxLogsIsIgnored) {
 
 TEST_F(TobbinWorkerServiceResults, UnusableResultsStayForALaterPass) {
     write(root + "/logs/1.log", "\xff\xfe broken");
-    result(root, "1.result", {{"task_id", "1"}, {"log_path", "logs/1.log"}});   // log not UTF-8
-    write(root + "/results/2.result", "\xff\xfe");                                // result not UTF-8
-    result(root, "3.result", {{"task_id", "../x"}});                              // no todo id
+    result(root, "1.result", {{"task_id", "1"}, {"log_path", "logs/1.log"}});  // log not UTF-8
+    write(root + "/results/2.result", "\xff\xfe");                             // result not UTF-8
+    result(root, "3.result", {{"task_id", "../x"}});                           // no todo id
     result(root, "4.result", {{"task_id", ""}});
     result(root, "5.result", {{"task_id", "5"}});
     EXPECT_EQ(taskIds(consume()), QStringList{"5"});
-    for (const QString name : {"1.result", "2.result", "3.result", "4.result"}) EXPECT_TRUE(exists(root + "/results/" + name));
+    for (const QString name : {"1.result", "2.result", "3.result", "4.result"})
+        EXPECT_TRUE(exists(root + "/results/" + name));
 }
 
 TEST_F(TobbinWorkerServiceResults, RecordingARun) {
@@ -191,8 +214,8 @@ TEST_F(TobbinWorkerServiceResults, RecordingARun) {
     r.logPath = "logs/77.log";
     const TobbinExecutionRun run = runTask(service.recordConversationRun(TobbinAgentProvider::cursorAgent, r, ws));
     const Instant now = clock->nowUtc();
-    EXPECT_EQ(run, (TobbinExecutionRun{"77-" + QString::number(now.millisSinceEpoch()), "pending-77", "completed", "the report", now,
-                                       QString("logs/77.log"), QString("cursorAgent")}));
+    EXPECT_EQ(run, (TobbinExecutionRun{"77-" + QString::number(now.millisSinceEpoch()), "pending-77", "completed",
+                                       "the report", now, QString("logs/77.log"), QString("cursorAgent")}));
 
     r.report = " ";
     r.sessionId = " th ";

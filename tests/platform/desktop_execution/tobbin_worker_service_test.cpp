@@ -39,12 +39,14 @@ TEST_F(TobbinWorkerServiceMailbox, NoteForEnqueueJoinsOpenSubtasksNoteAndListNot
 }
 
 TEST_F(TobbinWorkerServiceMailbox, EnqueueWritesTheRootOrTheSessionInboxAndReplacesAnEarlierTask) {
-    TobbinEnqueueRequest request{ws, todoWithId("101"), " ", "", std::nullopt, TobbinAgentProvider::codex, std::nullopt, "prompt", "w1"};
+    TobbinEnqueueRequest request{ws,           todoWithId("101"), " ", "", std::nullopt, TobbinAgentProvider::codex,
+                                 std::nullopt, "prompt",          "w1"};
     runTask(service.enqueueTodo(request));
     request.todo.title = "second title";
     runTask(service.enqueueTodo(request));
     EXPECT_EQ(entries(root + "/inbox"), QStringList{"101.task"});  // replaced; no ".task.tmp" left
-    for (const QString folder : {"inbox", "running", "results", "logs", "control"}) EXPECT_TRUE(QFileInfo(root + "/" + folder).isDir());
+    for (const QString folder : {"inbox", "running", "results", "logs", "control"})
+        EXPECT_TRUE(QFileInfo(root + "/" + folder).isDir());
     const auto map = TobbinMailboxProtocol::decodeMap(QString::fromUtf8(read(root + "/inbox/101.task")));
     EXPECT_EQ(map.value("title"), "second title");
     EXPECT_EQ(map.value("category"), "todo_cat_work");  // blank list name: the list id
@@ -56,7 +58,8 @@ TEST_F(TobbinWorkerServiceMailbox, EnqueueWritesTheRootOrTheSessionInboxAndRepla
     runTask(service.enqueueTodo(request));
     const QString session = root + "/sessions/YWJj";
     EXPECT_EQ(entries(session + "/inbox"), QStringList{"101.task"});
-    for (const QString folder : {"inbox", "running", "results", "logs", "control"}) EXPECT_TRUE(QFileInfo(session + "/" + folder).isDir());
+    for (const QString folder : {"inbox", "running", "results", "logs", "control"})
+        EXPECT_TRUE(QFileInfo(session + "/" + folder).isDir());
     const auto sessionMap = TobbinMailboxProtocol::decodeMap(QString::fromUtf8(read(session + "/inbox/101.task")));
     EXPECT_EQ(sessionMap.value("resume_session_id"), "abc");
     EXPECT_EQ(sessionMap.value("category"), "Home");
@@ -65,9 +68,11 @@ TEST_F(TobbinWorkerServiceMailbox, EnqueueWritesTheRootOrTheSessionInboxAndRepla
 
 TEST_F(TobbinWorkerServiceMailbox, InvalidIdsAreRefusedBeforeAnyPathIsBuilt) {
     for (const QString bad : {"../x", "..\\x", "a/b", "%PATH%"}) {
-        TobbinEnqueueRequest byTodo{ws, todoWithId(bad), "L", "", std::nullopt, TobbinAgentProvider::codex, std::nullopt, "", ""};
+        TobbinEnqueueRequest byTodo{
+            ws, todoWithId(bad), "L", "", std::nullopt, TobbinAgentProvider::codex, std::nullopt, "", ""};
         EXPECT_THROW(runTask(service.enqueueTodo(byTodo)), ArgumentError) << bad.toStdString();
-        TobbinEnqueueRequest bySession{ws, todoWithId("7"), "L", "", std::nullopt, TobbinAgentProvider::codex, bad, "", ""};
+        TobbinEnqueueRequest bySession{ws, todoWithId("7"), "L", "", std::nullopt, TobbinAgentProvider::codex, bad, "",
+                                       ""};
         EXPECT_THROW(runTask(service.enqueueTodo(bySession)), ArgumentError) << bad.toStdString();
         EXPECT_THROW(TobbinWorkerService::pendingTaskFilePath(ws, bad, std::nullopt), ArgumentError);
         EXPECT_THROW(runTask(service.requestInterrupt(ws, bad)), ArgumentError);
@@ -116,8 +121,9 @@ TEST_F(TobbinWorkerServiceMailbox, OwnerLivenessDecidesWhichRunningCopiesMayGo) 
         bool live;
     };
     const QList<Case> cases = {
-        {"299 s old", 299, true},      {"exactly 300 s", 300, true},         {"301 s old", 301, false},
-        {"no heartbeat", std::nullopt, false}, {"299 s ahead", -299, true}, {"301 s ahead: a clock jump", -301, false},
+        {"299 s old", 299, true},    {"exactly 300 s", 300, true},
+        {"301 s old", 301, false},   {"no heartbeat", std::nullopt, false},
+        {"299 s ahead", -299, true}, {"301 s ahead: a clock jump", -301, false},
     };
     for (qsizetype i = 0; i < cases.size(); ++i) {
         const QString id = QString::number(100 + i);
@@ -182,9 +188,9 @@ TEST_F(TobbinWorkerServiceMailbox, StatusFromARealMailbox) {
         std::int64_t count;
     };
     const QList<Case> cases = {
-        {15, P::onlineRunning, K::running, 2},       {16, P::stale, K::recentHeartbeat, 0},
-        {300, P::stale, K::recentHeartbeat, 0},     {301, P::stale, K::heartbeatExpired, 0},
-        {-301, P::stale, K::heartbeatExpired, 0},   {std::nullopt, P::offline, K::noHeartbeat, 0},
+        {15, P::onlineRunning, K::running, 2},    {16, P::stale, K::recentHeartbeat, 0},
+        {300, P::stale, K::recentHeartbeat, 0},   {301, P::stale, K::heartbeatExpired, 0},
+        {-301, P::stale, K::heartbeatExpired, 0}, {std::nullopt, P::offline, K::noHeartbeat, 0},
     };
     for (const auto &c : cases) {
         QFile::remove(root + "/worker.w1.heartbeat");
@@ -198,7 +204,8 @@ TEST_F(TobbinWorkerServiceMailbox, StatusFromARealMailbox) {
         EXPECT_EQ(d.presence, c.presence) << c.age.value_or(-1);
         EXPECT_EQ(d.kind, c.kind) << c.age.value_or(-1);
         EXPECT_EQ(d.count, c.count);
-        EXPECT_EQ(d.heartbeatAt, snapshot.heartbeatAt ? std::optional<Instant>(snapshot.heartbeatAt->toLocal()) : std::nullopt);
+        EXPECT_EQ(d.heartbeatAt,
+                  snapshot.heartbeatAt ? std::optional<Instant>(snapshot.heartbeatAt->toLocal()) : std::nullopt);
     }
     // Without a worker id every task counts.
     EXPECT_EQ(runTask(service.readMailboxSnapshot(ws)).inboxTaskIds.size(), 4);

@@ -72,7 +72,8 @@ TEST(DeviceIdentity, OverlappingFirstCallsShareOneId) {
 
 TEST(AppLocalBuild, LogicalBuildNumber) {
     using app_update_remote_store::logicalFlutterBuildNumber;
-    const std::pair<int, int> cases[] = {{999, 999}, {1000, 0}, {1999, 999}, {2047, 47}, {4999, 999}, {5000, 5000}, {12, 12}};
+    const std::pair<int, int> cases[] = {{999, 999},  {1000, 0},    {1999, 999}, {2047, 47},
+                                         {4999, 999}, {5000, 5000}, {12, 12}};
     for (const auto &[in, out] : cases) EXPECT_EQ(logicalFlutterBuildNumber(in), out) << in;
 
     EXPECT_EQ(AppLocalBuild::fromValues(u"1.2.3"_s, u"3012"_s).logicalBuildNumber, 12);
@@ -84,9 +85,7 @@ TEST(AppLocalBuild, LogicalBuildNumber) {
     EXPECT_EQ(installed.logicalBuildNumber, logicalFlutterBuildNumber(installed.buildNumber));
 }
 
-TEST(AppStorefrontCountry, AbsentOnTheDesktop) {
-    EXPECT_EQ(runTask(AppStorefrontCountry().readCode()), std::nullopt);
-}
+TEST(AppStorefrontCountry, AbsentOnTheDesktop) { EXPECT_EQ(runTask(AppStorefrontCountry().readCode()), std::nullopt); }
 
 TEST(DevicePreferredLanguages, StartsWithTheSystemLocale) {
     const QLocale system = QLocale::system();
@@ -126,7 +125,9 @@ TEST(DeviceDefaultRegion, LanguagesFirstThenStoreCountry) {
         AccountRegion expected;
     } cases[] = {
         {{u"zh_CN"_s, u"en"_s}, u"US"_s, AccountRegion::china},
-        {{u"en_US"_s, u"zh"_s}, u"CN"_s, AccountRegion::china},  // the store decides when the language does not say China
+        {{u"en_US"_s, u"zh"_s},
+         u"CN"_s,
+         AccountRegion::china},  // the store decides when the language does not say China
         {{u"en_US"_s}, u"US"_s, AccountRegion::international},
         {{u"en_US"_s}, std::nullopt, AccountRegion::international},
         {{}, u" chn "_s, AccountRegion::china},

@@ -118,7 +118,9 @@ protected:
     }
 
     Instant inMinutes(int minutes) const { return clock->now().addSeconds(minutes * 60); }
-    bool isScheduled(const QString &todoId) const { return scheduler->scheduledAt(notificationIdForTodo(todoId)).has_value(); }
+    bool isScheduled(const QString &todoId) const {
+        return scheduler->scheduledAt(notificationIdForTodo(todoId)).has_value();
+    }
 
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(Instant::fromLocalFields(2025, 3, 7, 10, 0));
     std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
@@ -204,7 +206,7 @@ TEST_F(TodoReminderServiceTest, SchedulesFiresAtItsTimeAndOpensTheTodo) {
 TEST_F(TodoReminderServiceTest, ChangedTodosCancelTheirReminders) {
     const Instant at = inMinutes(60);
     const QStringList ids = {QStringLiteral("done"), QStringLiteral("archived"), QStringLiteral("deleted"),
-                             QStringLiteral("past"), QStringLiteral("cleared"), QStringLiteral("kept")};
+                             QStringLiteral("past"), QStringLiteral("cleared"),  QStringLiteral("kept")};
     QList<Todo> todos;
     for (const QString &id : ids) todos.append(todoAt(id, at));
     runTask(service->sync(todos));
@@ -225,8 +227,9 @@ TEST_F(TodoReminderServiceTest, NothingToScheduleAsksNoPermission) {
     runTask(service->sync({}));
     runTask(service->sync({todoAt(QStringLiteral("a"), inMinutes(-5)), todoAt(QStringLiteral("b"), std::nullopt)}));
     EXPECT_EQ(notifications->permissionRequests, 0);
-    EXPECT_EQ(notifications->log, (QStringList{QStringLiteral("cancel %1").arg(notificationIdForTodo(QStringLiteral("a"))),
-                                               QStringLiteral("cancel %1").arg(notificationIdForTodo(QStringLiteral("b")))}));
+    EXPECT_EQ(notifications->log,
+              (QStringList{QStringLiteral("cancel %1").arg(notificationIdForTodo(QStringLiteral("a"))),
+                           QStringLiteral("cancel %1").arg(notificationIdForTodo(QStringLiteral("b")))}));
 
     runTask(service->sync({todoAt(QStringLiteral("c"), inMinutes(5))}));
     EXPECT_EQ(notifications->permissionRequests, 1);
@@ -240,7 +243,8 @@ TEST_F(TodoReminderServiceTest, AReminderThatPassesBeforeSchedulingIsCancelled) 
     notifications->onPermission = [this] { clock->advanceSeconds(3 * 60); };
     runTask(service->sync({todoAt(QStringLiteral("soon"), inMinutes(2))}));
     EXPECT_FALSE(isScheduled(QStringLiteral("soon")));
-    EXPECT_TRUE(notifications->log.last().endsWith(QStringLiteral("cancel %1").arg(notificationIdForTodo(QStringLiteral("soon")))));
+    EXPECT_TRUE(notifications->log.last().endsWith(
+        QStringLiteral("cancel %1").arg(notificationIdForTodo(QStringLiteral("soon")))));
 }
 
 TEST_F(TodoReminderServiceTest, ALaterTodoWithTheSameIdWins) {
@@ -257,7 +261,8 @@ TEST_F(TodoReminderServiceTest, AnUnreadableTimeZoneFallsBackToUtcOncePerInitial
         runTask(service->sync({todoAt(QStringLiteral("z1"), at)}));
         runTask(service->sync({todoAt(QStringLiteral("z2"), at)}));
 
-        EXPECT_EQ(log.countStartingWith(QStringLiteral("本地时区解析失败，回退 UTC：")), 1) << log.lines().join('\n').toStdString();
+        EXPECT_EQ(log.countStartingWith(QStringLiteral("本地时区解析失败，回退 UTC：")), 1)
+            << log.lines().join('\n').toStdString();
         EXPECT_EQ(service->localZone(), QTimeZone::utc());
         EXPECT_EQ(notifications->lastZone, QTimeZone::utc());
         // Still the same moment: 10:45 in Shanghai is 02:45 UTC.
@@ -275,15 +280,18 @@ TEST_F(TodoReminderServiceTest, OverlappingSyncsDoNotInterleave) {
 
     // The first call schedules both, the second completes o1 and moves o2; neither waits for
     // the other, and each step pauses so the two could interleave.
-    QCoro::Task<> first = service->sync({todoAt(QStringLiteral("o1"), inMinutes(10)), todoAt(QStringLiteral("o2"), inMinutes(10))});
+    QCoro::Task<> first =
+        service->sync({todoAt(QStringLiteral("o1"), inMinutes(10)), todoAt(QStringLiteral("o2"), inMinutes(10))});
     QCoro::Task<> second = service->sync({todoAt(QStringLiteral("o1"), inMinutes(10), TodoStatus::completed),
                                           todoAt(QStringLiteral("o2"), inMinutes(20))});
     runTask(std::move(first));
     runTask(std::move(second));
 
     const QStringList expected = {
-        QStringLiteral("schedule %1").arg(id1), QStringLiteral("schedule %1").arg(id2),
-        QStringLiteral("cancel %1").arg(id1), QStringLiteral("schedule %1").arg(id2),
+        QStringLiteral("schedule %1").arg(id1),
+        QStringLiteral("schedule %1").arg(id2),
+        QStringLiteral("cancel %1").arg(id1),
+        QStringLiteral("schedule %1").arg(id2),
     };
     EXPECT_EQ(notifications->log, expected);
     EXPECT_FALSE(isScheduled(QStringLiteral("o1")));
@@ -292,7 +300,8 @@ TEST_F(TodoReminderServiceTest, OverlappingSyncsDoNotInterleave) {
 
 TEST_F(TodoReminderServiceTest, RemindersFollowTheUserSetting) {
     runTask(service->setRemindersEnabled(false));
-    const QList<Todo> todos = {todoAt(QStringLiteral("s1"), inMinutes(10)), todoAt(QStringLiteral("s2"), inMinutes(20))};
+    const QList<Todo> todos = {todoAt(QStringLiteral("s1"), inMinutes(10)),
+                               todoAt(QStringLiteral("s2"), inMinutes(20))};
     runTask(service->sync(todos));
     EXPECT_TRUE(scheduler->scheduledIds().isEmpty());
     EXPECT_EQ(notifications->permissionRequests, 0);
@@ -364,7 +373,8 @@ TEST_F(TodoReminderServiceTest, ResultNoticesShowAtOnceAndNeverReplaceTheReminde
     EXPECT_EQ(notifier->shown.size(), 2);
     makeService(QByteArrayLiteral("Asia/Shanghai"));
     notifications->failingInitializations = 1;
-    EXPECT_THROW(runTask(service->showTobbinResult(QStringLiteral("r3"), QStringLiteral("x"), QStringLiteral("y"))), StateError);
+    EXPECT_THROW(runTask(service->showTobbinResult(QStringLiteral("r3"), QStringLiteral("x"), QStringLiteral("y"))),
+                 StateError);
 }
 
 TEST_F(TodoReminderServiceTest, CurrentServiceRegistration) {

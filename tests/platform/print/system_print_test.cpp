@@ -80,12 +80,14 @@ TEST_F(SystemPrintTest, MapsPlatformFailuresToUserTexts) {
          QStringLiteral("当前平台暂不支持发送到打印机。")},
         {"own message", [] { throw PlatformException(QStringLiteral("PRINT_FAILED"), QStringLiteral("Paper jam")); },
          QStringLiteral("Paper jam")},
-        {"no message", [] { throw PlatformException(QStringLiteral("PRINT_FAILED")); }, QStringLiteral("无法打开系统打印。")},
+        {"no message", [] { throw PlatformException(QStringLiteral("PRINT_FAILED")); },
+         QStringLiteral("无法打开系统打印。")},
         {"empty message", [] { throw PlatformException(QStringLiteral("PRINT_FAILED"), QString()); },
          QStringLiteral("无法打开系统打印。")},
     };
     for (const auto &c : cases) {
-        MethodChannel::setHandler(SystemPrint::kChannelName, c.answer ? std::make_shared<ScriptedHandler>(c.answer) : nullptr);
+        MethodChannel::setHandler(SystemPrint::kChannelName,
+                                  c.answer ? std::make_shared<ScriptedHandler>(c.answer) : nullptr);
         try {
             runTask(SystemPrint::printHtml(QStringLiteral("<p/>"), QStringLiteral("job")));
             ADD_FAILURE() << c.name << ": no failure";
@@ -113,7 +115,8 @@ TEST_F(SystemPrintTest, PrintsTheListToAPdfFile) {
 
     EXPECT_EQ(dialog->shownFor, QStringLiteral("Groceries"));
     ASSERT_TRUE(QFile::exists(pdf));
-    const QString text = runPoppler(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    const QString text = runPoppler(QStringLiteral("pdftotext"),
+                                    {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
     EXPECT_TRUE(text.contains(QStringLiteral("Groceries"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Oat milk"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("买牛奶"))) << text.toStdString();

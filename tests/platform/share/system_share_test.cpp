@@ -12,7 +12,8 @@ namespace {
 // Stands for the user in the save dialog: answers a fixed path (none: cancel).
 class ScriptedSaveDialog final : public SaveFileDialog {
 public:
-    QCoro::Task<std::optional<QString>> chooseSavePath(QString title, QString suggestedName, QString extension) override {
+    QCoro::Task<std::optional<QString>> chooseSavePath(QString title, QString suggestedName,
+                                                       QString extension) override {
         asked.append({title, suggestedName, extension});
         co_return answer;
     }
@@ -50,7 +51,8 @@ TEST_F(SystemShareTest, TempImageGoesIntoTheTemporaryFolderUnderAStampedName) {
     EXPECT_EQ(readAll(path), png);
 
     // Same name in the same millisecond: the same path, replaced.
-    const QString again = runTask(gateway.createTempImageFile(QByteArray("second"), QStringLiteral("quillmere_daily_report")));
+    const QString again =
+        runTask(gateway.createTempImageFile(QByteArray("second"), QStringLiteral("quillmere_daily_report")));
     EXPECT_EQ(again, path);
     EXPECT_EQ(readAll(path), QByteArray("second"));
 }
@@ -64,7 +66,8 @@ TEST_F(SystemShareTest, TempImageNamesCannotLeaveTheFolder) {
         EXPECT_FALSE(info.fileName().contains(QLatin1String(".."))) << qPrintable(info.fileName());
         EXPECT_EQ(readAll(path), png);
     }
-    EXPECT_EQ(DefaultSystemShareGateway::safeFileStem(QStringLiteral("quillmere_周报")), QStringLiteral("quillmere_周报"));
+    EXPECT_EQ(DefaultSystemShareGateway::safeFileStem(QStringLiteral("quillmere_周报")),
+              QStringLiteral("quillmere_周报"));
     EXPECT_EQ(DefaultSystemShareGateway::safeFileStem(QStringLiteral("../a")), QStringLiteral("__a"));
 }
 
@@ -76,7 +79,8 @@ TEST_F(SystemShareTest, SavingAlwaysWritesThePathTheUserConfirmed) {
     EXPECT_EQ(runTask(gateway.saveImage(png, QStringLiteral("Save poster"), QStringLiteral("poster"))), chosen);
     EXPECT_EQ(readAll(chosen), png);
     ASSERT_EQ(dialog->asked.size(), 1);
-    EXPECT_EQ(dialog->asked[0], (QStringList{QStringLiteral("Save poster"), QStringLiteral("poster.png"), QStringLiteral("png")}));
+    EXPECT_EQ(dialog->asked[0],
+              (QStringList{QStringLiteral("Save poster"), QStringLiteral("poster.png"), QStringLiteral("png")}));
 
     // A name that already ends in .png keeps it; a chosen path without it gets it; missing
     // folders are created.
@@ -106,9 +110,12 @@ TEST_F(SystemShareTest, SharingOnTheDesktopSavesACopyWhereTheUserChooses) {
     const ShareResult shared = runTask(gateway.shareImage(temp, QRectF(10, 20, 100, 40), QStringLiteral("My list")));
     EXPECT_EQ(shared.status, ShareResultStatus::success);
     EXPECT_EQ(readAll(dir.filePath(QStringLiteral("shared.png"))), png);
-    EXPECT_EQ(dialog->asked.last(), (QStringList{QStringLiteral("My list"), QFileInfo(temp).fileName(), QStringLiteral("png")}));
+    EXPECT_EQ(dialog->asked.last(),
+              (QStringList{QStringLiteral("My list"), QFileInfo(temp).fileName(), QStringLiteral("png")}));
 
     dialog->answer = std::nullopt;
-    EXPECT_EQ(runTask(gateway.shareImage(temp, std::nullopt, QStringLiteral("My list"))).status, ShareResultStatus::dismissed);
-    EXPECT_THROW(runTask(gateway.shareImage(dir.filePath(QStringLiteral("missing.png")), std::nullopt, QString())), StateError);
+    EXPECT_EQ(runTask(gateway.shareImage(temp, std::nullopt, QStringLiteral("My list"))).status,
+              ShareResultStatus::dismissed);
+    EXPECT_THROW(runTask(gateway.shareImage(dir.filePath(QStringLiteral("missing.png")), std::nullopt, QString())),
+                 StateError);
 }

@@ -16,8 +16,10 @@ QList<Todo> todosTitled(const QStringList &titles) {
 }  // namespace
 
 TEST(PinnedWidgetContent, ActiveRowsFirstAndCompletedOnlyInThePlacesLeft) {
-    const auto rows = PinnedWidgetContent::items(todosTitled({QStringLiteral(" a1 "), QStringLiteral("a2"), QStringLiteral("a3"), QStringLiteral("a4")}),
-                                                 todosTitled({QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("c3"), QStringLiteral("c4"), QStringLiteral("c5")}));
+    const auto rows = PinnedWidgetContent::items(
+        todosTitled({QStringLiteral(" a1 "), QStringLiteral("a2"), QStringLiteral("a3"), QStringLiteral("a4")}),
+        todosTitled({QStringLiteral("c1"), QStringLiteral("c2"), QStringLiteral("c3"), QStringLiteral("c4"),
+                     QStringLiteral("c5")}));
     const QList<PinnedWidgetTodoItem> expected = {
         {QStringLiteral("a1"), false}, {QStringLiteral("a2"), false}, {QStringLiteral("a3"), false},
         {QStringLiteral("a4"), false}, {QStringLiteral("c1"), true},  {QStringLiteral("c2"), true},
@@ -25,11 +27,13 @@ TEST(PinnedWidgetContent, ActiveRowsFirstAndCompletedOnlyInThePlacesLeft) {
     EXPECT_EQ(rows, expected);
 
     // A blank title gives no row; its place goes to the next todo.
-    const auto withBlank = PinnedWidgetContent::items(todosTitled({QStringLiteral("   "), QStringLiteral("b")}), todosTitled({QStringLiteral("\t")}));
+    const auto withBlank = PinnedWidgetContent::items(todosTitled({QStringLiteral("   "), QStringLiteral("b")}),
+                                                      todosTitled({QStringLiteral("\t")}));
     EXPECT_EQ(withBlank, (QList<PinnedWidgetTodoItem>{{QStringLiteral("b"), false}}));
     EXPECT_EQ(PinnedWidgetContent::items(todosTitled(QStringList(9, QStringLiteral("x"))), {}).size(), 6);
 
-    EXPECT_EQ(expected[4].toJson(), (QJsonObject{{QStringLiteral("t"), QStringLiteral("c1")}, {QStringLiteral("d"), true}}));
+    EXPECT_EQ(expected[4].toJson(),
+              (QJsonObject{{QStringLiteral("t"), QStringLiteral("c1")}, {QStringLiteral("d"), true}}));
 }
 
 TEST(PinnedListWidgetBridge, ReadsListAndHomeLinksOfTheApp) {
@@ -48,7 +52,8 @@ TEST(PinnedListWidgetBridge, ReadsListAndHomeLinksOfTheApp) {
         {QStringLiteral("https://list/abc"), std::nullopt},
         {QString(), std::nullopt},
     };
-    for (const auto &c : cases) EXPECT_EQ(PinnedListWidgetBridge::listIdFromUri(c.link), c.expected) << qPrintable(c.link);
+    for (const auto &c : cases)
+        EXPECT_EQ(PinnedListWidgetBridge::listIdFromUri(c.link), c.expected) << qPrintable(c.link);
     EXPECT_EQ(PinnedListWidgetBridge::listIdFromUri(QUrl()), std::nullopt);
 }
 

@@ -46,7 +46,7 @@ QVariant MailListModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> MailListModel::roleNames() const {
-    return {{Id, "id"},         {Category, "category"}, {CreatedAt, "createdAt"},
-            {Template, "template"}, {Params, "params"}, {Account, "account"},
-            {Title, "title"},   {Body, "body"},         {Read, "read"}};
+    return {{Id, "id"},         {Category, "category"}, {CreatedAt, "createdAt"}, {Template, "template"},
+            {Params, "params"}, {Account, "account"},   {Title, "title"},         {Body, "body"},
+            {Read, "read"}};
 }

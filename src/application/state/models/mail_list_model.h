@@ -17,11 +17,11 @@ class MailListModel : public ListModelBase {
 public:
     enum Role {
         Id = Qt::UserRole + 1,
-        Category,   // "system", "tobbin", "account"
+        Category,  // "system", "tobbin", "account"
         CreatedAt,
-        Template,   // empty for a mail without one
-        Params,     // map of text to text
-        Account,    // the "account" parameter, empty when absent
+        Template,  // empty for a mail without one
+        Params,    // map of text to text
+        Account,   // the "account" parameter, empty when absent
         Title,
         Body,
         Read,

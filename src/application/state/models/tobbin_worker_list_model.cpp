@@ -21,7 +21,8 @@ void TobbinWorkerListModel::refresh() {
         const std::optional<QString> &checkedId = m_settings->checkingTobbinWorkerId();
         for (const TobbinWorker &worker : m_settings->tobbinWorkers()) {
             const TobbinWorkerStatusDescription status = m_settings->statusForWorker(worker);
-            next.append(Row{worker, status, m_settings->isTobbinWorkerOnline(worker), checking && (!checkedId || *checkedId == worker.id)});
+            next.append(Row{worker, status, m_settings->isTobbinWorkerOnline(worker),
+                            checking && (!checkedId || *checkedId == worker.id)});
         }
     }
     applyRows(m_rows, next, idOf, std::equal_to<Row>());

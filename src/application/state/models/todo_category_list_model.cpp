@@ -30,7 +30,8 @@ void TodoCategoryListModel::setSection(const QString &section) {
 void TodoCategoryListModel::refresh() {
     QList<Row> next;
     if (m_settings) {
-        const QHash<QString, TodoProgress> progress = m_todos ? m_todos->progressByList() : QHash<QString, TodoProgress>();
+        const QHash<QString, TodoProgress> progress =
+            m_todos ? m_todos->progressByList() : QHash<QString, TodoProgress>();
         const std::optional<QString> &pinned = m_settings->pinnedListId();
         const bool all = m_section == u"all";
         for (const TodoCategory &list : m_settings->categories()) {
@@ -69,8 +70,15 @@ QVariant TodoCategoryListModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> TodoCategoryListModel::roleNames() const {
-    return {{Id, "id"},           {Name, "name"},         {Note, "note"},
-            {IconId, "iconId"},   {BackgroundColorId, "backgroundColorId"},
-            {IsPrivate, "isPrivate"}, {Collapsed, "collapsed"}, {Pinned, "pinned"},
-            {DoneCount, "doneCount"}, {TotalCount, "totalCount"}, {OpenCount, "openCount"}};
+    return {{Id, "id"},
+            {Name, "name"},
+            {Note, "note"},
+            {IconId, "iconId"},
+            {BackgroundColorId, "backgroundColorId"},
+            {IsPrivate, "isPrivate"},
+            {Collapsed, "collapsed"},
+            {Pinned, "pinned"},
+            {DoneCount, "doneCount"},
+            {TotalCount, "totalCount"},
+            {OpenCount, "openCount"}};
 }

@@ -51,7 +51,12 @@ QVariant TodoGroupListModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> TodoGroupListModel::roleNames() const {
-    return {{Id, "id"},           {Name, "name"},           {SortOrder, "sortOrder"},
-            {Collapsed, "collapsed"}, {SortMode, "sortMode"}, {IsDefault, "isDefault"},
-            {IsCompleted, "isCompleted"}, {IsCustom, "isCustom"}};
+    return {{Id, "id"},
+            {Name, "name"},
+            {SortOrder, "sortOrder"},
+            {Collapsed, "collapsed"},
+            {SortMode, "sortMode"},
+            {IsDefault, "isDefault"},
+            {IsCompleted, "isCompleted"},
+            {IsCustom, "isCustom"}};
 }

@@ -13,12 +13,12 @@ enum Role {
     Id = Qt::UserRole + 1,
     Title,
     Note,
-    Status,           // "pending", "inProgress", "completed", "archived"
-    Completed,        // status is completed
-    Importance,       // 0..5, -1 without an importance colour
+    Status,      // "pending", "inProgress", "completed", "archived"
+    Completed,   // status is completed
+    Importance,  // 0..5, -1 without an importance colour
     BackgroundColorId,
     CategoryId,
-    CategoryIds,      // every list the todo belongs to, the primary one first
+    CategoryIds,  // every list the todo belongs to, the primary one first
     Priority,
     IsTobbinTask,
     SortOrder,
@@ -29,8 +29,8 @@ enum Role {
     PlannedDate,
     ReminderAt,
     HasReminder,
-    GroupId,          // empty for the default group
-    Subtasks,         // list of {id, title, completed}
+    GroupId,   // empty for the default group
+    Subtasks,  // list of {id, title, completed}
     SubtaskCount,
     CompletedSubtaskCount,
     TobbinExecutionStatus,

@@ -8,15 +8,16 @@
 // arrive as warnings (catch them with MessageCatcher).
 struct ModelWatch {
     explicit ModelWatch(QAbstractItemModel *model)
-        : tester(std::make_unique<QAbstractItemModelTester>(
-              model, QAbstractItemModelTester::FailureReportingMode::Warning)) {
+        : tester(std::make_unique<QAbstractItemModelTester>(model,
+                                                            QAbstractItemModelTester::FailureReportingMode::Warning)) {
         QObject::connect(model, &QAbstractItemModel::modelReset, &context, [this] { ++resets; });
         QObject::connect(model, &QAbstractItemModel::layoutChanged, &context, [this] { ++layouts; });
         QObject::connect(model, &QAbstractItemModel::rowsInserted, &context, [this] { ++inserts; });
         QObject::connect(model, &QAbstractItemModel::rowsRemoved, &context, [this] { ++removes; });
         QObject::connect(model, &QAbstractItemModel::rowsMoved, &context, [this] { ++moves; });
-        QObject::connect(model, &QAbstractItemModel::dataChanged, &context,
-                         [this](const QModelIndex &from, const QModelIndex &to) { changedRows += to.row() - from.row() + 1; });
+        QObject::connect(
+            model, &QAbstractItemModel::dataChanged, &context,
+            [this](const QModelIndex &from, const QModelIndex &to) { changedRows += to.row() - from.row() + 1; });
     }
     void clear() { resets = layouts = inserts = removes = moves = changedRows = 0; }
 

@@ -22,9 +22,7 @@ class ListModels : public SettingsFixture {
 protected:
     MessageCatcher messages;
     void SetUp() override { start(); }
-    void expectClean() {
-        EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
-    }
+    void expectClean() { EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString(); }
 };
 
 }  // namespace
@@ -38,9 +36,10 @@ TEST_F(ListModels, ListsShowTheirTiles) {
     const QStringList listIds = TodoCategoryListX::ids(c->categories());
     TodoController todos(clock);
     for (int i = 0; i < 12; ++i) {
-        const auto t = todos.create({.title = QString::number(i),
-                                     .categoryId = listIds.at(i % 2),
-                                     .categoryIds = i % 3 == 0 ? QStringList{listIds.at(i % 2), listIds.at(2)} : QStringList()});
+        const auto t =
+            todos.create({.title = QString::number(i),
+                          .categoryId = listIds.at(i % 2),
+                          .categoryIds = i % 3 == 0 ? QStringList{listIds.at(i % 2), listIds.at(2)} : QStringList()});
         if (i % 4 == 0) todos.toggleCompleted(*t);
     }
 
@@ -90,7 +89,8 @@ TEST_F(ListModels, GroupsOfOneList) {
     groups.setSettings(c.get());
     groups.setListId(listId);
     ModelWatch watch(&groups);
-    EXPECT_EQ(column(groups, TodoGroupListModel::Id), (QStringList{TodoListGroup::kDefaultId, TodoListGroup::kCompletedId}));
+    EXPECT_EQ(column(groups, TodoGroupListModel::Id),
+              (QStringList{TodoListGroup::kDefaultId, TodoListGroup::kCompletedId}));
 
     const auto added = c->addTodoGroup(listId, QStringLiteral("Later"));
     ASSERT_TRUE(added);
@@ -110,7 +110,8 @@ TEST_F(ListModels, WorkersWithTheirStatus) {
     TobbinWorkerListModel workers;
     workers.setSettings(c.get());
     ModelWatch watch(&workers);
-    ASSERT_TRUE(c->upsertTobbinWorker({.agentProvider = TobbinAgentProvider::codex, .name = "Builder", .workspacePath = dir.path()}));
+    ASSERT_TRUE(c->upsertTobbinWorker(
+        {.agentProvider = TobbinAgentProvider::codex, .name = "Builder", .workspacePath = dir.path()}));
     ASSERT_TRUE(c->upsertTobbinWorker({.enabled = false, .name = "Other"}));
     EXPECT_EQ(column(workers, TobbinWorkerListModel::Name), (QStringList{"Builder", "Other"}));
     EXPECT_EQ(workers.data(workers.index(0), TobbinWorkerListModel::AgentProvider).toString(), QStringLiteral("codex"));

@@ -54,9 +54,7 @@ protected:
         model.setController(&controller);
         watch = std::make_unique<ModelWatch>(&model);
     }
-    void expectClean() {
-        EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
-    }
+    void expectClean() { EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString(); }
 };
 
 }  // namespace
@@ -135,7 +133,8 @@ TEST_F(TodoModels, RolesShowTheCard) {
         t.isTobbinTask = true;
         t.tobbinExecutionStatus = QStringLiteral("running");
         t.reminderAt = kNow().addSeconds(3600);
-        t.subtasks = {{QStringLiteral("s1"), QStringLiteral("one"), true}, {QStringLiteral("s2"), QStringLiteral("two"), false}};
+        t.subtasks = {{QStringLiteral("s1"), QStringLiteral("one"), true},
+                      {QStringLiteral("s2"), QStringLiteral("two"), false}};
         t.updatedAt = kNow();
         t.showNewBadge = true;
     })});
@@ -164,7 +163,9 @@ TEST_F(TodoModels, ListViewsAnswerAsTheControllerQueries) {
     QList<Todo> todos;
     for (int i = 0; i < 40; ++i) {
         todos.append(record(QStringLiteral("t%1").arg(i), [&](Todo &t) {
-            t.categoryId = i % 3 == 0 ? QStringLiteral("work") : i % 3 == 1 ? QStringLiteral("home") : QStringLiteral("gone");
+            t.categoryId = i % 3 == 0   ? QStringLiteral("work")
+                           : i % 3 == 1 ? QStringLiteral("home")
+                                        : QStringLiteral("gone");
             if (i % 4 == 0) t.categoryIds = {t.categoryId, QStringLiteral("home")};
             t.status = i % 5 == 0 ? TodoStatus::completed : i % 7 == 0 ? TodoStatus::archived : TodoStatus::pending;
             if (t.status == TodoStatus::completed) t.firstCompletedAt = today.addSeconds(-60 * i);
@@ -199,7 +200,8 @@ TEST_F(TodoModels, ListViewsAnswerAsTheControllerQueries) {
             SCOPED_TRACE(c.target.toStdString() + (completed ? " completed" : " open"));
             view.setTarget(c.target);
             view.setCompleted(completed);
-            const QList<Todo> expected = completed ? controller.completedInList(c.filter) : controller.activeTodos(c.filter);
+            const QList<Todo> expected =
+                completed ? controller.completedInList(c.filter) : controller.activeTodos(c.filter);
             EXPECT_EQ(view.ids(), ids(expected));
             EXPECT_EQ(view.count(), expected.size());
         }

@@ -54,8 +54,9 @@ Window {
     }
 })qml",
                       QUrl(QStringLiteral("qrc:/TodoModelTest.qml")));
-    std::unique_ptr<QObject> window(component.createWithInitialProperties(
-        {{QStringLiteral("todos"), QVariant::fromValue(&todos)}, {QStringLiteral("todoModel"), QVariant::fromValue(&model)}}));
+    std::unique_ptr<QObject> window(
+        component.createWithInitialProperties({{QStringLiteral("todos"), QVariant::fromValue(&todos)},
+                                               {QStringLiteral("todoModel"), QVariant::fromValue(&model)}}));
     ASSERT_TRUE(window) << component.errorString().toStdString();
     auto *list = window->findChild<QQuickItem *>(QStringLiteral("list"));
     ASSERT_TRUE(list);

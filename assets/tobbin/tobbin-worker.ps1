@@ -1,0 +1,924 @@
+# ZIzod worker: serves the workspace mailbox this script sits in, running one coding agent task at a time.
+# Runs under Windows PowerShell 5.1 and PowerShell 7 on Windows, Linux and macOS: keep to syntax and .NET
+# members both have (no ternaries, no "??", no $IsWindows, which 5.1 lacks).
+$ErrorActionPreference = 'Stop'
+
+# Settings of this script.
+$CodexPackage = '@openai/codex@0.172.0'
+$CursorInstallerUrlWindows = 'https://cursor.com/install?win32=true'
+$CursorInstallerUrlUnix = 'https://cursor.com/install'
+# SHA-256 the vendor publishes for its installer script; blank means only a valid vendor signature
+# (Windows) is accepted.
+$CursorInstallerSha256 = ''
+$CursorInstallerSigner = 'Anysphere'
+
+$script:OnWindows = [System.Environment]::OSVersion.Platform -eq [System.PlatformID]::Win32NT
+$script:Utf8 = New-Object System.Text.UTF8Encoding $false
+$script:MailboxDir = $PSScriptRoot
+$script:WorkspaceDir = Split-Path -Parent $PSScriptRoot
+$script:IntervalSeconds = 5.0
+$script:ShowLog = $false
+$script:Trust = $true
+$script:ProviderArgument = ''
+$script:SelectedProvider = 'cursorAgent'
+$script:WorkerId = ''
+$script:CodexReady = $false
+$script:CursorReady = $false
+$script:RunningAgent = $null
+$script:RunningAgentOwnGroup = $false
+$script:Usage = '用法：tobbin-worker.bat [--interval 秒数] [--showlog] [--no-trust] [--provider cursor|codex] [--worker-id id]'
+
+function Stop-Worker([string]$Message) {
+    throw $Message
+}
+
+function Read-Arguments([object[]]$Arguments) {
+    $i = 0
+    while ($i -lt $Arguments.Count) {
+        $arg = [string]$Arguments[$i]
+        if ($arg -eq '--interval') {
+            if ($i + 1 -ge $Arguments.Count) { Stop-Worker '缺少 --interval 秒数' }
+            $script:IntervalSeconds = ConvertTo-Interval ([string]$Arguments[$i + 1])
+            $i += 2
+        } elseif ($arg -match '^[0-9]+$') {
+            $script:IntervalSeconds = ConvertTo-Interval $arg
+            $i += 1
+        } elseif ($arg -eq '--showlog' -or $arg -eq 'showlog' -or $arg -eq '--show-log') {
+            $script:ShowLog = $true
+            $i += 1
+        } elseif ($arg -eq '--trust') {
+            $script:Trust = $true
+            $i += 1
+        } elseif ($arg -eq '--no-trust') {
+            $script:Trust = $false
+            $i += 1
+        } elseif ($arg -eq '--provider') {
+            if ($i + 1 -ge $Arguments.Count) { Stop-Worker '缺少 --provider cursor|codex' }
+            $script:ProviderArgument = [string]$Arguments[$i + 1]
+            $i += 2
+        } elseif ($arg -eq '--worker-id') {
+            if ($i + 1 -ge $Arguments.Count) { Stop-Worker '缺少 --worker-id' }
+            $script:WorkerId = ([string]$Arguments[$i + 1]).Trim()
+            $i += 2
+        } else {
+            Stop-Worker $script:Usage
+        }
+    }
+}
+
+# Fractions are accepted so that a short poll can be asked for; anything else is a usage error.
+function ConvertTo-Interval([string]$Text) {
+    $value = 0.0
+    $styles = [System.Globalization.NumberStyles]::Float
+    $culture = [System.Globalization.CultureInfo]::InvariantCulture
+    if (-not [double]::TryParse($Text, $styles, $culture, [ref]$value) -or $value -le 0) {
+        Stop-Worker $script:Usage
+    }
+    return $value
+}
+
+function Get-UserHome {
+    if ($script:OnWindows -and -not [string]::IsNullOrWhiteSpace($env:USERPROFILE)) { return $env:USERPROFILE }
+    if (-not [string]::IsNullOrWhiteSpace($env:HOME)) { return $env:HOME }
+    return [System.Environment]::GetFolderPath('UserProfile')
+}
+
+function Get-UtcStamp {
+    return [DateTime]::UtcNow.ToString("yyyy-MM-dd'T'HH:mm:ss'Z'", [System.Globalization.CultureInfo]::InvariantCulture)
+}
+
+function Write-Utf8File([string]$Path, [string]$Text) {
+    [System.IO.File]::WriteAllText($Path, $Text, $script:Utf8)
+}
+
+function Test-BlankText([string]$Text) {
+    return [string]::IsNullOrWhiteSpace($Text)
+}
+
+# The first program of that name on the search path (with the PATHEXT endings on Windows). A plain
+# walk of PATH: command discovery costs a second at start-up.
+function Find-Application([string]$Name) {
+    $endings = @('')
+    if ($script:OnWindows) {
+        $endings = @('') + @(([string]$env:PATHEXT).Split(';') | Where-Object { $_ -ne '' })
+        if ($endings.Count -eq 1) { $endings = @('', '.com', '.exe', '.bat', '.cmd') }
+    }
+    foreach ($dir in ([string]$env:PATH).Split([System.IO.Path]::PathSeparator)) {
+        if ([string]::IsNullOrWhiteSpace($dir)) { continue }
+        foreach ($ending in $endings) {
+            $path = Join-Path $dir.Trim('"') ($Name + $ending)
+            if ([System.IO.File]::Exists($path) -and ($ending -ne '' -or -not $script:OnWindows)) { return $path }
+        }
+    }
+    return $null
+}
+
+function Test-Interactive {
+    if (-not [System.Environment]::UserInteractive) { return $false }
+    try { return -not [Console]::IsInputRedirected } catch { return $false }
+}
+
+# ---------------------------------------------------------------- mailbox files
+
+function Initialize-MailboxFolders([string]$Mailbox) {
+    foreach ($name in @('inbox', 'running', 'results', 'logs', 'control')) {
+        $path = Join-Path $Mailbox $name
+        if (-not (Test-Path -LiteralPath $path)) { New-Item -ItemType Directory -Path $path -Force | Out-Null }
+    }
+}
+
+# Prompts and logs live inside the workspace, often a repository: keep them out of commits.
+function Write-MailboxGitIgnore {
+    $path = Join-Path $script:MailboxDir '.gitignore'
+    if (-not (Test-Path -LiteralPath $path)) { Write-Utf8File $path "*`n" }
+}
+
+function Get-HeartbeatKey {
+    if ($script:WorkerId -match '^[A-Za-z0-9._-]+$') { return $script:WorkerId }
+    return ''
+}
+
+function Get-HeartbeatPaths {
+    $key = Get-HeartbeatKey
+    $name = 'worker.heartbeat'
+    if ($key -ne '') { $name = 'worker.' + $key + '.heartbeat' }
+    return @((Join-Path $script:MailboxDir ('.' + $name + '.tmp')), (Join-Path $script:MailboxDir $name))
+}
+
+function Write-Heartbeat {
+    $paths = Get-HeartbeatPaths
+    [System.IO.File]::WriteAllText($paths[0], (Get-UtcStamp), [System.Text.Encoding]::ASCII)
+    Move-Item -LiteralPath $paths[0] -Destination $paths[1] -Force
+}
+
+function Remove-Heartbeat {
+    foreach ($path in (Get-HeartbeatPaths)) {
+        Remove-Item -LiteralPath $path -Force -ErrorAction SilentlyContinue
+    }
+}
+
+function ConvertTo-Base64Text([string]$Text) {
+    return [Convert]::ToBase64String($script:Utf8.GetBytes($Text))
+}
+
+# The application writes every value as Base64 of UTF-8; a value that is not is taken as written.
+function Read-TaskField([string]$Path, [string]$Key) {
+    foreach ($line in [System.IO.File]::ReadAllLines($Path, $script:Utf8)) {
+        if ($line.StartsWith($Key + '=')) {
+            $raw = $line.Substring($Key.Length + 1).Trim()
+            try {
+                $strict = New-Object System.Text.UTF8Encoding($false, $true)
+                return $strict.GetString([Convert]::FromBase64String($raw))
+            } catch {
+                return $raw
+            }
+        }
+    }
+    return ''
+}
+
+function ConvertTo-TobbinJsonString([string]$Text) {
+    $builder = New-Object System.Text.StringBuilder
+    foreach ($ch in $Text.ToCharArray()) {
+        switch ($ch) {
+            '"' { [void]$builder.Append('\"'); continue }
+            '\' { [void]$builder.Append('\\'); continue }
+            "`n" { [void]$builder.Append('\n'); continue }
+            "`r" { [void]$builder.Append('\r'); continue }
+            "`t" { [void]$builder.Append('\t'); continue }
+            default {
+                # Other control characters would make the line unreadable as JSON.
+                if ([int]$ch -lt 0x20) { [void]$builder.Append(('\u{0:x4}' -f [int]$ch)) }
+                else { [void]$builder.Append($ch) }
+            }
+        }
+    }
+    return $builder.ToString()
+}
+
+function Get-PromptLine([string]$Title, [string]$Prompt, [string]$Provider) {
+    return '{"type":"prompt","title":"' + (ConvertTo-TobbinJsonString $Title) + '","content":"' +
+        (ConvertTo-TobbinJsonString $Prompt) + '","agent_provider":"' + (ConvertTo-TobbinJsonString $Provider) + '"}'
+}
+
+function Prepend-PromptToLog([string]$LogPath, [string]$PromptLine) {
+    $rest = ''
+    if (Test-Path -LiteralPath $LogPath) {
+        $rest = [System.IO.File]::ReadAllText($LogPath, $script:Utf8).TrimStart([char]0xFEFF).TrimStart()
+    }
+    if ($rest.StartsWith('{"type":"prompt"')) { return }
+    if ($rest -eq '') { Write-Utf8File $LogPath $PromptLine }
+    else { Write-Utf8File $LogPath ($PromptLine + "`n" + $rest) }
+}
+
+function Write-TaskResult($Mailbox, $TaskId, $Status, $Summary, $LogPath, $ExitCode, $Provider, $Stage) {
+    $fields = New-Object System.Collections.Generic.List[string]
+    $pairs = @(
+        @('version', '1'), @('task_id', $TaskId), @('status', $Status), @('summary', $Summary),
+        @('report', $Summary), @('log_path', $LogPath), @('exit_code', [string]$ExitCode),
+        @('finished_at', (Get-UtcStamp)), @('interrupt_stage', $Stage), @('resume_available', '0'))
+    foreach ($pair in $pairs) { $fields.Add($pair[0] + '=' + (ConvertTo-Base64Text $pair[1])) }
+    if (-not (Test-BlankText $script:WorkerId)) { $fields.Add('worker_id=' + (ConvertTo-Base64Text $script:WorkerId)) }
+    if (-not (Test-BlankText $Provider)) { $fields.Add('agent_provider=' + (ConvertTo-Base64Text $Provider)) }
+    $results = Join-Path $Mailbox 'results'
+    $temporary = Join-Path $results ($TaskId + '.result.tmp')
+    Write-Utf8File $temporary ([string]::Join("`n", $fields))
+    Move-Item -LiteralPath $temporary -Destination (Join-Path $results ($TaskId + '.result')) -Force
+}
+
+# ---------------------------------------------------------------- agent readiness
+
+function Ask-YesNo([string]$Question) {
+    if (-not (Test-Interactive)) {
+        Write-Host ('当前不是交互式终端，无法询问：' + $Question)
+        return $false
+    }
+    # Installing runs code from the network: only an explicit yes does it.
+    $reply = Read-Host ($Question + ' [y/N]')
+    if ($null -eq $reply) { return $false }
+    $reply = $reply.Trim().ToLowerInvariant()
+    return ($reply -eq 'y' -or $reply -eq 'yes' -or $reply -eq '是')
+}
+
+function Resolve-SelectedProvider {
+    $value = $script:ProviderArgument
+    if (Test-BlankText $value) {
+        $file = Join-Path $script:MailboxDir 'selected_provider'
+        if (Test-Path -LiteralPath $file) { $value = [System.IO.File]::ReadAllText($file, $script:Utf8).Trim() }
+    }
+    if ($null -eq $value) { $value = '' }
+    $value = $value.Trim()
+    $lower = $value.ToLowerInvariant()
+    if ($lower -eq 'codex') { return 'codex' }
+    if ($lower -eq '' -or $lower -eq 'cursoragent' -or $lower -eq 'cursor' -or $lower -eq 'cursor-agent') { return 'cursorAgent' }
+    Stop-Worker ('未知执行器「' + $value + '」，请使用 cursor 或 codex。')
+}
+
+function Get-LocalBinDir {
+    return Join-Path (Join-Path (Get-UserHome) '.local') 'bin'
+}
+
+function Resolve-CursorCmd {
+    foreach ($name in @('cursor-agent', 'agent')) {
+        $found = Find-Application $name
+        if ($null -ne $found) { return $found }
+    }
+    $names = @('cursor-agent', 'agent')
+    if ($script:OnWindows) { $names = @('cursor-agent.cmd', 'cursor-agent.exe', 'agent.cmd', 'agent.exe') }
+    foreach ($name in $names) {
+        $path = Join-Path (Get-LocalBinDir) $name
+        if (Test-Path -LiteralPath $path -PathType Leaf) { return $path }
+    }
+    return $null
+}
+
+function Test-CursorLoggedIn {
+    if (-not (Test-BlankText $env:CURSOR_API_KEY)) { return $true }
+    $cmd = Resolve-CursorCmd
+    if ($null -eq $cmd) { return $false }
+    try {
+        $output = (& $cmd status --format json 2>$null | Out-String)
+        return $output -match '"isAuthenticated"\s*:\s*true'
+    } catch {
+        return $false
+    }
+}
+
+function Add-LocalBinToPath {
+    $separator = [System.IO.Path]::PathSeparator
+    $env:PATH = (Get-LocalBinDir) + $separator + $env:PATH
+}
+
+function Test-InstallerTrusted([string]$Path) {
+    if (-not (Test-BlankText $CursorInstallerSha256)) {
+        $hash = (Get-FileHash -LiteralPath $Path -Algorithm SHA256).Hash
+        return $hash -eq $CursorInstallerSha256.Trim().ToUpperInvariant()
+    }
+    if (-not $script:OnWindows) { return $false }
+    $signature = Get-AuthenticodeSignature -LiteralPath $Path
+    return $signature.Status -eq 'Valid' -and $signature.SignerCertificate.Subject -like ('*' + $CursorInstallerSigner + '*')
+}
+
+function Install-CursorAgent {
+    Write-Host '正在安装 Cursor Agent…'
+    $extension = '.sh'
+    $url = $CursorInstallerUrlUnix
+    if ($script:OnWindows) { $extension = '.ps1'; $url = $CursorInstallerUrlWindows }
+    $installer = Join-Path ([System.IO.Path]::GetTempPath()) ('cursor-agent-install-' + [Guid]::NewGuid().ToString('N') + $extension)
+    try {
+        Invoke-WebRequest -Uri $url -OutFile $installer -UseBasicParsing
+        if (-not (Test-InstallerTrusted $installer)) { throw '安装脚本未通过签名或校验和验证' }
+        if ($script:OnWindows) { & powershell -NoProfile -ExecutionPolicy Bypass -File $installer }
+        else { & bash $installer }
+        if ($LASTEXITCODE -ne 0) { throw ('安装程序退出码 ' + $LASTEXITCODE) }
+    } catch {
+        Write-Host ('Cursor Agent 安装失败：' + $_.Exception.Message)
+        return $false
+    } finally {
+        Remove-Item -LiteralPath $installer -Force -ErrorAction SilentlyContinue
+    }
+    Add-LocalBinToPath
+    $cmd = Resolve-CursorCmd
+    if ($null -eq $cmd) {
+        Write-Host '安装完成但仍找不到 cursor-agent/agent，请新开终端或检查 PATH。'
+        return $false
+    }
+    Write-Host ('Cursor Agent 安装完成：' + $cmd)
+    return $true
+}
+
+function Login-CursorAgent {
+    $cmd = Resolve-CursorCmd
+    if ($null -eq $cmd) { return $false }
+    Write-Host '即将打开浏览器完成 Cursor 登录（也可预先设置 CURSOR_API_KEY）。'
+    Write-Host ('执行：' + $cmd + ' login')
+    & $cmd login
+    if (-not (Test-CursorLoggedIn)) {
+        Write-Host 'Cursor 登录未完成。请在浏览器完成授权后重试，或设置 CURSOR_API_KEY。'
+        return $false
+    }
+    Write-Host 'Cursor 已登录。'
+    return $true
+}
+
+function Ensure-CursorAgent {
+    $cmd = Resolve-CursorCmd
+    if ($null -ne $cmd) {
+        Write-Host ('已检测到 Cursor Agent：' + $cmd)
+    } else {
+        Write-Host '未检测到 cursor-agent / agent。'
+        if (-not (Ask-YesNo '是否现在安装 Cursor Agent？')) {
+            Write-Host '已跳过 Cursor Agent 安装。'
+            return $false
+        }
+        if (-not (Install-CursorAgent)) { return $false }
+    }
+    if (Test-CursorLoggedIn) {
+        Write-Host 'Cursor Agent 登录状态正常。'
+        return $true
+    }
+    Write-Host 'Cursor Agent 尚未登录。'
+    if (-not (Test-Interactive)) {
+        Write-Host '当前不是交互式终端，无法自动登录；请先手动执行 cursor-agent login。'
+        return $false
+    }
+    Write-Host '自动打开 Cursor 登录流程（浏览器里完成一次即可）。'
+    return Login-CursorAgent
+}
+
+function Get-CodexHome {
+    if (-not (Test-BlankText $env:CODEX_HOME)) { return $env:CODEX_HOME.TrimEnd('\', '/') }
+    return Join-Path (Get-UserHome) '.codex'
+}
+
+function Get-TomlLines([string]$Path) {
+    $lines = New-Object System.Collections.Generic.List[string]
+    foreach ($line in [System.IO.File]::ReadAllLines($Path, $script:Utf8)) {
+        $hash = $line.IndexOf('#')
+        if ($hash -ge 0) { $line = $line.Substring(0, $hash) }
+        $lines.Add($line.Trim())
+    }
+    return ,$lines
+}
+
+function Get-CodexTomlUnquoted([string]$Value) {
+    $value = $Value.Trim()
+    if ($value.Length -ge 2) {
+        $first = $value[0]
+        if (($first -eq '"' -or $first -eq "'") -and $value[$value.Length - 1] -eq $first) {
+            return $value.Substring(1, $value.Length - 2)
+        }
+    }
+    return $value
+}
+
+function Get-TomlAssignment([string]$Line) {
+    $equals = $Line.IndexOf('=')
+    if ($equals -le 0) { return $null }
+    return @($Line.Substring(0, $equals).Trim(), (Get-CodexTomlUnquoted $Line.Substring($equals + 1)))
+}
+
+function Get-CodexTomlTopValue([string]$Path, [string]$Key) {
+    foreach ($line in (Get-TomlLines $Path)) {
+        if ($line.StartsWith('[')) { break }
+        if ($line -eq '') { continue }
+        $pair = Get-TomlAssignment $line
+        if ($null -ne $pair -and $pair[0] -eq $Key) { return $pair[1] }
+    }
+    return ''
+}
+
+function Test-CodexProviderConfigured([string]$Path, [string]$Provider) {
+    if ((Test-BlankText $Provider) -or -not (Test-Path -LiteralPath $Path)) { return $false }
+    $headers = @('[model_providers.' + $Provider + ']', '[model_providers."' + $Provider + '"]', "[model_providers.'" + $Provider + "']")
+    $inside = $false
+    foreach ($line in (Get-TomlLines $Path)) {
+        if ($line.StartsWith('[')) { $inside = $headers -contains $line; continue }
+        if (-not $inside) { continue }
+        $pair = Get-TomlAssignment $line
+        if ($null -eq $pair -or (Test-BlankText $pair[1])) { continue }
+        if ($pair[0] -eq 'experimental_bearer_token' -or $pair[0] -eq 'api_key') { return $true }
+        if ($pair[0] -eq 'env_key' -and -not (Test-BlankText ([System.Environment]::GetEnvironmentVariable($pair[1])))) { return $true }
+    }
+    return $false
+}
+
+function Test-CodexApiKeyConfigured {
+    $path = Join-Path (Get-CodexHome) 'config.toml'
+    if (-not (Test-Path -LiteralPath $path)) { return $false }
+    $provider = Get-CodexTomlTopValue $path 'model_provider'
+    if (-not (Test-BlankText $provider) -and $provider.Trim().ToLowerInvariant() -ne 'openai') {
+        return Test-CodexProviderConfigured $path $provider.Trim()
+    }
+    $preferred = (Get-CodexTomlTopValue $path 'preferred_auth_method').ToLowerInvariant()
+    $forced = (Get-CodexTomlTopValue $path 'forced_login_method').ToLowerInvariant()
+    if ($preferred -eq 'apikey' -or $forced -eq 'api') {
+        if (-not (Test-BlankText $env:OPENAI_API_KEY)) { return $true }
+        foreach ($line in [System.IO.File]::ReadAllLines($path, $script:Utf8)) {
+            if ($line -match '^\s*(experimental_bearer_token|api_key)\s*=\s*(.+)$' -and -not (Test-BlankText (Get-CodexTomlUnquoted $Matches[2]))) {
+                return $true
+            }
+        }
+    }
+    return $false
+}
+
+function Test-CodexLoggedIn {
+    if (-not (Test-BlankText $env:OPENAI_API_KEY)) { return $true }
+    if (Test-Path -LiteralPath (Join-Path (Get-CodexHome) 'auth.json')) { return $true }
+    if (Test-CodexApiKeyConfigured) { return $true }
+    try {
+        $output = (& codex login status 2>&1 | Out-String).ToLowerInvariant()
+        if ($output.Contains('not logged in')) { return $false }
+        foreach ($word in @('logged in', 'chatgpt', 'api key', 'authenticated')) {
+            if ($output.Contains($word)) { return $true }
+        }
+    } catch {
+    }
+    return $false
+}
+
+function Install-CodexCli {
+    Write-Host '正在安装 Codex CLI…'
+    if ($null -eq (Find-Application 'npm')) {
+        Write-Host '未找到 npm，无法自动安装 Codex。'
+        Write-Host ('请先安装 Node.js 后执行：npm install -g ' + $CodexPackage)
+        return $false
+    }
+    & npm install -g $CodexPackage
+    $codex = Find-Application 'codex'
+    if ($null -eq $codex) {
+        Write-Host '安装完成但仍找不到 codex，请新开终端或检查 PATH。'
+        return $false
+    }
+    Write-Host ('Codex 安装完成：' + $codex)
+    return $true
+}
+
+function Login-CodexCli {
+    Write-Host '即将打开浏览器完成 Codex / ChatGPT 登录（也可预先设置 OPENAI_API_KEY，或在 ~/.codex/config.toml 配置自定义 Provider）。'
+    Write-Host '执行：codex login'
+    & codex login
+    if (-not (Test-CodexLoggedIn)) {
+        Write-Host 'Codex 登录未完成。请完成浏览器授权后重试，或设置 OPENAI_API_KEY / 自定义 Provider。'
+        return $false
+    }
+    Write-Host 'Codex 已登录。'
+    return $true
+}
+
+function Ensure-CodexCli {
+    $codex = Find-Application 'codex'
+    if ($null -ne $codex) {
+        Write-Host ('已检测到 Codex：' + $codex)
+        $version = ''
+        try { $version = (& $codex --version 2>$null | Out-String).Trim() } catch { }
+        Write-Host ('Codex 版本：' + $version)
+    } else {
+        Write-Host '未检测到 codex。'
+        if (-not (Ask-YesNo '是否现在安装 Codex CLI？')) {
+            Write-Host '已跳过 Codex 安装。'
+            return $false
+        }
+        if (-not (Install-CodexCli)) { return $false }
+    }
+    if (Test-CodexLoggedIn) {
+        Write-Host 'Codex 已就绪（ChatGPT 登录或 API Key / 自定义 Provider）。'
+        return $true
+    }
+    Write-Host 'Codex 尚未检测到 ChatGPT 登录或可用的 API Key。'
+    Write-Host '若使用自定义 Provider，请确认 config.toml 已配置 model_provider 与密钥后重试。'
+    if (-not (Test-Interactive)) {
+        Write-Host '当前不是交互式终端，无法自动登录；请先手动执行 codex login。'
+        return $false
+    }
+    Write-Host '自动打开 Codex 登录流程（浏览器里完成一次即可）。'
+    return Login-CodexCli
+}
+
+function Get-CursorProjectSlug([string]$Path) {
+    $slug = $Path.TrimStart('\', '/').Replace(':', '')
+    return [regex]::Replace($slug, '[\\/]+', '-')
+}
+
+function Ensure-CursorWorkspaceTrust {
+    $full = [System.IO.Path]::GetFullPath($script:WorkspaceDir)
+    $folder = Join-Path (Join-Path (Join-Path (Get-UserHome) '.cursor') 'projects') (Get-CursorProjectSlug $full)
+    $marker = Join-Path $folder '.workspace-trusted'
+    if (Test-Path -LiteralPath $marker) {
+        Write-Host ('Cursor 工作区已授权：' + $full)
+        return $true
+    }
+    Write-Host 'Cursor 尚未授权本工作区：'
+    Write-Host ('  ' + $full)
+    if (-not $script:Trust) {
+        Write-Host '已按 --no-trust 跳过 Cursor 工作区授权；未授权时任务可能无法写入文件。'
+        return $false
+    }
+    Write-Host '自动授权该工作区（无需确认）。'
+    New-Item -ItemType Directory -Path $folder -Force | Out-Null
+    $stamp = [DateTime]::UtcNow.ToString("yyyy-MM-dd'T'HH:mm:ss.fff'Z'", [System.Globalization.CultureInfo]::InvariantCulture)
+    Write-Utf8File $marker ('{"trustedAt":"' + $stamp + '","workspacePath":"' + (ConvertTo-TobbinJsonString $full) + '"}')
+    Write-Host ('已写入 Cursor 工作区授权：' + $marker)
+    return $true
+}
+
+function Get-CodexTrustHeaders([string]$Full) {
+    $unix = $Full.Replace('\', '/')
+    return @{
+        Quoted = @(('[projects."' + $Full + '"]'), ('[projects."' + $unix + '"]'));
+        Bare = @(('[projects.' + $Full + ']'), ('[projects.' + $unix + ']'))
+    }
+}
+
+# Only a trust line inside this workspace's own table counts: one under another project's header
+# trusts that project, not this one.
+function Get-CodexTrustTable([string[]]$Lines, $Headers) {
+    $all = @($Headers.Quoted) + @($Headers.Bare)
+    for ($i = 0; $i -lt $Lines.Count; $i++) {
+        if ($all -contains $Lines[$i].Trim()) {
+            $end = $i + 1
+            while ($end -lt $Lines.Count -and -not $Lines[$end].Trim().StartsWith('[')) { $end++ }
+            return @($i, $end)
+        }
+    }
+    return $null
+}
+
+function Ensure-CodexWorkspaceTrust {
+    $full = [System.IO.Path]::GetFullPath($script:WorkspaceDir)
+    $folder = Join-Path (Get-UserHome) '.codex'
+    if (-not (Test-Path -LiteralPath $folder)) { New-Item -ItemType Directory -Path $folder -Force | Out-Null }
+    $file = Join-Path $folder 'config.toml'
+    $text = ''
+    if (Test-Path -LiteralPath $file) { $text = [System.IO.File]::ReadAllText($file, $script:Utf8) }
+    $lines = [regex]::Split($text, "\r?\n")
+    $headers = Get-CodexTrustHeaders $full
+    $table = Get-CodexTrustTable $lines $headers
+    $trustedLine = 'trust_level = "trusted"'
+    if ($null -ne $table) {
+        $header = $lines[$table[0]].Trim()
+        $quotedTrust = $false
+        $trustIndex = -1
+        for ($i = $table[0] + 1; $i -lt $table[1]; $i++) {
+            if ($lines[$i] -match '^\s*trust_level\s*=\s*"trusted"\s*$') { $quotedTrust = $true }
+            elseif ($lines[$i] -match '^\s*trust_level\s*=\s*trusted\s*$') { $trustIndex = $i }
+        }
+        if ($quotedTrust -and ($headers.Quoted -contains $header)) {
+            Write-Host ('Codex 工作区已授权：' + $full)
+            return $true
+        }
+        if ($headers.Bare -contains $header) {
+            $lines[$table[0]] = $headers.Quoted[[array]::IndexOf($headers.Bare, $header)]
+        }
+        $list = New-Object System.Collections.Generic.List[string]
+        $list.AddRange([string[]]$lines)
+        if ($trustIndex -ge 0) {
+            $list[$trustIndex] = $trustedLine
+        } elseif (-not $quotedTrust) {
+            if (-not $script:Trust) {
+                Write-Host '已按 --no-trust 跳过 Codex 工作区授权；未授权时任务可能被拒绝。'
+                return $false
+            }
+            $list.Insert($table[0] + 1, $trustedLine)
+        }
+        Write-Utf8File $file ([string]::Join("`n", $list.ToArray()).TrimEnd())
+        Write-Host ('已修正 Codex 工作区授权：' + $file)
+        return $true
+    }
+    Write-Host 'Codex 尚未授权本工作区：'
+    Write-Host ('  ' + $full)
+    if (-not $script:Trust) {
+        Write-Host '已按 --no-trust 跳过 Codex 工作区授权；未授权时任务可能被拒绝。'
+        return $false
+    }
+    Write-Host '自动授权该工作区（无需确认）。'
+    $stream = New-Object System.IO.StreamWriter($file, $true, $script:Utf8)
+    try {
+        $stream.Write("`n" + $headers.Quoted[0] + "`n" + $trustedLine + "`n")
+    } finally {
+        $stream.Dispose()
+    }
+    Write-Host ('已写入 Codex 工作区授权：' + $file)
+    return $true
+}
+
+function Ensure-WorkspaceAuthorization {
+    Write-Host ('检查工作区授权：' + $script:WorkspaceDir)
+    $probe = Join-Path $script:MailboxDir '.write_probe'
+    try {
+        [System.IO.File]::WriteAllText($probe, 'ok', [System.Text.Encoding]::ASCII)
+        Remove-Item -LiteralPath $probe -Force
+    } catch {
+        Stop-Worker ('无法写入工作区 ' + $script:WorkspaceDir + '，请检查目录权限后重试。')
+    }
+    if ($script:CursorReady) { [void](Ensure-CursorWorkspaceTrust) }
+    if ($script:CodexReady) { [void](Ensure-CodexWorkspaceTrust) }
+}
+
+function Ensure-Runtime {
+    $script:SelectedProvider = Resolve-SelectedProvider
+    if ($script:SelectedProvider -eq 'codex') {
+        Write-Host '检查执行器（Codex）…'
+        $script:CodexReady = [bool](Ensure-CodexCli)
+        if (-not $script:CodexReady) { Stop-Worker '当前选择的 Codex 未就绪，请完成安装与登录。' }
+    } else {
+        Write-Host '检查执行器（Cursor Agent）…'
+        $script:CursorReady = [bool](Ensure-CursorAgent)
+        if (-not $script:CursorReady) { Stop-Worker '当前选择的 Cursor Agent 未就绪，请完成安装与登录。' }
+    }
+    Ensure-WorkspaceAuthorization
+}
+
+function Test-ProviderReady([string]$Provider) {
+    if ($Provider -eq 'codex') { return $script:CodexReady }
+    return $script:CursorReady
+}
+
+# ---------------------------------------------------------------- running the agent
+
+# Windows command-line quoting of one argument, as the C runtime splits it.
+function ConvertTo-WindowsArgument([string]$Text) {
+    if ($Text -ne '' -and $Text -notmatch '[\s"]') { return $Text }
+    $quoted = [regex]::Replace($Text, '(\\*)"', '$1$1\"')
+    $quoted = [regex]::Replace($quoted, '(\\+)$', '$1$1')
+    return '"' + $quoted + '"'
+}
+
+# A batch-file shim re-reads its arguments through cmd, which would expand % and obey & | < >:
+# escape every cmd special character twice (once for cmd /c, once for the shim's own %*).
+function ConvertTo-CmdShimArgument([string]$Text) {
+    $escaped = ConvertTo-WindowsArgument ($Text -replace "[\r\n]+", ' ')
+    if (-not $escaped.StartsWith('"')) { $escaped = '"' + $escaped + '"' }
+    $meta = '([()\][%!^"`<>&|;, *?])'
+    return [regex]::Replace([regex]::Replace($escaped, $meta, '^$1'), $meta, '^$1')
+}
+
+# Builds the start information with each argument kept whole; never one command string to split.
+function New-AgentStartInfo([string]$Program, [string[]]$Arguments) {
+    $info = New-Object System.Diagnostics.ProcessStartInfo
+    $info.UseShellExecute = $false
+    $info.WorkingDirectory = $script:WorkspaceDir
+    $info.RedirectStandardInput = $true
+    $info.RedirectStandardOutput = $true
+    $info.RedirectStandardError = $true
+    $info.CreateNoWindow = $false
+    $all = @($Arguments)
+    if ($script:OnWindows -and $Program -match '\.(cmd|bat)$') {
+        $info.FileName = Join-Path ([System.Environment]::SystemDirectory) 'cmd.exe'
+        $line = ($all | ForEach-Object { ConvertTo-CmdShimArgument $_ }) -join ' '
+        $escapedProgram = [regex]::Replace($Program, '([()\][%!^"`<>&|;, *?])', '^$1')
+        $info.Arguments = '/d /s /c "' + $escapedProgram + ' ' + $line + '"'
+        return $info
+    }
+    if ($script:OnWindows) {
+        $info.FileName = $Program
+        $info.Arguments = ($all | ForEach-Object { ConvertTo-WindowsArgument $_ }) -join ' '
+        return $info
+    }
+    # Elsewhere the agent leads a process group of its own, so that an interrupt ends its children too.
+    $setsid = Find-Application 'setsid'
+    if ($null -ne $setsid) {
+        $info.FileName = $setsid
+        $info.ArgumentList.Add($Program)
+    } else {
+        $info.FileName = $Program
+    }
+    foreach ($arg in $all) { $info.ArgumentList.Add($arg) }
+    return $info
+}
+
+function Stop-AgentTree($Process, [bool]$OwnGroup) {
+    if ($script:OnWindows) {
+        & taskkill /PID $Process.Id /T /F 2>&1 | Out-Null
+    } elseif ($OwnGroup) {
+        $kill = Find-Application 'kill'
+        if ($null -ne $kill) { & $kill -s KILL -- ('-' + $Process.Id) 2>&1 | Out-Null }
+    }
+    if (-not $Process.HasExited) {
+        try { $Process.Kill($true) } catch { try { $Process.Kill() } catch { } }
+    }
+}
+
+function Get-AgentCommand($Task) {
+    $workspace = $script:WorkspaceDir
+    if ($Task.Provider -eq 'codex') {
+        $program = Find-Application 'codex'
+        if ($null -eq $program) { throw '找不到 codex' }
+        $arguments = @('exec', '-C', $workspace, '--sandbox', 'danger-full-access', '-c', 'approval_policy="never"', '--json')
+        if ($Task.ResumeSessionId -ne '') { $arguments += @('resume', $Task.ResumeSessionId) }
+    } else {
+        $program = Resolve-CursorCmd
+        if ($null -eq $program) { throw '找不到 cursor-agent / agent' }
+        $arguments = @('--print', '--output-format', 'stream-json', '--force', '--trust', '--workspace', $workspace)
+        if ($Task.ResumeSessionId -ne '') { $arguments += @('--resume', $Task.ResumeSessionId) }
+    }
+    # "--" ends the options: a prompt that starts with "-" stays the prompt.
+    return @{ Program = $program; Arguments = ($arguments + @('--', $Task.Prompt)) }
+}
+
+function Invoke-Agent($Task) {
+    $command = Get-AgentCommand $Task
+    $errPath = $Task.LogPath + '.err'
+    $info = New-AgentStartInfo $command.Program $command.Arguments
+    $ownGroup = (-not $script:OnWindows) -and ($info.FileName -ne $command.Program)
+    $stage = ''
+    if ($script:ShowLog) { Write-Host '----- AI 日志开始 -----' }
+    $out = [System.IO.File]::Create($Task.LogPath)
+    $err = [System.IO.File]::Create($errPath)
+    try {
+        $process = [System.Diagnostics.Process]::Start($info)
+        $script:RunningAgent = $process
+        $script:RunningAgentOwnGroup = $ownGroup
+        $process.StandardInput.Close()
+        $copies = @($process.StandardOutput.BaseStream.CopyToAsync($out), $process.StandardError.BaseStream.CopyToAsync($err))
+        $interruptPath = Join-Path (Join-Path $Task.Mailbox 'control') ($Task.Id + '.interrupt')
+        # Interrupts are looked for four times a second, the heartbeat written once a second.
+        $tick = 0
+        while ($true) {
+            if ($stage -eq '' -and (Test-Path -LiteralPath $interruptPath)) {
+                $stage = 'processTree'
+                Write-Host ('[interrupt] ' + $Task.Id + '：收到中断请求，结束本次执行进程')
+                Stop-AgentTree $process $ownGroup
+            }
+            if ($process.WaitForExit(250)) { break }
+            $tick++
+            if ($tick % 4 -eq 0) { Write-Heartbeat }
+        }
+        $process.WaitForExit()
+        # A child that escaped the kill may keep the pipes open; do not wait on it for ever.
+        [void][System.Threading.Tasks.Task]::WaitAll($copies, 3000)
+        $exitCode = $process.ExitCode
+    } finally {
+        $script:RunningAgent = $null
+        $out.Dispose()
+        $err.Dispose()
+        if ($script:ShowLog) { Write-Host '----- AI 日志结束 -----' }
+    }
+    $errText = [System.IO.File]::ReadAllText($errPath, $script:Utf8)
+    if (-not (Test-BlankText $errText)) {
+        [System.IO.File]::AppendAllText($Task.LogPath, $errText, $script:Utf8)
+    }
+    Remove-Item -LiteralPath $errPath -Force -ErrorAction SilentlyContinue
+    return @{ ExitCode = $exitCode; Stage = $stage }
+}
+
+# ---------------------------------------------------------------- the task loop
+
+# Session ids reach the agent's command line: only the plain forms the agents issue are passed on.
+function Get-ResumeSessionId([string]$Text) {
+    $id = $Text.Trim()
+    if ($id -match '^[A-Za-z0-9_][A-Za-z0-9._:-]*$') { return $id }
+    return ''
+}
+
+function Process-Task($File, [string]$Mailbox) {
+    $taskId = [System.IO.Path]::GetFileNameWithoutExtension($File.Name)
+    Initialize-MailboxFolders $Mailbox
+    $running = Join-Path (Join-Path $Mailbox 'running') ($taskId + '.task')
+    $logPath = Join-Path (Join-Path $Mailbox 'logs') ($taskId + '.log')
+    if (-not (Test-BlankText $script:WorkerId)) {
+        $target = (Read-TaskField $File.FullName 'worker_id').Trim()
+        if ($target -ne '' -and $target -ne $script:WorkerId) { return }
+    }
+    if (Test-Path -LiteralPath $running) {
+        Write-Host ('[skip] ' + $taskId + '：已有执行在进行中，保留这份副本等下一轮')
+        return
+    }
+    try {
+        Move-Item -LiteralPath $File.FullName -Destination $running
+    } catch {
+        return
+    }
+    $provider = Read-TaskField $running 'agent_provider'
+    $title = Read-TaskField $running 'title'
+    $note = Read-TaskField $running 'note'
+    $systemPrompt = Read-TaskField $running 'system_prompt'
+    $prompt = $title
+    if (-not (Test-BlankText $note)) { $prompt = $title + "`n`n" + $note }
+    if (-not (Test-BlankText $systemPrompt)) { $prompt = $systemPrompt + "`n`n" + $prompt }
+    $promptLine = Get-PromptLine $title $prompt $provider
+    $agentKey = 'cursorAgent'
+    if ($provider -eq 'codex') { $agentKey = 'codex' }
+    if (-not (Test-ProviderReady $agentKey)) {
+        $name = 'Cursor Agent'
+        if ($agentKey -eq 'codex') { $name = 'Codex' }
+        Write-Host ('[failed] ' + $taskId + '：' + $name + ' 未安装或未登录')
+        Write-Utf8File $logPath ($name + ' 未就绪，请重启 Worker 并完成安装/登录。')
+        Prepend-PromptToLog $logPath $promptLine
+        Write-TaskResult $Mailbox $taskId 'failed' ($name + ' 未就绪，请重启 Worker 完成安装与登录。') $logPath 127 $provider ''
+        Remove-Item -LiteralPath $running -Force -ErrorAction SilentlyContinue
+        return
+    }
+    Write-Host ('[running] ' + $taskId + ' (' + $provider + ')')
+    Write-Heartbeat
+    $task = @{
+        Id = $taskId; Mailbox = $Mailbox; Provider = $agentKey; Prompt = $prompt; LogPath = $logPath
+        ResumeSessionId = (Get-ResumeSessionId (Read-TaskField $running 'resume_session_id'))
+    }
+    $stage = ''
+    try {
+        $outcome = Invoke-Agent $task
+        $stage = $outcome.Stage
+        $exitCode = $outcome.ExitCode
+        if ($stage -ne '') {
+            $status = 'interrupted'; $exitCode = 130
+            $summary = '已中断本次执行（' + $stage + '），可继续执行或重新排队。'
+        } elseif ($exitCode -eq 0) {
+            $status = 'completed'; $summary = '执行完成'
+        } else {
+            $status = 'failed'; $summary = '执行失败，查看日志定位原因'
+        }
+    } catch {
+        $status = 'failed'; $exitCode = 1
+        $summary = '执行失败：' + $_.Exception.Message
+        Write-Utf8File $logPath $summary
+    }
+    Prepend-PromptToLog $logPath $promptLine
+    Write-Heartbeat
+    Remove-Item -LiteralPath (Join-Path (Join-Path $Mailbox 'control') ($taskId + '.interrupt')) -Force -ErrorAction SilentlyContinue
+    Write-TaskResult $Mailbox $taskId $status $summary $logPath $exitCode $provider $stage
+    Remove-Item -LiteralPath $running -Force -ErrorAction SilentlyContinue
+    Write-Host ('[' + $status + '] ' + $taskId)
+}
+
+# The root mailbox first, then each session mailbox: a todo handed over again to continue its
+# agent session waits in the mailbox of that session.
+function Get-Mailboxes {
+    $mailboxes = @($script:MailboxDir)
+    $sessions = Join-Path $script:MailboxDir 'sessions'
+    if (Test-Path -LiteralPath $sessions) {
+        try {
+            foreach ($dir in (Get-ChildItem -LiteralPath $sessions -Directory | Sort-Object Name)) {
+                $mailboxes += $dir.FullName
+            }
+        } catch {
+        }
+    }
+    return $mailboxes
+}
+
+function Get-InboxTasks([string]$Mailbox) {
+    $inbox = Join-Path $Mailbox 'inbox'
+    try {
+        return @(Get-ChildItem -LiteralPath $inbox -File -Filter '*.task' -ErrorAction Stop |
+            Where-Object { $_.Name.EndsWith('.task') } | Sort-Object LastWriteTimeUtc)
+    } catch {
+        return @()
+    }
+}
+
+function Start-Worker([object[]]$Arguments) {
+    Read-Arguments $Arguments
+    Set-Location -LiteralPath $script:WorkspaceDir
+    Initialize-MailboxFolders $script:MailboxDir
+    Write-MailboxGitIgnore
+    Ensure-Runtime
+    $mode = ' 秒检查一次，Ctrl-C 停止）'
+    if ($script:ShowLog) { $mode = ' 秒检查一次，已开启 showlog，Ctrl-C 停止）' }
+    Write-Host ('ZIzod Worker 已启动：' + $script:WorkspaceDir + '（每 ' + $script:IntervalSeconds + $mode)
+    try {
+        while ($true) {
+            Write-Heartbeat
+            foreach ($mailbox in (Get-Mailboxes)) {
+                foreach ($file in (Get-InboxTasks $mailbox)) {
+                    Process-Task $file $mailbox
+                    Write-Heartbeat
+                }
+            }
+            Start-Sleep -Milliseconds ([int]($script:IntervalSeconds * 1000))
+        }
+    } finally {
+        if ($null -ne $script:RunningAgent -and -not $script:RunningAgent.HasExited) {
+            Stop-AgentTree $script:RunningAgent $script:RunningAgentOwnGroup
+        }
+        Remove-Heartbeat
+    }
+}
+
+try {
+    Start-Worker $args
+} catch {
+    Write-Host $_.Exception.Message
+    exit 1
+}

@@ -1,0 +1,54 @@
+#!/usr/bin/env bash
+# Start-up of the app with 10,000 todos and 20,000 archived todos in its store, side by side with a
+# bare Qt Quick window in the Material style, in one run under Xvfb. Prints, per program, the
+# median time from process start to the window's first frame, the longest UI-thread stall until
+# 4 s after that frame (the todos load and are saved meanwhile) and the resident memory then; then
+# the app's differences to the bare window against the goals (+300 ms, +80 MB, stall <= 16 ms).
+set -euo pipefail
+if [ -z "${QUILLMERE_UNDER_XVFB:-}" ]; then
+    exec xvfb-run -a -s "-screen 0 1400x900x24" env QUILLMERE_UNDER_XVFB=1 bash "$0" "$@"
+fi
+root="$(cd "$(dirname "$0")/.." && pwd)"
+build="${BUILD_DIR:-$root/build}"
+runs="${RUNS:-5}"
+cmake --build "$build" -j3 --target quillmere_app quillmere_bare_window quillmere_seed_store >/dev/null
+
+data="$(mktemp -d)"
+trap 'rm -rf "$data"' EXIT
+export HOME="$data/home" XDG_DATA_HOME="$data/share" XDG_CONFIG_HOME="$data/config" XDG_RUNTIME_DIR="$data/run"
+mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
+chmod 700 "$XDG_RUNTIME_DIR"
+"$build/bench/quillmere_seed_store" 10000 20000
+
+measure() {  # program -> "first_frame_ms stall_ms rss_mb" per run
+    local program="$1"
+    for _ in $(seq "$runs"); do
+        local start line
+        start=$(date +%s%3N)
+        line=$(QUILLMERE_STARTUP_PROBE=1 "$program" 2>/dev/null | grep first_frame_epoch_ms)
+        local frame stall rss
+        frame=$(sed -E 's/.*first_frame_epoch_ms=([0-9]+).*/\1/' <<<"$line")
+        stall=$(sed -E 's/.*max_ui_stall_ms=([0-9-]+).*/\1/' <<<"$line")
+        rss=$(sed -E 's/.*rss_mb=([0-9-]+).*/\1/' <<<"$line")
+        echo "$((frame - start)) $stall $rss"
+    done
+}
+{
+    echo bare; measure "$build/bench/quillmere_bare_window"
+    echo app;  measure "$build/quillmere"
+} | python3 -c '
+import statistics, sys
+rows = {}
+name = None
+for line in sys.stdin:
+    parts = line.split()
+    if len(parts) == 1:
+        name = parts[0]; rows[name] = []
+    elif parts:
+        rows[name].append([int(p) for p in parts])
+def med(name, i): return statistics.median(r[i] for r in rows[name])
+for name in ("bare", "app"):
+    print(f"{name:5} first frame {med(name,0):7.0f} ms   max UI stall {max(r[1] for r in rows[name]):4d} ms   memory {med(name,2):5.0f} MB   ({len(rows[name])} runs)")
+dt, dm, stall = med("app",0) - med("bare",0), med("app",2) - med("bare",2), max(r[1] for r in rows["app"])
+print(f"app - bare: first frame {dt:+.0f} ms (goal <= +300), memory {dm:+.0f} MB (goal <= +80), max UI stall {stall} ms (goal <= 16)")
+'

@@ -1,0 +1,91 @@
+#include "app/app_links.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QCryptographicHash>
+#include <QtCore/QDir>
+#include <QtNetwork/QLocalServer>
+#include <QtNetwork/QLocalSocket>
+
+namespace {
+
+// One link per line; a link longer than this is not ours.
+constexpr qint64 kMaxLinkBytes = 8192;
+const QByteArray kActivateOnly = QByteArrayLiteral("-");
+
+}  // namespace
+
+QString LocalSocketAppLinks::defaultServerName() {
+    // Hashed, so the name stays short and free of path characters whatever the user name is.
+    const QByteArray who = qgetenv("USER") + qgetenv("USERNAME") + QDir::homePath().toUtf8();
+    return QStringLiteral("quillmere-links-") +
+           QString::fromLatin1(QCryptographicHash::hash(who, QCryptographicHash::Sha256).toHex().left(16));
+}
+
+std::optional<QUrl> LocalSocketAppLinks::linkFromArguments(const QStringList &arguments) {
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QUrl url(arguments[i], QUrl::StrictMode);
+        if (url.isValid() && !url.scheme().isEmpty() && !url.host().isEmpty() && url.scheme() != QLatin1String("file"))
+            return url;
+    }
+    return std::nullopt;
+}
+
+LocalSocketAppLinks::LocalSocketAppLinks(QString serverName, std::optional<QUrl> startLink, QObject *parent)
+    : AppLinkSource(parent), m_serverName(std::move(serverName)), m_startLink(std::move(startLink)) {}
+
+LocalSocketAppLinks::~LocalSocketAppLinks() = default;
+
+bool LocalSocketAppLinks::handOverToRunningInstance(const QString &serverName, const std::optional<QUrl> &link,
+                                                    int timeoutMs) {
+    QLocalSocket socket;
+    socket.connectToServer(serverName);
+    if (!socket.waitForConnected(timeoutMs)) return false;
+    socket.write((link ? link->toEncoded() : kActivateOnly) + '\n');
+    socket.waitForBytesWritten(timeoutMs);
+    socket.disconnectFromServer();
+    if (socket.state() != QLocalSocket::UnconnectedState) socket.waitForDisconnected(timeoutMs);
+    return true;
+}
+
+bool LocalSocketAppLinks::listen() {
+    if (m_server) return m_server->isListening();
+    m_server = new QLocalServer(this);
+    m_server->setSocketOptions(QLocalServer::UserAccessOption);
+    if (!m_server->listen(m_serverName)) {
+        // A socket file left by a crashed instance: nobody answered the hand-over, so take it.
+        QLocalServer::removeServer(m_serverName);
+        if (!m_server->listen(m_serverName)) {
+            emit failed(m_server->errorString());
+            return false;
+        }
+    }
+    connect(m_server, &QLocalServer::newConnection, this, &LocalSocketAppLinks::readConnection);
+    return true;
+}
+
+std::optional<QUrl> LocalSocketAppLinks::initialLink() { return std::exchange(m_startLink, std::nullopt); }
+
+void LocalSocketAppLinks::readConnection() {
+    while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { drain(socket); });
+        connect(socket, &QLocalSocket::disconnected, this, [this, socket] {
+            drain(socket);
+            socket->deleteLater();
+        });
+        drain(socket);
+    }
+}
+
+void LocalSocketAppLinks::drain(QLocalSocket *socket) {
+    while (socket->canReadLine()) {
+        const QByteArray line = socket->readLine(kMaxLinkBytes).trimmed();
+        if (line.isEmpty() || line == kActivateOnly) continue;
+        const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
+        if (url.isValid()) {
+            emit linkReceived(url);
+        } else {
+            emit failed(QStringLiteral("unreadable link: ") + url.errorString());
+        }
+    }
+    if (socket->bytesAvailable() > kMaxLinkBytes) socket->abort();
+}

@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QtCore/QObject>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QUrl>
+#include <optional>
+
+class QLocalServer;
+class QLocalSocket;
+
+// Incoming app links: the link the application was started with and the links received while it
+// runs.
+class AppLinkSource : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    // The link that started the application, if any. Read once.
+    virtual std::optional<QUrl> initialLink() = 0;
+
+signals:
+    void linkReceived(const QUrl &link);
+    void failed(const QString &error);
+};
+
+// The desktop's app links. The system starts the program with the link as an argument; a program
+// already running listens on a local socket, and a second start hands its link over there and
+// quits, so every link reaches the one running instance.
+class LocalSocketAppLinks final : public AppLinkSource {
+    Q_OBJECT
+public:
+    // Per user: the socket lives in the user's runtime folder.
+    static QString defaultServerName();
+    // The first argument that parses as a link of one of the app's schemes or any other URL with a
+    // scheme and a host (a WeChat callback), none otherwise.
+    static std::optional<QUrl> linkFromArguments(const QStringList &arguments);
+
+    explicit LocalSocketAppLinks(QString serverName, std::optional<QUrl> startLink, QObject *parent = nullptr);
+    ~LocalSocketAppLinks() override;
+
+    // True when another instance took `link` (or, without a link, was found running): this process
+    // should then quit. Waits at most `timeoutMs` for it.
+    static bool handOverToRunningInstance(const QString &serverName, const std::optional<QUrl> &link,
+                                          int timeoutMs = 1000);
+    // Starts listening; false when the socket cannot be taken.
+    bool listen();
+
+    std::optional<QUrl> initialLink() override;
+
+private:
+    void readConnection();
+    void drain(QLocalSocket *socket);
+
+    QString m_serverName;
+    std::optional<QUrl> m_startLink;
+    QLocalServer *m_server = nullptr;
+};

@@ -1,0 +1,424 @@
+// The root's side of the todos: saving and queueing on every change, the cold archive, the synced
+// documents, the timers and the passes the user or a sign-in asks for.
+#include "app/quillmere_app_state.h"
+
+#include "application/state/app_review_controller.h"
+#include "application/state/cold_archive_controller.h"
+#include "application/state/settings_controller.h"
+#include "application/state/todo_controller.h"
+#include "application/state/todo_user_template_controller.h"
+#include "core/app_error.h"
+#include "core/manual_refresh_cooldown.h"
+#include "data/local/shared_preferences_sync_store.h"
+#include "data/local/todo_local_store.h"
+#include "data/sync/sync_engine.h"
+#include "domain/sync/sync_record.h"
+#include "domain/todo/todo_categories_document.h"
+#include "domain/todo/todo_user_template.h"
+#include "domain/tobbin/tobbin_worker.h"
+#include "l10n/app_localizations.h"
+#include "platform/notifications/todo_reminder_service.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QSet>
+
+namespace {
+
+const QString kDefaultRecordId = QStringLiteral("default");
+
+void releaseLater(const std::shared_ptr<AsyncSerialLock> &lock, const std::shared_ptr<AsyncSerialLock::Guard> &turn) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [lock, turn] { turn->release(); }, Qt::QueuedConnection);
+}
+
+}  // namespace
+
+// ---- notifications -------------------------------------------------------------------------------------------
+
+void QuillmereAppState::onTodosChanged() {
+    if (m_disposed) return;
+    start(persistTodosAndColdArchive(), "save");
+    start(m_reminders->sync(m_todos->todos()), "reminders");
+}
+
+void QuillmereAppState::onSettingsChanged() {
+    if (m_disposed) return;
+    migrateTodoCategoryReferences();
+    reconcileAccountWorkspace();
+    restartPeriodicSync();
+    restartMailboxPolling();
+    restartInterruptWatch();
+    if (canUseSync() != m_firstSyncDone) followSignedInPeriod();
+    start(runColdArchiveSweep(), "archive sweep");
+    followNotificationSetting();
+    if (m_reminderLanguage != m_settings->language()) {
+        m_reminderLanguage = m_settings->language();
+        start(syncReminderLocalization(), "reminder texts");
+    }
+    applyShell();
+}
+
+void QuillmereAppState::reconcileAccountWorkspace() {
+    if (m_workspaces) m_workspaces->reconcile();
+}
+
+// The reminder service follows "settings.notifications" once the settings are loaded.
+void QuillmereAppState::followNotificationSetting() {
+    if (!m_settings->isReady()) return;
+    const bool enabled = m_settings->notificationsEnabled();
+    if (m_remindersEnabledApplied == enabled) return;
+    m_remindersEnabledApplied = enabled;
+    start(m_reminders->setRemindersEnabled(enabled), "reminder setting");
+}
+
+QCoro::Task<> QuillmereAppState::syncReminderLocalization() {
+    const AppLocalizations &texts = currentL10n();
+    const QHash<QString, QString> name{{QStringLiteral("name"), tobbinNameOf(texts, *m_settings)}};
+    TodoReminderService::setTexts(TodoReminderTexts{
+        texts.text(QStringLiteral("reminderChannelName")),
+        texts.text(QStringLiteral("reminderChannelDescription")),
+        texts.text(QStringLiteral("reminderNotificationTitle")),
+        texts.text(QStringLiteral("reminderTicker")),
+        texts.text(QStringLiteral("reminderLinuxDefaultAction")),
+        texts.text(QStringLiteral("tobbinResultChannelName"), name),
+        texts.text(QStringLiteral("tobbinResultChannelDescription"), name),
+    });
+    const QList<Todo> todos = m_todos->todos();
+    co_await m_reminders->sync(todos);
+}
+
+void QuillmereAppState::onTobbinTaskCompleted() {
+    QPointer self(this);
+    start(
+        [](QPointer<QuillmereAppState> self, std::shared_ptr<TimerFactory> timers) -> QCoro::Task<> {
+            co_await timers->delay(kReviewAfterTaskDelay);
+            if (!self || self->m_disposed) co_return;
+            co_await self->m_review->onTobbinTaskCompleted();
+        }(self, m_services.timers),
+        "review after task");
+}
+
+// ---- saving --------------------------------------------------------------------------------------------------
+
+QCoro::Task<> QuillmereAppState::persistTodosAndColdArchive() {
+    QPointer self(this);
+    const QList<Todo> queue = m_todos->takeColdArchiveQueue();
+    if (!queue.isEmpty()) {
+        co_await ensureColdArchiveOwner();
+        if (!self) co_return;
+        co_await m_coldArchive->upsertAll(queue);
+        if (!self) co_return;
+    }
+    co_await persistTodos();
+}
+
+// Saves start in call order and each writes the list as it is when the save starts, so the last
+// save always wins, even when an earlier caller waited on the cold archive first.
+QCoro::Task<> QuillmereAppState::persistTodos() {
+    QPointer self(this);
+    const auto chain = m_saveChain;
+    auto turn = std::make_shared<AsyncSerialLock::Guard>(co_await chain->acquire());
+    if (!self) co_return;
+    std::exception_ptr failure;
+    try {
+        co_await persistTodosNow();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    // The next save starts on a later turn of the event loop, after this one's caller has gone on:
+    // handed over at once, a save whose work is already done could finish before its predecessor.
+    releaseLater(chain, turn);
+    if (failure) std::rethrow_exception(failure);
+}
+
+QCoro::Task<> QuillmereAppState::persistTodosNow() {
+    QPointer self(this);
+    const QList<Todo> todos = m_todos->todos();
+    co_await m_todoStore->save(todos);
+    if (!self || m_applyingRemote) co_return;
+    const auto engine = m_syncEngine;
+    if (!engine || !canUseSync()) co_return;  // the ids stay marked for a later save
+    const QStringList deletes = m_todos->takePendingRemoteDeleteIds();
+    const QStringList dirty = m_todos->takeDirtyIds();
+    if (deletes.isEmpty() && dirty.isEmpty()) co_return;
+    for (const QString &id : deletes) co_await engine->queueDelete(id);
+    if (!self) co_return;
+    const QSet<QString> deleted(deletes.cbegin(), deletes.cend());
+    for (const QString &id : dirty) {
+        if (deleted.contains(id)) continue;
+        const auto todo = m_todos->todoById(id);
+        if (!todo) continue;
+        if (todo->deletedAt) {
+            co_await engine->queueDelete(id);
+        } else {
+            const QString type = QStringLiteral("todo");
+            const QJsonObject payload = todo->toSyncPayload();
+            co_await engine->queueUpsert(type, payload, id);
+        }
+        if (!self) co_return;
+    }
+    scheduleDebouncedSync();
+}
+
+QCoro::Task<> QuillmereAppState::restoreTodos() {
+    QPointer self(this);
+    m_settings->ensureCategoryIds();
+    const QList<Todo> loaded = co_await m_todoStore->load();
+    if (!self || m_disposed) co_return;
+    m_todos->restore(loaded);
+    migrateTodoCategoryReferences();
+    co_await ensureColdArchiveOwner();
+    if (!self || m_disposed) co_return;
+    start(runColdArchiveSweep(), "archive sweep");
+    start(m_reminders->sync(m_todos->todos()), "reminders");
+}
+
+void QuillmereAppState::migrateTodoCategoryReferences() {
+    m_settings->ensureCategoryIds();
+    m_todos->migrateCategoryReferences(m_settings->categories());
+}
+
+// ---- cold archive --------------------------------------------------------------------------------------------
+
+QString QuillmereAppState::coldArchiveOwnerId() const {
+    if (m_workspaceOwnerId) return *m_workspaceOwnerId;
+    if (const auto &user = m_settings->syncUserId()) return *user;
+    return kGuestOwnerId;
+}
+
+QCoro::Task<> QuillmereAppState::ensureColdArchiveOwner() {
+    const QString owner = coldArchiveOwnerId();
+    co_await m_coldArchive->switchOwner(owner);
+}
+
+QCoro::Task<> QuillmereAppState::runColdArchiveSweep() {
+    QPointer self(this);
+    try {
+        co_await ensureColdArchiveOwner();
+        if (!self || m_disposed) co_return;
+        m_todos->coldArchiveDue(m_settings->autoColdArchiveEnabled(), m_coldArchive->archivedCount());
+    } catch (const StateError &) {
+    }
+}
+
+// ---- synced documents ----------------------------------------------------------------------------------------
+
+QCoro::Task<> QuillmereAppState::queueDocument(QString entityType, QJsonObject payload) {
+    QPointer self(this);
+    const auto engine = m_syncEngine;
+    if (!engine || !canUseSync()) co_return;
+    co_await engine->queueUpsert(entityType, std::move(payload), kDefaultRecordId);
+    if (self) scheduleDebouncedSync();
+}
+
+QCoro::Task<> QuillmereAppState::queueCategoriesSync() {
+    TodoCategoriesDocument document;
+    document.categories = m_settings->categories();
+    document.updatedAt = m_services.clock->nowUtc();
+    document.pinnedListId = m_settings->pinnedListId();
+    const QJsonObject payload = document.toJson();
+    co_await queueDocument(QStringLiteral("todo_categories"), payload);
+}
+
+QCoro::Task<> QuillmereAppState::queueTodoUserTemplatesSync() {
+    TodoUserTemplatesDocument document;
+    document.templates = m_templates->templates();
+    document.updatedAt = m_services.clock->nowUtc();
+    const QJsonObject payload = document.toJson();
+    co_await queueDocument(QStringLiteral("todo_user_templates"), payload);
+}
+
+QCoro::Task<> QuillmereAppState::queueTobbinWorkersSync() {
+    TobbinWorkersDocument document;
+    document.workers = m_settings->tobbinWorkers();
+    document.updatedAt = m_services.clock->nowUtc();
+    const QJsonObject payload = document.toJson();
+    co_await queueDocument(QStringLiteral("tobbin_workers"), payload);
+}
+
+namespace {
+
+// The live "default" record of a type, the last one when the store holds several.
+std::optional<SyncRecord> liveDocument(const QList<SyncRecord> &records, const QString &entityType) {
+    std::optional<SyncRecord> found;
+    for (const SyncRecord &r : records) {
+        if (r.entityType == entityType && r.recordId == kDefaultRecordId && !r.isDeleted()) found = r;
+    }
+    return found;
+}
+
+}  // namespace
+
+QCoro::Task<> QuillmereAppState::seedCategoriesIfRemoteEmpty() {
+    const auto store = m_syncStore;
+    if (!store || !canUseSync()) co_return;
+    const QList<SyncRecord> records = co_await store->readRecords();
+    const auto record = liveDocument(records, QStringLiteral("todo_categories"));
+    bool holdsLists = false;
+    if (record) {
+        try {
+            holdsLists =
+                !TodoCategoriesDocument::shouldSeedFromLocal(TodoCategoriesDocument::fromJson(record->payload));
+        } catch (const FormatError &) {
+            // An unreadable document is as good as none: the local lists replace it.
+        }
+    }
+    if (!holdsLists) co_await queueCategoriesSync();
+}
+
+QCoro::Task<> QuillmereAppState::seedTobbinWorkersIfRemoteEmpty() {
+    const auto store = m_syncStore;
+    if (!store || !canUseSync()) co_return;
+    const QList<SyncRecord> records = co_await store->readRecords();
+    const auto record = liveDocument(records, QStringLiteral("tobbin_workers"));
+    if (record && !record->payload.value(QStringLiteral("workers")).toArray().isEmpty()) co_return;
+    if (!m_settings->tobbinWorkers().isEmpty()) co_await queueTobbinWorkersSync();
+}
+
+QCoro::Task<> QuillmereAppState::seedTodoUserTemplatesIfRemoteEmpty() {
+    const auto store = m_syncStore;
+    if (!store || !canUseSync()) co_return;
+    const QList<SyncRecord> records = co_await store->readRecords();
+    if (liveDocument(records, QStringLiteral("todo_user_templates"))) co_return;
+    if (m_templates->count() > 0) co_await queueTodoUserTemplatesSync();
+}
+
+// After the store lost an unreadable outbox or records list, every local todo and document goes
+// up again, or changes that lived only in the lost value would never reach the server.
+QCoro::Task<> QuillmereAppState::takeRequeueRequest() {
+    QPointer self(this);
+    const auto engine = m_syncEngine;
+    if (!engine || !canUseSync()) co_return;
+    const bool requested = co_await engine->takeRequeueRequest();
+    if (!requested || !self) co_return;
+    QStringList ids;
+    for (const Todo &todo : m_todos->todos()) ids.append(todo.id);
+    m_todos->markDirty(ids);
+    co_await queueCategoriesSync();
+    if (!self) co_return;
+    co_await queueTobbinWorkersSync();
+    if (!self) co_return;
+    co_await queueTodoUserTemplatesSync();
+    if (!self) co_return;
+    co_await persistTodos();
+}
+
+// ---- timers --------------------------------------------------------------------------------------------------
+
+void QuillmereAppState::scheduleDebouncedSync() {
+    if (m_disposed) return;
+    m_debouncedSyncTimer =
+        m_services.timers->oneShot(kDebouncedSyncDelay, [this] { start(synchronizeNow(), "debounced sync"); });
+}
+
+// Restarting on every settings notification would keep a periodic timer from ever firing while a
+// local worker's mailbox passes notify every 3 s; only a new user or interval restarts it.
+void QuillmereAppState::restartPeriodicSync() {
+    if (m_disposed) return;
+    const int minutes = m_settings->syncIntervalMinutes();
+    std::optional<std::pair<QString, int>> wanted;
+    if (canUseSync() && minutes > 0) wanted = std::pair(*m_settings->syncUserId(), minutes);
+    if (wanted == m_periodicSyncFor && (m_periodicSyncTimer || !wanted)) return;
+    m_periodicSyncTimer.reset();
+    m_periodicSyncFor = wanted;
+    if (!wanted) return;
+    m_periodicSyncTimer = m_services.timers->periodic(std::chrono::minutes(minutes),
+                                                      [this] { start(synchronizeNow(), "periodic sync"); });
+}
+
+void QuillmereAppState::restartMailboxPolling() {
+    if (m_disposed) return;
+    m_mailboxPollTimer.reset();
+    if (m_settings->localRunnableTobbinWorkers().isEmpty()) return;
+    m_mailboxPollTimer = m_services.timers->periodic(kMailboxPollInterval, [this] {
+        if (m_dispatch) m_dispatch->pollMailboxes();
+    });
+}
+
+void QuillmereAppState::restartInterruptWatch() {
+    if (m_disposed) return;
+    m_interruptWatchTimer.reset();
+    if (!canUseSync()) return;
+    m_interruptWatchTimer = m_services.timers->periodic(kInterruptWatchInterval, [this] {
+        if (m_dispatch) m_dispatch->watchInterrupts();
+    });
+}
+
+bool QuillmereAppState::isDebouncedSyncPending() const {
+    return m_debouncedSyncTimer && m_debouncedSyncTimer->isActive();
+}
+bool QuillmereAppState::isPeriodicSyncRunning() const { return m_periodicSyncTimer && m_periodicSyncTimer->isActive(); }
+bool QuillmereAppState::isMailboxPollRunning() const { return m_mailboxPollTimer && m_mailboxPollTimer->isActive(); }
+bool QuillmereAppState::isInterruptWatchRunning() const {
+    return m_interruptWatchTimer && m_interruptWatchTimer->isActive();
+}
+
+// ---- passes the user or a sign-in asks for -------------------------------------------------------------------
+
+bool QuillmereAppState::tryAcquireManualRefresh() {
+    const Instant now = m_services.clock->now();
+    if (!ManualRefreshCooldown::allows(m_lastManualRefreshAt, now)) return false;
+    m_lastManualRefreshAt = now;
+    return true;
+}
+
+QCoro::Task<bool> QuillmereAppState::waitForRunningPass() {
+    QPointer self(this);
+    for (int i = 0; i < kWaitForPassSteps && m_syncing; ++i) {
+        co_await m_services.timers->delay(kWaitForPassStep);
+        if (!self) co_return false;
+    }
+    co_return !m_syncing;
+}
+
+QCoro::Task<bool> QuillmereAppState::syncNowFromSettings() {
+    QPointer self(this);
+    if (!canUseSync()) throw AppError(AppErrorCode::notLoggedIn);
+    if (m_settings->isFullSyncing()) co_return false;
+    if (!tryAcquireManualRefresh()) co_return false;
+    m_settings->setFullSyncing(true);
+    std::exception_ptr failure;
+    try {
+        const bool free = co_await waitForRunningPass();
+        if (!free) throw AppError(AppErrorCode::syncAlreadyRunning);
+        const SyncPassOptions options{.rethrowErrors = true};
+        if (self) co_await synchronizeNow(options);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) m_settings->setFullSyncing(false);
+    if (failure) std::rethrow_exception(failure);
+    co_return true;
+}
+
+QCoro::Task<> QuillmereAppState::synchronizeAfterLogin(QString userId, bool pushOutbox) {
+    QPointer self(this);
+    bool blocking = true;
+    for (const Todo &todo : m_todos->todos()) {
+        if (!todo.deletedAt) {
+            blocking = false;
+            break;
+        }
+    }
+    if (blocking) m_settings->setInitialSyncing(true);
+    std::exception_ptr failure;
+    try {
+        co_await waitForRunningPass();
+        if (!self) co_return;
+        const SyncPassOptions options{
+            .ignoreHold = true, .markUser = userId, .pushOutbox = pushOutbox, .resetCursor = true};
+        co_await synchronizeNow(options);
+        if (!self) co_return;
+        if (!m_settings->lastSyncError() && pushOutbox) {
+            co_await seedCategoriesIfRemoteEmpty();
+            if (!self) co_return;
+            co_await seedTobbinWorkersIfRemoteEmpty();
+            if (!self) co_return;
+            co_await seedTodoUserTemplatesIfRemoteEmpty();
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self && blocking) m_settings->setInitialSyncing(false);
+    if (failure) std::rethrow_exception(failure);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QObject>
+#include <QtCore/QTimer>
+#include <chrono>
+
+class QQuickWindow;
+
+// A measurement of the start-up for the start-up benchmark (bench/startup_bench.sh), switched on
+// by the environment variable QUILLMERE_STARTUP_PROBE: it prints the wall-clock time of the
+// window's first frame, the longest stall of the UI thread from that frame until a settling time
+// after it (the todos load and are saved again meanwhile), and the resident memory then; then it
+// quits the application.
+class StartupProbe : public QObject {
+    Q_OBJECT
+public:
+    static bool requested();
+    explicit StartupProbe(std::chrono::milliseconds settle = std::chrono::seconds(4), QObject *parent = nullptr);
+    void attach(QQuickWindow *window);
+
+private:
+    void tick();
+    void report();
+
+    std::chrono::milliseconds m_settle;
+    QTimer m_ticker;
+    QElapsedTimer m_sinceTick;
+    qint64 m_maxStallMs = 0;
+    qint64 m_firstFrameEpochMs = 0;
+};

@@ -1,0 +1,138 @@
+#pragma once
+
+#include "app/tobbin_dispatch_host.h"
+#include "data/sync/tobbin_claim_gateway.h"
+#include "core/clock.h"
+#include "domain/tobbin/tobbin_execution.h"
+#include "domain/tobbin/tobbin_queue.h"
+#include "domain/tobbin/tobbin_worker_presence.h"
+#include "domain/tobbin/tobbin_worker.h"
+#include "domain/todo/todo.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QList>
+#include <QtCore/QSet>
+#include <QtCore/QString>
+#include <QtCore/QTimer>
+#include <QCoro/QCoroTask>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+
+class DeviceIdentity;
+class SettingsController;
+class TobbinLocalExecutionStore;
+class TobbinWorkerService;
+class TodoController;
+class TodoReminderService;
+
+// The long-lived objects the dispatch loop works with; the root owns them all.
+struct TobbinDispatchParts {
+    TodoController *todos = nullptr;
+    SettingsController *settings = nullptr;
+    TobbinWorkerService *workerService = nullptr;
+    TobbinLocalExecutionStore *executionStore = nullptr;
+    DeviceIdentity *deviceIdentity = nullptr;
+    TodoReminderService *reminders = nullptr;  // none: no result notifications
+    std::shared_ptr<Clock> clock;
+};
+
+// The supervisor's dispatch loop on this device: hands todos to workers, claims queued tasks
+// through the backend, writes them into workspace mailboxes, turns what the mailboxes show back
+// into the todos' execution state, and carries the task and worker controls. The root state hosts
+// it: it runs the timers and sync passes and calls in here.
+//
+// Everything runs on the UI thread; busy flags, not locks, keep passes from overlapping.
+class TobbinDispatch {
+public:
+    static inline const QString kNoAvailableWorker = QStringLiteral("__TOBBIN_NO_AVAILABLE_WORKER__");
+    static inline const QString kTaskAlreadyRunning = kTobbinTaskAlreadyRunning;
+    static inline const QString kLocalEnqueueFailedMessage =
+        QStringLiteral("已加入执行队列，但写入本机工作区失败，将等待自动领取。");
+
+    TobbinDispatch(TobbinDispatchHost &host, TobbinDispatchParts parts);
+    ~TobbinDispatch();
+
+    // ---- hand-over -------------------------------------------------------------------------------
+    // A message for the user or one of the two sentinels; never raises for a mailbox failure.
+    QCoro::Task<QString> queueTobbinTask(Todo todo, std::optional<TobbinWorker> worker = std::nullopt);
+    QCoro::Task<QString> queueTobbinTaskWithoutWorker(Todo todo);
+    QCoro::Task<bool> isTodoRunningInLocalWorker(TobbinWorker worker, QString todoId);
+    // AppError workerNoWorkspace without a workspace path; file failures pass on.
+    QCoro::Task<TobbinEnqueueDecision> enqueueToLocalMailbox(Todo todo, TobbinWorker worker,
+                                                             std::optional<QString> conversationId = std::nullopt);
+
+    // ---- claiming ----------------------------------------------------------------------------------
+    static constexpr std::chrono::milliseconds kClaimTimeout{15000};
+    static constexpr std::int64_t kInterruptAnswerMicros = 30LL * 1000 * 1000;
+
+    // Carries synced interrupt and steer requests into each local worker's mailbox, then claims
+    // what each may take. A pass asked for while one runs only starts the interrupt check.
+    QCoro::Task<> claimQueuedTobbinTasks();
+    QCoro::Task<> claimQueuedForWorker(TobbinWorker worker);
+    bool canLocalWorkerClaim(const Todo &todo, const TobbinWorker &worker) const;
+    QCoro::Task<> claimAndEnqueue(Todo todo, TobbinWorker worker);
+    QCoro::Task<> applySyncedInterruptRequests(TobbinWorker worker);
+    // Marks running tasks whose interrupt request has gone unanswered for 30 s.
+    QCoro::Task<> checkTobbinInterruptTimeouts();
+    bool isClaiming() const { return m_claiming; }
+
+    // ---- mailbox pass, presence and notices -------------------------------------------------------
+    static constexpr std::chrono::milliseconds kMailboxPollInterval{3000};
+    static constexpr std::chrono::milliseconds kInterruptWatchInterval{15000};
+
+    // The 3 s poll runs while this device has a local runnable worker; the 15 s interrupt watch
+    // while a user is signed in. The host restarts both on every settings notification.
+    void restartMailboxPolling();
+    void restartInterruptWatch();
+    bool isMailboxPolling() const { return m_mailboxPollTimer.isActive(); }
+    bool isWatchingInterrupts() const { return m_interruptWatchTimer.isActive(); }
+    // One pass over every local runnable worker's mailbox, then one tip and one notification.
+    QCoro::Task<> consumeMailboxResults();
+    bool isConsumingMailbox() const { return m_consumingMailbox; }
+    // One worker; skipped while another reader holds the same worker.
+    QCoro::Task<> consumeMailboxResultsForWorker(TobbinWorker worker, QList<TobbinCompletionNotice> *completions,
+                                                 QList<TobbinResultNotice> *results);
+    // At a change of presence, else at most once per 15 s per worker, once a heartbeat was seen.
+    QCoro::Task<> publishWorkerPresence(TobbinMailboxSnapshot snapshot, TobbinWorker worker);
+    // What an account workspace switch forgets.
+    void clearPresence();
+    static QString desktopDeviceName() { return TobbinWorkerPresenceRecord::kDesktopDeviceName; }
+    void showTobbinCompletionTip(const std::optional<TobbinCompletionNotice> &notice);
+    QCoro::Task<> notifyTobbinResult(std::optional<TobbinResultNotice> notice);
+    // Notices for supervisor todos a sync pass finished; `previous` holds the todos before it, by id.
+    QCoro::Task<> notifyTobbinResultsFromSync(QList<Todo> todos, QHash<QString, Todo> previous);
+
+    // ---- execution flush --------------------------------------------------------------------------
+    // Queues the batch's todos (and any other changed todo) for sync and runs a sync pass.
+    QCoro::Task<> flushTodoExecutionSyncBatch(QSet<QString> todoIds);
+    QCoro::Task<> flushTodoExecutionSync(QString todoId);
+
+    // "Worker" for a blank name.
+    static QString workerLabel(const TobbinWorker &worker);
+
+private:
+    QString supervisorName() const;
+    std::optional<TobbinWorker> localRunnableWorker(const QString &workerId) const;
+    // The todo's target agent when it names one exactly (trimmed), else the worker's.
+    static TobbinAgentProvider agentFor(const Todo &todo, const TobbinWorker &worker);
+    QCoro::Task<> queueTodoUpsert(Todo todo);
+    void startSync();
+    std::optional<TobbinWorker> firstOnlineLocalWorker() const;
+    QCoro::Task<TobbinClaimResult> claimWithTimeout(TobbinClaimGateway *gateway, QString deviceId, QString executionId,
+                                                    QString taskId, QString workerId);
+
+    TobbinDispatchHost &m_host;
+    TobbinDispatchParts m_parts;
+    // Lets a detached step notice that the dispatch is gone.
+    std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
+    bool m_claiming = false;
+    bool m_consumingMailbox = false;
+    QSet<QString> m_busyWorkers;  // workers whose results are being consumed
+    QTimer m_mailboxPollTimer;
+    QTimer m_interruptWatchTimer;
+    QHash<QString, Instant> m_presencePublishedAt;
+    QHash<QString, TobbinWorkerPresence> m_presenceStatus;
+    QHash<QString, Instant> m_presenceHeartbeatAt;
+};

@@ -1,0 +1,134 @@
+import QtQuick
+import QtQuick.Controls
+import Quillmere.Types
+
+// The sheet every full-window editor and report opens in: it slides up over the whole window, or,
+// when the caller sets cardOnWideScreen and the window is at least 720 wide, shows as a centred
+// card at most 760 wide and the window's height minus 32 high, with 28 rounded corners; a tap
+// beside the card closes it.
+//
+//   FullscreenBottomSheet {
+//       id: editorSheet
+//       cardOnWideScreen: true
+//       sheetContent: Component { TodoEditor { onSaved: (todo) => editorSheet.finish(todo) } }
+//       onFinished: (value) => { ... }   // undefined when dismissed
+//   }
+//   editorSheet.open()
+//
+// Content lays itself out inside contentPadding(bottom) (device insets plus 20 at the sides, 12
+// at the top, `bottom` below; 12 unless given).
+Popup {
+    id: sheet
+
+    property bool cardOnWideScreen: false
+    property Component sheetContent
+    // The device insets of the window; a desktop window has none.
+    property var deviceInsets: ({ left: 0, top: 0, right: 0, bottom: 0 })
+    // False: a tap beside the card and Esc leave the sheet open.
+    property bool closable: true
+
+    readonly property bool isCard: SystemUi.sheetIsCard(width, cardOnWideScreen)
+    readonly property var insets: SystemUi.landscapeAwareInsets(width, height, deviceInsets)
+    readonly property var content: loader.item
+    readonly property Item frame: frame
+
+    // The value given to finish(), or undefined when the sheet was dismissed.
+    signal finished(var value)
+
+    property var _result
+    property bool _hasResult: false
+
+    function contentPadding(bottom) {
+        return SystemUi.contentPadding(width, height, deviceInsets, bottom === undefined ? 12 : bottom)
+    }
+    function finish(value) {
+        _result = value
+        _hasResult = true
+        close()
+    }
+    function dismiss() {
+        if (closable)
+            close()
+    }
+
+    parent: Overlay.overlay
+    x: 0
+    y: 0
+    width: parent ? parent.width : 0
+    height: parent ? parent.height : 0
+    padding: 0
+    modal: true
+    dim: true
+    focus: true
+    closePolicy: Popup.NoAutoClose
+    background: Item {}
+
+    onAboutToShow: {
+        _hasResult = false
+        _result = undefined
+    }
+    onClosed: finished(_hasResult ? _result : undefined)
+
+    enter: Transition {
+        NumberAnimation {
+            target: slide
+            property: "y"
+            from: sheet.height
+            to: 0
+            duration: SystemUi.slideMs
+            easing.type: Easing.OutCubic
+        }
+    }
+    exit: Transition {
+        NumberAnimation {
+            target: slide
+            property: "y"
+            from: 0
+            to: sheet.height
+            duration: SystemUi.slideMs
+            easing.type: Easing.InCubic
+        }
+    }
+
+    // Children of the popup fill its content item (padding 0).
+    Item {
+        anchors.fill: parent
+        focus: true
+        Keys.onEscapePressed: sheet.dismiss()
+        transform: Translate { id: slide }
+
+        // Beside the card: the barrier the user taps to close, as the back action would.
+        MouseArea {
+            objectName: "sheet-barrier"
+            anchors.fill: parent
+            enabled: sheet.isCard
+            Accessible.name: "关闭"
+            onClicked: sheet.dismiss()
+        }
+
+        Rectangle {
+            id: frame
+            objectName: sheet.isCard ? "wide-sheet-card" : "fullscreen-sheet-page"
+            readonly property size maxCard: SystemUi.cardMaxSize(parent.width, parent.height)
+            width: sheet.isCard ? maxCard.width : parent.width
+            height: sheet.isCard ? Math.min(loader.implicitHeight > 0 ? loader.implicitHeight : maxCard.height,
+                                            maxCard.height)
+                                 : parent.height
+            x: (parent.width - width) / 2
+            y: sheet.isCard ? (parent.height - height) / 2 : 0
+            radius: sheet.isCard ? SystemUi.cardRadius : 0
+            color: AppTheme.sheetBackground
+            clip: true
+
+            // Taps on the card stay on the card.
+            MouseArea {
+                anchors.fill: parent
+            }
+            Loader {
+                id: loader
+                anchors.fill: parent
+                sourceComponent: sheet.sheetContent
+            }
+        }
+    }
+}

@@ -1,0 +1,154 @@
+#include "platform/desktop_execution/tobbin_console_launcher.h"
+
+#include "core/app_error.h"
+#include "platform/desktop_execution/tobbin_mailbox_ids.h"
+#include "platform/desktop_execution/tobbin_process_starter.h"
+#include "platform/desktop_execution/tobbin_session_mailbox.h"
+#include "platform/desktop_execution/tobbin_worker_script.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QRegularExpression>
+
+namespace {
+
+const QString kNoSessionId = QStringLiteral("没有会话 ID，无法打开 Agent。");
+const QString kNoWorkspace = QStringLiteral("未配置工作区目录。");
+const QString kUnusableWorkspace = QStringLiteral("工作区路径含有双引号、百分号或换行，无法用于命令行，请换一个目录。");
+const QString kNoConsole = QStringLiteral("无法打开命令行窗口。");
+const QString kNoPwsh = QStringLiteral("未找到 PowerShell 7（pwsh），无法启动 Worker。");
+
+// Agents issue ids of this form; anything else could end the quotes or read as an option.
+QString checkedSessionId(const QString &sessionId) {
+    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_.][A-Za-z0-9._-]*$"));
+    const QString trimmed = sessionId.trimmed();
+    if (!pattern.match(trimmed).hasMatch()) throw StateError(kNoSessionId);
+    return trimmed;
+}
+
+// cmd expands %…% even inside quotes and a line break ends its command: such a path cannot be
+// passed safely, so it is refused before anything starts.
+QString checkedWorkspacePath(const QString &workspacePath) {
+    const QString trimmed = workspacePath.trimmed();
+    if (trimmed.isEmpty()) throw StateError(kNoWorkspace);
+    static const QRegularExpression unusable(QStringLiteral("[\"%\\r\\n]"));
+    if (trimmed.contains(unusable)) throw StateError(kUnusableWorkspace);
+    return trimmed;
+}
+
+QString mailboxPath(const QString &workspacePath) { return TobbinSessionMailbox::workspaceRoot(workspacePath); }
+
+}  // namespace
+
+TobbinConsoleLauncher::TobbinConsoleLauncher(TobbinProcessStarter &starter) : m_starter(starter) {}
+
+QStringList TobbinConsoleLauncher::workerLaunchArgs(TobbinAgentProvider provider, const QString &workerId) {
+    QStringList args = {QStringLiteral("--interval"), QStringLiteral("5"), QStringLiteral("--showlog")};
+    if (const auto id = TobbinMailboxIds::sanitizedWorkerId(workerId)) args << QStringLiteral("--worker-id") << *id;
+    args << QStringLiteral("--provider") << tobbinAgentProviderName(provider);
+    return args;
+}
+
+QStringList TobbinConsoleLauncher::windowsConsoleLaunchArguments(const QString &scriptPath,
+                                                                 const QStringList &arguments) {
+    return QStringList{QStringLiteral("/c"), QStringLiteral("start"), QStringLiteral("\"\""),
+                       windowsCmdQuoted(scriptPath)} +
+           arguments;
+}
+
+QString TobbinConsoleLauncher::windowsCmdQuoted(const QString &text) {
+    QString doubled = text;
+    doubled.replace(QLatin1Char('"'), QStringLiteral("\"\""));
+    return QLatin1Char('"') + doubled + QLatin1Char('"');
+}
+
+QString TobbinConsoleLauncher::interactiveAgentCliWindowsCommand(TobbinAgentProvider provider, const QString &sessionId,
+                                                                 const QString &workspacePath) {
+    const QString w = windowsCmdQuoted(QString(workspacePath).replace(QLatin1Char('/'), QLatin1Char('\\')));
+    const QString s = windowsCmdQuoted(sessionId);
+    const QString prefix = QStringLiteral("set PATH=%USERPROFILE%\\.local\\bin;%PATH% && cd /d ") + w;
+    if (provider == TobbinAgentProvider::codex) return prefix + QStringLiteral(" && codex resume ") + s;
+    const QString rest = QStringLiteral(" --force --trust --workspace ") + w;
+    return prefix + QStringLiteral(" && (where cursor-agent >nul 2>nul && cursor-agent --resume ") + s + rest +
+           QStringLiteral(" || agent --resume ") + s + rest + QLatin1Char(')');
+}
+
+QStringList TobbinConsoleLauncher::windowsKeepAliveConsoleArguments(const QString &command) {
+    return {QStringLiteral("/c"),  QStringLiteral("start"), QStringLiteral("\"\""),
+            QStringLiteral("cmd"), QStringLiteral("/k"),    command};
+}
+
+QCoro::Task<QString> TobbinConsoleLauncher::launchWorkerInTerminal(QString workspacePath, TobbinAgentProvider provider,
+                                                                   QString workerId) {
+    const QString workspace = checkedWorkspacePath(workspacePath);
+    const QString mailbox = mailboxPath(workspace);
+    const QString launcherPath = co_await TobbinWorkerScript::exportWorkerScript(mailbox, provider);
+    const QStringList args = workerLaunchArgs(provider, workerId);
+    if (m_starter.isWindows()) {
+        const QStringList cmdArguments = windowsConsoleLaunchArguments(QDir::toNativeSeparators(launcherPath), args);
+        co_await openWindowsConsole(cmdArguments);
+        co_return launcherPath;
+    }
+    const QString pwsh = m_starter.findExecutable(QStringLiteral("pwsh"));
+    if (pwsh.isEmpty()) throw StateError(kNoPwsh);
+    const QString scriptPath = mailbox + QLatin1Char('/') + TobbinWorkerScript::kScriptName;
+    const QStringList pwshArgs = QStringList{QStringLiteral("-NoProfile"), QStringLiteral("-ExecutionPolicy"),
+                                             QStringLiteral("Bypass"), QStringLiteral("-File"), scriptPath} +
+                                 args;
+    const auto id = TobbinMailboxIds::sanitizedWorkerId(workerId);
+    openUnixConsole(
+        pwsh, pwshArgs, workspace,
+        QStringLiteral("worker") + (id ? QLatin1Char('.') + *id : QString()) + QStringLiteral(".console.txt"));
+    co_return scriptPath;
+}
+
+QCoro::Task<> TobbinConsoleLauncher::openAgentCliInTerminal(QString workspacePath, TobbinAgentProvider provider,
+                                                            QString sessionId) {
+    const QString session = checkedSessionId(sessionId);
+    const QString workspace = checkedWorkspacePath(workspacePath);
+    if (m_starter.isWindows()) {
+        const QStringList cmdArguments =
+            windowsKeepAliveConsoleArguments(interactiveAgentCliWindowsCommand(provider, session, workspace));
+        co_await openWindowsConsole(cmdArguments);
+        co_return;
+    }
+    QStringList args;
+    if (provider == TobbinAgentProvider::codex) {
+        args = {QStringLiteral("resume"), session};
+    } else {
+        args = {QStringLiteral("--resume"),    session,  QStringLiteral("--force"), QStringLiteral("--trust"),
+                QStringLiteral("--workspace"), workspace};
+    }
+    QDir().mkpath(mailboxPath(workspace) + QStringLiteral("/logs"));
+    openUnixConsole(agentProgram(provider), args, workspace, QStringLiteral("agent-session.console.txt"));
+}
+
+QCoro::Task<> TobbinConsoleLauncher::openWindowsConsole(QStringList cmdArguments) {
+    const QString cmd = QStringLiteral("cmd");
+    const TobbinProcessRun run = co_await m_starter.run(cmd, cmdArguments);
+    if (run.exitCode == 0) co_return;
+    const QString error = run.errorOutput.trimmed();
+    throw StateError(error.isEmpty() ? kNoConsole : error);
+}
+
+void TobbinConsoleLauncher::openUnixConsole(const QString &program, const QStringList &arguments,
+                                            const QString &workspacePath, const QString &outputName) {
+    if (const auto terminal = m_starter.terminalCommand()) {
+        m_starter.startDetached(terminal->first(), terminal->mid(1) + QStringList{program} + arguments, workspacePath,
+                                {});
+        return;
+    }
+    const QString output = mailboxPath(workspacePath) + QStringLiteral("/logs/") + outputName;
+    m_starter.startDetached(program, arguments, workspacePath, output);
+}
+
+QString TobbinConsoleLauncher::agentProgram(TobbinAgentProvider provider) const {
+    const QStringList names = provider == TobbinAgentProvider::codex
+                                  ? QStringList{QStringLiteral("codex")}
+                                  : QStringList{QStringLiteral("cursor-agent"), QStringLiteral("agent")};
+    for (const QString &name : names) {
+        const QString path = m_starter.findExecutable(name);
+        if (!path.isEmpty()) return path;
+    }
+    throw StateError(QStringLiteral("未找到 ") + names.first() +
+                     QStringLiteral("，请先启动一次 Worker 完成安装与登录。"));
+}

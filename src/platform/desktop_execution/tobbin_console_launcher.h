@@ -1,0 +1,52 @@
+#pragma once
+
+#include "domain/tobbin/tobbin_worker.h"
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QCoro/QCoroTask>
+
+class TobbinProcessStarter;
+
+// Opens the consoles of the supervisor on this desktop: a worker serving a workspace, and an agent
+// session continued interactively. On Windows through cmd's "start"; elsewhere with PowerShell 7 in
+// the desktop's terminal emulator, or detached with its output in the mailbox's "logs" folder when
+// there is none.
+//
+// Text from outside (workspace paths, session ids, worker ids) reaches a command line only after
+// the checks below: a session id of letters, digits, "-", "_" and "." only; a workspace path
+// without a double quote, a percent sign or a line break; a worker id that names a heartbeat file.
+class TobbinConsoleLauncher {
+public:
+    explicit TobbinConsoleLauncher(TobbinProcessStarter &starter);
+
+    // "--interval", "5", "--showlog", then "--worker-id" and the trimmed id when it is usable, then
+    // "--provider" and the provider's name.
+    static QStringList workerLaunchArgs(TobbinAgentProvider provider, const QString &workerId);
+    // cmd's tokens: "/c", "start", an empty window title, the quoted script path, the arguments.
+    static QStringList windowsConsoleLaunchArguments(const QString &scriptPath, const QStringList &arguments);
+    // One double-quoted cmd token, inner double quotes doubled.
+    static QString windowsCmdQuoted(const QString &text);
+    // The command a kept-open cmd console runs to continue the session in the workspace. The
+    // session id and workspace path must have passed the checks (see openAgentCliInTerminal).
+    static QString interactiveAgentCliWindowsCommand(TobbinAgentProvider provider, const QString &sessionId,
+                                                     const QString &workspacePath);
+    // cmd's tokens that open a new console running `command` and staying open.
+    static QStringList windowsKeepAliveConsoleArguments(const QString &command);
+
+    // Exports the scripts and opens a worker console for the workspace; answers the path of what was
+    // started (the launcher on Windows, the script elsewhere). Throws StateError when the path is
+    // unusable or the console cannot be opened.
+    QCoro::Task<QString> launchWorkerInTerminal(QString workspacePath, TobbinAgentProvider provider, QString workerId);
+    // Opens a console in which the agent continues the session. Throws StateError for a missing or
+    // unusable session id or workspace path, and when the console cannot be opened.
+    QCoro::Task<> openAgentCliInTerminal(QString workspacePath, TobbinAgentProvider provider, QString sessionId);
+
+private:
+    QCoro::Task<> openWindowsConsole(QStringList cmdArguments);
+    void openUnixConsole(const QString &program, const QStringList &arguments, const QString &workspacePath,
+                         const QString &outputName);
+    QString agentProgram(TobbinAgentProvider provider) const;
+
+    TobbinProcessStarter &m_starter;
+};

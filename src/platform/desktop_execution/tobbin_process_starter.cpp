@@ -1,0 +1,79 @@
+#include "platform/desktop_execution/tobbin_process_starter.h"
+
+#include "core/app_error.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QProcess>
+#include <QtCore/QStandardPaths>
+#include <QCoro/QCoroProcess>
+#include <memory>
+
+bool QtProcessStarter::isWindows() const {
+#ifdef Q_OS_WIN
+    return true;
+#else
+    return false;
+#endif
+}
+
+QString QtProcessStarter::findExecutable(const QString &name) const {
+    const QString found = QStandardPaths::findExecutable(name);
+    if (!found.isEmpty()) return found;
+    return QStandardPaths::findExecutable(name, {QDir::homePath() + QStringLiteral("/.local/bin")});
+}
+
+std::optional<QStringList> QtProcessStarter::terminalCommand() const {
+    if (isWindows()) return std::nullopt;
+    if (qEnvironmentVariableIsEmpty("DISPLAY") && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY")) return std::nullopt;
+    // Each of these takes the command as separate arguments after its option.
+    static const QList<QStringList> terminals = {
+        {QStringLiteral("x-terminal-emulator"), QStringLiteral("-e")},
+        {QStringLiteral("gnome-terminal"), QStringLiteral("--")},
+        {QStringLiteral("konsole"), QStringLiteral("-e")},
+        {QStringLiteral("xfce4-terminal"), QStringLiteral("-x")},
+        {QStringLiteral("xterm"), QStringLiteral("-e")},
+    };
+    for (const QStringList &terminal : terminals) {
+        const QString path = QStandardPaths::findExecutable(terminal.first());
+        if (!path.isEmpty()) return QStringList{path} + terminal.mid(1);
+    }
+    return std::nullopt;
+}
+
+QCoro::Task<TobbinProcessRun> QtProcessStarter::run(QString program, QStringList arguments) {
+    auto process = std::make_unique<QProcess>();
+#ifdef Q_OS_WIN
+    if (program == QLatin1String("cmd"))
+        process->setNativeArguments(arguments.join(QLatin1Char(' ')));
+    else
+        process->setArguments(arguments);
+#else
+    process->setArguments(arguments);
+#endif
+    process->setProgram(program);
+    co_await qCoro(process.get()).start();
+    TobbinProcessRun outcome;
+    if (process->state() == QProcess::NotRunning) {
+        outcome.exitCode = -1;
+        outcome.errorOutput = process->errorString();
+        co_return outcome;
+    }
+    co_await qCoro(process.get()).waitForFinished(-1);
+    outcome.exitCode = process->exitStatus() == QProcess::NormalExit ? process->exitCode() : -1;
+    outcome.errorOutput = QString::fromLocal8Bit(process->readAllStandardError());
+    co_return outcome;
+}
+
+void QtProcessStarter::startDetached(QString program, QStringList arguments, QString workingDirectory,
+                                     QString outputFile) {
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setWorkingDirectory(workingDirectory);
+    process.setStandardInputFile(QProcess::nullDevice());
+    if (!outputFile.isEmpty()) {
+        process.setStandardOutputFile(outputFile, QIODevice::Append);
+        process.setStandardErrorFile(outputFile, QIODevice::Append);
+    }
+    if (!process.startDetached()) throw StateError(process.errorString());
+}

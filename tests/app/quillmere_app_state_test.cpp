@@ -1,0 +1,506 @@
+#include "app/root_fixture.h"
+
+#include "application/state/cold_archive_controller.h"
+#include "application/state/mailbox_controller.h"
+#include "application/state/todo_user_template_controller.h"
+#include "data/local/todo_local_store.h"
+#include "domain/todo/todo_categories_document.h"
+#include "domain/todo/todo_user_template.h"
+#include "platform/notifications/todo_reminder_service.h"
+#include "support/debug_log_catcher.h"
+
+#include <QtCore/QJsonArray>
+#include <QtTest/QSignalSpy>
+
+using namespace std::chrono_literals;
+using namespace Qt::StringLiterals;
+
+namespace {
+
+Todo todo(const QString &id, const QString &title) {
+    Todo t;
+    t.id = id;
+    t.title = title;
+    t.categoryId = u"todo_cat_work"_s;
+    t.categoryIds = {u"todo_cat_work"_s};
+    t.createdAt = Instant::fromLocalFields(2025, 3, 1, 8, 0, 0);
+    t.updatedAt = t.createdAt;
+    return t;
+}
+
+QList<Todo> storedTodos(PreferenceStore &prefs) {
+    TodoLocalStore store(std::shared_ptr<PreferenceStore>(&prefs, [](PreferenceStore *) {}));
+    return runTask(store.load());
+}
+
+QStringList outboxIds(QuillmereAppState &root) {
+    QStringList out;
+    for (const SyncOperation &op : runTask(root.syncStore()->readOutbox()))
+        out.append(syncOperationTypeName(op.type) + u":"_s + op.record.recordId);
+    return out;
+}
+
+}  // namespace
+
+// ---- start-up and tear-down -------------------------------------------------------------------------------------
+
+TEST_F(RootFixture, StartsWithStoredTodosAndBindsTheStoredWorkspaceOwner) {
+    prefs->setString(TodoLocalStore::kPreferenceKey,
+                     QString::fromUtf8(encodeTodoList({todo(u"1"_s, u"Buy milk"_s), todo(u"2"_s, u"Call Bo"_s)})));
+    prefs->setString(QuillmereAppState::kWorkspaceOwnerKey, u"user_7"_s);
+    start();
+    ASSERT_TRUE(waitUntil([&] { return todos()->todoCount() == 2; }));
+    EXPECT_EQ(titles(), (QStringList{u"Buy milk"_s, u"Call Bo"_s}));
+    ASSERT_TRUE(root->syncEngine());
+    ASSERT_TRUE(root->syncStore());
+    EXPECT_EQ(root->workspaceOwnerId(), u"user_7"_s);
+    ASSERT_TRUE(waitUntil([&] { return root->mailboxController()->ownerId() == u"user_7"_s; }));
+    ASSERT_TRUE(waitUntil([&] { return root->coldArchiveController()->ownerId() == u"user_7"_s; }));
+    // Nobody signed in: no pass, no periodic sync, no interrupt watch.
+    EXPECT_EQ(passes, 0);
+    EXPECT_FALSE(root->isPeriodicSyncRunning());
+    EXPECT_FALSE(root->isInterruptWatchRunning());
+    EXPECT_EQ(root->windowTitle(), u"Tandril List"_s);
+    EXPECT_EQ(root->localeName(), u"en"_s);
+}
+
+TEST_F(RootFixture, DisposeCancelsEveryTimerEvenBeforeTheBootstrapFinished) {
+    start(false);
+    root->scheduleDebouncedSync();
+    root->dispose();
+    EXPECT_EQ(timers->activeCount(), 0);
+
+    stop();
+    start();
+    signIn();
+    settings()->setSyncIntervalMinutes(5);
+    settings()->upsertTobbinWorker({.name = u"Box"_s, .workspacePath = dir.path()});
+    root->scheduleDebouncedSync();
+    EXPECT_TRUE(root->isPeriodicSyncRunning());
+    EXPECT_TRUE(root->isMailboxPollRunning());
+    EXPECT_TRUE(root->isInterruptWatchRunning());
+    EXPECT_TRUE(root->isDebouncedSyncPending());
+    root->dispose();
+    EXPECT_EQ(timers->activeCount(), 0);
+    EXPECT_EQ(TodoReminderService::current(), nullptr);
+    timers->advance(1h);
+    EXPECT_EQ(dispatch->polls, 0);
+}
+
+TEST_F(RootFixture, ASessionFromAnEarlierRunGetsExactlyOnePassInItsSignedInPeriod) {
+    start();
+    signIn();
+    stop();
+    passes = 0;
+    start();
+    ASSERT_TRUE(waitUntil([&] { return passes == 1 && !root->isSyncing(); }));
+    EXPECT_TRUE(settings()->isSignedIn());
+    EXPECT_TRUE(root->firstSyncDone());
+    settings()->setAmbientSound(!settings()->ambientSound());
+    settle();
+    EXPECT_EQ(passes, 1);
+    runTask(settings()->signOutSync());
+    settle();
+    EXPECT_FALSE(root->firstSyncDone());
+}
+
+// ---- timers -------------------------------------------------------------------------------------------------------
+
+TEST_F(RootFixture, EditsWithinThreeSecondsGiveOnePassThreeSecondsAfterTheLast) {
+    start();
+    signIn();
+    for (int i = 0; i < 3; ++i) {
+        todos()->create({.title = u"Edit %1"_s.arg(i)});
+        ASSERT_TRUE(waitUntil([&] { return root->isDebouncedSyncPending() && todos()->dirtyIds().isEmpty(); }));
+        timers->advance(900ms);
+    }
+    EXPECT_EQ(passes, 0);
+    timers->advance(2099ms);
+    settle();
+    EXPECT_EQ(passes, 0);
+    timers->advance(1ms);
+    ASSERT_TRUE(waitUntil([&] { return passes == 1 && !root->isSyncing(); }));
+    EXPECT_EQ(emulator.rows(u"sync_records"_s).size(), 3);
+    EXPECT_EQ(storedTodos(*prefs).size(), 3);
+}
+
+TEST_F(RootFixture, PeriodicSyncSurvivesUnrelatedSettingsNotifications) {
+    start();
+    signIn();
+    settings()->setSyncIntervalMinutes(1);
+    ASSERT_TRUE(root->isPeriodicSyncRunning());
+    // Every 3 s a mailbox pass's worker snapshot notifies; the periodic timer must still fire.
+    for (int i = 0; i < 19; ++i) {
+        timers->advance(3s);
+        settings()->setAmbientSound(i % 2 == 0);
+    }
+    EXPECT_EQ(passes, 0);
+    timers->advance(3s);
+    ASSERT_TRUE(waitUntil([&] { return passes == 1 && !root->isSyncing(); }));
+
+    settings()->setSyncIntervalMinutes(0);
+    EXPECT_FALSE(root->isPeriodicSyncRunning());
+    timers->advance(10min);
+    settle();
+    EXPECT_EQ(passes, 1);
+}
+
+TEST_F(RootFixture, MailboxPollAndInterruptWatchTickIntoTheDispatchLoop) {
+    start();
+    EXPECT_FALSE(root->isMailboxPollRunning());
+    settings()->upsertTobbinWorker({.name = u"Box"_s, .workspacePath = dir.path()});
+    EXPECT_TRUE(root->isMailboxPollRunning());
+    EXPECT_FALSE(root->isInterruptWatchRunning());
+    timers->advance(9s);
+    EXPECT_EQ(dispatch->polls, 3);
+    EXPECT_EQ(dispatch->watches, 0);
+    signIn();
+    EXPECT_TRUE(root->isInterruptWatchRunning());
+    const int polls = dispatch->polls;
+    timers->advance(15s);
+    EXPECT_EQ(dispatch->watches, 1);
+    EXPECT_EQ(dispatch->polls, polls + 5);
+}
+
+// ---- saving and queueing ------------------------------------------------------------------------------------------
+
+TEST_F(RootFixture, WithoutAnAccountEditsAreSavedAndTheirIdsStayMarked) {
+    start();
+    const auto a = todos()->create({.title = u"A"_s});
+    const auto b = todos()->create({.title = u"B"_s});
+    todos()->deleteTodo(*b);
+    ASSERT_TRUE(waitUntil([&] { return storedTodos(*prefs).size() == 2; }));
+    EXPECT_EQ(todos()->dirtyIds(), (QStringList{a->id, b->id}));
+    EXPECT_TRUE(outboxIds(*root).isEmpty());
+    EXPECT_FALSE(root->isDebouncedSyncPending());
+}
+
+TEST_F(RootFixture, AnIdBothDirtyAndDeletedGoesUpOnceAsADelete) {
+    start();
+    const auto a = todos()->create({.title = u"A"_s});
+    todos()->deleteTodo(*a);
+    const auto b = todos()->create({.title = u"B"_s});
+    signIn();  // the signed-in period queues what was marked before and syncs it 3 s later
+    timers->advance(3s);
+    ASSERT_TRUE(waitUntil([&] { return passes == 1 && !root->isSyncing(); }));
+    QStringList rows;
+    for (const QJsonObject &row : emulator.rows(u"sync_records"_s))
+        rows.append(row.value(u"record_id"_s).toString() +
+                    (row.value(u"deleted_at"_s).toString().isEmpty() ? u" live"_s : u" deleted"_s));
+    rows.sort();
+    QStringList expected{a->id + u" deleted"_s, b->id + u" live"_s};
+    expected.sort();
+    EXPECT_EQ(rows, expected);
+    EXPECT_TRUE(outboxIds(*root).isEmpty());
+}
+
+TEST_F(RootFixture, OverlappingSavesEndInCallOrderAndTheLastListWins) {
+    start();
+    todos()->create({.title = u"one"_s});
+    std::vector<int> finished;
+    auto save = [](QuillmereAppState *root, std::vector<int> *finished, int n) -> QCoro::Task<> {
+        co_await root->persistTodos();
+        finished->push_back(n);
+    };
+    auto first = save(root.get(), &finished, 1);
+    todos()->create({.title = u"two"_s});
+    auto second = save(root.get(), &finished, 2);
+    runTask(std::move(second));
+    runTask(std::move(first));
+    EXPECT_EQ(finished, (std::vector<int>{1, 2}));
+    QStringList stored;
+    for (const Todo &t : storedTodos(*prefs)) stored.append(t.title);
+    EXPECT_EQ(stored, (QStringList{u"one"_s, u"two"_s}));
+}
+
+TEST_F(RootFixture, ReminderServiceFollowsTheNotificationSetting) {
+    start();
+    EXPECT_EQ(root->reminderService()->remindersEnabled(), settings()->notificationsEnabled());
+    settings()->setNotificationsEnabled(!settings()->notificationsEnabled());
+    ASSERT_TRUE(
+        waitUntil([&] { return root->reminderService()->remindersEnabled() == settings()->notificationsEnabled(); }));
+}
+
+// ---- sync passes --------------------------------------------------------------------------------------------------
+
+TEST_F(RootFixture, MergeBackRebuildsFromRecordsAndKeepsWhatOnlyThisDeviceHas) {
+    start();
+    const QString user = signIn();
+    OtherDevice other(emulator, user);
+    // On the server: kept, deleted later, archived here, and one without a planned date.
+    Todo kept = todo(u"100"_s, u"Server todo"_s);
+    Todo gone = todo(u"101"_s, u"Deleted elsewhere"_s);
+    Todo archived = todo(u"102"_s, u"Archived here"_s);
+    Todo dated = todo(u"103"_s, u"Dated here"_s);
+    for (const Todo &t : {kept, gone, archived, dated}) other.put(u"todo"_s, t.toSyncPayload(), t.id);
+    syncNow();
+    EXPECT_EQ(titles(), (QStringList{u"Server todo"_s, u"Deleted elsewhere"_s, u"Archived here"_s, u"Dated here"_s}));
+
+    other.remove(gone.id);
+    Todo archivedDone = archived;
+    archivedDone.status = TodoStatus::completed;
+    runTask(root->coldArchiveController()->upsertAll({archivedDone}));
+    // This device gave the todo a planned date the server copy lacks.
+    Todo datedHere = *todos()->todoById(dated.id);
+    datedHere.plannedDate = Instant::fromLocalFields(2025, 3, 9, 0, 0, 0);
+    QJsonObject withoutDate = dated.toSyncPayload();
+    withoutDate.remove(u"plannedDate"_s);
+    other.put(u"todo"_s, withoutDate, dated.id);
+    QList<Todo> local = todos()->todos();
+    for (Todo &t : local)
+        if (t.id == dated.id) t = datedHere;
+    local.append(todo(u"200"_s, u"Made before signing in"_s));
+    todos()->restore(local);
+    settle();
+
+    DebugLogCatcher log;
+    syncNow();
+    EXPECT_EQ(titles(), (QStringList{u"Server todo"_s, u"Dated here"_s, u"Made before signing in"_s}));
+    EXPECT_EQ(todos()->todoById(dated.id)->plannedDate, datedHere.plannedDate);
+    EXPECT_TRUE(log.lines().contains(u"Tobbin 同步：1 条本地待办因云端已删除而移出列表（Deleted elsewhere#101）"_s));
+    EXPECT_TRUE(log.lines().contains(u"Tobbin 同步：1 条本地待办因在本机冷归档而移出列表（Archived here#102）"_s));
+    // Queued again: the archived todo's delete, the re-dated todo and the local-only todo.
+    const QStringList outbox = outboxIds(*root);
+    EXPECT_TRUE(outbox.contains(u"delete:102"_s)) << outbox.join(u", "_s).toStdString();
+    EXPECT_TRUE(outbox.contains(u"upsert:103"_s));
+    EXPECT_TRUE(outbox.contains(u"upsert:200"_s));
+    EXPECT_TRUE(root->isDebouncedSyncPending());
+    EXPECT_GE(dispatch->claims, 2);
+    EXPECT_GE(dispatch->notices, 2);
+}
+
+TEST_F(RootFixture, MalformedRecordsAndElementsAreSkippedAndTheRestApplied) {
+    start();
+    const QString user = signIn();
+    OtherDevice other(emulator, user);
+    other.put(u"todo"_s, todo(u"1"_s, u"Good"_s).toSyncPayload(), u"1"_s);
+    other.put(u"todo"_s, QJsonObject{{u"id"_s, u"2"_s}, {u"title"_s, 42}, {u"createdAt"_s, u"not a time"_s}}, u"2"_s);
+    other.put(u"todo_categories"_s,
+              QJsonObject{{u"categories"_s, QJsonArray{QJsonObject{{u"id"_s, u"l1"_s}, {u"name"_s, u"Home"_s}},
+                                                       QJsonObject{{u"id"_s, u"l2"_s}, {u"name"_s, 7}}}}},
+              u"default"_s);
+    other.put(u"todo_user_templates"_s,
+              QJsonObject{{u"templates"_s, QJsonArray{QJsonObject{{u"id"_s, u"tpl_1"_s}, {u"title"_s, u"Daily"_s}},
+                                                      QJsonObject{{u"id"_s, u"tpl_2"_s}, {u"title"_s, QJsonArray{}}}}}},
+              u"default"_s);
+    for (int round = 0; round < 2; ++round) {
+        syncNow();
+        EXPECT_TRUE(settings()->lastSyncErrorText().isEmpty()) << settings()->lastSyncErrorText().toStdString();
+        EXPECT_EQ(titles(), QStringList{u"Good"_s});
+        ASSERT_EQ(settings()->categories().size(), 1);
+        EXPECT_EQ(settings()->categories()[0].name, u"Home"_s);
+        ASSERT_EQ(root->templateController()->count(), 1);
+    }
+}
+
+TEST_F(RootFixture, DocumentsWithoutListsKeepLocalListsAndAnEmptyTemplateDocumentEmptiesTemplates) {
+    start();
+    const QString user = signIn();
+    ASSERT_TRUE(settings()->saveCategory(u"work"_s, u"Mine"_s, u""_s));
+    runTask(root->templateController()->addFromTodos({todo(u"9"_s, u"Template me"_s)}));
+    ASSERT_EQ(root->templateController()->count(), 1);
+    OtherDevice other(emulator, user);
+    other.put(u"todo_categories"_s, QJsonObject{{u"categories"_s, QJsonArray{}}}, u"default"_s);
+    other.put(u"todo_user_templates"_s, QJsonObject{{u"templates"_s, QJsonArray{}}}, u"default"_s);
+    // This device's own queued documents would win; drop them so the server's apply.
+    runTask(root->syncStore()->saveOutbox({}));
+    syncNow();
+    bool hasMine = false;
+    for (const auto &l : settings()->categories()) hasMine = hasMine || l.name == u"Mine"_s;
+    EXPECT_TRUE(hasMine);
+    EXPECT_EQ(root->templateController()->count(), 0);
+}
+
+TEST_F(RootFixture, RequestsDuringAPassGiveExactlyOneFollowUpPass) {
+    start();
+    signIn();
+    root->synchronizeNow();
+    ASSERT_TRUE(root->isSyncing());
+    for (int i = 0; i < 3; ++i) root->synchronizeNow();
+    ASSERT_TRUE(waitUntil([&] { return passes == 2 && !root->isSyncing(); }));
+    settle();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(passes, 2);
+}
+
+TEST_F(RootFixture, MissingCredentialsAreRetriedOnceAfter800Ms) {
+    start();
+    signIn();
+    int pulls = 0;
+    emulator.setInterceptor([&](const PocketBaseEmulator::Request &r) -> std::optional<PocketBaseEmulator::Response> {
+        if (!r.path.contains(u"sync_records"_s)) return std::nullopt;
+        ++pulls;
+        return PocketBaseEmulator::Response::error(401, u"MISSING_CREDENTIALS: no session"_s);
+    });
+    root->synchronizeNow();
+    ASSERT_TRUE(waitUntil([&] { return pulls == 1 && !settings()->lastSyncErrorText().isEmpty(); }));
+    settle();
+    EXPECT_TRUE(settings()->lastSyncErrorText().contains(u"MISSING_CREDENTIALS"_s));
+    timers->advance(799ms);
+    settle();
+    EXPECT_EQ(pulls, 1);
+    timers->advance(1ms);
+    ASSERT_TRUE(waitUntil([&] { return passes == 1 && !root->isSyncing(); }));
+    EXPECT_EQ(pulls, 2);
+    timers->advance(10s);
+    settle();
+    EXPECT_EQ(pulls, 2);
+    EXPECT_TRUE(settings()->lastSyncErrorText().contains(u"MISSING_CREDENTIALS"_s));
+}
+
+TEST_F(RootFixture, OtherFailuresAreRecordedAndRaisedOnlyWhenAsked) {
+    start();
+    signIn();
+    emulator.setInterceptor([&](const PocketBaseEmulator::Request &r) -> std::optional<PocketBaseEmulator::Response> {
+        if (!r.path.contains(u"sync_records"_s)) return std::nullopt;
+        return PocketBaseEmulator::Response::error(500, u"boom"_s);
+    });
+    EXPECT_NO_THROW(runTask(root->synchronizeNow()));
+    EXPECT_TRUE(settings()->lastSyncErrorText().contains(u"boom"_s));
+    EXPECT_ANY_THROW(runTask(root->synchronizeNow({.rethrowErrors = true})));
+    timers->advance(10s);
+    EXPECT_EQ(passes, 2);
+}
+
+TEST_F(RootFixture, APassRacingAnAccountSwitchAppliesNothing) {
+    start();
+    const QString user = signIn();
+    OtherDevice other(emulator, user);
+    other.put(u"todo"_s, todo(u"1"_s, u"Ada's todo"_s).toSyncPayload(), u"1"_s);
+    bool signedOut = false;
+    emulator.setInterceptor([&](const PocketBaseEmulator::Request &r) -> std::optional<PocketBaseEmulator::Response> {
+        // The account goes while the pull is on the wire.
+        if (r.method == "GET" && r.path.contains(u"sync_records"_s) && !signedOut) {
+            signedOut = true;
+            settings()->signOutSync();
+        }
+        return std::nullopt;
+    });
+    const auto cursorBefore = runTask(root->syncStore()->readCursor());
+    const int claimsBefore = dispatch->claims;
+    root->synchronizeNow();
+    ASSERT_TRUE(waitUntil([&] { return !root->isSyncing() && !settings()->isSignedIn(); }));
+    settle();
+    EXPECT_TRUE(todos()->todos().isEmpty());
+    EXPECT_TRUE(runTask(root->syncStore()->readRecords()).isEmpty());
+    EXPECT_EQ(runTask(root->syncStore()->readCursor()), cursorBefore);
+    EXPECT_TRUE(settings()->lastSyncErrorText().isEmpty());
+    EXPECT_EQ(dispatch->claims, claimsBefore);
+}
+
+TEST_F(RootFixture, ARequeueRequestQueuesEveryTodoAndDocumentAgain) {
+    prefs->setString(SharedPreferencesSyncStore::kOutboxKey, u"{not json"_s);
+    start();
+    signIn();
+    todos()->restore({todo(u"1"_s, u"Kept"_s)});
+    settle();
+    // The pass finds the outbox unreadable; what it asks for goes up with the next debounced pass.
+    syncNow();
+    timers->advance(3s);
+    ASSERT_TRUE(waitUntil([&] { return passes == 2 && !root->isSyncing(); }));
+    QStringList types;
+    for (const QJsonObject &row : emulator.rows(u"sync_records"_s))
+        types.append(row.value(u"entity_type"_s).toString());
+    EXPECT_TRUE(types.contains(u"todo"_s)) << types.join(u","_s).toStdString();
+    EXPECT_TRUE(types.contains(u"todo_categories"_s));
+}
+
+// ---- manual refresh and the first pass after a sign-in ------------------------------------------------------------
+
+TEST_F(RootFixture, ManualRefreshHasAFiveSecondCooldown) {
+    start();
+    EXPECT_EQ(appErrorOf([&] { runTask(root->syncNowFromSettings()); }), AppErrorCode::notLoggedIn);
+    signIn();
+    EXPECT_TRUE(runTask(root->syncNowFromSettings()));
+    clock->advanceMicros(4'900'000);
+    EXPECT_FALSE(runTask(root->syncNowFromSettings()));
+    clock->advanceMicros(100'000);
+    EXPECT_TRUE(runTask(root->syncNowFromSettings()));
+    EXPECT_EQ(passes, 2);
+    EXPECT_FALSE(settings()->isFullSyncing());
+}
+
+TEST_F(RootFixture, FirstPassAfterSignInBlocksAnEmptyDeviceAndSeedsAnEmptyServer) {
+    start();
+    ASSERT_TRUE(settings()->saveCategory(u"work"_s, u"Mine"_s, u""_s));
+    runTask(root->templateController()->addFromTodos({todo(u"9"_s, u"Template me"_s)}));
+    const QString user = signIn();
+    QList<bool> overlay;
+    QObject context;
+    QObject::connect(root.get(), &QuillmereAppState::shellChanged, &context,
+                     [&] { overlay.append(root->initialSyncing()); });
+    runTask(root->synchronizeAfterLogin(user));
+    EXPECT_TRUE(overlay.contains(true));
+    EXPECT_FALSE(root->initialSyncing());
+    syncNow();
+    QStringList types;
+    for (const QJsonObject &row : emulator.rows(u"sync_records"_s))
+        types.append(row.value(u"entity_type"_s).toString());
+    EXPECT_TRUE(types.contains(u"todo_categories"_s));
+    EXPECT_TRUE(types.contains(u"todo_user_templates"_s));
+
+    // A failing pass still lifts the layer, and seeds nothing.
+    emulator.setInterceptor([&](const PocketBaseEmulator::Request &r) -> std::optional<PocketBaseEmulator::Response> {
+        if (!r.path.contains(u"sync_records"_s)) return std::nullopt;
+        return PocketBaseEmulator::Response::error(500, u"down"_s);
+    });
+    runTask(root->synchronizeAfterLogin(user));
+    EXPECT_FALSE(root->initialSyncing());
+    EXPECT_FALSE(settings()->lastSyncErrorText().isEmpty());
+}
+
+// ---- app links ----------------------------------------------------------------------------------------------------
+
+TEST_F(RootFixture, AppLinksOpenAListOrHomeAndOthersGoToTheWeChatSignIn) {
+    links->start = QUrl(u"quillmere://list/abc"_s);
+    start();
+    EXPECT_EQ(root->openListId(), u"abc"_s);
+    EXPECT_EQ(root->takeOpenListId(), u"abc"_s);
+    EXPECT_FALSE(root->hasOpenListId());
+
+    struct Case {
+        const char *link;
+        std::optional<QString> listId;
+    };
+    const Case cases[] = {
+        {"VESKELTODO://HOME", u""_s},
+        {"quillmere://list/work%20list", u"work list"_s},
+        {"quillmere://settings", std::nullopt},
+        {"https://example.com/list/abc", std::nullopt},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.link);
+        links->send(QUrl(QString::fromLatin1(k.link)));
+        EXPECT_EQ(root->openListId(), k.listId);
+        root->takeOpenListId();
+    }
+    // A WeChat callback that nobody waits for is kept for the sign-in that completes it.
+    weChat->setPreferenceStore(prefs);
+    links->send(QUrl(u"quillmere://wechat?wechat_code=C&wechat_state=S"_s));
+    EXPECT_FALSE(root->hasOpenListId());
+}
+
+TEST_F(RootFixture, ASecondStartHandsItsLinkToTheRunningInstance) {
+    const QString name = u"quillmere-test-links-%1"_s.arg(QCoreApplication::applicationPid());
+    auto channel = std::make_shared<LocalSocketAppLinks>(name, std::nullopt);
+    ASSERT_TRUE(channel->listen());
+    AppRootServices s = services();
+    s.appLinks = channel;
+    root = std::make_unique<QuillmereAppState>(s);
+    ASSERT_TRUE(waitUntil([&] { return root->backendsReadyOnce(); }));
+
+    const QStringList secondStart{u"quillmere"_s, u"quillmere://list/xyz"_s};
+    EXPECT_TRUE(
+        LocalSocketAppLinks::handOverToRunningInstance(name, LocalSocketAppLinks::linkFromArguments(secondStart)));
+    ASSERT_TRUE(waitUntil([&] { return root->hasOpenListId(); }));
+    EXPECT_EQ(root->openListId(), u"xyz"_s);
+    // Nobody listening: the start keeps its link.
+    EXPECT_FALSE(LocalSocketAppLinks::handOverToRunningInstance(name + u"-none"_s, std::nullopt, 200));
+}
+
+// ---- the shell ----------------------------------------------------------------------------------------------------
+
+TEST(RootShell, TextScaleMultipliesOnlyAScaleOtherThanOne) {
+    EXPECT_DOUBLE_EQ(QuillmereAppState::textScale(1.5, 1.0), 1.5);
+    EXPECT_DOUBLE_EQ(QuillmereAppState::textScale(1.5, 1.2), 1.8);
+}

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "app/app_links.h"
+#include "app/quillmere_app_state.h"
+#include "app/fake_timers.h"
+#include "application/state/settings_controller.h"
+#include "application/state/todo_controller.h"
+#include "data/local/preference_store.h"
+#include "data/local/shared_preferences_sync_store.h"
+#include "data/platform/app_storefront_country.h"
+#include "data/platform/device_preferred_languages.h"
+#include "data/sync/pb_auth_storage.h"
+#include "data/sync/pocketbase_client.h"
+#include "data/sync/pocketbase_sync_gateway.h"
+#include "data/sync/sync_engine.h"
+#include "data/sync/wechat_sign_in_service.h"
+#include "platform/notifications/local_notifications.h"
+#include "support/pocketbase_account_routes.h"
+#include "support/pocketbase_emulator.h"
+#include "support/test_support.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+class SilentNotifications final : public LocalNotifications {
+public:
+    QCoro::Task<> initialize(LocalNotificationSettings) override { co_return; }
+    QCoro::Task<bool> requestPermissions() override { co_return true; }
+    QCoro::Task<> zonedSchedule(NotificationRequest, ZonedTime) override { co_return; }
+    QCoro::Task<> show(NotificationRequest) override { co_return; }
+    QCoro::Task<> cancel(int) override { co_return; }
+};
+
+class EnglishDevice final : public DevicePreferredLanguages {
+public:
+    QCoro::Task<QStringList> read() const override { co_return QStringList{QStringLiteral("en-US")}; }
+};
+
+class NoStorefront final : public AppStorefrontCountry {
+public:
+    QCoro::Task<std::optional<QString>> readCode() const override { co_return std::nullopt; }
+};
+
+// Counts what the root asks of the dispatch loop.
+class RecordingDispatch final : public SupervisorDispatchLoop {
+public:
+    void pollMailboxes() override { ++polls; }
+    void watchInterrupts() override { ++watches; }
+    void claimQueuedTasks() override { ++claims; }
+    QCoro::Task<> notifyResultsFromSync(QList<Todo>, QHash<QString, Todo>) override {
+        ++notices;
+        co_return;
+    }
+    int polls = 0, watches = 0, claims = 0, notices = 0;
+};
+
+// Links handed in by the test.
+class ScriptedLinks final : public AppLinkSource {
+public:
+    std::optional<QUrl> start;
+    std::optional<QUrl> initialLink() override { return std::exchange(start, std::nullopt); }
+    void send(const QUrl &url) { emit linkReceived(url); }
+};
+
+// A root on a real in-memory preference store, fake timers and a fixed clock, talking to the
+// PocketBase emulator.
+class RootFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PocketBaseClient::resetShared();
+        PbAuthStorage::setBackend(credentials);
+        emulator.start();
+    }
+    void TearDown() override {
+        stop();
+        PocketBaseClient::resetShared();
+        PbAuthStorage::setBackend(nullptr);
+    }
+
+    AppRootServices services() {
+        AppRootServices s;
+        s.preferences = prefs;
+        s.clock = clock;
+        s.timers = timers;
+        s.notifications = std::make_shared<SilentNotifications>();
+        s.coldArchiveDirectory = dir.path();
+        const QString url = emulator.url();
+        s.backendConfig = [url](AccountRegion) {
+            return SyncBackendConfig{QStringLiteral("pocketbase"), url, {}, {}, {}};
+        };
+        s.preferredLanguages = std::make_shared<EnglishDevice>();
+        s.storefront = std::make_shared<NoStorefront>();
+        s.weChat = weChat;
+        s.appLinks = links;
+        return s;
+    }
+
+    void start(bool waitReady = true) {
+        root = std::make_unique<QuillmereAppState>(services());
+        root->setSupervisorDispatch(dispatch);
+        QObject::connect(root.get(), &QuillmereAppState::syncPassEnded, [this] { ++passes; });
+        if (waitReady) {
+            ASSERT_TRUE(waitUntil([&] { return root->backendsReadyOnce() && settings()->authResolved(); }));
+            settle();
+        }
+    }
+    // The root lives for the whole run: let what it started finish before it goes.
+    void stop() {
+        emulator.setInterceptor(nullptr);  // interceptors of a test capture its locals
+        if (!root) return;
+        waitUntil([&] { return !root->isSyncing(); }, 3000);
+        root->dispose();
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        root.reset();
+    }
+    // Lets started tasks reach their next real wait.
+    void settle() {
+        for (int i = 0; i < 5; ++i) QCoreApplication::processEvents();
+    }
+
+    SettingsController *settings() const { return root->settingsController(); }
+    TodoController *todos() const { return root->todoController(); }
+
+    QString signIn() {
+        if (userId.isEmpty())
+            userId =
+                emulator.addUser(QStringLiteral("ada@example.com"), QStringLiteral("password1"), QStringLiteral("Ada"));
+        runTask(settings()->signInWithPassword(QStringLiteral("ada@example.com"), QStringLiteral("password1")));
+        // A new signed-in period starts with one pass; tests count from after it.
+        EXPECT_TRUE(waitUntil([&] { return root->firstSyncDone() && !root->isSyncing(); }));
+        settle();
+        passes = 0;
+        return userId;
+    }
+    // Runs one pass now and waits for it and everything it started.
+    void syncNow() {
+        const int before = passes;
+        root->synchronizeNow();
+        ASSERT_TRUE(waitUntil([&] { return passes > before && !root->isSyncing(); }));
+        settle();
+    }
+
+    // Another device of the same user, to put records on the server.
+    struct OtherDevice {
+        OtherDevice(PocketBaseEmulator &server, const QString &user) : userId(user) {
+            auto client = std::make_shared<PocketBaseClient>(server.url());
+            client->authStore().save(server.tokenFor(user), std::nullopt);
+            engine = std::make_unique<SyncEngine>(store, std::make_shared<PocketBaseSyncGateway>(client));
+        }
+        void put(const QString &type, const QJsonObject &payload, const QString &id) {
+            runTask(engine->queueUpsert(type, payload, id));
+            runTask(engine->synchronize(userId));
+        }
+        void remove(const QString &id) {
+            runTask(engine->queueDelete(id));
+            runTask(engine->synchronize(userId));
+        }
+        QString userId;
+        std::shared_ptr<SharedPreferencesSyncStore> store =
+            SharedPreferencesSyncStore::create(PreferenceStore::inMemory());
+        std::unique_ptr<SyncEngine> engine;
+    };
+
+    QStringList titles() const {
+        QStringList out;
+        for (const Todo &t : todos()->todos()) out.append(t.title);
+        return out;
+    }
+
+    QTemporaryDir dir;
+    std::shared_ptr<InMemoryCredentialStore> credentials = std::make_shared<InMemoryCredentialStore>();
+    PocketBaseEmulator emulator;
+    PocketBaseAccountRoutes routes{emulator};
+    std::shared_ptr<PreferenceStore> prefs = PreferenceStore::inMemory();
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(Instant::fromUtcFields(2025, 3, 7, 9, 0, 0));
+    std::shared_ptr<FakeTimers> timers = std::make_shared<FakeTimers>();
+    std::shared_ptr<WeChatSignInService> weChat = std::make_shared<WeChatSignInService>(WeChatAuthConfig{
+        QStringLiteral("wx0123"), QStringLiteral("open.weixin.qq.com"), QStringLiteral("quillmere.app")});
+    std::shared_ptr<ScriptedLinks> links = std::make_shared<ScriptedLinks>();
+    std::shared_ptr<RecordingDispatch> dispatch = std::make_shared<RecordingDispatch>();
+    std::unique_ptr<QuillmereAppState> root;
+    QString userId;
+    int passes = 0;
+};

@@ -1,0 +1,191 @@
+#include "tobbin_dispatch_fixture.h"
+
+#include "support/debug_log_catcher.h"
+
+namespace {
+
+// Answers claims as told and remembers who asked for what.
+class ScriptedClaimGateway : public TobbinClaimGateway {
+public:
+    QStringList claimed;                  // task ids, in call order
+    QHash<QString, QString> refusals;     // task id -> failure text
+    QHash<QString, QString> grantsOther;  // task id -> the task id the reply names instead
+    QString lastWorkerId;
+
+    QCoro::Task<TobbinClaimResult> claim(QString deviceId, QString executionId, QString taskId,
+                                         QString workerId) override {
+        claimed.append(taskId);
+        lastWorkerId = workerId;
+        if (refusals.contains(taskId)) throw StateError(refusals.value(taskId));
+        const QJsonObject reply{
+            {"taskId", grantsOther.value(taskId, taskId)}, {"executionId", executionId}, {"status", "claimed"}};
+        co_return readReply(reply, taskId, executionId);
+    }
+};
+
+}  // namespace
+
+class DispatchClaim : public DispatchFixture {
+protected:
+    ScriptedClaimGateway gateway;
+    void SetUp() override {
+        DispatchFixture::SetUp();
+        host.gateway = &gateway;
+    }
+    Todo queued(const QString &id, const std::function<void(Todo &)> &edit = {}) {
+        return addTodo(id, [&](Todo &t) {
+            t.tobbinExecutionStatus = "queued";
+            t.tobbinQueuedAt = clock->now().addSeconds(id.toInt());
+            if (edit) edit(t);
+        });
+    }
+};
+
+TEST_F(DispatchClaim, TheFirstOnlineLocalWorkerClaimsInQueueOrderAndWritesEachTask) {
+    const TobbinWorker a = addWorker("A", QString("a"));
+    const TobbinWorker b = addWorker("B", QString("b"));
+    beat(a, "a", 1);
+    beat(b, "b", 1);
+    queued("1");                                                   // untargeted: only A, the first online local worker
+    queued("2", [&](Todo &t) { t.tobbinTargetWorkerId = a.id; });  // targeted first
+    queued("3", [&](Todo &t) { t.tobbinTargetWorkerId = b.id; });
+    queued("4", [&](Todo &t) {
+        t.tobbinTargetWorkerId = a.id;
+        t.tobbinPaused = true;
+    });
+    queued("5", [&](Todo &t) {
+        t.tobbinTargetWorkerId = a.id;
+        t.tobbinInterruptRequestedAt = clock->now();
+    });
+    runTask(executionStore.saveFor(
+        "3", {.cursorSessionId = QString("cs"), .codexThreadId = std::nullopt, .lastAgentProvider = std::nullopt}));
+    const QString exec = "exec_" + QString::number(clock->nowUtc().millisSinceEpoch());
+
+    runTask(dispatch->claimQueuedTobbinTasks());
+    EXPECT_EQ(gateway.claimed, (QStringList{"2", "1", "3"}));
+    EXPECT_EQ(taskFile(mailbox("a") + "/inbox/2.task").value("conversation_id"), exec);
+    EXPECT_TRUE(exists(mailbox("a") + "/inbox/1.task"));
+    EXPECT_TRUE(exists(TobbinWorkerService::pendingTaskFilePath(workspace("b"), "3", QString("cs"))));
+    EXPECT_EQ(get("1").tobbinExecutionSummary, "已由「A」领取，等待本机创建新会话。");
+    EXPECT_EQ(get("3").tobbinExecutionSummary, "已由「B」领取，将在已有 Agent 会话中继续执行。");
+    EXPECT_EQ(get("4").tobbinExecutionStatus, "queued");
+    EXPECT_EQ(host.syncs, 3);  // each claim is flushed at once
+    EXPECT_EQ(outboxRecords().size(), 3);
+    EXPECT_FALSE(dispatch->isClaiming());
+
+    host.signedIn = false;  // signed out: no pass
+    gateway.claimed.clear();
+    runTask(dispatch->claimQueuedTobbinTasks());
+    EXPECT_TRUE(gateway.claimed.isEmpty());
+}
+
+TEST_F(DispatchClaim, CopiesInTheMailboxDecideBetweenSkippingAndSuperseding) {
+    const TobbinWorker a = addWorker("A", QString("a"));
+    const TobbinWorker otherLocal = addWorker("Other", QString("o"));
+    const TobbinWorker remote = addWorker("Remote", std::nullopt, /*online=*/false);
+    struct Case {
+        const char *name;
+        std::optional<QString> owner;
+        bool claimed;
+    } cases[] = {
+        {"owned by another online local worker", otherLocal.id, false},
+        {"owned by a known worker not online here", remote.id, true},
+        {"no owner", std::nullopt, false},
+        {"unknown owner", QString("stranger"), false},
+        {"own copy", a.id, false},
+    };
+    for (const Case &c : cases) {
+        QDir(mailbox("a")).removeRecursively();
+        beat(a, "a", 1);
+        gateway.claimed.clear();
+        queued("7", [&](Todo &t) { t.tobbinTargetWorkerId = a.id; });
+        const QString session = mailbox("a") + "/sessions/" + TobbinSessionMailbox::encodeSessionSegment("s1");
+        task(session, "inbox", "7", c.owner);
+        runTask(dispatch->claimQueuedTobbinTasks());
+        EXPECT_EQ(gateway.claimed.contains("7"), c.claimed) << c.name;
+        EXPECT_EQ(exists(session + "/inbox/7.task"), !c.claimed) << c.name;  // superseded copies go
+    }
+
+    // A result this worker has not consumed yet keeps the todo from being claimed again.
+    QDir(mailbox("a")).removeRecursively();
+    beat(a, "a", 1);
+    gateway.claimed.clear();
+    write(mailbox("a") + "/results/7.result",
+          TobbinMailboxProtocol::encodeMap({{"task_id", "7"}, {"status", "completed"}, {"worker_id", a.id}}).toUtf8());
+    runTask(dispatch->claimQueuedTobbinTasks());
+    EXPECT_TRUE(gateway.claimed.isEmpty());
+}
+
+TEST_F(DispatchClaim, RefusalsAreSilentAndOtherFailuresAreLoggedAndLeaveTheTodoQueued) {
+    const TobbinWorker a = addWorker("A", QString("a"));
+    queued("1", [&](Todo &t) {
+        t.tobbinTargetWorkerId = a.id;
+        t.tobbinExecutionSummary = "waiting";
+    });
+    queued("2", [&](Todo &t) {
+        t.tobbinTargetWorkerId = a.id;
+        t.tobbinExecutionSummary = "waiting";
+    });
+    queued("3", [&](Todo &t) {
+        t.tobbinTargetWorkerId = a.id;
+        t.tobbinExecutionSummary = "waiting";
+    });
+    gateway.refusals.insert("1", "NOT_CLAIMABLE: 任务已被领取。");
+    gateway.refusals.insert("2", "connection reset");
+    gateway.grantsOther.insert("3", "1");  // a reply naming another task is no grant
+    DebugLogCatcher log;
+    runTask(dispatch->claimQueuedTobbinTasks());
+    EXPECT_EQ(gateway.claimed, (QStringList{"1", "2", "3"}));
+    EXPECT_EQ(log.countStartingWith("Tobbin claim failed: "), 2);
+    for (const QString id : {"1", "2", "3"}) {
+        EXPECT_EQ(get(id).tobbinExecutionSummary, "waiting") << id.toStdString();
+        EXPECT_FALSE(exists(mailbox("a") + "/inbox/" + id + ".task")) << id.toStdString();
+    }
+    EXPECT_EQ(host.syncs, 0);
+
+    // Without a gateway nothing is claimed and nothing is logged.
+    host.gateway = nullptr;
+    gateway.claimed.clear();
+    log.clear();
+    runTask(dispatch->claimQueuedTobbinTasks());
+    EXPECT_TRUE(gateway.claimed.isEmpty());
+    EXPECT_TRUE(log.lines().isEmpty());
+}
+
+TEST_F(DispatchClaim, SyncedSteerAndInterruptRequestsReachTheMailboxWithoutAGateway) {
+    host.gateway = nullptr;
+    const TobbinWorker a = addWorker("A", QString("a"));
+    const auto running = [&](const QString &id, const std::function<void(Todo &)> &edit) {
+        addTodo(id, [&](Todo &t) {
+            t.tobbinExecutionStatus = "running";
+            t.tobbinTargetWorkerId = a.id;
+            edit(t);
+        });
+    };
+    running("1", [&](Todo &t) {
+        t.tobbinSteerRequestedAt = clock->now();
+        t.tobbinSteerNote = "  left  ";
+    });
+    running("2", [&](Todo &t) {
+        t.tobbinSteerRequestedAt = clock->now();
+        t.tobbinSteerNote = "right";
+    });
+    running("3", [&](Todo &t) { t.tobbinInterruptRequestedAt = clock->now(); });
+    running("4", [&](Todo &t) { t.tobbinInterruptRequestedAt = clock->now(); });
+    runTask(service.requestInterrupt(workspace("a"), "4"));
+    const QString existing = mailbox("a") + "/control/4.interrupt";
+    const QByteArray before = read(existing).toUtf8();
+    clock->advanceSeconds(5);
+
+    runTask(dispatch->claimQueuedTobbinTasks());
+    EXPECT_EQ(runTask(service.readInterruptRequestedTaskIds(workspace("a"))), (QSet<QString>{"3", "4"}));
+    EXPECT_EQ(read(existing).toUtf8(), before);  // not written again
+    for (const QString id : {"1", "2"}) {
+        EXPECT_FALSE(get(id).tobbinSteerRequestedAt.has_value()) << id.toStdString();
+        EXPECT_FALSE(get(id).tobbinSteerNote.has_value()) << id.toStdString();
+    }
+    EXPECT_EQ(read(mailbox("a") + "/control/1.steer"), "left");
+    EXPECT_EQ(read(mailbox("a") + "/control/2.steer"), "right");
+    EXPECT_EQ(host.syncs, 1);                              // both steers flushed together
+    EXPECT_EQ(get("3").tobbinExecutionStatus, "running");  // the worker's answer settles interrupts
+}

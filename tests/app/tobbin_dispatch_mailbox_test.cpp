@@ -1,0 +1,175 @@
+#include "tobbin_dispatch_fixture.h"
+
+#include "support/debug_log_catcher.h"
+
+class DispatchMailbox : public DispatchFixture {
+protected:
+    TobbinWorker w;
+    void SetUp() override {
+        DispatchFixture::SetUp();
+        w = addWorker("Builder", QString("ws"), true, TobbinAgentProvider::codex);
+    }
+    Todo withStatus(const QString &id, const QString &status, const std::function<void(Todo &)> &edit = {}) {
+        return addTodo(id, [&](Todo &t) {
+            t.tobbinExecutionStatus = status;
+            t.tobbinTargetWorkerId = w.id;
+            if (edit) edit(t);
+        });
+    }
+    void result(const QString &id, const QList<std::pair<QString, QString>> &fields) {
+        QList<std::pair<QString, QString>> all{{"task_id", id}, {"worker_id", w.id}, {"agent_provider", "codex"}};
+        all.append(fields);
+        write(mailbox("ws") + "/results/" + id + ".result", TobbinMailboxProtocol::encodeMap(all).toUtf8());
+    }
+    void pass() { runTask(dispatch->consumeMailboxResults()); }
+};
+
+TEST_F(DispatchMailbox, EveryResultTransitionOfOnePass) {
+    beat(w, "ws", 10);
+    withStatus("11", "queued");
+    task(mailbox("ws"), "running", "11", w.id);  // picked up: running
+    withStatus("12", "running");
+    task(mailbox("ws"), "inbox", "12", w.id);  // in the inbox again: queued
+    withStatus("13", "running");
+    withStatus("14", "running");
+    withStatus("15", "running", [&](Todo &t) { t.tobbinInterruptRequestedAt = clock->now(); });
+    runTask(service.requestInterrupt(workspace("ws"), "15"));
+    result("13", {{"status", "completed"},
+                  {"summary", "all good"},
+                  {"session_id", "  th-1  "},
+                  {"finished_at", "2025-03-07T09:00:05Z"},
+                  {"conversation_id", "c1"}});
+    result("14", {{"status", "failed"},
+                  {"summary", "broke"},
+                  {"finished_at", "2025-03-07T09:00:09Z"},
+                  {"conversation_id", "c2"}});
+    result("15", {{"status", "interrupted"},
+                  {"summary", "halted"},
+                  {"interrupt_stage", "agent"},
+                  {"resume_available", "true"},
+                  {"conversation_id", "c3"}});
+    runTask(executionStore.saveFor(
+        "13", {.cursorSessionId = QString("cs"), .codexThreadId = std::nullopt, .lastAgentProvider = std::nullopt}));
+
+    pass();
+    EXPECT_EQ(get("11").tobbinExecutionStatus, "running");
+    EXPECT_EQ(get("11").tobbinExecutionSummary, "「Builder」正在执行。");
+    EXPECT_EQ(get("12").tobbinExecutionStatus, "queued");
+    EXPECT_EQ(get("12").tobbinExecutionSummary, "已由「Builder」领取，等待本机执行。");
+    EXPECT_EQ(get("13").tobbinExecutionStatus, "completed");
+    EXPECT_EQ(get("13").tobbinExecutionRuns.size(), 1);
+    EXPECT_EQ(get("14").tobbinExecutionStatus, "failed");
+    const Todo stopped = get("15");
+    EXPECT_EQ(stopped.tobbinExecutionStatus, "queued");
+    EXPECT_TRUE(stopped.tobbinPaused);
+    EXPECT_EQ(stopped.tobbinInterruptResult, "interrupted");
+    EXPECT_TRUE(runTask(service.readInterruptRequestedTaskIds(workspace("ws"))).isEmpty());
+    EXPECT_TRUE(QDir(mailbox("ws") + "/results").entryList(QDir::Files).isEmpty());
+
+    const auto stored = runTask(executionStore.loadFor("13")).value();
+    EXPECT_EQ(stored.codexThreadId, "th-1");
+    EXPECT_EQ(stored.cursorSessionId, "cs");
+    EXPECT_EQ(stored.lastAgentProvider, TobbinAgentProvider::codex);
+
+    // One tip for the completion; the notification goes to the newest finished result.
+    EXPECT_EQ(host.tips, QStringList{"【Task 13】这件事告一段落了。"});
+    int todoOps = 0;
+    for (const QString &key : outboxRecords()) todoOps += key.startsWith("todo:") ? 1 : 0;
+    EXPECT_EQ(todoOps, 5);
+    EXPECT_EQ(host.syncs, 1);
+    EXPECT_FALSE(host.applyingRemote);
+    EXPECT_FALSE(dispatch->isConsumingMailbox());
+}
+
+TEST_F(DispatchMailbox, LostRunningTasksNeedAttention) {
+    struct Case {
+        const char *name;
+        std::optional<int> heartbeatAge;
+        bool runningCopy;  // a running copy owned by a worker without a heartbeat
+        QString summary;
+    } cases[] = {
+        {"no heartbeat", std::nullopt, false, "「Builder」已停止或任务残留，可重新加入执行队列。"},
+        {"heartbeat 301 s old", 301, true, "「Builder」已停止或任务残留，可重新加入执行队列。"},
+        {"fresh, in no folder", 300, false, "执行状态已丢失，可重新加入执行队列。"},
+        {"fresh, orphaned copy", 300, true, "执行状态已丢失，可重新加入执行队列。"},
+    };
+    for (const Case &c : cases) {
+        QDir(mailbox("ws")).removeRecursively();
+        if (c.heartbeatAge) beat(w, "ws", *c.heartbeatAge);
+        if (c.runningCopy) task(mailbox("ws"), "running", "9", "gone_worker");
+        withStatus("9", "running");
+        pass();
+        EXPECT_EQ(get("9").tobbinExecutionStatus, "requiresAttention") << c.name;
+        EXPECT_EQ(get("9").tobbinExecutionSummary, c.summary) << c.name;
+        EXPECT_FALSE(exists(mailbox("ws") + "/running/9.task")) << c.name;
+    }
+}
+
+TEST_F(DispatchMailbox, InboxCopiesOfSettledTodosAreCleanedUp) {
+    beat(w, "ws", 1);
+    withStatus("c", "completed");
+    withStatus("q", "queued");
+    withStatus("d", "completed", [&](Todo &t) { t.deletedAt = clock->now(); });
+    for (const QString id : {"c", "q", "d"}) task(mailbox("ws"), "inbox", id, w.id);
+    pass();
+    EXPECT_FALSE(exists(mailbox("ws") + "/inbox/c.task"));
+    EXPECT_TRUE(exists(mailbox("ws") + "/inbox/q.task"));
+    EXPECT_TRUE(exists(mailbox("ws") + "/inbox/d.task"));
+}
+
+TEST_F(DispatchMailbox, PresenceIsPublishedOnAChangeElseEvery15Seconds) {
+    const auto publish = [&](std::optional<int> heartbeatAge, QStringList running = {}) {
+        std::optional<Instant> at;
+        if (heartbeatAge) at = clock->nowUtc().addSeconds(-*heartbeatAge);
+        runTask(dispatch->publishWorkerPresence(TobbinMailboxSnapshot{at, running, {}}, w));
+    };
+    publish(std::nullopt);  // no heartbeat seen yet: nothing to publish
+    EXPECT_EQ(host.debouncedSyncs, 0);
+    EXPECT_TRUE(outboxRecords().isEmpty());
+    publish(1);
+    EXPECT_EQ(host.debouncedSyncs, 1);
+    for (int i = 0; i < 4; ++i) {  // 3 s ticks
+        clock->advanceSeconds(3);
+        publish(1);
+    }
+    EXPECT_EQ(host.debouncedSyncs, 1);  // 12 s: not yet
+    clock->advanceSeconds(3);
+    publish(1);
+    EXPECT_EQ(host.debouncedSyncs, 2);  // 15 s
+    publish(1, {"x"});                  // a change of presence goes out at once
+    EXPECT_EQ(host.debouncedSyncs, 3);
+    const QString deviceId = runTask(identity.currentId());
+    EXPECT_EQ(outboxRecords(), QStringList{"tobbin_worker:" + deviceId + "__" + w.id});  // replaced in place
+
+    host.signedIn = false;
+    clock->advanceSeconds(60);
+    publish(1);
+    EXPECT_EQ(host.debouncedSyncs, 3);
+}
+
+TEST_F(DispatchMailbox, UnansweredInterruptsAreMarkedOnceAt30Seconds) {
+    withStatus("1", "running", [&](Todo &t) { t.tobbinInterruptRequestedAt = clock->now(); });
+    clock->advanceSeconds(29);
+    runTask(dispatch->checkTobbinInterruptTimeouts());
+    EXPECT_NE(get("1").tobbinInterruptResult, "workerUnresponsive");
+    clock->advanceSeconds(1);
+    runTask(dispatch->checkTobbinInterruptTimeouts());
+    EXPECT_EQ(get("1").tobbinInterruptResult, "workerUnresponsive");
+    EXPECT_EQ(host.syncs, 1);
+    runTask(dispatch->checkTobbinInterruptTimeouts());
+    EXPECT_EQ(host.syncs, 1);
+}
+
+TEST_F(DispatchMailbox, OneWorkersResultsAreNeverConsumedTwiceAtOnce) {
+    beat(w, "ws", 1);
+    withStatus("5", "running");
+    result("5", {{"status", "completed"}, {"summary", "ok"}, {"conversation_id", "c5"}});
+    QList<TobbinCompletionNotice> completions;
+    QList<TobbinResultNotice> results;
+    auto first = dispatch->consumeMailboxResultsForWorker(w, &completions, &results);
+    auto second = dispatch->consumeMailboxResultsForWorker(w, &completions, &results);
+    runTask(std::move(first));
+    runTask(std::move(second));
+    EXPECT_EQ(completions.size(), 1);
+    EXPECT_EQ(get("5").tobbinExecutionRuns.size(), 1);
+}

@@ -1,0 +1,244 @@
+#include "platform/desktop_execution/tobbin_console_launcher.h"
+
+#include "platform/desktop_execution/tobbin_process_starter.h"
+#include "support/test_support.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct StartedProcess {
+    QString program;
+    QStringList arguments;
+    QString workingDirectory;
+    QString outputFile;
+    bool waited = false;
+};
+
+// Records what would have started; no console ever opens in tests.
+class RecordingStarter final : public TobbinProcessStarter {
+public:
+    bool windows = false;
+    std::optional<QStringList> terminal;
+    QStringList missingPrograms;
+    TobbinProcessRun answer;
+    QList<StartedProcess> started;
+
+    bool isWindows() const override { return windows; }
+    QString findExecutable(const QString &name) const override {
+        return missingPrograms.contains(name) ? QString() : QStringLiteral("/opt/bin/") + name;
+    }
+    std::optional<QStringList> terminalCommand() const override { return terminal; }
+    QCoro::Task<TobbinProcessRun> run(QString program, QStringList arguments) override {
+        started.append({program, arguments, {}, {}, true});
+        TobbinProcessRun copy = answer;  // QCoro moves from what co_return names
+        co_return copy;
+    }
+    void startDetached(QString program, QStringList arguments, QString workingDirectory, QString outputFile) override {
+        started.append({program, arguments, workingDirectory, outputFile, false});
+    }
+};
+
+TEST(TobbinConsoleLauncherTest, WorkerLaunchArgsPassOnlyAUsableWorkerId) {
+    const QStringList base = {"--interval", "5", "--showlog"};
+    struct Case {
+        TobbinAgentProvider provider;
+        QString workerId;
+        QStringList expected;
+    };
+    const QList<Case> cases = {
+        {TobbinAgentProvider::codex, "w_1.a-b", base + QStringList{"--worker-id", "w_1.a-b", "--provider", "codex"}},
+        {TobbinAgentProvider::cursorAgent, "  w2 ",
+         base + QStringList{"--worker-id", "w2", "--provider", "cursorAgent"}},
+        {TobbinAgentProvider::codex, "has blank", base + QStringList{"--provider", "codex"}},
+        {TobbinAgentProvider::codex, "a&b", base + QStringList{"--provider", "codex"}},
+        {TobbinAgentProvider::codex, "", base + QStringList{"--provider", "codex"}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(TobbinConsoleLauncher::workerLaunchArgs(c.provider, c.workerId), c.expected)
+            << c.workerId.toStdString();
+    }
+}
+
+TEST(TobbinConsoleLauncherTest, CmdQuotingKeepsEachTextOneToken) {
+    const QList<std::pair<QString, QString>> cases = {
+        {"", "\"\""},
+        {"plain", "\"plain\""},
+        {"C:\\a b&c", "\"C:\\a b&c\""},
+        {"say \"hi\"", "\"say \"\"hi\"\"\""},
+    };
+    for (const auto &[text, expected] : cases) EXPECT_EQ(TobbinConsoleLauncher::windowsCmdQuoted(text), expected);
+
+    EXPECT_EQ(
+        TobbinConsoleLauncher::windowsConsoleLaunchArguments("C:\\ws\\.tobbin\\tobbin-worker.bat", {"--interval", "5"}),
+        (QStringList{"/c", "start", "\"\"", "\"C:\\ws\\.tobbin\\tobbin-worker.bat\"", "--interval", "5"}));
+    EXPECT_EQ(TobbinConsoleLauncher::windowsKeepAliveConsoleArguments("echo hi"),
+              (QStringList{"/c", "start", "\"\"", "cmd", "/k", "echo hi"}));
+}
+
+TEST(TobbinConsoleLauncherTest, InteractiveCommandsQuoteTheWorkspaceAndSession) {
+    const QString prefix = "set PATH=%USERPROFILE%\\.local\\bin;%PATH% && cd /d \"D:\\my work&co\\site\"";
+    EXPECT_EQ(TobbinConsoleLauncher::interactiveAgentCliWindowsCommand(TobbinAgentProvider::codex, "th-1",
+                                                                       "D:/my work&co/site"),
+              prefix + " && codex resume \"th-1\"");
+    const QString rest = " --force --trust --workspace \"D:\\my work&co\\site\"";
+    EXPECT_EQ(TobbinConsoleLauncher::interactiveAgentCliWindowsCommand(TobbinAgentProvider::cursorAgent, "c.2",
+                                                                       "D:/my work&co/site"),
+              prefix + " && (where cursor-agent >nul 2>nul && cursor-agent --resume \"c.2\"" + rest +
+                  " || agent --resume \"c.2\"" + rest + ")");
+}
+
+TEST(TobbinConsoleLauncherTest, UnsafeSessionIdsAndWorkspacePathsNeverReachACommandLine) {
+    QTemporaryDir dir;
+    const QString good = dir.path() + "/ws";
+    struct Case {
+        QString workspace;
+        QString sessionId;
+        QString error;
+    };
+    const QString noSession = "没有会话 ID，无法打开 Agent。";
+    const QString unusable = "工作区路径含有双引号、百分号或换行，无法用于命令行，请换一个目录。";
+    const QList<Case> cases = {
+        {good, "", noSession},
+        {good, "   ", noSession},
+        {good, "a\"b", noSession},
+        {good, "a&calc", noSession},
+        {good, "%PATH%", noSession},
+        {good, "--help", noSession},
+        {"  ", "s1", "未配置工作区目录。"},
+        {dir.path() + "/a\"b", "s1", unusable},
+        {dir.path() + "/100%", "s1", unusable},
+        {dir.path() + "/a\nb", "s1", unusable},
+        {dir.path() + "/a\rb", "s1", unusable},
+    };
+    for (const bool windows : {true, false}) {
+        for (const Case &c : cases) {
+            RecordingStarter starter;
+            starter.windows = windows;
+            TobbinConsoleLauncher launcher(starter);
+            try {
+                runTask(launcher.openAgentCliInTerminal(c.workspace, TobbinAgentProvider::codex, c.sessionId));
+                ADD_FAILURE() << "accepted " << c.workspace.toStdString() << " / " << c.sessionId.toStdString();
+            } catch (const StateError &error) {
+                EXPECT_EQ(error.message(), c.error) << c.sessionId.toStdString();
+            }
+            EXPECT_TRUE(starter.started.isEmpty());
+        }
+    }
+    // The worker launch refuses the same paths, before anything is exported.
+    for (const QString &path : {dir.path() + "/a\"b", dir.path() + "/100%", dir.path() + "/a\nb"}) {
+        RecordingStarter starter;
+        starter.windows = true;
+        TobbinConsoleLauncher launcher(starter);
+        EXPECT_THROW(runTask(launcher.launchWorkerInTerminal(path, TobbinAgentProvider::codex, "w1")), StateError);
+        EXPECT_TRUE(starter.started.isEmpty());
+        EXPECT_FALSE(QFile::exists(path + "/.tobbin"));
+    }
+}
+
+TEST(TobbinConsoleLauncherTest, WindowsLaunchStartsTheExportedLauncherThroughCmd) {
+    QTemporaryDir dir;
+    const QString workspace = dir.path() + "/my ws&x";
+    RecordingStarter starter;
+    starter.windows = true;
+    TobbinConsoleLauncher launcher(starter);
+
+    const QString path =
+        runTask(launcher.launchWorkerInTerminal(" " + workspace + " ", TobbinAgentProvider::codex, "w1"));
+
+    EXPECT_EQ(path, workspace + "/.tobbin/tobbin-worker.bat");
+    EXPECT_TRUE(QFile::exists(workspace + "/.tobbin/tobbin-worker.ps1"));
+    ASSERT_EQ(starter.started.size(), 1);
+    EXPECT_TRUE(starter.started[0].waited);
+    EXPECT_EQ(starter.started[0].program, "cmd");
+    EXPECT_EQ(starter.started[0].arguments,
+              TobbinConsoleLauncher::windowsConsoleLaunchArguments(
+                  QDir::toNativeSeparators(path),
+                  {"--interval", "5", "--showlog", "--worker-id", "w1", "--provider", "codex"}));
+
+    runTask(launcher.openAgentCliInTerminal(workspace, TobbinAgentProvider::cursorAgent, "chat-1"));
+    ASSERT_EQ(starter.started.size(), 2);
+    EXPECT_EQ(starter.started[1].arguments, TobbinConsoleLauncher::windowsKeepAliveConsoleArguments(
+                                                TobbinConsoleLauncher::interactiveAgentCliWindowsCommand(
+                                                    TobbinAgentProvider::cursorAgent, "chat-1", workspace)));
+}
+
+TEST(TobbinConsoleLauncherTest, AFailedCmdReportsItsErrorOrAFixedText) {
+    QTemporaryDir dir;
+    const QList<std::pair<QString, QString>> cases = {{"  系统找不到指定的文件。\r\n", "系统找不到指定的文件。"},
+                                                      {" \n", "无法打开命令行窗口。"}};
+    for (const auto &[errorOutput, message] : cases) {
+        RecordingStarter starter;
+        starter.windows = true;
+        starter.answer = {1, errorOutput};
+        TobbinConsoleLauncher launcher(starter);
+        try {
+            runTask(launcher.launchWorkerInTerminal(dir.path(), TobbinAgentProvider::codex, "w1"));
+            ADD_FAILURE() << "a failed cmd passed";
+        } catch (const StateError &error) {
+            EXPECT_EQ(error.message(), message);
+        }
+        try {
+            runTask(launcher.openAgentCliInTerminal(dir.path(), TobbinAgentProvider::codex, "s1"));
+            ADD_FAILURE() << "a failed cmd passed";
+        } catch (const StateError &error) {
+            EXPECT_EQ(error.message(), message);
+        }
+    }
+}
+
+TEST(TobbinConsoleLauncherTest, WithoutCmdTheWorkerRunsUnderPowerShell7InATerminalOrDetachedWithItsLog) {
+    QTemporaryDir dir;
+    const QString workspace = dir.path() + "/ws";
+    const QString script = workspace + "/.tobbin/tobbin-worker.ps1";
+    const QStringList pwshArgs = {
+        "-NoProfile", "-ExecutionPolicy", "Bypass",      "-File", script,       "--interval",
+        "5",          "--showlog",        "--worker-id", "w1",    "--provider", "cursorAgent"};
+    RecordingStarter starter;
+    starter.terminal = QStringList{"/usr/bin/xterm", "-e"};
+    TobbinConsoleLauncher launcher(starter);
+
+    EXPECT_EQ(runTask(launcher.launchWorkerInTerminal(workspace, TobbinAgentProvider::cursorAgent, "w1")), script);
+    ASSERT_EQ(starter.started.size(), 1);
+    EXPECT_EQ(starter.started[0].program, "/usr/bin/xterm");
+    EXPECT_EQ(starter.started[0].arguments, (QStringList{"-e", "/opt/bin/pwsh"} + pwshArgs));
+    EXPECT_EQ(starter.started[0].workingDirectory, workspace);
+    EXPECT_TRUE(starter.started[0].outputFile.isEmpty());
+
+    starter.terminal.reset();
+    runTask(launcher.launchWorkerInTerminal(workspace, TobbinAgentProvider::cursorAgent, "w1"));
+    ASSERT_EQ(starter.started.size(), 2);
+    EXPECT_EQ(starter.started[1].program, "/opt/bin/pwsh");
+    EXPECT_EQ(starter.started[1].arguments, pwshArgs);
+    EXPECT_EQ(starter.started[1].outputFile, workspace + "/.tobbin/logs/worker.w1.console.txt");
+
+    starter.missingPrograms = {"pwsh"};
+    EXPECT_THROW(runTask(launcher.launchWorkerInTerminal(workspace, TobbinAgentProvider::codex, "w1")), StateError);
+    EXPECT_EQ(starter.started.size(), 2);
+}
+
+TEST(TobbinConsoleLauncherTest, WithoutCmdTheAgentSessionOpensWithItsArgumentsWhole) {
+    QTemporaryDir dir;
+    const QString workspace = dir.path() + "/my ws&x";
+    RecordingStarter starter;
+    starter.terminal = QStringList{"/usr/bin/gnome-terminal", "--"};
+    starter.missingPrograms = {"cursor-agent"};
+    TobbinConsoleLauncher launcher(starter);
+
+    runTask(launcher.openAgentCliInTerminal(workspace, TobbinAgentProvider::cursorAgent, "chat-1"));
+    runTask(launcher.openAgentCliInTerminal(workspace, TobbinAgentProvider::codex, "th.1"));
+    starter.terminal.reset();
+    runTask(launcher.openAgentCliInTerminal(workspace, TobbinAgentProvider::codex, "th.1"));
+
+    ASSERT_EQ(starter.started.size(), 3);
+    EXPECT_EQ(starter.started[0].arguments, (QStringList{"--", "/opt/bin/agent", "--resume", "chat-1", "--force",
+                                                         "--trust", "--workspace", workspace}));
+    EXPECT_EQ(starter.started[1].arguments, (QStringList{"--", "/opt/bin/codex", "resume", "th.1"}));
+    EXPECT_EQ(starter.started[2].program, "/opt/bin/codex");
+    EXPECT_EQ(starter.started[2].outputFile, workspace + "/.tobbin/logs/agent-session.console.txt");
+    for (const StartedProcess &process : starter.started) EXPECT_EQ(process.workingDirectory, workspace);
+}
+
+}  // namespace
