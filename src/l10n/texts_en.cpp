@@ -181,6 +181,7 @@ const TextEntry kEntries[] = {
     {u"mailboxCleared", u"Cleared read messages ({n})"},
     {u"mailboxCancel", u"Cancel"},
     {u"mailboxEmpty", u"No mail yet"},
+    {u"mailboxDetailClose", u"Close"},
     {u"mailCategorySystem", u"System"},
     {u"mailCategoryAccount", u"Account"},
     {u"mailSystemMailTitle", u"System mail"},
@@ -220,6 +221,18 @@ const TextEntry kEntries[] = {
     {u"reviewDebugForce", u"Force Prompt Review"},
     {u"reviewDebugSimulate", u"Simulate completing 1 {name} task"},
     {u"reviewDebugCancel", u"Cancel"},
+
+    // Todo library page.
+    {u"todoLibraryTitle", u"Create from Template"},
+    {u"todoLibraryMyTemplates", u"My Templates"},
+    {u"todoLibraryPublic", u"Todo Library"},
+    {u"todoLibraryLoadFailed", u"Failed to load the todo library. Please try again."},
+    {u"todoLibraryRetry", u"Retry"},
+    {u"todoLibraryNoneAvailable", u"No todo templates are available."},
+    {u"todoLibrarySubtasks", u"Subtasks 0/{n}"},
+    {u"todoLibraryAddToTodos", u"Add to My Todos"},
+    {u"todoLibraryNoTemplates", u"No saved templates yet. Use “Add to Templates” in a todo’s menu."},
+    {u"todoLibraryDeleteTemplate", u"Delete template"},
 };
 
 const QStringList kMorning = {u"A fresh new day"_s,

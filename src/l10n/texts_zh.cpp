@@ -173,6 +173,7 @@ const TextEntry kEntries[] = {
     {u"mailboxCleared", u"已清理 {n} 封已读邮件"},
     {u"mailboxCancel", u"取消"},
     {u"mailboxEmpty", u"还没有邮件"},
+    {u"mailboxDetailClose", u"关闭"},
     {u"mailCategorySystem", u"系统"},
     {u"mailCategoryAccount", u"账号"},
     {u"mailSystemMailTitle", u"系统邮件"},
@@ -212,6 +213,18 @@ const TextEntry kEntries[] = {
     {u"reviewDebugForce", u"强制拉起评分卡片"},
     {u"reviewDebugSimulate", u"模拟完成 1 次{name}任务"},
     {u"reviewDebugCancel", u"取消"},
+
+    // Todo library page.
+    {u"todoLibraryTitle", u"从模板中创建"},
+    {u"todoLibraryMyTemplates", u"我的常用模板"},
+    {u"todoLibraryPublic", u"公共待办库"},
+    {u"todoLibraryLoadFailed", u"加载待办库失败，请稍后重试。"},
+    {u"todoLibraryRetry", u"重试"},
+    {u"todoLibraryNoneAvailable", u"暂无可用待办模板。"},
+    {u"todoLibrarySubtasks", u"子项 0/{n}"},
+    {u"todoLibraryAddToTodos", u"添加到我的待办"},
+    {u"todoLibraryNoTemplates", u"暂无常用模板。可在待办右侧菜单选择「添加到模板」。"},
+    {u"todoLibraryDeleteTemplate", u"删除模板"},
 };
 
 const QStringList kMorning = {

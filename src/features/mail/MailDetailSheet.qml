@@ -2,118 +2,166 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere.Ui
-import Quillmere.Types
 
-// The detail sheet of one mail. A plain bottom-anchored popup until the root's full-screen sheet
-// component is available.
-Popup {
+// The detail sheet of one mail: a centred card on a wide window, the whole window on a narrow one.
+// It shows the page model's detail mail; the mail's own title and body are outside text, shown as
+// plain text.
+FullscreenBottomSheet {
     id: sheet
     required property MailboxPageModel pageModel
 
     objectName: "mailbox-detail-sheet"
-    parent: Overlay.overlay
-    modal: true
-    width: Math.min(parent ? parent.width : 400, 720)
-    x: parent ? (parent.width - width) / 2 : 0
-    y: parent ? parent.height - height : 0
-    height: Math.min(implicitHeight, parent ? parent.height * 0.8 : 600)
-    padding: 20
-    topPadding: 12
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    cardOnWideScreen: true
 
-    background: Rectangle {
-        color: AppTheme.cardBackground
-        radius: 20
+    // The sheet's loader makes the content in its own context, so the component cannot be bound;
+    // it reaches the sheet by id from here.
+    // qmllint disable unqualified
+    sheetContent: Component {
         Rectangle {
-            width: parent.width
-            height: 20
-            anchors.bottom: parent.bottom
+            id: body
+            readonly property var padding: sheet.contentPadding(16)
+            // A card is at most 80 % of the window's height; a narrow window shows the sheet whole.
+            implicitHeight: Math.min(column.implicitHeight + padding.top + padding.bottom, sheet.height * 0.8)
             color: AppTheme.cardBackground
+
+            ColumnLayout {
+                id: column
+                anchors.fill: parent
+                anchors.leftMargin: body.padding.left
+                anchors.rightMargin: body.padding.right
+                anchors.topMargin: body.padding.top
+                anchors.bottomMargin: body.padding.bottom
+                spacing: 12
+
+                Item {
+                    Layout.fillWidth: true
+                    implicitHeight: sheet.isCard ? 4 : closeButton.implicitHeight
+                    Rectangle {
+                        visible: sheet.isCard
+                        anchors.horizontalCenter: parent.horizontalCenter
+                        width: 36
+                        height: 4
+                        radius: 2
+                        color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.8)
+                    }
+                    // A window too narrow for the card has nothing beside the sheet to tap.
+                    AppIconButton {
+                        id: closeButton
+                        objectName: "mailbox-detail-close"
+                        visible: !sheet.isCard
+                        anchors.right: parent.right
+                        anchors.rightMargin: -8
+                        iconName: "close"
+                        iconColor: AppTheme.ink
+                        toolTipText: L10n.t("mailboxDetailClose")
+                        onClicked: sheet.dismiss()
+                    }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 6
+                    MaterialIcon {
+                        name: sheet.pageModel.detailCategoryIcon
+                        size: 18
+                        color: AppTheme.accent
+                    }
+                    Label {
+                        objectName: "mailbox-detail-category"
+                        Layout.fillWidth: true
+                        text: sheet.pageModel.detailCategoryLabel
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font.pixelSize: 12
+                        color: AppTheme.mutedInk
+                    }
+                    Label {
+                        objectName: "mailbox-detail-time"
+                        text: sheet.pageModel.detailTime
+                        textFormat: Text.PlainText
+                        font.pixelSize: 12
+                        color: AppTheme.mutedInk
+                    }
+                }
+                Label {
+                    objectName: "mailbox-detail-title"
+                    Layout.fillWidth: true
+                    text: sheet.pageModel.detailTitle
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font.family: AppTheme.titleMedium.family
+                    font.pixelSize: 16
+                    font.bold: true
+                    color: AppTheme.ink
+                }
+                ScrollView {
+                    id: scroller
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    Layout.preferredHeight: bodyText.implicitHeight
+                    contentWidth: availableWidth
+                    clip: true
+
+                    TextEdit {
+                        id: bodyText
+                        objectName: "mailbox-detail-body"
+                        width: scroller.availableWidth
+                        text: sheet.pageModel.detailBody
+                        textFormat: TextEdit.PlainText
+                        readOnly: true
+                        selectByMouse: true
+                        wrapMode: TextEdit.Wrap
+                        font.family: AppTheme.bodyMedium.family
+                        font.pixelSize: 14
+                        color: AppTheme.ink
+                        selectionColor: AppTheme.highlightSoft
+                        selectedTextColor: AppTheme.ink
+                    }
+                }
+                RowLayout {
+                    Layout.fillWidth: true
+                    DetailButton {
+                        objectName: "mailbox-detail-toggle-read"
+                        iconName: sheet.pageModel.detailRead ? "mark_email_unread" : "mark_email_read"
+                        text: sheet.pageModel.detailRead ? L10n.t("mailboxMarkUnread") : L10n.t("mailboxMarkRead")
+                        onClicked: {
+                            sheet.close()
+                            sheet.pageModel.toggleDetailRead()
+                        }
+                    }
+                    Item { Layout.fillWidth: true }
+                    DetailButton {
+                        objectName: "mailbox-detail-delete"
+                        iconName: "delete_outline"
+                        text: L10n.t("mailboxDelete")
+                        onClicked: {
+                            sheet.close()
+                            sheet.pageModel.deleteDetail()
+                        }
+                    }
+                }
+            }
         }
     }
 
-    contentItem: ColumnLayout {
-        spacing: 12
+    // qmllint enable unqualified
 
-        Rectangle {
-            Layout.alignment: Qt.AlignHCenter
-            width: 36
-            height: 4
-            radius: 2
-            color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.8)
-        }
-        RowLayout {
-            Layout.fillWidth: true
+    component DetailButton: AppTextButton {
+        id: button
+        property string iconName
+        contentItem: Row {
             spacing: 6
             MaterialIcon {
-                name: sheet.pageModel.detailCategoryIcon
+                anchors.verticalCenter: parent.verticalCenter
+                name: button.iconName
                 size: 18
                 color: AppTheme.accent
             }
             Label {
-                Layout.fillWidth: true
-                text: sheet.pageModel.detailCategoryLabel
+                anchors.verticalCenter: parent.verticalCenter
+                text: button.text
                 textFormat: Text.PlainText
-                elide: Text.ElideRight
-                font.pixelSize: 12
-                color: AppTheme.mutedInk
-            }
-            Label {
-                text: sheet.pageModel.detailTime
-                textFormat: Text.PlainText
-                font.pixelSize: 12
-                color: AppTheme.mutedInk
-            }
-        }
-        Label {
-            objectName: "mailbox-detail-title"
-            Layout.fillWidth: true
-            text: sheet.pageModel.detailTitle
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            font.pixelSize: 16
-            font.bold: true
-            color: AppTheme.ink
-        }
-        ScrollView {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
-            Layout.preferredHeight: Math.min(bodyText.implicitHeight, 400)
-            contentWidth: availableWidth
-
-            TextEdit {
-                id: bodyText
-                objectName: "mailbox-detail-body"
-                width: parent.width
-                text: sheet.pageModel.detailBody
-                textFormat: TextEdit.PlainText
-                readOnly: true
-                selectByMouse: true
-                wrapMode: TextEdit.Wrap
-                font.pixelSize: 13.5
-                color: AppTheme.ink
-                selectionColor: AppTheme.highlightSoft
-                selectedTextColor: AppTheme.ink
-            }
-        }
-        RowLayout {
-            Layout.fillWidth: true
-            AppTextButton {
-                objectName: "mailbox-detail-toggle-read"
-                text: sheet.pageModel.detailRead ? L10n.t("mailboxMarkUnread") : L10n.t("mailboxMarkRead")
-                onClicked: {
-                    sheet.close()
-                    sheet.pageModel.toggleDetailRead()
-                }
-            }
-            Item { Layout.fillWidth: true }
-            AppTextButton {
-                objectName: "mailbox-detail-delete"
-                text: L10n.t("mailboxDelete")
-                onClicked: {
-                    sheet.close()
-                    sheet.pageModel.deleteDetail()
-                }
+                font: button.font
+                color: AppTheme.accent
             }
         }
     }

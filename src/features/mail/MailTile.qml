@@ -1,8 +1,8 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Quillmere.Ui
-import Quillmere.Types
 
 // One mail of the mailbox list. Texts come from the page model; the mail's own title and body are
 // outside text and shown as plain text.
@@ -33,7 +33,8 @@ ItemDelegate {
         }
     }
 
-    contentItem: RowLayout {
+    // The menu needs its id inside the deferred content item: fine for one row.
+    contentItem: RowLayout { // qmllint disable deferred-property-id
         spacing: 12
 
         Item {
@@ -103,7 +104,6 @@ ItemDelegate {
                 }
             }
             Label {
-                id: bodyLabel
                 objectName: "mailbox-tile-body"
                 Layout.fillWidth: true
                 visible: text !== ""
@@ -113,7 +113,7 @@ ItemDelegate {
                 maximumLineCount: 2
                 elide: Text.ElideRight
                 lineHeight: 1.45
-                font.pixelSize: 12.5
+                font.pixelSize: 13
                 color: AppTheme.mutedInk
             }
         }

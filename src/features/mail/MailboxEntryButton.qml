@@ -1,9 +1,10 @@
 import QtQuick
 import QtQuick.Controls
 import Quillmere.Ui
-import Quillmere.Types
 
 // The mail icon with the unread badge in the home drawer's header.
+//
+// Needs: `mailbox` (MailboxController). Its host opens the mailbox page on `clicked`.
 ToolButton {
     id: button
     property alias mailbox: entry.mailbox
@@ -20,7 +21,8 @@ ToolButton {
         radius: width / 2
         color: button.hovered ? Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.1) : "transparent"
     }
-    contentItem: Item {
+    // The badge sits by the icon, so both need ids inside the deferred content item.
+    contentItem: Item { // qmllint disable deferred-property-id
         MaterialIcon {
             id: icon
             anchors.centerIn: parent
@@ -31,7 +33,8 @@ ToolButton {
         Rectangle {
             objectName: "home-mailbox-badge"
             visible: entry.showBadge
-            x: icon.x + icon.width + 5 - width / 2
+            // Its right edge 5 beyond the icon's box, its top 6 above it.
+            x: icon.x + icon.width + 5 - width
             y: icon.y - 6
             height: 16
             width: Math.max(16, badgeText.implicitWidth + 8)

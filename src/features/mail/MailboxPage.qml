@@ -1,14 +1,18 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere.Ui
-import Quillmere.Types
 
 // The system mailbox: the mails newest first, their detail sheet, the tile menu and selection mode.
 // Every rule lives in MailboxPageModel; this lays it out.
+//
+// Needs: `mailbox` (MailboxController) and `settings` (SettingsController, for the supervisor's
+// name as the label of its mails). Pushed on a StackView, its back button pops it:
+//   stack.push("qrc:/Quillmere/Mail/MailboxPage.qml", { mailbox: ..., settings: ... })
 Page {
     id: page
-    required property MailboxController mailbox
+    property MailboxController mailbox: null
     property SettingsController settings: null
 
     signal backRequested
@@ -152,11 +156,11 @@ Page {
     ListView {
         id: list
         objectName: "mailbox-list"
+        readonly property real side: viewModel.sidePadding(parent.width)
         visible: !viewModel.empty
-        width: Math.min(parent.width, 720)
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.top: parent.top
-        anchors.bottom: parent.bottom
+        anchors.fill: parent
+        anchors.leftMargin: side
+        anchors.rightMargin: side
         anchors.topMargin: 8
         anchors.bottomMargin: 8
         clip: true
@@ -179,29 +183,40 @@ Page {
         id: confirmDialog
         objectName: "mailbox-confirm"
         property string text
+        parent: Overlay.overlay
         anchors.centerIn: parent
         modal: true
         width: Math.min(page.width - 48, 400)
-        onAccepted: viewModel.confirm(true)
-        onRejected: viewModel.confirm(false)
+        // Every way of closing answers false; after Delete nothing is pending any more. The
+        // buttons answer themselves so the order against `closed` is fixed.
+        onClosed: viewModel.confirm(false)
 
         Label {
             width: parent.width
             text: confirmDialog.text
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
+            font: AppTheme.bodyMedium
             color: AppTheme.ink
         }
-        footer: DialogButtonBox {
+        footer: RowLayout {
+            spacing: 8
+            Item { Layout.fillWidth: true }
             AppTextButton {
                 objectName: "mailbox-confirm-cancel"
+                Layout.bottomMargin: 8
                 text: L10n.t("mailboxCancel")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: confirmDialog.close()
             }
             AppFilledButton {
                 objectName: "mailbox-confirm-delete"
+                Layout.rightMargin: 16
+                Layout.bottomMargin: 8
                 text: L10n.t("mailboxDelete")
-                DialogButtonBox.buttonRole: DialogButtonBox.AcceptRole
+                onClicked: {
+                    viewModel.confirm(true)
+                    confirmDialog.close()
+                }
             }
         }
     }

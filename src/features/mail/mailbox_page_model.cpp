@@ -3,6 +3,7 @@
 #include "application/state/mailbox_controller.h"
 #include "application/state/settings_controller.h"
 #include "core/clock.h"
+#include "core/layout_breakpoints.h"
 #include "features/mail/mail_copy.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
@@ -20,6 +21,9 @@ MailboxPageModel::MailboxPageModel(QObject *parent) : QObject(parent), m_clock(C
 
 MailboxPageModel::~MailboxPageModel() = default;
 
+MailboxController *MailboxPageModel::mailbox() const { return m_mailbox; }
+SettingsController *MailboxPageModel::settings() const { return m_settings; }
+
 void MailboxPageModel::setMailbox(MailboxController *mailbox) {
     if (m_mailbox == mailbox) return;
     disconnect(m_mailboxConnection);
@@ -33,7 +37,8 @@ void MailboxPageModel::setSettings(SettingsController *settings) {
     if (m_settings == settings) return;
     disconnect(m_settingsConnection);
     m_settings = settings;
-    if (settings) m_settingsConnection = connect(settings, &SettingsController::changed, this, &MailboxPageModel::refresh);
+    if (settings)
+        m_settingsConnection = connect(settings, &SettingsController::changed, this, &MailboxPageModel::refresh);
     emit settingsChanged();
     refresh();
 }
@@ -84,7 +89,9 @@ bool MailboxPageModel::allSelected() const {
     return std::all_of(all.cbegin(), all.cend(), [this](const MailMessage &m) { return m_selected.contains(m.id); });
 }
 
-QString MailboxPageModel::detailTitle() const { return m_detail ? mail_copy::mailTitle(texts(), *m_detail) : QString(); }
+QString MailboxPageModel::detailTitle() const {
+    return m_detail ? mail_copy::mailTitle(texts(), *m_detail) : QString();
+}
 QString MailboxPageModel::detailBody() const { return m_detail ? mail_copy::mailBody(texts(), *m_detail) : QString(); }
 QString MailboxPageModel::detailCategoryLabel() const {
     return m_detail ? mail_copy::mailCategoryLabel(texts(), m_detail->category, tobbinName()) : QString();
@@ -112,6 +119,10 @@ QString MailboxPageModel::timeOf(const QString &id) const {
 QString MailboxPageModel::categoryIconOf(const QString &id) const {
     const auto mail = mailOf(id);
     return mail_copy::mailCategoryIcon(mail ? mail->category : MailCategory::system);
+}
+
+double MailboxPageModel::sidePadding(double width) const {
+    return layout_breakpoints::widePageContentPadding(width).left();
 }
 
 void MailboxPageModel::openMail(const QString &id) { openMailAsync(id); }
@@ -231,11 +242,14 @@ MailboxEntryModel::MailboxEntryModel(QObject *parent) : QObject(parent) {
     connect(LocalizationState::instance(), &LocalizationState::localeNameChanged, this, &MailboxEntryModel::changed);
 }
 
+MailboxController *MailboxEntryModel::mailbox() const { return m_mailbox; }
+
 void MailboxEntryModel::setMailbox(MailboxController *mailbox) {
     if (m_mailbox == mailbox) return;
     disconnect(m_connection);
     m_mailbox = mailbox;
-    if (mailbox) m_connection = connect(mailbox, &MailboxController::unreadCountChanged, this, &MailboxEntryModel::changed);
+    if (mailbox)
+        m_connection = connect(mailbox, &MailboxController::unreadCountChanged, this, &MailboxEntryModel::changed);
     emit mailboxChanged();
     emit changed();
 }

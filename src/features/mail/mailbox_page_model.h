@@ -46,9 +46,9 @@ public:
     explicit MailboxPageModel(QObject *parent = nullptr);
     ~MailboxPageModel() override;
 
-    MailboxController *mailbox() const { return m_mailbox; }
+    MailboxController *mailbox() const;
     void setMailbox(MailboxController *mailbox);
-    SettingsController *settings() const { return m_settings; }
+    SettingsController *settings() const;
     void setSettings(SettingsController *settings);
     // The clock of the time labels; the system clock when none is set.
     void setClock(std::shared_ptr<Clock> clock);
@@ -77,6 +77,8 @@ public:
     Q_INVOKABLE QString timeOf(const QString &id) const;
     Q_INVOKABLE QString categoryIconOf(const QString &id) const;
     Q_INVOKABLE bool isSelected(const QString &id) const { return m_selected.contains(id); }
+    // The list's side inset: a column at most 720 wide, centred, at least 16 from the edges.
+    Q_INVOKABLE double sidePadding(double width) const;
 
     // A tile's tap: toggles the selection in selection mode; otherwise marks the mail read and
     // then asks for its detail sheet (detailRequested).
@@ -147,7 +149,7 @@ class MailboxEntryModel : public QObject {
 public:
     explicit MailboxEntryModel(QObject *parent = nullptr);
 
-    MailboxController *mailbox() const { return m_mailbox; }
+    MailboxController *mailbox() const;
     void setMailbox(MailboxController *mailbox);
     int unreadCount() const;
     bool showBadge() const { return unreadCount() > 0; }

@@ -2,16 +2,20 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere.Ui
-import Quillmere.Types
 
 // The about page: name and version, the maker's links, help and feedback, the legal pages, the
 // update and review cards (both empty on the desktop) and the closing lines.
+//
+// Needs: `reviewController` (AppReviewController) and `settings` (SettingsController, for the
+// supervisor's name in the review debug dialog). Pushed on a StackView, it pushes the help page
+// and the web pages on the same stack and pops itself on back:
+//   stack.push("qrc:/Quillmere/Settings/AboutPage.qml", { reviewController: ..., settings: ... })
 Page {
     id: page
     property AppReviewController reviewController: null
     property SettingsController settings: null
 
-    // Asks the host to open a web page; inside a StackView the page pushes it itself.
+    // Outside a StackView the host opens the web page or the help page.
     signal openLinkRequested(string title, string address)
     signal helpRequested
 
@@ -19,17 +23,20 @@ Page {
     background: Rectangle { color: AppTheme.pageBackground }
 
     function openLink(title: string, address: string) {
-        page.openLinkRequested(title, address)
         if (page.StackView.view)
             page.StackView.view.push(webPage, { title: title, address: address })
+        else
+            page.openLinkRequested(title, address)
     }
     function openHelp() {
-        page.helpRequested()
         if (page.StackView.view)
             page.StackView.view.push(helpPage)
+        else
+            page.helpRequested()
     }
 
     AboutPageModel { id: about }
+    Component.onCompleted: about.readVersion()
 
     Component {
         id: webPage
@@ -37,9 +44,7 @@ Page {
     }
     Component {
         id: helpPage
-        HelpFeedbackPage {
-            onOpenLinkRequested: (title, address) => page.openLink(title, address)
-        }
+        HelpFeedbackPage {}
     }
 
     header: AppTopBar {
@@ -48,17 +53,19 @@ Page {
         onBackRequested: page.StackView.view.pop()
     }
 
-    ScrollView {
-        id: scroll
+    Flickable {
+        id: flick
         anchors.fill: parent
-        contentWidth: availableWidth
+        contentHeight: column.implicitHeight + 16
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
 
         ColumnLayout {
+            id: column
             x: 16
-            width: scroll.availableWidth - 32
+            y: 16
+            width: flick.width - 32
             spacing: 0
-
-            Item { implicitHeight: 16 }
 
             SettingsSectionCard {
                 objectName: "about-header"
@@ -66,17 +73,16 @@ Page {
                 RowLayout {
                     Layout.fillWidth: true
                     spacing: 14
-                    Rectangle {
-                        width: 56
-                        height: 56
-                        radius: 12
-                        color: AppTheme.accent
-                        MaterialIcon {
-                            anchors.centerIn: parent
-                            name: "edit_note"
-                            size: 34
-                            color: AppTheme.onHighlight
-                        }
+                    Image {
+                        objectName: "about-app-icon"
+                        Layout.preferredWidth: 56
+                        Layout.preferredHeight: 56
+                        // The picture has its rounded corners.
+                        source: "qrc:/Quillmere/assets/images/app_icon.png"
+                        sourceSize.width: 112
+                        sourceSize.height: 112
+                        smooth: true
+                        mipmap: true
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
@@ -158,6 +164,10 @@ Page {
                     subtitle: about.icpOperator
                     onClicked: page.openLink(title, about.linkUrl("icp"))
                 }
+            }
+
+            AppUpdateSettingsCard {
+                Layout.fillWidth: true
             }
 
             AppReviewSettingsCard {

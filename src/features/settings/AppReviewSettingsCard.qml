@@ -2,7 +2,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere.Ui
-import Quillmere.Types
 
 // The store review card. Takes no space until the platform says store reviews are supported, which
 // the desktop never does. Five quick taps on the star open the review debug dialog.
@@ -21,6 +20,13 @@ Item {
         onCloseDebugRequested: debugDialog.close()
     }
 
+    // The whole card opens the store listing; a long press opens the debug dialog.
+    MouseArea {
+        anchors.fill: body
+        onClicked: review.openStore()
+        onPressAndHold: debugDialog.open()
+    }
+
     SettingsSectionCard {
         id: body
         width: parent.width
@@ -28,17 +34,22 @@ Item {
             Layout.fillWidth: true
             spacing: 12
             Rectangle {
-                width: 40
-                height: 40
+                Layout.preferredWidth: 40
+                Layout.preferredHeight: 40
                 radius: 10
                 color: Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.12)
                 MaterialIcon {
                     anchors.centerIn: parent
-                    name: "star_rounded"
+                    name: "star"
                     size: 24
                     color: AppTheme.accent
                 }
-                TapHandler { onTapped: review.tapIcon() }
+                // Taps on the star stay with the star: they count towards the debug dialog only.
+                MouseArea {
+                    objectName: "about-review-star"
+                    anchors.fill: parent
+                    onClicked: review.tapIcon()
+                }
             }
             ColumnLayout {
                 Layout.fillWidth: true
@@ -68,11 +79,6 @@ Item {
             }
         }
     }
-    TapHandler {
-        onTapped: review.openStore()
-        onLongPressed: debugDialog.open()
-    }
-
     Dialog {
         id: debugDialog
         objectName: "about-review-debug"
@@ -83,7 +89,7 @@ Item {
         footer: DialogButtonBox {
             AppTextButton {
                 text: L10n.t("reviewDebugCancel")
-                DialogButtonBox.buttonRole: DialogButtonBox.RejectRole
+                onClicked: debugDialog.close()
             }
         }
 

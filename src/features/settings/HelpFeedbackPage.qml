@@ -1,19 +1,30 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere.Ui
-import Quillmere.Types
 
 // The help topics and the feedback form, each a page of the web site.
+//
+// Needs nothing. Pushed on a StackView, it pushes the web pages on the same stack.
 Page {
     id: page
+    // Outside a StackView the host opens the web page.
     signal openLinkRequested(string title, string address)
 
     objectName: "helpFeedbackPage"
     background: Rectangle { color: AppTheme.pageBackground }
 
     function openLink(title: string, address: string) {
-        page.openLinkRequested(title, address)
+        if (page.StackView.view)
+            page.StackView.view.push(webPage, { title: title, address: address })
+        else
+            page.openLinkRequested(title, address)
+    }
+
+    Component {
+        id: webPage
+        AboutWebPage {}
     }
 
     AboutPageModel { id: about }
@@ -24,17 +35,19 @@ Page {
         onBackRequested: page.StackView.view.pop()
     }
 
-    ScrollView {
-        id: scroll
+    Flickable {
+        id: flick
         anchors.fill: parent
-        contentWidth: availableWidth
+        contentHeight: column.implicitHeight + 16
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
 
         ColumnLayout {
+            id: column
             x: 16
-            width: scroll.availableWidth - 32
+            y: 16
+            width: flick.width - 32
             spacing: 0
-
-            Item { implicitHeight: 16 }
 
             SettingsSectionCard {
                 Layout.fillWidth: true

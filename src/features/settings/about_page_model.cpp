@@ -20,8 +20,6 @@ AboutPageModel::AboutPageModel(QObject *parent) : QObject(parent) {
     connect(LocalizationState::instance(), &LocalizationState::localeNameChanged, this, [this] {
         if (!m_languageCode) emit languageCodeChanged();
     });
-    auto read = readVersion(std::make_shared<BuildPackageInfoSource>());
-    Q_UNUSED(read);
 }
 
 AboutPageModel::~AboutPageModel() = default;
@@ -42,7 +40,9 @@ QString AboutPageModel::icpOperator() const {
 }
 
 QString AboutPageModel::copyrightLine() const {
-    return QStringLiteral("© %1 %2").arg(QDate::currentDate().year()).arg(QString::fromUtf8(build_settings::kAboutDomain));
+    return QStringLiteral("© %1 %2")
+        .arg(QDate::currentDate().year())
+        .arg(QString::fromUtf8(build_settings::kAboutDomain));
 }
 
 QString AboutPageModel::rightsLine() const { return QString::fromUtf8(build_settings::kAboutRights); }
@@ -69,6 +69,11 @@ QString AboutPageModel::linkUrl(const QString &key) const {
     return it == help.cend() ? QString() : site + *it;
 }
 
+void AboutPageModel::readVersion() {
+    auto read = readVersion(std::make_shared<BuildPackageInfoSource>());
+    Q_UNUSED(read);
+}
+
 QCoro::Task<> AboutPageModel::readVersion(std::shared_ptr<PackageInfoSource> source) {
     QPointer<AboutPageModel> self(this);
     try {
@@ -86,6 +91,9 @@ QCoro::Task<> AboutPageModel::readVersion(std::shared_ptr<PackageInfoSource> sou
 AppReviewCardModel::AppReviewCardModel(QObject *parent) : QObject(parent), m_clock(Clock::system()) {}
 
 AppReviewCardModel::~AppReviewCardModel() = default;
+
+AppReviewController *AppReviewCardModel::reviewController() const { return m_review; }
+SettingsController *AppReviewCardModel::settings() const { return m_settings; }
 
 void AppReviewCardModel::setReviewController(AppReviewController *controller) {
     if (m_review == controller) return;
@@ -105,7 +113,9 @@ void AppReviewCardModel::setSettings(SettingsController *settings) {
     emit debugLinesChanged();
 }
 
-void AppReviewCardModel::setClock(std::shared_ptr<Clock> clock) { m_clock = clock ? std::move(clock) : Clock::system(); }
+void AppReviewCardModel::setClock(std::shared_ptr<Clock> clock) {
+    m_clock = clock ? std::move(clock) : Clock::system();
+}
 
 QCoro::Task<> AppReviewCardModel::checkSupport() {
     if (!m_review) co_return;
@@ -135,8 +145,9 @@ QStringList AppReviewCardModel::debugLines() const {
     }
     return {
         t.text(QStringLiteral("reviewDebugActiveDays"), {{QStringLiteral("n"), QString::number(s.activeDaysCount())}}),
-        t.text(QStringLiteral("reviewDebugCompleted"),
-               {{QStringLiteral("name"), tobbinName()}, {QStringLiteral("n"), QString::number(s.tobbinCompletedCount)}}),
+        t.text(
+            QStringLiteral("reviewDebugCompleted"),
+            {{QStringLiteral("name"), tobbinName()}, {QStringLiteral("n"), QString::number(s.tobbinCompletedCount)}}),
         t.text(QStringLiteral("reviewDebugRated"),
                {{QStringLiteral("value"), s.hasRated ? QStringLiteral("true") : QStringLiteral("false")}}),
         t.text(QStringLiteral("reviewDebugLastPrompt"), {{QStringLiteral("value"), last}}),

@@ -43,8 +43,9 @@ public:
     // The address a tile opens; empty for an unknown key.
     Q_INVOKABLE QString linkUrl(const QString &key) const;
 
-    // Reads the version line once: version + " (" + build number + ")"; a failure leaves it empty.
-    // The page does this when it is created; tests hand in their own source.
+    // Reads the version line once from the installed build: version + " (" + build number + ")";
+    // a failure leaves it empty. The about page calls this when it is created.
+    Q_INVOKABLE void readVersion();
     QCoro::Task<> readVersion(std::shared_ptr<PackageInfoSource> source);
 
 signals:
@@ -62,7 +63,8 @@ private:
 class AppReviewCardModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(AppReviewController *reviewController READ reviewController WRITE setReviewController NOTIFY reviewControllerChanged)
+    Q_PROPERTY(AppReviewController *reviewController READ reviewController WRITE setReviewController NOTIFY
+                   reviewControllerChanged)
     Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY debugLinesChanged)
     Q_PROPERTY(bool shown READ shown NOTIFY shownChanged)
     Q_PROPERTY(QStringList debugLines READ debugLines NOTIFY debugLinesChanged)
@@ -74,9 +76,9 @@ public:
     explicit AppReviewCardModel(QObject *parent = nullptr);
     ~AppReviewCardModel() override;
 
-    AppReviewController *reviewController() const { return m_review; }
+    AppReviewController *reviewController() const;
     void setReviewController(AppReviewController *controller);
-    SettingsController *settings() const { return m_settings; }
+    SettingsController *settings() const;
     void setSettings(SettingsController *settings);
     void setClock(std::shared_ptr<Clock> clock);
 

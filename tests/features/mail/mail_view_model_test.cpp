@@ -48,7 +48,8 @@ TEST(MailCopy, TimeLabelsFollowTheCalendarOfNow) {
         EXPECT_EQ(mail_copy::mailTimeLabel(AppLocalizations::chinese(), c.created, now), QString::fromUtf8(c.zh));
     }
     // A UTC time is read in the zone of now: 15:50 UTC is 23:50 in Shanghai.
-    EXPECT_EQ(mail_copy::mailTimeLabel(AppLocalizations::english(), QDateTime(QDate(2025, 3, 9), QTime(15, 50), Qt::UTC), now),
+    EXPECT_EQ(mail_copy::mailTimeLabel(AppLocalizations::english(),
+                                       QDateTime(QDate(2025, 3, 9), QTime(15, 50), Qt::UTC), now),
               QStringLiteral("Yesterday 23:50"));
 }
 
@@ -65,7 +66,8 @@ TEST(MailCopy, TitlesAndBodiesComeFromTheTemplateOrTheMail) {
     signedIn.params.clear();
     EXPECT_EQ(mail_copy::mailBody(AppLocalizations::english(), signedIn),
               QStringLiteral("This device signed in as “”. If this wasn't you, change your password."));
-    EXPECT_EQ(mail_copy::mailBody(AppLocalizations::chinese(), signedIn), QStringLiteral("本设备已登录「」。若非本人操作，请及时修改密码。"));
+    EXPECT_EQ(mail_copy::mailBody(AppLocalizations::chinese(), signedIn),
+              QStringLiteral("本设备已登录「」。若非本人操作，请及时修改密码。"));
     signedIn.params.insert(QStringLiteral("account"), QStringLiteral("{account}"));
     EXPECT_EQ(mail_copy::mailBody(AppLocalizations::chinese(), signedIn),
               QStringLiteral("本设备已登录「{account}」。若非本人操作，请及时修改密码。"));

@@ -20,7 +20,8 @@
 
 namespace {
 const QString kHtmlTitle = QStringLiteral("<b>Big</b> news <img src=\"https://example.com/x.png\">");
-const QString kHtmlBody = QStringLiteral("<h1>Hello</h1><img src=x onerror=alert(1)> <a href=\"https://e.com\">link</a>");
+const QString kHtmlBody =
+    QStringLiteral("<h1>Hello</h1><img src=x onerror=alert(1)> <a href=\"https://e.com\">link</a>");
 
 class MailboxPageQml : public ::testing::Test {
 protected:
@@ -48,8 +49,9 @@ protected:
         old.category = MailCategory::tobbin;
         old.createdAt = Instant::fromLocalFields(2023, 6, 1, 10);
         old.title = QStringLiteral("Your supervisor finished a long run of tasks overnight and left a report");
-        old.body = QStringLiteral("Three todos are done, one needs your answer. Open the report to read what changed "
-                                  "and to turn the follow-up steps into subtasks.");
+        old.body = QStringLiteral(
+            "Three todos are done, one needs your answer. Open the report to read what changed "
+            "and to turn the follow-up steps into subtasks.");
         old.readAt = now;
         mails.append(old);
         runTask(MailLocalStore(preferences).save(MailboxController::kGuestOwnerId, MailboxData().receiveAll(mails)));
@@ -69,22 +71,66 @@ import QtQuick.Controls
 import Quillmere.Types
 import Quillmere.Mail
 ApplicationWindow {
+    id: root
     required property MailboxController mailbox
     required property SettingsController settings
     width: %1; height: %2
     visible: true
-    MailboxPage { anchors.fill: parent; mailbox: parent.mailbox; settings: parent.settings }
-})qml").arg(width).arg(height).toUtf8(),
+    MailboxPage { anchors.fill: parent; mailbox: root.mailbox; settings: root.settings }
+})qml")
+                              .arg(width)
+                              .arg(height)
+                              .toUtf8(),
                           QUrl(QStringLiteral("qrc:/MailboxPageTest.qml")));
-        window.reset(component.createWithInitialProperties(
-            {{QStringLiteral("mailbox"), QVariant::fromValue(&mailbox)},
-             {QStringLiteral("settings"), QVariant::fromValue(&settings)}}));
+        if (!component.isReady()) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return nullptr;
+        }
+        window.reset(
+            component.createWithInitialProperties({{QStringLiteral("mailbox"), QVariant::fromValue(&mailbox)},
+                                                   {QStringLiteral("settings"), QVariant::fromValue(&settings)}}));
         EXPECT_TRUE(window) << component.errorString().toStdString();
         auto *w = qobject_cast<QQuickWindow *>(window.get());
         if (w) waitUntil([&] { return w->isExposed(); });
         return w;
     }
-    QQuickItem *item(const QString &name) const { return window->findChild<QQuickItem *>(name); }
+    // The entry button alone, on the palette's sheet colour.
+    QQuickWindow *loadEntry() {
+        QQmlComponent component(&engine);
+        component.setData(R"qml(
+import QtQuick
+import QtQuick.Controls
+import Quillmere.Ui
+import Quillmere.Mail
+ApplicationWindow {
+    id: root
+    required property MailboxController mailbox
+    width: 120; height: 80
+    visible: true
+    color: AppTheme.sheetBackground
+    MailboxEntryButton { anchors.centerIn: parent; mailbox: root.mailbox }
+})qml",
+                          QUrl(QStringLiteral("qrc:/MailboxEntryTest.qml")));
+        if (!component.isReady()) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return nullptr;
+        }
+        window.reset(
+            component.createWithInitialProperties({{QStringLiteral("mailbox"), QVariant::fromValue(&mailbox)}}));
+        EXPECT_TRUE(window) << component.errorString().toStdString();
+        auto *w = qobject_cast<QQuickWindow *>(window.get());
+        if (w) waitUntil([&] { return w->isExposed(); });
+        return w;
+    }
+    // List delegates and the sheet's content are not QObject children of the window: walk items.
+    QQuickItem *item(const QString &name, QQuickItem *from = nullptr) const {
+        QQuickItem *root = from ? from : qobject_cast<QQuickWindow *>(window.get())->contentItem();
+        if (root->objectName() == name) return root;
+        for (QQuickItem *child : root->childItems()) {
+            if (QQuickItem *found = item(name, child)) return found;
+        }
+        return nullptr;
+    }
     void click(QQuickItem *target) {
         ASSERT_TRUE(target);
         const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
@@ -112,8 +158,8 @@ TEST_F(MailboxPageQml, ServerHtmlIsShownAsPlainTextInTheListAndTheSheet) {
     ASSERT_TRUE(loadPage());
     QQuickItem *tile = item(QStringLiteral("mailbox-tile-html"));
     ASSERT_TRUE(tile);
-    expectPlainText(tile->findChild<QQuickItem *>(QStringLiteral("mailbox-tile-title")), kHtmlTitle);
-    expectPlainText(tile->findChild<QQuickItem *>(QStringLiteral("mailbox-tile-body")), kHtmlBody);
+    expectPlainText(item(QStringLiteral("mailbox-tile-title"), tile), kHtmlTitle);
+    expectPlainText(item(QStringLiteral("mailbox-tile-body"), tile), kHtmlBody);
 
     click(tile);
     ASSERT_TRUE(waitUntil([&] { return detailSheet()->property("opened").toBool(); }));
@@ -144,8 +190,32 @@ TEST_F(MailboxPageQml, SelectionModeFromTheTopBar) {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(QLatin1Char('\n')).toStdString();
 }
 
+TEST_F(MailboxPageQml, EntryButtonBadgeAndLabelFollowTheUnreadCount) {
+    ASSERT_TRUE(loadEntry());
+    QQuickItem *button = item(QStringLiteral("home-mailbox-entry"));
+    QQuickItem *badge = item(QStringLiteral("home-mailbox-badge"));
+    ASSERT_TRUE(button && badge);
+    QObject *accessible = nullptr;
+    for (QObject *child : button->children()) {
+        if (child->inherits("QQuickAccessibleAttached")) accessible = child;
+    }
+    ASSERT_TRUE(accessible);
+    const auto label = [&] { return accessible->property("name").toString(); };
+    EXPECT_TRUE(badge->isVisible());
+    EXPECT_EQ(label(), QStringLiteral("System mail, 1 unread"));
+    QList<SystemMailDraft> drafts;
+    for (int i = 0; i < 99; ++i) drafts.append({SystemMailTemplate::accountSignedIn, {}, QStringLiteral("a%1").arg(i)});
+    runTask(mailbox.receiveAll(drafts));  // 100 unread with the one in the fixture
+    EXPECT_EQ(badge->findChild<QQuickItem *>()->property("text").toString(), QStringLiteral("99+"));
+    EXPECT_EQ(label(), QStringLiteral("System mail, 100 unread"));
+    runTask(mailbox.markAllRead());
+    EXPECT_FALSE(badge->isVisible());
+    EXPECT_EQ(label(), QStringLiteral("System mail"));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(QLatin1Char('\n')).toStdString();
+}
+
 // Writes the mailbox and its detail sheet as PNGs:
-//   QUILLMERE_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s "-screen 0 1400x900x24" \
+//   QUILLMERE_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1400x900x24"
 //   build/tests/quillmere_tests --gtest_filter='MailboxPageQml.Screenshots'
 TEST_F(MailboxPageQml, Screenshots) {
     const QString dir = qEnvironmentVariable("QUILLMERE_SCREENSHOT_DIR");
@@ -157,8 +227,10 @@ TEST_F(MailboxPageQml, Screenshots) {
         waitUntil([&] { return t.elapsed() > 400; });
     };
     const std::tuple<AppColorSchemeId, const AppLocalizations *, int, const char *> shots[] = {
-        {AppColorSchemeId::xilan, &AppLocalizations::chinese(), 720, "mailbox-xilan-zh"},
+        {AppColorSchemeId::xilan, &AppLocalizations::chinese(), 900, "mailbox-xilan-zh"},
+        {AppColorSchemeId::xilan, &AppLocalizations::english(), 900, "mailbox-xilan-en"},
         {AppColorSchemeId::night, &AppLocalizations::english(), 360, "mailbox-night-en-narrow"},
+        {AppColorSchemeId::night, &AppLocalizations::chinese(), 900, "mailbox-night-zh"},
     };
     for (const auto &[scheme, texts, width, name] : shots) {
         AppTheme::instance()->setPalette(AppPalette::forId(scheme), false);
@@ -171,6 +243,21 @@ TEST_F(MailboxPageQml, Screenshots) {
         ASSERT_TRUE(waitUntil([&] { return detailSheet()->property("opened").toBool(); }));
         settle();
         EXPECT_TRUE(w->grabWindow().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral("-detail.png")));
+        // The opened mail is read now; the next window starts from the same mailbox.
+        runTask(mailbox.markRead(QStringLiteral("old"), true));
+    }
+    // The entry button with many unread mails, as the home drawer shows it.
+    QList<SystemMailDraft> drafts;
+    for (int i = 0; i < 120; ++i)
+        drafts.append({SystemMailTemplate::accountSignedIn, {}, QStringLiteral("a%1").arg(i)});
+    runTask(mailbox.receiveAll(drafts));
+    for (const auto &[scheme, file] : {std::pair{AppColorSchemeId::xilan, "mailbox-entry-xilan.png"},
+                                       std::pair{AppColorSchemeId::night, "mailbox-entry-night.png"}}) {
+        AppTheme::instance()->setPalette(AppPalette::forId(scheme), false);
+        QQuickWindow *w = loadEntry();
+        ASSERT_TRUE(w);
+        settle();
+        EXPECT_TRUE(w->grabWindow().save(dir + QLatin1Char('/') + QLatin1String(file)));
     }
     AppTheme::instance()->setPalette(AppPalette::forId(AppColorSchemeId::xilan), false);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(QLatin1Char('\n')).toStdString();

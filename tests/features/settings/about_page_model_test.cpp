@@ -48,7 +48,8 @@ TEST(AboutPageModel, LegalPagesFollowTheLanguage) {
 
 TEST(AboutPageModel, VersionLineOrNothing) {
     AboutPageModel about;
-    runTask(about.readVersion(std::make_shared<FixedPackageInfo>(PackageInfo{QStringLiteral("1.4.0"), QStringLiteral("27")})));
+    runTask(about.readVersion(
+        std::make_shared<FixedPackageInfo>(PackageInfo{QStringLiteral("1.4.0"), QStringLiteral("27")})));
     EXPECT_EQ(about.versionText(), QStringLiteral("1.4.0 (27)"));
     runTask(about.readVersion(std::make_shared<FixedPackageInfo>(std::nullopt)));
     EXPECT_EQ(about.versionText(), QString());

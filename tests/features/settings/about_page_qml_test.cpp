@@ -39,6 +39,7 @@ import QtQuick.Controls
 import Quillmere.Types
 import Quillmere.Settings
 ApplicationWindow {
+    id: root
     required property AppReviewController review
     required property SettingsController settings
     width: %1; height: 900
@@ -46,12 +47,19 @@ ApplicationWindow {
     StackView {
         objectName: "stack"
         anchors.fill: parent
-        initialItem: AboutPage { reviewController: review; settings: settings }
+        initialItem: AboutPage { reviewController: root.review; settings: root.settings }
     }
-})qml").arg(width).toUtf8(),
+})qml")
+                              .arg(width)
+                              .toUtf8(),
                           QUrl(QStringLiteral("qrc:/AboutPageTest.qml")));
-        window.reset(component.createWithInitialProperties({{QStringLiteral("review"), QVariant::fromValue(&review)},
-                                                            {QStringLiteral("settings"), QVariant::fromValue(&settings)}}));
+        if (!component.isReady()) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return nullptr;
+        }
+        window.reset(
+            component.createWithInitialProperties({{QStringLiteral("review"), QVariant::fromValue(&review)},
+                                                   {QStringLiteral("settings"), QVariant::fromValue(&settings)}}));
         EXPECT_TRUE(window) << component.errorString().toStdString();
         auto *w = qobject_cast<QQuickWindow *>(window.get());
         if (w) waitUntil([&] { return w->isExposed(); });
@@ -79,7 +87,8 @@ TEST_F(AboutPageQml, DesktopHidesTheReviewCardAndOpensEnglishLegalPages) {
 
     QQuickItem *terms = item(QStringLiteral("about-terms"));
     ASSERT_TRUE(terms);
-    QTest::mouseClick(w, Qt::LeftButton, {}, terms->mapToScene(QPointF(terms->width() / 2, terms->height() / 2)).toPoint());
+    QTest::mouseClick(w, Qt::LeftButton, {},
+                      terms->mapToScene(QPointF(terms->width() / 2, terms->height() / 2)).toPoint());
     QObject *stack = window->findChild<QObject *>(QStringLiteral("stack"));
     ASSERT_TRUE(waitUntil([&] { return stack->property("depth").toInt() == 2; }));
     auto *top = stack->property("currentItem").value<QObject *>();
@@ -89,26 +98,37 @@ TEST_F(AboutPageQml, DesktopHidesTheReviewCardAndOpensEnglishLegalPages) {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(QLatin1Char('\n')).toStdString();
 }
 
-// Writes the about page as PNGs:
-//   QUILLMERE_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s "-screen 0 1400x900x24" \
+// Writes the about page and the help page as PNGs:
+//   QUILLMERE_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1400x900x24"
 //   build/tests/quillmere_tests --gtest_filter='AboutPageQml.Screenshots'
 TEST_F(AboutPageQml, Screenshots) {
     const QString dir = qEnvironmentVariable("QUILLMERE_SCREENSHOT_DIR");
     if (dir.isEmpty()) GTEST_SKIP() << "set QUILLMERE_SCREENSHOT_DIR to save screenshots";
     QDir().mkpath(dir);
-    const std::tuple<AppColorSchemeId, const AppLocalizations *, int, const char *> shots[] = {
-        {AppColorSchemeId::xilan, &AppLocalizations::chinese(), 720, "about-xilan-zh.png"},
-        {AppColorSchemeId::night, &AppLocalizations::english(), 360, "about-night-en-narrow.png"},
+    const auto settle = [] {
+        QElapsedTimer t;
+        t.start();
+        waitUntil([&] { return t.elapsed() > 400; });
     };
-    for (const auto &[scheme, texts, width, file] : shots) {
+    const std::tuple<AppColorSchemeId, const AppLocalizations *, int, const char *> shots[] = {
+        {AppColorSchemeId::xilan, &AppLocalizations::chinese(), 720, "about-xilan-zh"},
+        {AppColorSchemeId::xilan, &AppLocalizations::english(), 720, "about-xilan-en"},
+        {AppColorSchemeId::night, &AppLocalizations::english(), 360, "about-night-en-narrow"},
+        {AppColorSchemeId::night, &AppLocalizations::chinese(), 720, "about-night-zh"},
+    };
+    for (const auto &[scheme, texts, width, name] : shots) {
         AppTheme::instance()->setPalette(AppPalette::forId(scheme), false);
         LocalizationState::instance()->setLocalizations(*texts);
         QQuickWindow *w = load(width);
         ASSERT_TRUE(w);
-        QElapsedTimer t;
-        t.start();
-        waitUntil([&] { return t.elapsed() > 400; });
-        EXPECT_TRUE(w->grabWindow().save(dir + QLatin1Char('/') + QLatin1String(file)));
+        settle();
+        EXPECT_TRUE(w->grabWindow().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")));
+        QQuickItem *help = item(QStringLiteral("about-help-feedback-entry"));
+        ASSERT_TRUE(help);
+        QTest::mouseClick(w, Qt::LeftButton, {},
+                          help->mapToScene(QPointF(help->width() / 2, help->height() / 2)).toPoint());
+        settle();
+        EXPECT_TRUE(w->grabWindow().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral("-help.png")));
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(QLatin1Char('\n')).toStdString();
 }
