@@ -22,6 +22,8 @@ FullscreenBottomSheet {
             readonly property var padding: sheet.contentPadding(16)
             // A card is at most 80 % of the window's height; a narrow window shows the sheet whole.
             implicitHeight: Math.min(column.implicitHeight + padding.top + padding.bottom, sheet.height * 0.8)
+            // The frame clips square: the card's corners are drawn here.
+            radius: sheet.isCard ? SystemUi.cardRadius : 0
             color: AppTheme.cardBackground
 
             ColumnLayout {

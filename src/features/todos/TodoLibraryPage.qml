@@ -211,8 +211,8 @@ Page {
                         width: rail.width
                         topPadding: 14
                         bottomPadding: 14
-                        leftPadding: 8
-                        rightPadding: 8
+                        leftPadding: 4
+                        rightPadding: 4
                         onClicked: vm.selectedProfession = index
                         background: Rectangle {
                             color: railEntry.selected ? AppTheme.pageBackground
