@@ -54,6 +54,7 @@ QuillmereAppState::QuillmereAppState(AppRootServices services, QObject *parent)
     TodoLibraryPageModel::setDefaultPreferences(m_services.preferences);
     createControllers();
     plantCallbacks();
+    createDispatch();
     // Not awaited: each goes on at its own awaits, so todo notifications may come before the engine.
     start(restoreTodos(), "restore");
     start(m_templates->load(), "template load");
@@ -214,6 +215,7 @@ QCoro::Task<> QuillmereAppState::initializeSync() {
         m_syncGateway = std::make_shared<PocketBaseSyncGateway>(PocketBaseClient::shared(config.serverAddress));
     }
     m_syncEngine = std::make_shared<SyncEngine>(m_syncStore, m_syncGateway, m_services.clock);
+    rebuildClaimGateway();
     restartPeriodicSync();
     restartMailboxPolling();
     start(persistTodos(), "save");
@@ -276,6 +278,7 @@ void QuillmereAppState::onAccountRegionChanged() {
 QCoro::Task<> QuillmereAppState::rebindRegionBackends() {
     m_syncEngine.reset();
     m_syncGateway.reset();
+    m_claimGateway.reset();
     co_await setUpBackends();
 }
 
