@@ -6,12 +6,11 @@
 #include "data/local/preference_store.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
+#include "support/qml_screen_support.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -122,19 +121,13 @@ ApplicationWindow {
         if (w) waitUntil([&] { return w->isExposed(); });
         return w;
     }
-    // List delegates and the sheet's content are not QObject children of the window: walk items.
+    QQuickWindow *quickWindow() const { return qobject_cast<QQuickWindow *>(window.get()); }
     QQuickItem *item(const QString &name, QQuickItem *from = nullptr) const {
-        QQuickItem *root = from ? from : qobject_cast<QQuickWindow *>(window.get())->contentItem();
-        if (root->objectName() == name) return root;
-        for (QQuickItem *child : root->childItems()) {
-            if (QQuickItem *found = item(name, child)) return found;
-        }
-        return nullptr;
+        return qml_screen::findItem(from ? from : quickWindow()->contentItem(), name);
     }
     void click(QQuickItem *target) {
         ASSERT_TRUE(target);
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(qobject_cast<QQuickWindow *>(window.get()), Qt::LeftButton, {}, centre.toPoint());
+        qml_screen::clickCentre(quickWindow(), target);
     }
     QObject *detailSheet() const { return window->findChild<QObject *>(QStringLiteral("mailbox-detail-sheet")); }
 
@@ -218,14 +211,8 @@ TEST_F(MailboxPageQml, EntryButtonBadgeAndLabelFollowTheUnreadCount) {
 //   QUILLMERE_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1400x900x24"
 //   build/tests/quillmere_tests --gtest_filter='MailboxPageQml.Screenshots'
 TEST_F(MailboxPageQml, Screenshots) {
-    const QString dir = qEnvironmentVariable("QUILLMERE_SCREENSHOT_DIR");
+    const QString dir = qml_screen::screenshotDir();
     if (dir.isEmpty()) GTEST_SKIP() << "set QUILLMERE_SCREENSHOT_DIR to save screenshots";
-    QDir().mkpath(dir);
-    const auto settle = [] {
-        QElapsedTimer t;
-        t.start();
-        waitUntil([&] { return t.elapsed() > 400; });
-    };
     const std::tuple<AppColorSchemeId, const AppLocalizations *, int, const char *> shots[] = {
         {AppColorSchemeId::xilan, &AppLocalizations::chinese(), 900, "mailbox-xilan-zh"},
         {AppColorSchemeId::xilan, &AppLocalizations::english(), 900, "mailbox-xilan-en"},
@@ -237,12 +224,10 @@ TEST_F(MailboxPageQml, Screenshots) {
         LocalizationState::instance()->setLocalizations(*texts);
         QQuickWindow *w = loadPage(width, 640);
         ASSERT_TRUE(w);
-        settle();
-        EXPECT_TRUE(w->grabWindow().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")));
+        EXPECT_TRUE(qml_screen::shoot(w, dir, QLatin1String(name)));
         click(item(QStringLiteral("mailbox-tile-old")));
         ASSERT_TRUE(waitUntil([&] { return detailSheet()->property("opened").toBool(); }));
-        settle();
-        EXPECT_TRUE(w->grabWindow().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral("-detail.png")));
+        EXPECT_TRUE(qml_screen::shoot(w, dir, QLatin1String(name) + QStringLiteral("-detail")));
         // The opened mail is read now; the next window starts from the same mailbox.
         runTask(mailbox.markRead(QStringLiteral("old"), true));
     }
@@ -251,13 +236,12 @@ TEST_F(MailboxPageQml, Screenshots) {
     for (int i = 0; i < 120; ++i)
         drafts.append({SystemMailTemplate::accountSignedIn, {}, QStringLiteral("a%1").arg(i)});
     runTask(mailbox.receiveAll(drafts));
-    for (const auto &[scheme, file] : {std::pair{AppColorSchemeId::xilan, "mailbox-entry-xilan.png"},
-                                       std::pair{AppColorSchemeId::night, "mailbox-entry-night.png"}}) {
+    for (const auto &[scheme, file] : {std::pair{AppColorSchemeId::xilan, "mailbox-entry-xilan"},
+                                       std::pair{AppColorSchemeId::night, "mailbox-entry-night"}}) {
         AppTheme::instance()->setPalette(AppPalette::forId(scheme), false);
         QQuickWindow *w = loadEntry();
         ASSERT_TRUE(w);
-        settle();
-        EXPECT_TRUE(w->grabWindow().save(dir + QLatin1Char('/') + QLatin1String(file)));
+        EXPECT_TRUE(qml_screen::shoot(w, dir, QLatin1String(file)));
     }
     AppTheme::instance()->setPalette(AppPalette::forId(AppColorSchemeId::xilan), false);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(QLatin1Char('\n')).toStdString();

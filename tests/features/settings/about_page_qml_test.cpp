@@ -5,12 +5,11 @@
 #include "data/local/preference_store.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
+#include "support/qml_screen_support.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -87,8 +86,7 @@ TEST_F(AboutPageQml, DesktopHidesTheReviewCardAndOpensEnglishLegalPages) {
 
     QQuickItem *terms = item(QStringLiteral("about-terms"));
     ASSERT_TRUE(terms);
-    QTest::mouseClick(w, Qt::LeftButton, {},
-                      terms->mapToScene(QPointF(terms->width() / 2, terms->height() / 2)).toPoint());
+    qml_screen::clickCentre(w, terms);
     QObject *stack = window->findChild<QObject *>(QStringLiteral("stack"));
     ASSERT_TRUE(waitUntil([&] { return stack->property("depth").toInt() == 2; }));
     auto *top = stack->property("currentItem").value<QObject *>();
@@ -102,14 +100,8 @@ TEST_F(AboutPageQml, DesktopHidesTheReviewCardAndOpensEnglishLegalPages) {
 //   QUILLMERE_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1400x900x24"
 //   build/tests/quillmere_tests --gtest_filter='AboutPageQml.Screenshots'
 TEST_F(AboutPageQml, Screenshots) {
-    const QString dir = qEnvironmentVariable("QUILLMERE_SCREENSHOT_DIR");
+    const QString dir = qml_screen::screenshotDir();
     if (dir.isEmpty()) GTEST_SKIP() << "set QUILLMERE_SCREENSHOT_DIR to save screenshots";
-    QDir().mkpath(dir);
-    const auto settle = [] {
-        QElapsedTimer t;
-        t.start();
-        waitUntil([&] { return t.elapsed() > 400; });
-    };
     const std::tuple<AppColorSchemeId, const AppLocalizations *, int, const char *> shots[] = {
         {AppColorSchemeId::xilan, &AppLocalizations::chinese(), 720, "about-xilan-zh"},
         {AppColorSchemeId::xilan, &AppLocalizations::english(), 720, "about-xilan-en"},
@@ -121,14 +113,11 @@ TEST_F(AboutPageQml, Screenshots) {
         LocalizationState::instance()->setLocalizations(*texts);
         QQuickWindow *w = load(width);
         ASSERT_TRUE(w);
-        settle();
-        EXPECT_TRUE(w->grabWindow().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral(".png")));
+        EXPECT_TRUE(qml_screen::shoot(w, dir, QLatin1String(name)));
         QQuickItem *help = item(QStringLiteral("about-help-feedback-entry"));
         ASSERT_TRUE(help);
-        QTest::mouseClick(w, Qt::LeftButton, {},
-                          help->mapToScene(QPointF(help->width() / 2, help->height() / 2)).toPoint());
-        settle();
-        EXPECT_TRUE(w->grabWindow().save(dir + QLatin1Char('/') + QLatin1String(name) + QStringLiteral("-help.png")));
+        qml_screen::clickCentre(w, help);
+        EXPECT_TRUE(qml_screen::shoot(w, dir, QLatin1String(name) + QStringLiteral("-help")));
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(QLatin1Char('\n')).toStdString();
 }

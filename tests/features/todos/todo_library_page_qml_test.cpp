@@ -5,10 +5,9 @@
 #include "features/todos/todo_library_page_model.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
+#include "support/qml_screen_support.h"
 #include "support/test_support.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QRegularExpression>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -80,19 +79,14 @@ QuillmereWindow {
         if (window) waitUntil([&] { return window->isExposed(); });
         return window.get();
     }
-    // Repeater and StackView items are not QObject children of the window's content: walk items.
-    QQuickItem *item(const QString &name, QQuickItem *from = nullptr) {
-        QQuickItem *root = from ? from : window->contentItem();
-        if (root->objectName() == name && root->isVisible()) return root;
-        for (QQuickItem *child : root->childItems()) {
-            if (QQuickItem *found = item(name, child)) return found;
-        }
-        return nullptr;
+    // Only a shown item counts: both tabs stay loaded.
+    QQuickItem *item(const QString &name) {
+        QQuickItem *found = qml_screen::findItem(window->contentItem(), name);
+        return found && found->isVisible() ? found : nullptr;
     }
     void click(QQuickItem *target) {
         ASSERT_TRUE(target);
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        qml_screen::clickCentre(window.get(), target);
     }
     bool libraryShown() { return item(QStringLiteral("todo-library-item-0")) != nullptr; }
     void expectNoWarnings() {
@@ -163,16 +157,10 @@ TEST_F(TodoLibraryPageQml, TemplatesTabListsDeletesAndAddsTemplates) {
 //   QUILLMERE_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1400x900x24"
 //   build/tests/quillmere_tests --gtest_filter='TodoLibraryPageQml.Screenshots'
 TEST_F(TodoLibraryPageQml, Screenshots) {
-    const QString dir = qEnvironmentVariable("QUILLMERE_SCREENSHOT_DIR");
+    const QString dir = qml_screen::screenshotDir();
     if (dir.isEmpty()) GTEST_SKIP() << "set QUILLMERE_SCREENSHOT_DIR to save screenshots";
-    QDir().mkpath(dir);
     runTask(templates.addFromTodos(
         {todoTitled(QStringLiteral("Weekly review")), todoTitled(QStringLiteral("周末大扫除"))}));
-    const auto settle = [] {
-        QElapsedTimer timer;
-        timer.start();
-        waitUntil([&] { return timer.elapsed() > 400; });
-    };
     const std::tuple<AppColorSchemeId, const AppLocalizations *, int, const char *> shots[] = {
         {AppColorSchemeId::xilan, &AppLocalizations::english(), 900, "library-xilan-en"},
         {AppColorSchemeId::xilan, &AppLocalizations::chinese(), 900, "library-xilan-zh"},
@@ -184,11 +172,9 @@ TEST_F(TodoLibraryPageQml, Screenshots) {
         LocalizationState::instance()->setLocalizations(*texts);
         ASSERT_TRUE(load(width));
         ASSERT_TRUE(waitUntil([&] { return libraryShown(); }, 20000));
-        settle();
-        EXPECT_TRUE(window->grabWindow().save(dir + QStringLiteral("/%1-library.png").arg(QLatin1String(name))));
+        EXPECT_TRUE(qml_screen::shoot(window.get(), dir, QLatin1String(name) + QStringLiteral("-library")));
         click(item(QStringLiteral("todo-library-tab-templates")));
-        settle();
-        EXPECT_TRUE(window->grabWindow().save(dir + QStringLiteral("/%1-templates.png").arg(QLatin1String(name))));
+        EXPECT_TRUE(qml_screen::shoot(window.get(), dir, QLatin1String(name) + QStringLiteral("-templates")));
     }
     expectNoWarnings();
 }
