@@ -321,6 +321,8 @@ private:
     friend class DispatchHost;
     void createDispatch();
     void rebuildClaimGateway();
+    template <typename Op>
+    void answerTodoControl(const QString &todoId, const QJSValue &done, const char *what, Op op);
 
     AppRootServices m_services;
     bool m_disposed = false;

@@ -106,31 +106,30 @@ void QuillmereAppState::queueTobbinTask(const QString &todoId, const QString &wo
           "hand-over");
 }
 
-void QuillmereAppState::stopTobbinQueuedTask(const QString &todoId, const QJSValue &done) {
+// The task controls that answer true or false for one todo.
+template <typename Op>
+void QuillmereAppState::answerTodoControl(const QString &todoId, const QJSValue &done, const char *what, Op op) {
     const auto todo = m_todos->todoById(todoId);
     if (!todo || !m_tobbinDispatch) return answer(done, {QJSValue(false)});
-    auto work = m_tobbinDispatch->stopTobbinQueuedTask(*todo);
+    QCoro::Task<bool> work = op(*m_tobbinDispatch, *todo);
     start(
         answerWith(QPointer(this), done, std::move(work), [](bool ok) { return one(QJSValue(ok)); }, {QJSValue(false)}),
-        "stop queued task");
+        what);
+}
+
+void QuillmereAppState::stopTobbinQueuedTask(const QString &todoId, const QJSValue &done) {
+    answerTodoControl(todoId, done, "stop queued task",
+                      [](TobbinDispatch &d, const Todo &todo) { return d.stopTobbinQueuedTask(todo); });
 }
 
 void QuillmereAppState::steerTobbinTask(const QString &todoId, const QString &note, const QJSValue &done) {
-    const auto todo = m_todos->todoById(todoId);
-    if (!todo || !m_tobbinDispatch) return answer(done, {QJSValue(false)});
-    auto work = m_tobbinDispatch->steerTobbinTask(*todo, note);
-    start(
-        answerWith(QPointer(this), done, std::move(work), [](bool ok) { return one(QJSValue(ok)); }, {QJSValue(false)}),
-        "steer");
+    answerTodoControl(todoId, done, "steer",
+                      [note](TobbinDispatch &d, const Todo &todo) { return d.steerTobbinTask(todo, note); });
 }
 
 void QuillmereAppState::requestTobbinInterrupt(const QString &todoId, const QJSValue &done) {
-    const auto todo = m_todos->todoById(todoId);
-    if (!todo || !m_tobbinDispatch) return answer(done, {QJSValue(false)});
-    auto work = m_tobbinDispatch->requestTobbinInterrupt(*todo);
-    start(
-        answerWith(QPointer(this), done, std::move(work), [](bool ok) { return one(QJSValue(ok)); }, {QJSValue(false)}),
-        "interrupt");
+    answerTodoControl(todoId, done, "interrupt",
+                      [](TobbinDispatch &d, const Todo &todo) { return d.requestTobbinInterrupt(todo); });
 }
 
 void QuillmereAppState::reassignTobbinWorker(const QString &todoId, const QString &workerId, const QJSValue &done) {

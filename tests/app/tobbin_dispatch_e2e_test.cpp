@@ -44,15 +44,20 @@ protected:
         workerRun().addArguments({"--worker-id", worker.id});
         workerRun().start();
 
-        // B learns of the worker and, from A's presence, that it is online.
+        // B learns of the worker and, from A's presence, that it is online. A's passes are run here:
+        // every sync notifies the settings, which restarts A's 3 s poll.
         ASSERT_TRUE(waitUntil(
             [&] {
+                runTask(a.dispatch()->consumeMailboxResults());
                 a.sync();
                 b.sync();
                 return !b.settings()->availableTobbinWorkers().isEmpty();
             },
             40000))
-            << workerRun().output().toStdString();
+            << workerRun().output().toStdString() << " B workers " << b.settings()->tobbinWorkers().size()
+            << " B presence " << b.settings()->tobbinWorkerPresenceRecords().size() << " A online "
+            << a.settings()->onlineLocalTobbinWorkers().size() << " A poll " << a.root->isMailboxPollRunning()
+            << " heartbeat " << QFile::exists(workerRun().mailbox() + "/worker." + worker.id + ".heartbeat");
     }
     void TearDown() override {
         run.reset();
@@ -71,18 +76,8 @@ protected:
     }
 
     void start(Device &d) {
-        AppRootServices s;
-        s.preferences = d.prefs;
-        s.notifications = std::make_shared<SilentNotifications>();
-        s.coldArchiveDirectory = d.dir.path();
-        const QString url = emulator.url();
-        s.backendConfig = [url](AccountRegion) {
-            return SyncBackendConfig{QStringLiteral("pocketbase"), url, {}, {}, {}};
-        };
-        s.preferredLanguages = std::make_shared<EnglishDevice>();
-        s.storefront = std::make_shared<NoStorefront>();
-        s.weChat = weChat;
-        d.root = std::make_unique<QuillmereAppState>(std::move(s));
+        d.root =
+            std::make_unique<QuillmereAppState>(emulatorRootServices(d.prefs, d.dir.path(), emulator.url(), weChat));
         QObject::connect(d.root.get(), &QuillmereAppState::syncPassEnded, [&d] { ++d.passes; });
         ASSERT_TRUE(waitUntil([&] { return d.root->backendsReadyOnce() && d.settings()->authResolved(); }));
         runTask(d.settings()->signInWithPassword(QStringLiteral("ada@example.com"), QStringLiteral("password1")));
