@@ -24,6 +24,7 @@
 #include "data/sync/sync_engine.h"
 #include "data/sync/sync_error_mapper.h"
 #include "data/sync/wechat_sign_in_service.h"
+#include "features/todos/todo_library_page_model.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 #include "platform/device_identity/device_identity.h"
@@ -49,6 +50,8 @@ QuillmereAppState::QuillmereAppState(AppRootServices services, QObject *parent)
     if (!m_services.timers) m_services.timers = TimerFactory::system();
     m_todoStore = std::make_unique<TodoLocalStore>(m_services.preferences);
     m_deviceIdentity = std::make_shared<DeviceIdentity>(m_services.preferences, m_services.clock);
+    // The library page remembers there the profession it last added a todo from.
+    TodoLibraryPageModel::setDefaultPreferences(m_services.preferences);
     createControllers();
     plantCallbacks();
     createDispatch();
