@@ -111,7 +111,7 @@ Item {
             }
             // The plan date.
             Rectangle {
-                x: 34; y: 150
+                x: 12; y: 156
                 width: 52; height: 52
                 radius: 12
                 color: AppTheme.highlight

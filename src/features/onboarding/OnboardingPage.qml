@@ -74,7 +74,8 @@ Page {
                 }
             }
             onMovementEnded: tutorial.pageChanged(Math.round(contentX / Math.max(1, width)))
-            onWidthChanged: contentX = tutorial.currentPage * width
+            // After a resize the pages have their new width only on the next turn.
+            onWidthChanged: Qt.callLater(() => pager.positionViewAtIndex(tutorial.currentPage, ListView.Beginning))
 
             delegate: Item {
                 id: slot
