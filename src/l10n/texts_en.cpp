@@ -158,6 +158,13 @@ const TextEntry kEntries[] = {
     {u"aboutWebLoadFailed", u"Failed to load the page. Try again later or open it in a browser."},
     {u"tobbinReportBadgeLabel", u"View {name} report"},
     {u"printNothingToPrint", u"No unfinished todos to print"},
+    // Supervisor dispatch: task and worker controls.
+    {u"tobbinReassignRefused", u"Could not reassign: this todo is not handed to {supervisor}."},
+    {u"tobbinReassignRequeued", u"Reassigned to \"{name}\"; it is queued again"},
+    {u"tobbinReassignInterrupted", u"Reassigned to \"{name}\"; the old run was told to stop and the task is queued again"},
+    {u"tobbinReassignInterruptLater", u"Reassigned to \"{name}\" and queued again; the old run stops once its device syncs"},
+    {u"tobbinReassignStillRunning", u"\"{name}\" is already running this task"},
+    {u"tobbinReassignRetargeted", u"Reassigned to \"{name}\"; the todo is completed, so it was not queued"},
 
     // Accounts, start-up and onboarding.
     {u"accountsMergeTitle", u"Merge Unsigned-in Data"},

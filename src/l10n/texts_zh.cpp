@@ -150,6 +150,13 @@ const TextEntry kEntries[] = {
     {u"aboutWebLoadFailed", u"页面加载失败，请稍后重试或在浏览器中打开。"},
     {u"tobbinReportBadgeLabel", u"查看{name}报告"},
     {u"printNothingToPrint", u"没有未完成的待办可打印"},
+    // Supervisor dispatch: task and worker controls.
+    {u"tobbinReassignRefused", u"无法改派：该待办没有交给{supervisor}。"},
+    {u"tobbinReassignRequeued", u"已改派到「{name}」，已重新排队"},
+    {u"tobbinReassignInterrupted", u"已改派到「{name}」，原执行已通知停止，任务已重新排队"},
+    {u"tobbinReassignInterruptLater", u"已改派到「{name}」并重新排队，原执行端同步后会停止旧任务"},
+    {u"tobbinReassignStillRunning", u"「{name}」正在执行这项任务"},
+    {u"tobbinReassignRetargeted", u"已改派到「{name}」；该待办已完成，未重新排队"},
 
     // Accounts, start-up and onboarding.
     {u"accountsMergeTitle", u"合并未登录时的数据"},
