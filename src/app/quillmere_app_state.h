@@ -269,13 +269,10 @@ signals:
     void backendsReady();
     // After every sync pass, whatever its outcome (tests).
     void syncPassEnded();
-<<<<<<< HEAD
     void todosRestoredChanged();
-=======
     // A supervisor task completed: the window shows `text` in a floating tip for 5 s, replacing a
     // tip still shown.
     void tobbinCompletionTip(const QString &text);
->>>>>>> main
 
 private:
     // Start-up.
