@@ -62,6 +62,11 @@ Page {
                 slide.start()
             }
 
+            Timer {
+                id: reposition
+                interval: 0
+                onTriggered: pager.positionViewAtIndex(tutorial.currentPage, ListView.Beginning)
+            }
             NumberAnimation {
                 id: slide
                 target: pager
@@ -75,7 +80,7 @@ Page {
             }
             onMovementEnded: tutorial.pageChanged(Math.round(contentX / Math.max(1, width)))
             // After a resize the pages have their new width only on the next turn.
-            onWidthChanged: Qt.callLater(() => pager.positionViewAtIndex(tutorial.currentPage, ListView.Beginning))
+            onWidthChanged: reposition.restart()
 
             delegate: Item {
                 id: slot
