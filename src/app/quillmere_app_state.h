@@ -239,6 +239,16 @@ public:
     bool isSyncing() const { return m_syncing; }
     bool syncHold() const { return m_syncHold; }
     void setSyncHold(bool hold) { m_syncHold = hold; }
+    // Account workspaces (account_workspace_switching.cpp) load other owners' data through these.
+    void setApplyingRemote(bool applying) { m_applyingRemote = applying; }
+    void setWorkspaceOwnerId(std::optional<QString> owner) { m_workspaceOwnerId = std::move(owner); }
+    void forgetWorkerPresence() {
+        if (m_dispatch) m_dispatch->forgetWorkerPresence();
+    }
+    void migrateTodoCategoryReferences();
+    QCoro::Task<> seedCategoriesIfRemoteEmpty();
+    // The start-up restore of the todo list has ended (loaded or failed).
+    bool todosRestored() const { return m_todosRestored; }
     bool firstSyncDone() const { return m_firstSyncDone; }
     const std::optional<QString> &workspaceOwnerId() const { return m_workspaceOwnerId; }
     std::shared_ptr<SyncEngine> syncEngine() const { return m_syncEngine; }
@@ -259,6 +269,7 @@ signals:
     void backendsReady();
     // After every sync pass, whatever its outcome (tests).
     void syncPassEnded();
+    void todosRestoredChanged();
     // A supervisor task completed: the window shows `text` in a floating tip for 5 s, replacing a
     // tip still shown.
     void tobbinCompletionTip(const QString &text);
@@ -287,7 +298,7 @@ private:
     QCoro::Task<> persistTodosAndColdArchive();
     QCoro::Task<> persistTodosNow();
     QCoro::Task<> restoreTodos();
-    void migrateTodoCategoryReferences();
+    void markTodosRestored();
     void onTobbinTaskCompleted();
     void applyShell();
     void followNotificationSetting();
@@ -305,7 +316,6 @@ private:
     QCoro::Task<> applySyncedDocuments(QList<SyncRecord> records);
     bool userChangedSince(const QString &userId) const;
     std::shared_ptr<LocalSyncStore> guardedStoreFor(const QString &userId);
-    QCoro::Task<> seedCategoriesIfRemoteEmpty();
     QCoro::Task<> seedTobbinWorkersIfRemoteEmpty();
     QCoro::Task<> seedTodoUserTemplatesIfRemoteEmpty();
     QCoro::Task<> queueDocument(QString entityType, QJsonObject payload);
@@ -363,6 +373,7 @@ private:
     bool m_syncHold = false;
     bool m_firstSyncDone = false;
     bool m_backendsReadyOnce = false;
+    bool m_todosRestored = false;
     std::optional<AppLanguage> m_reminderLanguage;
     std::optional<bool> m_remindersEnabledApplied;
     std::optional<Instant> m_lastManualRefreshAt;

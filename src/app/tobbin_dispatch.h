@@ -105,6 +105,7 @@ public:
     QCoro::Task<> publishWorkerPresence(TobbinMailboxSnapshot snapshot, TobbinWorker worker);
     // What an account workspace switch forgets.
     void clearPresence();
+    void forgetWorkerPresence() override { clearPresence(); }
     static QString desktopDeviceName() { return TobbinWorkerPresenceRecord::kDesktopDeviceName; }
     void showTobbinCompletionTip(const std::optional<TobbinCompletionNotice> &notice);
     QCoro::Task<> notifyTobbinResult(std::optional<TobbinResultNotice> notice);

@@ -312,6 +312,35 @@ const TextEntry kEntries[] = {
     {u"pickerOk", u"OK"},
     {u"pickerPreviousMonth", u"Previous month"},
     {u"pickerNextMonth", u"Next month"},
+
+    // Accounts, start-up and onboarding.
+    {u"accountsMergeTitle", u"Merge Unsigned-in Data"},
+    {u"accountsMergeTextTodos",
+     u"{count} todos were created on this device before signing in and have not been synced to your account. Merge "
+     u"them?\nIf you discard, these todos won't upload and will be removed from local guest data."},
+    {u"accountsMergeTextChanges",
+     u"There are unsynced local changes made before signing in. Merge them into your account?\nIf you discard, these "
+     u"changes won't upload and will be removed from local guest data."},
+    {u"accountsMergeDiscard", u"Discard"},
+    {u"accountsMergeConfirm", u"Merge"},
+    {u"onboardingContinue", u"Continue"},
+    {u"onboardingGetStarted", u"Get Started"},
+    {u"onboardingPage1Title", u"Jot it down"},
+    {u"onboardingPage1Body", u"Write todos, split them into subtasks, and give them a date and a reminder."},
+    {u"onboardingPage2Title", u"Lists and priorities"},
+    {u"onboardingPage2Body", u"Sort todos into lists and mark what matters most with a colour."},
+    {u"onboardingPage3Title", u"Hand it to {name}"},
+    {u"onboardingPage3Body", u"{name} passes a todo to a coding agent on your computer and brings back the result."},
+    {u"onboardingPage4Title", u"In step everywhere"},
+    {u"onboardingPage4Body", u"Sign in to keep todos, lists and workers in sync across your devices."},
+    {u"onboardingUsageTitle", u"What will you mainly use it for?"},
+    {u"onboardingUsageExplanation",
+     u"This only changes how much guidance you get at the start — you can change it in Settings anytime."},
+    {u"onboardingUsageDelegateTitle", u"Mostly delegating work"},
+    {u"onboardingUsageDelegateDetail", u"Hand todos to {name} from your phone and read the results later."},
+    {u"onboardingUsageRecordTitle", u"Just taking notes for now"},
+    {u"onboardingUsageRecordDetail", u"Write todos, lists and priorities; delegating can wait."},
+    {u"onboardingUsageSkip", u"Skip"},
 };
 
 const QStringList kMorning = {u"A fresh new day"_s,

@@ -303,6 +303,32 @@ const TextEntry kEntries[] = {
     {u"pickerOk", u"确定"},
     {u"pickerPreviousMonth", u"上个月"},
     {u"pickerNextMonth", u"下个月"},
+
+    // Accounts, start-up and onboarding.
+    {u"accountsMergeTitle", u"合并未登录时的数据"},
+    {u"accountsMergeTextTodos",
+     u"登录前在本机创建了 {count} 条待办，尚未同步到当前账号。是否合并？\n放弃后这些待办不会上传，并会从本机访客数据中清除。"},
+    {u"accountsMergeTextChanges",
+     u"登录前有未同步的本机更改。是否合并到当前账号？\n放弃后这些更改不会上传，并会从本机访客数据中清除。"},
+    {u"accountsMergeDiscard", u"放弃"},
+    {u"accountsMergeConfirm", u"合并"},
+    {u"onboardingContinue", u"继续"},
+    {u"onboardingGetStarted", u"开始使用"},
+    {u"onboardingPage1Title", u"随手记下"},
+    {u"onboardingPage1Body", u"写下待办，拆成子任务，定好日期和提醒。"},
+    {u"onboardingPage2Title", u"清单与轻重"},
+    {u"onboardingPage2Body", u"用清单把待办分门别类，用颜色标出最要紧的事。"},
+    {u"onboardingPage3Title", u"交给{name}"},
+    {u"onboardingPage3Body", u"{name}把待办交给电脑上的编程助手去做，再把结果带回来。"},
+    {u"onboardingPage4Title", u"多端同步"},
+    {u"onboardingPage4Body", u"登录后，待办、清单和执行端在你的设备之间保持同步。"},
+    {u"onboardingUsageTitle", u"你主要想用它做什么？"},
+    {u"onboardingUsageExplanation", u"只影响一开始给你多少引导，随时能在设置里改。"},
+    {u"onboardingUsageDelegateTitle", u"主要派活"},
+    {u"onboardingUsageDelegateDetail", u"在手机上把待办交给{name}，电脑上跑完再回来看结果。"},
+    {u"onboardingUsageRecordTitle", u"先用它记事"},
+    {u"onboardingUsageRecordDetail", u"记下待办、清单和重要程度，派活以后再说。"},
+    {u"onboardingUsageSkip", u"跳过"},
 };
 
 const QStringList kMorning = {
