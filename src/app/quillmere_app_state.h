@@ -21,7 +21,10 @@
 #include <memory>
 #include <optional>
 
+class AppDataBackupService;
 class AppLinkSource;
+class AppSettingsActions;
+class BackupFileDialogs;
 class AppLocalizations;
 class AppReviewController;
 class AppStorefrontCountry;
@@ -36,6 +39,7 @@ class PreferenceStore;
 class QQmlEngine;
 class QJSEngine;
 class SettingsController;
+class SettingsRootActions;
 class SharedPreferencesSyncStore;
 class SyncEngine;
 class SyncGateway;
@@ -46,6 +50,7 @@ class TodoLocalStore;
 class TodoReminderService;
 class TodoUserTemplateController;
 class WeChatSignInService;
+struct Todo;
 
 // Named options of one sync pass.
 struct SyncPassOptions {
@@ -75,6 +80,7 @@ struct AppRootServices {
     // Reads workers' mailboxes for the settings controller's status refresh (the worker service).
     std::shared_ptr<TobbinWorkerMailboxReader> workerMailboxReader;
     std::chrono::milliseconds focusTick = std::chrono::seconds(1);
+    std::shared_ptr<BackupFileDialogs> backupDialogs;  // none: the native file dialogs
 };
 
 // The application's root state: creates and owns the controllers, the todo store, the sync store
@@ -96,6 +102,7 @@ class QuillmereAppState : public QObject {
     Q_MOC_INCLUDE("application/state/settings_controller.h")
     Q_MOC_INCLUDE("application/state/todo_controller.h")
     Q_MOC_INCLUDE("application/state/todo_user_template_controller.h")
+    Q_MOC_INCLUDE("features/settings/settings_root_actions.h")
 
     Q_PROPERTY(SettingsController *settingsController READ settingsController CONSTANT)
     Q_PROPERTY(TodoController *todoController READ todoController CONSTANT)
@@ -104,6 +111,8 @@ class QuillmereAppState : public QObject {
     Q_PROPERTY(ColdArchiveController *coldArchiveController READ coldArchiveController CONSTANT)
     Q_PROPERTY(MailboxController *mailboxController READ mailboxController CONSTANT)
     Q_PROPERTY(AppReviewController *appReviewController READ appReviewController CONSTANT)
+    // The backup and cold-archive callbacks the settings pages are given.
+    Q_PROPERTY(SettingsRootActions *settingsActions READ settingsActions CONSTANT)
     // The window's title in the current language.
     Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY shellChanged)
     // "en" or "zh".
@@ -155,6 +164,15 @@ public:
     AppReviewController *appReviewController() const { return m_review.get(); }
     TodoReminderService *reminderService() const { return m_reminders.get(); }
     const std::shared_ptr<PreferenceStore> &preferences() const { return m_services.preferences; }
+
+    // ---- backup and cold archive (quillmere_app_state_backup.cpp) -----------------------------
+    SettingsRootActions *settingsActions();
+    // Backup version 1 through the save dialog: the written path, or none when cancelled.
+    QCoro::Task<std::optional<QString>> exportAppData();
+    // Merges the chosen backup in: the number of todos afterwards, or none when cancelled.
+    QCoro::Task<std::optional<int>> importAppData();
+    QCoro::Task<> restoreColdArchivedTodo(Todo todo);
+    QCoro::Task<> deleteColdArchivedTodo(Todo todo);
 
     // ---- the seams ------------------------------------------------------------------------------
     void setSupervisorDispatch(std::shared_ptr<SupervisorDispatchLoop> loop) { m_dispatch = std::move(loop); }
@@ -324,6 +342,8 @@ private:
     std::optional<QString> m_openListId;
     std::optional<QString> m_openTodoId;
     bool m_appLinksStarted = false;
+    std::unique_ptr<AppDataBackupService> m_backup;
+    std::unique_ptr<AppSettingsActions> m_settingsActions;
     // Saves of the todo list run one after another in call order.
     std::shared_ptr<AsyncSerialLock> m_saveChain = std::make_shared<AsyncSerialLock>();
 };
