@@ -11,8 +11,10 @@ const AppLocalizations &texts() { return LocalizationState::instance()->current(
 // ---- ArchiveSheetRowsModel -----------------------------------------------------------------------------------
 
 void ArchiveSheetRowsModel::setLists(const QList<TodoCategory> &lists) {
-    m_listNames.clear();
-    for (const TodoCategory &c : lists) m_listNames.insert(c.id, c.name);
+    QHash<QString, QString> names;
+    for (const TodoCategory &c : lists) names.insert(c.id, c.name);
+    if (names == m_listNames) return;  // most settings notifications leave the lists alone
+    m_listNames = std::move(names);
     if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {ListNameRole, AccessibleLabelRole});
 }
 
@@ -65,8 +67,14 @@ void TodoArchiveSheetViewModel::setArchive(ColdArchiveController *archive) {
 
 void TodoArchiveSheetViewModel::setSettings(SettingsController *settings) {
     if (settings == m_settings) return;
+    disconnect(m_settingsConnection);
     m_settings = settings;
     m_rows.setLists(settings ? settings->categories() : QList<TodoCategory>());
+    if (settings) {
+        m_settingsConnection = connect(settings, &SettingsController::changed, this, [this] {
+            if (m_settings) m_rows.setLists(m_settings->categories());
+        });
+    }
     emit inputsChanged();
 }
 

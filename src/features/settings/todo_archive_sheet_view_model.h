@@ -39,7 +39,8 @@ class TodoArchiveSheetViewModel : public QObject {
     Q_MOC_INCLUDE("application/state/settings_controller.h")
 
     Q_PROPERTY(ColdArchiveController *archive READ archive WRITE setArchive NOTIFY inputsChanged)
-    // The lists as they are when the sheet opens, to name each todo's list.
+    // The lists that name each todo's list (followed while the sheet lives: the sheet's content is
+    // built with the page, before the sheet opens).
     Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY inputsChanged)
     Q_PROPERTY(ArchiveSheetRowsModel *rows READ rows CONSTANT)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
@@ -67,4 +68,5 @@ private:
     ArchivedTodoListModel m_source;
     ArchiveSheetRowsModel m_rows;
     QPointer<SettingsController> m_settings;
+    QMetaObject::Connection m_settingsConnection;
 };

@@ -502,6 +502,8 @@ TEST_F(SettingsViewModels, ArchiveCountAndFullSwitchAtTwentyThousand) {
     // A list that is gone is named by its id; a todo without an archive time shows its update time.
     EXPECT_EQ(row(u"a0"_s).data(ArchiveSheetRowsModel::ListNameRole).toString(), u"gone"_s);
     EXPECT_EQ(row(u"a2"_s).data(ArchiveSheetRowsModel::ListNameRole).toString(), u"Home"_s);
+    ASSERT_TRUE(settings->saveCategory(u"list_alt"_s, u"House"_s, {}, {.previousId = listId}));
+    EXPECT_EQ(row(u"a2"_s).data(ArchiveSheetRowsModel::ListNameRole).toString(), u"House"_s);
     EXPECT_EQ(row(u"a1"_s).data(ArchiveSheetRowsModel::ArchivedTextRole).toString(), u"Archived 3/7 09:05"_s);
     EXPECT_EQ(row(u"a0"_s).data(ArchiveSheetRowsModel::AccessibleLabelRole).toString(),
               u"Archived 0, gone, archived 3/8 14:30"_s);
