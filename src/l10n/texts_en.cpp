@@ -266,6 +266,13 @@ const TextEntry kEntries[] = {
     {u"listPasscodeOk", u"OK"},
     {u"listPasscodeTooShort", u"Passcode must be at least 4 digits"},
     {u"listPasscodeWrong", u"Incorrect passcode"},
+    // Supervisor dispatch: task and worker controls.
+    {u"tobbinReassignRefused", u"Could not reassign: this todo is not handed to {supervisor}."},
+    {u"tobbinReassignRequeued", u"Reassigned to \"{name}\"; it is queued again"},
+    {u"tobbinReassignInterrupted", u"Reassigned to \"{name}\"; the old run was told to stop and the task is queued again"},
+    {u"tobbinReassignInterruptLater", u"Reassigned to \"{name}\" and queued again; the old run stops once its device syncs"},
+    {u"tobbinReassignStillRunning", u"\"{name}\" is already running this task"},
+    {u"tobbinReassignRetargeted", u"Reassigned to \"{name}\"; the todo is completed, so it was not queued"},
 };
 
 const QStringList kMorning = {u"A fresh new day"_s,

@@ -254,6 +254,13 @@ const TextEntry kEntries[] = {
     {u"listPasscodeOk", u"确定"},
     {u"listPasscodeTooShort", u"密码至少 4 位数字"},
     {u"listPasscodeWrong", u"密码不正确"},
+    // Supervisor dispatch: task and worker controls.
+    {u"tobbinReassignRefused", u"无法改派：该待办没有交给{supervisor}。"},
+    {u"tobbinReassignRequeued", u"已改派到「{name}」，已重新排队"},
+    {u"tobbinReassignInterrupted", u"已改派到「{name}」，原执行已通知停止，任务已重新排队"},
+    {u"tobbinReassignInterruptLater", u"已改派到「{name}」并重新排队，原执行端同步后会停止旧任务"},
+    {u"tobbinReassignStillRunning", u"「{name}」正在执行这项任务"},
+    {u"tobbinReassignRetargeted", u"已改派到「{name}」；该待办已完成，未重新排队"},
 };
 
 const QStringList kMorning = {
