@@ -2,7 +2,7 @@
 
 #include "application/state/cold_archive_controller.h"
 #include "application/state/settings_controller.h"
-#include "core/app_error.h"
+#include "data/sync/sync_error_mapper.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 
@@ -56,59 +56,60 @@ QString LocalDataViewModel::archiveSubtitle() const {
     return archiveSubtitleFor(m_archive ? m_archive->archivedCount() : 0);
 }
 
-QString LocalDataViewModel::failureText(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const QuillmereException &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
-
 void LocalDataViewModel::setBusy(bool busy) {
     if (busy == m_busy) return;
     m_busy = busy;
     emit busyChanged();
 }
 
+namespace {
+
+QCoro::Task<QString> exportMessage(QPointer<SettingsRootActions> actions) {
+    auto work = actions->exportData();
+    const std::optional<QString> path = co_await work;
+    co_return path ? texts().text(QStringLiteral("localDataExported"), {{QStringLiteral("path"), *path}})
+                   : texts().text(QStringLiteral("localDataExportCanceled"));
+}
+
+QCoro::Task<QString> importMessage(QPointer<SettingsRootActions> actions) {
+    auto work = actions->importData();
+    const std::optional<int> count = co_await work;
+    co_return count
+        ? texts().text(QStringLiteral("localDataImported"), {{QStringLiteral("count"), QString::number(*count)}})
+        : texts().text(QStringLiteral("localDataImportCanceled"));
+}
+
+}  // namespace
+
 QCoro::Task<> LocalDataViewModel::runExport() {
+    if (!m_actions || m_busy) co_return;
     QPointer self(this);
-    const QPointer actions = m_actions;
-    if (!actions || m_busy) co_return;
     setBusy(true);
-    QString message;
-    try {
-        auto work = actions->exportData();
-        const std::optional<QString> path = co_await work;
-        message = path ? texts().text(QStringLiteral("localDataExported"), {{QStringLiteral("path"), *path}})
-                       : texts().text(QStringLiteral("localDataExportCanceled"));
-    } catch (...) {
-        message = texts().text(QStringLiteral("localDataExportFailed"),
-                               {{QStringLiteral("message"), failureText(std::current_exception())}});
-    }
-    if (!self) co_return;
-    setBusy(false);
-    emit snackBarRequested(message);
+    auto step = exportMessage(m_actions);
+    if (!self) co_return;  // the step may have run to its end already
+    auto report = reportOutcome(std::move(step), QStringLiteral("localDataExportFailed"));
+    co_await report;
 }
 
 QCoro::Task<> LocalDataViewModel::runImport() {
+    if (!m_actions || m_busy) co_return;
     QPointer self(this);
-    const QPointer actions = m_actions;
-    if (!actions || m_busy) co_return;
     setBusy(true);
+    auto step = importMessage(m_actions);
+    if (!self) co_return;  // the step may have run to its end already
+    auto report = reportOutcome(std::move(step), QStringLiteral("localDataImportFailed"));
+    co_await report;
+}
+
+// The step's message, or its failure's text after `failureKey`'s words; nothing once the section is gone.
+QCoro::Task<> LocalDataViewModel::reportOutcome(QCoro::Task<QString> step, QString failureKey) {
+    QPointer self(this);
     QString message;
     try {
-        auto work = actions->importData();
-        const std::optional<int> count = co_await work;
-        message = count ? texts().text(QStringLiteral("localDataImported"),
-                                       {{QStringLiteral("count"), QString::number(*count)}})
-                        : texts().text(QStringLiteral("localDataImportCanceled"));
+        message = co_await std::move(step);
     } catch (...) {
-        message = texts().text(QStringLiteral("localDataImportFailed"),
-                               {{QStringLiteral("message"), failureText(std::current_exception())}});
+        message = texts().text(failureKey,
+                               {{QStringLiteral("message"), sync_error_mapper::errorText(std::current_exception())}});
     }
     if (!self) co_return;
     setBusy(false);

@@ -55,10 +55,6 @@ public:
     QCoro::Task<> runRestore(QString todoId);
     QCoro::Task<> runDelete(QString todoId);
 
-    // "Export failed: " + the failure's message, and so on: a QuillmereException's message, else
-    // what() of a standard exception.
-    static QString failureText(const std::exception_ptr &error);
-
 signals:
     void inputsChanged();
     void textsChanged();
@@ -66,6 +62,7 @@ signals:
     void snackBarRequested(const QString &text);
 
 private:
+    QCoro::Task<> reportOutcome(QCoro::Task<QString> step, QString failureKey);
     std::optional<Todo> archivedTodo(const QString &id) const;
     void setBusy(bool busy);
 
