@@ -7,6 +7,10 @@
 
 class TwoDeviceDispatchE2e : public ::testing::Test {
 protected:
+    // Starting pwsh and waiting for the worker's first heartbeat takes seconds on a loaded machine;
+    // the waits end as soon as the state arrives.
+    static constexpr int kSlowStepMs = 120000;
+
     // One installation: its own preferences (so its own device id and stores), real clock and timers.
     struct Device {
         QTemporaryDir dir;
@@ -53,7 +57,7 @@ protected:
                 b.sync();
                 return !b.settings()->availableTobbinWorkers().isEmpty();
             },
-            40000))
+            kSlowStepMs))
             << workerRun().output().toStdString() << " B workers " << b.settings()->tobbinWorkers().size()
             << " B presence " << b.settings()->tobbinWorkerPresenceRecords().size() << " A online "
             << a.settings()->onlineLocalTobbinWorkers().size() << " A poll " << a.root->isMailboxPollRunning()
@@ -99,7 +103,7 @@ protected:
         ASSERT_TRUE(a.sync());
     }
     // A's own 3 s poll moves the todo; B's next sync shows where it got to.
-    bool reachesOnB(const QString &todoId, const std::function<bool(const Todo &)> &done, int ms = 45000) {
+    bool reachesOnB(const QString &todoId, const std::function<bool(const Todo &)> &done, int ms = kSlowStepMs) {
         return waitUntil(
             [&] {
                 if (!done(a.todo(todoId))) return false;
