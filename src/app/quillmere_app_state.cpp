@@ -1,6 +1,7 @@
 #include "app/quillmere_app_state.h"
 
 #include "app/app_links.h"
+#include "app/app_settings_actions.h"
 #include "application/state/app_review_controller.h"
 #include "application/state/cold_archive_controller.h"
 #include "application/state/focus_session_controller.h"
@@ -12,6 +13,7 @@
 #include "core/app_error.h"
 #include "core/app_theme.h"
 #include "core/log_categories.h"
+#include "data/backup/app_data_backup_service.h"
 #include "data/local/cold_archived_todo_store.h"
 #include "data/local/preference_store.h"
 #include "data/local/shared_preferences_sync_store.h"

@@ -22,7 +22,10 @@
 #include <memory>
 #include <optional>
 
+class AppDataBackupService;
 class AppLinkSource;
+class AppSettingsActions;
+class BackupFileDialogs;
 class AppLocalizations;
 class AppReviewController;
 class AppStorefrontCountry;
@@ -37,6 +40,7 @@ class PreferenceStore;
 class QQmlEngine;
 class QJSEngine;
 class SettingsController;
+class SettingsRootActions;
 class SharedPreferencesSyncStore;
 class SyncEngine;
 class SyncGateway;
@@ -51,6 +55,7 @@ class TodoLocalStore;
 class TodoReminderService;
 class TodoUserTemplateController;
 class WeChatSignInService;
+struct Todo;
 
 // Named options of one sync pass.
 struct SyncPassOptions {
@@ -82,6 +87,7 @@ struct AppRootServices {
     // The supervisor's mailboxes on this device; none: the real service on the clock above.
     std::shared_ptr<TobbinWorkerService> workerService;
     std::chrono::milliseconds focusTick = std::chrono::seconds(1);
+    std::shared_ptr<BackupFileDialogs> backupDialogs;  // none: the native file dialogs
 };
 
 // The application's root state: creates and owns the controllers, the todo store, the sync store
@@ -103,6 +109,7 @@ class QuillmereAppState : public QObject {
     Q_MOC_INCLUDE("application/state/settings_controller.h")
     Q_MOC_INCLUDE("application/state/todo_controller.h")
     Q_MOC_INCLUDE("application/state/todo_user_template_controller.h")
+    Q_MOC_INCLUDE("features/settings/settings_root_actions.h")
 
     Q_PROPERTY(SettingsController *settingsController READ settingsController CONSTANT)
     Q_PROPERTY(TodoController *todoController READ todoController CONSTANT)
@@ -111,6 +118,8 @@ class QuillmereAppState : public QObject {
     Q_PROPERTY(ColdArchiveController *coldArchiveController READ coldArchiveController CONSTANT)
     Q_PROPERTY(MailboxController *mailboxController READ mailboxController CONSTANT)
     Q_PROPERTY(AppReviewController *appReviewController READ appReviewController CONSTANT)
+    // The backup and cold-archive callbacks the settings pages are given.
+    Q_PROPERTY(SettingsRootActions *settingsActions READ settingsActions CONSTANT)
     // The window's title in the current language.
     Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY shellChanged)
     // "en" or "zh".
@@ -162,6 +171,15 @@ public:
     AppReviewController *appReviewController() const { return m_review.get(); }
     TodoReminderService *reminderService() const { return m_reminders.get(); }
     const std::shared_ptr<PreferenceStore> &preferences() const { return m_services.preferences; }
+
+    // ---- backup and cold archive (quillmere_app_state_backup.cpp) -----------------------------
+    SettingsRootActions *settingsActions();
+    // Backup version 1 through the save dialog: the written path, or none when cancelled.
+    QCoro::Task<std::optional<QString>> exportAppData();
+    // Merges the chosen backup in: the number of todos afterwards, or none when cancelled.
+    QCoro::Task<std::optional<int>> importAppData();
+    QCoro::Task<> restoreColdArchivedTodo(Todo todo);
+    QCoro::Task<> deleteColdArchivedTodo(Todo todo);
 
     // ---- the seams ------------------------------------------------------------------------------
     // Replaces what the timers and sync passes drive (the root's own dispatch loop by default).
@@ -380,6 +398,8 @@ private:
     std::optional<QString> m_openListId;
     std::optional<QString> m_openTodoId;
     bool m_appLinksStarted = false;
+    std::unique_ptr<AppDataBackupService> m_backup;
+    std::unique_ptr<AppSettingsActions> m_settingsActions;
     // Saves of the todo list run one after another in call order.
     std::shared_ptr<AsyncSerialLock> m_saveChain = std::make_shared<AsyncSerialLock>();
 };

@@ -26,6 +26,10 @@ Popup {
     property var deviceInsets: ({ left: 0, top: 0, right: 0, bottom: 0 })
     // False: a tap beside the card and Esc leave the sheet open.
     property bool closable: true
+    // Below 1 the sheet (when not a card) rises only this part of the window's height from the
+    // bottom, with rounded top corners and a drag handle; a tap above it closes it.
+    property real heightFraction: 1
+    readonly property bool isPartial: !isCard && heightFraction < 1
 
     readonly property bool isCard: SystemUi.sheetIsCard(width, cardOnWideScreen)
     readonly property var insets: SystemUi.landscapeAwareInsets(width, height, deviceInsets)
@@ -101,7 +105,7 @@ Popup {
         MouseArea {
             objectName: "sheet-barrier"
             anchors.fill: parent
-            enabled: sheet.isCard
+            enabled: sheet.isCard || sheet.isPartial
             Accessible.name: "关闭"
             onClicked: sheet.dismiss()
         }
@@ -113,10 +117,10 @@ Popup {
             width: sheet.isCard ? maxCard.width : parent.width
             height: sheet.isCard ? Math.min(loader.implicitHeight > 0 ? loader.implicitHeight : maxCard.height,
                                             maxCard.height)
-                                 : parent.height
+                                 : parent.height * Math.min(1, sheet.heightFraction)
             x: (parent.width - width) / 2
-            y: sheet.isCard ? (parent.height - height) / 2 : 0
-            radius: sheet.isCard ? SystemUi.cardRadius : 0
+            y: sheet.isCard ? (parent.height - height) / 2 : parent.height - height
+            radius: sheet.isCard || sheet.isPartial ? SystemUi.cardRadius : 0
             color: AppTheme.sheetBackground
             clip: true
 
@@ -124,9 +128,28 @@ Popup {
             MouseArea {
                 anchors.fill: parent
             }
+            // The partial sheet's bottom corners stay square.
+            Rectangle {
+                visible: sheet.isPartial
+                width: parent.width
+                height: parent.radius
+                anchors.bottom: parent.bottom
+                color: parent.color
+            }
+            Rectangle {
+                objectName: "sheet-drag-handle"
+                visible: sheet.isPartial
+                anchors.horizontalCenter: parent.horizontalCenter
+                y: 10
+                width: 36
+                height: 4
+                radius: 2
+                color: Qt.rgba(AppTheme.mutedInk.r, AppTheme.mutedInk.g, AppTheme.mutedInk.b, 0.5)
+            }
             Loader {
                 id: loader
                 anchors.fill: parent
+                anchors.topMargin: sheet.isPartial ? 20 : 0
                 sourceComponent: sheet.sheetContent
             }
         }

@@ -1,0 +1,124 @@
+// The root's backup file and the cold archive's restore and delete, for the settings pages.
+#include "app/app_settings_actions.h"
+#include "app/quillmere_app_state.h"
+
+#include "application/state/cold_archive_controller.h"
+#include "application/state/settings_controller.h"
+#include "application/state/todo_controller.h"
+#include "data/backup/app_data_backup.h"
+#include "data/backup/app_data_backup_service.h"
+
+SettingsRootActions *QuillmereAppState::settingsActions() {
+    if (!m_settingsActions) m_settingsActions = std::make_unique<AppSettingsActions>(this);
+    return m_settingsActions.get();
+}
+
+namespace {
+
+AppDataBackupService &backupService(std::unique_ptr<AppDataBackupService> &held, const AppRootServices &services) {
+    if (!held) {
+        held = std::make_unique<AppDataBackupService>(
+            services.backupDialogs ? services.backupDialogs : BackupFileDialogs::native(), services.clock);
+    }
+    return *held;
+}
+
+}  // namespace
+
+QCoro::Task<std::optional<QString>> QuillmereAppState::exportAppData() {
+    const SettingsController &s = *m_settings;
+    AppDataBackup backup;
+    backup.exportedAt = m_services.clock->nowUtc();
+    backup.todos = m_todos->todos();
+    backup.categories = s.categories();
+    backup.language = appLanguageStorageCode(s.language());
+    backup.colorSchemeId = s.colorSchemeName();
+    if (s.colorSchemeId() == AppColorSchemeId::custom) backup.customPalette = s.customPalette();
+    backup.reduceMotion = s.reduceMotion();
+    backup.fontFamilyId = s.fontFamilyName();
+    backup.customFontFamily = s.customFontFamily();
+    backup.fontScale = s.fontScale();
+    backup.ambientSound = s.ambientSound();
+    backup.showsCompanionOverlay = s.showsCompanionOverlay();
+    backup.notificationsEnabled = s.notificationsEnabled();
+    backup.autoMinimizeOnFocusStart = s.autoMinimizeOnFocusStart();
+    backup.syncIntervalMinutes = s.syncIntervalMinutes();
+    auto write = backupService(m_backup, m_services).exportToFile(backup);
+    co_return co_await write;
+}
+
+QCoro::Task<std::optional<int>> QuillmereAppState::importAppData() {
+    QPointer self(this);
+    auto read = backupService(m_backup, m_services).importFromFile();
+    const std::optional<AppDataBackup> backup = co_await read;
+    if (!backup || !self || m_disposed) co_return std::nullopt;
+
+    // Restoring empties the dirty ids: the merge itself queues nothing until the step below.
+    m_todos->restore(AppDataBackup::mergeTodos(m_todos->todos(), backup->todos));
+    co_await persistTodos();
+    if (!self || m_disposed) co_return std::nullopt;
+    m_settings->applyImportedCategories(backup->categories, canUseSync());
+    migrateTodoCategoryReferences();
+    m_settings->applyImportedSettings(ImportedSettings{
+        backup->ambientSound,
+        backup->autoMinimizeOnFocusStart,
+        backup->colorSchemeId,
+        backup->customFontFamily,
+        backup->customPalette,
+        backup->fontFamilyId,
+        backup->fontScale,
+        backup->language,
+        backup->notificationsEnabled,
+        backup->reduceMotion,
+        backup->showsCompanionOverlay,
+        backup->syncIntervalMinutes,
+    });
+    if (canUseSync()) {
+        QStringList ids;
+        for (const Todo &todo : m_todos->todos()) ids.append(todo.id);
+        m_todos->markDirty(ids);  // a deletion mark goes up as a delete
+        co_await persistTodos();
+        if (!self) co_return std::nullopt;
+    }
+    co_return m_todos->todoCount();
+}
+
+QCoro::Task<> QuillmereAppState::restoreColdArchivedTodo(Todo todo) {
+    QPointer self(this);
+    auto take = m_coldArchive->takeForRestore(todo.id);
+    const std::optional<Todo> taken = co_await take;
+    if (taken && self && !m_disposed) m_todos->restoreFromColdArchive(*taken);
+}
+
+QCoro::Task<> QuillmereAppState::deleteColdArchivedTodo(Todo todo) {
+    auto remove = m_coldArchive->deleteLocal(todo.id);
+    co_await remove;
+}
+
+// ---- AppSettingsActions ----------------------------------------------------------------------------------------
+
+AppSettingsActions::AppSettingsActions(QuillmereAppState *root) : m_root(root) {}
+
+QCoro::Task<std::optional<QString>> AppSettingsActions::exportData() {
+    if (!m_root) co_return std::nullopt;
+    auto work = m_root->exportAppData();
+    co_return co_await work;
+}
+
+QCoro::Task<std::optional<int>> AppSettingsActions::importData() {
+    if (!m_root) co_return std::nullopt;
+    auto work = m_root->importAppData();
+    co_return co_await work;
+}
+
+QCoro::Task<> AppSettingsActions::restoreArchived(Todo todo) {
+    if (!m_root) co_return;
+    auto work = m_root->restoreColdArchivedTodo(std::move(todo));
+    co_await work;
+}
+
+QCoro::Task<> AppSettingsActions::deleteArchived(Todo todo) {
+    if (!m_root) co_return;
+    auto work = m_root->deleteColdArchivedTodo(std::move(todo));
+    co_await work;
+}

@@ -1,0 +1,50 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmere.Ui
+
+// A yes/no question: `answered(true)` from the confirming button, `answered(false)` from Cancel,
+// Esc or a tap outside.
+Dialog {
+    id: dialog
+    property string text
+    property string confirmText
+    property string confirmObjectName: ""
+    signal answered(bool yes)
+
+    property bool _yes: false
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(420, (parent ? parent.width : 420) - 32)
+    modal: true
+    onAboutToShow: _yes = false
+    onClosed: answered(_yes)
+
+    ColumnLayout {
+        anchors.fill: parent
+        Text {
+            Layout.fillWidth: true
+            text: dialog.text
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: AppTheme.bodyLarge
+            color: AppTheme.ink
+        }
+    }
+    footer: DialogButtonBox {
+        AppTextButton {
+            objectName: dialog.confirmObjectName === "" ? "" : dialog.confirmObjectName + "-cancel"
+            text: L10n.t("settingsCancel")
+            onClicked: dialog.close()
+        }
+        AppFilledButton {
+            objectName: dialog.confirmObjectName
+            text: dialog.confirmText
+            onClicked: {
+                dialog._yes = true
+                dialog.close()
+            }
+        }
+    }
+}

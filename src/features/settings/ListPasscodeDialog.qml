@@ -1,0 +1,80 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmere.Ui
+
+// A numeric passcode entry. Each entry comes out as `entered(text)`; the owner answers with
+// answer(""), which closes the dialog, or answer(refusal), shown under the field. Cancel, Esc or a
+// tap outside close it without an answer.
+// The home screens' passcode dialogs may take this one's place.
+Dialog {
+    id: dialog
+    property string hint
+    property string error
+    signal entered(string text)
+
+    function answer(refusal) {
+        if (refusal === "")
+            dialog.close()
+        else
+            dialog.error = refusal
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(360, (parent ? parent.width : 360) - 32)
+    modal: true
+    onAboutToShow: {
+        field.text = ""
+        error = ""
+    }
+    onOpened: field.forceActiveFocus()
+
+    function apply() {
+        dialog.entered(field.text)
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 6
+        TextField {
+            id: field
+            objectName: "list-passcode-field"
+            Layout.fillWidth: true
+            echoMode: TextInput.Password
+            inputMethodHints: Qt.ImhDigitsOnly
+            validator: RegularExpressionValidator { regularExpression: /[0-9]*/ }
+            onAccepted: dialog.apply()
+        }
+        Text {
+            Layout.fillWidth: true
+            visible: dialog.hint !== ""
+            text: dialog.hint
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: AppTheme.settingsHintFont
+            color: AppTheme.mutedInk
+        }
+        Text {
+            objectName: "list-passcode-error"
+            Layout.fillWidth: true
+            visible: dialog.error !== ""
+            text: dialog.error
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: AppTheme.settingsHintFont
+            color: AppTheme.errorColor
+        }
+    }
+    footer: DialogButtonBox {
+        AppTextButton {
+            text: L10n.t("settingsCancel")
+            onClicked: dialog.close()
+        }
+        AppFilledButton {
+            objectName: "list-passcode-ok"
+            text: L10n.t("listPasscodeOk")
+            onClicked: dialog.apply()
+        }
+    }
+}

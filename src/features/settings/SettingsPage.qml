@@ -1,0 +1,180 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmere.Ui
+
+// The settings hub, pushed on a StackView. Needs:
+//   settings     SettingsController
+//   todos        TodoController
+//   coldArchive  ColdArchiveController
+//   actions      SettingsRootActions (the root's backup export/import, archive restore/delete,
+//                account flow)
+// Other settings pages open from the entries table of settings_page_view_model.cpp.
+Page {
+    id: page
+    objectName: "settingsPage"
+    property SettingsController settings
+    property TodoController todos
+    property ColdArchiveController coldArchive
+    property SettingsRootActions actions
+
+    function openPage(url) {
+        if (url !== "" && page.StackView.view)
+            page.StackView.view.push(url, { settings: page.settings })
+    }
+
+    title: L10n.t("settingsTitle")
+    background: Rectangle { color: AppTheme.pageBackground }
+
+    SettingsPageViewModel {
+        id: vm
+        settings: page.settings
+    }
+
+    header: AppTopBar {
+        title: page.title
+        showBack: page.StackView.view !== null && page.StackView.index > 0
+        onBackRequested: page.StackView.view.pop()
+    }
+
+    Flickable {
+        id: flick
+        objectName: "settings-scroll"
+        anchors.fill: parent
+        contentHeight: column.implicitHeight + 32
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: column
+            // A centred column at most 720 wide, 16 from the edges on narrow windows.
+            x: Math.max(16, (flick.width - 720) / 2)
+            y: 16
+            width: flick.width - 2 * x
+            spacing: 0
+
+            SettingsSectionCard {
+                Layout.fillWidth: true
+                visible: vm.showsAccountEntry
+
+                SettingsListTile {
+                    objectName: "settings-account-entry"
+                    iconName: "person"
+                    title: L10n.t("settingsAccountTitle")
+                    subtitle: vm.accountAvailable ? L10n.t("settingsAccountSubtitle") : L10n.t("settingsEntryUnavailable")
+                    enabled: vm.accountAvailable
+                    opacity: enabled ? 1 : 0.55
+                    onClicked: page.actions.requestOpenAccount()
+                    MaterialIcon { name: "chevron_right"; color: AppTheme.mutedInk }
+                }
+                SettingsListTile {
+                    objectName: "settings-sync-interval"
+                    iconName: "sync"
+                    title: L10n.t("settingsSyncIntervalTitle")
+                    subtitle: L10n.t("settingsSyncIntervalSubtitle")
+                    hoverEnabled: false
+
+                    SettingsComboBox {
+                        objectName: "settings-sync-interval-box"
+                        width: 180
+                        model: vm.syncIntervalOptions
+                        textRole: "label"
+                        currentIndex: vm.syncIntervalIndex
+                        onActivated: index => vm.chooseSyncInterval(index)
+                    }
+                }
+            }
+
+            SettingsSectionCard {
+                Layout.fillWidth: true
+                title: L10n.t("settingsLanguageTitle")
+
+                SettingsComboBox {
+                    objectName: "settings-language"
+                    Layout.fillWidth: true
+                    model: vm.languageLabels
+                    currentIndex: vm.languageIndex
+                    onActivated: index => vm.chooseLanguage(index)
+                }
+                Text {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 8
+                    text: L10n.t("settingsLanguageHint")
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: AppTheme.settingsHintFont
+                    color: AppTheme.mutedInk
+                }
+            }
+
+            SettingsSectionCard {
+                Layout.fillWidth: true
+
+                SettingsListTile {
+                    objectName: "settings-notifications-entry"
+                    iconName: "notifications"
+                    title: L10n.t("settingsNotificationsTitle")
+                    subtitle: L10n.t("settingsNotificationsSubtitle")
+                    onClicked: page.openPage(vm.notificationsUrl)
+                    MaterialIcon { name: "chevron_right"; color: AppTheme.mutedInk }
+                }
+            }
+
+            SettingsSectionCard {
+                Layout.fillWidth: true
+                title: L10n.t("settingsTodosTitle")
+
+                SettingsListTile {
+                    objectName: "settings-auto-archive"
+                    title: L10n.t("settingsAutoArchiveTitle")
+                    subtitle: L10n.t("settingsAutoArchiveSubtitle")
+                    onClicked: vm.setAutoColdArchive(!vm.autoColdArchive)
+
+                    Switch {
+                        objectName: "settings-auto-archive-switch"
+                        checked: vm.autoColdArchive
+                        onToggled: vm.setAutoColdArchive(checked)
+                    }
+                }
+            }
+
+            SettingsSectionCard {
+                Layout.fillWidth: true
+                title: L10n.t("settingsLocalDataTitle")
+
+                LocalDataSection {
+                    Layout.fillWidth: true
+                    settings: page.settings
+                    coldArchive: page.coldArchive
+                    actions: page.actions
+                    onMessage: text => snackBar.show(text)
+                }
+            }
+
+            SettingsSectionCard {
+                Layout.fillWidth: true
+                title: L10n.t("settingsMoreTitle")
+
+                Repeater {
+                    model: vm.pageEntries
+                    delegate: SettingsListTile {
+                        required property var modelData
+                        objectName: "settings-entry-" + modelData.key
+                        iconName: modelData.iconName
+                        title: modelData.title
+                        subtitle: modelData.subtitle
+                        enabled: modelData.available
+                        opacity: enabled ? 1 : 0.55
+                        onClicked: page.openPage(modelData.url)
+                        MaterialIcon { name: "chevron_right"; color: AppTheme.mutedInk }
+                    }
+                }
+            }
+        }
+    }
+
+    SettingsSnackBar {
+        id: snackBar
+    }
+}

@@ -1,0 +1,201 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmere.Ui
+
+// The cold archive's content, shown in a FullscreenBottomSheet 72 % high: the count line, the
+// archived todos newest first (rows built as they scroll in), and the empty state. Needs archive
+// (ColdArchiveController) and settings (SettingsController, for list names); restore and delete
+// go out as signals to the page that opened it, which confirms the delete.
+Item {
+    id: sheet
+    property ColdArchiveController archive
+    property SettingsController settings
+    signal restoreRequested(string todoId)
+    signal deleteRequested(string todoId)
+
+    TodoArchiveSheetViewModel {
+        id: vm
+        archive: sheet.archive
+        settings: sheet.settings
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 20
+        anchors.rightMargin: 20
+        anchors.topMargin: 8
+        anchors.bottomMargin: 12
+        spacing: 4
+
+        Text {
+            Layout.fillWidth: true
+            text: L10n.t("archiveSheetTitle")
+            textFormat: Text.PlainText
+            font: AppTheme.titleLarge
+            color: AppTheme.headingInk
+        }
+        Text {
+            objectName: "archive-count"
+            Layout.fillWidth: true
+            Layout.bottomMargin: 8
+            text: vm.countText
+            textFormat: Text.PlainText
+            font: AppTheme.settingsHintFont
+            color: AppTheme.mutedInk
+        }
+
+        ListView {
+            id: list
+            objectName: "archive-list"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            visible: vm.count > 0
+            clip: true
+            spacing: 8
+            reuseItems: true
+            model: vm.rows
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+            delegate: ArchiveRow {
+                width: list.width - 8
+                onRestore: sheet.restoreRequested(todoId)
+                onRemove: sheet.deleteRequested(todoId)
+            }
+        }
+
+        ColumnLayout {
+            objectName: "archive-empty"
+            visible: vm.count === 0
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 8
+            Item { Layout.fillHeight: true }
+            MaterialIcon {
+                Layout.alignment: Qt.AlignHCenter
+                name: "inventory_2"
+                size: 48
+                color: AppTheme.mutedInk
+            }
+            Text {
+                Layout.alignment: Qt.AlignHCenter
+                text: L10n.t("archiveSheetEmptyTitle")
+                textFormat: Text.PlainText
+                font: AppTheme.titleMedium
+                color: AppTheme.ink
+            }
+            Text {
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignHCenter
+                text: L10n.t("archiveSheetEmptyText")
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: AppTheme.settingsHintFont
+                color: AppTheme.mutedInk
+            }
+            Item { Layout.fillHeight: true }
+        }
+    }
+
+    component ArchiveRow: Rectangle {
+        id: row
+        required property var model
+        required property string title
+        required property string listName
+        required property string archivedText
+        required property string accessibleLabel
+
+        readonly property string todoId: model.id
+        signal restore
+        signal remove
+
+        objectName: "archive-row-" + todoId
+        implicitHeight: rowLayout.implicitHeight + 20
+        radius: 14
+        color: AppTheme.cardColor
+        border.width: 1
+        border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.45)
+        Accessible.role: Accessible.ListItem
+        Accessible.name: accessibleLabel
+
+        RowLayout {
+            id: rowLayout
+            x: 12
+            y: 10
+            width: row.width - 16
+            spacing: 10
+
+            MaterialIcon {
+                Layout.alignment: Qt.AlignTop
+                name: "inventory_2"
+                size: 22
+                color: AppTheme.accent
+            }
+            ColumnLayout {
+                Layout.fillWidth: true
+                spacing: 4
+                Text {
+                    Layout.fillWidth: true
+                    text: row.title
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    maximumLineCount: 2
+                    elide: Text.ElideRight
+                    font: AppTheme.titleSmall
+                    color: AppTheme.ink
+                }
+                Flow {
+                    Layout.fillWidth: true
+                    spacing: 12
+                    ArchiveMeta { iconName: "folder"; text: row.listName }
+                    ArchiveMeta { iconName: "schedule"; text: row.archivedText }
+                }
+            }
+            AppIconButton {
+                objectName: "archive-restore-" + row.todoId
+                iconName: "unarchive"
+                toolTipText: L10n.t("archiveSheetRestore")
+                onClicked: row.restore()
+            }
+            AppIconButton {
+                id: moreButton
+                objectName: "archive-more-" + row.todoId
+                iconName: "more_vert"
+                iconColor: AppTheme.mutedInk
+                toolTipText: L10n.t("archiveSheetMore")
+                onClicked: menu.open()
+
+                Menu {
+                    id: menu
+                    y: moreButton.height
+                    MenuItem {
+                        objectName: "archive-delete-" + row.todoId
+                        text: L10n.t("settingsDelete")
+                        onTriggered: row.remove()
+                    }
+                }
+            }
+        }
+    }
+
+    component ArchiveMeta: Row {
+        id: meta
+        property string iconName
+        property string text
+        spacing: 4
+        MaterialIcon {
+            anchors.verticalCenter: parent.verticalCenter
+            name: meta.iconName
+            size: 14
+            color: AppTheme.mutedInk
+        }
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: meta.text
+            textFormat: Text.PlainText
+            font: AppTheme.bodySmall
+            color: AppTheme.mutedInk
+        }
+    }
+}

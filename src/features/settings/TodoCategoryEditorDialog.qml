@@ -1,0 +1,352 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quillmere.Ui
+
+// The list editor: a modal dialog for a new list (categoryId empty) or an existing one.
+// Needs: settings (SettingsController), todos (TodoController). Open with openFor(id) ("" for a
+// new list); `finished(true)` after a save or a delete, `finished(false)` when cancelled.
+Dialog {
+    id: dialog
+    objectName: "list-editor"
+    property SettingsController settings
+    property TodoController todos
+    signal finished(bool changed)
+
+    property bool _changed: false
+
+    function openFor(categoryId) {
+        vm.start(categoryId)
+        nameField.text = vm.initialName
+        noteField.text = vm.initialNote
+        _changed = false
+        open()
+    }
+    function done() {
+        _changed = true
+        close()
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(468, (parent ? parent.width : 468) - 24)
+    height: Math.min(implicitHeight, (parent ? parent.height : 800) - 48)
+    modal: true
+    title: vm.title
+    onClosed: finished(_changed)
+
+    TodoCategoryEditorViewModel {
+        id: vm
+        settings: dialog.settings
+        todos: dialog.todos
+        onSetPasscodeRequested: {
+            passcodeDialog.title = L10n.t("listPasscodeSetTitle")
+            passcodeDialog.hint = L10n.t("listPasscodeSetHint")
+            passcodeDialog.purpose = "set"
+            passcodeDialog.open()
+        }
+        onVerifyPasscodeRequested: purpose => {
+            passcodeDialog.title = L10n.t("listPasscodeVerifyTitle")
+            passcodeDialog.hint = ""
+            passcodeDialog.purpose = purpose
+            passcodeDialog.open()
+        }
+        onDeleteConfirmationRequested: (name, count) => deleteConfirmation.ask(name, count)
+        onDeleted: dialog.done()
+    }
+
+    // The form is one item: its ids make this assignment immediate, which is fine here.
+    contentItem: Flickable { // qmllint disable deferred-property-id
+        id: flick
+        implicitHeight: form.implicitHeight
+        contentHeight: form.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: form
+            width: flick.width
+            spacing: 10
+
+            TextField {
+                id: nameField
+                objectName: "list-editor-name"
+                Layout.fillWidth: true
+                placeholderText: L10n.t("listEditorName")
+                maximumLength: 20
+                onAccepted: saveButton.clicked()
+            }
+            Text {
+                Layout.alignment: Qt.AlignRight
+                text: nameField.length + "/20"
+                textFormat: Text.PlainText
+                font: AppTheme.bodySmall
+                color: AppTheme.mutedInk
+            }
+
+            LabelWithTip {
+                text: L10n.t("listEditorIcon")
+                tip: L10n.t("listEditorIconTip")
+            }
+            Flow {
+                objectName: "list-editor-icons"
+                Layout.fillWidth: true
+                spacing: 6
+                Repeater {
+                    model: vm.primaryIcons
+                    delegate: IconChip {
+                        selected: vm.iconId === modelData.id
+                        onChosen: vm.chooseIcon(modelData.id)
+                    }
+                }
+                ChoiceTile {
+                    objectName: "list-editor-more-icons"
+                    width: 40
+                    height: 40
+                    radius: 10
+                    active: vm.showAllIcons
+                    toolTipText: L10n.t("listEditorMoreIcons")
+                    onTapped: vm.toggleAllIcons()
+                }
+                Repeater {
+                    model: vm.showAllIcons ? vm.moreIcons : []
+                    delegate: IconChip {
+                        selected: vm.iconId === modelData.id
+                        onChosen: vm.chooseIcon(modelData.id)
+                    }
+                }
+            }
+
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: 1
+                color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.55)
+            }
+            LabelWithTip {
+                text: L10n.t("listEditorColor")
+                tip: L10n.t("listEditorColorTip")
+            }
+            Flow {
+                objectName: "list-editor-colors"
+                Layout.fillWidth: true
+                spacing: 8
+                Repeater {
+                    model: vm.colorOptions
+                    delegate: ColorChip {
+                        selected: vm.backgroundColorId === modelData.id
+                        onChosen: vm.chooseColor(modelData.id)
+                    }
+                }
+                ChoiceTile {
+                    objectName: "list-editor-more-colors"
+                    width: 34
+                    height: 34
+                    radius: 17
+                    active: vm.showAllColors
+                    toolTipText: L10n.t("listEditorMoreColors")
+                    onTapped: vm.toggleAllColors()
+                }
+            }
+
+            RowLayout {
+                Layout.fillWidth: true
+                spacing: 2
+                CheckBox {
+                    id: privateBox
+                    objectName: "list-editor-private"
+                    checked: vm.isPrivate
+                    onToggled: {
+                        vm.requestPrivate(checked)
+                        privateBox.checked = Qt.binding(() => vm.isPrivate)
+                    }
+                }
+                LabelWithTip {
+                    text: L10n.t("listEditorPrivate")
+                    tip: L10n.t("listEditorPrivateTip")
+                }
+                Item { Layout.fillWidth: true }
+            }
+
+            TextArea {
+                id: noteField
+                objectName: "list-editor-note"
+                Layout.fillWidth: true
+                Layout.minimumHeight: 64
+                placeholderText: L10n.t("listEditorNote")
+                wrapMode: TextEdit.Wrap
+                onTextChanged: if (length > 500) remove(500, length)
+            }
+            Text {
+                Layout.alignment: Qt.AlignRight
+                text: noteField.length + "/500"
+                textFormat: Text.PlainText
+                font: AppTheme.bodySmall
+                color: AppTheme.mutedInk
+            }
+            Text {
+                objectName: "list-editor-error"
+                Layout.fillWidth: true
+                visible: vm.errorText !== ""
+                text: vm.errorText
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: AppTheme.bodyMedium
+                color: AppTheme.errorColor
+            }
+        }
+    }
+
+    footer: DialogButtonBox {
+        AppTextButton {
+            objectName: "list-editor-delete"
+            visible: !vm.isNew
+            text: L10n.t("settingsDelete")
+            Material.foreground: AppTheme.errorColor
+            onClicked: vm.requestDelete()
+        }
+        AppTextButton {
+            objectName: "list-editor-cancel"
+            text: L10n.t("settingsCancel")
+            onClicked: dialog.close()
+        }
+        AppFilledButton {
+            id: saveButton
+            objectName: "list-editor-save"
+            text: L10n.t("listEditorSave")
+            onClicked: {
+                if (vm.save(nameField.text, noteField.text))
+                    dialog.done()
+            }
+        }
+    }
+
+    ListPasscodeDialog {
+        id: passcodeDialog
+        objectName: "list-passcode-dialog"
+        // "set", or what the verified passcode is for ("privateOff", "delete").
+        property string purpose
+        onEntered: text => {
+            if (purpose === "set")
+                answer(vm.setNewPasscode(text))
+            else
+                answer(vm.verifyPasscode(text, purpose) ? "" : L10n.t("listPasscodeWrong"))
+        }
+    }
+    ListDeleteConfirmation {
+        id: deleteConfirmation
+        onDecided: yes => {
+            if (yes && dialog.opened)
+                vm.confirmDelete()
+        }
+    }
+
+    component LabelWithTip: RowLayout {
+        id: labelRow
+        property string text
+        property string tip
+        spacing: 6
+        Text {
+            text: labelRow.text
+            textFormat: Text.PlainText
+            font: AppTheme.titleSmall
+            color: AppTheme.ink
+        }
+        InfoTip { text: labelRow.tip }
+    }
+
+    // The expand tile of the icons and the colours.
+    component ChoiceTile: Rectangle {
+        id: tile
+        property bool active
+        property string toolTipText
+        signal tapped
+        color: active ? AppTheme.accentSoft : "transparent"
+        border.width: 1
+        border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.7)
+        Accessible.role: Accessible.Button
+        Accessible.name: toolTipText
+        MaterialIcon {
+            anchors.centerIn: parent
+            name: tile.active ? "expand_less" : "expand_more"
+            size: 22
+            color: tile.active ? AppTheme.accent : AppTheme.mutedInk
+        }
+        MouseArea {
+            id: tileArea
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: tile.tapped()
+        }
+        AppToolTip {
+            text: tile.toolTipText
+            visible: tileArea.containsMouse
+            delay: 500
+        }
+    }
+
+    component IconChip: Rectangle {
+        id: chip
+        required property var modelData
+        property bool selected
+        signal chosen
+        objectName: "list-editor-icon-" + modelData.id
+        width: 40
+        height: 40
+        radius: 10
+        color: selected ? AppTheme.accentSoft : "transparent"
+        border.width: selected ? 2 : 1
+        border.color: selected ? AppTheme.accent : Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.4)
+        Accessible.role: Accessible.Button
+        Accessible.name: modelData.id
+        MaterialIcon {
+            anchors.centerIn: parent
+            name: chip.modelData.iconName
+            size: 22
+            color: chip.selected ? AppTheme.accent : AppTheme.ink
+        }
+        MouseArea {
+            anchors.fill: parent
+            cursorShape: Qt.PointingHandCursor
+            onClicked: chip.chosen()
+        }
+    }
+
+    component ColorChip: Rectangle {
+        id: colorChip
+        required property var modelData
+        property bool selected
+        signal chosen
+        objectName: "list-editor-color-" + modelData.id
+        width: 34
+        height: 34
+        radius: 17
+        color: modelData.color
+        border.width: selected ? 2 : 1
+        border.color: selected ? AppTheme.accent : Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.45)
+        Accessible.role: Accessible.Button
+        Accessible.name: modelData.name
+        MaterialIcon {
+            anchors.centerIn: parent
+            visible: colorChip.modelData.isNone || colorChip.selected
+            name: colorChip.modelData.isNone ? "block" : "check"
+            size: 18
+            color: colorChip.modelData.isNone ? AppTheme.mutedInk : AppTheme.ink
+        }
+        MouseArea {
+            id: colorArea
+            anchors.fill: parent
+            hoverEnabled: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: colorChip.chosen()
+        }
+        AppToolTip {
+            text: colorChip.modelData.name
+            visible: colorArea.containsMouse
+            delay: 500
+        }
+    }
+}

@@ -1,0 +1,155 @@
+#include "features/settings/local_data_view_model.h"
+
+#include "application/state/cold_archive_controller.h"
+#include "application/state/settings_controller.h"
+#include "data/sync/sync_error_mapper.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_state.h"
+
+namespace {
+const AppLocalizations &texts() { return LocalizationState::instance()->current(); }
+}  // namespace
+
+LocalDataViewModel::LocalDataViewModel(QObject *parent) : QObject(parent) {
+    connect(LocalizationState::instance(), &LocalizationState::localeNameChanged, this,
+            &LocalDataViewModel::textsChanged);
+}
+
+void LocalDataViewModel::setSettings(SettingsController *settings) {
+    if (settings == m_settings) return;
+    disconnect(m_settingsConnection);
+    m_settings = settings;
+    if (settings)
+        m_settingsConnection = connect(settings, &SettingsController::changed, this, &LocalDataViewModel::textsChanged);
+    emit inputsChanged();
+    emit textsChanged();
+}
+
+void LocalDataViewModel::setColdArchive(ColdArchiveController *archive) {
+    if (archive == m_archive) return;
+    disconnect(m_archiveConnection);
+    m_archive = archive;
+    if (archive)
+        m_archiveConnection =
+            connect(archive, &ColdArchiveController::changed, this, &LocalDataViewModel::textsChanged);
+    emit inputsChanged();
+    emit textsChanged();
+}
+
+void LocalDataViewModel::setActions(SettingsRootActions *actions) {
+    if (actions == m_actions) return;
+    m_actions = actions;
+    emit inputsChanged();
+}
+
+QString LocalDataViewModel::importHint() const {
+    const QString name = m_settings ? tobbinNameOf(texts(), *m_settings) : texts().tobbinDefaultName();
+    return texts().text(QStringLiteral("localDataImportHint"), {{QStringLiteral("name"), name}});
+}
+
+QString LocalDataViewModel::archiveSubtitleFor(int count) {
+    if (count >= ColdArchiveController::kCapacity) return texts().text(QStringLiteral("localDataArchiveFull"));
+    return texts().text(QStringLiteral("localDataArchiveCount"), {{QStringLiteral("count"), QString::number(count)}});
+}
+
+QString LocalDataViewModel::archiveSubtitle() const {
+    return archiveSubtitleFor(m_archive ? m_archive->archivedCount() : 0);
+}
+
+void LocalDataViewModel::setBusy(bool busy) {
+    if (busy == m_busy) return;
+    m_busy = busy;
+    emit busyChanged();
+}
+
+namespace {
+
+QCoro::Task<QString> exportMessage(QPointer<SettingsRootActions> actions) {
+    auto work = actions->exportData();
+    const std::optional<QString> path = co_await work;
+    co_return path ? texts().text(QStringLiteral("localDataExported"), {{QStringLiteral("path"), *path}})
+                   : texts().text(QStringLiteral("localDataExportCanceled"));
+}
+
+QCoro::Task<QString> importMessage(QPointer<SettingsRootActions> actions) {
+    auto work = actions->importData();
+    const std::optional<int> count = co_await work;
+    co_return count
+        ? texts().text(QStringLiteral("localDataImported"), {{QStringLiteral("count"), QString::number(*count)}})
+        : texts().text(QStringLiteral("localDataImportCanceled"));
+}
+
+}  // namespace
+
+QCoro::Task<> LocalDataViewModel::runExport() {
+    if (!m_actions || m_busy) co_return;
+    QPointer self(this);
+    setBusy(true);
+    auto step = exportMessage(m_actions);
+    if (!self) co_return;  // the step may have run to its end already
+    auto report = reportOutcome(std::move(step), QStringLiteral("localDataExportFailed"));
+    co_await report;
+}
+
+QCoro::Task<> LocalDataViewModel::runImport() {
+    if (!m_actions || m_busy) co_return;
+    QPointer self(this);
+    setBusy(true);
+    auto step = importMessage(m_actions);
+    if (!self) co_return;  // the step may have run to its end already
+    auto report = reportOutcome(std::move(step), QStringLiteral("localDataImportFailed"));
+    co_await report;
+}
+
+// The step's message, or its failure's text after `failureKey`'s words; nothing once the section is gone.
+QCoro::Task<> LocalDataViewModel::reportOutcome(QCoro::Task<QString> step, QString failureKey) {
+    QPointer self(this);
+    QString message;
+    try {
+        message = co_await std::move(step);
+    } catch (...) {
+        message = texts().text(failureKey,
+                               {{QStringLiteral("message"), sync_error_mapper::errorText(std::current_exception())}});
+    }
+    if (!self) co_return;
+    setBusy(false);
+    emit snackBarRequested(message);
+}
+
+std::optional<Todo> LocalDataViewModel::archivedTodo(const QString &id) const {
+    if (!m_archive) return std::nullopt;
+    for (const Todo &t : m_archive->archivedTodos())
+        if (t.id == id) return t;
+    return std::nullopt;
+}
+
+QCoro::Task<> LocalDataViewModel::runRestore(QString todoId) {
+    const QPointer actions = m_actions;
+    const auto todo = archivedTodo(todoId);
+    if (!actions || !todo) co_return;
+    auto work = actions->restoreArchived(*todo);
+    co_await work;
+}
+
+QCoro::Task<> LocalDataViewModel::runDelete(QString todoId) {
+    const QPointer actions = m_actions;
+    const auto todo = archivedTodo(todoId);
+    if (!actions || !todo) co_return;
+    auto work = actions->deleteArchived(*todo);
+    co_await work;
+}
+
+namespace {
+// Fire-and-forget from QML: a failure of the archive file is logged by the controller already.
+QCoro::Task<> swallow(QCoro::Task<> task) {
+    try {
+        co_await std::move(task);
+    } catch (...) {
+    }
+}
+}  // namespace
+
+void LocalDataViewModel::exportData() { runExport(); }
+void LocalDataViewModel::importData() { runImport(); }
+void LocalDataViewModel::restoreArchived(const QString &todoId) { swallow(runRestore(todoId)); }
+void LocalDataViewModel::deleteArchived(const QString &todoId) { swallow(runDelete(todoId)); }

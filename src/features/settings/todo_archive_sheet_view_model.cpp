@@ -1,0 +1,90 @@
+#include "features/settings/todo_archive_sheet_view_model.h"
+
+#include "application/state/settings_controller.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_state.h"
+
+namespace {
+const AppLocalizations &texts() { return LocalizationState::instance()->current(); }
+}  // namespace
+
+// ---- ArchiveSheetRowsModel -----------------------------------------------------------------------------------
+
+void ArchiveSheetRowsModel::setLists(const QList<TodoCategory> &lists) {
+    QHash<QString, QString> names;
+    for (const TodoCategory &c : lists) names.insert(c.id, c.name);
+    if (names == m_listNames) return;  // most settings notifications leave the lists alone
+    m_listNames = std::move(names);
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {ListNameRole, AccessibleLabelRole});
+}
+
+QVariant ArchiveSheetRowsModel::data(const QModelIndex &index, int role) const {
+    if (role < ListNameRole) return QIdentityProxyModel::data(index, role);
+    const QString categoryId = QIdentityProxyModel::data(index, TodoRoles::CategoryId).toString();
+    // A list that no longer exists is named by its id.
+    const QString listName = m_listNames.value(categoryId, categoryId);
+    QDateTime at = QIdentityProxyModel::data(index, TodoRoles::ArchivedAt).toDateTime();
+    if (!at.isValid()) at = QIdentityProxyModel::data(index, TodoRoles::UpdatedAt).toDateTime();
+    const AppLocalizations &t = texts();
+    const QString time = TodoArchiveSheetViewModel::formatArchiveTime(at, t.isChinese());
+    switch (role) {
+    case ListNameRole: return listName;
+    case ArchivedTextRole: return t.text(QStringLiteral("archiveSheetArchivedAt"), {{QStringLiteral("time"), time}});
+    case AccessibleLabelRole:
+        return t.text(QStringLiteral("archiveSheetRowLabel"),
+                      {{QStringLiteral("title"), QIdentityProxyModel::data(index, TodoRoles::Title).toString()},
+                       {QStringLiteral("list"), listName},
+                       {QStringLiteral("time"), time}});
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> ArchiveSheetRowsModel::roleNames() const {
+    QHash<int, QByteArray> names = TodoRoles::names();
+    names.insert(ListNameRole, "listName");
+    names.insert(ArchivedTextRole, "archivedText");
+    names.insert(AccessibleLabelRole, "accessibleLabel");
+    return names;
+}
+
+// ---- TodoArchiveSheetViewModel -------------------------------------------------------------------------------
+
+TodoArchiveSheetViewModel::TodoArchiveSheetViewModel(QObject *parent) : QObject(parent) {
+    m_rows.setSourceModel(&m_source);
+    connect(&m_source, &ListModelBase::countChanged, this, &TodoArchiveSheetViewModel::countChanged);
+    connect(LocalizationState::instance(), &LocalizationState::localeNameChanged, this, [this] {
+        emit countChanged();
+        if (m_rows.rowCount() > 0) emit m_rows.dataChanged(m_rows.index(0, 0), m_rows.index(m_rows.rowCount() - 1, 0));
+    });
+}
+
+void TodoArchiveSheetViewModel::setArchive(ColdArchiveController *archive) {
+    if (archive == m_source.archive()) return;
+    m_source.setArchive(archive);
+    emit inputsChanged();
+    emit countChanged();
+}
+
+void TodoArchiveSheetViewModel::setSettings(SettingsController *settings) {
+    if (settings == m_settings) return;
+    disconnect(m_settingsConnection);
+    m_settings = settings;
+    m_rows.setLists(settings ? settings->categories() : QList<TodoCategory>());
+    if (settings) {
+        m_settingsConnection = connect(settings, &SettingsController::changed, this, [this] {
+            if (m_settings) m_rows.setLists(m_settings->categories());
+        });
+    }
+    emit inputsChanged();
+}
+
+QString TodoArchiveSheetViewModel::countText() const {
+    return texts().text(QStringLiteral("archiveSheetCount"), {{QStringLiteral("count"), QString::number(count())}});
+}
+
+QString TodoArchiveSheetViewModel::formatArchiveTime(const QDateTime &local, bool chinese) {
+    const QDate d = local.date();
+    const QString clock = local.time().toString(QStringLiteral("HH:mm"));
+    if (chinese) return QStringLiteral("%1月%2日 %3").arg(d.month()).arg(d.day()).arg(clock);
+    return QStringLiteral("%1/%2 %3").arg(d.month()).arg(d.day()).arg(clock);
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "application/state/models/archived_todo_list_model.h"
+#include "application/state/models/todo_roles.h"
+#include "domain/todo/todo_category.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QIdentityProxyModel>
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtQml/qqmlregistration.h>
+
+class SettingsController;
+
+// The archive's rows with what a row of the sheet shows besides the todo roles: the list's name,
+// "Archived " + time and the row's accessible label.
+class ArchiveSheetRowsModel : public QIdentityProxyModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Owned by TodoArchiveSheetViewModel")
+
+public:
+    enum Role { ListNameRole = TodoRoles::Last + 1, ArchivedTextRole, AccessibleLabelRole };
+
+    using QIdentityProxyModel::QIdentityProxyModel;
+    void setLists(const QList<TodoCategory> &lists);
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+private:
+    QHash<QString, QString> m_listNames;
+};
+
+// The cold-archive sheet: the count line, the rows newest first, and the empty state. It keeps
+// nothing; restore and delete go back to the page that opened it.
+class TodoArchiveSheetViewModel : public QObject {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_MOC_INCLUDE("application/state/settings_controller.h")
+
+    Q_PROPERTY(ColdArchiveController *archive READ archive WRITE setArchive NOTIFY inputsChanged)
+    // The lists that name each todo's list (followed while the sheet lives: the sheet's content is
+    // built with the page, before the sheet opens).
+    Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY inputsChanged)
+    Q_PROPERTY(ArchiveSheetRowsModel *rows READ rows CONSTANT)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+    Q_PROPERTY(QString countText READ countText NOTIFY countChanged)
+
+public:
+    explicit TodoArchiveSheetViewModel(QObject *parent = nullptr);
+
+    ColdArchiveController *archive() const { return m_source.archive(); }
+    void setArchive(ColdArchiveController *archive);
+    SettingsController *settings() const { return m_settings; }
+    void setSettings(SettingsController *settings);
+    ArchiveSheetRowsModel *rows() { return &m_rows; }
+    int count() const { return m_source.count(); }
+    QString countText() const;
+
+    // Month/day hour:minute in local time: "3/7 09:05", "3月7日 09:05".
+    static QString formatArchiveTime(const QDateTime &local, bool chinese);
+
+signals:
+    void inputsChanged();
+    void countChanged();
+
+private:
+    ArchivedTodoListModel m_source;
+    ArchiveSheetRowsModel m_rows;
+    QPointer<SettingsController> m_settings;
+    QMetaObject::Connection m_settingsConnection;
+};

@@ -1,0 +1,323 @@
+#include "app/root_fixture.h"
+
+#include "application/state/cold_archive_controller.h"
+#include "core/app_theme.h"
+#include "data/backup/backup_file_dialogs.h"
+#include "features/settings/private_list_passcodes.h"
+#include "features/settings/settings_root_actions.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_state.h"
+
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The file dialogs answer with the paths the test sets; no path is a cancelled dialog.
+class ScriptedFileDialogs final : public BackupFileDialogs {
+public:
+    std::optional<QString> savePath;
+    std::optional<QString> openPath;
+    QCoro::Task<std::optional<QString>> chooseSaveFile(const QString &, const QString &, const QString &) override {
+        co_return savePath;
+    }
+    QCoro::Task<std::optional<OpenedFile>> chooseOpenFile(const QString &, const QString &) override {
+        if (!openPath) co_return std::nullopt;
+        QFile file(*openPath);
+        if (!file.open(QIODevice::ReadOnly)) throw StateError(u"cannot read "_s + *openPath);
+        co_return OpenedFile{*openPath, file.readAll()};
+    }
+};
+
+// The settings page over a real root, in a window with a StackView as the application gives it,
+// and the list editor dialog beside it.
+class SettingsPages : public RootFixture {
+protected:
+    void SetUp() override {
+        RootFixture::SetUp();
+        PrivateListPasscodes::lockAll();
+        AppRootServices s = services();
+        s.backupDialogs = dialogs;
+        root = std::make_unique<QuillmereAppState>(s);
+        ASSERT_TRUE(waitUntil([&] { return root->backendsReadyOnce() && settings()->authResolved(); }));
+        settle();
+        settings()->setLanguage(AppLanguage::english);
+        engine.addImportPath(u"qrc:/"_s);
+        QQmlComponent component(&engine);
+        component.setData(R"qml(
+import QtQuick
+import QtQuick.Controls
+import Quillmere.Ui
+import Quillmere.Settings
+QuillmereWindow {
+    id: win
+    required property SettingsController settings
+    required property TodoController todos
+    required property ColdArchiveController coldArchive
+    required property SettingsRootActions actions
+    width: 900; height: 860
+    visible: true
+    StackView {
+        objectName: "stack"
+        anchors.fill: parent
+        initialItem: SettingsPage {
+            settings: win.settings
+            todos: win.todos
+            coldArchive: win.coldArchive
+            actions: win.actions
+        }
+    }
+    TodoCategoryEditorDialog {
+        objectName: "editorDialog"
+        settings: win.settings
+        todos: win.todos
+    }
+})qml",
+                          QUrl(u"qrc:/SettingsPagesTest.qml"_s));
+        window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties({
+            {u"settings"_s, QVariant::fromValue(settings())},
+            {u"todos"_s, QVariant::fromValue(todos())},
+            {u"coldArchive"_s, QVariant::fromValue(root->coldArchiveController())},
+            {u"actions"_s, QVariant::fromValue(root->settingsActions())},
+        })));
+        ASSERT_TRUE(window) << component.errorString().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+    }
+    void TearDown() override {
+        window.reset();
+        RootFixture::TearDown();
+        LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+    }
+
+    // Popups live on the overlay, under the window's root item with the pages.
+    QQuickItem *item(const QString &name, QQuickItem *from = nullptr) {
+        QQuickItem *at = from ? from : window->contentItem();
+        if (at->objectName() == name && at->isVisible()) return at;
+        for (QQuickItem *child : at->childItems())
+            if (QQuickItem *found = item(name, child)) return found;
+        return nullptr;
+    }
+    // Waits for the item, then for its popup's opening transition.
+    QQuickItem *waitFor(const QString &name) {
+        waitUntil([&] { return item(name) != nullptr; });
+        pause();
+        return item(name);
+    }
+    void click(QQuickItem *target) {
+        ASSERT_TRUE(target);
+        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    }
+    // Lets layouts and transitions finish.
+    static void pause(int ms = 300) {
+        QElapsedTimer timer;
+        timer.start();
+        while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    // Scrolls the settings page until the item is inside the window.
+    void reveal(QQuickItem *target) {
+        pause();
+        QQuickItem *flick = item(u"settings-scroll"_s);
+        if (!flick || !target) return;
+        const qreal y = target->mapToItem(flick->property("contentItem").value<QQuickItem *>(), QPointF()).y();
+        const qreal maxY = std::max(0.0, flick->property("contentHeight").toReal() - flick->height());
+        flick->setProperty("contentY", std::clamp(y - 40, 0.0, maxY));
+        pause(50);
+    }
+    QString snackText() {
+        QQuickItem *text = item(u"settings-snackbar-text"_s);
+        return text ? text->property("text").toString() : QString();
+    }
+    QObject *editorDialog() { return window->findChild<QObject *>(u"editorDialog"_s); }
+    int depth() { return item(u"stack"_s)->property("depth").toInt(); }
+    bool stackBusy() { return item(u"stack"_s)->property("busy").toBool(); }
+    static QColor backgroundOf(QQuickItem *page) {
+        return page->property("background").value<QQuickItem *>()->property("color").value<QColor>();
+    }
+
+    Todo archivedTodo(const QString &id, const QString &title) {
+        Todo t;
+        t.id = id;
+        t.title = title;
+        t.status = TodoStatus::archived;
+        t.createdAt = Instant::fromLocalFields(2025, 1, 1);
+        t.updatedAt = Instant::fromLocalFields(2025, 3, 1);
+        t.firstCompletedAt = t.updatedAt;
+        t.archivedAt = Instant::fromLocalFields(2025, 3, 2, 8, 15);
+        return t;
+    }
+
+    std::shared_ptr<ScriptedFileDialogs> dialogs = std::make_shared<ScriptedFileDialogs>();
+    QTemporaryDir folder;
+    MessageCatcher messages;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+};
+
+}  // namespace
+
+TEST_F(SettingsPages, APaletteRepaintsPagesAlreadyOpen) {
+    QQuickItem *hub = item(u"settingsPage"_s);
+    ASSERT_TRUE(hub);
+    const QColor before = backgroundOf(hub);
+    EXPECT_EQ(before, settings()->palette().pageBackground.toQColor());
+    EXPECT_FALSE(AppTheme::instance()->isDark());
+
+    QQuickItem *entry = item(u"settings-entry-appearance"_s);
+    reveal(entry);
+    click(entry);
+    ASSERT_TRUE(waitUntil([&] { return depth() == 2 && !stackBusy(); }));
+    click(waitFor(u"appearance-scheme-night"_s));
+    EXPECT_EQ(settings()->colorSchemeId(), AppColorSchemeId::night);
+    // The hub below in the stack, the theme and the window take the dark palette together (the
+    // change animates over 200 ms).
+    const QColor night = AppPalette::forId(AppColorSchemeId::night).pageBackground.toQColor();
+    ASSERT_TRUE(waitUntil([&] { return window->color() == night; }));
+    EXPECT_EQ(backgroundOf(hub), night);
+    EXPECT_TRUE(AppTheme::instance()->isDark());
+    EXPECT_EQ(window->color(), night);
+    EXPECT_NE(before, night);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
+TEST_F(SettingsPages, EditAListExportImportAndRestoreFromTheArchive) {
+    // The list editor renames the list and gives it an icon from the full set and a colour.
+    ASSERT_TRUE(settings()->saveCategory(u"star"_s, u"Errands"_s, {}));
+    const QString listId = settings()->categories().constLast().id;
+    QMetaObject::invokeMethod(editorDialog(), "openFor", Q_ARG(QVariant, listId));
+    QQuickItem *name = waitFor(u"list-editor-name"_s);
+    ASSERT_TRUE(name);
+    EXPECT_EQ(name->property("text").toString(), u"Errands"_s);
+    EXPECT_FALSE(item(u"list-editor-icon-eco"_s));  // the short set first
+    click(item(u"list-editor-more-icons"_s));
+    click(waitFor(u"list-editor-icon-eco"_s));
+    click(item(u"list-editor-color-sky"_s));
+    name->setProperty("text", u"Errands & more"_s);
+    click(item(u"list-editor-save"_s));
+    ASSERT_TRUE(waitUntil([&] { return !item(u"list-editor-name"_s); }));
+    const TodoCategory edited = settings()->categories().constLast();
+    EXPECT_EQ(edited.name, u"Errands & more"_s);
+    EXPECT_EQ(edited.iconId, u"eco"_s);
+    EXPECT_EQ(edited.backgroundColorId, u"sky"_s);
+
+    // Export into the temporary folder (".json" added), then change things and import it back.
+    ASSERT_TRUE(todos()->create(TodoDraft{.title = u"Buy stamps"_s, .categoryId = listId}));
+    dialogs->savePath = folder.filePath(u"backup"_s);
+    QQuickItem *exportButton = item(u"settings-export"_s);
+    reveal(exportButton);
+    click(exportButton);
+    const QString written = folder.filePath(u"backup.json"_s);
+    ASSERT_TRUE(waitUntil([&] { return snackText() == u"Exported: "_s + written; })) << snackText().toStdString();
+    EXPECT_TRUE(QFile::exists(written));
+
+    ASSERT_TRUE(settings()->saveCategory(u"eco"_s, u"Renamed"_s, {}, {.previousId = listId}));
+    ASSERT_TRUE(todos()->create(TodoDraft{.title = u"After export"_s}));
+    dialogs->openPath = written;
+    click(item(u"settings-import"_s));
+    click(waitFor(u"settings-import-confirm"_s));
+    ASSERT_TRUE(waitUntil([&] { return snackText() == u"Import complete. 2 todo records are now on this device."_s; }))
+        << snackText().toStdString();
+    EXPECT_EQ(settings()->categories().constLast().name, u"Errands & more"_s);
+    EXPECT_EQ(titles(), (QStringList{u"Buy stamps"_s, u"After export"_s}));
+
+    // A cancelled open dialog says so.
+    dialogs->openPath.reset();
+    click(item(u"settings-import"_s));
+    click(waitFor(u"settings-import-confirm"_s));
+    ASSERT_TRUE(waitUntil([&] { return snackText() == u"Import canceled"_s; }));
+
+    // The archive sheet: Delete asks first; Restore brings the todo back and empties the sheet.
+    ColdArchiveController *archive = root->coldArchiveController();
+    runTask(archive->upsertAll({archivedTodo(u"old1"_s, u"Old report"_s), archivedTodo(u"old2"_s, u"Old memo"_s)}));
+    QQuickItem *archiveEntry = item(u"settings-archived-entry"_s);
+    reveal(archiveEntry);
+    click(archiveEntry);
+    click(waitFor(u"archive-more-old2"_s));
+    click(waitFor(u"archive-delete-old2"_s));
+    click(waitFor(u"archive-delete-confirm-cancel"_s));
+    ASSERT_TRUE(waitUntil([&] { return !item(u"archive-delete-confirm"_s); }));
+    EXPECT_EQ(archive->archivedCount(), 2);
+    click(waitFor(u"archive-more-old2"_s));
+    click(waitFor(u"archive-delete-old2"_s));
+    click(waitFor(u"archive-delete-confirm"_s));
+    ASSERT_TRUE(waitUntil([&] { return archive->archivedCount() == 1; }));
+
+    click(waitFor(u"archive-restore-old1"_s));
+    ASSERT_TRUE(waitUntil([&] { return archive->archivedCount() == 0 && item(u"archive-empty"_s); }));
+    EXPECT_EQ(item(u"archive-count"_s)->property("text").toString(), u"0 items · Stored on this device only"_s);
+    // The todo comes back once the archive file has let it go.
+    ASSERT_TRUE(waitUntil([&] { return titles().contains(u"Old report"_s); })) << titles().join(u'|').toStdString();
+    EXPECT_EQ(todos()->todos().constLast().status, TodoStatus::completed);  // it had been completed
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
+// The settings pages' tour. Runs only when asked:
+//   QUILLMERE_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1400x900x24"
+//   build/tests/quillmere_tests --gtest_filter='SettingsPages.Screenshots:AppearancePages.Screenshots'
+TEST_F(SettingsPages, Screenshots) {
+    const QString dir = qEnvironmentVariable("QUILLMERE_SCREENSHOT_DIR");
+    if (dir.isEmpty()) GTEST_SKIP() << "set QUILLMERE_SCREENSHOT_DIR to save screenshots";
+    QDir().mkpath(dir);
+    const auto settle = [] {
+        QElapsedTimer timer;
+        timer.start();
+        waitUntil([&] { return timer.elapsed() > 500; });
+    };
+    const auto shoot = [&](const QString &file) {
+        settle();
+        EXPECT_TRUE(window->grabWindow().save(dir + u'/' + file));
+    };
+    ASSERT_TRUE(settings()->saveCategory(u"star"_s, u"Errands"_s, u"Weekend shopping"_s, {}));
+    const QString shortList = settings()->categories().constLast().id;
+    ASSERT_TRUE(settings()->saveCategory(u"eco"_s, u"Garden"_s, {}, {.backgroundColorId = u"mint"_s}));
+    const QString fullList = settings()->categories().constLast().id;
+    QList<Todo> many;
+    many.reserve(20000);
+    for (int i = 0; i < 20000; ++i) {
+        Todo t = archivedTodo(u"a%1"_s.arg(i), u"Archived todo number %1 with a longer title to wrap"_s.arg(i));
+        t.categoryId = i % 3 ? shortList : u"todo_cat_gone"_s;
+        t.archivedAt = t.archivedAt->addSeconds(-60 * i);
+        many.append(t);
+    }
+    runTask(root->coldArchiveController()->upsertAll(many));
+
+    shoot(u"settings-en.png"_s);
+    settings()->setLanguage(AppLanguage::simplifiedChinese);
+    window->resize(380, 860);
+    shoot(u"settings-zh-narrow.png"_s);
+    settings()->setColorSchemeId(AppColorSchemeId::night);
+    shoot(u"settings-zh-narrow-night.png"_s);
+    window->resize(900, 860);
+    settings()->setLanguage(AppLanguage::english);
+
+    QQuickItem *archiveEntry = item(u"settings-archived-entry"_s);
+    reveal(archiveEntry);
+    click(archiveEntry);
+    waitFor(u"archive-list"_s);
+    shoot(u"archive-sheet-20000-night-en.png"_s);
+    QQuickItem *list = item(u"archive-list"_s);
+    list->setProperty("contentY", 600000);
+    shoot(u"archive-sheet-20000-scrolled-night-en.png"_s);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    waitUntil([&] { return !item(u"archive-list"_s); });
+
+    settings()->setColorSchemeId(AppColorSchemeId::douban);
+    QMetaObject::invokeMethod(editorDialog(), "openFor", Q_ARG(QVariant, shortList));
+    waitFor(u"list-editor-name"_s);
+    shoot(u"list-editor-short-en.png"_s);
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    waitUntil([&] { return !item(u"list-editor-name"_s); });
+    settings()->setLanguage(AppLanguage::simplifiedChinese);
+    QMetaObject::invokeMethod(editorDialog(), "openFor", Q_ARG(QVariant, fullList));
+    waitFor(u"list-editor-name"_s);
+    shoot(u"list-editor-full-zh.png"_s);
+    window->resize(380, 860);
+    shoot(u"list-editor-full-zh-narrow.png"_s);
+}

@@ -1,0 +1,534 @@
+#include "application/state/cold_archive_controller.h"
+#include "application/state/settings_controller.h"
+#include "application/state/todo_controller.h"
+#include "core/app_error.h"
+#include "data/backup/app_data_backup.h"
+#include "data/local/cold_archived_todo_store.h"
+#include "data/local/preference_store.h"
+#include "features/settings/local_data_view_model.h"
+#include "features/settings/notification_settings_view_model.h"
+#include "features/settings/private_list_passcodes.h"
+#include "features/settings/settings_page_view_model.h"
+#include "features/settings/todo_archive_sheet_view_model.h"
+#include "features/settings/todo_category_editor_view_model.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_state.h"
+#include "support/test_support.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtTest/QSignalSpy>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+class SettingsViewModels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LocalizationState::instance()->setLocalizations(AppLocalizations::english());
+        PrivateListPasscodes::lockAll();
+        runTask(settings->ready().wait());
+    }
+    void TearDown() override { LocalizationState::instance()->setLocalizations(AppLocalizations::chinese()); }
+
+    QString addList(const QString &name, CategorySaveOptions options = {}, const QString &icon = u"list_alt"_s) {
+        EXPECT_TRUE(settings->saveCategory(icon, name, {}, options));
+        return settings->categories().constLast().id;
+    }
+    const TodoCategory &list(const QString &id) {
+        for (const TodoCategory &c : settings->categories())
+            if (c.id == id) return c;
+        throw StateError(u"no list "_s + id);
+    }
+
+    std::unique_ptr<SettingsController> settings = std::make_unique<SettingsController>(PreferenceStore::inMemory());
+    TodoController todos;
+};
+
+// ---- list editor -----------------------------------------------------------------------------------------------
+
+TEST_F(SettingsViewModels, ListEditorSavesTrimmedNamesAndRefusesDuplicates) {
+    TodoCategoryEditorViewModel editor;
+    editor.setSettings(settings.get());
+    EXPECT_TRUE(editor.isNew());
+    EXPECT_EQ(editor.title(), u"New List"_s);
+    ASSERT_TRUE(editor.save(u"  Garden  "_s, u" seeds "_s));
+    const TodoCategory &garden = settings->categories().constLast();
+    EXPECT_EQ(garden.name, u"Garden"_s);
+    EXPECT_EQ(garden.note, u"seeds"_s);
+    EXPECT_FALSE(garden.isPrivate());
+
+    TodoCategoryEditorViewModel second;
+    second.setSettings(settings.get());
+    EXPECT_FALSE(second.save(u"Garden"_s, {}));
+    EXPECT_EQ(second.errorText(), u"Category name cannot be empty, longer than 20 characters, or duplicated."_s);
+
+    // The list's own name is no duplicate; the edit keeps its id.
+    TodoCategoryEditorViewModel edit;
+    edit.setSettings(settings.get());
+    edit.setCategoryId(garden.id);
+    EXPECT_EQ(edit.title(), u"Edit List"_s);
+    EXPECT_EQ(edit.initialName(), u"Garden"_s);
+    edit.chooseColor(u"sky"_s);
+    EXPECT_TRUE(edit.save(u"Garden"_s, u"seeds"_s));
+    EXPECT_EQ(list(garden.id).backgroundColorId, u"sky"_s);
+    EXPECT_TRUE(edit.errorText().isEmpty());
+
+    // Reopening after a cancelled edit starts from the stored list again.
+    edit.chooseIcon(u"work"_s);
+    edit.chooseColor(u"rose"_s);
+    EXPECT_FALSE(edit.save(u""_s, {}));
+    edit.start(garden.id);
+    EXPECT_EQ(edit.iconId(), u"list_alt"_s);
+    EXPECT_EQ(edit.backgroundColorId(), u"sky"_s);
+    EXPECT_TRUE(edit.errorText().isEmpty());
+}
+
+TEST_F(SettingsViewModels, ListEditorCloudLimitOnlyStopsNewLists) {
+    settings->setIsSignedInQuery([] { return true; });
+    QString first;
+    for (int i = 0; i < 100; ++i) {
+        const QString id = addList(u"L%1"_s.arg(i));
+        if (i == 0) first = id;
+    }
+    TodoCategoryEditorViewModel create;
+    create.setSettings(settings.get());
+    EXPECT_FALSE(create.save(u"One more"_s, {}));
+    EXPECT_EQ(create.errorText(), u"Cloud lists reached the limit (100). Archive or delete some, then create again."_s);
+
+    TodoCategoryEditorViewModel edit;
+    edit.setSettings(settings.get());
+    edit.setCategoryId(first);
+    EXPECT_TRUE(edit.save(u"Renamed"_s, {}));
+    EXPECT_EQ(list(first).name, u"Renamed"_s);
+}
+
+TEST_F(SettingsViewModels, ListEditorShowsIconAndColourSetsByCurrentValue) {
+    struct Case {
+        QString icon, colour;
+        bool allIcons, allColours;
+        int colourChips;
+    };
+    const Case cases[] = {
+        {u"star"_s, u"sky"_s, false, false, 7},     // both among the first shown
+        {u"eco"_s, u"mint"_s, true, true, 20},      // the 14th icon; mint is not first-shown
+        {u"bogus"_s, u"bogus"_s, false, false, 7},  // unknown values read as list_alt and none
+    };
+    for (const Case &c : cases) {
+        CategorySaveOptions options;
+        options.backgroundColorId = c.colour;
+        const QString id = addList(u"List "_s + c.icon, options, c.icon);
+        TodoCategoryEditorViewModel editor;
+        editor.setSettings(settings.get());
+        editor.setCategoryId(id);
+        SCOPED_TRACE(c.icon.toStdString());
+        EXPECT_EQ(editor.showAllIcons(), c.allIcons);
+        EXPECT_EQ(editor.showAllColors(), c.allColours);
+        EXPECT_EQ(editor.colorOptions().size(), c.colourChips);
+    }
+    EXPECT_EQ(TodoCategoryEditorViewModel().primaryIcons().size(), 13);
+    EXPECT_EQ(TodoCategoryEditorViewModel().moreIcons().size(), 27);
+
+    // Folding the colours while a later one is chosen keeps it, after the seven.
+    TodoCategoryEditorViewModel editor;
+    editor.setSettings(settings.get());
+    editor.chooseColor(u"mint"_s);
+    const QVariantList folded = editor.colorOptions();
+    QStringList ids;
+    for (const QVariant &v : folded) ids << v.toMap().value(u"id"_s).toString();
+    EXPECT_EQ(ids, (QStringList{u"none"_s, u"blush"_s, u"wheat"_s, u"sky"_s, u"sage"_s, u"coral"_s, u"lavender"_s,
+                                u"mint"_s}));
+    EXPECT_EQ(folded.first().toMap().value(u"name"_s).toString(), u"Default"_s);
+}
+
+TEST_F(SettingsViewModels, ListEditorPrivateSwitchFlow) {
+    // New list: the set dialog refuses a short entry; a cancelled dialog leaves the list open.
+    TodoCategoryEditorViewModel create;
+    create.setSettings(settings.get());
+    QSignalSpy asksSet(&create, &TodoCategoryEditorViewModel::setPasscodeRequested);
+    create.requestPrivate(true);
+    EXPECT_EQ(asksSet.count(), 1);
+    EXPECT_FALSE(create.isPrivate());
+    EXPECT_EQ(create.setNewPasscode(u"12"_s), u"Passcode must be at least 4 digits"_s);
+    EXPECT_FALSE(create.isPrivate());
+    ASSERT_TRUE(create.save(u"Open"_s, {}));
+    EXPECT_FALSE(settings->categories().constLast().isPrivate());
+
+    TodoCategoryEditorViewModel secret;
+    secret.setSettings(settings.get());
+    secret.requestPrivate(true);
+    EXPECT_EQ(secret.setNewPasscode(u" 2468 "_s), QString());
+    EXPECT_TRUE(secret.isPrivate());
+    ASSERT_TRUE(secret.save(u"Secret"_s, {}));
+    const QString id = settings->categories().constLast().id;
+    EXPECT_EQ(list(id).passwordHash, hashCategoryPassword(u"2468"_s));
+
+    // Turning it off asks for the stored passcode; a wrong one changes nothing.
+    TodoCategoryEditorViewModel edit;
+    edit.setSettings(settings.get());
+    edit.setCategoryId(id);
+    EXPECT_TRUE(edit.isPrivate());
+    QSignalSpy asksVerify(&edit, &TodoCategoryEditorViewModel::verifyPasscodeRequested);
+    edit.requestPrivate(false);
+    ASSERT_EQ(asksVerify.count(), 1);
+    EXPECT_EQ(asksVerify.at(0).at(0).toString(), u"privateOff"_s);
+    EXPECT_FALSE(edit.verifyPasscode(u"1111"_s, u"privateOff"_s));
+    EXPECT_TRUE(edit.isPrivate());
+    EXPECT_TRUE(edit.verifyPasscode(u"2468"_s, u"privateOff"_s));
+    EXPECT_FALSE(edit.isPrivate());
+    // Cancel in the editor: the stored list keeps its passcode.
+    EXPECT_TRUE(list(id).isPrivate());
+    ASSERT_TRUE(edit.save(u"Secret"_s, {}));
+    EXPECT_FALSE(list(id).isPrivate());
+
+    // Unlocked since start: turning off another copy of it asks nothing.
+    CategorySaveOptions locked;
+    locked.previousId = id;
+    locked.passwordHash = hashCategoryPassword(u"2468"_s);
+    ASSERT_TRUE(settings->saveCategory(u"list_alt"_s, u"Secret"_s, {}, locked));
+    TodoCategoryEditorViewModel again;
+    again.setSettings(settings.get());
+    again.setCategoryId(id);
+    QSignalSpy asksAgain(&again, &TodoCategoryEditorViewModel::verifyPasscodeRequested);
+    again.requestPrivate(false);
+    EXPECT_EQ(asksAgain.count(), 0);
+    EXPECT_FALSE(again.isPrivate());
+}
+
+TEST_F(SettingsViewModels, ListDeleteAsksOnceOrTwiceByTodoCount) {
+    const QString id = addList(u"Chores"_s);
+    for (int i = 0; i < 3; ++i) todos.create(TodoDraft{.title = u"t%1"_s.arg(i), .categoryId = id});
+    TodoCategoryEditorViewModel edit;
+    edit.setSettings(settings.get());
+    edit.setTodos(&todos);
+    edit.setCategoryId(id);
+    QSignalSpy confirm(&edit, &TodoCategoryEditorViewModel::deleteConfirmationRequested);
+    QSignalSpy deleted(&edit, &TodoCategoryEditorViewModel::deleted);
+    edit.requestDelete();
+    ASSERT_EQ(confirm.count(), 1);
+    EXPECT_EQ(confirm.at(0).at(0).toString(), u"Chores"_s);
+    EXPECT_EQ(confirm.at(0).at(1).toInt(), 3);
+    EXPECT_EQ(settings->categories().size(), 1);  // nothing until confirmed
+    edit.confirmDelete();
+    EXPECT_EQ(deleted.count(), 1);
+    EXPECT_TRUE(settings->categories().isEmpty());
+    EXPECT_EQ(todos.countInCategory(id), 3);  // the todos keep their list id ("Other")
+
+    struct Case {
+        int count;
+        bool second;
+        QString first;
+    };
+    const Case cases[] = {{0, false, u"Delete \"Chores\"?"_s},
+                          {-1, false, u"Delete \"Chores\"?"_s},
+                          {3, true, u"Delete \"Chores\"? Its todos will move to \"Other\"."_s}};
+    for (const Case &c : cases) {
+        ListDeleteConfirmationTexts texts;
+        texts.setProperty("name", u"Chores"_s);
+        texts.setProperty("count", c.count);
+        EXPECT_EQ(texts.firstText(), c.first);
+        EXPECT_EQ(texts.needsSecond(), c.second);
+    }
+    EXPECT_EQ(ListDeleteConfirmationTexts::secondText(u"Chores"_s, 3),
+              u"\"Chores\" has 3 todos. After deletion they move to \"Other\". Delete this list anyway?"_s);
+    LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+    EXPECT_EQ(ListDeleteConfirmationTexts::secondText(u"家务"_s, 3),
+              u"「家务」中还有 3 条待办，删除后这些事项会归入「其他」。仍要删除该清单吗？"_s);
+}
+
+TEST_F(SettingsViewModels, PrivateListDeleteAsksForThePasscodeFirst) {
+    CategorySaveOptions options;
+    options.passwordHash = hashCategoryPassword(u"1357"_s);
+    const QString id = addList(u"Vault"_s, options);
+    TodoCategoryEditorViewModel edit;
+    edit.setSettings(settings.get());
+    edit.setTodos(&todos);
+    edit.setCategoryId(id);
+    QSignalSpy verify(&edit, &TodoCategoryEditorViewModel::verifyPasscodeRequested);
+    QSignalSpy confirm(&edit, &TodoCategoryEditorViewModel::deleteConfirmationRequested);
+    edit.requestDelete();
+    ASSERT_EQ(verify.count(), 1);
+    EXPECT_EQ(confirm.count(), 0);
+    EXPECT_FALSE(edit.verifyPasscode(u"0000"_s, u"delete"_s));
+    EXPECT_EQ(confirm.count(), 0);
+    EXPECT_TRUE(edit.verifyPasscode(u"1357"_s, u"delete"_s));
+    EXPECT_EQ(confirm.count(), 1);
+}
+
+// ---- notifications -------------------------------------------------------------------------------------------
+
+TEST_F(SettingsViewModels, NotificationSwitchesAskPermissionOnlyWhenTurnedOn) {
+    enum class Answer { granted, refused, fails };
+    struct Case {
+        const char *name;
+        bool tobbin;  // else the reminders switch
+        bool start, value;
+        Answer answer;
+        int asks;
+        bool stored;
+    };
+    const Case cases[] = {
+        {"reminders on, refused", false, false, true, Answer::refused, 1, true},
+        {"reminders on, granted", false, false, true, Answer::granted, 1, true},
+        {"reminders on, request fails", false, false, true, Answer::fails, 1, false},
+        {"reminders off", false, true, false, Answer::fails, 0, false},
+        {"results on, request fails", true, false, true, Answer::fails, 1, false},
+        {"results off", true, true, false, Answer::fails, 0, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        settings->setNotificationsEnabled(c.tobbin ? false : c.start);
+        settings->setTobbinResultNotifications(c.tobbin ? c.start : true);
+        NotificationSettingsViewModel vm;
+        vm.setSettings(settings.get());
+        int asks = 0;
+        vm.setPermissionRequest([&asks, answer = c.answer]() -> QCoro::Task<bool> {
+            ++asks;
+            if (answer == Answer::fails) throw StateError(u"no notification service"_s);
+            co_return answer == Answer::granted;
+        });
+        QSignalSpy changed(&vm, &NotificationSettingsViewModel::changed);
+        runTask(c.tobbin ? vm.applyTobbinResults(c.value) : vm.applyReminders(c.value));
+        EXPECT_EQ(asks, c.asks);
+        EXPECT_EQ(c.tobbin ? vm.tobbinResultNotifications() : vm.remindersEnabled(), c.stored);
+        EXPECT_GE(changed.count(), 1);  // a refused change still redraws the switch
+    }
+    int asks = 0;
+    NotificationSettingsViewModel vm;
+    vm.setSettings(settings.get());
+    vm.setPermissionRequest([&asks]() -> QCoro::Task<bool> {
+        ++asks;
+        co_return true;
+    });
+    vm.setAmbientSound(true);
+    EXPECT_TRUE(settings->ambientSound());
+    EXPECT_EQ(asks, 0);
+}
+
+TEST_F(SettingsViewModels, NotificationTitlesCarryTheSupervisorName) {
+    NotificationSettingsViewModel vm;
+    vm.setSettings(settings.get());
+    EXPECT_EQ(vm.tobbinResultTitle(), u"Vidu ZI Vuzaruduze result notifications"_s);
+    EXPECT_EQ(vm.tobbinResultSubtitle(), u"Let you know when Vidu ZI Vuzaruduze finishes, fails or needs you."_s);
+    ASSERT_TRUE(settings->setTobbinName(u"Pip"_s));
+    EXPECT_EQ(vm.tobbinResultTitle(), u"Pip result notifications"_s);
+    LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+    EXPECT_EQ(vm.tobbinResultTitle(), u"Pip结果通知"_s);
+    ASSERT_TRUE(settings->setTobbinName(QString()));
+    EXPECT_EQ(vm.tobbinResultSubtitle(), u"ZIzod跑完、失败或需要你处理时，提醒你回来看一眼。"_s);
+}
+
+// ---- settings hub ----------------------------------------------------------------------------------------------
+
+TEST_F(SettingsViewModels, HubLanguageArchiveAndEntries) {
+    SettingsPageViewModel vm;
+    vm.setSettings(settings.get());
+    EXPECT_EQ(vm.languageLabels(), (QStringList{u"简体中文"_s, u"English"_s}));
+    vm.chooseLanguage(1);
+    EXPECT_EQ(settings->language(), AppLanguage::english);
+    EXPECT_TRUE(settings->languageChosen());
+    EXPECT_EQ(vm.languageIndex(), 1);
+    vm.chooseLanguage(7);  // nothing
+    EXPECT_EQ(settings->language(), AppLanguage::english);
+
+    EXPECT_TRUE(vm.autoColdArchive());
+    vm.setAutoColdArchive(false);
+    EXPECT_FALSE(settings->autoColdArchiveEnabled());
+
+    settings->setSyncIntervalMinutes(7);  // from a backup: stays choosable
+    const QVariantList options = vm.syncIntervalOptions();
+    ASSERT_EQ(options.size(), 6);
+    EXPECT_EQ(options.at(vm.syncIntervalIndex()).toMap().value(u"minutes"_s).toInt(), 7);
+    EXPECT_EQ(options.at(0).toMap().value(u"label"_s).toString(), u"Only after changes"_s);
+    vm.chooseSyncInterval(0);
+    EXPECT_EQ(settings->syncIntervalMinutes(), 0);
+
+    // Built pages open; the others show as unavailable.
+    QHash<QString, bool> available;
+    for (const QVariant &e : vm.pageEntries())
+        available.insert(e.toMap().value(u"key"_s).toString(), e.toMap().value(u"available"_s).toBool());
+    EXPECT_TRUE(available.value(u"appearance"_s));
+    EXPECT_FALSE(available.value(u"workers"_s));
+    EXPECT_FALSE(available.value(u"about"_s));
+    EXPECT_EQ(settingsEntryUrl(u"appearance"_s), u"qrc:/Quillmere/Settings/AppearanceSettingsPage.qml"_s);
+    EXPECT_EQ(vm.notificationsUrl(), u"qrc:/Quillmere/Settings/NotificationSettingsPage.qml"_s);
+}
+
+TEST_F(SettingsViewModels, HubAccountEntryFollowsTheServerAddress) {
+    settings->setBackendConfigProvider([](AccountRegion region) {
+        return SyncBackendConfig{
+            u"pocketbase"_s, region == AccountRegion::china ? u"https://pb.example"_s : QString(), {}, {}, {}};
+    });
+    SettingsPageViewModel vm;
+    vm.setSettings(settings.get());
+    settings->setAccountRegion(AccountRegion::international);
+    EXPECT_FALSE(vm.showsAccountEntry());
+    settings->setAccountRegion(AccountRegion::china);
+    EXPECT_TRUE(vm.showsAccountEntry());
+}
+
+// ---- local data and the cold archive -------------------------------------------------------------------------
+
+// Root callbacks that answer what the test scripts.
+class ScriptedActions final : public SettingsRootActions {
+public:
+    std::function<std::optional<QString>()> onExport;
+    std::function<std::optional<int>()> onImport;
+    QStringList restored, deleted;
+
+    QCoro::Task<std::optional<QString>> exportData() override { co_return onExport(); }
+    QCoro::Task<std::optional<int>> importData() override { co_return onImport(); }
+    QCoro::Task<> restoreArchived(Todo todo) override {
+        restored << todo.id;
+        co_return;
+    }
+    QCoro::Task<> deleteArchived(Todo todo) override {
+        deleted << todo.id;
+        co_return;
+    }
+};
+
+TEST_F(SettingsViewModels, ExportAndImportMessages) {
+    ScriptedActions actions;
+    LocalDataViewModel vm;
+    vm.setSettings(settings.get());
+    vm.setActions(&actions);
+    QSignalSpy snack(&vm, &LocalDataViewModel::snackBarRequested);
+    const auto last = [&] { return snack.isEmpty() ? QString() : snack.takeLast().at(0).toString(); };
+
+    actions.onExport = [] { return std::optional(u"/tmp/quillmere-backup.json"_s); };
+    runTask(vm.runExport());
+    EXPECT_EQ(last(), u"Exported: /tmp/quillmere-backup.json"_s);
+    actions.onExport = [] { return std::optional<QString>(); };
+    runTask(vm.runExport());
+    EXPECT_EQ(last(), u"Export canceled"_s);
+    actions.onExport = []() -> std::optional<QString> { throw std::runtime_error("disk full"); };
+    runTask(vm.runExport());
+    EXPECT_EQ(last(), u"Export failed: disk full"_s);
+
+    actions.onImport = [] { return std::optional(12); };
+    runTask(vm.runImport());
+    EXPECT_EQ(last(), u"Import complete. 12 todo records are now on this device."_s);
+    actions.onImport = [] { return std::optional<int>(); };
+    runTask(vm.runImport());
+    EXPECT_EQ(last(), u"Import canceled"_s);
+
+    // The backup reader's refusals are shown as they are, in both languages.
+    for (const QString &refusal : {AppDataBackup::kNotAnObjectMessage, AppDataBackup::kWrongFormatMessage,
+                                   AppDataBackup::kTooNewMessage, AppDataBackup::kMissingTodosMessage}) {
+        actions.onImport = [refusal]() -> std::optional<int> { throw StateError(refusal); };
+        LocalizationState::instance()->setLocalizations(AppLocalizations::english());
+        runTask(vm.runImport());
+        EXPECT_EQ(last(), u"Import failed: "_s + refusal);
+        LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+        runTask(vm.runImport());
+        EXPECT_EQ(last(), u"导入失败："_s + refusal);
+    }
+    // An AppError is named by its code, as its text form.
+    actions.onImport = []() -> std::optional<int> { throw AppError(AppErrorCode::notLoggedIn); };
+    runTask(vm.runImport());
+    EXPECT_EQ(last(), u"导入失败：notLoggedIn"_s);
+}
+
+TEST_F(SettingsViewModels, NoMessageAfterTheSectionIsGone) {
+    bool released = false;
+    class SlowActions final : public SettingsRootActions {
+    public:
+        explicit SlowActions(bool &flag) : released(flag) {}
+        bool &released;
+        QCoro::Task<std::optional<QString>> exportData() override {
+            const bool ok = waitUntil([this] { return released; });
+            co_return ok ? std::optional(u"/x.json"_s) : std::nullopt;
+        }
+        QCoro::Task<std::optional<int>> importData() override { co_return std::nullopt; }
+        QCoro::Task<> restoreArchived(Todo) override { co_return; }
+        QCoro::Task<> deleteArchived(Todo) override { co_return; }
+    } actions(released);
+    int messages = 0;
+    auto vm = std::make_unique<LocalDataViewModel>();
+    vm->setActions(&actions);
+    QObject::connect(vm.get(), &LocalDataViewModel::snackBarRequested, [&] { ++messages; });
+    QTimer::singleShot(0, [&] { vm.reset(); });
+    QTimer::singleShot(10, [&] { released = true; });
+    vm->exportData();
+    waitUntil([&] { return released; });
+    EXPECT_EQ(messages, 0);
+}
+
+Todo archived(int i, const QString &listId, bool withArchiveTime = true) {
+    Todo t;
+    t.id = u"a%1"_s.arg(i);
+    t.title = u"Archived %1"_s.arg(i);
+    t.categoryId = listId;
+    t.status = TodoStatus::archived;
+    t.createdAt = Instant::fromLocalFields(2025, 1, 1);
+    t.updatedAt = Instant::fromLocalFields(2025, 3, 7, 9, 5);
+    if (withArchiveTime) t.archivedAt = Instant::fromLocalFields(2025, 3, 8, 14, 30).addSeconds(-i);
+    return t;
+}
+
+TEST_F(SettingsViewModels, ArchiveCountAndFullSwitchAtTwentyThousand) {
+    QTemporaryDir dir;
+    ColdArchiveController archive(std::make_unique<ColdArchivedTodoStore>(dir.path()));
+    runTask(archive.switchOwner(u"guest"_s));
+    const QString listId = addList(u"Home"_s);
+
+    LocalDataViewModel local;
+    local.setColdArchive(&archive);
+    TodoArchiveSheetViewModel sheet;
+    sheet.setArchive(&archive);
+    sheet.setSettings(settings.get());
+    EXPECT_EQ(local.archiveSubtitle(), u"0 items (on this device only)"_s);
+    EXPECT_EQ(sheet.countText(), u"0 items · Stored on this device only"_s);
+
+    QList<Todo> many;
+    many.reserve(19999);
+    for (int i = 0; i < 19999; ++i) many.append(archived(i, i == 0 ? u"gone"_s : listId, i != 1));
+    runTask(archive.upsertAll(many));
+    EXPECT_EQ(local.archiveSubtitle(), u"19999 items (on this device only)"_s);
+    runTask(archive.upsertAll({archived(19999, listId)}));
+    EXPECT_EQ(local.archiveSubtitle(), u"Local archive is full. Delete old items to keep auto-archiving."_s);
+    EXPECT_EQ(sheet.count(), 20000);
+    EXPECT_EQ(sheet.countText(), u"20000 items · Stored on this device only"_s);
+    EXPECT_EQ(sheet.rows()->rowCount(), 20000);
+
+    const auto row = [&](const QString &id) {
+        for (int r = 0; r < sheet.rows()->rowCount(); ++r)
+            if (sheet.rows()->index(r, 0).data(TodoRoles::Id).toString() == id) return sheet.rows()->index(r, 0);
+        return QModelIndex();
+    };
+    // A list that is gone is named by its id; a todo without an archive time shows its update time.
+    EXPECT_EQ(row(u"a0"_s).data(ArchiveSheetRowsModel::ListNameRole).toString(), u"gone"_s);
+    EXPECT_EQ(row(u"a2"_s).data(ArchiveSheetRowsModel::ListNameRole).toString(), u"Home"_s);
+    ASSERT_TRUE(settings->saveCategory(u"list_alt"_s, u"House"_s, {}, {.previousId = listId}));
+    EXPECT_EQ(row(u"a2"_s).data(ArchiveSheetRowsModel::ListNameRole).toString(), u"House"_s);
+    EXPECT_EQ(row(u"a1"_s).data(ArchiveSheetRowsModel::ArchivedTextRole).toString(), u"Archived 3/7 09:05"_s);
+    EXPECT_EQ(row(u"a0"_s).data(ArchiveSheetRowsModel::AccessibleLabelRole).toString(),
+              u"Archived 0, gone, archived 3/8 14:30"_s);
+    LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+    EXPECT_EQ(row(u"a1"_s).data(ArchiveSheetRowsModel::ArchivedTextRole).toString(), u"归档于 3月7日 09:05"_s);
+    EXPECT_EQ(local.archiveSubtitle(), u"本机归档已满，删除旧归档后可继续自动归档。"_s);
+
+    // Restore and delete hand the archived todo to the root.
+    ScriptedActions actions;
+    local.setActions(&actions);
+    runTask(local.runRestore(u"a5"_s));
+    runTask(local.runDelete(u"a6"_s));
+    runTask(local.runDelete(u"missing"_s));
+    EXPECT_EQ(actions.restored, QStringList{u"a5"_s});
+    EXPECT_EQ(actions.deleted, QStringList{u"a6"_s});
+    runTask(archive.deleteLocal(u"a6"_s));
+    EXPECT_EQ(LocalDataViewModel::archiveSubtitleFor(archive.archivedCount()), u"共 19999 项（仅本机）"_s);
+}
+
+TEST_F(SettingsViewModels, ArchiveTimeFormat) {
+    const QDateTime morning(QDate(2025, 3, 7), QTime(9, 5));
+    const QDateTime late(QDate(2025, 12, 31), QTime(23, 59));
+    EXPECT_EQ(TodoArchiveSheetViewModel::formatArchiveTime(morning, false), u"3/7 09:05"_s);
+    EXPECT_EQ(TodoArchiveSheetViewModel::formatArchiveTime(morning, true), u"3月7日 09:05"_s);
+    EXPECT_EQ(TodoArchiveSheetViewModel::formatArchiveTime(late, false), u"12/31 23:59"_s);
+}
+
+}  // namespace
