@@ -82,7 +82,8 @@ AbstractButton {
                 Layout.fillHeight: true
                 Layout.topMargin: 2
                 clip: true
-                visible: card.showPreviews && !card.isPrivate
+                // Hidden, it still takes the rest of the card, so the title stays at the top.
+                opacity: card.showPreviews && !card.isPrivate ? 1 : 0
                 Repeater {
                     model: card.previewTitles
                     delegate: Label {

@@ -19,6 +19,9 @@ Page {
     property TodoController todos
     property MailboxController mailbox
     property var pageTargets: ({})
+    // The app's status check of every local worker: statusCheck(done), done(ran, failure). When
+    // none is given the page reads the workers' mailboxes itself.
+    property var statusCheck: null
     signal openPageRequested(string key, var properties)
 
     // The drawer: 0 closed to 1 open.
@@ -94,6 +97,16 @@ Page {
         listMenu.collapsed = collapsed
         listMenu.isPrivate = isPrivate
         listMenu.popup(anchor, 0, anchor.height)
+    }
+    function checkTobbinStatus() {
+        if (typeof statusCheck !== "function") {
+            vm.checkTobbinStatus()
+            return
+        }
+        if (!vm.beginStatusCheck())
+            return
+        const model = vm
+        statusCheck((ran, failure) => model.finishStatusCheck(ran === true, failure ? String(failure) : ""))
     }
     function deleteList(listId: string) {
         withPasscode(listId, () => {
@@ -243,6 +256,7 @@ Page {
                                 settingsAvailable: page.available("tobbinSettings")
                                 onTapped: page.openList("tobbin")
                                 onSettingsRequested: page.openEntry("tobbinSettings", {})
+                                onRefreshRequested: page.checkTobbinStatus()
                             }
                             RowLayout {
                                 Layout.fillWidth: true

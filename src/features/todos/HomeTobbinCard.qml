@@ -12,6 +12,7 @@ Rectangle {
     property bool settingsAvailable: false
     signal tapped
     signal settingsRequested
+    signal refreshRequested
 
     objectName: "home-tobbin-list"
     radius: 20
@@ -121,7 +122,7 @@ Rectangle {
                 iconName: "refresh"
                 iconColor: AppTheme.pageBackground
                 toolTipText: L10n.t("homeRefreshStatus", { name: card.vm.tobbinName })
-                onClicked: card.vm.checkTobbinStatus()
+                onClicked: card.refreshRequested()
             }
             BusyIndicator {
                 anchors.centerIn: parent

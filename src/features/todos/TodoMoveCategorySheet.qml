@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-
 import Quillmere.Ui
 
 // The sheet in which the user picks the list a todo moves into. The todo's own list is ticked and

@@ -355,9 +355,7 @@ QCoro::Task<> HomePageViewModel::loadMutterings(QPointer<HomePageViewModel> self
 // ---- supervisor status check ------------------------------------------------------------------------
 
 void HomePageViewModel::checkTobbinStatus() {
-    if (m_checkingStatus) return;
-    m_checkingStatus = true;
-    emit checkingStatusChanged();
+    if (!beginStatusCheck()) return;
     StatusCheck check = m_statusCheck;
     if (!check) {
         QPointer<SettingsController> settings = m_settings;
@@ -372,27 +370,35 @@ void HomePageViewModel::checkTobbinStatus() {
     runStatusCheck(this, std::move(check));
 }
 
+bool HomePageViewModel::beginStatusCheck() {
+    if (m_checkingStatus) return false;
+    m_checkingStatus = true;
+    emit checkingStatusChanged();
+    return true;
+}
+
+void HomePageViewModel::finishStatusCheck(bool ran, const QString &failure) {
+    if (!failure.isEmpty()) {
+        emit message(texts().text(QStringLiteral("homeCheckFailed")) + failure);
+    } else if (ran) {
+        ++m_mutteringSalt;
+        emit figuresChanged();
+        emit message(texts().text(QStringLiteral("homeTobbinRefreshed"), {{QStringLiteral("name"), tobbinName()}}));
+    }
+    m_checkingStatus = false;
+    emit checkingStatusChanged();
+}
+
 QCoro::Task<> HomePageViewModel::runStatusCheck(QPointer<HomePageViewModel> self, StatusCheck check) {
-    std::optional<QString> failure;
-    bool ok = false;
+    QString failure;
+    bool ran = false;
     try {
         auto task = check();
-        ok = co_await task;
+        ran = co_await task;
     } catch (const std::exception &error) {
         failure = localizedAppError(LocalizationState::instance()->current(), error, QString::fromUtf8(error.what()));
     }
-    if (!self) co_return;
-    const AppLocalizations &texts = self->texts();
-    if (failure) {
-        emit self->message(texts.text(QStringLiteral("homeCheckFailed")) + *failure);
-    } else if (ok) {
-        ++self->m_mutteringSalt;
-        emit self->figuresChanged();
-        emit self->message(
-            texts.text(QStringLiteral("homeTobbinRefreshed"), {{QStringLiteral("name"), self->tobbinName()}}));
-    }
-    self->m_checkingStatus = false;
-    emit self->checkingStatusChanged();
+    if (self) self->finishStatusCheck(ran, failure);
 }
 
 // ---- header --------------------------------------------------------------------------------------

@@ -65,7 +65,7 @@ class HomePageViewModel : public QObject {
     Q_PROPERTY(QStringList banners READ banners NOTIFY figuresChanged)
     Q_PROPERTY(bool showLocalOnlyBanner READ showLocalOnlyBanner NOTIFY figuresChanged)
     Q_PROPERTY(bool showWorkerBanner READ showWorkerBanner NOTIFY figuresChanged)
-    Q_PROPERTY(bool workerBannerCompact READ workerBannerCompact NOTIFY figuresChanged)
+    Q_PROPERTY(bool workerBannerCompact READ workerBannerCompact NOTIFY layoutChanged)
     Q_PROPERTY(QString workerBannerMessage READ workerBannerMessage NOTIFY figuresChanged)
     Q_PROPERTY(QString workerBannerAction READ workerBannerAction NOTIFY figuresChanged)
     Q_PROPERTY(int tobbinOpenCount READ tobbinOpenCount NOTIFY figuresChanged)
@@ -204,6 +204,10 @@ public:
     Q_INVOKABLE void checkGreetingPeriod();
     // One status check at a time; a success changes the idle line. Outcome in `message`.
     Q_INVOKABLE void checkTobbinStatus();
+    // The same check run by the page's own caller (the root's check, from QML): begin answers
+    // false while one runs; finish takes its outcome (ran, or the localised failure).
+    Q_INVOKABLE bool beginStatusCheck();
+    Q_INVOKABLE void finishStatusCheck(bool ran, const QString &failure);
     // The title a target's page or pane shows.
     Q_INVOKABLE QString targetTitle(const QString &storageId) const;
     // Selects a target in the split layout and stores its id.
