@@ -64,6 +64,7 @@ QuillmereWindow {
             todos: window.todos
             mailbox: QuillmereAppState.mailboxController
             pageTargets: window.pageTargets
+            statusCheck: done => QuillmereAppState.checkTobbinStatus("", done)
             onOpenPageRequested: (key, properties) => window.openPage(key, properties)
         }
     }

@@ -51,6 +51,7 @@ QuillmereAppState::QuillmereAppState(AppRootServices services, QObject *parent)
     m_deviceIdentity = std::make_shared<DeviceIdentity>(m_services.preferences, m_services.clock);
     createControllers();
     plantCallbacks();
+    createDispatch();
     // Not awaited: each goes on at its own awaits, so todo notifications may come before the engine.
     start(restoreTodos(), "restore");
     start(m_templates->load(), "template load");
@@ -211,6 +212,7 @@ QCoro::Task<> QuillmereAppState::initializeSync() {
         m_syncGateway = std::make_shared<PocketBaseSyncGateway>(PocketBaseClient::shared(config.serverAddress));
     }
     m_syncEngine = std::make_shared<SyncEngine>(m_syncStore, m_syncGateway, m_services.clock);
+    rebuildClaimGateway();
     restartPeriodicSync();
     restartMailboxPolling();
     start(persistTodos(), "save");
@@ -273,6 +275,7 @@ void QuillmereAppState::onAccountRegionChanged() {
 QCoro::Task<> QuillmereAppState::rebindRegionBackends() {
     m_syncEngine.reset();
     m_syncGateway.reset();
+    m_claimGateway.reset();
     co_await setUpBackends();
 }
 
