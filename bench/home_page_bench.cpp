@@ -64,6 +64,25 @@ double naiveFiguresMs(const HomeFixture &f) {
     return timer.nsecsElapsed() / 1e6;
 }
 
+// What the home page builds over the controllers: its view model and the tiles' models.
+struct HomeModels {
+    HomePageViewModel vm;
+    TodoCategoryListModel lists;
+    HomeListModel cards;
+
+    HomeModels(const HomeFixture &f, int previewCount) {
+        vm.setSettings(f.settings.get());
+        vm.setTodos(f.todos.get());
+        vm.setWindowWidth(1200);
+        lists.setSettings(f.settings.get());
+        lists.setTodos(f.todos.get());
+        lists.setSection(QStringLiteral("expanded"));
+        cards.setLists(&lists);
+        cards.setTodos(f.todos.get());
+        cards.setPreviewCount(previewCount);
+    }
+};
+
 void report(benchmark::State &state, double totalMs, double naiveMs) {
     const double perIteration = totalMs / double(state.iterations());
     state.counters["ms"] = perIteration;
@@ -78,19 +97,8 @@ void BM_HomeFirstFrame(benchmark::State &state) {
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
-        HomePageViewModel vm;
-        vm.setSettings(f.settings.get());
-        vm.setTodos(f.todos.get());
-        vm.setWindowWidth(1200);
-        TodoCategoryListModel lists;
-        lists.setSettings(f.settings.get());
-        lists.setTodos(f.todos.get());
-        lists.setSection(QStringLiteral("expanded"));
-        HomeListModel cards;
-        cards.setLists(&lists);
-        cards.setTodos(f.todos.get());
-        cards.setPreviewCount(5);
-        benchmark::DoNotOptimize(vm.tobbinOpenCount());
+        HomeModels home(f, 5);
+        benchmark::DoNotOptimize(home.vm.tobbinOpenCount());
         total += timer.nsecsElapsed() / 1e6;
     }
     report(state, total, naive);
@@ -100,24 +108,14 @@ BENCHMARK(BM_HomeFirstFrame)->Unit(benchmark::kMillisecond)->Iterations(10);
 void BM_HomeCountRefreshAfterOneChange(benchmark::State &state) {
     HomeFixture f;
     const double naive = naiveFiguresMs(f);
-    HomePageViewModel vm;
-    vm.setSettings(f.settings.get());
-    vm.setTodos(f.todos.get());
-    TodoCategoryListModel lists;
-    lists.setSettings(f.settings.get());
-    lists.setTodos(f.todos.get());
-    lists.setSection(QStringLiteral("expanded"));
-    HomeListModel cards;
-    cards.setLists(&lists);
-    cards.setTodos(f.todos.get());
-    cards.setPreviewCount(2);
+    HomeModels home(f, 2);
     const QString id = f.todos->todos().at(4321).id;
     double total = 0;
     for (auto _ : state) {
         QElapsedTimer timer;
         timer.start();
         f.todos->toggleCompleted(id);  // every listener of the change runs here
-        benchmark::DoNotOptimize(vm.todayOpenCount());
+        benchmark::DoNotOptimize(home.vm.todayOpenCount());
         total += timer.nsecsElapsed() / 1e6;
     }
     report(state, total, naive);
