@@ -1,12 +1,11 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
-import QtQuick.Layouts
 import Quillmere.Ui
+import Quillmere.Todos
 
 // The application window: title, theme and language follow the settings; while the first sync
-// after a sign-in runs, a layer over everything takes all input. The home screens take the place
-// of the plain page as they arrive.
+// after a sign-in runs, a layer over everything takes all input. The pages stack over the home page.
 QuillmereWindow {
     id: window
     objectName: "mainWindow"
@@ -17,45 +16,77 @@ QuillmereWindow {
     visible: true
     title: QuillmereAppState.windowTitle
 
-    readonly property var todos: QuillmereAppState.todoController
-    readonly property var settings: QuillmereAppState.settingsController
+    readonly property TodoController todos: QuillmereAppState.todoController
+    readonly property SettingsController settings: QuillmereAppState.settingsController
 
-    // Start-up: the tutorial the first time, then the home content below.
+    // Where each drawer and menu entry of the home page leads: a page URL, or "" while the page is
+    // not built (the entry then shows as unavailable). Pushed pages get the controllers as
+    // properties; a page ignores those it does not declare.
+    readonly property var pageTargets: ({
+        account: "",
+        mailbox: "qrc:/Quillmere/Mail/MailboxPage.qml",
+        tobbinSettings: "",
+        appearance: "qrc:/Quillmere/Settings/AppearanceSettingsPage.qml",
+        tutorial: "",
+        about: "qrc:/Quillmere/Settings/AboutPage.qml",
+        settings: "qrc:/Quillmere/Settings/SettingsPage.qml",
+        listDetail: "",
+        search: "",
+        library: "",
+        calendar: "",
+        listEditor: "",
+        sharePreview: "",
+        signIn: ""
+    })
+
+    // The controllers each page declares; a page gets only its own, so no push sets an unknown
+    // property.
+    function pageProperties(key: string): var {
+        switch (key) {
+        case "mailbox":
+            return { mailbox: QuillmereAppState.mailboxController, settings: window.settings }
+        case "about":
+            return { reviewController: QuillmereAppState.appReviewController, settings: window.settings }
+        case "settings":
+            return {
+                settings: window.settings,
+                todos: window.todos,
+                coldArchive: QuillmereAppState.coldArchiveController,
+                actions: QuillmereAppState.settingsActions,
+                reviewController: QuillmereAppState.appReviewController
+            }
+        default:
+            return { settings: window.settings }
+        }
+    }
+
+    function openPage(key: string, properties: var) {
+        const url = window.pageTargets[key]
+        if (!url)
+            return
+        const given = window.pageProperties(key)
+        for (const name in properties)
+            given[name] = properties[name]
+        pageStack.push(url, given)
+    }
+
+    // Start-up: the tutorial the first time, then the pages.
     StartupGateView {
         anchors.fill: parent
-        settings: QuillmereAppState.settingsController
-    ColumnLayout {
-        objectName: "homePlaceholder"
-        anchors.centerIn: parent
-        width: Math.min(parent.width - 48, 520)
-        spacing: 12
+        settings: window.settings
 
-        Label {
-            Layout.alignment: Qt.AlignHCenter
-            text: QuillmereAppState.windowTitle
-            textFormat: Text.PlainText
-            font: AppTheme.headlineMedium
-            color: AppTheme.headingInk
-        }
-        Label {
-            objectName: "placeholderText"
-            Layout.alignment: Qt.AlignHCenter
-            textFormat: Text.PlainText
-            text: window.todos ? (QuillmereAppState.localeName === "en"
-                                  ? window.todos.todoCount + " todos"
-                                  : window.todos.todoCount + " 条待办") : ""
-            font: AppTheme.bodyLarge
-            color: AppTheme.mutedInk
-        }
-        Label {
-            objectName: "archiveCountText"
-            Layout.alignment: Qt.AlignHCenter
-            textFormat: Text.PlainText
-            readonly property int count: QuillmereAppState.coldArchiveController
-                                         ? QuillmereAppState.coldArchiveController.archivedCount : 0
-            text: QuillmereAppState.localeName === "en" ? count + " archived" : count + " 条已归档"
-            font: AppTheme.bodyMedium
-            color: AppTheme.mutedInk
+    StackView {
+        id: pageStack
+        objectName: "pageStack"
+        anchors.fill: parent
+        focus: true
+        initialItem: HomePage {
+            settings: window.settings
+            todos: window.todos
+            mailbox: QuillmereAppState.mailboxController
+            pageTargets: window.pageTargets
+            statusCheck: done => QuillmereAppState.checkTobbinStatus("", done)
+            onOpenPageRequested: (key, properties) => window.openPage(key, properties)
         }
     }
     }

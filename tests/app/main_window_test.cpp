@@ -1,9 +1,10 @@
 #include "app/root_fixture.h"
 
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
-// The window over a real root: loads without warnings, shows the restored todos, and the first
+// The window over a real root: loads without warnings, shows the home page with the restored todos, and the first
 // sync's layer follows the settings flag.
 TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
     Todo t;
@@ -27,9 +28,16 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
         ASSERT_NE(window, nullptr);
         EXPECT_EQ(window->objectName(), "mainWindow");
         EXPECT_EQ(window->title(), QStringLiteral("Tandril List"));
-        auto *count = window->findChild<QObject *>(QStringLiteral("placeholderText"));
-        ASSERT_TRUE(count);
-        ASSERT_TRUE(waitUntil([&] { return count->property("text").toString() == QStringLiteral("1 todos"); }));
+        // The home page is the stack's first page; the seeded todo has no list, so it shows under Other.
+        auto *stack = window->findChild<QQuickItem *>(QStringLiteral("pageStack"));
+        ASSERT_TRUE(stack);
+        auto *home = stack->property("currentItem").value<QQuickItem *>();
+        ASSERT_TRUE(home);
+        EXPECT_EQ(home->objectName(), "homePage");
+        auto *other = home->findChild<QQuickItem *>(QStringLiteral("home-other-list"));
+        ASSERT_TRUE(other);
+        ASSERT_TRUE(waitUntil([&] { return other->isVisible(); }));
+        EXPECT_EQ(other->findChild<QObject *>(QStringLiteral("list-progress"))->property("text").toString(), "0/1");
         auto *layer = window->findChild<QObject *>(QStringLiteral("initialSyncLayer"));
         ASSERT_TRUE(layer);
         EXPECT_FALSE(layer->property("visible").toBool());

@@ -178,6 +178,7 @@ bool TodoController::passesFilter(const Todo &t, const TodoViewFilter &f, bool c
     if (completed ? t.status != TodoStatus::completed
                   : (t.status != TodoStatus::pending && t.status != TodoStatus::inProgress))
         return false;
+    if (f.hiddenCategoryIds && anyListIn(t, *f.hiddenCategoryIds)) return false;
     if (f.isTobbinTask && t.isTobbinTask != *f.isTobbinTask) return false;
     if (f.orphanOutsideCategoryIds) return !anyListIn(t, *f.orphanOutsideCategoryIds);
     if (f.categoryId) {
@@ -188,6 +189,8 @@ bool TodoController::passesFilter(const Todo &t, const TodoViewFilter &f, bool c
     if (f.minImportance > 0 && importanceOf(t.backgroundColorId) < f.minImportance) return false;
     return true;
 }
+
+bool TodoController::belongsToAnyOf(const Todo &todo, const QSet<QString> &ids) { return anyListIn(todo, ids); }
 
 QList<Todo> TodoController::filtered(const TodoViewFilter &filter, bool completed) const {
     const Instant at = now();

@@ -31,6 +31,9 @@ struct TodoViewFilter {
     // When given, a todo passes exactly when none of its lists is in the set, and the list,
     // today and importance tests are skipped: the view of todos whose lists no longer exist.
     std::optional<QSet<QString>> orphanOutsideCategoryIds;
+    // A todo in any of these lists is left out before every other test (locked private lists in
+    // the views that gather todos across lists).
+    std::optional<QSet<QString>> hiddenCategoryIds;
 };
 
 struct TodoProgress {
@@ -150,6 +153,9 @@ public:
     int countInCategory(const QString &listId) const;
     // The importance variant 0..5 of a colour id, -1 for none or a colour that is no variant.
     static int importanceOf(const std::optional<QString> &backgroundColorId);
+    // Whether any list of the todo (its primary list, blank meaning the default one, or a further
+    // list) is in `ids`.
+    static bool belongsToAnyOf(const Todo &todo, const QSet<QString> &ids);
     static std::optional<QString> backgroundColorIdForImportance(int level);
     // The importance of the slot at `index` (clamped; the length means the last todo); none for no todos.
     static std::optional<int> importanceForInsertIndex(const QList<Todo> &todos, qsizetype index);

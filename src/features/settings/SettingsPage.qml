@@ -10,6 +10,7 @@ import Quillmere.Ui
 //   coldArchive  ColdArchiveController
 //   actions      SettingsRootActions (the root's backup export/import, archive restore/delete,
 //                account flow)
+//   reviewController  AppReviewController (optional; the about page's review card)
 // Other settings pages open from the entries table of settings_page_view_model.cpp.
 Page {
     id: page
@@ -18,9 +19,14 @@ Page {
     property TodoController todos
     property ColdArchiveController coldArchive
     property SettingsRootActions actions
+    property AppReviewController reviewController
 
     function openPage(url) {
-        if (url !== "" && page.StackView.view)
+        if (url === "" || !page.StackView.view)
+            return
+        if (url.endsWith("/AboutPage.qml"))
+            page.StackView.view.push(url, { settings: page.settings, reviewController: page.reviewController })
+        else
             page.StackView.view.push(url, { settings: page.settings })
     }
 

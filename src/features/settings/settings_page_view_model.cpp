@@ -22,7 +22,7 @@ const QList<SettingsEntryTarget> &settingsEntryTargets() {
         {"notifications", "qrc:/Quillmere/Settings/NotificationSettingsPage.qml"},
         {"appearance", "qrc:/Quillmere/Settings/AppearanceSettingsPage.qml"},
         {"workers", ""},  // qrc:/Quillmere/Tobbin/TobbinSettingsPage.qml once built
-        {"about", ""},    // qrc:/Quillmere/Settings/AboutPage.qml once merged
+        {"about", "qrc:/Quillmere/Settings/AboutPage.qml"},
     };
     return targets;
 }

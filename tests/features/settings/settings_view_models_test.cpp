@@ -351,7 +351,7 @@ TEST_F(SettingsViewModels, HubLanguageArchiveAndEntries) {
         available.insert(e.toMap().value(u"key"_s).toString(), e.toMap().value(u"available"_s).toBool());
     EXPECT_TRUE(available.value(u"appearance"_s));
     EXPECT_FALSE(available.value(u"workers"_s));
-    EXPECT_FALSE(available.value(u"about"_s));
+    EXPECT_TRUE(available.value(u"about"_s));
     EXPECT_EQ(settingsEntryUrl(u"appearance"_s), u"qrc:/Quillmere/Settings/AppearanceSettingsPage.qml"_s);
     EXPECT_EQ(vm.notificationsUrl(), u"qrc:/Quillmere/Settings/NotificationSettingsPage.qml"_s);
 }

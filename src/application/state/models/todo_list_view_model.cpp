@@ -1,6 +1,7 @@
 #include "application/state/models/todo_list_view_model.h"
 
 #include "application/state/models/todo_list_model.h"
+#include "application/state/private_list_unlocks.h"
 #include "application/state/recently_updated_groups.h"
 #include "application/state/settings_controller.h"
 #include "core/clock.h"
@@ -11,6 +12,9 @@ TodoListViewModel::TodoListViewModel(QObject *parent) : QSortFilterProxyModel(pa
         connect(this, signal, this, &TodoListViewModel::countChanged);
     connect(this, &QAbstractItemModel::modelReset, this, &TodoListViewModel::countChanged);
     connect(this, &QAbstractItemModel::layoutChanged, this, &TodoListViewModel::countChanged);
+    connect(PrivateListUnlocks::instance(), &PrivateListUnlocks::changed, this, [this] {
+        if (m_kind != Kind::list) refresh();
+    });
 }
 
 void TodoListViewModel::setSource(TodoListModel *source) {
@@ -30,9 +34,10 @@ void TodoListViewModel::setSettings(SettingsController *settings) {
     if (settings)
         m_settingsConnection = connect(settings, &SettingsController::changed, this, [this] {
             const QSet<QString> ids = m_listIds;
+            const QSet<QString> locked = m_lockedListIds;
             const int window = m_windowMinutes;
             readSettings();
-            if (ids != m_listIds || window != m_windowMinutes) refresh();
+            if (ids != m_listIds || locked != m_lockedListIds || window != m_windowMinutes) refresh();
         });
     refresh();
     emit settingsChanged();
@@ -54,9 +59,11 @@ void TodoListViewModel::setCompleted(bool completed) {
 
 void TodoListViewModel::readSettings() {
     m_listIds.clear();
+    m_lockedListIds.clear();
     m_windowMinutes = 120;
     if (!m_settings) return;
     for (const QString &id : TodoCategoryListX::ids(m_settings->categories())) m_listIds.insert(id);
+    m_lockedListIds = PrivateListUnlocks::instance()->lockedListIds(m_settings->categories());
     m_windowMinutes = m_settings->recentlyUpdatedWindowMinutes();
 }
 
@@ -86,6 +93,9 @@ void TodoListViewModel::refresh() {
     } else {
         m_kind = Kind::none;
     }
+    // A locked private list's todos show in that list alone.
+    if (m_kind != Kind::list && m_kind != Kind::none && !m_lockedListIds.isEmpty())
+        m_filter.hiddenCategoryIds = m_lockedListIds;
     const TodoController *controller = m_source ? m_source->controller() : nullptr;
     m_now = controller ? controller->now() : Clock::system()->now();
     invalidate();
@@ -113,7 +123,9 @@ bool TodoListViewModel::filterAcceptsRow(int sourceRow, const QModelIndex &) con
     if (!controller) return false;
     const Todo &todo = m_source->todoAt(sourceRow);
     if (m_kind == Kind::recentlyUpdated)
-        return recentRank(todo) >= 0 && (todo.status == TodoStatus::completed) == m_completed;
+        return recentRank(todo) >= 0 &&
+               !(m_filter.hiddenCategoryIds && TodoController::belongsToAnyOf(todo, *m_filter.hiddenCategoryIds)) &&
+               (todo.status == TodoStatus::completed) == m_completed;
     return controller->passesFilter(todo, m_filter, m_completed, m_now);
 }
 

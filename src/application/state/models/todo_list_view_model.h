@@ -13,7 +13,8 @@
 // order, over a TodoListModel. The target is a list target's storage id: "cat:" + a list id, or
 // one of the smart lists "tobbin", "orphan" (todos none of whose lists exists), "today",
 // "important" (importance 5) and "recentlyUpdated" (created, then updated, then completed within
-// the settings' window); empty shows every todo (the global search). Rows follow the source
+// the settings' window); empty shows every todo (the global search). Every target but a single
+// list leaves out the todos of private lists not unlocked in this run (PrivateListUnlocks). Rows follow the source
 // model row by row; the rules are those of TodoController's view queries.
 //
 // Today and the recently-updated window are taken at the time of the last refresh(): call it
@@ -72,6 +73,7 @@ private:
     Kind m_kind = Kind::all;
     TodoViewFilter m_filter;
     QSet<QString> m_listIds;
+    QSet<QString> m_lockedListIds;  // private lists not unlocked in this run
     int m_windowMinutes = 120;
     Instant m_now;
 };

@@ -1,0 +1,132 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmere.Ui
+
+// The home page's top bar: avatar and name (both open the drawer), the greeting line (a long
+// press shuffles it; left out in the split layout) and the date button, which opens the calendar.
+Item {
+    id: header
+    required property HomePageViewModel vm
+    property string avatarId
+    property bool calendarAvailable: false
+    signal openDrawer
+    signal openCalendar
+
+    implicitHeight: vm.headerHeight
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 12
+        anchors.rightMargin: 12
+        spacing: 10
+
+        AbstractButton {
+            objectName: "home-avatar"
+            Layout.preferredWidth: 40
+            Layout.preferredHeight: 40
+            Accessible.name: L10n.t("homeOpenDrawer")
+            onClicked: header.openDrawer()
+            contentItem: ProfileAvatar {
+                avatarId: header.avatarId
+                diameter: 40
+            }
+            background: Item {}
+        }
+        MouseArea {
+            objectName: "home-name-area"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            cursorShape: Qt.PointingHandCursor
+            onClicked: header.openDrawer()
+            ColumnLayout {
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width
+                spacing: 0
+                RowLayout {
+                    Layout.fillWidth: true
+                    spacing: 0
+                    Label {
+                        text: header.vm.salutation
+                        textFormat: Text.PlainText
+                        font: AppTheme.titleSmall
+                        color: AppTheme.mutedInk
+                    }
+                    Label {
+                        objectName: "home-display-name"
+                        Layout.fillWidth: implicitWidth > parent.width - 60
+                        text: header.vm.displayName
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font: AppTheme.titleMedium
+                        color: AppTheme.ink
+                    }
+                    MaterialIcon {
+                        visible: !header.vm.splitLayout
+                        name: "arrow_drop_down"
+                        size: 20
+                        color: AppTheme.mutedInk
+                    }
+                    Item { Layout.fillWidth: true }
+                }
+                Label {
+                    objectName: "home-greeting"
+                    Layout.fillWidth: true
+                    visible: !header.vm.splitLayout
+                    text: header.vm.greetingLine
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font: AppTheme.bodySmall
+                    color: AppTheme.mutedInk
+                    MouseArea {
+                        anchors.fill: parent
+                        onClicked: header.openDrawer()
+                        onPressAndHold: header.vm.shuffleGreeting()
+                    }
+                }
+            }
+        }
+        AbstractButton {
+            id: dateButton
+            objectName: "home-calendar-button"
+            enabled: header.calendarAvailable
+            hoverEnabled: true
+            Layout.preferredHeight: 44
+            leftPadding: 10
+            rightPadding: 10
+            onClicked: header.openCalendar()
+            Accessible.name: L10n.t("homeCalendar")
+            AppToolTip {
+                text: header.calendarAvailable ? L10n.t("homeCalendar") : L10n.t("homeUnavailable")
+                visible: dateButton.hovered
+                delay: 500
+            }
+            background: Rectangle {
+                radius: 12
+                color: dateButton.hovered ? AppTheme.highlightSoft : "transparent"
+            }
+            contentItem: RowLayout {
+                spacing: 6
+                opacity: dateButton.enabled ? 1 : 0.55
+                MaterialIcon {
+                    name: "calendar_month"
+                    size: 22
+                }
+                ColumnLayout {
+                    spacing: 0
+                    Label {
+                        objectName: "home-date"
+                        text: header.vm.dateText
+                        font: AppTheme.font(13, Font.DemiBold)
+                        color: AppTheme.ink
+                    }
+                    Label {
+                        text: header.vm.weekdayText
+                        font: AppTheme.font(11)
+                        color: AppTheme.mutedInk
+                    }
+                }
+            }
+        }
+    }
+}

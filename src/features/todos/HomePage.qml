@@ -1,0 +1,830 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmere.Ui
+
+// The home page: header, hint banners, the supervisor's card, "My Lists" (list or grid), the
+// floating "Find Something" button and the slide-in drawer; on a window at least 600 wide the
+// lists sit in a left pane beside the selected list.
+//
+// The app gives the controllers and `pageTargets` (entry key -> page URL, "" when the page does
+// not exist yet); the page asks for an entry with openPageRequested(key, properties) and shows an
+// entry without a page as unavailable.
+Page {
+    id: page
+    objectName: "homePage"
+
+    property SettingsController settings
+    property TodoController todos
+    property MailboxController mailbox
+    property var pageTargets: ({})
+    // The app's status check of every local worker: statusCheck(done), done(ran, failure). When
+    // none is given the page reads the workers' mailboxes itself.
+    property var statusCheck: null
+    signal openPageRequested(string key, var properties)
+
+    // The drawer: 0 closed to 1 open.
+    property real drawerValue: 0
+    readonly property bool drawerVisible: drawerValue > 0 || drawerAnimation.running
+    readonly property bool reduceMotion: settings !== null && settings.reduceMotion
+    property bool splitRestored: false
+
+    function available(key: string): bool {
+        return typeof pageTargets[key] === "string" && pageTargets[key] !== ""
+    }
+    function availability(): var {
+        const out = {}
+        for (const key in pageTargets)
+            out[key] = available(key)
+        return out
+    }
+    function openEntry(key: string, properties: var) {
+        if (available(key))
+            openPageRequested(key, properties === undefined ? {} : properties)
+    }
+    function openDrawer() {
+        drawerAnimation.stop()
+        drawerAnimation.to = 1
+        drawerAnimation.duration = 250 * (1 - drawerValue)
+        drawerAnimation.start()
+    }
+    function closeDrawer() {
+        drawerAnimation.stop()
+        drawerAnimation.to = 0
+        drawerAnimation.duration = 250 * drawerValue
+        drawerAnimation.start()
+    }
+    // Esc (the back key): closes an open drawer, else opens it. It never leaves the app.
+    function handleBack() {
+        if (drawerVisible)
+            closeDrawer()
+        else
+            openDrawer()
+    }
+    function showMessage(text: string) {
+        snackText.text = text
+        snackBar.visible = true
+        snackTimer.restart()
+    }
+    // Runs `action` once the user proved to know a private list's passcode.
+    function withPasscode(listId: string, action: var) {
+        passcode.verify(listId, ok => {
+            if (ok)
+                action()
+        })
+    }
+    // Opens a list or smart list by storage id: the right pane in the split layout, else the list
+    // page (when it exists). A private list asks for its passcode first.
+    function openList(target: string) {
+        const open = () => {
+            if (vm.splitLayout) {
+                if (page.drawerVisible)
+                    page.closeDrawer()
+                vm.select(target)
+            } else {
+                page.openEntry("listDetail", { target: target, title: vm.targetTitle(target) })
+            }
+        }
+        if (target.startsWith("cat:"))
+            withPasscode(target.substring(4), open)
+        else
+            open()
+    }
+    function openListMenu(anchor: Item, listId: string, pinned: bool, collapsed: bool, isPrivate: bool) {
+        listMenu.listId = listId
+        listMenu.pinned = pinned
+        listMenu.collapsed = collapsed
+        listMenu.isPrivate = isPrivate
+        listMenu.popup(anchor, 0, anchor.height)
+    }
+    function checkTobbinStatus() {
+        if (typeof statusCheck !== "function") {
+            vm.checkTobbinStatus()
+            return
+        }
+        if (!vm.beginStatusCheck())
+            return
+        const model = vm
+        statusCheck((ran, failure) => model.finishStatusCheck(ran === true, failure ? String(failure) : ""))
+    }
+    function deleteList(listId: string) {
+        withPasscode(listId, () => {
+            deleteDialog.ask(vm.listName(listId), vm.todoCountInList(listId), ok => {
+                if (ok)
+                    vm.deleteList(listId)
+            })
+        })
+    }
+
+    focus: true
+    Keys.onEscapePressed: handleBack()
+    background: Rectangle { color: AppTheme.pageBackground }
+
+    HomePageViewModel {
+        id: vm
+        settings: page.settings
+        todos: page.todos
+        windowWidth: page.width
+        onMessage: text => page.showMessage(text)
+        onSplitLayoutChanged: page.followSplitLayout()
+    }
+    function followSplitLayout() {
+        if (vm.splitLayout && !splitRestored && width > 0) {
+            splitRestored = true
+            vm.restoreSelection()
+        }
+    }
+    Component.onCompleted: followSplitLayout()
+
+    TodoCategoryListModel {
+        id: activeSource
+        settings: page.settings
+        todos: page.todos
+        section: "expanded"
+    }
+    TodoCategoryListModel {
+        id: collapsedSource
+        settings: page.settings
+        todos: page.todos
+        section: "collapsed"
+    }
+    HomeListModel {
+        id: activeLists
+        lists: activeSource
+        todos: page.todos
+        previewCount: vm.layoutMode === "grid" ? vm.previewLineCount : 0
+        selectedId: vm.splitLayout && vm.selection.startsWith("cat:") ? vm.selection.substring(4) : ""
+    }
+    HomeListModel {
+        id: collapsedLists
+        lists: collapsedSource
+        todos: page.todos
+        previewCount: vm.layoutMode === "grid" && page.collapsedExpanded ? vm.previewLineCount : 0
+        selectedId: activeLists.selectedId
+    }
+    property bool collapsedExpanded: false
+
+    NumberAnimation {
+        id: drawerAnimation
+        target: page
+        property: "drawerValue"
+        easing.type: Easing.OutCubic
+    }
+
+    // ---- content --------------------------------------------------------------------------------
+    RowLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        Item {
+            id: leftPane
+            Layout.fillHeight: true
+            Layout.preferredWidth: vm.splitLayout ? vm.leftPaneWidth : page.width
+            Layout.fillWidth: !vm.splitLayout
+
+            HomeHeader {
+                id: header
+                vm: vm
+                width: parent.width
+                avatarId: page.settings ? page.settings.profileAvatarId : "brand"
+                calendarAvailable: page.available("calendar")
+                onOpenDrawer: page.openDrawer()
+                onOpenCalendar: page.openEntry("calendar", {})
+            }
+            ColumnLayout {
+                anchors.top: header.bottom
+                anchors.bottom: parent.bottom
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.leftMargin: 16
+                anchors.rightMargin: 16
+                anchors.topMargin: 8
+                spacing: 10
+
+                HomeTipBanner {
+                    objectName: "home-local-only-hint"
+                    Layout.fillWidth: true
+                    visible: vm.showLocalOnlyBanner
+                    iconName: "cloud_off"
+                    message: L10n.t("homeLocalOnlyMessage")
+                    actionLabel: L10n.t("homeLocalOnlyAction")
+                    actionKey: "home-local-only-hint-login"
+                    dismissLabel: L10n.t("homeDontShowAgain")
+                    dismissKey: "home-local-only-hint-dismiss"
+                    compact: vm.splitLayout
+                    onAction: page.openEntry("signIn", {})
+                    onDismiss: vm.dismissLocalOnlyBanner()
+                }
+                HomeTipBanner {
+                    objectName: "home-tobbin-worker-hint"
+                    Layout.fillWidth: true
+                    visible: vm.showWorkerBanner
+                    iconName: "auto_awesome"
+                    message: vm.workerBannerMessage
+                    actionLabel: vm.workerBannerAction
+                    actionKey: "home-tobbin-worker-hint-try"
+                    dismissLabel: L10n.t("homeDontShowAgain")
+                    dismissKey: "home-tobbin-worker-hint-dismiss"
+                    compact: vm.workerBannerCompact
+                    onAction: page.openEntry("tobbinSettings", {})
+                    onDismiss: vm.dismissWorkerBanner()
+                }
+
+                Item {
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+
+                    Flickable {
+                        id: scroller
+                        objectName: "home-scroll"
+                        anchors.fill: parent
+                        contentHeight: listsColumn.implicitHeight + 72
+                        boundsBehavior: Flickable.StopAtBounds
+                        clip: true
+                        ScrollBar.vertical: ScrollBar {}
+
+                        ColumnLayout {
+                            id: listsColumn
+                            width: scroller.width
+                            spacing: 0
+
+                            HomeTobbinCard {
+                                Layout.fillWidth: true
+                                vm: vm
+                                selected: vm.splitLayout && vm.selection === "tobbin"
+                                settingsAvailable: page.available("tobbinSettings")
+                                onTapped: page.openList("tobbin")
+                                onSettingsRequested: page.openEntry("tobbinSettings", {})
+                                onRefreshRequested: page.checkTobbinStatus()
+                            }
+                            RowLayout {
+                                Layout.fillWidth: true
+                                Layout.topMargin: 16
+                                Layout.bottomMargin: 4
+                                spacing: 2
+                                Label {
+                                    Layout.fillWidth: true
+                                    text: L10n.t("homeMyLists")
+                                    font: AppTheme.font(13, Font.DemiBold)
+                                    color: AppTheme.accentSoft
+                                }
+                                AbstractButton {
+                                    id: gridSizeButton
+                                    objectName: "home-lists-grid-size"
+                                    visible: vm.showLayoutControls && vm.layoutMode === "grid"
+                                    hoverEnabled: true
+                                    implicitHeight: 32
+                                    leftPadding: 8
+                                    rightPadding: 4
+                                    onClicked: gridSizeMenu.popup(gridSizeButton, 0, gridSizeButton.height)
+                                    AppToolTip {
+                                        text: L10n.t("homeGridSizeTooltip")
+                                        visible: gridSizeButton.hovered
+                                        delay: 500
+                                    }
+                                    contentItem: RowLayout {
+                                        spacing: 0
+                                        Label {
+                                            text: vm.gridSizeLabel
+                                            font: AppTheme.bodyMedium
+                                            color: AppTheme.ink
+                                        }
+                                        MaterialIcon {
+                                            name: "arrow_drop_down"
+                                            size: 20
+                                            color: AppTheme.mutedInk
+                                        }
+                                    }
+                                    background: Rectangle {
+                                        radius: 8
+                                        color: gridSizeButton.hovered ? AppTheme.highlightSoft : "transparent"
+                                    }
+                                    Menu {
+                                        id: gridSizeMenu
+                                        Repeater {
+                                            model: ["small", "medium", "large"]
+                                            delegate: MenuItem {
+                                                required property string modelData
+                                                objectName: "home-grid-size-" + modelData
+                                                text: vm.gridSizeLabelOf(modelData)
+                                                checkable: true
+                                                checked: vm.gridSize === modelData
+                                                onTriggered: vm.setGridSize(modelData)
+                                            }
+                                        }
+                                    }
+                                }
+                                AppIconButton {
+                                    objectName: "home-lists-layout-list"
+                                    visible: vm.showLayoutControls
+                                    iconName: "view_agenda"
+                                    iconSize: 20
+                                    iconColor: vm.layoutMode === "list" ? AppTheme.accent : AppTheme.mutedInk
+                                    checked: vm.layoutMode === "list"
+                                    toolTipText: L10n.t("homeListLayout")
+                                    onClicked: vm.setLayoutMode("list")
+                                }
+                                AppIconButton {
+                                    objectName: "home-lists-layout-grid"
+                                    visible: vm.showLayoutControls
+                                    iconName: "grid_view"
+                                    iconSize: 20
+                                    iconColor: vm.layoutMode === "grid" ? AppTheme.accent : AppTheme.mutedInk
+                                    checked: vm.layoutMode === "grid"
+                                    toolTipText: L10n.t("homeGridLayout")
+                                    onClicked: vm.setLayoutMode("grid")
+                                }
+                            }
+
+                            // The first start: no list and no todo.
+                            ColumnLayout {
+                                objectName: "home-empty-state"
+                                visible: vm.emptyState
+                                Layout.fillWidth: true
+                                Layout.leftMargin: 8
+                                Layout.rightMargin: 8
+                                Layout.topMargin: 24
+                                Layout.bottomMargin: 24
+                                spacing: 20
+                                Label {
+                                    Layout.fillWidth: true
+                                    horizontalAlignment: Text.AlignHCenter
+                                    text: L10n.t("homeEmptyLine1") + "\n" + L10n.t("homeEmptyLine2")
+                                    wrapMode: Text.Wrap
+                                    lineHeight: 1.5
+                                    font: AppTheme.bodyLarge
+                                    color: AppTheme.mutedInk
+                                }
+                                AppFilledButton {
+                                    objectName: "home-create-first-todo"
+                                    Layout.alignment: Qt.AlignHCenter
+                                    enabled: page.available("library")
+                                    text: L10n.t("homeCreateFirstTodo")
+                                    onClicked: page.openEntry("library", {})
+                                }
+                            }
+
+                            // List layout.
+                            Repeater {
+                                model: vm.emptyState || vm.layoutMode !== "list" ? null : activeLists
+                                delegate: HomeListTile {
+                                    id: activeTile
+                                    required property var model
+                                    objectName: "list-" + model.id
+                                    Layout.fillWidth: true
+                                    Layout.bottomMargin: 8
+                                    selected: model.selected
+                                    listId: model.id
+                                    title: model.name
+                                    iconName: model.iconName
+                                    stripColor: model.hasColor ? model.listColor : AppTheme.accent
+                                    isPrivate: model.isPrivate
+                                    pinned: model.pinned
+                                    doneCount: model.doneCount
+                                    totalCount: model.totalCount
+                                    onClicked: page.openList("cat:" + activeTile.listId)
+                                    onMenuRequested: anchor => page.openListMenu(anchor, activeTile.listId, activeTile.pinned,
+                                                                                   activeTile.model.collapsed, activeTile.isPrivate)
+                                }
+                            }
+                            // Grid layout.
+                            Grid {
+                                id: grid
+                                objectName: "home-lists-grid"
+                                visible: !vm.emptyState && vm.layoutMode === "grid" && activeLists.count > 0
+                                Layout.fillWidth: true
+                                Layout.bottomMargin: 12
+                                columns: vm.gridColumns
+                                spacing: 8
+                                readonly property real cardWidth: (width - (columns - 1) * spacing) / columns
+                                Repeater {
+                                    model: vm.emptyState || vm.layoutMode !== "grid" ? null : activeLists
+                                    delegate: HomeGridCard {
+                                        id: activeCard
+                                        required property var model
+                                        objectName: "grid-" + model.id
+                                        width: grid.cardWidth
+                                        height: vm.gridTileHeight
+                                        previewTitles: model.previewTitles
+                                        showPreviews: vm.previewLineCount > 0
+                                        listId: model.id
+                                        title: model.name
+                                        iconName: model.iconName
+                                        stripColor: model.hasColor ? model.listColor : AppTheme.accent
+                                        isPrivate: model.isPrivate
+                                        pinned: model.pinned
+                                        doneCount: model.doneCount
+                                        totalCount: model.totalCount
+                                        onClicked: page.openList("cat:" + activeCard.listId)
+                                        onMenuRequested: anchor => page.openListMenu(anchor, activeCard.listId, activeCard.pinned,
+                                                                                       activeCard.model.collapsed, activeCard.isPrivate)
+                                    }
+                                }
+                            }
+
+                            ItemDelegate {
+                                objectName: "home-create-list"
+                                visible: !vm.emptyState
+                                Layout.fillWidth: true
+                                enabled: page.available("listEditor")
+                                onClicked: page.openEntry("listEditor", {})
+                                contentItem: RowLayout {
+                                    spacing: 12
+                                    opacity: parent.enabled ? 1 : 0.5
+                                    MaterialIcon {
+                                        name: "add"
+                                        size: 22
+                                    }
+                                    Label {
+                                        Layout.fillWidth: true
+                                        text: L10n.t("homeNewList")
+                                        font: AppTheme.titleSmall
+                                        color: AppTheme.accent
+                                    }
+                                }
+                            }
+                            HomeListTile {
+                                objectName: "home-other-list"
+                                visible: !vm.emptyState && vm.otherTotalCount > 0
+                                Layout.fillWidth: true
+                                Layout.topMargin: 4
+                                Layout.bottomMargin: 8
+                                hasMenu: false
+                                iconName: "folder_off"
+                                title: L10n.t("homeOtherList")
+                                subtitle: L10n.t("homeOtherSubtitle")
+                                doneCount: vm.otherDoneCount
+                                totalCount: vm.otherTotalCount
+                                selected: vm.splitLayout && vm.selection === "orphan"
+                                onClicked: page.openList("orphan")
+                            }
+                            ItemDelegate {
+                                objectName: "home-collapsed-lists"
+                                visible: !vm.emptyState && vm.collapsedListCount > 0
+                                Layout.fillWidth: true
+                                onClicked: page.collapsedExpanded = !page.collapsedExpanded
+                                contentItem: RowLayout {
+                                    spacing: 8
+                                    Label {
+                                        text: L10n.t("homeCollapsed")
+                                        font: AppTheme.font(13, Font.DemiBold)
+                                        color: AppTheme.mutedInk
+                                    }
+                                    Label {
+                                        text: String(vm.collapsedListCount)
+                                        font: AppTheme.bodySmall
+                                        color: AppTheme.mutedInk
+                                    }
+                                    Item { Layout.fillWidth: true }
+                                    MaterialIcon {
+                                        name: page.collapsedExpanded ? "expand_less" : "expand_more"
+                                        size: 22
+                                        color: AppTheme.mutedInk
+                                    }
+                                }
+                            }
+                            Repeater {
+                                model: !vm.emptyState && page.collapsedExpanded && vm.layoutMode === "list"
+                                       ? collapsedLists : null
+                                delegate: HomeListTile {
+                                    id: collapsedTile
+                                    required property var model
+                                    objectName: "list-" + model.id
+                                    Layout.fillWidth: true
+                                    Layout.bottomMargin: 8
+                                    selected: model.selected
+                                    listId: model.id
+                                    title: model.name
+                                    iconName: model.iconName
+                                    stripColor: model.hasColor ? model.listColor : AppTheme.accent
+                                    isPrivate: model.isPrivate
+                                    pinned: model.pinned
+                                    doneCount: model.doneCount
+                                    totalCount: model.totalCount
+                                    onClicked: page.openList("cat:" + collapsedTile.listId)
+                                    onMenuRequested: anchor => page.openListMenu(anchor, collapsedTile.listId, collapsedTile.pinned,
+                                                                                   collapsedTile.model.collapsed, collapsedTile.isPrivate)
+                                }
+                            }
+                            Grid {
+                                id: collapsedGrid
+                                visible: !vm.emptyState && page.collapsedExpanded && vm.layoutMode === "grid"
+                                Layout.fillWidth: true
+                                Layout.bottomMargin: 4
+                                columns: vm.gridColumns
+                                spacing: 8
+                                readonly property real cardWidth: (width - (columns - 1) * spacing) / columns
+                                Repeater {
+                                    model: collapsedGrid.visible ? collapsedLists : null
+                                    delegate: HomeGridCard {
+                                        id: collapsedCard
+                                        required property var model
+                                        objectName: "grid-" + model.id
+                                        width: collapsedGrid.cardWidth
+                                        height: vm.gridTileHeight
+                                        previewTitles: model.previewTitles
+                                        showPreviews: vm.previewLineCount > 0
+                                        listId: model.id
+                                        title: model.name
+                                        iconName: model.iconName
+                                        stripColor: model.hasColor ? model.listColor : AppTheme.accent
+                                        isPrivate: model.isPrivate
+                                        pinned: model.pinned
+                                        doneCount: model.doneCount
+                                        totalCount: model.totalCount
+                                        onClicked: page.openList("cat:" + collapsedCard.listId)
+                                        onMenuRequested: anchor => page.openListMenu(anchor, collapsedCard.listId, collapsedCard.pinned,
+                                                                                       collapsedCard.model.collapsed, collapsedCard.isPrivate)
+                                    }
+                                }
+                            }
+                            Label {
+                                objectName: "home-no-lists"
+                                visible: vm.showNoListsText
+                                Layout.fillWidth: true
+                                Layout.margins: 24
+                                horizontalAlignment: Text.AlignHCenter
+                                text: L10n.t("homeNoLists")
+                                wrapMode: Text.Wrap
+                                font: AppTheme.bodyMedium
+                                color: AppTheme.mutedInk
+                            }
+                        }
+                    }
+
+                    AppFilledButton {
+                        id: findButton
+                        objectName: "home-find-something"
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        anchors.bottomMargin: 12
+                        enabled: page.available("library")
+                        text: L10n.t("homeFindSomething")
+                        leftPadding: 16
+                        contentItem: RowLayout {
+                            spacing: 6
+                            MaterialIcon {
+                                name: "local_library"
+                                size: 18
+                                color: AppTheme.onHighlight
+                            }
+                            Label {
+                                text: findButton.text
+                                font: AppTheme.labelLarge
+                                color: AppTheme.onHighlight
+                            }
+                        }
+                        AppToolTip {
+                            text: L10n.t("homeUnavailable")
+                            visible: !findButton.enabled && findHover.hovered
+                            delay: 300
+                        }
+                        HoverHandler { id: findHover }
+                        opacity: enabled ? 1 : 0.6
+                    }
+                }
+            }
+        }
+        Rectangle {
+            visible: vm.splitLayout
+            Layout.fillHeight: true
+            Layout.preferredWidth: 1
+            color: AppTheme.outlineVariant
+        }
+        // The selected list's pane; a placeholder until the list page exists or while nothing is
+        // selected.
+        Item {
+            visible: vm.splitLayout
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            ColumnLayout {
+                objectName: "split-detail-placeholder-pane"
+                anchors.centerIn: parent
+                width: Math.min(parent.width - 64, 420)
+                spacing: 16
+                MaterialIcon {
+                    Layout.alignment: Qt.AlignHCenter
+                    name: "view_agenda"
+                    size: 40
+                    color: AppTheme.accentSoft
+                }
+                Label {
+                    Layout.fillWidth: true
+                    visible: vm.selection !== ""
+                    horizontalAlignment: Text.AlignHCenter
+                    text: vm.selectionTitle
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font: AppTheme.titleMedium
+                    color: AppTheme.ink
+                }
+                Label {
+                    objectName: "split-detail-placeholder"
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: L10n.t("homeSplitPlaceholder1") + "\n" + L10n.t("homeSplitPlaceholder2")
+                    wrapMode: Text.Wrap
+                    lineHeight: 1.5
+                    font: AppTheme.bodyMedium
+                    color: AppTheme.mutedInk
+                }
+                AppOutlinedButton {
+                    Layout.alignment: Qt.AlignHCenter
+                    enabled: page.available("library")
+                    text: L10n.t("homeFindSomething")
+                    onClicked: page.openEntry("library", {})
+                }
+            }
+        }
+    }
+
+    // ---- drawer ---------------------------------------------------------------------------------
+    property real _dragStart: 0
+    function _dragBegin() {
+        drawerAnimation.stop()
+        _dragStart = drawerValue
+    }
+    function _dragMove(dx: real) {
+        drawerValue = vm.drawerDragValue(_dragStart, dx, vm.drawerWidth)
+    }
+    function _dragEnd(velocity: real) {
+        if (vm.drawerSettlesOpen(drawerValue, _dragStart, velocity))
+            openDrawer()
+        else
+            closeDrawer()
+    }
+    // A horizontal drag on the edge strip, the scrim or the drawer moves the drawer.
+    component DrawerDrag: DragHandler {
+        id: drag
+        signal began
+        signal moved(real dx)
+        signal ended(real velocity)
+        target: null
+        yAxis.enabled: false
+        onActiveChanged: {
+            if (active)
+                drag.began()
+            else
+                drag.ended(drag.centroid.velocity.x)
+        }
+        onTranslationChanged: {
+            if (active)
+                drag.moved(drag.translation.x)
+        }
+    }
+
+    Item {
+        objectName: "home-drawer-edge"
+        visible: !page.drawerVisible
+        width: vm.edgeStripWidth
+        height: parent.height
+        DrawerDrag {
+            onBegan: page._dragBegin()
+            onMoved: dx => page._dragMove(dx)
+            onEnded: velocity => page._dragEnd(velocity)
+        }
+    }
+    Rectangle {
+        objectName: "home-drawer-scrim"
+        anchors.fill: parent
+        visible: page.drawerVisible
+        color: Qt.rgba(0, 0, 0, 0.18 * page.drawerValue)
+        MouseArea {
+            anchors.fill: parent
+            onClicked: page.closeDrawer()
+        }
+        DrawerDrag {
+            onBegan: page._dragBegin()
+            onMoved: dx => page._dragMove(dx)
+            onEnded: velocity => page._dragEnd(velocity)
+        }
+    }
+    HomeDrawerPanel {
+        id: drawer
+        objectName: "home-drawer"
+        visible: page.drawerVisible
+        vm: vm
+        width: vm.drawerWidth
+        height: parent.height
+        x: vm.drawerX(page.drawerValue, width, page.reduceMotion)
+        avatarId: page.settings ? page.settings.profileAvatarId : "brand"
+        unreadMail: page.mailbox ? page.mailbox.unreadCount : 0
+        available: page.availability()
+        onSmartListRequested: target => page.openList(target)
+        onEntryRequested: key => {
+            page.closeDrawer()
+            page.openEntry(key, {})
+        }
+        DrawerDrag {
+            onBegan: page._dragBegin()
+            onMoved: dx => page._dragMove(dx)
+            onEnded: velocity => page._dragEnd(velocity)
+        }
+    }
+
+    // ---- list menu, dialogs and sheets ---------------------------------------------------------
+    Menu {
+        id: listMenu
+        objectName: "list-menu"
+        property string listId
+        property bool pinned
+        property bool collapsed
+        property bool isPrivate
+
+        MenuItem {
+            objectName: "list-pin"
+            visible: !listMenu.isPrivate
+            height: visible ? implicitHeight : 0
+            text: listMenu.pinned ? L10n.t("listMenuUnpin") : L10n.t("listMenuPin")
+            onTriggered: {
+                if (vm.togglePinned(listMenu.listId))
+                    pinGuide.open()
+            }
+        }
+        MenuSeparator {
+            visible: !listMenu.isPrivate
+            height: visible ? implicitHeight : 0
+        }
+        MenuItem {
+            objectName: "list-share"
+            enabled: page.available("sharePreview")
+            text: L10n.t("listMenuShare")
+            onTriggered: {
+                const id = listMenu.listId
+                page.withPasscode(id, () => page.openEntry("sharePreview", { listId: id }))
+            }
+        }
+        MenuItem {
+            objectName: "list-print"
+            text: L10n.t("listMenuPrint")
+            onTriggered: {
+                const id = listMenu.listId
+                page.withPasscode(id, () => vm.printList(id))
+            }
+        }
+        MenuSeparator {}
+        MenuItem {
+            objectName: "list-edit"
+            enabled: page.available("listEditor")
+            text: L10n.t("listMenuEdit")
+            onTriggered: page.openEntry("listEditor", { listId: listMenu.listId })
+        }
+        MenuItem {
+            objectName: "list-collapse"
+            text: listMenu.collapsed ? L10n.t("listMenuUncollapse") : L10n.t("listMenuCollapse")
+            onTriggered: vm.toggleCollapsed(listMenu.listId)
+        }
+        MenuSeparator {}
+        MenuItem {
+            objectName: "list-delete"
+            text: L10n.t("listMenuDelete")
+            onTriggered: page.deleteList(listMenu.listId)
+        }
+    }
+
+    PrivatePasscodeDialog {
+        id: passcode
+        settings: page.settings
+        onClosed: page.forceActiveFocus()
+    }
+    ListDeleteConfirmDialog {
+        id: deleteDialog
+        onClosed: page.forceActiveFocus()
+    }
+    PinnedWidgetGuideSheet {
+        id: pinGuide
+        onFinished: {
+            vm.markPinGuideSeen()
+            page.forceActiveFocus()
+        }
+    }
+
+    Rectangle {
+        id: snackBar
+        objectName: "home-snack-bar"
+        visible: false
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 24
+        width: Math.min(parent.width - 32, snackText.implicitWidth + 40)
+        height: snackText.implicitHeight + 24
+        radius: 8
+        color: AppTheme.snackBarBackground
+        z: 10
+        Label {
+            id: snackText
+            objectName: "home-snack-text"
+            anchors.centerIn: parent
+            width: parent.width - 32
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: AppTheme.snackBarText
+        }
+        Timer {
+            id: snackTimer
+            interval: 3000
+            onTriggered: snackBar.visible = false
+        }
+    }
+}

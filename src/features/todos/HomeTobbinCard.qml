@@ -1,0 +1,147 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmere.Ui
+
+// The supervisor's card on the home page: title, the task in hand or an idle line, and three
+// counts; refresh runs a status check, the gear opens the worker settings.
+Rectangle {
+    id: card
+    required property HomePageViewModel vm
+    property bool selected: false
+    property bool settingsAvailable: false
+    signal tapped
+    signal settingsRequested
+    signal refreshRequested
+
+    objectName: "home-tobbin-list"
+    radius: 20
+    color: AppTheme.highlight
+    border.width: selected ? 2 : 0
+    border.color: AppTheme.accent
+    implicitHeight: column.implicitHeight + 32
+    clip: true
+
+    Image {
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        width: 96
+        height: 96
+        source: "qrc:/Quillmere/assets/images/fox.png"
+        fillMode: Image.PreserveAspectFit
+        opacity: 0.14
+        Accessible.ignored: true
+    }
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: card.tapped()
+    }
+    ColumnLayout {
+        id: column
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.margins: 16
+        spacing: 6
+        Label {
+            Layout.fillWidth: true
+            Layout.rightMargin: 84
+            text: card.vm.tobbinCardTitle
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font: AppTheme.titleMedium
+            color: AppTheme.pageBackground
+        }
+        Label {
+            objectName: "home-tobbin-subtitle"
+            Layout.fillWidth: true
+            text: card.vm.tobbinCardSubtitle
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            maximumLineCount: card.vm.subtitleExpanded ? 10 : 2
+            elide: Text.ElideRight
+            font: AppTheme.bodyMedium
+            color: AppTheme.pageBackground
+            opacity: 0.9
+        }
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.topMargin: 6
+            spacing: 8
+            Repeater {
+                model: [
+                    { icon: "fact_check", label: L10n.t("homeToReview"), count: card.vm.reviewCount, key: "review" },
+                    { icon: "hourglass_top", label: L10n.t("homeQueued"), count: card.vm.queuedCount, key: "queued" },
+                    { icon: "pending_actions", label: L10n.t("homeToPlan"), count: card.vm.toPlanCount, key: "plan" }
+                ]
+                delegate: Item {
+                    id: countItem
+                    required property var modelData
+                    Layout.fillWidth: true
+                    Layout.preferredWidth: 1
+                    implicitHeight: countRow.implicitHeight
+                    Row {
+                        id: countRow
+                        objectName: "home-tobbin-count-" + countItem.modelData.key
+                        spacing: 4
+                        scale: Math.min(1, countItem.width / Math.max(1, implicitWidth))
+                        transformOrigin: Item.Left
+                        MaterialIcon {
+                            name: countItem.modelData.icon
+                            size: 18
+                            color: AppTheme.pageBackground
+                        }
+                        Label {
+                            text: countItem.modelData.label
+                            font: AppTheme.bodySmall
+                            color: AppTheme.pageBackground
+                        }
+                        Label {
+                            objectName: "home-tobbin-count-value"
+                            text: String(countItem.modelData.count)
+                            font: AppTheme.font(14, Font.DemiBold)
+                            color: AppTheme.pageBackground
+                        }
+                    }
+                }
+            }
+        }
+    }
+    Row {
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 6
+        Item {
+            width: 40
+            height: 40
+            AppIconButton {
+                objectName: "home-tobbin-refresh"
+                anchors.fill: parent
+                visible: !card.vm.checkingStatus
+                iconName: "refresh"
+                iconColor: AppTheme.pageBackground
+                toolTipText: L10n.t("homeRefreshStatus", { name: card.vm.tobbinName })
+                onClicked: card.refreshRequested()
+            }
+            BusyIndicator {
+                anchors.centerIn: parent
+                width: 24
+                height: 24
+                visible: card.vm.checkingStatus
+                running: visible
+            }
+        }
+        AppIconButton {
+            objectName: "home-tobbin-settings"
+            width: 40
+            height: 40
+            enabled: card.settingsAvailable
+            iconName: "settings"
+            iconColor: AppTheme.pageBackground
+            toolTipText: card.settingsAvailable ? L10n.t("homeTobbinSettingsTooltip", { name: card.vm.tobbinName })
+                                                : L10n.t("homeUnavailable")
+            onClicked: card.settingsRequested()
+        }
+    }
+}

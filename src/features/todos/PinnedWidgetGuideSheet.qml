@@ -1,0 +1,66 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmere.Ui
+
+// Shown the first time a list is pinned: how to add the pinned-list widget. Finishes when the
+// user taps "Got it" (or dismisses it).
+FullscreenBottomSheet {
+    id: pinGuide
+    objectName: "pin-guide-sheet"
+    cardOnWideScreen: true
+    Connections {
+        target: pinGuide.content
+        ignoreUnknownSignals: true
+        function onDone() {
+            pinGuide.finish(true)
+        }
+    }
+    sheetContent: Component {
+        ColumnLayout {
+            id: body
+            signal done
+            spacing: 0
+            implicitHeight: guideColumn.implicitHeight + 32
+            ColumnLayout {
+                id: guideColumn
+                Layout.fillWidth: true
+                Layout.leftMargin: 24
+                Layout.rightMargin: 24
+                Layout.topMargin: 8
+                Layout.bottomMargin: 24
+                spacing: 0
+                Rectangle {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.bottomMargin: 16
+                    width: 36
+                    height: 4
+                    radius: 2
+                    color: AppTheme.outlineVariant
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: L10n.t("pinGuideTitle")
+                    font: AppTheme.font(18, Font.DemiBold)
+                    color: AppTheme.ink
+                }
+                Label {
+                    Layout.fillWidth: true
+                    Layout.topMargin: 12
+                    text: L10n.t("pinGuideBody")
+                    wrapMode: Text.Wrap
+                    lineHeight: 1.5
+                    font: AppTheme.bodyMedium
+                    color: Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.75)
+                }
+                AppFilledButton {
+                    objectName: "pin-guide-ok"
+                    Layout.fillWidth: true
+                    Layout.topMargin: 20
+                    text: L10n.t("pinGuideOk")
+                    onClicked: body.done()
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,121 @@
+#include "features/todos/home_list_model.h"
+
+#include "core/app_theme.h"
+#include "core/todo_colors.h"
+#include "core/todo_list_icons.h"
+
+#include <QtGui/QColor>
+#include <algorithm>
+
+HomeListModel::HomeListModel(QObject *parent) : QIdentityProxyModel(parent) {
+    for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
+        connect(this, signal, this, &HomeListModel::countChanged);
+    connect(this, &QAbstractItemModel::modelReset, this, &HomeListModel::countChanged);
+    connect(AppTheme::instance(), &AppTheme::paletteChanged, this, [this] { emitAllChanged({ListColor}); });
+    connect(this, &QAbstractItemModel::rowsInserted, this, &HomeListModel::refreshPreviews);
+}
+
+void HomeListModel::setLists(TodoCategoryListModel *lists) {
+    if (lists == m_lists) return;
+    m_lists = lists;
+    setSourceModel(lists);
+    refreshPreviews();
+    emit listsChanged();
+    emit countChanged();
+}
+
+void HomeListModel::setTodos(TodoController *todos) {
+    if (todos == m_todos) return;
+    disconnect(m_todosConnection);
+    m_todos = todos;
+    if (todos) m_todosConnection = connect(todos, &TodoController::changed, this, &HomeListModel::refreshPreviews);
+    refreshPreviews();
+    emit todosChanged();
+}
+
+void HomeListModel::setPreviewCount(int count) {
+    if (count == m_previewCount) return;
+    m_previewCount = count;
+    refreshPreviews();
+    emit previewCountChanged();
+}
+
+void HomeListModel::setSelectedId(const QString &id) {
+    if (id == m_selectedId) return;
+    m_selectedId = id;
+    emitAllChanged({Selected});
+    emit selectedIdChanged();
+}
+
+void HomeListModel::emitAllChanged(const QList<int> &roles) {
+    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, 0), roles);
+}
+
+QHash<QString, QStringList> HomeListModel::previewTitles(const QList<Todo> &todos, const QSet<QString> &listIds,
+                                                         int count) {
+    QHash<QString, QList<const Todo *>> open;
+    if (count <= 0 || listIds.isEmpty()) return {};
+    for (const Todo &t : todos) {
+        if (t.isDeleted() || (t.status != TodoStatus::pending && t.status != TodoStatus::inProgress)) continue;
+        for (const QString &id : t.membershipCategoryIds())
+            if (listIds.contains(id)) open[id].append(&t);
+    }
+    QHash<QString, QStringList> out;
+    for (auto it = open.begin(); it != open.end(); ++it) {
+        QList<const Todo *> &rows = it.value();
+        const auto taken = rows.begin() + std::min<qsizetype>(count, rows.size());
+        // The controller's order breaks ties, as its stable view sort does.
+        std::partial_sort(rows.begin(), taken, rows.end(), [](const Todo *a, const Todo *b) {
+            if (TodoController::precedesInView(*a, *b)) return true;
+            if (TodoController::precedesInView(*b, *a)) return false;
+            return a < b;
+        });
+        QStringList titles;
+        for (auto row = rows.begin(); row != taken; ++row)
+            if (const QString title = (*row)->title.trimmed(); !title.isEmpty()) titles.append(title);
+        if (!titles.isEmpty()) out.insert(it.key(), titles);
+    }
+    return out;
+}
+
+void HomeListModel::refreshPreviews() {
+    QHash<QString, QStringList> next;
+    if (m_todos && m_lists && m_previewCount > 0) {
+        QSet<QString> ids;
+        for (int row = 0; row < m_lists->rowCount(); ++row) {
+            // Private lists too: data() hides theirs, and a list made public shows them at once.
+            ids.insert(m_lists->rowAt(row).list.id);
+        }
+        next = previewTitles(m_todos->todos(), ids, m_previewCount);
+    }
+    if (next == m_previews) return;
+    m_previews = std::move(next);
+    emitAllChanged({PreviewTitles});
+}
+
+QVariant HomeListModel::data(const QModelIndex &index, int role) const {
+    if (role < IconName || !m_lists || !index.isValid()) return QIdentityProxyModel::data(index, role);
+    const TodoCategory &list = m_lists->rowAt(mapToSource(index).row()).list;
+    switch (role) {
+    case IconName: return TodoListIcons::dataFor(list.iconId).materialName;
+    case ListColor:
+    case HasColor: {
+        const std::optional<QColor> colour =
+            TodoBackgroundColorId::colorForId(list.backgroundColorId, AppTheme::instance()->isDark());
+        return role == HasColor ? QVariant(colour.has_value()) : QVariant(colour.value_or(QColor(Qt::transparent)));
+    }
+    case PreviewTitles: return list.isPrivate() ? QStringList() : m_previews.value(list.id);
+    case Selected: return !m_selectedId.isEmpty() && m_selectedId == list.id;
+    }
+    return {};
+}
+
+QHash<int, QByteArray> HomeListModel::roleNames() const {
+    QHash<int, QByteArray> names = QIdentityProxyModel::roleNames();
+    names.insert(IconName, "iconName");
+    names.insert(ListColor, "listColor");
+    names.insert(HasColor, "hasColor");
+    names.insert(PreviewTitles, "previewTitles");
+    names.insert(Selected, "selected");
+    return names;
+}

@@ -1,0 +1,72 @@
+#pragma once
+
+#include "application/state/models/todo_category_list_model.h"
+#include "application/state/todo_controller.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QIdentityProxyModel>
+#include <QtCore/QPointer>
+#include <QtCore/QStringList>
+#include <QtQml/qqmlregistration.h>
+
+// The home page's lists as tiles and grid cards show them: the rows of a TodoCategoryListModel
+// with the list's icon glyph name, its colour (adapted to a dark page), the grid card's preview
+// titles and whether it is the split layout's selection.
+class HomeListModel : public QIdentityProxyModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(TodoCategoryListModel *lists READ lists WRITE setLists NOTIFY listsChanged)
+    Q_PROPERTY(TodoController *todos READ todos WRITE setTodos NOTIFY todosChanged)
+    // Preview titles per card: the first so many open todos, trimmed, blank ones dropped after
+    // taking them; none for a private list. 0 skips the work.
+    Q_PROPERTY(int previewCount READ previewCount WRITE setPreviewCount NOTIFY previewCountChanged)
+    // The selected list's id; empty for none.
+    Q_PROPERTY(QString selectedId READ selectedId WRITE setSelectedId NOTIFY selectedIdChanged)
+    Q_PROPERTY(int count READ count NOTIFY countChanged)
+
+public:
+    enum Role {
+        IconName = TodoCategoryListModel::OpenCount + 100,
+        ListColor,
+        HasColor,
+        PreviewTitles,
+        Selected,
+    };
+
+    explicit HomeListModel(QObject *parent = nullptr);
+
+    TodoCategoryListModel *lists() const { return m_lists; }
+    void setLists(TodoCategoryListModel *lists);
+    TodoController *todos() const { return m_todos; }
+    void setTodos(TodoController *todos);
+    int previewCount() const { return m_previewCount; }
+    void setPreviewCount(int count);
+    const QString &selectedId() const { return m_selectedId; }
+    void setSelectedId(const QString &id);
+    int count() const { return rowCount(); }
+
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // The first `count` open todos of each list in `listIds`, in view order, titles trimmed and
+    // blank ones dropped: one pass over the todos.
+    static QHash<QString, QStringList> previewTitles(const QList<Todo> &todos, const QSet<QString> &listIds, int count);
+
+signals:
+    void listsChanged();
+    void todosChanged();
+    void previewCountChanged();
+    void selectedIdChanged();
+    void countChanged();
+
+private:
+    void refreshPreviews();
+    void emitAllChanged(const QList<int> &roles);
+
+    QPointer<TodoCategoryListModel> m_lists;
+    QPointer<TodoController> m_todos;
+    QMetaObject::Connection m_todosConnection;
+    int m_previewCount = 0;
+    QString m_selectedId;
+    QHash<QString, QStringList> m_previews;
+};
