@@ -1,9 +1,13 @@
+#include "app/account_workspace_switching.h"
 #include "app/app_links.h"
+#include "app/guest_merge_prompt.h"
 #include "app/quillmere_app_state.h"
+#include "app/startup_gate.h"
 #include "app/startup_probe.h"
 #include "core/allocator_tuning.h"
 #include "core/app_error.h"
 #include "core/log_categories.h"
+#include "data/local/account_local_workspace_store.h"
 #include "data/local/preference_store.h"
 #include "data/sync/pb_auth_storage.h"
 
@@ -54,6 +58,10 @@ int main(int argc, char *argv[]) {
     services.appLinks = links;
     auto root = std::make_unique<QuillmereAppState>(std::move(services));
     QuillmereAppState::setInstance(root.get());
+    StartupGate::setPreferences(root->preferences());
+    GuestMergePrompt mergePrompt;
+    root->setAccountWorkspaceSwitcher(std::make_shared<AccountWorkspaceSwitching>(
+        *root, AccountLocalWorkspaceStore::create(root->preferences()), &mergePrompt));
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, root.get(),
                      &QuillmereAppState::onApplicationStateChanged);
 

@@ -20,6 +20,10 @@ QuillmereWindow {
     readonly property var todos: QuillmereAppState.todoController
     readonly property var settings: QuillmereAppState.settingsController
 
+    // Start-up: the tutorial the first time, then the home content below.
+    StartupGateView {
+        anchors.fill: parent
+        settings: QuillmereAppState.settingsController
     ColumnLayout {
         objectName: "homePlaceholder"
         anchors.centerIn: parent
@@ -54,6 +58,9 @@ QuillmereWindow {
             color: AppTheme.mutedInk
         }
     }
+    }
+
+    GuestMergeDialog {}
 
     // The first sync after a sign-in on a device without todos.
     Rectangle {

@@ -24,6 +24,7 @@
 #include "data/sync/sync_engine.h"
 #include "data/sync/sync_error_mapper.h"
 #include "data/sync/wechat_sign_in_service.h"
+#include "features/todos/todo_library_page_model.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 #include "platform/device_identity/device_identity.h"
@@ -49,8 +50,11 @@ QuillmereAppState::QuillmereAppState(AppRootServices services, QObject *parent)
     if (!m_services.timers) m_services.timers = TimerFactory::system();
     m_todoStore = std::make_unique<TodoLocalStore>(m_services.preferences);
     m_deviceIdentity = std::make_shared<DeviceIdentity>(m_services.preferences, m_services.clock);
+    // The library page remembers there the profession it last added a todo from.
+    TodoLibraryPageModel::setDefaultPreferences(m_services.preferences);
     createControllers();
     plantCallbacks();
+    createDispatch();
     // Not awaited: each goes on at its own awaits, so todo notifications may come before the engine.
     start(restoreTodos(), "restore");
     start(m_templates->load(), "template load");
@@ -211,6 +215,7 @@ QCoro::Task<> QuillmereAppState::initializeSync() {
         m_syncGateway = std::make_shared<PocketBaseSyncGateway>(PocketBaseClient::shared(config.serverAddress));
     }
     m_syncEngine = std::make_shared<SyncEngine>(m_syncStore, m_syncGateway, m_services.clock);
+    rebuildClaimGateway();
     restartPeriodicSync();
     restartMailboxPolling();
     start(persistTodos(), "save");
@@ -273,6 +278,7 @@ void QuillmereAppState::onAccountRegionChanged() {
 QCoro::Task<> QuillmereAppState::rebindRegionBackends() {
     m_syncEngine.reset();
     m_syncGateway.reset();
+    m_claimGateway.reset();
     co_await setUpBackends();
 }
 

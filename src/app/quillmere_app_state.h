@@ -15,6 +15,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
+#include <QtQml/QJSValue>
 #include <QtQml/qqmlregistration.h>
 #include <QCoro/QCoroTask>
 #include <chrono>
@@ -41,7 +42,11 @@ class SharedPreferencesSyncStore;
 class SyncEngine;
 class SyncGateway;
 struct SyncRecord;
+class TobbinClaimGateway;
+class TobbinDispatch;
+class TobbinLocalExecutionStore;
 class TobbinWorkerMailboxReader;
+class TobbinWorkerService;
 class TodoController;
 class TodoLocalStore;
 class TodoReminderService;
@@ -75,6 +80,8 @@ struct AppRootServices {
     std::shared_ptr<AppLinkSource> appLinks;                       // none: no app links
     // Reads workers' mailboxes for the settings controller's status refresh (the worker service).
     std::shared_ptr<TobbinWorkerMailboxReader> workerMailboxReader;
+    // The supervisor's mailboxes on this device; none: the real service on the clock above.
+    std::shared_ptr<TobbinWorkerService> workerService;
     std::chrono::milliseconds focusTick = std::chrono::seconds(1);
 };
 
@@ -158,7 +165,10 @@ public:
     const std::shared_ptr<PreferenceStore> &preferences() const { return m_services.preferences; }
 
     // ---- the seams ------------------------------------------------------------------------------
+    // Replaces what the timers and sync passes drive (the root's own dispatch loop by default).
     void setSupervisorDispatch(std::shared_ptr<SupervisorDispatchLoop> loop) { m_dispatch = std::move(loop); }
+    // The dispatch loop the root built; none after dispose().
+    TobbinDispatch *tobbinDispatch() const { return m_tobbinDispatch.get(); }
     void setAccountWorkspaceSwitcher(std::shared_ptr<AccountWorkspaceSwitcher> switcher) {
         m_workspaces = std::move(switcher);
     }
@@ -179,6 +189,26 @@ public:
     bool hasOpenTodoId() const { return m_openTodoId.has_value(); }
     const std::optional<QString> &openTodoId() const { return m_openTodoId; }
     Q_INVOKABLE QString takeOpenTodoId();
+
+    // ---- supervisor tasks and workers (quillmere_app_state_dispatch.cpp) -------------------------
+    // Each starts the operation and calls `done` (when it is a function) with the outcome once it
+    // ended; an unknown todo or worker id answers as a refusal. A failure reaches `done` as a
+    // localised text in the last argument.
+    // done(message): a text for the user, or "__TOBBIN_NO_AVAILABLE_WORKER__" /
+    // "__TOBBIN_TASK_ALREADY_RUNNING__" for the screen to put in its own words. Empty workerId: none picked.
+    Q_INVOKABLE void queueTobbinTask(const QString &todoId, const QString &workerId, const QJSValue &done = {});
+    Q_INVOKABLE void stopTobbinQueuedTask(const QString &todoId, const QJSValue &done = {});  // done(ok)
+    Q_INVOKABLE void steerTobbinTask(const QString &todoId, const QString &note,
+                                     const QJSValue &done = {});                                // done(ok)
+    Q_INVOKABLE void requestTobbinInterrupt(const QString &todoId, const QJSValue &done = {});  // done(ok)
+    // done(reassigned, message): the message says what happened to the old run and the queue.
+    Q_INVOKABLE void reassignTobbinWorker(const QString &todoId, const QString &workerId, const QJSValue &done = {});
+    // done(refusal): empty once the worker is deleted.
+    Q_INVOKABLE void deleteTobbinWorker(const QString &workerId, const QJSValue &done = {});
+    Q_INVOKABLE void releaseTobbinWorkerTasks(const QString &workerId, const QJSValue &done = {});  // done(count)
+    // Empty workerId: every local worker. done(ran, error): false when refused (a check runs, or
+    // within 5 s of the last manual refresh).
+    Q_INVOKABLE void checkTobbinStatus(const QString &workerId, const QJSValue &done = {});
 
     // ---- host operations (the dispatch loop, workspaces and screens call these) ---------------
     // Signed in: the settings controller's user id is set.
@@ -210,6 +240,16 @@ public:
     bool isSyncing() const { return m_syncing; }
     bool syncHold() const { return m_syncHold; }
     void setSyncHold(bool hold) { m_syncHold = hold; }
+    // Account workspaces (account_workspace_switching.cpp) load other owners' data through these.
+    void setApplyingRemote(bool applying) { m_applyingRemote = applying; }
+    void setWorkspaceOwnerId(std::optional<QString> owner) { m_workspaceOwnerId = std::move(owner); }
+    void forgetWorkerPresence() {
+        if (m_dispatch) m_dispatch->forgetWorkerPresence();
+    }
+    void migrateTodoCategoryReferences();
+    QCoro::Task<> seedCategoriesIfRemoteEmpty();
+    // The start-up restore of the todo list has ended (loaded or failed).
+    bool todosRestored() const { return m_todosRestored; }
     bool firstSyncDone() const { return m_firstSyncDone; }
     const std::optional<QString> &workspaceOwnerId() const { return m_workspaceOwnerId; }
     std::shared_ptr<SyncEngine> syncEngine() const { return m_syncEngine; }
@@ -230,6 +270,10 @@ signals:
     void backendsReady();
     // After every sync pass, whatever its outcome (tests).
     void syncPassEnded();
+    void todosRestoredChanged();
+    // A supervisor task completed: the window shows `text` in a floating tip for 5 s, replacing a
+    // tip still shown.
+    void tobbinCompletionTip(const QString &text);
 
 private:
     // Start-up.
@@ -255,7 +299,7 @@ private:
     QCoro::Task<> persistTodosAndColdArchive();
     QCoro::Task<> persistTodosNow();
     QCoro::Task<> restoreTodos();
-    void migrateTodoCategoryReferences();
+    void markTodosRestored();
     void onTobbinTaskCompleted();
     void applyShell();
     void followNotificationSetting();
@@ -273,7 +317,6 @@ private:
     QCoro::Task<> applySyncedDocuments(QList<SyncRecord> records);
     bool userChangedSince(const QString &userId) const;
     std::shared_ptr<LocalSyncStore> guardedStoreFor(const QString &userId);
-    QCoro::Task<> seedCategoriesIfRemoteEmpty();
     QCoro::Task<> seedTobbinWorkersIfRemoteEmpty();
     QCoro::Task<> seedTodoUserTemplatesIfRemoteEmpty();
     QCoro::Task<> queueDocument(QString entityType, OrderedJsonObject payload);
@@ -283,6 +326,14 @@ private:
 
     // Starts a task without waiting; a failure that is not a state error is written out.
     void start(QCoro::Task<> task, const char *what);
+
+    // The dispatch loop (quillmere_app_state_dispatch.cpp).
+    class DispatchHost;
+    friend class DispatchHost;
+    void createDispatch();
+    void rebuildClaimGateway();
+    template <typename Op>
+    void answerTodoControl(const QString &todoId, const QJSValue &done, const char *what, Op op);
 
     AppRootServices m_services;
     bool m_disposed = false;
@@ -303,6 +354,10 @@ private:
     std::shared_ptr<SyncEngine> m_syncEngine;
     std::optional<QString> m_workspaceOwnerId;
     std::shared_ptr<SupervisorDispatchLoop> m_dispatch;
+    std::shared_ptr<TobbinClaimGateway> m_claimGateway;
+    std::shared_ptr<TobbinLocalExecutionStore> m_executionStore;
+    std::shared_ptr<DispatchHost> m_dispatchHost;
+    std::shared_ptr<TobbinDispatch> m_tobbinDispatch;
     std::shared_ptr<AccountWorkspaceSwitcher> m_workspaces;
 
     std::unique_ptr<AppTimer> m_debouncedSyncTimer;
@@ -320,6 +375,7 @@ private:
     bool m_syncHold = false;
     bool m_firstSyncDone = false;
     bool m_backendsReadyOnce = false;
+    bool m_todosRestored = false;
     std::optional<AppLanguage> m_reminderLanguage;
     std::optional<bool> m_remindersEnabledApplied;
     std::optional<Instant> m_lastManualRefreshAt;

@@ -21,6 +21,7 @@
 #include "platform/notifications/todo_reminder_service.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QSet>
 
 namespace {
@@ -165,16 +166,28 @@ QCoro::Task<> QuillmereAppState::persistTodosNow() {
 QCoro::Task<> QuillmereAppState::restoreTodos() {
     QPointer self(this);
     m_settings->ensureCategoryIds();
+    // Account workspaces capture the loaded list only after this, whatever the load's outcome.
+    auto restored = qScopeGuard([self] {
+        if (self) self->markTodosRestored();
+    });
     const QList<Todo> loaded = co_await m_todoStore->load();
     if (!self || m_disposed) co_return;
     m_restoringTodos = true;
     m_todos->restore(loaded);
     m_restoringTodos = false;
+    restored.dismiss();
+    markTodosRestored();
     migrateTodoCategoryReferences();
     co_await ensureColdArchiveOwner();
     if (!self || m_disposed) co_return;
     start(runColdArchiveSweep(), "archive sweep");
     start(m_reminders->sync(m_todos->todos()), "reminders");
+}
+
+void QuillmereAppState::markTodosRestored() {
+    if (m_todosRestored) return;
+    m_todosRestored = true;
+    emit todosRestoredChanged();
 }
 
 void QuillmereAppState::migrateTodoCategoryReferences() {

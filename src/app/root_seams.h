@@ -23,6 +23,9 @@ public:
     // Result notices for supervisor todos that a sync pass finished; `previous` is the list before
     // the rebuild, by id.
     virtual QCoro::Task<> notifyResultsFromSync(QList<Todo> todos, QHash<QString, Todo> previous) = 0;
+    // Another owner's workspace was loaded: the presence published for the old owner's workers
+    // no longer applies.
+    virtual void forgetWorkerPresence() {}
 };
 
 // Account workspaces as the root drives them: which owner's local data set is loaded, and the

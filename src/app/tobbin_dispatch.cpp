@@ -30,13 +30,22 @@ QCoro::Task<> ensurePermissionsQuietly(TodoReminderService *reminders) {
     }
 }
 
+// The root's ticks do not wait for a pass; what escapes one ends here as a debug line.
+void startDetached(QCoro::Task<> task) {
+    [](QCoro::Task<> running) -> QCoro::Task<> {
+        try {
+            co_await std::move(running);
+        } catch (...) {
+            logFailure(QStringLiteral("Tobbin: "), std::current_exception());
+        }
+    }(std::move(task));
+}
+
 }  // namespace
 
 TobbinDispatch::TobbinDispatch(TobbinDispatchHost &host, TobbinDispatchParts parts)
     : m_host(host), m_parts(std::move(parts)) {
     if (!m_parts.clock) m_parts.clock = Clock::system();
-    QObject::connect(&m_mailboxPollTimer, &QTimer::timeout, [this] { consumeMailboxResults(); });
-    QObject::connect(&m_interruptWatchTimer, &QTimer::timeout, [this] { checkTobbinInterruptTimeouts(); });
 }
 
 TobbinDispatch::~TobbinDispatch() { *m_alive = false; }
@@ -418,17 +427,18 @@ bool finishedStatus(const std::optional<QString> &status) {
 
 }  // namespace
 
-// ---- timers ---------------------------------------------------------------------------------------------------
+// ---- what the root drives ------------------------------------------------------------------------------------
 
-void TobbinDispatch::restartMailboxPolling() {
-    m_mailboxPollTimer.stop();
-    if (m_parts.settings->localRunnableTobbinWorkers().isEmpty()) return;
-    m_mailboxPollTimer.start(kMailboxPollInterval);
-}
+// The ticks return at once; each pass catches its own failures, so nothing escapes here.
+void TobbinDispatch::pollMailboxes() { startDetached(consumeMailboxResults()); }
 
-void TobbinDispatch::restartInterruptWatch() {
-    m_interruptWatchTimer.stop();
-    if (m_host.canUseSync()) m_interruptWatchTimer.start(kInterruptWatchInterval);
+void TobbinDispatch::watchInterrupts() { startDetached(checkTobbinInterruptTimeouts()); }
+
+void TobbinDispatch::claimQueuedTasks() { startDetached(claimQueuedTobbinTasks()); }
+
+QCoro::Task<> TobbinDispatch::notifyResultsFromSync(QList<Todo> todos, QHash<QString, Todo> previous) {
+    auto notify = notifyTobbinResultsFromSync(std::move(todos), std::move(previous));
+    co_await notify;
 }
 
 // ---- the mailbox pass -----------------------------------------------------------------------------------------
@@ -487,10 +497,26 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker
         const bool stale = TobbinRunningRecovery::isWorkerGone(own.heartbeatAt, now);
         TodoController &todos = *m_parts.todos;
 
+        // A todo reassigned away from this worker belongs to its new worker now: a run still held
+        // here is told to stop, and nothing this worker shows or answers changes the todo.
+        const auto aimedElsewhere = [&worker](const std::optional<Todo> &todo) {
+            const QString target = todo ? todo->tobbinTargetWorkerId.value_or(QString()).trimmed() : QString();
+            return !target.isEmpty() && target != worker.id;
+        };
+        QStringList abandoned;
+        for (const QString &id : own.runningTaskIds)
+            if (aimedElsewhere(todos.todoById(id))) abandoned.append(id);
+        if (!abandoned.isEmpty()) {
+            const QSet<QString> requested = co_await service->readInterruptRequestedTaskIds(w);
+            for (const QString &id : abandoned)
+                if (!requested.contains(id)) co_await service->requestInterrupt(w, id);
+            if (!*alive) co_return;
+        }
+
         if (!stale) {
             for (const QString &id : own.runningTaskIds) {
                 const auto todo = todos.todoById(id);
-                if (!todo || todo->tobbinExecutionStatus == QStringLiteral("running")) continue;
+                if (!todo || todo->tobbinExecutionStatus == QStringLiteral("running") || aimedElsewhere(todo)) continue;
                 todos.setExecutionState(id, QStringLiteral("running"),
                                         QStringLiteral("「") + worker.name + QStringLiteral("」正在执行。"));
                 changed.insert(id);
@@ -498,7 +524,9 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker
         }
         for (const QString &id : own.inboxTaskIds) {
             const auto todo = todos.todoById(id);
-            if (!todo || todo->tobbinExecutionStatus != QStringLiteral("running") || allRunning.contains(id)) continue;
+            if (!todo || todo->tobbinExecutionStatus != QStringLiteral("running") || allRunning.contains(id) ||
+                aimedElsewhere(todo))
+                continue;
             todos.setExecutionState(id, QStringLiteral("queued"),
                                     QStringLiteral("已由「") + worker.name + QStringLiteral("」领取，等待本机执行。"));
             changed.insert(id);
@@ -525,6 +553,12 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker
                 co_await m_parts.executionStore->saveFor(result.taskId, state);
             }
             if (!*alive) co_return;
+            if (aimedElsewhere(todos.todoById(result.taskId))) {
+                if (result.status == QStringLiteral("interrupted"))
+                    co_await service->clearInterruptRequest(w, result.taskId);
+                co_await service->confirmResultConsumed(item);
+                continue;
+            }
             TobbinExecutionUpdate update;
             update.report = result.report;
             update.endedAt = result.finishedAt;
@@ -561,7 +595,12 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker
         for (const TobbinOutstandingExecution &copy : outstanding) {
             if (copy.running || live.contains(copy.taskId)) continue;
             const auto todo = todos.todoById(copy.taskId);
-            if (!todo || todo->deletedAt || todo->tobbinExecutionStatus == QStringLiteral("queued")) continue;
+            if (!todo || todo->deletedAt) continue;
+            // A queued todo's copy stays, unless it waits for a worker the todo has left.
+            const QString owner = copy.ownerWorkerId.value_or(QString()).trimmed();
+            const QString target = todo->tobbinTargetWorkerId.value_or(QString()).trimmed();
+            const bool leftBehind = !owner.isEmpty() && !target.isEmpty() && owner != target;
+            if (todo->tobbinExecutionStatus == QStringLiteral("queued") && !leftBehind) continue;
             co_await service->discardOutstandingExecution(copy);
         }
         if (!*alive) co_return;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/root_seams.h"
 #include "app/tobbin_dispatch_host.h"
 #include "data/sync/tobbin_claim_gateway.h"
 #include "core/clock.h"
@@ -13,7 +14,6 @@
 #include <QtCore/QList>
 #include <QtCore/QSet>
 #include <QtCore/QString>
-#include <QtCore/QTimer>
 #include <QCoro/QCoroTask>
 #include <chrono>
 #include <cstdint>
@@ -26,6 +26,16 @@ class TobbinLocalExecutionStore;
 class TobbinWorkerService;
 class TodoController;
 class TodoReminderService;
+
+// What a reassignment did, so the screen can say so.
+enum class TobbinReassignOutcome {
+    refused,                 // not a supervisor todo: nothing changed
+    requeued,                // queued for the new worker
+    requeuedInterrupted,     // was running elsewhere: the old run was told to stop here, then queued
+    requeuedInterruptLater,  // was running on another device: that device stops it when it syncs
+    stillRunning,            // already running on the chosen worker: left running
+    retargeted,              // a completed todo: aimed at the new worker, not queued
+};
 
 // The long-lived objects the dispatch loop works with; the root owns them all.
 struct TobbinDispatchParts {
@@ -44,7 +54,7 @@ struct TobbinDispatchParts {
 // it: it runs the timers and sync passes and calls in here.
 //
 // Everything runs on the UI thread; busy flags, not locks, keep passes from overlapping.
-class TobbinDispatch {
+class TobbinDispatch : public SupervisorDispatchLoop {
 public:
     static inline const QString kNoAvailableWorker = QStringLiteral("__TOBBIN_NO_AVAILABLE_WORKER__");
     static inline const QString kTaskAlreadyRunning = kTobbinTaskAlreadyRunning;
@@ -52,7 +62,13 @@ public:
         QStringLiteral("已加入执行队列，但写入本机工作区失败，将等待自动领取。");
 
     TobbinDispatch(TobbinDispatchHost &host, TobbinDispatchParts parts);
-    ~TobbinDispatch();
+    ~TobbinDispatch() override;
+
+    // ---- what the root's timers and sync passes drive ------------------------------------------
+    void pollMailboxes() override;
+    void watchInterrupts() override;
+    void claimQueuedTasks() override;
+    QCoro::Task<> notifyResultsFromSync(QList<Todo> todos, QHash<QString, Todo> previous) override;
 
     // ---- hand-over -------------------------------------------------------------------------------
     // A message for the user or one of the two sentinels; never raises for a mailbox failure.
@@ -79,15 +95,6 @@ public:
     bool isClaiming() const { return m_claiming; }
 
     // ---- mailbox pass, presence and notices -------------------------------------------------------
-    static constexpr std::chrono::milliseconds kMailboxPollInterval{3000};
-    static constexpr std::chrono::milliseconds kInterruptWatchInterval{15000};
-
-    // The 3 s poll runs while this device has a local runnable worker; the 15 s interrupt watch
-    // while a user is signed in. The host restarts both on every settings notification.
-    void restartMailboxPolling();
-    void restartInterruptWatch();
-    bool isMailboxPolling() const { return m_mailboxPollTimer.isActive(); }
-    bool isWatchingInterrupts() const { return m_interruptWatchTimer.isActive(); }
     // One pass over every local runnable worker's mailbox, then one tip and one notification.
     QCoro::Task<> consumeMailboxResults();
     bool isConsumingMailbox() const { return m_consumingMailbox; }
@@ -98,6 +105,7 @@ public:
     QCoro::Task<> publishWorkerPresence(TobbinMailboxSnapshot snapshot, TobbinWorker worker);
     // What an account workspace switch forgets.
     void clearPresence();
+    void forgetWorkerPresence() override { clearPresence(); }
     static QString desktopDeviceName() { return TobbinWorkerPresenceRecord::kDesktopDeviceName; }
     void showTobbinCompletionTip(const std::optional<TobbinCompletionNotice> &notice);
     QCoro::Task<> notifyTobbinResult(std::optional<TobbinResultNotice> notice);
@@ -108,6 +116,23 @@ public:
     // Queues the batch's todos (and any other changed todo) for sync and runs a sync pass.
     QCoro::Task<> flushTodoExecutionSyncBatch(QSet<QString> todoIds);
     QCoro::Task<> flushTodoExecutionSync(QString todoId);
+
+    // ---- task and worker controls -----------------------------------------------------------------
+    // The refusal text while the worker still runs tasks; none once it is deleted.
+    QCoro::Task<std::optional<QString>> deleteTobbinWorker(TobbinWorker worker);
+    // Takes the worker's unfinished, not running todos off it; the number released.
+    QCoro::Task<int> releaseTobbinWorkerTasks(TobbinWorker worker);
+    QCoro::Task<TobbinReassignOutcome> reassignTobbinWorker(Todo todo, TobbinWorker worker);
+    // The message for the user, in the settings language.
+    QString reassignMessage(TobbinReassignOutcome outcome, const TobbinWorker &worker) const;
+    QCoro::Task<bool> stopTobbinQueuedTask(Todo todo);
+    QCoro::Task<bool> steerTobbinTask(Todo todo, QString note);
+    QCoro::Task<bool> requestTobbinInterrupt(Todo todo);
+    // False when a check runs or the manual refresh cooldown refuses; sync failures and
+    // syncAlreadyRunning pass on, with the status-check flag already off.
+    QCoro::Task<bool> checkTobbinStatus(std::optional<QString> workerId = std::nullopt);
+    // Deletes the todo's inbox copies in every local workspace; running copies stay.
+    QCoro::Task<> discardPendingMailboxCopies(QString todoId);
 
     // "Worker" for a blank name.
     static QString workerLabel(const TobbinWorker &worker);
@@ -120,6 +145,11 @@ private:
     QCoro::Task<> queueTodoUpsert(Todo todo);
     void startSync();
     std::optional<TobbinWorker> firstOnlineLocalWorker() const;
+    // The local runnable worker aimed at, else the first local runnable worker.
+    std::optional<TobbinWorker> workerForRunningTodo(const Todo &todo) const;
+    Todo currentCopy(const Todo &todo) const;
+    QSet<QString> releaseAssignments(const TobbinWorker &worker);
+    QCoro::Task<> discardPendingMailboxCopiesOf(QSet<QString> todoIds);
     QCoro::Task<TobbinClaimResult> claimWithTimeout(TobbinClaimGateway *gateway, QString deviceId, QString executionId,
                                                     QString taskId, QString workerId);
 
@@ -130,8 +160,6 @@ private:
     bool m_claiming = false;
     bool m_consumingMailbox = false;
     QSet<QString> m_busyWorkers;  // workers whose results are being consumed
-    QTimer m_mailboxPollTimer;
-    QTimer m_interruptWatchTimer;
     QHash<QString, Instant> m_presencePublishedAt;
     QHash<QString, TobbinWorkerPresence> m_presenceStatus;
     QHash<QString, Instant> m_presenceHeartbeatAt;

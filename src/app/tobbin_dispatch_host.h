@@ -18,6 +18,8 @@ public:
     virtual QCoro::Task<> synchronizeNow(bool raiseErrors = false) = 0;
     // Whether a sync pass is running now.
     virtual bool isSyncRunning() const = 0;
+    // Waits while a pass runs (at most 60 times 500 ms); true when none runs any more.
+    virtual QCoro::Task<bool> waitForRunningPass() = 0;
     // The one-shot sync 3 s after the last queued change.
     virtual void scheduleDebouncedSync() = 0;
     // Saves the whole todo list (and, while signed in, turns changed ids into outbox operations).

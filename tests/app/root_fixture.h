@@ -55,6 +55,20 @@ public:
     int polls = 0, watches = 0, claims = 0, notices = 0;
 };
 
+// A root of an English device on the emulator's server, with silent notifications.
+inline AppRootServices emulatorRootServices(std::shared_ptr<PreferenceStore> prefs, const QString &archiveDir,
+                                            const QString &url, std::shared_ptr<WeChatSignInService> weChat) {
+    AppRootServices s;
+    s.preferences = std::move(prefs);
+    s.notifications = std::make_shared<SilentNotifications>();
+    s.coldArchiveDirectory = archiveDir;
+    s.backendConfig = [url](AccountRegion) { return SyncBackendConfig{QStringLiteral("pocketbase"), url, {}, {}, {}}; };
+    s.preferredLanguages = std::make_shared<EnglishDevice>();
+    s.storefront = std::make_shared<NoStorefront>();
+    s.weChat = std::move(weChat);
+    return s;
+}
+
 // Links handed in by the test.
 class ScriptedLinks final : public AppLinkSource {
 public:
@@ -79,19 +93,9 @@ protected:
     }
 
     AppRootServices services() {
-        AppRootServices s;
-        s.preferences = prefs;
+        AppRootServices s = emulatorRootServices(prefs, dir.path(), emulator.url(), weChat);
         s.clock = clock;
         s.timers = timers;
-        s.notifications = std::make_shared<SilentNotifications>();
-        s.coldArchiveDirectory = dir.path();
-        const QString url = emulator.url();
-        s.backendConfig = [url](AccountRegion) {
-            return SyncBackendConfig{QStringLiteral("pocketbase"), url, {}, {}, {}};
-        };
-        s.preferredLanguages = std::make_shared<EnglishDevice>();
-        s.storefront = std::make_shared<NoStorefront>();
-        s.weChat = weChat;
         s.appLinks = links;
         return s;
     }

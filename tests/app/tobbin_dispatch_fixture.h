@@ -82,6 +82,7 @@ public:
         co_return;
     }
     bool isSyncRunning() const override { return syncRunning; }
+    QCoro::Task<bool> waitForRunningPass() override { co_return !syncRunning; }
     void scheduleDebouncedSync() override { ++debouncedSyncs; }
     QCoro::Task<> persistTodos() override {
         ++persists;

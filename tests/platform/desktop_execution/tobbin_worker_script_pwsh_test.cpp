@@ -4,6 +4,7 @@
 #include "platform/desktop_execution/tobbin_mailbox_protocol.h"
 #include "platform/desktop_execution/tobbin_session_mailbox.h"
 
+#include "platform/desktop_execution/pwsh_worker_run.h"
 #include "support/test_support.h"
 
 #include <QtCore/QCoreApplication>
@@ -21,25 +22,6 @@
 #include <vector>
 
 namespace {
-
-QString findPwsh() {
-    const QString found = QStandardPaths::findExecutable(QStringLiteral("pwsh"));
-    if (!found.isEmpty()) return found;
-    return QStandardPaths::findExecutable(QStringLiteral("pwsh"),
-                                          {QDir::homePath() + QStringLiteral("/.dotnet/tools")});
-}
-
-QByteArray readBytes(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-void writeBytes(const QString &path, const QByteArray &bytes) {
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly)) << path.toStdString();
-    file.write(bytes);
-}
 
 struct TaskOptions {
     QString systemPrompt;
@@ -60,134 +42,6 @@ QByteArray taskText(const QString &id, const QString &title, TobbinAgentProvider
     task.resumeSessionId = options.resumeSessionId;
     return TobbinMailboxProtocol::encodeTask(task).toUtf8();
 }
-
-TobbinMailboxResult resultOf(const QString &path) {
-    return TobbinMailboxProtocol::decodeResult(QString::fromUtf8(readBytes(path)));
-}
-
-// The argument lists the fake agent recorded, one list a run.
-QList<QStringList> recordedRuns(const QString &path) {
-    QList<QStringList> runs;
-    QStringList current;
-    const QByteArray bytes = readBytes(path);
-    qsizetype start = 0;
-    while (start < bytes.size()) {
-        const qsizetype end = bytes.indexOf('\0', start);
-        if (end < 0) break;
-        if (end == start) {
-            runs.append(current);
-            current.clear();
-        } else {
-            current.append(QString::fromUtf8(bytes.mid(start, end - start)));
-        }
-        start = end + 1;
-    }
-    return runs;
-}
-
-bool processAlive(qint64 pid) {
-    // A killed child whose parent died lingers as a zombie until it is reaped; that is not running.
-    const QByteArray stat = readBytes(QStringLiteral("/proc/%1/stat").arg(pid));
-    if (stat.isEmpty()) return ::kill(pid_t(pid), 0) == 0;
-    const qsizetype close = stat.lastIndexOf(')');
-    return close > 0 && stat.mid(close + 2, 1) != "Z";
-}
-
-// One worker in its own temporary workspace and home folder, started like a console would: in a
-// process group of its own, so that stopping it is the Ctrl-C of a console.
-class WorkerRun {
-public:
-    WorkerRun(const QString &pwsh, TobbinAgentProvider provider, QStringList arguments, bool signedIn = true,
-              bool withAgents = true)
-        : m_pwsh(pwsh), m_arguments(std::move(arguments)) {
-        for (const char *name : {"codex", "cursor-agent"}) {
-            if (!withAgents) break;
-            const QString path = bin() + QLatin1Char('/') + QLatin1String(name);
-            writeBytes(path, readBytes(QStringLiteral(QUILLMERE_SOURCE_DIR
-                                                      "/tests/platform/desktop_execution/fake_agent.sh")));
-            QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-        }
-        QDir().mkpath(bin());
-        QDir().mkpath(record());
-        QDir().mkpath(home());
-        QDir().mkpath(workspace());
-        m_signedIn = signedIn;
-        runTask(TobbinWorkerScript::exportWorkerScript(mailbox(), provider));
-    }
-
-    ~WorkerRun() {
-        if (m_process && m_process->state() != QProcess::NotRunning) {
-            ::kill(-pid_t(m_process->processId()), SIGKILL);
-            m_process->waitForFinished(5000);
-        }
-    }
-
-    QString root() const { return m_dir.path(); }
-    QString workspace() const { return root() + QStringLiteral("/ws"); }
-    QString mailbox() const { return workspace() + QStringLiteral("/.tobbin"); }
-    QString home() const { return root() + QStringLiteral("/home"); }
-    QString bin() const { return root() + QStringLiteral("/bin"); }
-    QString record() const { return root() + QStringLiteral("/record"); }
-    QString heartbeat() const { return mailbox() + QStringLiteral("/worker.w1.heartbeat"); }
-
-    void start() {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"OPENAI_API_KEY", "CURSOR_API_KEY", "CODEX_HOME", "USERPROFILE"}) env.remove(name);
-        env.insert("HOME", home());
-        env.insert("PATH", bin() + ':' + QFileInfo(m_pwsh).absolutePath() + ':' + env.value("PATH"));
-        env.insert("FAKE_AGENT_RECORD", record());
-        env.insert("FAKE_AGENT_SIGNED_IN", m_signedIn ? "1" : "0");
-        env.insert("POWERSHELL_TELEMETRY_OPTOUT", "1");
-        env.insert("POWERSHELL_UPDATECHECK", "Off");
-        env.insert("DOTNET_CLI_TELEMETRY_OPTOUT", "1");
-        m_process = std::make_unique<QProcess>();
-        m_process->setProcessEnvironment(env);
-        m_process->setWorkingDirectory(root());
-        m_process->setProcessChannelMode(QProcess::MergedChannels);
-        m_process->setStandardInputFile(QProcess::nullDevice());
-        m_process->setChildProcessModifier([] {
-            ::setpgid(0, 0);
-            ::signal(SIGINT, SIG_DFL);  // a test runner started in the background ignores it
-        });
-        m_process->start(m_pwsh, QStringList{"-NoProfile", "-File", mailbox() + "/tobbin-worker.ps1"} + m_arguments);
-        ASSERT_TRUE(m_process->waitForStarted(10000));
-    }
-
-    QString output() {
-        m_output += QString::fromUtf8(m_process->readAll());
-        return m_output;
-    }
-
-    bool waitForOutput(const QString &text, int milliseconds = 60000) {
-        return waitUntil([&] { return output().contains(text) || m_process->state() == QProcess::NotRunning; },
-                         milliseconds) &&
-               output().contains(text);
-    }
-
-    bool waitForExit(int milliseconds = 60000) {
-        const bool exited = waitUntil([&] { return m_process->state() == QProcess::NotRunning; }, milliseconds);
-        output();
-        return exited;
-    }
-
-    int exitCode() const { return m_process->exitCode(); }
-
-    void stopWithCtrlC() { ::kill(-pid_t(m_process->processId()), SIGINT); }
-
-    TobbinMailboxResult waitForResult(const QString &mailboxPath, const QString &id, int milliseconds = 60000) {
-        const QString path = mailboxPath + "/results/" + id + ".result";
-        waitUntil([&] { return QFile::exists(path) || m_process->state() == QProcess::NotRunning; }, milliseconds);
-        return resultOf(path);
-    }
-
-private:
-    QTemporaryDir m_dir;
-    QString m_pwsh;
-    QStringList m_arguments;
-    bool m_signedIn = true;
-    std::unique_ptr<QProcess> m_process;
-    QString m_output;
-};
 
 class TobbinWorkerScriptPwshTest : public ::testing::Test {
 protected:

@@ -1,0 +1,247 @@
+#include "app/root_screen_services.h"
+
+#include "app/quillmere_app_state.h"
+#include "application/state/cold_archive_controller.h"
+#include "application/state/todo_controller.h"
+#include "core/app_error.h"
+#include "data/backup/app_data_backup_service.h"
+#include "data/sync/sync_engine.h"
+#include "domain/todo/todo_library.h"
+#include "l10n/app_localizations.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+
+namespace {
+
+const QString kSmartTobbin = QStringLiteral("smart_list:tobbin");
+const QString kSmartToday = QStringLiteral("smart_list:today");
+const QString kSmartImportant = QStringLiteral("smart_list:important");
+
+}  // namespace
+
+RootScreenServices::RootScreenServices(QuillmereAppState &root, std::shared_ptr<AppDataBackupService> backup)
+    : m_root(root), m_backup(std::move(backup)) {}
+
+RootScreenServices::~RootScreenServices() = default;
+
+// ---- adding from the library and templates -----------------------------------------------------------------------
+
+ProposedTodoCategories RootScreenServices::proposeListsForLibraryItem(const QList<TodoCategory> &lists,
+                                                                      const TodoLibraryProfession &profession,
+                                                                      const TodoLibraryItem &item) {
+    QStringList tags = item.tags();
+    if (tags.isEmpty()) tags = {profession.name};
+    return mergeProposedTodoCategories(lists, profession.iconId, tags);
+}
+
+QString RootScreenServices::ensureCategoryByName(const QString &name, const QString &iconId) {
+    SettingsController *settings = m_root.settingsController();
+    for (const TodoCategory &list : settings->categories())
+        if (list.name == name) return list.id;
+    if (!settings->saveCategory(iconId, name, QString())) {
+        const auto code = appErrorCodeFromName(settings->lastErrorKey().value_or(QString()));
+        throw AppError(code.value_or(AppErrorCode::categoryNameInvalid));
+    }
+    const QList<TodoCategory> &lists = settings->categories();
+    for (auto it = lists.crbegin(); it != lists.crend(); ++it)
+        if (it->name == name) return it->id;
+    // saveCategory may store the name trimmed.
+    throw AppError(AppErrorCode::categoryNameInvalid);
+}
+
+QStringList RootScreenServices::ensureSelectedCategoryIds(const QStringList &ids, const QList<TodoCategory> &offered) {
+    QStringList out;
+    for (const QString &id : ids) {
+        const TodoCategory *pending = nullptr;
+        if (TodoCategory::isPendingId(id)) {
+            for (const TodoCategory &list : offered)
+                if (list.id == id) pending = &list;
+        }
+        out.append(pending ? ensureCategoryByName(pending->name, pending->iconId) : id);
+    }
+    return out;
+}
+
+QString RootScreenServices::addedToText(const AppLocalizations &texts, const Todo &todo,
+                                        const QList<TodoCategory> &lists, const QString &fallback) {
+    QString names;
+    for (const QString &id : todo.membershipCategoryIds()) {
+        for (const TodoCategory &list : lists) {
+            if (list.id == id) {
+                names += QStringLiteral("「") + list.name + QStringLiteral("」");
+                break;
+            }
+        }
+    }
+    if (names.isEmpty()) names = fallback;
+    return texts.pick(QStringLiteral("已加入") + names, QStringLiteral("Added to ") + names);
+}
+
+// ---- backup ------------------------------------------------------------------------------------------------------
+
+AppDataBackup RootScreenServices::currentBackup() const {
+    const SettingsController *settings = m_root.settingsController();
+    AppDataBackup backup;
+    backup.exportedAt = Clock::system()->nowUtc();
+    backup.todos = m_root.todoController()->todos();
+    backup.categories = settings->categories();
+    backup.language = settings->languageCode();
+    backup.colorSchemeId = settings->colorSchemeName();
+    if (settings->hasCustomPalette()) backup.customPalette = settings->customPalette();
+    backup.reduceMotion = settings->reduceMotion();
+    backup.fontFamilyId = settings->fontFamilyName();
+    backup.customFontFamily = settings->customFontFamily();
+    backup.fontScale = settings->fontScale();
+    backup.ambientSound = settings->ambientSound();
+    backup.showsCompanionOverlay = settings->showsCompanionOverlay();
+    backup.notificationsEnabled = settings->notificationsEnabled();
+    backup.autoMinimizeOnFocusStart = settings->autoMinimizeOnFocusStart();
+    backup.syncIntervalMinutes = settings->syncIntervalMinutes();
+    return backup;
+}
+
+QCoro::Task<std::optional<QString>> RootScreenServices::exportAppData() {
+    const AppDataBackup backup = currentBackup();
+    co_return co_await m_backup->exportToFile(backup);
+}
+
+QCoro::Task<std::optional<int>> RootScreenServices::importAppData() {
+    QPointer self(this);
+    std::optional<AppDataBackup> backup = co_await m_backup->importFromFile();
+    if (!backup || !self) co_return std::nullopt;
+    const int count = co_await applyBackup(std::move(*backup));
+    co_return count;
+}
+
+QCoro::Task<int> RootScreenServices::applyBackup(AppDataBackup backup) {
+    QPointer self(this);
+    TodoController *todos = m_root.todoController();
+    SettingsController *settings = m_root.settingsController();
+    const QList<Todo> merged = AppDataBackup::mergeTodos(todos->todos(), backup.todos);
+    m_root.setApplyingRemote(true);
+    todos->restore(merged);
+    try {
+        co_await m_root.persistTodos();
+    } catch (...) {
+        if (self) m_root.setApplyingRemote(false);
+        throw;
+    }
+    if (!self) co_return static_cast<int>(merged.size());
+    m_root.setApplyingRemote(false);
+    if (!backup.categories.isEmpty()) settings->applyImportedCategories(backup.categories, m_root.canUseSync());
+    m_root.migrateTodoCategoryReferences();
+    settings->applyImportedSettings(ImportedSettings{
+        .ambientSound = backup.ambientSound,
+        .autoMinimizeOnFocusStart = backup.autoMinimizeOnFocusStart,
+        .colorSchemeId = backup.colorSchemeId,
+        .customFontFamily = backup.customFontFamily,
+        .customPalette = backup.customPalette,
+        .fontFamilyId = backup.fontFamilyId,
+        .fontScale = backup.fontScale,
+        .language = backup.language,
+        .notificationsEnabled = backup.notificationsEnabled,
+        .reduceMotion = backup.reduceMotion,
+        .showsCompanionOverlay = backup.showsCompanionOverlay,
+        .syncIntervalMinutes = backup.syncIntervalMinutes,
+    });
+    // Every imported todo goes up again, also those the server already holds.
+    const auto engine = m_root.syncEngine();
+    if (engine && m_root.canUseSync()) {
+        for (const Todo &todo : merged) {
+            if (todo.deletedAt) {
+                co_await engine->queueDelete(todo.id);
+            } else {
+                const QString type = QStringLiteral("todo");
+                const QJsonObject payload = todo.toSyncPayload();
+                co_await engine->queueUpsert(type, payload, todo.id);
+            }
+            if (!self) co_return static_cast<int>(merged.size());
+        }
+        m_root.scheduleDebouncedSync();
+    }
+    co_return static_cast<int>(merged.size());
+}
+
+// ---- cold archive ------------------------------------------------------------------------------------------------
+
+QCoro::Task<> RootScreenServices::restoreColdArchivedTodo(QString todoId) {
+    QPointer self(this);
+    const std::optional<Todo> todo = co_await m_root.coldArchiveController()->takeForRestore(todoId);
+    if (todo && self) m_root.todoController()->restoreFromColdArchive(*todo);
+}
+
+QCoro::Task<> RootScreenServices::deleteColdArchivedTodo(QString todoId) {
+    co_await m_root.coldArchiveController()->deleteLocal(todoId);
+}
+
+// ---- pinned widget and sign-in prompt ----------------------------------------------------------------------------
+
+QList<Todo> RootScreenServices::withoutPrivateTodos(const QList<Todo> &todos, const QList<TodoCategory> &lists) {
+    QSet<QString> hidden;
+    for (const TodoCategory &list : lists)
+        if (list.isPrivate()) hidden.insert(list.id);
+    if (hidden.isEmpty()) return todos;
+    QList<Todo> out;
+    for (const Todo &todo : todos) {
+        bool open = !hidden.contains(todo.categoryId);
+        for (const QString &id : todo.membershipCategoryIds()) open = open && !hidden.contains(id);
+        if (open) out.append(todo);
+    }
+    return out;
+}
+
+PinnedWidgetPublication RootScreenServices::pinnedWidgetContent(const AppLocalizations &texts) const {
+    const SettingsController *settings = m_root.settingsController();
+    const TodoController *todos = m_root.todoController();
+    const QList<TodoCategory> &lists = settings->categories();
+    PinnedWidgetPublication out;
+    out.texts = {texts.pinnedWidgetEmptyHint(), texts.pinnedWidgetOpenLabel(), texts.pinnedWidgetEmptyTodos(),
+                 texts.aboutAppName()};
+    const QString pinned = settings->pinnedListId().value_or(QString());
+    if (pinned.isEmpty()) return out;
+    std::optional<TodoViewFilter> filter;
+    std::optional<QString> title;
+    if (pinned == kSmartTobbin) {
+        filter = TodoViewFilter{.isTobbinTask = true};
+        title = texts.text(QStringLiteral("homeTobbinList"),
+                           {{QStringLiteral("name"), settings->tobbinDisplayName(texts.tobbinDefaultName())}});
+    } else if (pinned == kSmartToday) {
+        filter = TodoViewFilter{.onlyToday = true};
+        title = texts.homeTodayList();
+    } else if (pinned == kSmartImportant) {
+        filter = TodoViewFilter{.minImportance = 5};
+        title = texts.homeImportantList();
+    } else {
+        for (const TodoCategory &list : lists) {
+            // A private list is never shown outside the app.
+            if (list.id == pinned && !list.isPrivate()) {
+                filter = TodoViewFilter{.categoryId = list.id};
+                title = list.name;
+            }
+        }
+    }
+    if (!title) return out;
+    const bool listOfItsOwn = filter->categoryId.has_value();
+    const QList<Todo> active =
+        listOfItsOwn ? todos->activeTodos(*filter) : withoutPrivateTodos(todos->activeTodos(*filter), lists);
+    const QList<Todo> completed =
+        listOfItsOwn ? todos->completedInList(*filter) : withoutPrivateTodos(todos->completedInList(*filter), lists);
+    out.listId = pinned;
+    out.title = title;
+    if (pinned == kSmartTobbin || listOfItsOwn) {
+        const TodoProgress progress = todos->listProgress(*filter);
+        out.doneCount = progress.done;
+        out.totalCount = progress.total;
+    } else {
+        out.doneCount = static_cast<int>(completed.size());
+        out.totalCount = static_cast<int>(active.size() + completed.size());
+    }
+    out.items = PinnedWidgetContent::items(active, completed);
+    return out;
+}
+
+bool RootScreenServices::shouldPromptSignInAfterOnboarding() const {
+    const SettingsController *settings = m_root.settingsController();
+    return settings->syncConfigured() && !settings->isSignedIn();
+}

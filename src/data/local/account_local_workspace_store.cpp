@@ -1,0 +1,58 @@
+#include "data/local/account_local_workspace_store.h"
+
+#include "core/app_error.h"
+#include "core/log_categories.h"
+#include "data/local/preference_salvage.h"
+#include "data/local/preference_store.h"
+
+std::shared_ptr<AccountLocalWorkspaceStore> AccountLocalWorkspaceStore::create(std::shared_ptr<PreferenceStore> prefs,
+                                                                               std::shared_ptr<Clock> clock) {
+    if (!prefs) throw StateError(QStringLiteral("no preference store"));
+    return std::make_shared<AccountLocalWorkspaceStore>(std::move(prefs), std::move(clock));
+}
+
+AccountLocalWorkspaceStore::AccountLocalWorkspaceStore(std::shared_ptr<PreferenceStore> prefs,
+                                                       std::shared_ptr<Clock> clock)
+    : m_prefs(std::move(prefs)), m_clock(clock ? std::move(clock) : Clock::system()) {}
+
+QCoro::Task<std::optional<QString>> AccountLocalWorkspaceStore::readOwner() {
+    auto owner = m_prefs->getString(kOwnerKey);
+    if (owner && owner->trimmed().isEmpty()) owner.reset();
+    co_return owner;
+}
+
+QCoro::Task<> AccountLocalWorkspaceStore::saveOwner(QString owner) {
+    m_prefs->setString(kOwnerKey, owner);
+    co_return;
+}
+
+bool AccountLocalWorkspaceStore::contains(const QString &owner) const { return m_prefs->containsKey(blobKey(owner)); }
+
+AccountLocalWorkspace AccountLocalWorkspaceStore::loadNow(const QString &owner) {
+    const QString key = blobKey(owner);
+    const auto text = m_prefs->getString(key);
+    if (!text || text->trimmed().isEmpty()) {
+        // A value of another type is as unreadable as broken text.
+        if (!text && m_prefs->containsKey(key)) keepUnreadableValueAside(*m_prefs, key, m_clock->nowUtc());
+        return {};
+    }
+    try {
+        return AccountLocalWorkspace::fromJsonBytes(text->toUtf8());
+    } catch (const FormatError &e) {
+        qCWarning(lcStorage).noquote() << "Unreadable workspace of" << owner << ":" << e.message();
+        keepUnreadableValueAside(*m_prefs, key, m_clock->nowUtc());
+        return {};
+    }
+}
+
+QCoro::Task<AccountLocalWorkspace> AccountLocalWorkspaceStore::load(QString owner) { co_return loadNow(owner); }
+
+QCoro::Task<> AccountLocalWorkspaceStore::save(QString owner, AccountLocalWorkspace workspace) {
+    m_prefs->setString(blobKey(owner), QString::fromUtf8(workspace.toJsonBytes()));
+    co_return;
+}
+
+QCoro::Task<> AccountLocalWorkspaceStore::clear() {
+    m_prefs->remove(blobKey(kGuestWorkspaceOwner));
+    co_return;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "core/clock.h"
+#include "data/local/account_local_workspace.h"
+
+#include <QtCore/QString>
+#include <QCoro/QCoroTask>
+#include <memory>
+#include <optional>
+
+class PreferenceStore;
+
+// Every owner's workspace on this device, one JSON text per owner under "account.workspace.v1."
+// followed by the owner id, and the loaded owner under "account.workspace.owner.v1".
+//
+// A stored workspace that cannot be read loads as the empty workspace; its text is first kept
+// aside (same key, ".unreadable." and the UTC time), so the next save of that owner cannot destroy
+// what it held.
+class AccountLocalWorkspaceStore {
+public:
+    static inline const QString kOwnerKey = QStringLiteral("account.workspace.owner.v1");
+    static inline const QString kBlobPrefix = QStringLiteral("account.workspace.v1.");
+
+    // Throws StateError without a preference store.
+    static std::shared_ptr<AccountLocalWorkspaceStore> create(std::shared_ptr<PreferenceStore> prefs,
+                                                              std::shared_ptr<Clock> clock = Clock::system());
+    AccountLocalWorkspaceStore(std::shared_ptr<PreferenceStore> prefs, std::shared_ptr<Clock> clock);
+
+    static QString blobKey(const QString &owner) { return kBlobPrefix + owner; }
+
+    QCoro::Task<std::optional<QString>> readOwner();
+    QCoro::Task<> saveOwner(QString owner);
+    QCoro::Task<AccountLocalWorkspace> load(QString owner);
+    QCoro::Task<> save(QString owner, AccountLocalWorkspace workspace);
+    // Removes the guest's workspace and nothing else.
+    QCoro::Task<> clear();
+    // Whether a workspace is stored for the owner (read or not).
+    bool contains(const QString &owner) const;
+
+    AccountLocalWorkspace loadNow(const QString &owner);
+
+private:
+    std::shared_ptr<PreferenceStore> m_prefs;
+    std::shared_ptr<Clock> m_clock;
+};

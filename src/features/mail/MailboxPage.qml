@@ -1,0 +1,255 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmere.Ui
+
+// The system mailbox: the mails newest first, their detail sheet, the tile menu and selection mode.
+// Every rule lives in MailboxPageModel; this lays it out.
+//
+// Needs: `mailbox` (MailboxController) and `settings` (SettingsController, for the supervisor's
+// name as the label of its mails). Pushed on a StackView, its back button pops it:
+//   stack.push("qrc:/Quillmere/Mail/MailboxPage.qml", { mailbox: ..., settings: ... })
+Page {
+    id: page
+    property MailboxController mailbox: null
+    property SettingsController settings: null
+
+    signal backRequested
+
+    objectName: "mailboxPage"
+    background: Rectangle { color: AppTheme.pageBackground }
+
+    MailboxPageModel {
+        id: viewModel
+        mailbox: page.mailbox
+        settings: page.settings
+        onDetailRequested: detailSheet.open()
+        onConfirmRequested: (title, text) => {
+            confirmDialog.title = title
+            confirmDialog.text = text
+            confirmDialog.open()
+        }
+        onMessage: text => snackBar.show(text)
+    }
+    MailListModel {
+        id: mails
+        mailbox: page.mailbox
+    }
+
+    header: ToolBar {
+        implicitHeight: 56
+        background: Rectangle { color: AppTheme.cardBackground }
+
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 4
+            anchors.rightMargin: 4
+            spacing: 4
+
+            AppIconButton {
+                visible: !viewModel.selectionMode && page.StackView.view !== null
+                iconName: "arrow_back"
+                iconColor: AppTheme.ink
+                toolTipText: L10n.t("commonBack")
+                onClicked: {
+                    page.backRequested()
+                    page.StackView.view.pop()
+                }
+            }
+            AppIconButton {
+                objectName: "mailbox-exit-selection"
+                visible: viewModel.selectionMode
+                iconName: "close"
+                iconColor: AppTheme.ink
+                toolTipText: L10n.t("mailboxExitSelection")
+                onClicked: viewModel.exitSelection()
+            }
+            Label {
+                objectName: "mailbox-title"
+                Layout.fillWidth: true
+                Layout.leftMargin: 12
+                text: viewModel.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font.pixelSize: 17
+                font.bold: true
+                color: AppTheme.ink
+            }
+            AppIconButton {
+                objectName: "mailbox-mark-all-read"
+                visible: !viewModel.selectionMode && viewModel.showMarkAllRead
+                iconName: "done_all"
+                iconColor: AppTheme.ink
+                toolTipText: L10n.t("mailboxMarkAllRead")
+                onClicked: viewModel.markAllRead()
+            }
+            AppIconButton {
+                objectName: "mailbox-clear-read"
+                visible: !viewModel.selectionMode
+                enabled: viewModel.canClearRead
+                iconName: "cleaning_services"
+                iconColor: AppTheme.ink
+                toolTipText: L10n.t("mailboxClearRead")
+                onClicked: viewModel.requestClearRead()
+            }
+            AppIconButton {
+                objectName: "mailbox-select-mode"
+                visible: !viewModel.selectionMode
+                enabled: viewModel.canEnterSelection
+                iconName: "checklist"
+                iconColor: AppTheme.ink
+                toolTipText: L10n.t("mailboxSelect")
+                onClicked: viewModel.enterSelection("")
+            }
+            AppIconButton {
+                objectName: "mailbox-select-all"
+                visible: viewModel.selectionMode
+                enabled: viewModel.canSelectAll
+                iconName: viewModel.allSelected ? "deselect" : "select_all"
+                iconColor: AppTheme.ink
+                toolTipText: viewModel.allSelected ? L10n.t("mailboxClearSelection") : L10n.t("mailboxSelectAll")
+                onClicked: viewModel.selectAll()
+            }
+            AppIconButton {
+                objectName: "mailbox-delete-selected"
+                visible: viewModel.selectionMode
+                enabled: viewModel.canDeleteSelected
+                iconName: "delete_outline"
+                iconColor: AppTheme.ink
+                toolTipText: L10n.t("mailboxDeleteSelected")
+                onClicked: viewModel.requestDeleteSelected()
+            }
+        }
+    }
+
+    Keys.onEscapePressed: event => {
+        if (viewModel.selectionMode) {
+            viewModel.exitSelection()
+            event.accepted = true
+        }
+    }
+
+    Column {
+        objectName: "mailbox-empty"
+        visible: viewModel.empty
+        anchors.centerIn: parent
+        spacing: 12
+
+        MaterialIcon {
+            anchors.horizontalCenter: parent.horizontalCenter
+            name: "mail_outline"
+            size: 40
+            color: AppTheme.accentSoft
+        }
+        Label {
+            anchors.horizontalCenter: parent.horizontalCenter
+            text: L10n.t("mailboxEmpty")
+            textFormat: Text.PlainText
+            horizontalAlignment: Text.AlignHCenter
+            font.pixelSize: 15
+            font.weight: Font.DemiBold
+            color: AppTheme.ink
+        }
+    }
+
+    ListView {
+        id: list
+        objectName: "mailbox-list"
+        readonly property real side: viewModel.sidePadding(parent.width)
+        visible: !viewModel.empty
+        anchors.fill: parent
+        anchors.leftMargin: side
+        anchors.rightMargin: side
+        anchors.topMargin: 8
+        anchors.bottomMargin: 8
+        clip: true
+        model: mails
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        delegate: MailTile {
+            width: ListView.view.width
+            pageModel: viewModel
+        }
+    }
+
+    MailDetailSheet {
+        id: detailSheet
+        pageModel: viewModel
+    }
+
+    Dialog {
+        id: confirmDialog
+        objectName: "mailbox-confirm"
+        property string text
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        modal: true
+        width: Math.min(page.width - 48, 400)
+        // Every way of closing answers false; after Delete nothing is pending any more. The
+        // buttons answer themselves so the order against `closed` is fixed.
+        onClosed: viewModel.confirm(false)
+
+        Label {
+            width: parent.width
+            text: confirmDialog.text
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: AppTheme.bodyMedium
+            color: AppTheme.ink
+        }
+        footer: RowLayout {
+            spacing: 8
+            Item { Layout.fillWidth: true }
+            AppTextButton {
+                objectName: "mailbox-confirm-cancel"
+                Layout.bottomMargin: 8
+                text: L10n.t("mailboxCancel")
+                onClicked: confirmDialog.close()
+            }
+            AppFilledButton {
+                objectName: "mailbox-confirm-delete"
+                Layout.rightMargin: 16
+                Layout.bottomMargin: 8
+                text: L10n.t("mailboxDelete")
+                onClicked: {
+                    viewModel.confirm(true)
+                    confirmDialog.close()
+                }
+            }
+        }
+    }
+
+    Rectangle {
+        id: snackBar
+        objectName: "mailbox-snack-bar"
+        property string text
+        function show(message) {
+            text = message
+            visible = true
+            hideTimer.restart()
+        }
+        visible: false
+        anchors.horizontalCenter: parent.horizontalCenter
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 16
+        width: Math.min(parent.width - 32, snackText.implicitWidth + 32)
+        height: snackText.implicitHeight + 24
+        radius: 8
+        color: AppTheme.snackBarBackground
+
+        Label {
+            id: snackText
+            anchors.centerIn: parent
+            text: snackBar.text
+            textFormat: Text.PlainText
+            color: AppTheme.snackBarText
+        }
+        Timer {
+            id: hideTimer
+            interval: 4000
+            onTriggered: snackBar.visible = false
+        }
+    }
+}

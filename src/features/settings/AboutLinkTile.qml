@@ -1,0 +1,12 @@
+import QtQuick
+import Quillmere.Ui
+
+// A link row of the about and help pages: icon, title, optional subtitle and a chevron.
+SettingsListTile {
+    id: tile
+    MaterialIcon {
+        name: "chevron_right"
+        size: 22
+        color: AppTheme.mutedInk
+    }
+}

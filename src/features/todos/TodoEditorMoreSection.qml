@@ -1,0 +1,243 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmere.Ui
+
+// "More": a row with the one-line summary that opens importance colour, planned date, reminder
+// and note.
+ColumnLayout {
+    id: more
+    objectName: "editor-more-section"
+    required property TodoEditorViewModel editor
+    spacing: 10
+
+    Rectangle {
+        Layout.fillWidth: true
+        implicitHeight: 1
+        color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.3)
+    }
+
+    ItemDelegate {
+        objectName: "editor-more-toggle"
+        Layout.fillWidth: true
+        leftPadding: 0
+        rightPadding: 0
+        onClicked: more.editor.moreExpanded = !more.editor.moreExpanded
+        background: Item {}
+        contentItem: RowLayout {
+            spacing: 6
+            MaterialIcon {
+                name: "expand_more"
+                size: 22
+                color: AppTheme.accent
+                rotation: more.editor.moreExpanded ? 180 : 0
+                Behavior on rotation { NumberAnimation { duration: 150 } }
+            }
+            Text {
+                text: L10n.t("editorMore")
+                textFormat: Text.PlainText
+                font: AppTheme.titleSmall
+                color: AppTheme.ink
+            }
+            Text {
+                objectName: "editor-more-summary"
+                Layout.fillWidth: true
+                horizontalAlignment: Text.AlignRight
+                text: more.editor.moreSummary
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font: AppTheme.bodySmall
+                color: AppTheme.mutedInk
+            }
+        }
+    }
+
+    ColumnLayout {
+        Layout.fillWidth: true
+        visible: more.editor.moreExpanded
+        spacing: 12
+
+        RowLayout {
+            spacing: 2
+            Text {
+                text: L10n.t("editorImportance")
+                textFormat: Text.PlainText
+                font: AppTheme.labelLarge
+                color: AppTheme.mutedInk
+            }
+            HelpTip {
+                objectName: "editor-more-importance-help"
+                text: L10n.t("editorImportanceHelp")
+            }
+        }
+        Flow {
+            Layout.fillWidth: true
+            spacing: 10
+            Repeater {
+                model: more.editor.colorSwatches
+                delegate: AbstractButton {
+                    id: swatch
+                    required property string key
+                    required property string label
+                    required property color swatchColor
+                    required property bool hasColor
+                    required property bool selected
+                    objectName: "editor-more-color-" + key
+                    width: 36
+                    height: 36
+                    hoverEnabled: true
+                    checkable: false
+                    Accessible.role: Accessible.Button
+                    Accessible.name: label
+                    Accessible.checked: selected
+                    onClicked: more.editor.backgroundColorId = key
+                    background: Rectangle {
+                        radius: 18
+                        color: swatch.hasColor ? swatch.swatchColor : AppTheme.cardBackground
+                        border.width: swatch.selected ? 2 : 1
+                        border.color: swatch.selected ? AppTheme.accentSoft
+                                                      : Qt.rgba(AppTheme.outline.r, AppTheme.outline.g,
+                                                                AppTheme.outline.b, 0.5)
+                    }
+                    contentItem: MaterialIcon {
+                        name: swatch.selected ? "check" : swatch.hasColor ? "" : "block"
+                        size: 18
+                        color: swatch.hasColor ? (swatch.swatchColor.hslLightness > 0.6 ? "#333333" : "#ffffff")
+                                               : AppTheme.mutedInk
+                    }
+                    AppToolTip {
+                        text: swatch.label
+                        visible: swatch.hovered
+                        delay: 400
+                    }
+                }
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 4
+            ComboBox {
+                id: plannedBox
+                objectName: "editor-more-planned"
+                Layout.fillWidth: true
+                model: [L10n.t("editorToday"), L10n.t("editorTomorrow"), L10n.t("editorNextMonday"),
+                        L10n.t("editorSpecificDate")]
+                currentIndex: more.editor.plannedChoice - 1
+                displayText: more.editor.plannedText
+                font: AppTheme.bodyLarge
+                onActivated: index => {
+                    more.editor.choosePlanned(index + 1)
+                    plannedBox.currentIndex = Qt.binding(() => more.editor.plannedChoice - 1)
+                }
+                contentItem: BoxText { box: plannedBox; muted: !more.editor.hasPlannedDate; iconName: "event" }
+                background: FieldFrame {}
+            }
+            AppIconButton {
+                objectName: "editor-more-planned-clear"
+                visible: more.editor.hasPlannedDate
+                iconName: "close"
+                iconSize: 18
+                iconColor: AppTheme.mutedInk
+                toolTipText: L10n.t("editorClear")
+                onClicked: more.editor.clearPlannedDate()
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 4
+            ComboBox {
+                id: reminderBox
+                objectName: "editor-more-reminder"
+                Layout.fillWidth: true
+                model: [L10n.t("editorIn15"), L10n.t("editorIn30"), L10n.t("editorIn1h"), L10n.t("editorSpecificTime")]
+                currentIndex: more.editor.reminderChoice - 1
+                displayText: more.editor.reminderText
+                font: AppTheme.bodyLarge
+                onActivated: index => {
+                    more.editor.chooseReminder(index + 1)
+                    reminderBox.currentIndex = Qt.binding(() => more.editor.reminderChoice - 1)
+                }
+                contentItem: BoxText { box: reminderBox; muted: !more.editor.hasReminder; iconName: "alarm" }
+                background: FieldFrame {}
+            }
+            AppIconButton {
+                objectName: "editor-more-reminder-clear"
+                visible: more.editor.hasReminder
+                iconName: "close"
+                iconSize: 18
+                iconColor: AppTheme.mutedInk
+                toolTipText: L10n.t("editorClear")
+                onClicked: more.editor.clearReminder()
+            }
+        }
+        DateTimeWheel {
+            objectName: "editor-more-time-wheel"
+            Layout.fillWidth: true
+            Layout.preferredHeight: 168
+            visible: more.editor.reminderChoice === 4
+            value: more.editor.wheelValue
+            minimum: more.editor.wheelMinimum
+            onMoved: time => more.editor.setWheelTime(time)
+        }
+
+        Text {
+            text: L10n.t("editorNoteLabel")
+            textFormat: Text.PlainText
+            font: AppTheme.labelLarge
+            color: AppTheme.mutedInk
+        }
+        ScrollView {
+            Layout.fillWidth: true
+            Layout.preferredHeight: Math.min(Math.max(noteField.implicitHeight, 3 * 22 + 20), 5 * 22 + 20)
+            TextArea {
+                id: noteField
+                objectName: "editor-more-note"
+                text: more.editor.note
+                placeholderText: L10n.t("editorNoteHint")
+                placeholderTextColor: AppTheme.mutedInk
+                wrapMode: TextEdit.Wrap
+                textFormat: TextEdit.PlainText
+                font: AppTheme.bodyLarge
+                color: AppTheme.ink
+                background: FieldFrame {}
+                onTextChanged: {
+                    if (text.length > 280)
+                        remove(280, text.length)
+                    more.editor.note = text
+                }
+            }
+        }
+    }
+
+    component BoxText: Item {
+        id: boxText
+        required property ComboBox box
+        property bool muted
+        property string iconName
+        implicitHeight: 44
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 12
+            anchors.rightMargin: 4
+            spacing: 8
+            MaterialIcon {
+                name: boxText.iconName
+                size: 18
+                color: boxText.muted ? AppTheme.mutedInk : AppTheme.accent
+            }
+            Text {
+                Layout.fillWidth: true
+                text: boxText.box.displayText
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font: AppTheme.bodyLarge
+                color: boxText.muted ? AppTheme.mutedInk : AppTheme.ink
+            }
+        }
+    }
+}

@@ -1,0 +1,130 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmere.Ui
+
+// The editor's steps: one row per step, the draft row that adds steps, and the count line.
+ColumnLayout {
+    id: section
+    required property TodoEditorViewModel editor
+    spacing: 2
+
+    Connections {
+        target: section.editor
+        function onDraftFocusRequested() { draftField.forceActiveFocus() }
+    }
+
+    Repeater {
+        model: section.editor.subtasks
+        delegate: RowLayout {
+            id: rowItem
+            required property int index
+            required property EditableSubtask row
+            required property string subtaskId
+            objectName: "todo-subtask-row-" + subtaskId
+            Layout.fillWidth: true
+            spacing: 4
+
+            Connections {
+                target: rowItem.row
+                function onFocusRequested() { stepField.forceActiveFocus() }
+            }
+
+            AppIconButton {
+                objectName: "todo-subtask-toggle-" + rowItem.subtaskId
+                iconName: rowItem.row.completed ? "check_circle" : "radio_button_unchecked"
+                iconSize: 22
+                iconColor: rowItem.row.completed ? AppTheme.highlight : AppTheme.mutedInk
+                toolTipText: rowItem.row.completed ? L10n.t("editorUndoComplete") : L10n.t("editorMarkComplete")
+                onClicked: section.editor.toggleSubtask(rowItem.index)
+            }
+            TextField {
+                id: stepField
+                objectName: "todo-subtask-field-" + rowItem.subtaskId
+                Layout.fillWidth: true
+                text: rowItem.row.title
+                maximumLength: 60
+                placeholderText: L10n.t("editorStepHint")
+                placeholderTextColor: AppTheme.mutedInk
+                font.family: AppTheme.bodyLarge.family
+                font.pixelSize: AppTheme.bodyLarge.pixelSize
+                font.strikeout: rowItem.row.completed
+                color: rowItem.row.completed ? AppTheme.mutedInk : AppTheme.ink
+                background: null
+                onTextEdited: rowItem.row.title = text
+                onAccepted: {
+                    if (text.trim() !== "")
+                        draftField.forceActiveFocus()
+                }
+            }
+            AppIconButton {
+                id: menuButton
+                objectName: "todo-subtask-menu-" + rowItem.subtaskId
+                iconName: "more_vert"
+                iconSize: 20
+                iconColor: AppTheme.mutedInk
+                toolTipText: L10n.t("editorMore")
+                onClicked: {
+                    menuEntries.model = section.editor.subtaskMenuActions(rowItem.index)
+                    menu.popup(menuButton, 0, menuButton.height)
+                }
+            }
+            Menu {
+                id: menu
+                Instantiator {
+                    id: menuEntries
+                    model: []
+                    delegate: MenuItem {
+                        required property string modelData
+                        readonly property var keys: ({ moveUp: "todo-subtask-move-up", moveDown: "todo-subtask-move-down",
+                                                       promote: "todo-subtask-promote", delete: "todo-subtask-delete" })
+                        readonly property var labels: ({ moveUp: "editorMoveUp", moveDown: "editorMoveDown",
+                                                         promote: "editorPromote", delete: "editorDelete" })
+                        objectName: keys[modelData]
+                        text: L10n.t(labels[modelData])
+                        onTriggered: section.editor.runSubtaskAction(rowItem.index, modelData)
+                    }
+                    onObjectAdded: (index, object) => menu.insertItem(index, object as MenuItem)
+                    onObjectRemoved: (index, object) => menu.removeItem(object as MenuItem)
+                }
+            }
+        }
+    }
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 4
+        AppIconButton {
+            objectName: "todo-subtask-add"
+            iconName: "add"
+            iconSize: 22
+            toolTipText: L10n.t("editorSubtaskAdd")
+            onClicked: section.editor.addSubtaskFromDraft(true, true)
+        }
+        TextField {
+            id: draftField
+            objectName: "todo-subtask-draft-field"
+            Layout.fillWidth: true
+            text: section.editor.subtaskDraft
+            maximumLength: 60
+            placeholderText: L10n.t("editorSubtaskAdd")
+            placeholderTextColor: AppTheme.mutedInk
+            font: AppTheme.bodyLarge
+            color: AppTheme.ink
+            background: null
+            onTextEdited: section.editor.subtaskDraft = text
+            onAccepted: section.editor.addSubtaskFromDraft(false, false)
+        }
+    }
+
+    Text {
+        objectName: "todo-subtask-count"
+        visible: text !== ""
+        Layout.leftMargin: 8
+        text: section.editor.subtaskCountText
+        textFormat: Text.PlainText
+        font: AppTheme.bodySmall
+        color: AppTheme.mutedInk
+    }
+}

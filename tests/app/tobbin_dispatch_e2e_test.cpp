@@ -1,0 +1,167 @@
+// Two application cores of one user against one server: B hands todos to a worker that lives on A,
+// where the exported worker script runs them under PowerShell 7 with the fake agent.
+#include "root_fixture.h"
+
+#include "app/tobbin_dispatch.h"
+#include "platform/desktop_execution/pwsh_worker_run.h"
+
+class TwoDeviceDispatchE2e : public ::testing::Test {
+protected:
+    // Starting pwsh and waiting for the worker's first heartbeat takes seconds on a loaded machine;
+    // the waits end as soon as the state arrives.
+    static constexpr int kSlowStepMs = 120000;
+
+    // One installation: its own preferences (so its own device id and stores), real clock and timers.
+    struct Device {
+        QTemporaryDir dir;
+        std::shared_ptr<PreferenceStore> prefs = PreferenceStore::inMemory();
+        std::unique_ptr<QuillmereAppState> root;
+        int passes = 0;
+
+        SettingsController *settings() const { return root->settingsController(); }
+        TodoController *todos() const { return root->todoController(); }
+        TobbinDispatch *dispatch() const { return root->tobbinDispatch(); }
+        Todo todo(const QString &id) const { return todos()->todoById(id).value_or(Todo{}); }
+        // One pass now, and what it started.
+        bool sync() {
+            if (!waitUntil([&] { return !root->isSyncing(); }, 30000)) return false;
+            const int before = passes;
+            root->synchronizeNow();
+            return waitUntil([&] { return passes > before && !root->isSyncing(); }, 30000);
+        }
+    };
+
+    void SetUp() override {
+        pwsh = findPwsh();
+        if (pwsh.isEmpty()) GTEST_SKIP() << "pwsh (PowerShell 7) is not on PATH: the two-device run needs it";
+        PocketBaseClient::resetShared();
+        PbAuthStorage::setBackend(credentials);
+        emulator.start();
+        emulator.addUser(QStringLiteral("ada@example.com"), QStringLiteral("password1"), QStringLiteral("Ada"));
+        for (Device *d : {&a, &b}) start(*d);
+        ASSERT_NE(a.dispatch(), nullptr);
+
+        // The worker lives on A: its workspace is where the script runs.
+        ASSERT_TRUE(a.settings()->upsertTobbinWorker(
+            {.agentProvider = TobbinAgentProvider::codex, .name = "Forge", .workspacePath = workerRun().workspace()}));
+        worker = a.settings()->tobbinWorkers().last();
+        workerRun().addArguments({"--worker-id", worker.id});
+        workerRun().start();
+
+        // B learns of the worker and, from A's presence, that it is online. A's passes are run here:
+        // every sync notifies the settings, which restarts A's 3 s poll.
+        ASSERT_TRUE(waitUntil(
+            [&] {
+                runTask(a.dispatch()->consumeMailboxResults());
+                a.sync();
+                b.sync();
+                return !b.settings()->availableTobbinWorkers().isEmpty();
+            },
+            kSlowStepMs))
+            << workerRun().output().toStdString() << " B workers " << b.settings()->tobbinWorkers().size()
+            << " B presence " << b.settings()->tobbinWorkerPresenceRecords().size() << " A online "
+            << a.settings()->onlineLocalTobbinWorkers().size() << " A poll " << a.root->isMailboxPollRunning()
+            << " heartbeat " << QFile::exists(workerRun().mailbox() + "/worker." + worker.id + ".heartbeat");
+    }
+    void TearDown() override {
+        run.reset();
+        for (Device *d : {&a, &b}) {
+            if (!d->root) continue;
+            waitUntil([&] { return !d->root->isSyncing(); }, 5000);
+            d->root->dispose();
+        }
+        QElapsedTimer quiet;
+        quiet.start();
+        while (quiet.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        a.root.reset();
+        b.root.reset();
+        PocketBaseClient::resetShared();
+        PbAuthStorage::setBackend(nullptr);
+    }
+
+    void start(Device &d) {
+        d.root =
+            std::make_unique<QuillmereAppState>(emulatorRootServices(d.prefs, d.dir.path(), emulator.url(), weChat));
+        QObject::connect(d.root.get(), &QuillmereAppState::syncPassEnded, [&d] { ++d.passes; });
+        ASSERT_TRUE(waitUntil([&] { return d.root->backendsReadyOnce() && d.settings()->authResolved(); }));
+        runTask(d.settings()->signInWithPassword(QStringLiteral("ada@example.com"), QStringLiteral("password1")));
+        ASSERT_TRUE(waitUntil([&] { return d.root->firstSyncDone() && !d.root->isSyncing(); }, 20000));
+    }
+
+    WorkerRun &workerRun() {
+        if (!run)
+            run = std::make_unique<WorkerRun>(pwsh, TobbinAgentProvider::codex,
+                                              QStringList{"--interval", "0.2", "--provider", "codex"});
+        return *run;
+    }
+
+    // B hands the todo to A's worker; A syncs, claims and writes the task.
+    void handOverFromB(const QString &todoId) {
+        const QString message = runTask(b.dispatch()->queueTobbinTask(b.todo(todoId), worker));
+        EXPECT_EQ(message, "已加入执行队列，等待「Forge」领取。");
+        ASSERT_TRUE(b.sync());
+        ASSERT_TRUE(a.sync());
+    }
+    // A's own 3 s poll moves the todo; B's next sync shows where it got to.
+    bool reachesOnB(const QString &todoId, const std::function<bool(const Todo &)> &done, int ms = kSlowStepMs) {
+        return waitUntil(
+            [&] {
+                if (!done(a.todo(todoId))) return false;
+                b.sync();
+                return done(b.todo(todoId));
+            },
+            ms);
+    }
+    static bool isStatus(const Todo &t, const QString &status) { return t.tobbinExecutionStatus == status; }
+
+    QString pwsh;
+    std::shared_ptr<InMemoryCredentialStore> credentials = std::make_shared<InMemoryCredentialStore>();
+    PocketBaseEmulator emulator;
+    PocketBaseAccountRoutes routes{emulator};
+    std::shared_ptr<WeChatSignInService> weChat = std::make_shared<WeChatSignInService>(WeChatAuthConfig{
+        QStringLiteral("wx0123"), QStringLiteral("open.weixin.qq.com"), QStringLiteral("quillmere.app")});
+    Device a, b;
+    TobbinWorker worker;
+    std::unique_ptr<WorkerRun> run;
+};
+
+TEST_F(TwoDeviceDispatchE2e, ATodoHandedOverOnBRunsOnAAndComesBackCompletedThenResumesItsSession) {
+    const auto created = b.todos()->create({.title = "Tidy the changelog", .isTobbinTask = true});
+    ASSERT_TRUE(created);
+    ASSERT_TRUE(b.sync());
+    handOverFromB(created->id);
+
+    ASSERT_TRUE(reachesOnB(created->id, [](const Todo &t) { return isStatus(t, "completed"); }))
+        << workerRun().output().toStdString();
+    const Todo done = b.todo(created->id);
+    EXPECT_TRUE(done.tobbinExecutionReport.value_or(QString()).contains("fake agent done"));
+    ASSERT_EQ(done.tobbinExecutionRuns.size(), 1);
+    EXPECT_EQ(done.tobbinTargetWorkerId, worker.id);
+
+    // Handed over again: the task continues the agent's session.
+    handOverFromB(created->id);
+    ASSERT_TRUE(reachesOnB(created->id, [](const Todo &t) {
+        return isStatus(t, "completed") && t.tobbinExecutionRuns.size() == 2;
+    })) << workerRun().output().toStdString();
+    const QString thread = b.todo(created->id).tobbinExecutionRuns.first().sessionId;
+    ASSERT_FALSE(thread.isEmpty());
+    bool resumed = false;
+    for (const QStringList &args : recordedRuns(workerRun().record() + "/codex.args"))
+        resumed = resumed || (args.contains("resume") && args.contains(thread));
+    EXPECT_TRUE(resumed);
+}
+
+TEST_F(TwoDeviceDispatchE2e, AnInterruptFromBStopsTheRunOnAAndLeavesTheTodoQueuedAndPaused) {
+    const auto created = b.todos()->create({.title = "fake:long", .isTobbinTask = true});
+    ASSERT_TRUE(created);
+    ASSERT_TRUE(b.sync());
+    handOverFromB(created->id);
+    ASSERT_TRUE(reachesOnB(created->id, [](const Todo &t) { return isStatus(t, "running"); }))
+        << workerRun().output().toStdString();
+
+    EXPECT_TRUE(runTask(b.dispatch()->requestTobbinInterrupt(b.todo(created->id))));
+    ASSERT_TRUE(a.sync());  // carries the request into A's mailbox
+    ASSERT_TRUE(reachesOnB(created->id, [](const Todo &t) { return isStatus(t, "queued") && t.tobbinPaused; }))
+        << workerRun().output().toStdString();
+    EXPECT_EQ(b.todo(created->id).tobbinInterruptResult, "interrupted");
+}
