@@ -3,7 +3,9 @@
 # bare Qt Quick window in the Material style, in one run under Xvfb. Prints, per program, the
 # median time from process start to the window's first frame, the longest UI-thread stall until
 # 4 s after that frame (the todos load and are saved meanwhile) and the resident memory then; then
-# the app's differences to the bare window against the goals (+300 ms, +80 MB, stall <= 16 ms).
+# the app's differences and ratios to the bare window against the goals (+300 ms, +80 MB, stall
+# <= 16 ms). APP=<binary> measures another build of the app (an older one, to compare) against the
+# same bare window.
 set -euo pipefail
 if [ -z "${QUILLMERE_UNDER_XVFB:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1400x900x24" env QUILLMERE_UNDER_XVFB=1 bash "$0" "$@"
@@ -35,7 +37,7 @@ measure() {  # program -> "first_frame_ms stall_ms rss_mb" per run
 }
 {
     echo bare; measure "$build/bench/quillmere_bare_window"
-    echo app;  measure "$build/quillmere"
+    echo app;  measure "${APP:-$build/quillmere}"
 } | python3 -c '
 import statistics, sys
 rows = {}
@@ -51,4 +53,6 @@ for name in ("bare", "app"):
     print(f"{name:5} first frame {med(name,0):7.0f} ms   max UI stall {max(r[1] for r in rows[name]):4d} ms   memory {med(name,2):5.0f} MB   ({len(rows[name])} runs)")
 dt, dm, stall = med("app",0) - med("bare",0), med("app",2) - med("bare",2), max(r[1] for r in rows["app"])
 print(f"app - bare: first frame {dt:+.0f} ms (goal <= +300), memory {dm:+.0f} MB (goal <= +80), max UI stall {stall} ms (goal <= 16)")
+frame_ratio, memory_ratio = med("app",0) / med("bare",0), med("app",2) / med("bare",2)
+print(f"app / bare: first frame x{frame_ratio:.2f}, memory x{memory_ratio:.2f}")
 '

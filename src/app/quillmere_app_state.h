@@ -6,6 +6,7 @@
 #include "core/async_serial_lock.h"
 #include "core/clock.h"
 #include "core/instant.h"
+#include "core/json/ordered_json_object.h"
 #include "data/sync/sync_backend_config.h"
 
 #include <QtCore/QHash>
@@ -336,7 +337,7 @@ private:
     std::shared_ptr<LocalSyncStore> guardedStoreFor(const QString &userId);
     QCoro::Task<> seedTobbinWorkersIfRemoteEmpty();
     QCoro::Task<> seedTodoUserTemplatesIfRemoteEmpty();
-    QCoro::Task<> queueDocument(QString entityType, QJsonObject payload);
+    QCoro::Task<> queueDocument(QString entityType, OrderedJsonObject payload);
     QCoro::Task<> takeRequeueRequest();
     // Waits at most 30 s (60 × 500 ms) for a running pass; true when none runs any more.
     QCoro::Task<bool> waitForRunningPass();
@@ -386,6 +387,7 @@ private:
     std::optional<std::pair<QString, int>> m_periodicSyncFor;
 
     bool m_applyingRemote = false;
+    bool m_restoringTodos = false;  // the todo notification of the start-up restore
     bool m_syncing = false;
     bool m_syncAgain = false;
     bool m_syncHold = false;

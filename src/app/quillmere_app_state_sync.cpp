@@ -15,6 +15,7 @@
 #include "domain/tobbin/tobbin_worker.h"
 #include "domain/tobbin/tobbin_worker_presence.h"
 #include "domain/todo/todo_categories_document.h"
+#include "domain/todo/todo_sync_payload.h"
 #include "domain/todo/todo_user_template.h"
 
 #include <QtCore/QDebug>
@@ -194,8 +195,8 @@ QCoro::Task<> QuillmereAppState::runSyncPass(QString userId, SyncPassOptions opt
         if (record.isDeleted()) continue;
         try {
             const auto local = previous.constFind(record.recordId);
-            Todo todo = Todo::fromSyncPayload(record.payload,
-                                              local == previous.cend() ? std::nullopt : std::optional<Todo>(*local));
+            Todo todo = todoFromSyncPayload(record.payload,
+                                            local == previous.cend() ? std::nullopt : std::optional<Todo>(*local));
             const bool lacksKeptValue = (!record.payload.contains(kDeviceKeptKeys[0]) && todo.backgroundColorId) ||
                                         (!record.payload.contains(kDeviceKeptKeys[1]) && todo.plannedDate) ||
                                         (!record.payload.contains(kDeviceKeptKeys[2]) && todo.reminderAt);
@@ -211,6 +212,9 @@ QCoro::Task<> QuillmereAppState::runSyncPass(QString userId, SyncPassOptions opt
 
     // 5.–12. Leave out what lies in the local cold archive; keep what only this device has.
     co_await ensureColdArchiveOwner();
+    if (!self || userChangedSince(userId)) co_return;
+    auto archiveRead = m_coldArchive->loadTodos();
+    co_await archiveRead;
     if (!self || userChangedSince(userId)) co_return;
     const QSet<QString> archived = m_coldArchive->archivedIds();
     QList<Todo> kept;
@@ -298,7 +302,7 @@ QCoro::Task<> QuillmereAppState::runSyncPass(QString userId, SyncPassOptions opt
     for (const SyncRecord &record : records) {
         if (record.entityType != QLatin1String("tobbin_worker") || record.isDeleted()) continue;
         try {
-            presence.append(TobbinWorkerPresenceRecord::fromJson(record.payload));
+            presence.append(TobbinWorkerPresenceRecord::fromJson(record.payload.toQt()));
         } catch (const std::exception &e) {
             qCDebug(lcSync).noquote() << QStringLiteral("Sync: skipped presence record %1: %2")
                                              .arg(record.recordId, sync_error_mapper::errorText(e));
@@ -333,7 +337,7 @@ QCoro::Task<> QuillmereAppState::applySyncedDocuments(QList<SyncRecord> records)
         if (r.entityType == QLatin1String("todo_user_templates")) templates = r;
     }
     if (lists) try {
-            const QJsonObject payload = readableLists(lists->payload);
+            const QJsonObject payload = readableLists(lists->payload.toQt());
             const TodoCategoriesDocument document = TodoCategoriesDocument::fromJson(payload);
             if (!document.categories.isEmpty()) {
                 const QList<TodoCategory> local = m_settings->categories();
@@ -355,7 +359,7 @@ QCoro::Task<> QuillmereAppState::applySyncedDocuments(QList<SyncRecord> records)
             qCDebug(lcSync).noquote() << QStringLiteral("Sync: skipped the lists document: ") + e.message();
         }
     if (workers) {
-        const TobbinWorkersDocument document = TobbinWorkersDocument::fromJson(workers->payload);
+        const TobbinWorkersDocument document = TobbinWorkersDocument::fromJson(workers->payload.toQt());
         if (!document.workers.isEmpty())
             m_settings->replaceTobbinWorkers(
                 TobbinWorkersDocument::mergeRemotePreservingLocalPaths(m_settings->tobbinWorkers(), document.workers));
@@ -363,7 +367,7 @@ QCoro::Task<> QuillmereAppState::applySyncedDocuments(QList<SyncRecord> records)
     if (templates) {
         std::optional<QList<TodoUserTemplate>> remote;
         try {
-            const QJsonObject payload = readableTemplates(templates->payload);
+            const QJsonObject payload = readableTemplates(templates->payload.toQt());
             remote = TodoUserTemplatesDocument::fromJson(payload).templates;
         } catch (const FormatError &e) {
             qCDebug(lcSync).noquote() << QStringLiteral("Sync: skipped the templates document: ") + e.message();

@@ -14,6 +14,7 @@
 #include "data/sync/sync_engine.h"
 #include "domain/sync/sync_record.h"
 #include "domain/todo/todo_categories_document.h"
+#include "domain/todo/todo_sync_payload.h"
 #include "domain/todo/todo_user_template.h"
 #include "domain/tobbin/tobbin_worker.h"
 #include "l10n/app_localizations.h"
@@ -38,7 +39,8 @@ void releaseLater(const std::shared_ptr<AsyncSerialLock> &lock, const std::share
 
 void QuillmereAppState::onTodosChanged() {
     if (m_disposed) return;
-    start(persistTodosAndColdArchive(), "save");
+    // The list just read from the store is what the store holds: saving it again would only cost.
+    if (!m_restoringTodos) start(persistTodosAndColdArchive(), "save");
     start(m_reminders->sync(m_todos->todos()), "reminders");
 }
 
@@ -153,7 +155,7 @@ QCoro::Task<> QuillmereAppState::persistTodosNow() {
             co_await engine->queueDelete(id);
         } else {
             const QString type = QStringLiteral("todo");
-            const QJsonObject payload = todo->toSyncPayload();
+            const OrderedJsonObject payload = todoSyncPayload(*todo);
             co_await engine->queueUpsert(type, payload, id);
         }
         if (!self) co_return;
@@ -170,7 +172,9 @@ QCoro::Task<> QuillmereAppState::restoreTodos() {
     });
     const QList<Todo> loaded = co_await m_todoStore->load();
     if (!self || m_disposed) co_return;
+    m_restoringTodos = true;
     m_todos->restore(loaded);
+    m_restoringTodos = false;
     restored.dismiss();
     markTodosRestored();
     migrateTodoCategoryReferences();
@@ -216,7 +220,7 @@ QCoro::Task<> QuillmereAppState::runColdArchiveSweep() {
 
 // ---- synced documents ----------------------------------------------------------------------------------------
 
-QCoro::Task<> QuillmereAppState::queueDocument(QString entityType, QJsonObject payload) {
+QCoro::Task<> QuillmereAppState::queueDocument(QString entityType, OrderedJsonObject payload) {
     QPointer self(this);
     const auto engine = m_syncEngine;
     if (!engine || !canUseSync()) co_return;
@@ -229,7 +233,7 @@ QCoro::Task<> QuillmereAppState::queueCategoriesSync() {
     document.categories = m_settings->categories();
     document.updatedAt = m_services.clock->nowUtc();
     document.pinnedListId = m_settings->pinnedListId();
-    const QJsonObject payload = document.toJson();
+    const OrderedJsonObject payload = OrderedJsonObject::of(document);
     co_await queueDocument(QStringLiteral("todo_categories"), payload);
 }
 
@@ -237,7 +241,7 @@ QCoro::Task<> QuillmereAppState::queueTodoUserTemplatesSync() {
     TodoUserTemplatesDocument document;
     document.templates = m_templates->templates();
     document.updatedAt = m_services.clock->nowUtc();
-    const QJsonObject payload = document.toJson();
+    const OrderedJsonObject payload = OrderedJsonObject::of(document);
     co_await queueDocument(QStringLiteral("todo_user_templates"), payload);
 }
 
@@ -245,7 +249,7 @@ QCoro::Task<> QuillmereAppState::queueTobbinWorkersSync() {
     TobbinWorkersDocument document;
     document.workers = m_settings->tobbinWorkers();
     document.updatedAt = m_services.clock->nowUtc();
-    const QJsonObject payload = document.toJson();
+    const OrderedJsonObject payload = OrderedJsonObject::of(document);
     co_await queueDocument(QStringLiteral("tobbin_workers"), payload);
 }
 
@@ -271,7 +275,7 @@ QCoro::Task<> QuillmereAppState::seedCategoriesIfRemoteEmpty() {
     if (record) {
         try {
             holdsLists =
-                !TodoCategoriesDocument::shouldSeedFromLocal(TodoCategoriesDocument::fromJson(record->payload));
+                !TodoCategoriesDocument::shouldSeedFromLocal(TodoCategoriesDocument::fromJson(record->payload.toQt()));
         } catch (const FormatError &) {
             // An unreadable document is as good as none: the local lists replace it.
         }

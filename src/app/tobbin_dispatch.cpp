@@ -14,6 +14,7 @@
 #include "platform/device_identity/device_identity.h"
 #include "platform/desktop_execution/tobbin_workspace_access.h"
 #include "platform/notifications/todo_reminder_service.h"
+#include "domain/todo/todo_sync_payload.h"
 
 #include <QtCore/QDebug>
 
@@ -75,7 +76,7 @@ QCoro::Task<> TobbinDispatch::queueTodoUpsert(Todo todo) {
     SyncEngine *engine = m_host.syncEngine();
     if (!engine) co_return;
     const Todo current = m_parts.todos->todoById(todo.id).value_or(todo);
-    co_await engine->queueUpsert(QStringLiteral("todo"), current.toSyncPayload(), current.id);
+    co_await engine->queueUpsert(QStringLiteral("todo"), todoSyncPayload(current), current.id);
 }
 
 // ---- hand-over ------------------------------------------------------------------------------------------------
@@ -227,7 +228,7 @@ QCoro::Task<> TobbinDispatch::flushTodoExecutionSyncBatch(QSet<QString> todoIds)
                 co_await engine->queueDelete(id);
                 queued = true;
             } else if (todo) {
-                co_await engine->queueUpsert(QStringLiteral("todo"), todo->toSyncPayload(), id);
+                co_await engine->queueUpsert(QStringLiteral("todo"), todoSyncPayload(*todo), id);
                 queued = true;
             }
             pending.removeFirst();
@@ -651,8 +652,8 @@ QCoro::Task<> TobbinDispatch::publishWorkerPresence(TobbinMailboxSnapshot snapsh
     record.inboxTaskCount = snapshot.inboxTaskIds.size();
     record.workerId = worker.id;
     record.workerName = worker.name;
-    co_await engine->queueUpsert(QStringLiteral("tobbin_worker"), record.toJson(),
-                                 deviceId + QStringLiteral("__") + worker.id);
+    const OrderedJsonObject payload = OrderedJsonObject::of(record);
+    co_await engine->queueUpsert(QStringLiteral("tobbin_worker"), payload, deviceId + QStringLiteral("__") + worker.id);
     if (*alive) m_host.scheduleDebouncedSync();
 }
 

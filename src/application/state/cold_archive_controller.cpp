@@ -1,8 +1,10 @@
 #include "application/state/cold_archive_controller.h"
 
 #include "core/app_error.h"
+#include "core/log_categories.h"
 #include "data/local/cold_archived_todo_store.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QPromise>
 #include <QCoro/QCoroFuture>
 #include <algorithm>
@@ -71,28 +73,81 @@ QCoro::Task<> ColdArchiveController::switchOwner(QString ownerId) {
     QString owner = ownerId.trimmed();
     if (owner.isEmpty()) owner = kGuestOwner;
     if (m_ownerId == owner && !m_loading) co_return;
-    if (m_ownerId != owner) m_todos.clear();  // never show one owner's archive under another
+    if (m_ownerId != owner) {  // never show one owner's archive under another
+        m_todos.clear();
+        m_loaded = false;
+        m_count = 0;
+    }
     m_ownerId = owner;
     m_loading = true;
     emit changed();
 
+    std::optional<int> counted;
+    try {
+        auto count = m_store->count(owner);
+        counted = co_await count;
+    } catch (...) {
+        unbind();
+        throw;
+    }
+    m_loading = false;
+    if (counted) {
+        m_count = *counted;
+        emit changed();
+        co_return;
+    }
+    // A file the count cannot make out: the full read decides (and sets it aside when it must).
+    co_await ensureLoaded(true);
+}
+
+QCoro::Task<> ColdArchiveController::ensureLoaded(bool notify) {
+    if (m_loaded || !m_ownerId) co_return;
+    const QString owner = *m_ownerId;
+    if (notify) {
+        m_loading = true;
+        emit changed();
+    }
     QList<Todo> loaded;
     try {
         auto load = m_store->load(owner);
         loaded = co_await load;
     } catch (...) {
         // Unbound, so nothing can be written into this owner's file from a list that is not its own;
-        // the next switch loads again.
-        m_ownerId.reset();
-        m_todos.clear();
-        m_loading = false;
-        emit changed();
+        // the next switch reads it again.
+        unbind();
         throw;
     }
     sortByArchiveTime(loaded);
     m_todos = std::move(loaded);
+    m_loaded = true;
+    m_loading = false;
+    if (notify) emit changed();
+}
+
+void ColdArchiveController::unbind() {
+    m_ownerId.reset();
+    m_todos.clear();
+    m_loaded = false;
+    m_count = 0;
     m_loading = false;
     emit changed();
+}
+
+QCoro::Task<> ColdArchiveController::loadTodos() {
+    Turn turn(m_tail);
+    QFuture<void> previous = turn.previous();
+    co_await previous;
+    co_await ensureLoaded(true);
+}
+
+void ColdArchiveController::requestTodos() {
+    [](QPointer<ColdArchiveController> self) -> QCoro::Task<> {
+        try {
+            if (self) co_await self->loadTodos();
+        } catch (...) {
+            qCDebug(lcStorage) << "Cold archive could not be read";
+        }
+    }(this);
 }
 
 QCoro::Task<> ColdArchiveController::upsertAll(QList<Todo> todos) {
@@ -103,6 +158,7 @@ QCoro::Task<> ColdArchiveController::upsertAll(QList<Todo> todos) {
     // The caller drops the todos from the live list once this succeeds: with no owner bound (a failed
     // load) they would be lost.
     if (!m_ownerId) throw StateError(QStringLiteral("The cold archive has no owner bound."));
+    co_await ensureLoaded(false);  // the change below tells of both
 
     QHash<QString, qsizetype> slot;
     QList<Todo> merged;
@@ -130,6 +186,7 @@ QCoro::Task<std::optional<Todo>> ColdArchiveController::removeOne(QString todoId
     QFuture<void> previous = turn.previous();
     co_await previous;
     if (!m_ownerId) co_return std::nullopt;
+    co_await ensureLoaded(false);
     const auto it = std::find_if(m_todos.cbegin(), m_todos.cend(), [&](const Todo &t) { return t.id == todoId; });
     if (it == m_todos.cend()) co_return std::nullopt;
     Todo removed = *it;

@@ -16,6 +16,9 @@
 // The current owner's cold archive (completed todos moved off the live list, kept on this device
 // only), newest first by archive time, written through to the owner's archive file.
 //
+// Binding an owner only counts the archived todos: tens of thousands of them are read into memory
+// when something needs them (loadTodos, or any operation that changes the archive), not at start.
+//
 // Operations run one after another in call order: an operation that arrives while an owner's
 // archive is loading waits for the load, so a todo handed over right after a switch lands in the
 // new owner's file and never in the previous owner's list.
@@ -36,16 +39,23 @@ public:
     explicit ColdArchiveController(std::unique_ptr<ColdArchivedTodoStore> store = nullptr, QObject *parent = nullptr);
     ~ColdArchiveController() override;
 
+    // Empty until the todos are loaded (see loadTodos).
     QList<Todo> archivedTodos() const { return m_todos; }
     QSet<QString> archivedIds() const;
-    int archivedCount() const { return static_cast<int>(m_todos.size()); }
+    int archivedCount() const { return m_loaded ? static_cast<int>(m_todos.size()) : m_count; }
+    bool todosLoaded() const { return m_loaded; }
     bool isFull() const { return archivedCount() >= kCapacity; }
     bool isLoading() const { return m_loading; }
     std::optional<QString> ownerId() const { return m_ownerId; }
 
-    // Binds the owner (trimmed; "guest" when blank) and loads its archive; nothing when that owner
-    // is already loaded. A failed load leaves no owner bound and an empty list, and rethrows.
+    // Binds the owner (trimmed; "guest" when blank) and counts its archive; nothing when that owner
+    // is already bound. A failed read leaves no owner bound and an empty list, and rethrows.
     QCoro::Task<> switchOwner(QString ownerId);
+    // Reads the bound owner's archived todos into memory (after the operations before it); nothing
+    // when they are there already. A failed load leaves no owner bound, and rethrows.
+    QCoro::Task<> loadTodos();
+    // loadTodos for a screen: starts it and reports failures as a debug line.
+    Q_INVOKABLE void requestTodos();
     // Adds or replaces (by id) archived todos, then saves the owner's file. Throws StateError when
     // no owner is bound (after a failed load), so the caller keeps the todos.
     QCoro::Task<> upsertAll(QList<Todo> todos);
@@ -68,9 +78,14 @@ signals:
 private:
     class Turn;
     QCoro::Task<std::optional<Todo>> removeOne(QString todoId);
+    // Within a turn: the todos of the bound owner into memory, telling of it when `notify`.
+    QCoro::Task<> ensureLoaded(bool notify);
+    void unbind();
 
     std::unique_ptr<ColdArchivedTodoStore> m_store;
     QList<Todo> m_todos;
+    bool m_loaded = false;  // m_todos holds the owner's archive, else only m_count is known
+    int m_count = 0;
     std::optional<QString> m_ownerId;
     bool m_loading = false;
     QFuture<void> m_tail;                             // completes when the last operation handed in has ended

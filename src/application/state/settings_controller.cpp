@@ -200,6 +200,26 @@ SettingsController::SettingsController(std::shared_ptr<PreferenceStore> store, s
       m_store(std::move(store)),
       m_clock(clock ? std::move(clock) : Clock::system()),
       m_ready(new ReadySignal(this)) {
+    // Lists, workers and the custom palette are each stored whole under one key, so an edit made
+    // before loading would save the edited construction value over everything stored. Reading them
+    // here (the store is in memory already) makes early edits start from what is stored, and
+    // loading leaves them alone.
+    if (m_store) {
+        try {
+            if (const auto text = m_store->getString(Keys::customPalette); text && !text->trimmed().isEmpty()) {
+                if (const auto seeds = AppPaletteSeeds::fromJsonText(text->toUtf8())) {
+                    m_customPalette = *seeds;
+                    m_hasCustomPalette = true;
+                }
+            }
+            const auto pinned = m_store->getString(Keys::pinnedListId);
+            if (pinned && !pinned->trimmed().isEmpty()) m_pinnedListId = pinned->trimmed();
+            m_categories = loadStoredCategories(*m_store);
+            m_workers = loadTobbinWorkers(*m_store);
+        } catch (...) {
+            // What could not be read keeps its construction value, as in loading.
+        }
+    }
     // Loading starts on the next turn of the event loop, so whoever constructs the controller can
     // listen before the first notification.
     QMetaObject::invokeMethod(
@@ -241,7 +261,6 @@ QCoro::Task<> SettingsController::load() {
         try {
             const std::optional<QString> languageText = store->getString(Keys::language);
             loadPreferences(*store);
-            m_workers = loadTobbinWorkers(*store);
             const AccountRegion region = co_await resolveAccountRegion(*store);
             if (!self) co_return;
             // A region or language chosen while the region was being resolved stands.
@@ -282,16 +301,6 @@ void SettingsController::loadPreferences(PreferenceStore &store) {
         if (value.metaType() != entry.fallback.metaType()) value.convert(entry.fallback.metaType());
         m_preferences[i] = std::move(value);
     }
-    if (const auto text = store.getString(Keys::customPalette); text && !text->trimmed().isEmpty()) {
-        if (const auto seeds = AppPaletteSeeds::fromJsonText(text->toUtf8())) {
-            m_customPalette = *seeds;
-            m_hasCustomPalette = true;
-        }
-    }
-    if (const auto pinned = store.getString(Keys::pinnedListId); pinned && !pinned->trimmed().isEmpty()) {
-        m_pinnedListId = pinned->trimmed();
-    }
-    m_categories = loadStoredCategories(store);
 }
 
 void SettingsController::applyLoadedLanguage(const std::optional<QString> &stored) {

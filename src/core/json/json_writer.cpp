@@ -1,5 +1,7 @@
 #include "core/json/json_writer.h"
 
+#include "core/json/json_reader.h"
+
 #include <algorithm>
 
 #include <QtCore/QJsonArray>
@@ -244,6 +246,50 @@ void JsonWriter::writeEscaped(QStringView s) {
     }
     *d++ = '"';
     m_out.resize(start + (d - begin));
+}
+
+void JsonWriter::value(const JsonValue &v) {
+    switch (v.type()) {
+    case JsonType::Null: null(); return;
+    case JsonType::Bool: value(v.toBool()); return;
+    case JsonType::Integer: value(v.toInteger()); return;
+    case JsonType::Real: value(v.toDouble()); return;
+    case JsonType::String:
+        if (const auto raw = v.unescapedUtf8()) {
+            // Text without escapes is copied as it was read.
+            beforeValue();
+            char *d = grow(static_cast<qsizetype>(raw->size()) + 2);
+            *d++ = '"';
+            std::memcpy(d, raw->data(), raw->size());
+            d[raw->size()] = '"';
+        } else {
+            value(v.toString());
+        }
+        return;
+    case JsonType::Array:
+        beginArray();
+        for (const JsonValue element : v.toArray()) value(element);
+        endArray();
+        return;
+    case JsonType::Object:
+        beginObject();
+        v.toObject().forEach([&](const QString &k, const JsonValue &member) {
+            key(k);
+            value(member);
+        });
+        endObject();
+        return;
+    }
+}
+
+void JsonWriter::rawValue(const QByteArray &compactJson) {
+    if (m_indented) {
+        const auto doc = JsonDocument::parse(compactJson);
+        value(doc->root());
+        return;
+    }
+    beforeValue();
+    m_out.append(compactJson);
 }
 
 QByteArray writeJson(const QJsonValue &value, JsonWriter::Style style) {

@@ -9,6 +9,8 @@
 #include <optional>
 #include <string_view>
 
+class JsonValue;
+
 // Streams JSON into a byte buffer with keys in the order they are written, compact or with a
 // two-space indent. Integers and reals stay apart: a real always carries a fraction or exponent
 // ("3.0"), so a reader can tell them apart again.
@@ -39,6 +41,10 @@ public:
     void asciiValue(std::string_view v);
     void value(const Instant &v);
     void value(const QJsonValue &v);
+    // A value read with the reader, objects keeping their members in the order they were read.
+    void value(const JsonValue &v);
+    // Compact JSON text written by a JsonWriter (trusted: it is not checked), as one value.
+    void rawValue(const QByteArray &compactJson);
 
     void value(const std::optional<QString> &v) { v ? value(*v) : null(); }
     void value(const std::optional<Instant> &v) { v ? value(*v) : null(); }

@@ -1,5 +1,7 @@
 #include "data/local/cold_archived_todo_store.h"
 
+#include <string_view>
+
 #include "core/json/json_reader.h"
 #include "core/json/json_writer.h"
 #include "core/log_categories.h"
@@ -46,6 +48,84 @@ bool holdsUnparseableTime(const JsonObject &todo) {
     return false;
 }
 
+// Counts the objects in the top-level "todos" list by scanning the text, without decoding anything;
+// none when the text is not shaped like that. It does not check the JSON: the full read does.
+std::optional<int> countTodoObjects(std::string_view text) {
+    std::size_t i = 0;
+    const std::size_t n = text.size();
+    const auto skipBlanks = [&] {
+        while (i < n && (text[i] == ' ' || text[i] == '\n' || text[i] == '\r' || text[i] == '\t')) ++i;
+    };
+    const auto skipString = [&] {  // at the opening quote
+        for (++i; i < n; ++i) {
+            if (text[i] == '\\') {
+                ++i;
+            } else if (text[i] == '"') {
+                ++i;
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto skipValue = [&] {
+        skipBlanks();
+        if (i >= n) return false;
+        if (text[i] == '"') return skipString();
+        if (text[i] != '{' && text[i] != '[') {
+            while (i < n && text[i] != ',' && text[i] != '}' && text[i] != ']') ++i;
+            return i < n;
+        }
+        int depth = 0;
+        while (i < n) {
+            const char c = text[i];
+            if (c == '"') {
+                if (!skipString()) return false;
+                continue;
+            }
+            ++i;
+            if (c == '{' || c == '[') ++depth;
+            if ((c == '}' || c == ']') && --depth == 0) return true;
+        }
+        return false;
+    };
+
+    skipBlanks();
+    if (i >= n || text[i] != '{') return std::nullopt;
+    ++i;
+    while (true) {
+        skipBlanks();
+        if (i < n && text[i] == ',') {
+            ++i;
+            skipBlanks();
+        }
+        if (i >= n || text[i] != '"') return std::nullopt;  // also the end without a "todos" key
+        const std::size_t keyStart = i + 1;
+        if (!skipString()) return std::nullopt;
+        const std::string_view key = text.substr(keyStart, i - 1 - keyStart);
+        skipBlanks();
+        if (i >= n || text[i] != ':') return std::nullopt;
+        ++i;
+        skipBlanks();
+        if (key != "todos") {
+            if (!skipValue()) return std::nullopt;
+            continue;
+        }
+        if (i >= n || text[i] != '[') return std::nullopt;
+        ++i;
+        int count = 0;
+        while (true) {
+            skipBlanks();
+            if (i < n && text[i] == ',') {
+                ++i;
+                skipBlanks();
+            }
+            if (i >= n) return std::nullopt;
+            if (text[i] == ']') return count;
+            if (text[i] == '{') ++count;
+            if (!skipValue()) return std::nullopt;
+        }
+    }
+}
 }  // namespace
 
 struct ColdArchivedTodoStore::Shared {
@@ -82,6 +162,19 @@ struct ColdArchivedTodoStore::Shared {
                                               ") nor moved aside; it will not be overwritten:"
                                        << path;
         return false;
+    }
+
+    std::optional<int> count(const QString &ownerId) const {
+        const QString path = pathFor(ownerId);
+        if (unreadableInPlace.contains(path)) return std::nullopt;
+        if (!QFileInfo::exists(path)) return 0;
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+        if (file.size() == 0) return std::nullopt;
+        // Mapped, not read: the count costs no memory beyond the pages it touches.
+        const uchar *bytes = file.map(0, file.size());
+        if (!bytes) return std::nullopt;
+        return countTodoObjects(std::string_view(reinterpret_cast<const char *>(bytes), file.size()));
     }
 
     QList<Todo> load(const QString &ownerId) {
@@ -220,6 +313,12 @@ QByteArray ColdArchivedTodoStore::encodeFile(const QString &ownerId, const Insta
 
 QCoro::Task<QList<Todo>> ColdArchivedTodoStore::load(const QString &ownerId) {
     auto job = m_queue->submit([shared = m_shared, ownerId] { return shared->load(ownerId); });
+    co_await job.done;
+    co_return job.take();
+}
+
+QCoro::Task<std::optional<int>> ColdArchivedTodoStore::count(const QString &ownerId) {
+    auto job = m_queue->submit([shared = m_shared, ownerId] { return shared->count(ownerId); });
     co_await job.done;
     co_return job.take();
 }

@@ -7,6 +7,7 @@
 #include <QtCore/QString>
 #include <QCoro/QCoroTask>
 #include <memory>
+#include <optional>
 
 class SerialBackgroundQueue;
 
@@ -36,6 +37,9 @@ public:
     // a todo the record reader rejects for another reason makes the load fail (the file is still
     // set aside first).
     QCoro::Task<QList<Todo>> load(const QString &ownerId);
+    // The number of archived todos in the owner's file without reading them (0 without a file);
+    // none when the file is not plainly an archive, which only load can settle.
+    QCoro::Task<std::optional<int>> count(const QString &ownerId);
     // Replaces the owner's file with these todos, stamped with the current time (UTC).
     QCoro::Task<> save(const QString &ownerId, const QList<Todo> &todos);
     // Drops every todo with this id; the file is rewritten only when something was dropped.

@@ -11,6 +11,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QThreadPool>
 #include <QtCore/QUuid>
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlError>
@@ -28,8 +29,32 @@ enum StoredType { kText = 0, kBool = 1, kInt = 2, kReal = 3, kTextList = 4 };
 
 struct Op {
     QString key;
-    std::optional<PreferenceStore::Value> value;  // nullopt removes
+    std::optional<PreferenceStore::Value> value;  // nullopt removes (unless utf8Text is set)
+    std::optional<QByteArray> utf8Text;           // a text handed over as UTF-8
 };
+
+// One text value straight from the file as UTF-8, on the calling thread's own connection.
+std::optional<QByteArray> readTextFromFile(const QString &path, const QString &key) {
+    const QString connection = QUuid::createUuid().toString();
+    std::optional<QByteArray> out;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
+        db.setDatabaseName(path);
+        if (db.open()) {
+            QSqlQuery q(db);
+            q.prepare(QStringLiteral("SELECT CAST(value AS BLOB) FROM prefs WHERE key = ? AND type = 0"));
+            q.bindValue(0, key);
+            if (q.exec() && q.next()) out = q.value(0).toByteArray();
+            if (q.lastError().isValid())
+                qCWarning(lcStorage).noquote() << "Preference read failed:" << key << q.lastError().text();
+            db.close();
+        } else {
+            qCWarning(lcStorage).noquote() << "Preference read cannot open" << path << db.lastError().text();
+        }
+    }
+    QSqlDatabase::removeDatabase(connection);
+    return out;
+}
 
 QString encodeList(const QStringList &list) {
     QJsonArray a;
@@ -81,6 +106,7 @@ public:
     }
 
     QStringList failingKeys() const { return QStringList(m_failing.cbegin(), m_failing.cend()); }
+    bool isFailing(const QString &key) const { return m_failing.contains(key); }
     // Failed keys not written again since their failure was reported.
     QStringList takeRetries() {
         QStringList keys(m_retryDue.cbegin(), m_retryDue.cend());
@@ -133,8 +159,9 @@ public:
         notifier.releaseAll();
     }
 
-    // Runs on the caller's thread: opens the file, creates the table and reads every row.
-    void open(QHash<QString, Value> &values) {
+    // Runs on the caller's thread: opens the file, creates the table and reads every row but the
+    // large texts, whose keys go to `onDisk`.
+    void open(QHash<QString, Value> &values, QSet<QString> &onDisk) {
         {
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
             db.setDatabaseName(m_path);
@@ -145,10 +172,18 @@ public:
             if (!q.exec(QStringLiteral(
                     "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)")))
                 throw StateError(QStringLiteral("Cannot create preferences table: ") + q.lastError().text());
-            if (!q.exec(QStringLiteral("SELECT key, type, value FROM prefs")))
-                throw StateError(QStringLiteral("Cannot read preferences: ") + q.lastError().text());
+            q.prepare(
+                QStringLiteral("SELECT key, type, CASE WHEN large THEN NULL ELSE value END, large FROM "
+                               "(SELECT key, type, value, type = 0 AND length(CAST(value AS BLOB)) > ? AS large "
+                               "FROM prefs)"));
+            q.bindValue(0, static_cast<qlonglong>(kResidentTextBytes));
+            if (!q.exec()) throw StateError(QStringLiteral("Cannot read preferences: ") + q.lastError().text());
             while (q.next()) {
                 const QString key = q.value(0).toString();
+                if (q.value(3).toBool()) {
+                    onDisk.insert(key);
+                    continue;
+                }
                 const QVariant v = q.value(2);
                 switch (q.value(1).toInt()) {
                 case kText: values.insert(key, v.toString()); break;
@@ -178,6 +213,8 @@ public:
         std::unique_lock lock(m_mutex);
         m_idleCv.wait(lock, [&] { return m_queue.empty() && !m_busy; });
     }
+
+    const QString &path() const { return m_path; }
 
     WriteNotifier notifier;
 
@@ -226,11 +263,18 @@ private:
         upsert.prepare(QStringLiteral("INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?, ?, ?)"));
         QSqlQuery del(db);
         del.prepare(QStringLiteral("DELETE FROM prefs WHERE key = ?"));
+        // UTF-8 goes in as it is: bound as bytes, stored as text.
+        QSqlQuery utf8(db);
+        utf8.prepare(QStringLiteral("INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?, 0, CAST(? AS TEXT))"));
         for (qsizetype i = 0; i < static_cast<qsizetype>(batch.size()); ++i) {
             const Op &op = batch[i];
             if (last.value(op.key) != i) continue;
             bool ok;
-            if (!op.value) {
+            if (op.utf8Text) {
+                utf8.bindValue(0, op.key);
+                utf8.bindValue(1, *op.utf8Text);
+                ok = utf8.exec();
+            } else if (!op.value) {
                 del.bindValue(0, op.key);
                 ok = del.exec();
             } else {
@@ -291,7 +335,10 @@ std::shared_ptr<PreferenceStore> PreferenceStore::openSqlite(const QString &path
     std::shared_ptr<PreferenceStore> store(new PreferenceStore());
     QDir().mkpath(QFileInfo(path).absolutePath());
     store->m_writer = std::make_unique<Writer>(path);
-    store->m_writer->open(store->m_values);
+    store->m_writer->open(store->m_values, store->m_onDisk);
+    PreferenceStore *raw = store.get();
+    QObject::connect(&store->m_writer->notifier, &WriteNotifier::advanced, &store->m_writer->notifier,
+                     [raw] { raw->dropWrittenTexts(); });
     return store;
 }
 
@@ -299,31 +346,104 @@ QString PreferenceStore::defaultPath() {
     return QStandardPaths::writableLocation(QStandardPaths::AppDataLocation) + QStringLiteral("/preferences.sqlite");
 }
 
+const PreferenceStore::Value *PreferenceStore::resident(const QString &key) const {
+    if (const auto it = m_values.constFind(key); it != m_values.constEnd()) return &*it;
+    if (const auto it = m_pendingTexts.constFind(key); it != m_pendingTexts.constEnd()) {
+        // Kept from now on: a caller of the synchronous getters reads it again and again.
+        return &*m_values.insert(key, QString::fromUtf8(it->utf8));
+    }
+    if (m_onDisk.contains(key) && m_writer) {
+        m_onDisk.remove(key);
+        if (auto text = readTextFromFile(m_writer->path(), key))
+            return &*m_values.insert(key, QString::fromUtf8(*text));
+    }
+    return nullptr;
+}
+
 template <typename T>
-static std::optional<T> getAs(const QHash<QString, PreferenceStore::Value> &values, const QString &key) {
-    const auto it = values.constFind(key);
-    if (it == values.constEnd()) return std::nullopt;
-    if (const T *v = std::get_if<T>(&*it)) return *v;
+static std::optional<T> getAs(const PreferenceStore::Value *value) {
+    if (!value) return std::nullopt;
+    if (const T *v = std::get_if<T>(value)) return *v;
     return std::nullopt;
 }
 
-std::optional<QString> PreferenceStore::getString(const QString &key) const { return getAs<QString>(m_values, key); }
-std::optional<bool> PreferenceStore::getBool(const QString &key) const { return getAs<bool>(m_values, key); }
+std::optional<QString> PreferenceStore::getString(const QString &key) const { return getAs<QString>(resident(key)); }
+std::optional<bool> PreferenceStore::getBool(const QString &key) const { return getAs<bool>(resident(key)); }
 std::optional<std::int64_t> PreferenceStore::getInt(const QString &key) const {
-    return getAs<std::int64_t>(m_values, key);
+    return getAs<std::int64_t>(resident(key));
 }
-std::optional<double> PreferenceStore::getDouble(const QString &key) const { return getAs<double>(m_values, key); }
+std::optional<double> PreferenceStore::getDouble(const QString &key) const { return getAs<double>(resident(key)); }
 std::optional<QStringList> PreferenceStore::getStringList(const QString &key) const {
-    return getAs<QStringList>(m_values, key);
+    return getAs<QStringList>(resident(key));
 }
 
 std::optional<PreferenceStore::Value> PreferenceStore::value(const QString &key) const {
-    const auto it = m_values.constFind(key);
-    if (it == m_values.constEnd()) return std::nullopt;
-    return *it;
+    const Value *v = resident(key);
+    if (!v) return std::nullopt;
+    return *v;
+}
+
+bool PreferenceStore::containsKey(const QString &key) const {
+    return m_values.contains(key) || m_pendingTexts.contains(key) || m_onDisk.contains(key);
+}
+
+QStringList PreferenceStore::keys() const {
+    QSet<QString> all(m_onDisk);
+    for (auto it = m_values.keyBegin(); it != m_values.keyEnd(); ++it) all.insert(*it);
+    for (auto it = m_pendingTexts.keyBegin(); it != m_pendingTexts.keyEnd(); ++it) all.insert(*it);
+    return QStringList(all.cbegin(), all.cend());
+}
+
+void PreferenceStore::forgetLarge(const QString &key) {
+    m_pendingTexts.remove(key);
+    m_onDisk.remove(key);
+}
+
+void PreferenceStore::setLargeText(const QString &key, const QByteArray &utf8) {
+    m_values.remove(key);
+    m_onDisk.remove(key);
+    if (!m_writer) {
+        m_pendingTexts.insert(key, PendingText{utf8, 0});
+        return;
+    }
+    retryFailedWrites();
+    const std::uint64_t generation = ++m_issued;
+    m_pendingTexts.insert(key, PendingText{utf8, generation});
+    m_writer->enqueue(Op{key, std::nullopt, utf8}, generation);
+}
+
+QCoro::Task<std::optional<QByteArray>> PreferenceStore::readLargeText(QString key) {
+    if (const auto it = m_pendingTexts.constFind(key); it != m_pendingTexts.constEnd()) co_return it->utf8;
+    if (const auto it = m_values.constFind(key); it != m_values.constEnd()) {
+        if (const QString *text = std::get_if<QString>(&*it)) co_return text->toUtf8();
+        co_return std::nullopt;
+    }
+    if (!m_onDisk.contains(key) || !m_writer) co_return std::nullopt;
+    // Every write of this key has reached the file (else it would still be pending).
+    auto promise = std::make_shared<QPromise<std::optional<QByteArray>>>();
+    promise->start();
+    QFuture<std::optional<QByteArray>> read = promise->future();
+    QThreadPool::globalInstance()->start([promise, path = m_writer->path(), key] {
+        promise->addResult(readTextFromFile(path, key));
+        promise->finish();
+    });
+    co_return co_await read;
+}
+
+void PreferenceStore::dropWrittenTexts() {
+    const std::uint64_t written = m_writer->notifier.written;
+    for (auto it = m_pendingTexts.begin(); it != m_pendingTexts.end();) {
+        if (it->generation <= written && !m_writer->notifier.isFailing(it.key())) {
+            m_onDisk.insert(it.key());
+            it = m_pendingTexts.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 void PreferenceStore::put(const QString &key, Value value) {
+    forgetLarge(key);
     m_values.insert(key, value);
     if (!m_writer) return;
     retryFailedWrites();
@@ -332,6 +452,7 @@ void PreferenceStore::put(const QString &key, Value value) {
 
 void PreferenceStore::remove(const QString &key) {
     m_values.remove(key);
+    forgetLarge(key);
     if (!m_writer) return;
     retryFailedWrites();
     m_writer->enqueue(Op{key, std::nullopt}, ++m_issued);
@@ -341,6 +462,11 @@ void PreferenceStore::retryFailedWrites() {
     // A locked database is often free again by the next write: the keys it refused go along with it,
     // each with its current value.
     for (const QString &key : m_writer->notifier.takeRetries()) {
+        if (auto pending = m_pendingTexts.find(key); pending != m_pendingTexts.end()) {
+            pending->generation = ++m_issued;
+            m_writer->enqueue(Op{key, std::nullopt, pending->utf8}, pending->generation);
+            continue;
+        }
         const auto it = m_values.constFind(key);
         m_writer->enqueue(Op{key, it == m_values.cend() ? std::nullopt : std::optional<Value>(*it)}, ++m_issued);
     }

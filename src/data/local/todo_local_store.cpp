@@ -76,20 +76,22 @@ QCoro::Task<QList<Todo>> TodoLocalStore::load() {
         QFuture<void> pending = saves->whenApplied(saves->issued);
         co_await pending;
     }
-    const std::optional<PreferenceStore::Value> stored = preferences->value(kPreferenceKey);
-    if (!stored) co_return QList<Todo>{};
-    const QString *text = std::get_if<QString>(&*stored);
+    // Read as UTF-8 off the UI thread; the text does not stay in memory beside the decoded todos.
+    auto read = preferences->readLargeText(kPreferenceKey);
+    const std::optional<QByteArray> text = co_await read;
     if (!text) {
+        const std::optional<PreferenceStore::Value> stored = preferences->value(kPreferenceKey);
+        if (!stored) co_return QList<Todo>{};
         keepAside(*preferences, *stored, QStringLiteral("not text"));
         throw FormatError(QStringLiteral("\"%1\" does not hold text").arg(kPreferenceKey));
     }
-    const QString captured = *text;
+    const QByteArray captured = *text;
     try {
-        auto job = worker->submit([captured] { return decodeTodoList(captured.toUtf8()); });
+        auto job = worker->submit([captured] { return decodeTodoList(captured); });
         co_await job.done;
         co_return job.take();
     } catch (const FormatError &e) {
-        keepAside(*preferences, *stored, e.message());
+        keepAside(*preferences, QString::fromUtf8(captured), e.message());
         throw;
     }
 }
@@ -98,16 +100,16 @@ QCoro::Task<> TodoLocalStore::save(const QList<Todo> &todos) {
     const auto preferences = m_preferences;
     const auto saves = m_saves;
     const std::uint64_t generation = ++saves->issued;
-    auto job = m_worker->submit([todos] { return QString::fromUtf8(encodeTodoList(todos)); });
+    auto job = m_worker->submit([todos] { return encodeTodoList(todos); });
     co_await job.done;
-    QString text;
+    QByteArray text;
     try {
         text = job.take();
     } catch (...) {
         saves->markApplied(generation);  // nothing to hand over; loads must not wait for it
         throw;
     }
-    if (generation > saves->applied) preferences->setString(kPreferenceKey, text);
+    if (generation > saves->applied) preferences->setLargeText(kPreferenceKey, text);
     saves->markApplied(generation);
     co_await preferences->flush();
 }

@@ -33,8 +33,8 @@ QJsonValue CloudBaseTobbinClaimGateway::checkAnswer(const CloudBaseFunctionResul
 
 QCoro::Task<TobbinClaimResult> CloudBaseTobbinClaimGateway::claim(QString deviceId, QString executionId, QString taskId,
                                                                   QString workerId) {
-    std::function<QCoro::Task<QJsonValue>(std::shared_ptr<CloudBaseApp>)> action =
-        std::bind(callClaimFunction, std::placeholders::_1, requestBody(deviceId, executionId, taskId, workerId));
+    std::function<QCoro::Task<QJsonValue>(std::shared_ptr<CloudBaseApp>)> action = std::bind(
+        callClaimFunction, std::placeholders::_1, requestBody(deviceId, executionId, taskId, workerId).toQt());
     const QJsonValue data = co_await CloudBaseClient::withFreshSession<QJsonValue>(m_app, action, m_clock);
     co_return readReply(data, taskId, executionId);
 }

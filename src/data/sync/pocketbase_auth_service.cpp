@@ -65,39 +65,46 @@ QString storeSessionReply(PocketBaseClient &client, const QJsonValue &reply) {
 }
 
 // Request bodies are built outside the coroutines: g++ 12 miscompiles braced temporaries in them.
-QJsonObject jsonObject(const QList<std::pair<QString, QJsonValue>> &fields) {
-    QJsonObject o;
-    for (const auto &[key, value] : fields) o.insert(key, value);
-    return o;
+// Their keys go out in the order given here.
+OrderedJsonObject jsonObject(const QList<std::pair<QString, QJsonValue>> &fields) {
+    return OrderedJsonObject::written([&](JsonWriter &w) {
+        w.beginObject();
+        for (const auto &[key, value] : fields) {
+            w.key(key);
+            w.value(value);
+        }
+        w.endObject();
+    });
 }
 
-QJsonObject registerBody(const QString &email, const QString &name, const QString &password) {
-    QJsonObject body = jsonObject({{QStringLiteral("email"), email},
-                                   {QStringLiteral("password"), password},
-                                   {QStringLiteral("passwordConfirm"), password}});
-    if (!name.isEmpty()) body.insert(QStringLiteral("name"), name);
-    return body;
+OrderedJsonObject registerBody(const QString &email, const QString &name, const QString &password) {
+    QList<std::pair<QString, QJsonValue>> fields{{QStringLiteral("email"), email},
+                                                 {QStringLiteral("password"), password},
+                                                 {QStringLiteral("passwordConfirm"), password}};
+    if (!name.isEmpty()) fields.append(std::pair<QString, QJsonValue>(QStringLiteral("name"), name));
+    return jsonObject(fields);
 }
 
-QJsonObject resetBody(const QString &otpId, const QString &code, const QString &password, const QString &confirm) {
+OrderedJsonObject resetBody(const QString &otpId, const QString &code, const QString &password,
+                            const QString &confirm) {
     return jsonObject({{QStringLiteral("otpId"), otpId},
                        {QStringLiteral("code"), code},
                        {QStringLiteral("password"), password},
                        {QStringLiteral("passwordConfirm"), confirm}});
 }
 
-QJsonObject bindBody(const QString &email, const QString &code, const QString &password, const QString &confirm) {
+OrderedJsonObject bindBody(const QString &email, const QString &code, const QString &password, const QString &confirm) {
     return jsonObject({{QStringLiteral("email"), email},
                        {QStringLiteral("code"), code},
                        {QStringLiteral("password"), password},
                        {QStringLiteral("passwordConfirm"), confirm}});
 }
 
-QJsonObject weChatBody(const QString &code) {
+OrderedJsonObject weChatBody(const QString &code) {
     return jsonObject({{QStringLiteral("code"), code}, {QStringLiteral("app"), QStringLiteral("web")}});
 }
 
-QJsonObject singleField(const QString &key, const QJsonValue &value) { return jsonObject({{key, value}}); }
+OrderedJsonObject singleField(const QString &key, const QJsonValue &value) { return jsonObject({{key, value}}); }
 
 PocketBaseAuthErrorFlags otpFlags() { return {.isOtp = true}; }
 PocketBaseAuthErrorFlags passwordResetFlags() { return {.isOtp = true, .isPasswordReset = true}; }
@@ -141,7 +148,7 @@ QCoro::Task<QString> PocketBaseAuthService::registerWithPassword(QString email, 
     const QString address = checkedEmail(email);
     checkNewPassword(password);
     const QString trimmedName = checkedName(name);
-    const QJsonObject body = registerBody(address, trimmedName, password);
+    const OrderedJsonObject body = registerBody(address, trimmedName, password);
     std::optional<PocketBaseClientError> error;
     try {
         co_await pb->create(kUsers, body);
@@ -192,10 +199,10 @@ QCoro::Task<> PocketBaseAuthService::resetPasswordWithOtp(QString code, QString 
     const auto pb = co_await client();
     const QString trimmedCode = checkedCode(code);
     checkConfirmedPassword(password, passwordConfirm);
-    const QJsonObject body = resetBody(otpId, trimmedCode, password, passwordConfirm);
+    const OrderedJsonObject body = resetBody(otpId, trimmedCode, password, passwordConfirm);
     std::optional<PocketBaseClientError> error;
     try {
-        co_await pb->send(QStringLiteral("/api/quillmere/reset-password"), "POST", QJsonValue(body));
+        co_await pb->send(QStringLiteral("/api/quillmere/reset-password"), "POST", body);
     } catch (const PocketBaseClientError &e) {
         error = e;
     }
@@ -208,11 +215,11 @@ QCoro::Task<QString> PocketBaseAuthService::signInWithWeChat(QString code) {
     const auto pb = co_await client();
     const QString trimmedCode = code.trimmed();
     if (trimmedCode.isEmpty()) raise(AppErrorCode::authWechatCredentialMissing);
-    const QJsonObject body = weChatBody(trimmedCode);
+    const OrderedJsonObject body = weChatBody(trimmedCode);
     QJsonValue reply;
     std::optional<PocketBaseClientError> error;
     try {
-        reply = co_await pb->send(QStringLiteral("/api/quillmere/auth/wechat"), "POST", QJsonValue(body));
+        reply = co_await pb->send(QStringLiteral("/api/quillmere/auth/wechat"), "POST", body);
     } catch (const PocketBaseClientError &e) {
         error = e;
     }
@@ -286,7 +293,7 @@ QCoro::Task<> PocketBaseAuthService::requestBindEmail(QString email) {
     std::optional<PocketBaseClientError> error;
     try {
         co_await pb->send(QStringLiteral("/api/quillmere/bind-email/request"), "POST",
-                          QJsonValue(singleField(QStringLiteral("email"), address)));
+                          singleField(QStringLiteral("email"), address));
     } catch (const PocketBaseClientError &e) {
         error = e;
     }
@@ -302,11 +309,11 @@ QCoro::Task<> PocketBaseAuthService::confirmBindEmail(QString code, QString emai
     const QString trimmedCode = checkedCode(code);
     checkConfirmedPassword(password, passwordConfirm);
     requireSignedIn(*pb);
-    const QJsonObject body = bindBody(address, trimmedCode, password, passwordConfirm);
+    const OrderedJsonObject body = bindBody(address, trimmedCode, password, passwordConfirm);
     QJsonValue reply;
     std::optional<PocketBaseClientError> error;
     try {
-        reply = co_await pb->send(QStringLiteral("/api/quillmere/bind-email/confirm"), "POST", QJsonValue(body));
+        reply = co_await pb->send(QStringLiteral("/api/quillmere/bind-email/confirm"), "POST", body);
     } catch (const PocketBaseClientError &e) {
         error = e;
     }
@@ -338,7 +345,7 @@ QCoro::Task<> PocketBaseAuthService::deleteAccount() {
     std::optional<PocketBaseClientError> error;
     try {
         co_await pb->send(QStringLiteral("/api/quillmere/account/delete"), "POST",
-                          QJsonValue(singleField(QStringLiteral("confirm"), true)));
+                          singleField(QStringLiteral("confirm"), true));
     } catch (const PocketBaseClientError &e) {
         error = e;
     }

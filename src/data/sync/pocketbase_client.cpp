@@ -107,7 +107,7 @@ QString PocketBaseClient::collectionPath(const QString &collection) {
 
 QCoro::Task<QJsonValue> PocketBaseClient::request(QByteArray method, QString path,
                                                   QList<std::pair<QString, QString>> query,
-                                                  std::optional<QJsonValue> body) {
+                                                  std::optional<OrderedJsonObject> body) {
     QByteArray url = m_baseUrl.toUtf8() + path.toUtf8();
     for (qsizetype i = 0; i < query.size(); ++i) {
         url += i == 0 ? '?' : '&';
@@ -119,9 +119,7 @@ QCoro::Task<QJsonValue> PocketBaseClient::request(QByteArray method, QString pat
     if (!token.isEmpty()) request.setRawHeader("Authorization", token.toUtf8());
     QByteArray payload;
     if (body) {
-        payload = body->isObject()  ? QJsonDocument(body->toObject()).toJson(QJsonDocument::Compact)
-                  : body->isArray() ? QJsonDocument(body->toArray()).toJson(QJsonDocument::Compact)
-                                    : QByteArray("null");
+        payload = body->text();
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     }
 
@@ -165,7 +163,7 @@ QCoro::Task<PocketBaseAuthResult> PocketBaseClient::authWithPassword(QString col
     body.insert(QStringLiteral("identity"), identity);
     body.insert(QStringLiteral("password"), password);
     const QString path = collectionPath(collection) + QStringLiteral("/auth-with-password");
-    const QJsonValue reply = co_await request("POST", path, Query(), QJsonValue(body));
+    const QJsonValue reply = co_await request("POST", path, Query(), OrderedJsonObject(body));
     co_return takeAuthResponse(path, reply);
 }
 
@@ -173,7 +171,7 @@ QCoro::Task<QString> PocketBaseClient::requestOtp(QString collection, QString em
     QJsonObject body;
     body.insert(QStringLiteral("email"), email);
     const QString path = collectionPath(collection) + QStringLiteral("/request-otp");
-    const QJsonValue reply = co_await request("POST", path, Query(), QJsonValue(body));
+    const QJsonValue reply = co_await request("POST", path, Query(), OrderedJsonObject(body));
     co_return reply.toObject().value(QLatin1String("otpId")).toString();
 }
 
@@ -182,7 +180,7 @@ QCoro::Task<PocketBaseAuthResult> PocketBaseClient::authWithOtp(QString collecti
     body.insert(QStringLiteral("otpId"), otpId);
     body.insert(QStringLiteral("password"), code);
     const QString path = collectionPath(collection) + QStringLiteral("/auth-with-otp");
-    const QJsonValue reply = co_await request("POST", path, Query(), QJsonValue(body));
+    const QJsonValue reply = co_await request("POST", path, Query(), OrderedJsonObject(body));
     co_return takeAuthResponse(path, reply);
 }
 
@@ -223,15 +221,15 @@ QCoro::Task<PocketBaseListResult> PocketBaseClient::getList(QString collection, 
     co_return result;
 }
 
-QCoro::Task<QJsonObject> PocketBaseClient::create(QString collection, QJsonObject body) {
+QCoro::Task<QJsonObject> PocketBaseClient::create(QString collection, OrderedJsonObject body) {
     const QString path = collectionPath(collection) + QStringLiteral("/records");
-    const QJsonValue reply = co_await request("POST", path, Query(), QJsonValue(body));
+    const QJsonValue reply = co_await request("POST", path, Query(), std::move(body));
     co_return savedRecord(path, reply);
 }
 
-QCoro::Task<QJsonObject> PocketBaseClient::update(QString collection, QString id, QJsonObject body) {
+QCoro::Task<QJsonObject> PocketBaseClient::update(QString collection, QString id, OrderedJsonObject body) {
     const QString path = collectionPath(collection) + QStringLiteral("/records/") + QString::fromLatin1(percent(id));
-    const QJsonValue reply = co_await request("PATCH", path, Query(), QJsonValue(body));
+    const QJsonValue reply = co_await request("PATCH", path, Query(), std::move(body));
     co_return savedRecord(path, reply);
 }
 
@@ -244,7 +242,7 @@ QJsonObject PocketBaseClient::savedRecord(const QString &path, const QJsonValue 
     return record;
 }
 
-QCoro::Task<QJsonValue> PocketBaseClient::send(QString path, QByteArray method, std::optional<QJsonValue> body,
+QCoro::Task<QJsonValue> PocketBaseClient::send(QString path, QByteArray method, std::optional<OrderedJsonObject> body,
                                                QList<std::pair<QString, QString>> query) {
     if (!path.startsWith(QLatin1Char('/'))) path.prepend(QLatin1Char('/'));
     co_return co_await request(method, path, query, body);

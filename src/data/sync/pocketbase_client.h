@@ -2,6 +2,7 @@
 
 #include "core/account_region.h"
 #include "core/instant.h"
+#include "core/json/ordered_json_object.h"
 #include "data/sync/pocketbase_auth_store.h"
 #include "data/sync/shared_future.h"
 #include "data/sync/sync_backend_config.h"
@@ -104,12 +105,14 @@ public:
     // the saved record (it has the id), fail with a PocketBaseClientError of status 200.
     QCoro::Task<PocketBaseListResult> getList(QString collection, int page, int perPage,
                                               PocketBaseListOptions options = {});
-    QCoro::Task<QJsonObject> create(QString collection, QJsonObject body);
-    QCoro::Task<QJsonObject> update(QString collection, QString id, QJsonObject body);
+    // Bodies are sent with their keys in the order they were written.
+    QCoro::Task<QJsonObject> create(QString collection, OrderedJsonObject body);
+    QCoro::Task<QJsonObject> update(QString collection, QString id, OrderedJsonObject body);
 
     // Any route of the server ("/api/..."), with the session's token; the decoded JSON reply
     // (null for an empty one).
-    QCoro::Task<QJsonValue> send(QString path, QByteArray method = "GET", std::optional<QJsonValue> body = std::nullopt,
+    QCoro::Task<QJsonValue> send(QString path, QByteArray method = "GET",
+                                 std::optional<OrderedJsonObject> body = std::nullopt,
                                  QList<std::pair<QString, QString>> query = {});
 
     // Binds {:name} placeholders as literals: texts quoted with inner quotes escaped, times as server
@@ -131,7 +134,7 @@ public:
 
 private:
     QCoro::Task<QJsonValue> request(QByteArray method, QString path, QList<std::pair<QString, QString>> query,
-                                    std::optional<QJsonValue> body);
+                                    std::optional<OrderedJsonObject> body);
     // Refuses a reply without a token and a user record, leaving the session as it was.
     PocketBaseAuthResult takeAuthResponse(const QString &path, const QJsonValue &reply);
     QJsonObject savedRecord(const QString &path, const QJsonValue &reply) const;

@@ -64,6 +64,30 @@ bool isFieldValidationRefusal(const PocketBaseClientError &error) {
     const QJsonValue data = error.response().value(QLatin1String("data"));
     return data.isObject() && !data.toObject().isEmpty();
 }
+// The row as written: its keys in a fixed order, the payload's keys as the record holds them.
+OrderedJsonObject rowBody(const SyncOperation &op, std::int64_t revision, const QString &updatedAt,
+                          const std::optional<QString> &deletedAt, const std::optional<QString> &owner = {}) {
+    const SyncRecord &record = op.record;
+    return OrderedJsonObject::written([&](JsonWriter &w) {
+        w.beginObject();
+        w.field("entity_type", record.entityType);
+        w.field("record_id", record.recordId);
+        w.field("revision", revision);
+        w.field("updated_at", updatedAt);
+        w.key("payload");
+        if (record.payload.isEmpty()) {
+            w.beginObject();
+            w.field("id", record.recordId);
+            w.endObject();
+        } else {
+            w.rawValue(record.payload.text());
+        }
+        w.field("operation_id", op.id);
+        if (deletedAt) w.field("deleted_at", *deletedAt);
+        if (owner) w.field("owner", *owner);
+        w.endObject();
+    });
+}
 }  // namespace
 
 PocketBaseSyncGateway::PocketBaseSyncGateway(SharedFuture<std::shared_ptr<PocketBaseClient>> client)
@@ -180,24 +204,11 @@ QCoro::Task<> PocketBaseSyncGateway::writeOne(PocketBaseClient &client, SyncOper
     std::optional<QJsonObject> row = co_await findRow(client, userId, record);
     if (!replacesRow(record, row)) co_return;
 
-    const auto bodyFor = [&](const std::optional<QJsonObject> &target) {
-        QJsonObject body{
-            {QStringLiteral("entity_type"), record.entityType},
-            {QStringLiteral("record_id"), record.recordId},
-            {QStringLiteral("revision"), static_cast<qint64>(revisionToWrite(record, target))},
-            {QStringLiteral("updated_at"), updatedAt},
-            {QStringLiteral("payload"),
-             record.payload.isEmpty() ? QJsonObject{{QStringLiteral("id"), record.recordId}} : record.payload},
-            {QStringLiteral("operation_id"), op.id},
-        };
-        if (deletedAt) body.insert(QStringLiteral("deleted_at"), *deletedAt);
-        return body;
-    };
-
     if (row) {
         bool vanished = false;
         try {
-            co_await client.update(kCollection, row->value(QLatin1String("id")).toString(), bodyFor(row));
+            const OrderedJsonObject body = rowBody(op, revisionToWrite(record, row), updatedAt, deletedAt);
+            co_await client.update(kCollection, row->value(QLatin1String("id")).toString(), body);
             co_return;
         } catch (const PocketBaseClientError &e) {
             if (e.status() != 404) throw;
@@ -208,8 +219,7 @@ QCoro::Task<> PocketBaseSyncGateway::writeOne(PocketBaseClient &client, SyncOper
 
     std::exception_ptr createFailure;
     try {
-        QJsonObject body = bodyFor(std::nullopt);
-        body.insert(QStringLiteral("owner"), userId);
+        const OrderedJsonObject body = rowBody(op, revisionToWrite(record, std::nullopt), updatedAt, deletedAt, userId);
         co_await client.create(kCollection, body);
         co_return;
     } catch (const PocketBaseClientError &e) {
@@ -221,7 +231,8 @@ QCoro::Task<> PocketBaseSyncGateway::writeOne(PocketBaseClient &client, SyncOper
     const std::optional<QJsonObject> found = co_await findRow(client, userId, record);
     if (!found) std::rethrow_exception(createFailure);
     if (!replacesRow(record, found)) co_return;
-    co_await client.update(kCollection, found->value(QLatin1String("id")).toString(), bodyFor(found));
+    const OrderedJsonObject body = rowBody(op, revisionToWrite(record, found), updatedAt, deletedAt);
+    co_await client.update(kCollection, found->value(QLatin1String("id")).toString(), body);
 }
 
 QCoro::Task<SyncPullResult> PocketBaseSyncGateway::pull(std::optional<Instant> since, QString userId,

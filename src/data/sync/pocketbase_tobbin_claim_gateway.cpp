@@ -17,7 +17,7 @@ QCoro::Task<TobbinClaimResult> PocketBaseTobbinClaimGateway::claim(QString devic
     QJsonValue reply;
     std::optional<QString> refusal;
     try {
-        reply = co_await client->send(kRoute, "POST", QJsonValue(requestBody(deviceId, executionId, taskId, workerId)));
+        reply = co_await client->send(kRoute, "POST", requestBody(deviceId, executionId, taskId, workerId));
     } catch (const PocketBaseClientError &e) {
         if (e.response().isEmpty()) throw;
         const QString message = e.responseMessage();

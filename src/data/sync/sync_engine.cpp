@@ -18,7 +18,7 @@ SyncEngine::SyncEngine(std::shared_ptr<LocalSyncStore> store, std::shared_ptr<Sy
                        std::shared_ptr<Clock> clock)
     : m_store(std::move(store)), m_gateway(std::move(gateway)), m_clock(clock ? std::move(clock) : Clock::system()) {}
 
-QCoro::Task<SyncRecord> SyncEngine::queueUpsert(QString entityType, QJsonObject payload, QString recordId) {
+QCoro::Task<SyncRecord> SyncEngine::queueUpsert(QString entityType, OrderedJsonObject payload, QString recordId) {
     const Instant now = m_clock->nowUtc();
     const QString key = syncRecordKey(entityType, recordId);
     std::optional<Instant> payloadTime;
@@ -58,8 +58,9 @@ QCoro::Task<SyncRecord> SyncEngine::queueDelete(QString todoId) {
         record.revision = stored ? stored->revision + 1 : 1;
         record.updatedAt = now;
         record.deletedAt = now;
-        record.payload =
-            stored && !stored->payload.isEmpty() ? stored->payload : QJsonObject{{QStringLiteral("id"), todoId}};
+        record.payload = stored && !stored->payload.isEmpty()
+                             ? stored->payload
+                             : OrderedJsonObject(QJsonObject{{QStringLiteral("id"), todoId}});
         if (at >= 0)
             records[at] = record;
         else

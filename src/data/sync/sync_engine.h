@@ -25,7 +25,7 @@ public:
 
     // Stores a new version of the record (revision + 1) and queues an upsert for it, replacing any
     // pending operation of the same record.
-    QCoro::Task<SyncRecord> queueUpsert(QString entityType, QJsonObject payload, QString recordId);
+    QCoro::Task<SyncRecord> queueUpsert(QString entityType, OrderedJsonObject payload, QString recordId);
     // Stores a tombstone of the todo and queues a delete for it.
     QCoro::Task<SyncRecord> queueDelete(QString todoId);
 

@@ -2,14 +2,17 @@
 
 #include "core/app_error.h"
 
-QJsonObject TobbinClaimGateway::requestBody(const QString &deviceId, const QString &executionId, const QString &taskId,
-                                            const QString &workerId) {
-    QJsonObject body{{QStringLiteral("taskId"), taskId},
-                     {QStringLiteral("executionId"), executionId},
-                     {QStringLiteral("deviceId"), deviceId}};
+OrderedJsonObject TobbinClaimGateway::requestBody(const QString &deviceId, const QString &executionId,
+                                                  const QString &taskId, const QString &workerId) {
     const QString worker = workerId.trimmed();
-    if (!worker.isEmpty()) body.insert(QStringLiteral("workerId"), worker);
-    return body;
+    return OrderedJsonObject::written([&](JsonWriter &w) {
+        w.beginObject();
+        w.field("taskId", taskId);
+        w.field("executionId", executionId);
+        w.field("deviceId", deviceId);
+        if (!worker.isEmpty()) w.field("workerId", worker);
+        w.endObject();
+    });
 }
 
 TobbinClaimResult TobbinClaimGateway::readReply(const QJsonValue &reply, const QString &taskId,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/json/ordered_json_object.h"
+
 #include <QtCore/QJsonObject>
 #include <QtCore/QJsonValue>
 #include <QtCore/QString>
@@ -23,8 +25,8 @@ public:
                                                  QString workerId) = 0;
 
     // {"taskId","executionId","deviceId","workerId"}; no "workerId" for a blank worker id.
-    static QJsonObject requestBody(const QString &deviceId, const QString &executionId, const QString &taskId,
-                                   const QString &workerId);
+    static OrderedJsonObject requestBody(const QString &deviceId, const QString &executionId, const QString &taskId,
+                                         const QString &workerId);
     // The reply's three required texts ("payload" is optional and unused). StateError when one is
     // missing or not text, and when the reply grants another task or execution than was asked for:
     // trusting it would run a task nobody claimed.

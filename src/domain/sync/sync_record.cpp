@@ -18,7 +18,7 @@ void SyncRecord::writeJson(JsonWriter &w) const {
     w.field("updatedAt", updatedAt);
     w.field("deletedAt", deletedAt);
     w.key("payload");
-    w.value(QJsonValue(payload));
+    w.rawValue(payload.text());
     w.endObject();
 }
 
@@ -43,7 +43,7 @@ SyncRecord SyncRecord::fromJson(const JsonObject &o) {
     r.revision = json::requireInteger(o, "revision");
     r.updatedAt = json::requireInstant(o, "updatedAt");
     r.deletedAt = json::optionalInstant(o, "deletedAt");
-    r.payload = json::requireObject(o, "payload").toQt();
+    r.payload = OrderedJsonObject::fromObject(json::requireObject(o, "payload"));
     return r;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/instant.h"
+#include "core/json/ordered_json_object.h"
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
@@ -14,14 +15,15 @@ class JsonWriter;
 // "todo:1712000000000000": the identity of a record across versions.
 QString syncRecordKey(const QString &entityType, const QString &recordId);
 
-// One version of one synchronised entity. The payload is the entity's own data, opaque here.
+// One version of one synchronised entity. The payload is the entity's own data, opaque here; it
+// keeps its key order from the writer through the store to the server.
 struct SyncRecord {
     QString entityType;
     QString recordId;
     std::int64_t revision = 0;
     Instant updatedAt;
     std::optional<Instant> deletedAt;  // set on a tombstone
-    QJsonObject payload;
+    OrderedJsonObject payload;
 
     QString key() const { return syncRecordKey(entityType, recordId); }
     bool isDeleted() const { return deletedAt.has_value(); }

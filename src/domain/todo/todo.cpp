@@ -1,4 +1,5 @@
 #include "domain/todo/todo.h"
+#include "domain/todo/todo_sync_payload.h"
 
 #include "core/clock.h"
 #include "core/json/json_reader.h"
@@ -340,24 +341,33 @@ bool isOptionalSyncKey(const QString &key) {
 }
 }  // namespace
 
-QJsonObject Todo::toSyncPayload() const {
-    QJsonObject o = toJson();
-    o.remove(QStringLiteral("showNewBadge"));
-    for (auto it = o.begin(); it != o.end();) {
-        const QJsonValue &v = it.value();
-        const bool empty =
-            v.isNull() || (v.isArray() && v.toArray().isEmpty()) || (v.isObject() && v.toObject().isEmpty());
-        if (empty && !isOptionalSyncKey(it.key()))
-            it = o.erase(it);
-        else
-            ++it;
-    }
-    if (!groupId) o.insert(QStringLiteral("groupId"), QJsonValue::Null);
-    return o;
+OrderedJsonObject todoSyncPayload(const Todo &todo) {
+    const auto doc = JsonDocument::parse(todo.toJsonBytes());
+    return OrderedJsonObject::written([&](JsonWriter &w) {
+        w.beginObject();
+        doc->root().toObject().forEach([&](const QString &key, const JsonValue &v) {
+            if (key == QLatin1String("showNewBadge")) return;
+            const bool empty =
+                v.isNull() || (v.isArray() && v.toArray().isEmpty()) || (v.isObject() && v.toObject().size() == 0);
+            if (empty && !isOptionalSyncKey(key)) return;
+            w.key(key);
+            w.value(v);
+        });
+        if (!todo.groupId) w.nullField("groupId");
+        w.endObject();
+    });
 }
 
+QJsonObject Todo::toSyncPayload() const { return todoSyncPayload(*this).toQt(); }
+
 Todo Todo::fromSyncPayload(const QJsonObject &payload, const std::optional<Todo> &local) {
-    const Todo pulled = fromJson(payload);
+    return todoFromSyncPayload(OrderedJsonObject(payload), local);
+}
+
+Todo todoFromSyncPayload(const OrderedJsonObject &payload, const std::optional<Todo> &local) {
+    const auto doc = JsonDocument::parse(payload.text());
+    const JsonObject members = json::expectObject(doc->root(), "payload");
+    const Todo pulled = Todo::fromJson(members);
     const bool newer = !local || pulled.updatedAt.microsSinceEpoch() > local->updatedAt.microsSinceEpoch();
     const bool badge = newer ? true : local->showNewBadge;
     if (!local) {
@@ -365,7 +375,7 @@ Todo Todo::fromSyncPayload(const QJsonObject &payload, const std::optional<Todo>
         t.showNewBadge = badge;
         return t;
     }
-    auto absent = [&](const char *key) { return !payload.contains(QLatin1String(key)); };
+    auto absent = [&](const char *key) { return !members.contains(key); };
     const bool keepColor = absent("backgroundColorId") && local->backgroundColorId.has_value();
     const bool keepPlanned = absent("plannedDate") && local->plannedDate.has_value();
     const bool keepReminder = absent("reminderAt") && local->reminderAt.has_value();

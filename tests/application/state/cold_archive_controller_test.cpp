@@ -1,4 +1,5 @@
 #include "application/state/cold_archive_controller.h"
+#include "application/state/models/archived_todo_list_model.h"
 #include "core/clock.h"
 #include "data/local/cold_archived_todo_store.h"
 #include "support/test_support.h"
@@ -140,6 +141,7 @@ TEST_F(ColdArchiveControllerTest, OwnersNeverShareTodos) {
             sawAliceUnderBob = true;
     });
     runTask(controller->switchOwner(QStringLiteral("bob")));
+    runTask(controller->loadTodos());
     EXPECT_FALSE(sawAliceUnderBob);
     EXPECT_EQ(ids(controller->archivedTodos()), QStringList{"b1"});
 }
@@ -154,7 +156,9 @@ TEST_F(ColdArchiveControllerTest, FailedLoadLeavesNoOwnerBound) {
     bad.write(R"({"version":1,"ownerId":"carol","updatedAt":"2025-03-10T00:00:00.000Z","todos":[{"id":"x"}]})");
     bad.close();
 
-    EXPECT_ANY_THROW(runTask(controller->switchOwner(QStringLiteral("carol"))));
+    runTask(controller->switchOwner(QStringLiteral("carol")));  // counting reads no todo
+    EXPECT_EQ(controller->archivedCount(), 1);
+    EXPECT_ANY_THROW(runTask(controller->loadTodos()));
     EXPECT_FALSE(controller->ownerId());
     EXPECT_FALSE(controller->isLoading());
     EXPECT_TRUE(controller->archivedTodos().isEmpty());
@@ -162,4 +166,45 @@ TEST_F(ColdArchiveControllerTest, FailedLoadLeavesNoOwnerBound) {
     EXPECT_THROW(runTask(controller->upsertAll({archivedTodo("c1", kNow())})), StateError);
     EXPECT_FALSE(fileExists(QStringLiteral("carol")));  // set aside by the store, never rewritten from alice's list
     EXPECT_EQ(fileIds(QStringLiteral("alice")), QStringList{"a1"});
+}
+
+// Binding an owner counts the archive; the todos are read when something needs them.
+TEST_F(ColdArchiveControllerTest, TheArchiveIsCountedAtBindingAndReadWhenNeeded) {
+    runTask(controller->switchOwner(QStringLiteral("u1")));
+    runTask(controller->upsertAll({archivedTodo("a", kNow()), archivedTodo("b", kNow().addSeconds(-5))}));
+
+    struct Case {
+        const char *name;
+        std::function<void()> need;
+        QStringList shown;  // afterwards
+    };
+    const QList<Case> cases = {
+        {"asked for", [&] { runTask(controller->loadTodos()); }, {"a", "b"}},
+        {"an archived todo added",
+         [&] { runTask(controller->upsertAll({archivedTodo("c", kNow().addSeconds(1))})); },
+         {"c", "a", "b"}},
+        {"one taken back", [&] { EXPECT_TRUE(runTask(controller->takeForRestore(QStringLiteral("b")))); }, {"a"}},
+        {"a list model following the archive",
+         [&] {
+             ArchivedTodoListModel model;
+             model.setArchive(controller.get());
+             EXPECT_TRUE(waitUntil([&] { return model.rowCount() == 2; }));
+         },
+         {"a", "b"}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        runTask(
+            store->save(QStringLiteral("u1"), {archivedTodo("a", kNow()), archivedTodo("b", kNow().addSeconds(-5))}));
+        runTask(controller->switchOwner(QStringLiteral("other")));
+        runTask(controller->switchOwner(QStringLiteral("u1")));
+        EXPECT_FALSE(controller->todosLoaded());
+        EXPECT_EQ(controller->archivedCount(), 2);
+        EXPECT_TRUE(controller->archivedTodos().isEmpty());
+        k.need();
+        EXPECT_TRUE(controller->todosLoaded());
+        EXPECT_EQ(ids(controller->archivedTodos()), k.shown);
+        EXPECT_EQ(controller->archivedCount(), k.shown.size());
+        EXPECT_EQ(fileIds(QStringLiteral("u1")).size(), k.shown.size());
+    }
 }

@@ -28,7 +28,7 @@ SyncOperation upsert(const QString &type, const QString &id, int revision = 1) {
     op.record.recordId = id;
     op.record.revision = revision;
     op.record.updatedAt = Instant::fromUtcFields(2025, 2, 1);
-    op.record.payload = {{u"title"_s, id}};
+    op.record.payload = QJsonObject{{u"title"_s, id}};
     op.id = SyncOperation::idFor(op.record);
     op.createdAt = op.record.updatedAt;
     return op;

@@ -260,3 +260,33 @@ TEST(ColdArchivePolicy, ManualAndAutomaticRules) {
     EXPECT_FALSE(ColdArchivePolicy::canManualColdArchive(pending));
     EXPECT_FALSE(ColdArchivePolicy::shouldAutoColdArchive(pending, now));
 }
+
+// Counting scans the file without decoding it; what it cannot make out is left to the full read.
+TEST_F(ColdArchiveStoreTest, CountsArchivedTodosWithoutReadingThem) {
+    const QList<Todo> saved{sampleTodo(u"1"_s, 1), sampleTodo(u"2"_s, 2), sampleTodo(u"3"_s, 3)};
+    runTask(store.save(u"saved"_s, saved));
+    EXPECT_EQ(runTask(store.count(u"saved"_s)), 3);
+    EXPECT_EQ(runTask(store.count(u"nobody"_s)), 0);
+
+    const QByteArray tricky = R"({"version":1,"note":"a } and a ] and \" and [","todos":[{"title":"x\\\"]}"},1,)"
+                              R"( {"a":[{}]} ]})";
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        std::optional<int> expected;
+    } cases[] = {
+        {"empty list", R"({"version":1,"todos":[]})", 0},
+        {"brackets and quotes inside texts", tricky, 2},
+        {"todos missing", R"({"version":1})", std::nullopt},
+        {"cut short", R"({"todos":[{"id":"1"},)", std::nullopt},
+        {"array", "[{}]", std::nullopt},
+        {"empty file", "", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = store.filePathFor(u"odd"_s);
+        writeAll(path, c.bytes);
+        EXPECT_EQ(runTask(store.count(u"odd"_s)), c.expected);
+        QFile::remove(path);
+    }
+}

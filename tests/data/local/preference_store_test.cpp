@@ -7,6 +7,7 @@
 #include "todo_samples.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlQuery>
@@ -71,6 +72,59 @@ TEST(PreferenceStore, LargeWritesDoNotBlockTheCaller) {
     auto reopened = PreferenceStore::openSqlite(path);
     EXPECT_EQ(reopened->getString("todos")->size(), big.size() + 1);
     EXPECT_EQ(reopened->getString("todos")->right(1), "4");
+}
+
+// A large text is not kept in memory once it is on disk, nor read into memory when the file opens;
+// every reader still sees it, and what comes after it replaces it.
+TEST(PreferenceStore, LargeTextsStayOnDisk) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("preferences.sqlite");
+    const QByteArray large = QByteArray("[\"中文\",") + QByteArray(PreferenceStore::kResidentTextBytes, 'x') + "]";
+    const QString largeText = QString::fromUtf8(large);
+    struct Case {
+        const char *name;
+        std::function<void(PreferenceStore &)> after;  // then reopened
+        std::optional<QString> expected;
+        bool residentAfterReopen;
+    };
+    const QList<Case> cases = {
+        {"kept", [](PreferenceStore &) {}, largeText, false},
+        {"replaced by a small text", [](PreferenceStore &s) { s.setString("todos", "[]"); }, QStringLiteral("[]"),
+         true},
+        {"removed", [](PreferenceStore &s) { s.remove("todos"); }, std::nullopt, false},
+        {"replaced by another type", [](PreferenceStore &s) { s.setInt("todos", 3); }, std::nullopt, true},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.name);
+        QFile::remove(path);
+        {
+            auto store = PreferenceStore::openSqlite(path);
+            store->setLargeText("todos", large);
+            EXPECT_TRUE(store->containsKey("todos"));
+            EXPECT_EQ(runTask(store->readLargeText("todos")), large);  // before it is on disk
+            runTask(store->flush());
+            EXPECT_TRUE(waitUntil([&] { return !store->holdsInMemory("todos"); }));
+            EXPECT_TRUE(store->containsKey("todos"));
+            EXPECT_TRUE(store->keys().contains("todos"));
+            EXPECT_EQ(runTask(store->readLargeText("todos")), large);
+            EXPECT_FALSE(store->holdsInMemory("todos"));
+            k.after(*store);
+            runTask(store->flush());
+        }
+        auto reopened = PreferenceStore::openSqlite(path);
+        EXPECT_EQ(reopened->holdsInMemory("todos"), k.residentAfterReopen);
+        if (k.expected == largeText) {
+            EXPECT_FALSE(reopened->holdsInMemory("todos"));
+            EXPECT_EQ(runTask(reopened->readLargeText("todos")), large);
+            EXPECT_FALSE(reopened->holdsInMemory("todos"));
+        }
+        EXPECT_EQ(reopened->getString("todos"), k.expected);  // a synchronous reader brings it back
+    }
+    // Without a file it stays in memory.
+    auto memory = PreferenceStore::inMemory();
+    memory->setLargeText("todos", large);
+    EXPECT_EQ(memory->getString("todos"), largeText);
+    EXPECT_EQ(runTask(memory->readLargeText("todos")), large);
 }
 
 TEST(PreferenceStore, UnopenableFileFailsClearly) {

@@ -259,8 +259,8 @@ TEST_F(PocketBaseClientTest, CustomRoutesCarryTheTokenAndErrorsTheirStatusAndBod
         return PocketBaseEmulator::Response::json(QJsonObject{
             {QStringLiteral("body"), r.json}, {QStringLiteral("user"), r.auth->value(QStringLiteral("id"))}});
     });
-    const QJsonValue reply = runTask(
-        pb.send(QStringLiteral("/api/quillmere/echo/ok"), "POST", QJsonValue(QJsonObject{{QStringLiteral("x"), 1}})));
+    const QJsonValue reply = runTask(pb.send(QStringLiteral("/api/quillmere/echo/ok"), "POST",
+                                             OrderedJsonObject(QJsonObject{{QStringLiteral("x"), 1}})));
     EXPECT_EQ(seenAuthorization, token.toUtf8());  // the raw token, no "Bearer"
     EXPECT_EQ(reply.toObject().value(QStringLiteral("user")).toString(), userId);
     EXPECT_EQ(reply.toObject().value(QStringLiteral("body")).toObject().value(QStringLiteral("x")).toInt(), 1);

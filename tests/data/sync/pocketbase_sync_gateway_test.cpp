@@ -1,8 +1,11 @@
 #include "core/clock.h"
+#include "core/json/json_reader.h"
 #include "data/local/preference_store.h"
 #include "data/local/shared_preferences_sync_store.h"
 #include "data/sync/pocketbase_sync_gateway.h"
 #include "data/sync/sync_engine.h"
+#include "domain/todo/todo_categories_document.h"
+#include "domain/todo/todo_sync_payload.h"
 #include "support/pocketbase_emulator.h"
 #include "support/test_support.h"
 
@@ -115,6 +118,82 @@ TEST_F(GatewayTest, TheReplaceRuleAndTheRevisionToWrite) {
     push(bare);
     EXPECT_EQ(emulator.rows(kRows).last().value(QStringLiteral("payload")).toObject(),
               (QJsonObject{{QStringLiteral("id"), QStringLiteral("c")}}));
+}
+
+// What leaves the device keeps the order in which its forms write their keys: from the todo and the
+// lists document through the stored outbox into the HTTP body.
+TEST_F(GatewayTest, BodiesReachTheServerInTheKeyOrderOfTheirForms) {
+    QList<QByteArray> bodies;
+    emulator.setInterceptor([&](const PocketBaseEmulator::Request &r) -> std::optional<PocketBaseEmulator::Response> {
+        if (r.method == "POST" || r.method == "PATCH") bodies.append(r.body);
+        return std::nullopt;
+    });
+    auto keysOf = [](const JsonObject &o) {
+        QStringList keys;
+        o.forEach([&](const QString &key, const JsonValue &) { keys.append(key); });
+        return keys;
+    };
+    const QStringList todoKeys{"id",
+                               "title",
+                               "estimatedPomodoros",
+                               "status",
+                               "categoryId",
+                               "categoryIds",
+                               "priority",
+                               "isTobbinTask",
+                               "sortOrder",
+                               "createdAt",
+                               "updatedAt",
+                               "backgroundColorId",
+                               "plannedDate",
+                               "reminderAt",
+                               "tobbinQueueOrder",
+                               "tobbinPaused",
+                               "tobbinResumeAvailable",
+                               "subtasks",
+                               "groupId"};
+    Todo todo;
+    todo.id = QStringLiteral("1712");
+    todo.title = QStringLiteral("Write the report");
+    todo.categoryId = QStringLiteral("todo_cat_work");
+    todo.createdAt = t0;
+    todo.updatedAt = t0;
+    todo.subtasks = {TodoSubtask{QStringLiteral("s1"), QStringLiteral("Outline"), false}};
+    TodoCategory list;
+    list.id = QStringLiteral("cat_home");
+    list.name = QStringLiteral("Home");
+    TodoCategoriesDocument lists;
+    lists.categories = {list};
+    lists.updatedAt = t0;
+
+    auto store = SharedPreferencesSyncStore::create(PreferenceStore::inMemory(), clock);
+    SyncEngine engine(store, gateway, clock);
+    for (const std::optional<QString> group :
+         {std::optional<QString>(), std::optional<QString>(QStringLiteral("g1"))}) {
+        SCOPED_TRACE(group.value_or(QStringLiteral("no group")).toStdString());
+        bodies.clear();
+        todo.groupId = group;
+        todo.updatedAt = todo.updatedAt.addSeconds(1);
+        runTask(engine.queueUpsert(QStringLiteral("todo"), todoSyncPayload(todo), todo.id));
+        runTask(engine.queueUpsert(QStringLiteral("todo_categories"), OrderedJsonObject::of(lists),
+                                   QStringLiteral("default")));
+        runTask(engine.synchronize(userId));
+        ASSERT_EQ(bodies.size(), 2);
+
+        const auto todoBody = JsonDocument::parse(bodies[0]);
+        const JsonObject row = todoBody->root().toObject();
+        QStringList rowKeys{"entity_type", "record_id", "revision", "updated_at", "payload", "operation_id"};
+        if (!group) rowKeys.append(QStringLiteral("owner"));  // the first push creates the row
+        EXPECT_EQ(keysOf(row), rowKeys);
+        EXPECT_EQ(keysOf(row.value("payload")->toObject()), todoKeys);
+        EXPECT_EQ(row.value("payload")->toObject().value("groupId")->isNull(), !group);
+
+        const auto listsBody = JsonDocument::parse(bodies[1]);
+        const JsonObject document = listsBody->root().toObject().value("payload")->toObject();
+        EXPECT_EQ(keysOf(document), QStringList({"categories", "pinnedListId", "updatedAt"}));
+        const JsonObject firstList = (*document.value("categories")->toArray().begin()).toObject();
+        EXPECT_EQ(keysOf(firstList), QStringList({"id", "name", "note", "icon", "collapsed", "groups"}));
+    }
 }
 
 TEST_F(GatewayTest, AUniquenessConflictDecidesAgainAgainstTheRowFound) {

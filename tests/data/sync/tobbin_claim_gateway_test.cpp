@@ -60,6 +60,8 @@ TEST_F(PocketBaseClaim, TheFirstDeviceAndWorkerHoldTheTaskAndOthersAreRefused) {
 TEST(TobbinClaimGateway, RequestAndReplyForms) {
     EXPECT_EQ(TobbinClaimGateway::requestBody("d", "exec_5", "t", "  w1 "),
               (QJsonObject{{"taskId", "t"}, {"executionId", "exec_5"}, {"deviceId", "d"}, {"workerId", "w1"}}));
+    EXPECT_EQ(TobbinClaimGateway::requestBody("d", "exec_5", "t", "w1").keys(),
+              QStringList({"taskId", "executionId", "deviceId", "workerId"}));
     EXPECT_FALSE(TobbinClaimGateway::requestBody("d", "exec_5", "t", "  ").contains("workerId"));
 
     const QJsonObject good{{"taskId", "t"}, {"executionId", "e"}, {"status", "claimed"}, {"payload", 3}};

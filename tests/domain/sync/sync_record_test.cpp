@@ -71,7 +71,7 @@ TEST(SyncConflictResolver, TombstonesThenTimeThenRevisionThenLocal) {
     SyncRecord remote = rec(todo, id, 4, t0);
     EXPECT_EQ(SyncConflictResolver::resolve(local, remote), remote);
     remote.revision = 3;
-    remote.payload.insert(QStringLiteral("remote"), true);
+    remote.payload = QJsonObject{{QStringLiteral("remote"), true}};
     EXPECT_EQ(SyncConflictResolver::resolve(local, remote), local);
 
     try {
@@ -80,4 +80,16 @@ TEST(SyncConflictResolver, TombstonesThenTimeThenRevisionThenLocal) {
     } catch (const ArgumentError &e) {
         EXPECT_EQ(e.message(), QStringLiteral("只能合并同一同步记录。"));
     }
+}
+
+TEST(SyncRecordJson, PayloadKeepsItsKeyOrderInTheStoredForms) {
+    SyncRecord r = rec(QStringLiteral("todo"), QStringLiteral("1"), 1, t0);
+    const QByteArray payload = R"({"title":"写报告","n":3,"list":[{"z":1,"a":"x\"y"}],"groupId":null})";
+    r.payload = OrderedJsonObject::fromJsonText(payload);
+    EXPECT_EQ(r.payload.text(), payload);
+    EXPECT_EQ(decodeSyncRecords(encodeSyncRecords({r})).value(0).payload.text(), payload);
+    const SyncOperation op{SyncOperation::idFor(r), SyncOperationType::upsert, r, t1};
+    EXPECT_EQ(decodeSyncOperations(encodeSyncOperations({op})).value(0).record.payload.text(), payload);
+    // Equal members in another order are the same payload.
+    EXPECT_EQ(r.payload, OrderedJsonObject(r.payload.toQt()));
 }

@@ -1,4 +1,5 @@
 #include "domain/todo/todo.h"
+#include "domain/todo/todo_sync_payload.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,11 @@ Todo base() {
 
 TEST(TodoSyncPayload, StripsEmptyValuesButKeepsTheFiveOptionalKeys) {
     Todo t = base();
+    // As queued and sent: the todo's own key order, "groupId" last.
+    EXPECT_EQ(todoSyncPayload(t).keys(),
+              QStringList({"id", "title", "estimatedPomodoros", "status", "categoryId", "categoryIds", "priority",
+                           "isTobbinTask", "sortOrder", "createdAt", "updatedAt", "backgroundColorId", "plannedDate",
+                           "reminderAt", "tobbinQueueOrder", "tobbinPaused", "tobbinResumeAvailable", "groupId"}));
     QJsonObject p = t.toSyncPayload();
     for (const char *k : {"id", "title", "estimatedPomodoros", "status", "categoryId", "categoryIds", "priority",
                           "isTobbinTask", "sortOrder", "createdAt", "updatedAt", "backgroundColorId", "plannedDate",
@@ -33,6 +39,7 @@ TEST(TodoSyncPayload, StripsEmptyValuesButKeepsTheFiveOptionalKeys) {
     t.note = QString();
     t.groupId = QStringLiteral("g1");
     t.showNewBadge = true;
+    EXPECT_EQ(todoSyncPayload(t).keys().last(), "groupId");
     p = t.toSyncPayload();
     EXPECT_EQ(p.value("note").toString(), QString());  // empty text is not an empty value
     EXPECT_TRUE(p.contains("note"));

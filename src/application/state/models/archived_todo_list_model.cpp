@@ -16,6 +16,9 @@ void ArchivedTodoListModel::setArchive(ColdArchiveController *archive) {
 }
 
 void ArchivedTodoListModel::refresh() {
+    // The archive reads its todos only when asked: a shown list asks.
+    if (m_archive && m_archive->ownerId() && !m_archive->todosLoaded() && !m_archive->isLoading())
+        m_archive->requestTodos();
     applyRows(m_rows, m_archive ? m_archive->archivedTodos() : QList<Todo>(), idOf, std::equal_to<Todo>());
 }
 

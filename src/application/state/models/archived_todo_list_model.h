@@ -8,7 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 
 // The current owner's cold archive, newest archive time first, with the roles of TodoRoles
-// (archivedAt among them).
+// (archivedAt among them). Following an archive makes it read its todos.
 class ArchivedTodoListModel : public ListModelBase {
     Q_OBJECT
     QML_ELEMENT

@@ -1,0 +1,41 @@
+#include "core/json/ordered_json_object.h"
+
+#include "core/app_error.h"
+#include "core/json/json_reader.h"
+
+#include <QtCore/QJsonDocument>
+
+OrderedJsonObject::OrderedJsonObject(const QJsonObject &object)
+    : m_text(QJsonDocument(object).toJson(QJsonDocument::Compact)) {}
+
+OrderedJsonObject OrderedJsonObject::fromObject(const JsonObject &object) {
+    return written([&](JsonWriter &w) {
+        w.beginObject();
+        object.forEach([&](const QString &key, const JsonValue &member) {
+            w.key(key);
+            w.value(member);
+        });
+        w.endObject();
+    });
+}
+
+OrderedJsonObject OrderedJsonObject::fromJsonText(const QByteArray &utf8) {
+    const auto doc = JsonDocument::parse(utf8);
+    if (!doc->root().isObject()) throw FormatError(QStringLiteral("expected a JSON object"));
+    return fromObject(doc->root().toObject());
+}
+
+QJsonObject OrderedJsonObject::toQt() const { return QJsonDocument::fromJson(m_text).object(); }
+
+QStringList OrderedJsonObject::keys() const {
+    const auto doc = JsonDocument::parse(m_text);
+    QStringList out;
+    doc->root().toObject().forEach([&](const QString &key, const JsonValue &) { out.append(key); });
+    return out;
+}
+
+bool OrderedJsonObject::contains(const QString &key) const {
+    const QByteArray utf8 = key.toUtf8();
+    const auto doc = JsonDocument::parse(m_text);
+    return doc->root().toObject().contains(std::string_view(utf8.constData(), utf8.size()));
+}
