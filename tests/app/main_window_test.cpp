@@ -1,6 +1,7 @@
 #include "app/root_fixture.h"
 
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlExpression>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
@@ -38,6 +39,17 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
         ASSERT_TRUE(other);
         ASSERT_TRUE(waitUntil([&] { return other->isVisible(); }));
         EXPECT_EQ(other->findChild<QObject *>(QStringLiteral("list-progress"))->property("text").toString(), "0/1");
+        // Every drawer target that has a page opens it with its controllers, and back returns home.
+        for (const char *key : {"mailbox", "about", "settings", "appearance"}) {
+            QMetaObject::invokeMethod(window, "openPage", Q_ARG(QString, QString::fromLatin1(key)),
+                                      Q_ARG(QVariant, QVariant(QVariantMap{})));
+            auto *page = stack->property("currentItem").value<QQuickItem *>();
+            ASSERT_TRUE(page) << key;
+            EXPECT_NE(page, home) << key;
+            // pop() takes JavaScript arguments, so it is called as an expression.
+            QQmlExpression(qmlContext(stack), stack, QStringLiteral("pop(null)")).evaluate();
+            ASSERT_TRUE(waitUntil([&] { return stack->property("currentItem").value<QQuickItem *>() == home; })) << key;
+        }
         auto *layer = window->findChild<QObject *>(QStringLiteral("initialSyncLayer"));
         ASSERT_TRUE(layer);
         EXPECT_FALSE(layer->property("visible").toBool());
