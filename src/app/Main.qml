@@ -32,7 +32,7 @@ QuillmereWindow {
         settings: "qrc:/Quillmere/Settings/SettingsPage.qml",
         listDetail: "",
         search: "",
-        library: "",
+        library: "qrc:/Quillmere/Todos/TodoLibraryPage.qml",
         calendar: "",
         listEditor: "",
         sharePreview: "",
@@ -55,9 +55,26 @@ QuillmereWindow {
                 actions: QuillmereAppState.settingsActions,
                 reviewController: QuillmereAppState.appReviewController
             }
+        case "library":
+            return {
+                templates: QuillmereAppState.templateController,
+                addTemplate: item => rootEditor.openFromTemplate(item.title, item.subtaskTitles),
+                addLibraryItem: (profession, item) => window.addFromLibrary(profession, item)
+            }
         default:
             return { settings: window.settings }
         }
+    }
+
+    // A library item opens the editor; the page learns whether a todo was saved when it closes.
+    property var libraryAddDone: null
+    function addFromLibrary(profession: var, item: var): var {
+        return new Promise(resolve => {
+            if (window.libraryAddDone)
+                window.libraryAddDone(false)
+            window.libraryAddDone = resolve
+            rootEditor.openFromLibrary(item.title, item.subtaskTitles, item.tags, profession.iconId || "")
+        })
     }
 
     function openPage(key: string, properties: var) {
@@ -92,6 +109,20 @@ QuillmereWindow {
     }
 
     GuestMergeDialog {}
+
+    // The editor the root opens for a todo made from a template or a library item.
+    TodoEditorSheet {
+        id: rootEditor
+        objectName: "rootEditor"
+        todoController: window.todos
+        settingsController: window.settings
+        onFinished: todoId => {
+            const done = window.libraryAddDone
+            window.libraryAddDone = null
+            if (done)
+                done(todoId !== undefined && todoId !== null && todoId !== "")
+        }
+    }
 
     // The first sync after a sign-in on a device without todos.
     Rectangle {

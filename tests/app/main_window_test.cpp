@@ -40,7 +40,7 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
         ASSERT_TRUE(waitUntil([&] { return other->isVisible(); }));
         EXPECT_EQ(other->findChild<QObject *>(QStringLiteral("list-progress"))->property("text").toString(), "0/1");
         // Every drawer target that has a page opens it with its controllers, and back returns home.
-        for (const char *key : {"mailbox", "about", "settings", "appearance"}) {
+        for (const char *key : {"mailbox", "about", "settings", "appearance", "library"}) {
             QMetaObject::invokeMethod(window, "openPage", Q_ARG(QString, QString::fromLatin1(key)),
                                       Q_ARG(QVariant, QVariant(QVariantMap{})));
             auto *page = stack->property("currentItem").value<QQuickItem *>();
@@ -50,6 +50,32 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
             QQmlExpression(qmlContext(stack), stack, QStringLiteral("pop(null)")).evaluate();
             ASSERT_TRUE(waitUntil([&] { return stack->property("currentItem").value<QQuickItem *>() == home; })) << key;
         }
+        // "Find Something" leads to the library; an item opens the root's editor, and saving it makes the todo.
+        QMetaObject::invokeMethod(window, "openPage", Q_ARG(QString, QStringLiteral("library")),
+                                  Q_ARG(QVariant, QVariant(QVariantMap{})));
+        auto *library = stack->property("currentItem").value<QQuickItem *>();
+        ASSERT_TRUE(library);
+        QQmlExpression add(
+            qmlContext(library), library,
+            QStringLiteral(
+                "addLibraryItem({id: \"p\", name: \"Writer\", iconId: \"\"}, "
+                "{title: \"Draft the outline\", note: \"\", tags: [\"Writing\"], subtaskTitles: [\"Intro\"]})"));
+        add.evaluate();
+        ASSERT_FALSE(add.hasError()) << add.error().toString().toStdString();
+        auto *editor = window->findChild<QObject *>(QStringLiteral("rootEditor"));
+        ASSERT_TRUE(editor);
+        QObject *form = editor->property("editor").value<QObject *>();
+        ASSERT_TRUE(form->property("opened").toBool());
+        EXPECT_EQ(form->property("title").toString(), QStringLiteral("Draft the outline"));
+        QMetaObject::invokeMethod(form, "save");
+        ASSERT_TRUE(waitUntil([&] {
+            for (const Todo &todo : root->todoController()->todos())
+                if (todo.title == QStringLiteral("Draft the outline") && todo.subtasks.size() == 1) return true;
+            return false;
+        })) << form->property("errorText").toString().toStdString();
+        // The sheet's close hands the answer back to the library page.
+        EXPECT_TRUE(waitUntil([&] { return window->property("libraryAddDone").isNull(); }));
+        QQmlExpression(qmlContext(stack), stack, QStringLiteral("pop(null)")).evaluate();
         auto *layer = window->findChild<QObject *>(QStringLiteral("initialSyncLayer"));
         ASSERT_TRUE(layer);
         EXPECT_FALSE(layer->property("visible").toBool());
