@@ -98,6 +98,7 @@ QuillmereWindow {
         anchors.fill: parent
         focus: true
         initialItem: HomePage {
+            id: homePage
             settings: window.settings
             todos: window.todos
             mailbox: QuillmereAppState.mailboxController
@@ -109,6 +110,14 @@ QuillmereWindow {
     }
 
     GuestMergeDialog {}
+
+    // A worker finished a todo: the tip replaces one still shown.
+    Connections {
+        target: QuillmereAppState
+        function onTobbinCompletionTip(text: string) {
+            homePage.showMessage(text)
+        }
+    }
 
     // The editor the root opens for a todo made from a template or a library item.
     TodoEditorSheet {
