@@ -3,7 +3,7 @@
 #include "application/state/cold_archive_controller.h"
 #include "core/app_theme.h"
 #include "data/backup/backup_file_dialogs.h"
-#include "features/settings/private_list_passcodes.h"
+#include "application/state/private_list_unlocks.h"
 #include "features/settings/settings_root_actions.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
@@ -42,7 +42,7 @@ class SettingsPages : public RootFixture {
 protected:
     void SetUp() override {
         RootFixture::SetUp();
-        PrivateListPasscodes::lockAll();
+        PrivateListUnlocks::instance()->resetForTesting();
         AppRootServices s = services();
         s.backupDialogs = dialogs;
         root = std::make_unique<QuillmereAppState>(s);

@@ -5,7 +5,8 @@
 #include "core/app_theme.h"
 #include "core/todo_colors.h"
 #include "core/todo_list_icons.h"
-#include "features/settings/private_list_passcodes.h"
+#include "application/state/private_list_unlocks.h"
+#include "features/todos/private_list_passcode.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 #include "l10n/localized_app_error.h"
@@ -170,7 +171,7 @@ void TodoCategoryEditorViewModel::toggleAllColors() {
 void TodoCategoryEditorViewModel::requestPrivate(bool on) {
     if (on) {
         emit setPasscodeRequested();
-    } else if (m_list && m_list->isPrivate() && !PrivateListPasscodes::isOpen(*m_list)) {
+    } else if (m_list && m_list->isPrivate() && PrivateListPasscode::isLocked(*m_list)) {
         emit verifyPasscodeRequested(QStringLiteral("privateOff"));
     } else {
         turnPrivateOff();
@@ -180,7 +181,7 @@ void TodoCategoryEditorViewModel::requestPrivate(bool on) {
 }
 
 QString TodoCategoryEditorViewModel::setNewPasscode(const QString &entry) {
-    const auto passcode = PrivateListPasscodes::acceptNew(entry);
+    const auto passcode = PrivateListPasscode::acceptNew(entry);
     if (!passcode) return texts().text(QStringLiteral("listPasscodeTooShort"));
     m_pendingHash = hashCategoryPassword(*passcode);
     emit stateChanged();
@@ -188,7 +189,12 @@ QString TodoCategoryEditorViewModel::setNewPasscode(const QString &entry) {
 }
 
 bool TodoCategoryEditorViewModel::verifyPasscode(const QString &entry, const QString &purpose) {
-    if (!m_list || !PrivateListPasscodes::unlock(*m_list, entry)) return false;
+    if (!m_list) return false;
+    if (PrivateListPasscode::isLocked(*m_list)) {
+        if (!PrivateListPasscode::matches(*m_list, entry.trimmed())) return false;
+        // The editor's dialog has no remember box: a proven passcode opens the list for the run.
+        PrivateListUnlocks::instance()->unlock(m_list->id);
+    }
     if (purpose == QLatin1String("privateOff"))
         turnPrivateOff();
     else if (purpose == QLatin1String("delete"))
@@ -220,7 +226,7 @@ bool TodoCategoryEditorViewModel::save(const QString &name, const QString &note)
 
 void TodoCategoryEditorViewModel::requestDelete() {
     if (!m_list) return;
-    if (!PrivateListPasscodes::isOpen(*m_list)) {
+    if (PrivateListPasscode::isLocked(*m_list)) {
         emit verifyPasscodeRequested(QStringLiteral("delete"));
         return;
     }

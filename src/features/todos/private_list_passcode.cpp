@@ -53,16 +53,17 @@ void PrivateListPasscode::setError(const QString &key) {
 }
 
 bool PrivateListPasscode::submit(const QString &input) {
-    const QString entry = input.trimmed();
     if (!verifyMode()) {
-        if (entry.size() < kMinLength) {
+        const std::optional<QString> passcode = acceptNew(input);
+        if (!passcode) {
             setError(QStringLiteral("passcodeTooShort"));
             return false;
         }
-        m_accepted = entry;
+        m_accepted = *passcode;
         setError({});
         return true;
     }
+    const QString entry = input.trimmed();
     std::optional<TodoCategory> list;
     if (m_settings) list = TodoCategoryListX::categoryById(m_settings->categories(), m_listId);
     if (!list || !matches(*list, entry)) {
@@ -86,6 +87,12 @@ bool PrivateListPasscode::isLocked(const TodoCategory &list) {
 bool PrivateListPasscode::matches(const TodoCategory &list, const QString &input) {
     if (!list.isPrivate()) return true;
     return hashCategoryPassword(input) == *list.passwordHash;
+}
+
+std::optional<QString> PrivateListPasscode::acceptNew(const QString &entry) {
+    const QString trimmed = entry.trimmed();
+    if (trimmed.size() < kMinLength) return std::nullopt;
+    return trimmed;
 }
 
 bool PrivateListPasscode::needsDialog() const {

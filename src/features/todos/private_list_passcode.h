@@ -6,6 +6,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 
 // The passcode dialog of a private list. Verify mode (a list id given) checks an entry against the
 // list's stored hash (any length is compared) and, with the remember box ticked, unlocks the list
@@ -56,6 +57,8 @@ public:
     // Whether the list needs the dialog before it opens: private and not unlocked in this run.
     static bool isLocked(const TodoCategory &list);
     static bool matches(const TodoCategory &list, const QString &input);
+    // A new passcode as it is kept: the trimmed entry, or none when shorter than kMinLength.
+    static std::optional<QString> acceptNew(const QString &entry);
 
 signals:
     void settingsChanged();

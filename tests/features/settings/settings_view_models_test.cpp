@@ -7,7 +7,7 @@
 #include "data/local/preference_store.h"
 #include "features/settings/local_data_view_model.h"
 #include "features/settings/notification_settings_view_model.h"
-#include "features/settings/private_list_passcodes.h"
+#include "application/state/private_list_unlocks.h"
 #include "features/settings/settings_page_view_model.h"
 #include "features/settings/todo_archive_sheet_view_model.h"
 #include "features/settings/todo_category_editor_view_model.h"
@@ -28,7 +28,7 @@ class SettingsViewModels : public ::testing::Test {
 protected:
     void SetUp() override {
         LocalizationState::instance()->setLocalizations(AppLocalizations::english());
-        PrivateListPasscodes::lockAll();
+        PrivateListUnlocks::instance()->resetForTesting();
         runTask(settings->ready().wait());
     }
     void TearDown() override { LocalizationState::instance()->setLocalizations(AppLocalizations::chinese()); }
