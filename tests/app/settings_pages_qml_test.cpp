@@ -132,8 +132,8 @@ QuillmereWindow {
         pause(50);
     }
     QString snackText() {
-        QQuickItem *text = item(u"settings-snackbar-text"_s);
-        return text ? text->property("text").toString() : QString();
+        QQuickItem *bar = item(u"settings-snackbar"_s);
+        return bar ? bar->property("text").toString() : QString();
     }
     QObject *editorDialog() { return window->findChild<QObject *>(u"editorDialog"_s); }
     int depth() { return item(u"stack"_s)->property("depth").toInt(); }
