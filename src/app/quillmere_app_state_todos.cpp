@@ -122,6 +122,12 @@ QCoro::Task<> QuillmereAppState::persistTodos() {
     const auto chain = m_saveChain;
     auto turn = std::make_shared<AsyncSerialLock::Guard>(co_await chain->acquire());
     if (!self) co_return;
+    // Until the stored list is in, the controller's list is not the user's: saving it would
+    // overwrite every stored todo (the backends can come up before the load has finished).
+    if (!m_todosRestored) {
+        releaseLater(chain, turn);
+        co_return;
+    }
     std::exception_ptr failure;
     try {
         co_await persistTodosNow();
