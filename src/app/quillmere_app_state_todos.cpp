@@ -23,6 +23,9 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QSet>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -184,6 +187,11 @@ QCoro::Task<> QuillmereAppState::restoreTodos() {
     restored.dismiss();
     markTodosRestored();
     migrateTodoCategoryReferences();
+#if defined(__GLIBC__)
+    // Decoding a large list leaves its parse tree's pages in the decoding thread's arena, which
+    // glibc does not give back by itself.
+    malloc_trim(0);
+#endif
     co_await ensureColdArchiveOwner();
     if (!self || m_disposed) co_return;
     start(runColdArchiveSweep(), "archive sweep");
