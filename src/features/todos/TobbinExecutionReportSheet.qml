@@ -29,6 +29,7 @@ FullscreenBottomSheet {
     function openForTodo(todoId: string, followUp: var): bool {
         if (!vm.openForTodo(todoId, followUp !== false))
             return false
+        scroller.contentY = 0
         open()
         return true
     }
@@ -65,6 +66,8 @@ FullscreenBottomSheet {
                 Layout.fillWidth: true
                 text: vm.title
                 textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
                 font: AppTheme.titleLarge
                 color: AppTheme.headingInk

@@ -34,6 +34,24 @@ Dialog {
     modal: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onOpened: note.forceActiveFocus()
+
+    background: Rectangle {
+        radius: 24
+        color: AppTheme.cardBackground
+        border.width: 1
+        border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.4)
+    }
+    header: Label {
+        objectName: "tobbin-steer-title"
+        text: dialog.title
+        textFormat: Text.PlainText
+        wrapMode: Text.Wrap
+        leftPadding: 24
+        rightPadding: 24
+        topPadding: 22
+        font: AppTheme.titleMedium
+        color: AppTheme.headingInk
+    }
     onClosed: {
         const callback = _callback
         _callback = null
@@ -91,6 +109,10 @@ Dialog {
         }
     }
     footer: DialogButtonBox {
+        background: null
+        leftPadding: 16
+        rightPadding: 16
+        bottomPadding: 16
         AppTextButton {
             objectName: "tobbin-steer-cancel"
             text: L10n.t("tobbinSteerCancel")

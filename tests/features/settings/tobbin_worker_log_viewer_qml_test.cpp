@@ -73,6 +73,9 @@ QuillmereWindow {
     }
     void TearDown() override {
         window.reset();
+        // Delegates a model reset dropped wait for the event loop, which tests never run: their
+        // deletion after the application is gone would lay out text without a font database.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         TobbinWorkerLogViewModel::resetRememberedPaneWidth();
         AppTheme::instance()->setPalette(AppPalette::forId(AppColorSchemeId::douban), false);
         LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
@@ -171,8 +174,8 @@ TEST_F(TobbinWorkerLogViewerQml, ListsSessionsShowsRoundsAndDragsTheSplitter) {
     expectNoWarnings();
 }
 
-// Writes the log viewer as PNGs in QUILLMERE_SCREENSHOT_DIR (see TobbinRunViewsQml.DISABLED_Screenshots).
-TEST_F(TobbinWorkerLogViewerQml, DISABLED_Screenshots) {
+// Writes the log viewer as PNGs in QUILLMERE_SCREENSHOT_DIR (see TobbinRunViewsQml.Screenshots).
+TEST_F(TobbinWorkerLogViewerQml, Screenshots) {
     const QString shots = qml_screen::screenshotDir();
     if (shots.isEmpty()) GTEST_SKIP() << "set QUILLMERE_SCREENSHOT_DIR to save screenshots";
     for (const bool dark : {false, true}) {

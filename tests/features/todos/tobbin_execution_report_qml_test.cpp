@@ -59,7 +59,8 @@ QuillmereWindow {
     width: 1000; height: 800
     visible: true
     function ask() {
-        steer.ask("Add a note to the running task", "", note => root.steerAnswer = note)
+        steer.ask(L10n.pick("给正在执行的任务补一句", "Add a note to the running task"), "",
+                  note => root.steerAnswer = note)
     }
     TobbinExecutionReportSheet {
         objectName: "reportSheet"
@@ -80,6 +81,9 @@ QuillmereWindow {
     }
     void TearDown() override {
         window.reset();
+        // Delegates a model reset dropped wait for the event loop, which tests never run: their
+        // deletion after the application is gone would lay out text without a font database.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         AppTheme::instance()->setPalette(AppPalette::forId(AppColorSchemeId::douban), false);
         LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
     }
@@ -218,8 +222,8 @@ TEST_F(TobbinRunViewsQml, TheSteerDialogAnswersTheNoteAsTypedOrNothing) {
 
 // Writes the report and the steer dialog as PNGs in QUILLMERE_SCREENSHOT_DIR:
 //   QUILLMERE_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s "-screen 0 1400x900x24" \
-//   build/tests/quillmere_tests --gtest_also_run_disabled_tests --gtest_filter='TobbinRunViewsQml.*Screenshots'
-TEST_F(TobbinRunViewsQml, DISABLED_Screenshots) {
+//   build/tests/quillmere_tests --gtest_filter='TobbinRunViewsQml.Screenshots:TobbinWorkerLogViewerQml.Screenshots'
+TEST_F(TobbinRunViewsQml, Screenshots) {
     const QString dir = qml_screen::screenshotDir();
     if (dir.isEmpty()) GTEST_SKIP() << "set QUILLMERE_SCREENSHOT_DIR to save screenshots";
     const QString id = addReportedTodo();
