@@ -292,8 +292,9 @@ FullscreenBottomSheet {
             }
         }
 
-        SettingsSnackBar {
+        AppSnackBar {
             id: snackBar
+            objectName: "tobbin-log-snackbar"
         }
     }
 }

@@ -119,16 +119,10 @@ FullscreenBottomSheet {
             }
         }
 
-        EditorSnackBar {
+        AppSnackBar {
             id: snackBar
             objectName: "tobbin-report-snackbar"
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
-            anchors.leftMargin: 16
-            anchors.rightMargin: 16
             anchors.bottomMargin: 12
-            z: 10
         }
     }
 }

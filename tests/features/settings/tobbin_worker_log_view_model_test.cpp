@@ -7,6 +7,7 @@
 #include "platform/desktop_execution/tobbin_session_mailbox.h"
 #include "support/recording_process_starter.h"
 #include "support/test_support.h"
+#include "tobbin_codex_log.h"
 
 #include <QtCore/QDateTime>
 #include <QtCore/QDir>
@@ -73,23 +74,7 @@ protected:
     // A Codex log in the mailbox of `session` (the root mailbox when empty), `minute` minutes in.
     void writeLog(const QString &session, const QString &name, const QString &prompt, const QString &answer,
                   int minute) {
-        const QString mailbox = session.isEmpty()
-                                    ? ws + "/.tobbin"
-                                    : ws + "/.tobbin/sessions/" + TobbinSessionMailbox::encodeSessionSegment(session);
-        const QString path = mailbox + "/logs/" + name;
-        QDir().mkpath(QFileInfo(path).absolutePath());
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        file.write(R"({"type":"prompt","title":"t","content":")" + prompt.toUtf8() +
-                   R"(","agent_provider":"codex"})"
-                   "\n"
-                   R"({"type":"item.completed","item":{"type":"agent_message","text":")" +
-                   answer.toUtf8() + "\"}}\n");
-        file.close();
-        // Stamped after closing: the last write would stamp the file again.
-        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
-        ASSERT_TRUE(
-            file.setFileTime(QDateTime(QDate(2025, 3, 7), QTime(9, minute)), QFileDevice::FileModificationTime));
+        writeCodexLog(ws, session, name, prompt, answer, QDateTime(QDate(2025, 3, 7), QTime(9, minute)));
     }
     void openAndLoad() {
         ASSERT_TRUE(viewer->openWorker("w1"));

@@ -88,10 +88,7 @@ QuillmereWindow {
         LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
     }
 
-    QQuickItem *item(const QString &name) {
-        QQuickItem *found = qml_screen::findItem(window->contentItem(), name);
-        return found && found->isVisible() ? found : nullptr;
-    }
+    QQuickItem *item(const QString &name) { return qml_screen::findVisibleItem(window->contentItem(), name); }
     // Scrolls the report so that the target is on screen, then clicks it.
     void click(QQuickItem *target) {
         ASSERT_TRUE(target);
@@ -104,9 +101,7 @@ QuillmereWindow {
         }
         qml_screen::clickCentre(window.get(), target);
     }
-    void type(const QString &text) {
-        for (const QChar c : text) QTest::keyClick(window.get(), c.toLatin1());
-    }
+    void type(const QString &text) { qml_screen::typeText(window.get(), text); }
     // A supervisor todo with a run in each of two sessions and one without a session.
     QString addReportedTodo() {
         Todo todo = *todos->create(TodoDraft{.title = "Stream the importer", .isTobbinTask = true});
