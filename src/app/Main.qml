@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Quillmere.Ui
 import Quillmere.Todos
+import Quillmere.Settings
 
 // The application window: title, theme and language follow the settings; while the first sync
 // after a sign-in runs, a layer over everything takes all input. The pages stack over the home page.
@@ -131,6 +132,42 @@ QuillmereWindow {
             if (done)
                 done(todoId !== undefined && todoId !== null && todoId !== "")
         }
+    }
+
+    // The supervisor's run views, for any page: a todo's execution report (its "Saved N subtasks"
+    // goes to `pageMessage`, else the home page), a worker's logs, a note to a running task
+    // (done(note as typed), or done(undefined) when cancelled).
+    function openExecutionReport(todoId: string, followUp: var, pageMessage: var): bool {
+        rootReport.pageMessageTarget = pageMessage || null
+        return rootReport.openForTodo(todoId, followUp !== false)
+    }
+    function openWorkerLogs(workerId: string): bool {
+        return rootLogViewer.openWorker(workerId)
+    }
+    function askSteerNote(title: string, explanation: string, done: var) {
+        rootSteer.ask(title, explanation, done)
+    }
+    TobbinExecutionReportSheet {
+        id: rootReport
+        objectName: "rootReport"
+        property var pageMessageTarget: null
+        todoController: window.todos
+        settingsController: window.settings
+        onPageMessage: text => {
+            if (rootReport.pageMessageTarget)
+                rootReport.pageMessageTarget(text)
+            else
+                homePage.showMessage(text)
+        }
+    }
+    TobbinWorkerLogViewer {
+        id: rootLogViewer
+        objectName: "rootLogViewer"
+        settingsController: window.settings
+    }
+    TobbinSteerDialog {
+        id: rootSteer
+        objectName: "rootSteer"
     }
 
     // The first sync after a sign-in on a device without todos.

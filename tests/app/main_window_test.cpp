@@ -76,6 +76,16 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
         // The sheet's close hands the answer back to the library page.
         EXPECT_TRUE(waitUntil([&] { return window->property("libraryAddDone").isNull(); }));
         QQmlExpression(qmlContext(stack), stack, QStringLiteral("pop(null)")).evaluate();
+        // The supervisor's run views open from the root by id.
+        bool opened = false;
+        QMetaObject::invokeMethod(window, "openExecutionReport", Q_RETURN_ARG(bool, opened),
+                                  Q_ARG(QString, QStringLiteral("1")), Q_ARG(QVariant, true), Q_ARG(QVariant, {}));
+        EXPECT_TRUE(opened);
+        auto *report = window->findChild<QObject *>(QStringLiteral("rootReport"));
+        ASSERT_TRUE(waitUntil([&] { return report->property("opened").toBool(); }));
+        QMetaObject::invokeMethod(report, "close");
+        QMetaObject::invokeMethod(window, "openWorkerLogs", Q_RETURN_ARG(bool, opened), Q_ARG(QString, "none"));
+        EXPECT_FALSE(opened);
         auto *layer = window->findChild<QObject *>(QStringLiteral("initialSyncLayer"));
         ASSERT_TRUE(layer);
         EXPECT_FALSE(layer->property("visible").toBool());
