@@ -286,13 +286,7 @@ QString TodoCalendarSheetViewModel::emptyText() const {
 }
 
 QList<Todo> TodoCalendarSheetViewModel::visibleTodos(const QList<Todo> &todos) const {
-    const QSet<QString> locked = PrivateListUnlocks::instance()->lockedListIds(m_lists);
-    if (locked.isEmpty()) return todos;
-    QList<Todo> out;
-    out.reserve(todos.size());
-    for (const Todo &todo : todos)
-        if (!TodoController::belongsToAnyOf(todo, locked)) out.append(todo);
-    return out;
+    return PrivateListUnlocks::instance()->withoutLockedLists(todos, m_lists);
 }
 
 QList<Todo> TodoCalendarSheetViewModel::tabTodos() const {

@@ -59,14 +59,7 @@ void TodoDailyReportViewModel::openOn(const QString &dayIso) {
 }
 
 QList<Todo> TodoDailyReportViewModel::visibleTodos() const {
-    if (!m_todos) return {};
-    const QList<Todo> all = m_todos->todos();
-    const QSet<QString> locked = PrivateListUnlocks::instance()->lockedListIds(m_lists);
-    if (locked.isEmpty()) return all;
-    QList<Todo> out;
-    for (const Todo &todo : all)
-        if (!TodoController::belongsToAnyOf(todo, locked)) out.append(todo);
-    return out;
+    return m_todos ? PrivateListUnlocks::instance()->withoutLockedLists(m_todos->todos(), m_lists) : QList<Todo>();
 }
 
 void TodoDailyReportViewModel::refresh() {
