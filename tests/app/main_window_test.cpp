@@ -75,6 +75,15 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
                 window->findChild<QObject *>(QStringLiteral("rootEditor"))->property("editor").value<QObject *>();
             ASSERT_TRUE(form->property("opened").toBool());
             EXPECT_TRUE(form->property("hasPlannedDate").toBool());
+            // The editor opened from the calendar shows above it.
+            const auto popupItemOf = [](QObject *popup) {
+                return popup->property("contentItem").value<QQuickItem *>()->parentItem();
+            };
+            QQuickItem *editorItem = popupItemOf(window->findChild<QObject *>(QStringLiteral("rootEditor")));
+            QQuickItem *calendarItem = popupItemOf(calendar);
+            ASSERT_EQ(editorItem->parentItem(), calendarItem->parentItem());
+            const QList<QQuickItem *> layers = editorItem->parentItem()->childItems();
+            EXPECT_GT(layers.indexOf(editorItem), layers.indexOf(calendarItem));
             QMetaObject::invokeMethod(window->findChild<QObject *>(QStringLiteral("rootEditor")), "close");
         }
         QMetaObject::invokeMethod(calendar, "close");
