@@ -34,9 +34,9 @@ QuillmereWindow {
         listDetail: "",
         search: "",
         library: "qrc:/Quillmere/Todos/TodoLibraryPage.qml",
-        calendar: "",
+        calendar: "qrc:/Quillmere/Todos/TodoCalendarSheet.qml",
         listEditor: "",
-        sharePreview: "",
+        sharePreview: "qrc:/Quillmere/Share/TodoSharePreviewSheet.qml",
         signIn: ""
     })
 
@@ -56,6 +56,15 @@ QuillmereWindow {
                 actions: QuillmereAppState.settingsActions,
                 reviewController: QuillmereAppState.appReviewController
             }
+        case "calendar":
+            return {
+                todoController: window.todos,
+                settingsController: window.settings,
+                openTodo: todoId => rootEditor.openEdit(todoId),
+                createForDay: (year, month, day) => rootEditor.openForDay(year, month, day)
+            }
+        case "sharePreview":
+            return { todoController: window.todos, settingsController: window.settings }
         case "library":
             return {
                 templates: QuillmereAppState.templateController,
@@ -78,6 +87,9 @@ QuillmereWindow {
         })
     }
 
+    // Targets that are sheets over the current page rather than pages of the stack.
+    readonly property var sheetKeys: ["calendar", "sharePreview"]
+
     function openPage(key: string, properties: var) {
         const url = window.pageTargets[key]
         if (!url)
@@ -85,7 +97,18 @@ QuillmereWindow {
         const given = window.pageProperties(key)
         for (const name in properties)
             given[name] = properties[name]
-        pageStack.push(url, given)
+        if (window.sheetKeys.indexOf(key) >= 0)
+            window.openSheet(url, given)
+        else
+            pageStack.push(url, given)
+    }
+    // A sheet lives while it is shown.
+    function openSheet(url: string, properties: var) {
+        const sheet = Qt.createComponent(url).createObject(window, properties)
+        if (!sheet)
+            return
+        sheet.closed.connect(() => sheet.destroy())
+        sheet.open()
     }
 
     // Start-up: the tutorial the first time, then the pages.
