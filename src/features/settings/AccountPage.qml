@@ -241,20 +241,22 @@ Page {
                         Layout.topMargin: 12
                         enabled: !vm.fullSyncing
                         text: L10n.t("accountSignOut")
-                        contentItem: Row {
+                        contentItem: RowLayout {
                             spacing: 8
+                            Item { Layout.fillWidth: true }
                             MaterialIcon {
-                                anchors.verticalCenter: parent.verticalCenter
+                                Layout.alignment: Qt.AlignVCenter
                                 name: "logout"
                                 size: 18
                             }
                             Text {
-                                anchors.verticalCenter: parent.verticalCenter
+                                Layout.alignment: Qt.AlignVCenter
                                 text: L10n.t("accountSignOut")
                                 textFormat: Text.PlainText
                                 font: AppTheme.labelLarge
                                 color: vm.fullSyncing ? AppTheme.mutedInk : AppTheme.ink
                             }
+                            Item { Layout.fillWidth: true }
                         }
                         onClicked: vm.signOut()
                     }

@@ -21,6 +21,17 @@ ColumnLayout {
     Layout.fillWidth: true
     spacing: 2
 
+    // The label stays above the field once it holds text (the field's own label is its placeholder).
+    Text {
+        Layout.fillWidth: true
+        Layout.leftMargin: 4
+        text: root.label
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        font: AppTheme.settingsHintFont
+        color: input.activeFocus ? AppTheme.accent : AppTheme.mutedInk
+        opacity: input.text !== "" ? 1 : 0
+    }
     TextField {
         id: input
         objectName: root.fieldName

@@ -9,7 +9,7 @@ FullscreenBottomSheet {
     objectName: "mood-avatar-sheet"
     property SettingsController settings
 
-    heightFraction: 0.5
+    heightFraction: 0.4
     sheetContent: Component {
         Item {
             id: body
