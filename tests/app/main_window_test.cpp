@@ -1,4 +1,5 @@
 #include "app/root_fixture.h"
+#include "features/settings/settings_root_actions.h"
 
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlExpression>
@@ -50,6 +51,24 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
             QQmlExpression(qmlContext(stack), stack, QStringLiteral("pop(null)")).evaluate();
             ASSERT_TRUE(waitUntil([&] { return stack->property("currentItem").value<QQuickItem *>() == home; })) << key;
         }
+        // Signed out with a server: the account entry, the settings page's account entry and the end of the
+        // tutorial open the sign-in page; leaving it without signing in opens nothing more.
+        const auto current = [&] { return stack->property("currentItem").value<QQuickItem *>(); };
+        const auto signInThen = [&](const std::function<void()> &open) {
+            open();
+            ASSERT_TRUE(waitUntil([&] { return current() && current()->objectName() == "syncLoginPage"; }));
+            QMetaObject::invokeMethod(current(), "close");
+            ASSERT_TRUE(waitUntil([&] { return current() == home && !stack->property("busy").toBool(); }));
+        };
+        signInThen([&] {
+            QMetaObject::invokeMethod(window, "openPage", Q_ARG(QString, QStringLiteral("account")),
+                                      Q_ARG(QVariant, QVariant(QVariantMap{})));
+        });
+        signInThen([&] { root->settingsActions()->requestOpenAccount(); });
+        signInThen([&] {
+            QMetaObject::invokeMethod(window->findChild<QObject *>(QStringLiteral("startupGate")),
+                                      "onboardingCompleted");
+        });
         // "Find Something" leads to the library; an item opens the root's editor, and saving it makes the todo.
         QMetaObject::invokeMethod(window, "openPage", Q_ARG(QString, QStringLiteral("library")),
                                   Q_ARG(QVariant, QVariant(QVariantMap{})));
