@@ -426,8 +426,9 @@ Page {
         }
     }
 
-    SettingsSnackBar {
+    AppSnackBar {
         id: snack
+        objectName: "account-snackbar"
     }
 
     // Each opening is a new dialog: its form and cooldown live as long as it is open.

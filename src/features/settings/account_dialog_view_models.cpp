@@ -55,35 +55,7 @@ QCoro::Task<> AccountNicknameViewModel::runSave() {
 
 // ---- bind e-mail ------------------------------------------------------------------------------------------
 
-AccountBindEmailViewModel::AccountBindEmailViewModel(QObject *parent) : QObject(parent) {
-    connect(&m_cooldown, &OtpCooldownTicker::ticked, this, &AccountBindEmailViewModel::cooldownChanged);
-}
-
-void AccountBindEmailViewModel::setSettings(SettingsController *settings) {
-    if (settings == m_settings) return;
-    disconnect(m_connection);
-    m_settings = settings;
-    if (settings)
-        m_connection = connect(settings, &SettingsController::changed, this, [this] {
-            emit changed();
-            emit cooldownChanged();
-        });
-    emit settingsChanged();
-    emit changed();
-}
-
-void AccountBindEmailViewModel::setField(QString &field, const QString &text) {
-    if (field == text) return;
-    field = text;
-    emit fieldsChanged();
-}
-
-void AccountBindEmailViewModel::setErrorText(const QString &text) {
-    m_errorText = text;
-    emit changed();
-}
-
-bool AccountBindEmailViewModel::busy() const { return m_settings && m_settings->isSyncAuthenticating(); }
+AccountBindEmailViewModel::AccountBindEmailViewModel(QObject *parent) : AuthFormViewModel(parent) {}
 
 QString AccountBindEmailViewModel::title() const {
     return m_codeSent ? t("accountBindTitleVerify") : t("accountBindEmail");
@@ -102,7 +74,7 @@ QCoro::Task<> AccountBindEmailViewModel::runSend() {
     QPointer self(this);
     std::exception_ptr failure;
     try {
-        m_cooldown.ensureCanSend();
+        cooldown().ensureCanSend();
         auto work = m_settings->requestBindEmail(m_email);
         co_await work;
     } catch (...) {
@@ -113,7 +85,7 @@ QCoro::Task<> AccountBindEmailViewModel::runSend() {
         setErrorText(authErrorText(failure));
         co_return;
     }
-    m_cooldown.start();
+    cooldown().start();
     m_codeSent = true;
     setField(m_otpCode, {});
     setErrorText({});

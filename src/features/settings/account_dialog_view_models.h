@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/settings/otp_cooldown_ticker.h"
+#include "features/settings/auth_form_view_model.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -52,31 +52,21 @@ private:
 
 // The bind-e-mail dialog: an e-mail step, then a code step that sets the account's password.
 // The resend button follows the same 60-second cooldown as the e-mail page.
-class AccountBindEmailViewModel : public QObject {
+class AccountBindEmailViewModel : public AuthFormViewModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("application/state/settings_controller.h")
 
-    Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
     Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY fieldsChanged)
     Q_PROPERTY(QString otpCode READ otpCode WRITE setOtpCode NOTIFY fieldsChanged)
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY fieldsChanged)
     Q_PROPERTY(QString passwordConfirm READ passwordConfirm WRITE setPasswordConfirm NOTIFY fieldsChanged)
     Q_PROPERTY(bool codeSent READ codeSent NOTIFY changed)
-    Q_PROPERTY(bool busy READ busy NOTIFY changed)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(QString primaryText READ primaryText NOTIFY changed)
     Q_PROPERTY(QString codeSentText READ codeSentText NOTIFY changed)
-    Q_PROPERTY(QString resendText READ resendText NOTIFY cooldownChanged)
-    Q_PROPERTY(bool resendEnabled READ resendEnabled NOTIFY cooldownChanged)
 
 public:
     explicit AccountBindEmailViewModel(QObject *parent = nullptr);
-
-    SettingsController *settings() const { return m_settings; }
-    void setSettings(SettingsController *settings);
-    OtpCooldownTicker &cooldown() { return m_cooldown; }
 
     const QString &email() const { return m_email; }
     void setEmail(const QString &text) { setField(m_email, text); }
@@ -88,13 +78,9 @@ public:
     void setPasswordConfirm(const QString &text) { setField(m_passwordConfirm, text); }
 
     bool codeSent() const { return m_codeSent; }
-    bool busy() const;
-    const QString &errorText() const { return m_errorText; }
     QString title() const;
     QString primaryText() const;
     QString codeSentText() const;
-    QString resendText() const { return m_cooldown.resendLabel(); }
-    bool resendEnabled() const { return !busy() && m_cooldown.remainingSeconds() == 0; }
 
     // Sends the code before one was sent, else completes the binding.
     Q_INVOKABLE void submit() { runSubmit(); }
@@ -103,20 +89,9 @@ public:
     QCoro::Task<> runSend();
 
 signals:
-    void settingsChanged();
-    void fieldsChanged();
-    void changed();
-    void cooldownChanged();
     void bound();
 
 private:
-    void setField(QString &field, const QString &text);
-    void setErrorText(const QString &text);
-
-    QPointer<SettingsController> m_settings;
-    QMetaObject::Connection m_connection;
     QString m_email, m_otpCode, m_password, m_passwordConfirm;
     bool m_codeSent = false;
-    QString m_errorText;
-    OtpCooldownTicker m_cooldown;
 };

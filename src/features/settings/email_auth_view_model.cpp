@@ -11,33 +11,7 @@ const AppLocalizations &texts() { return LocalizationState::instance()->current(
 QString t(const char *key) { return texts().text(QString::fromLatin1(key)); }
 }  // namespace
 
-EmailAuthViewModel::EmailAuthViewModel(QObject *parent) : QObject(parent) {
-    connect(LocalizationState::instance(), &LocalizationState::localeNameChanged, this, &EmailAuthViewModel::changed);
-    connect(LocalizationState::instance(), &LocalizationState::localeNameChanged, this,
-            &EmailAuthViewModel::cooldownChanged);
-    connect(&m_cooldown, &OtpCooldownTicker::ticked, this, &EmailAuthViewModel::cooldownChanged);
-}
-
-void EmailAuthViewModel::setSettings(SettingsController *settings) {
-    if (settings == m_settings) return;
-    disconnect(m_connection);
-    m_settings = settings;
-    if (settings)
-        m_connection = connect(settings, &SettingsController::changed, this, [this] {
-            emit changed();
-            emit cooldownChanged();
-        });
-    emit settingsChanged();
-    emit changed();
-}
-
-void EmailAuthViewModel::setField(QString &field, const QString &text) {
-    if (field == text) return;
-    field = text;
-    emit fieldsChanged();
-}
-
-bool EmailAuthViewModel::busy() const { return m_settings && m_settings->isSyncAuthenticating(); }
+EmailAuthViewModel::EmailAuthViewModel(QObject *parent) : AuthFormViewModel(parent) {}
 
 QString EmailAuthViewModel::title() const {
     if (m_reset) return t("authTitleReset");
@@ -68,11 +42,6 @@ QString EmailAuthViewModel::primaryText() const {
     }
     if (m_codeStep) return m_reset ? t("authResetAndSignIn") : t("authVerifyAndSignIn");
     return (m_register || m_reset) ? t("authSendCode") : t("authSignIn");
-}
-
-void EmailAuthViewModel::setErrorText(const QString &text) {
-    m_errorText = text;
-    emit changed();
 }
 
 void EmailAuthViewModel::showError(const std::exception_ptr &error) { setErrorText(authErrorText(error)); }
@@ -106,7 +75,7 @@ void EmailAuthViewModel::goLogin() {
 }
 
 void EmailAuthViewModel::enterCodeStep(const QString &otpId) {
-    m_cooldown.start();
+    cooldown().start();
     m_pendingOtpId = otpId;
     m_codeStep = true;
     setField(m_otpCode, {});
@@ -115,7 +84,7 @@ void EmailAuthViewModel::enterCodeStep(const QString &otpId) {
 
 QCoro::Task<> EmailAuthViewModel::requestCode() {
     QPointer self(this);
-    m_cooldown.ensureCanSend();
+    cooldown().ensureCanSend();
     auto work = m_settings->requestPocketBaseEmailOtp(m_email);
     const QString otpId = co_await work;
     if (self) enterCodeStep(otpId);
@@ -142,7 +111,7 @@ QCoro::Task<> EmailAuthViewModel::runSubmit() {
             co_await work;
             succeeded = true;
         } else if (m_register) {
-            m_cooldown.ensureCanSend();
+            cooldown().ensureCanSend();
             auto work = settings->registerWithPassword(m_email, m_nickname, m_password);
             const QString otpId = co_await work;
             if (self) enterCodeStep(otpId);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/settings/otp_cooldown_ticker.h"
+#include "features/settings/auth_form_view_model.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -17,12 +17,10 @@ class SettingsController;
 //
 // "Busy" is the controller's sign-in-in-progress flag: while it is set every action is ignored and
 // the page cannot be left.
-class EmailAuthViewModel : public QObject {
+class EmailAuthViewModel : public AuthFormViewModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("application/state/settings_controller.h")
 
-    Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
     // The five fields; the page binds them both ways.
     Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY fieldsChanged)
     Q_PROPERTY(QString password READ password WRITE setPassword NOTIFY fieldsChanged)
@@ -33,8 +31,6 @@ class EmailAuthViewModel : public QObject {
     Q_PROPERTY(bool registerMode READ registerMode NOTIFY changed)
     Q_PROPERTY(bool resetMode READ resetMode NOTIFY changed)
     Q_PROPERTY(bool codeStep READ codeStep NOTIFY changed)
-    Q_PROPERTY(bool busy READ busy NOTIFY changed)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(QString title READ title NOTIFY changed)
     Q_PROPERTY(bool showsPassword READ showsPassword NOTIFY changed)
     Q_PROPERTY(QString passwordHint READ passwordHint NOTIFY changed)
@@ -46,16 +42,9 @@ class EmailAuthViewModel : public QObject {
     Q_PROPERTY(QString resetToggleText READ resetToggleText NOTIFY changed)
     Q_PROPERTY(bool showsBackToSignIn READ showsBackToSignIn NOTIFY changed)
     Q_PROPERTY(QString primaryText READ primaryText NOTIFY changed)
-    // The resend button, recomputed from the clock at every tick of the cooldown.
-    Q_PROPERTY(QString resendText READ resendText NOTIFY cooldownChanged)
-    Q_PROPERTY(bool resendEnabled READ resendEnabled NOTIFY cooldownChanged)
 
 public:
     explicit EmailAuthViewModel(QObject *parent = nullptr);
-
-    SettingsController *settings() const { return m_settings; }
-    void setSettings(SettingsController *settings);
-    OtpCooldownTicker &cooldown() { return m_cooldown; }
 
     const QString &email() const { return m_email; }
     void setEmail(const QString &text) { setField(m_email, text); }
@@ -72,8 +61,6 @@ public:
     bool resetMode() const { return m_reset; }
     bool codeStep() const { return m_codeStep; }
     const QString &pendingOtpId() const { return m_pendingOtpId; }
-    bool busy() const;
-    const QString &errorText() const { return m_errorText; }
     QString title() const;
     bool showsPassword() const { return !m_codeStep && !m_reset; }
     QString passwordHint() const;
@@ -84,8 +71,6 @@ public:
     QString resetToggleText() const;
     bool showsBackToSignIn() const { return m_codeStep && m_reset; }
     QString primaryText() const;
-    QString resendText() const { return m_cooldown.resendLabel(); }
-    bool resendEnabled() const { return !busy() && m_cooldown.remainingSeconds() == 0; }
 
     Q_INVOKABLE void submit() { runSubmit(); }
     Q_INVOKABLE void resendCode() { runResend(); }
@@ -101,27 +86,17 @@ public:
     QCoro::Task<> runResend();
 
 signals:
-    void settingsChanged();
-    void fieldsChanged();
-    void changed();
-    void cooldownChanged();
     void signedIn();
 
 private:
-    void setField(QString &field, const QString &text);
     // Checks the cooldown, has a code sent, then enters the code step; raises on failure.
     QCoro::Task<> requestCode();
     void enterCodeStep(const QString &otpId);
     void showError(const std::exception_ptr &error);
-    void setErrorText(const QString &text);
 
-    QPointer<SettingsController> m_settings;
-    QMetaObject::Connection m_connection;
     QString m_email, m_password, m_passwordConfirm, m_nickname, m_otpCode;
     bool m_register = false;
     bool m_reset = false;
     bool m_codeStep = false;
     QString m_pendingOtpId;
-    QString m_errorText;
-    OtpCooldownTicker m_cooldown;
 };

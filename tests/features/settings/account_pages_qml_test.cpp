@@ -84,7 +84,7 @@ QuillmereWindow {
         QQuickItem *input = waitFor(field);
         ASSERT_TRUE(input) << field.toStdString();
         input->forceActiveFocus();
-        for (const QChar c : text) QTest::keyClick(window.get(), c.toLatin1());
+        qml_screen::typeText(window.get(), text);
     }
     QQuickItem *stack() { return item(u"stack"_s); }
     bool settledAt(int depth) {
@@ -173,7 +173,7 @@ TEST_F(AccountPagesQml, DeletionAsksTwiceAndCancelDeletesNothing) {
     click(u"account-delete-continue"_s);
     click(u"account-delete-confirm"_s);
     ASSERT_TRUE(waitUntil([&] { return item(u"account-guest-name"_s) != nullptr; }));
-    EXPECT_EQ(textOf(u"settings-snackbar-text"_s), u"Account deleted"_s);
+    EXPECT_EQ(textOf(u"account-snackbar"_s), u"Account deleted"_s);
     EXPECT_FALSE(emulator.userByEmail(u"ada@example.com"_s));
     expectNoWarnings();
 }
