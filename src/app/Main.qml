@@ -24,7 +24,7 @@ QuillmereWindow {
     // not built (the entry then shows as unavailable). Pushed pages get the controllers as
     // properties; a page ignores those it does not declare.
     readonly property var pageTargets: ({
-        account: "",
+        account: "qrc:/Quillmere/Settings/AccountPage.qml",
         mailbox: "qrc:/Quillmere/Mail/MailboxPage.qml",
         tobbinSettings: "",
         appearance: "qrc:/Quillmere/Settings/AppearanceSettingsPage.qml",
@@ -37,7 +37,7 @@ QuillmereWindow {
         calendar: "qrc:/Quillmere/Todos/TodoCalendarSheet.qml",
         listEditor: "",
         sharePreview: "qrc:/Quillmere/Share/TodoSharePreviewSheet.qml",
-        signIn: ""
+        signIn: "qrc:/Quillmere/Settings/SyncLoginPage.qml"
     })
 
     // The controllers each page declares; a page gets only its own, so no push sets an unknown
@@ -94,6 +94,15 @@ QuillmereWindow {
         const url = window.pageTargets[key]
         if (!url)
             return
+        // With a server and nobody signed in, the account page waits for a sign-in.
+        if (key === "account" && window.settings.syncConfigured && !window.settings.isSignedIn) {
+            const signIn = pageStack.push(window.pageTargets.signIn, window.pageProperties("signIn"))
+            signIn.closed.connect(() => {
+                if (window.settings.isSignedIn)
+                    window.openPage("account", properties)
+            })
+            return
+        }
         const given = window.pageProperties(key)
         for (const name in properties)
             given[name] = properties[name]
@@ -115,6 +124,10 @@ QuillmereWindow {
     StartupGateView {
         anchors.fill: parent
         settings: window.settings
+        onOnboardingCompleted: {
+            if (QuillmereAppState.shouldPromptSignInAfterOnboarding())
+                window.openPage("signIn", {})
+        }
 
     StackView {
         id: pageStack
@@ -134,6 +147,13 @@ QuillmereWindow {
     }
 
     GuestMergeDialog {}
+
+    Connections {
+        target: QuillmereAppState.settingsActions
+        function onAccountRequested() {
+            window.openPage("account", {})
+        }
+    }
 
     // A worker finished a todo: the tip replaces one still shown.
     Connections {

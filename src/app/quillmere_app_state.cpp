@@ -365,6 +365,10 @@ const AppLocalizations &QuillmereAppState::currentL10n() const {
     return AppLocalizations::forLanguageCode(appLanguageLocaleCode(m_settings->language()));
 }
 
+bool QuillmereAppState::shouldPromptSignInAfterOnboarding() const {
+    return m_settings->syncConfigured() && !m_settings->isSignedIn();
+}
+
 QString QuillmereAppState::windowTitle() const {
     return currentL10n().isChinese() ? QStringLiteral("溪岚手记") : QStringLiteral("Tandril List");
 }

@@ -193,6 +193,8 @@ public:
 
     // ---- the shell ------------------------------------------------------------------------------
     QString windowTitle() const;
+    // After the tutorial the sign-in page opens when sync is set up and nobody is signed in.
+    Q_INVOKABLE bool shouldPromptSignInAfterOnboarding() const;
     QString localeName() const;
     bool initialSyncing() const;
     QString initialSyncText() const;

@@ -140,6 +140,5 @@ PinnedWidgetPublication RootScreenServices::pinnedWidgetContent(const AppLocaliz
 }
 
 bool RootScreenServices::shouldPromptSignInAfterOnboarding() const {
-    const SettingsController *settings = m_root.settingsController();
-    return settings->syncConfigured() && !settings->isSignedIn();
+    return m_root.shouldPromptSignInAfterOnboarding();
 }

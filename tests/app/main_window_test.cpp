@@ -1,4 +1,5 @@
 #include "app/root_fixture.h"
+#include "features/settings/settings_root_actions.h"
 
 #include <QtCore/QPointer>
 #include <QtQml/QQmlApplicationEngine>
@@ -41,7 +42,7 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
         ASSERT_TRUE(waitUntil([&] { return other->isVisible(); }));
         EXPECT_EQ(other->findChild<QObject *>(QStringLiteral("list-progress"))->property("text").toString(), "0/1");
         // Every drawer target that has a page opens it with its controllers, and back returns home.
-        for (const char *key : {"mailbox", "about", "settings", "appearance", "library"}) {
+        for (const char *key : {"mailbox", "about", "settings", "appearance", "library", "account", "signIn"}) {
             QMetaObject::invokeMethod(window, "openPage", Q_ARG(QString, QString::fromLatin1(key)),
                                       Q_ARG(QVariant, QVariant(QVariantMap{})));
             auto *page = stack->property("currentItem").value<QQuickItem *>();
@@ -88,6 +89,24 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
         }
         QMetaObject::invokeMethod(calendar, "close");
         ASSERT_TRUE(waitUntil([&] { return calendar.isNull(); }));
+        // Signed out with a server: the account entry, the settings page's account entry and the end of the
+        // tutorial open the sign-in page; leaving it without signing in opens nothing more.
+        const auto current = [&] { return stack->property("currentItem").value<QQuickItem *>(); };
+        const auto signInThen = [&](const std::function<void()> &open) {
+            open();
+            ASSERT_TRUE(waitUntil([&] { return current() && current()->objectName() == "syncLoginPage"; }));
+            QMetaObject::invokeMethod(current(), "close");
+            ASSERT_TRUE(waitUntil([&] { return current() == home && !stack->property("busy").toBool(); }));
+        };
+        signInThen([&] {
+            QMetaObject::invokeMethod(window, "openPage", Q_ARG(QString, QStringLiteral("account")),
+                                      Q_ARG(QVariant, QVariant(QVariantMap{})));
+        });
+        signInThen([&] { root->settingsActions()->requestOpenAccount(); });
+        signInThen([&] {
+            QMetaObject::invokeMethod(window->findChild<QObject *>(QStringLiteral("startupGate")),
+                                      "onboardingCompleted");
+        });
         // "Find Something" leads to the library; an item opens the root's editor, and saving it makes the todo.
         QMetaObject::invokeMethod(window, "openPage", Q_ARG(QString, QStringLiteral("library")),
                                   Q_ARG(QVariant, QVariant(QVariantMap{})));

@@ -18,7 +18,7 @@ constexpr AppLanguage kLanguages[] = {AppLanguage::simplifiedChinese, AppLanguag
 const QList<SettingsEntryTarget> &settingsEntryTargets() {
     static const QList<SettingsEntryTarget> targets = {
         // The account entry runs the root's account flow; any non-empty value switches it on.
-        {"account", ""},
+        {"account", "qrc:/Quillmere/Settings/AccountPage.qml"},
         {"notifications", "qrc:/Quillmere/Settings/NotificationSettingsPage.qml"},
         {"appearance", "qrc:/Quillmere/Settings/AppearanceSettingsPage.qml"},
         {"workers", ""},  // qrc:/Quillmere/Tobbin/TobbinSettingsPage.qml once built

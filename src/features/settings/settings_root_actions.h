@@ -26,8 +26,10 @@ public:
     virtual QCoro::Task<std::optional<int>> importData() = 0;
     virtual QCoro::Task<> restoreArchived(Todo todo) = 0;
     virtual QCoro::Task<> deleteArchived(Todo todo) = 0;
-    // Sign-in when needed, then the account page. Nothing until the account screens exist.
-    virtual QCoro::Task<> openAccount() { co_return; }
-    // The account entry's tap: starts openAccount() without waiting.
-    Q_INVOKABLE void requestOpenAccount() { openAccount(); }
+    // The account entry's tap: the window runs the account flow (sign-in when needed, then the
+    // account page).
+    Q_INVOKABLE void requestOpenAccount() { emit accountRequested(); }
+
+signals:
+    void accountRequested();
 };

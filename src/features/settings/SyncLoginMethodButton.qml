@@ -1,0 +1,35 @@
+import QtQuick
+import QtQuick.Layouts
+import Quillmere.Ui
+
+// One sign-in method: an outlined button 48 high with the method's mark, a gap of 10 and the
+// label (16, medium).
+AppOutlinedButton {
+    id: button
+    property string kind: "email"
+
+    Layout.fillWidth: true
+    Layout.preferredHeight: 48
+    topInset: 0
+    bottomInset: 0
+
+    contentItem: RowLayout {
+        Item { Layout.fillWidth: true }
+        spacing: 10
+        opacity: button.enabled ? 1 : 0.45
+        SyncLoginBrandIcon {
+            Layout.alignment: Qt.AlignVCenter
+            kind: button.kind
+        }
+        Text {
+            Layout.alignment: Qt.AlignVCenter
+            text: button.text
+            textFormat: Text.PlainText
+            font.family: AppTheme.baseFont.family
+            font.pixelSize: 16
+            font.weight: Font.Medium
+            color: AppTheme.ink
+        }
+        Item { Layout.fillWidth: true }
+    }
+}
