@@ -2,6 +2,7 @@
 
 #include "application/state/private_list_unlocks.h"
 #include "application/state/recently_updated_groups.h"
+#include "application/state/todo_user_template_controller.h"
 #include "core/app_theme.h"
 #include "core/todo_list_icons.h"
 #include "features/todos/recently_updated_list_title.h"
@@ -49,6 +50,12 @@ void TodoDetailListModel::setSettings(SettingsController *settings) {
     rebuild();
     emit settingsChanged();
     emit pageChanged();
+}
+
+void TodoDetailListModel::setTemplates(TodoUserTemplateController *templates) {
+    if (templates == m_templates) return;
+    m_templates = templates;
+    emit templatesChanged();
 }
 
 void TodoDetailListModel::setTarget(const QString &target) {
@@ -180,6 +187,19 @@ QString TodoDetailListModel::templatesAddedText(int count) const {
     if (count > 0)
         return texts().text(QStringLiteral("detailTemplatesAdded"), {{QStringLiteral("n"), QString::number(count)}});
     return texts().text(QStringLiteral("detailTemplatesFailed"));
+}
+
+void TodoDetailListModel::addToTemplates(const QString &todoId) {
+    const int row = rowOfTodo(todoId);
+    if (row < 0 || !m_rows.at(row).todo || !m_templates) return;
+    runAddToTemplates(this, m_templates, *m_rows.at(row).todo);
+}
+
+QCoro::Task<> TodoDetailListModel::runAddToTemplates(QPointer<TodoDetailListModel> self,
+                                                     QPointer<TodoUserTemplateController> templates, Todo todo) {
+    auto adding = templates->addFromTodos({todo});
+    const int added = co_await adding;
+    if (self) emit self->message(self->templatesAddedText(added));
 }
 
 QVariantList TodoDetailListModel::moveOptions() const {
@@ -392,6 +412,11 @@ int TodoDetailListModel::rowOfTodo(const QString &todoId) const {
     return rowOfId(m_rows, todoId, [](const Row &row) { return row.key; });
 }
 
+QString TodoDetailListModel::listIdOf(const QString &todoId) const {
+    const int row = rowOfTodo(todoId);
+    return row >= 0 && m_rows.at(row).todo ? m_rows.at(row).todo->categoryId : QString();
+}
+
 int TodoDetailListModel::activeIndexOf(const QString &todoId) const {
     for (qsizetype i = 0; i < m_active.size(); ++i)
         if (m_active.at(i).id == todoId) return int(i);
@@ -417,6 +442,12 @@ int TodoDetailListModel::dragSlot(double y) const {
     heights.reserve(m_reorderableCount);
     for (int i = 0; i < m_reorderableCount; ++i) heights.append(data(index(i), RowHeight).toDouble());
     return TodoDragMath::groupedSlot(heights, y);
+}
+
+double TodoDetailListModel::slotOffset(int slot) const {
+    double y = 0;
+    for (int i = 0; i < std::min(slot, m_reorderableCount); ++i) y += data(index(i), RowHeight).toDouble();
+    return y;
 }
 
 QVariant TodoDetailListModel::previewLevel(int row, int slot) const {
@@ -507,6 +538,11 @@ void TodoDetailListModel::moveGroup(const QString &groupId, bool up) {
 QString TodoDetailListModel::settingsError(const QString &fallback) const {
     if (!m_settings || !m_settings->lastErrorKey()) return fallback;
     return localizedAppError(texts(), *m_settings->lastErrorKey());
+}
+
+QString TodoDetailListModel::createGroup(const QString &name) {
+    if (!m_settings || !m_categoryId) return {};
+    return m_settings->addTodoGroup(*m_categoryId, name) ? QString() : settingsError();
 }
 
 QString TodoDetailListModel::renameGroup(const QString &groupId, const QString &name) {

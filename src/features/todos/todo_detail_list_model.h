@@ -6,12 +6,14 @@
 #include "domain/todo/todo_category.h"
 #include "features/todos/todo_drag_math.h"
 
+#include <QCoro/QCoroTask>
 #include <QtCore/QPointer>
 #include <QtCore/QVariant>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
 class AppLocalizations;
+#include "application/state/todo_user_template_controller.h"
 
 // The rows of a list detail page and what the page around them shows. The target is a list
 // target's storage id ("cat:" + list id, "tobbin", "orphan", "today", "important",
@@ -28,6 +30,8 @@ class TodoDetailListModel : public ListModelBase {
     Q_PROPERTY(TodoController *todos READ todos WRITE setTodos NOTIFY todosChanged)
     Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
     Q_PROPERTY(QString target READ target WRITE setTarget NOTIFY targetChanged)
+    // Where "Add to Templates" keeps a todo.
+    Q_PROPERTY(TodoUserTemplateController *templates READ templates WRITE setTemplates NOTIFY templatesChanged)
     // The title used when no list name resolves.
     Q_PROPERTY(QString fallbackTitle READ fallbackTitle WRITE setFallbackTitle NOTIFY fallbackTitleChanged)
     // Shown as the split layout's right pane: lower group headers.
@@ -95,6 +99,8 @@ public:
     void setTodos(TodoController *todos);
     SettingsController *settings() const { return m_settings; }
     void setSettings(SettingsController *settings);
+    TodoUserTemplateController *templates() const { return m_templates; }
+    void setTemplates(TodoUserTemplateController *templates);
     const QString &target() const { return m_target; }
     void setTarget(const QString &target);
     const QString &fallbackTitle() const { return m_fallbackTitle; }
@@ -134,6 +140,8 @@ public:
     Q_INVOKABLE QVariant previewLevel(int row, int slot) const;
     // The card colour of `row`'s todo shown with a previewed level (null: its own).
     Q_INVOKABLE QVariant previewColor(int row, const QVariant &level) const;
+    // Where the slot's gap starts below the top of the content (the rows above it, in their heights).
+    Q_INVOKABLE double slotOffset(int slot) const;
     // A drop of `row` at `slot` (counted with the row still in place).
     Q_INVOKABLE void drop(int row, int slot);
 
@@ -141,10 +149,13 @@ public:
     Q_INVOKABLE int rowOfTodo(const QString &todoId) const;
     // The todo's place among the page's open todos; -1 when it is not one of them.
     Q_INVOKABLE int activeIndexOf(const QString &todoId) const;
+    Q_INVOKABLE QString listIdOf(const QString &todoId) const;
     // {id, name} of every list the todo may move into.
     Q_INVOKABLE QVariantList moveOptions() const;
     // "Added n to My Templates" or "Couldn’t add to templates".
     Q_INVOKABLE QString templatesAddedText(int count) const;
+    // Keeps the todo as a template; the outcome comes as message() unless the model is gone by then.
+    Q_INVOKABLE void addToTemplates(const QString &todoId);
 
     // ---- groups ----------------------------------------------------------------------------------
     // The header menu's entries by action name, dividers as "-".
@@ -157,6 +168,7 @@ public:
     Q_INVOKABLE void setGroupSortMode(const QString &groupId, const QString &mode);
     Q_INVOKABLE void moveGroup(const QString &groupId, bool up);
     // The refusal's text, or "" when it was stored (or nothing was shown to refuse).
+    Q_INVOKABLE QString createGroup(const QString &name);
     Q_INVOKABLE QString renameGroup(const QString &groupId, const QString &name);
     Q_INVOKABLE QString deleteGroup(const QString &groupId);
     // The trimmed name when it is 1 to 40 units long, else "" (the dialog's own check).
@@ -169,6 +181,9 @@ public:
 
 signals:
     void todosChanged();
+    void templatesChanged();
+    // An outcome for the page's snack bar.
+    void message(const QString &text);
     void settingsChanged();
     void targetChanged();
     void fallbackTitleChanged();
@@ -204,9 +219,12 @@ private:
                              const QList<TodoListGroup> &all) const;
     static QList<Todo> sortedByMode(const TodoListGroup &group, QList<Todo> todos);
     QString settingsError(const QString &fallback = {}) const;
+    static QCoro::Task<> runAddToTemplates(QPointer<TodoDetailListModel> self,
+                                           QPointer<TodoUserTemplateController> templates, Todo todo);
 
     QPointer<TodoController> m_todos;
     QPointer<SettingsController> m_settings;
+    QPointer<TodoUserTemplateController> m_templates;
     QMetaObject::Connection m_todosConnection;
     QMetaObject::Connection m_settingsConnection;
     QString m_target;
