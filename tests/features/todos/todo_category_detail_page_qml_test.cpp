@@ -218,8 +218,12 @@ TEST_F(ListDetailQml, DISABLED_Screenshots) {
         }
     }
     // A card in the middle of its completion animation.
+    settings->setColorSchemeId(AppColorSchemeId::xilan);
+    AppTheme::instance()->setPalette(settings->palette(), false);
+    LocalizationState::instance()->setLocalizations(AppLocalizations::english());
     load(520, 760);
     openWork();
+    qml_screen::settle(500);
     QQuickItem *button = wait("todo-complete-" + withSteps.id);
     click(button);
     QTest::qWait(230);
