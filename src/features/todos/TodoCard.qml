@@ -195,14 +195,13 @@ Item {
             width: 32
             height: 32
             hoverEnabled: true
-            Accessible.name: toolTip.text
+            readonly property string tip: card.completed ? L10n.t("editorUndoComplete") : L10n.t("editorMarkComplete")
+            Accessible.name: tip
             onClicked: card.handleCompleteTap()
-            AppToolTip {
-                id: toolTip
-                text: card.completed ? L10n.t("editorUndoComplete") : L10n.t("editorMarkComplete")
-                visible: completeButton.hovered
-                delay: 500
-            }
+            // The shared tooltip: one per card would cost a popup for every row.
+            ToolTip.visible: hovered
+            ToolTip.delay: 500
+            ToolTip.text: tip
             background: Item {}
             contentItem: Item {
                 Repeater {
@@ -312,14 +311,24 @@ Item {
                     font: AppTheme.bodySmall
                     color: AppTheme.mutedInk
                 }
-                TobbinTaskFoxBadge {
-                    visible: card.isTobbinTask
+                Loader {
+                    active: card.isTobbinTask
+                    visible: active
                     anchors.verticalCenter: parent.verticalCenter
-                    size: 12
-                    tooltip: L10n.t("tobbinReportBadgeLabel", { name: card.tobbinName })
-                    semanticLabel: tooltip
-                    onTapped: card.reportRequested()
-                    width: visible ? implicitWidth - 5 : 0
+                    width: active ? 15 : 0
+                    height: 12
+                    sourceComponent: foxBadge
+                }
+                Component {
+                    id: foxBadge
+                    TobbinTaskFoxBadge {
+                        x: -4
+                        y: -4
+                        size: 12
+                        tooltip: L10n.t("tobbinReportBadgeLabel", { name: card.tobbinName })
+                        semanticLabel: tooltip
+                        onTapped: card.reportRequested()
+                    }
                 }
                 Label {
                     text: (card.isTobbinTask ? card.metaStage + " · " : " · ") + card.metaTail
@@ -331,7 +340,7 @@ Item {
             }
         }
 
-        AppIconButton {
+        AbstractButton {
             id: trailing
             objectName: "todo-menu-" + card.todoId
             visible: card.showMenu && !card.lifted
@@ -340,10 +349,20 @@ Item {
             anchors.right: parent.right
             anchors.rightMargin: 4
             y: (card.mainRowHeight - height) / 2
-            iconName: "more_vert"
-            iconSize: 20
-            iconColor: AppTheme.mutedInk
-            toolTipText: L10n.t("cardMoreActions")
+            hoverEnabled: true
+            Accessible.name: L10n.t("cardMoreActions")
+            ToolTip.visible: hovered
+            ToolTip.delay: 500
+            ToolTip.text: L10n.t("cardMoreActions")
+            background: Rectangle {
+                radius: width / 2
+                color: trailing.hovered ? Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.06) : "transparent"
+            }
+            contentItem: MaterialIcon {
+                name: "more_vert"
+                size: 20
+                color: AppTheme.mutedInk
+            }
             onClicked: {
                 card.interacted()
                 card.menuRequested(trailing)

@@ -20,6 +20,9 @@ const QString kTodo = QStringLiteral("todo");
 const QString kDivider = QStringLiteral("divider");
 const QString kCompletedHeader = QStringLiteral("completedHeader");
 const QString kDone = QStringLiteral("done");
+// A completed row has a key of its own: completing a todo is one removal and one insertion, where
+// one key crossing the list would make the diff move every row between its two places.
+const QString kDonePrefix = QStringLiteral("done-");
 constexpr int kDividerHeight = 25;  // 1 high with 12 above and below
 }  // namespace
 
@@ -257,39 +260,51 @@ void TodoDetailListModel::collectTodos() {
     }
 }
 
-QList<Todo> TodoDetailListModel::sortedByMode(const TodoListGroup &group, QList<Todo> todos) {
+bool TodoDetailListModel::Row::sameAs(const Row &other) const {
+    if (kind != other.kind || key != other.key || groupCount != other.groupCount || draggable != other.draggable ||
+        completedGroupRow != other.completedGroupRow || !(group == other.group))
+        return false;
+    if (!todo || !other.todo) return todo == other.todo;
+    return *todo == *other.todo;
+}
+
+QList<const Todo *> TodoDetailListModel::sortedByMode(const TodoListGroup &group, QList<const Todo *> todos) {
     if (group.sortMode == TodoGroupSortMode::updatedAt)
-        std::stable_sort(todos.begin(), todos.end(), [](const Todo &a, const Todo &b) {
-            if (a.updatedAt != b.updatedAt) return b.updatedAt.microsSinceEpoch() < a.updatedAt.microsSinceEpoch();
-            return a.sortOrder < b.sortOrder;
+        std::stable_sort(todos.begin(), todos.end(), [](const Todo *a, const Todo *b) {
+            if (a->updatedAt != b->updatedAt) return b->updatedAt.microsSinceEpoch() < a->updatedAt.microsSinceEpoch();
+            return a->sortOrder < b->sortOrder;
         });
     return todos;
 }
 
-QList<Todo> TodoDetailListModel::todosInGroup(const TodoListGroup &group, const QList<Todo> &todos,
-                                              const QList<TodoListGroup> &all) const {
-    QList<Todo> out;
+QList<const Todo *> TodoDetailListModel::todosInGroup(const TodoListGroup &group, const QList<Todo> &todos,
+                                                      const QList<TodoListGroup> &all) const {
+    QList<const Todo *> out;
     for (const Todo &todo : todos)
-        if (TodoListGroupListX::resolveActiveGroupId(all, todo.groupId) == group.id) out.append(todo);
+        if (TodoListGroupListX::resolveActiveGroupId(all, todo.groupId) == group.id) out.append(&todo);
     return sortedByMode(group, out);
 }
 
 QList<TodoDetailListModel::Row> TodoDetailListModel::groupedRows() const {
     const QList<TodoListGroup> all = groups();
     QList<Row> rows;
+    rows.reserve(m_active.size() + m_completed.size() + all.size());
     for (const TodoListGroup &group : TodoListGroupListX::activeGroups(all)) {
-        const QList<Todo> inGroup = todosInGroup(group, m_active, all);
-        rows.append({kHeader, QStringLiteral("group-header-") + group.id, std::nullopt, group, int(inGroup.size())});
+        const QList<const Todo *> inGroup = todosInGroup(group, m_active, all);
+        rows.append({kHeader, QStringLiteral("group-header-") + group.id, nullptr, group, int(inGroup.size())});
         if (group.collapsed) continue;
         const bool draggable = group.sortMode == TodoGroupSortMode::importance;
-        for (const Todo &todo : inGroup) rows.append({kTodo, todo.id, todo, group, 0, draggable});
+        for (const Todo *todo : inGroup) rows.append({kTodo, todo->id, todo, group, 0, draggable});
     }
     const TodoListGroup done = TodoListGroupListX::completedGroup(all);
-    rows.append(
-        {kCompletedHeader, QStringLiteral("group-header-") + done.id, std::nullopt, done, int(m_completed.size())});
-    if (!done.collapsed)
-        for (const Todo &todo : sortedByMode(done, m_completed))
-            rows.append({kDone, todo.id, todo, done, 0, false, true});
+    rows.append({kCompletedHeader, QStringLiteral("group-header-") + done.id, nullptr, done, int(m_completed.size())});
+    if (!done.collapsed) {
+        QList<const Todo *> completed;
+        completed.reserve(m_completed.size());
+        for (const Todo &todo : m_completed) completed.append(&todo);
+        for (const Todo *todo : sortedByMode(done, completed))
+            rows.append({kDone, kDonePrefix + todo->id, todo, done, 0, false, true});
+    }
     return rows;
 }
 
@@ -297,17 +312,22 @@ QList<TodoDetailListModel::Row> TodoDetailListModel::flatRows() const {
     const bool draggable = m_kind == Kind::orphan || m_kind == Kind::today || m_kind == Kind::important;
     QList<Row> rows;
     rows.reserve(m_active.size() + m_completed.size() + 1);
-    for (const Todo &todo : m_active) rows.append({kTodo, todo.id, todo, {}, 0, draggable});
-    if (!m_completed.isEmpty()) rows.append({kDivider, kDivider, std::nullopt, {}, 0});
-    for (const Todo &todo : m_completed) rows.append({kDone, todo.id, todo, {}, 0});
+    for (const Todo &todo : m_active) rows.append({kTodo, todo.id, &todo, {}, 0, draggable});
+    if (!m_completed.isEmpty()) rows.append({kDivider, kDivider, nullptr, {}, 0});
+    for (const Todo &todo : m_completed) rows.append({kDone, kDonePrefix + todo.id, &todo, {}, 0});
     return rows;
 }
 
 void TodoDetailListModel::rebuild() {
+    // The rows on screen point into the old lists: keep them until the new rows have been diffed.
+    const QList<Todo> oldActive = m_active;
+    const QList<Todo> oldCompleted = m_completed;
     collectTodos();
     const QList<Row> next = supportsGroups() ? groupedRows() : flatRows();
     applyRows(
-        m_rows, next, [](const Row &row) { return row.key; }, std::equal_to<Row>());
+        m_rows, next, [](const Row &row) { return row.key; }, [](const Row &a, const Row &b) { return a.sameAs(b); });
+    // Rows the diff kept still point into the old lists; the rows now follow `next` one to one.
+    for (qsizetype i = 0; i < m_rows.size() && i < next.size(); ++i) m_rows[i].todo = next.at(i).todo;
     int reorderable = 0;
     while (reorderable < m_rows.size() &&
            (m_rows.at(reorderable).kind == kHeader || m_rows.at(reorderable).kind == kTodo))
@@ -409,7 +429,9 @@ QHash<int, QByteArray> TodoDetailListModel::roleNames() const {
 }
 
 int TodoDetailListModel::rowOfTodo(const QString &todoId) const {
-    return rowOfId(m_rows, todoId, [](const Row &row) { return row.key; });
+    const auto keyOf = [](const Row &row) { return row.key; };
+    const int open = rowOfId(m_rows, todoId, keyOf);
+    return open >= 0 ? open : rowOfId(m_rows, kDonePrefix + todoId, keyOf);
 }
 
 QString TodoDetailListModel::listIdOf(const QString &todoId) const {
@@ -430,7 +452,7 @@ QList<TodoDragMath::GroupRow> TodoDetailListModel::reorderableRows() const {
     out.reserve(m_reorderableCount);
     for (int i = 0; i < m_reorderableCount; ++i) {
         const Row &row = m_rows.at(i);
-        out.append({row.todo, row.group.id, row.kind == kHeader});
+        out.append({row.todo ? std::optional<Todo>(*row.todo) : std::nullopt, row.group.id, row.kind == kHeader});
     }
     return out;
 }

@@ -66,7 +66,7 @@ class TodoDetailListModel : public ListModelBase {
 public:
     enum Role {
         RowKind = Qt::UserRole + 1,  // "header", "todo", "divider", "completedHeader", "done"
-        RowKey,                      // the row's stable key: the todo id, "group-header-" + group id, "divider"
+        RowKey,  // the row's stable key: the todo id ("done-" + id when completed), "group-header-" + group id, "divider"
         TodoId,
         Title,
         Completed,
@@ -194,15 +194,17 @@ signals:
 
 private:
     enum class Kind { none, category, tobbin, orphan, today, important, recentlyUpdated };
+    // A todo row points into the todo lists it was built from (m_active, m_completed, kept until
+    // the next rebuild has been diffed): 10,000 rows copied per change would cost a frame many times over.
     struct Row {
         QString kind;
         QString key;
-        std::optional<Todo> todo;
+        const Todo *todo = nullptr;
         TodoListGroup group;
         int groupCount = 0;
         bool draggable = false;
         bool completedGroupRow = false;
-        friend bool operator==(const Row &, const Row &) = default;
+        bool sameAs(const Row &other) const;
     };
 
     const AppLocalizations &texts() const;
@@ -215,9 +217,9 @@ private:
     void collectTodos();
     QList<Row> groupedRows() const;
     QList<Row> flatRows() const;
-    QList<Todo> todosInGroup(const TodoListGroup &group, const QList<Todo> &todos,
-                             const QList<TodoListGroup> &all) const;
-    static QList<Todo> sortedByMode(const TodoListGroup &group, QList<Todo> todos);
+    QList<const Todo *> todosInGroup(const TodoListGroup &group, const QList<Todo> &todos,
+                                     const QList<TodoListGroup> &all) const;
+    static QList<const Todo *> sortedByMode(const TodoListGroup &group, QList<const Todo *> todos);
     QString settingsError(const QString &fallback = {}) const;
     static QCoro::Task<> runAddToTemplates(QPointer<TodoDetailListModel> self,
                                            QPointer<TodoUserTemplateController> templates, Todo todo);

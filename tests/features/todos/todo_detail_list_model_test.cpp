@@ -281,7 +281,7 @@ TEST_F(TodoDetailModel, GroupedRowsSortAndResolveGroups) {
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     EXPECT_EQ(roleColumn(model, TodoDetailListModel::RowKey),
               (QStringList{"group-header-group_default", strayed.id, completedId.id, "group-header-" + a, t2.id, t1.id,
-                           "group-header-group_completed", done.id}));
+                           "group-header-group_completed", "done-" + done.id}));
     EXPECT_EQ(model.reorderableCount(), 6);
 
     // By last update: the latest first, and its rows cannot be lifted.
