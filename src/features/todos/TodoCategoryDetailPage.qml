@@ -631,14 +631,10 @@ Page {
             }
         }
 
-        EditorSnackBar {
+        AppSnackBar {
             id: snack
             objectName: "list-detail-snackbar"
-            anchors.left: parent.left
-            anchors.right: parent.right
-            anchors.bottom: parent.bottom
             anchors.bottomMargin: 72
-            z: 10
         }
     }
 
