@@ -31,7 +31,7 @@ QuillmereWindow {
         tutorial: "",
         about: "qrc:/Quillmere/Settings/AboutPage.qml",
         settings: "qrc:/Quillmere/Settings/SettingsPage.qml",
-        listDetail: "",
+        listDetail: "qrc:/Quillmere/Todos/TodoCategoryDetailPage.qml",
         search: "",
         library: "qrc:/Quillmere/Todos/TodoLibraryPage.qml",
         calendar: "qrc:/Quillmere/Todos/TodoCalendarSheet.qml",
@@ -71,10 +71,37 @@ QuillmereWindow {
                 addTemplate: item => rootEditor.openFromTemplate(item.title, item.subtaskTitles),
                 addLibraryItem: (profession, item) => window.addFromLibrary(profession, item)
             }
+        case "listDetail":
+            return {
+                settings: window.settings,
+                todos: window.todos,
+                templates: QuillmereAppState.templateController,
+                openEditor: (request, done) => window.openTodoEditor(request, done),
+                tobbinActions: window.tobbinActions
+            }
         default:
             return { settings: window.settings }
         }
     }
+
+    // The list pages' editor: the root's sheet, as a card on a wide window; done(savedTodoId).
+    property var editorDone: null
+    function openTodoEditor(request: var, done: var) {
+        window.editorDone = done
+        rootEditor.cardOnWideScreen = true
+        if (request.todoId !== undefined) {
+            if (!rootEditor.openEdit(request.todoId))
+                window.editorDone = null
+            return
+        }
+        rootEditor.openNew(request.listId, request.groupId, request.tobbinTask, request.showListSelector)
+    }
+    // What the list pages' cards may ask of the supervisor.
+    readonly property var tobbinActions: ({
+        queue: todoId => QuillmereAppState.queueTobbinTask(todoId, ""),
+        stopQueue: todoId => QuillmereAppState.stopTobbinQueuedTask(todoId),
+        interrupt: todoId => QuillmereAppState.requestTobbinInterrupt(todoId)
+    })
 
     // A library item opens the editor; the page learns whether a todo was saved when it closes.
     property var libraryAddDone: null
@@ -141,6 +168,7 @@ QuillmereWindow {
             mailbox: QuillmereAppState.mailboxController
             pageTargets: window.pageTargets
             statusCheck: done => QuillmereAppState.checkTobbinStatus("", done)
+            listDetailProperties: () => window.pageProperties("listDetail")
             onOpenPageRequested: (key, properties) => window.openPage(key, properties)
         }
     }
@@ -170,6 +198,11 @@ QuillmereWindow {
         todoController: window.todos
         settingsController: window.settings
         onFinished: todoId => {
+            rootEditor.cardOnWideScreen = false
+            const edited = window.editorDone
+            window.editorDone = null
+            if (edited)
+                edited(todoId)
             const done = window.libraryAddDone
             window.libraryAddDone = null
             if (done)

@@ -42,9 +42,12 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
         ASSERT_TRUE(waitUntil([&] { return other->isVisible(); }));
         EXPECT_EQ(other->findChild<QObject *>(QStringLiteral("list-progress"))->property("text").toString(), "0/1");
         // Every drawer target that has a page opens it with its controllers, and back returns home.
-        for (const char *key : {"mailbox", "about", "settings", "appearance", "library", "account", "signIn"}) {
+        for (const char *key : {"mailbox", "about", "settings", "appearance", "library", "account", "signIn", "listDetail"}) {
+            const QVariantMap given = qstrcmp(key, "listDetail") == 0
+                                          ? QVariantMap{{QStringLiteral("target"), QStringLiteral("today")}}
+                                          : QVariantMap{};
             QMetaObject::invokeMethod(window, "openPage", Q_ARG(QString, QString::fromLatin1(key)),
-                                      Q_ARG(QVariant, QVariant(QVariantMap{})));
+                                      Q_ARG(QVariant, QVariant(given)));
             auto *page = stack->property("currentItem").value<QQuickItem *>();
             ASSERT_TRUE(page) << key;
             EXPECT_NE(page, home) << key;

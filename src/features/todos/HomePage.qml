@@ -22,13 +22,15 @@ Page {
     // The app's status check of every local worker: statusCheck(done), done(ran, failure). When
     // none is given the page reads the workers' mailboxes itself.
     property var statusCheck: null
+    // What a list page gets from the app besides its target and title (the page's own
+    // properties: controllers, the editor opener, the supervisor's actions); called per page.
+    property var listDetailProperties: null
     signal openPageRequested(string key, var properties)
 
     // The drawer: 0 closed to 1 open.
     property real drawerValue: 0
     readonly property bool drawerVisible: drawerValue > 0 || drawerAnimation.running
     readonly property bool reduceMotion: settings !== null && settings.reduceMotion
-    property bool splitRestored: false
 
     function available(key: string): bool {
         return typeof pageTargets[key] === "string" && pageTargets[key] !== ""
@@ -81,7 +83,7 @@ Page {
                     page.closeDrawer()
                 vm.select(target)
             } else {
-                page.openEntry("listDetail", { target: target, title: vm.targetTitle(target) })
+                page.pushDetail(target, vm.targetTitle(target), true)
             }
         }
         if (target.startsWith("cat:"))
@@ -127,13 +129,63 @@ Page {
         onMessage: text => page.showMessage(text)
         onSplitLayoutChanged: page.followSplitLayout()
     }
+    // Crossing the split width: an open list page folds into the right pane, and the selection
+    // opens as a page (without a transition) when the window narrows.
     function followSplitLayout() {
-        if (vm.splitLayout && !splitRestored && width > 0) {
-            splitRestored = true
-            vm.restoreSelection()
+        if (width <= 0)
+            return
+        const step = vm.followSplitLayout()
+        if (step === "collapse" || step === "expand") {
+            splitStep.step = step
+            splitStep.restart()
         }
     }
+    // After the current frame.
+    Timer {
+        id: splitStep
+        property string step
+        interval: 0
+        onTriggered: {
+            if (step === "collapse")
+                page.collapseDetailPage()
+            else
+                page.expandSelection()
+        }
+    }
+    function collapseDetailPage() {
+        const stack = page.StackView.view
+        if (!stack || !page.detailPage || !vm.splitLayout)
+            return
+        const target = page.detailTarget
+        page.detailPage = null
+        stack.pop(page, StackView.Immediate)
+        vm.select(target)
+    }
+    function expandSelection() {
+        if (vm.splitLayout || vm.selection === "" || page.detailPage)
+            return
+        page.pushDetail(vm.selection, vm.selectionTitle, false)
+    }
+    // The list page of a target over the home page.
+    property Item detailPage: null
+    property string detailTarget
+    function detailProperties(target: string, title: string): var {
+        const host = page.listDetailProperties
+        const given = typeof host === "function" ? host() : {}
+        given.target = target
+        given.title = title
+        return given
+    }
+    function pushDetail(target: string, title: string, animate: bool) {
+        const stack = page.StackView.view
+        if (!stack || !page.available("listDetail"))
+            return
+        page.detailTarget = target
+        page.detailPage = stack.push(page.pageTargets.listDetail, page.detailProperties(target, title),
+                                     animate ? StackView.PushTransition : StackView.Immediate)
+    }
     Component.onCompleted: followSplitLayout()
+    onWidthChanged: followSplitLayout()
 
     TodoCategoryListModel {
         id: activeSource
@@ -590,14 +642,33 @@ Page {
             Layout.preferredWidth: 1
             color: AppTheme.outlineVariant
         }
-        // The selected list's pane; a placeholder until the list page exists or while nothing is
-        // selected.
+        // The selected list's pane; a placeholder while nothing is selected. A new selection builds
+        // a fresh page.
         Item {
+            id: detailPane
+            objectName: "split-detail-pane"
             visible: vm.splitLayout
             Layout.fillWidth: true
             Layout.fillHeight: true
+            readonly property bool showsList: vm.selection !== "" && page.available("listDetail")
+
+            Repeater {
+                model: detailPane.visible && detailPane.showsList ? [vm.selection] : []
+                delegate: Loader {
+                    id: paneLoader
+                    required property string modelData
+                    width: detailPane.width
+                    height: detailPane.height
+                    Component.onCompleted: {
+                        const given = page.detailProperties(paneLoader.modelData, vm.targetTitle(paneLoader.modelData))
+                        given.embedded = true
+                        paneLoader.setSource(page.pageTargets.listDetail, given)
+                    }
+                }
+            }
             ColumnLayout {
                 objectName: "split-detail-placeholder-pane"
+                visible: !detailPane.showsList
                 anchors.centerIn: parent
                 width: Math.min(parent.width - 64, 420)
                 spacing: 16
@@ -606,16 +677,6 @@ Page {
                     name: "view_agenda"
                     size: 40
                     color: AppTheme.accentSoft
-                }
-                Label {
-                    Layout.fillWidth: true
-                    visible: vm.selection !== ""
-                    horizontalAlignment: Text.AlignHCenter
-                    text: vm.selectionTitle
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font: AppTheme.titleMedium
-                    color: AppTheme.ink
                 }
                 Label {
                     objectName: "split-detail-placeholder"

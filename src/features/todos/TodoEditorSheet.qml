@@ -66,11 +66,33 @@ FullscreenBottomSheet {
     }
     onOpened: (formLoader.item as TodoEditorForm).focusTitle()
 
+    property string appearId
+    Connections {
+        target: sheet
+        function onClosed() {
+            if (sheet.appearId !== "")
+                appearRelease.restart()
+        }
+    }
+    Timer {
+        id: appearRelease
+        interval: 280
+        onTriggered: {
+            TodoAppearGate.release(sheet.appearId)
+            sheet.appearId = ""
+        }
+    }
+
     TodoEditorViewModel {
         id: vm
         todoController: sheet.todoController
         settingsController: sheet.settingsController
         onCloseRequested: (todoId, message) => {
+            // A new todo's card waits to fade in until the sheet is gone.
+            if (todoId !== "" && !vm.isEditing) {
+                sheet.appearId = todoId
+                TodoAppearGate.arm(todoId)
+            }
             if (todoId !== "")
                 sheet.finish(todoId)
             else

@@ -495,6 +495,16 @@ void HomePageViewModel::restoreSelection() {
     emit selectionChanged();
 }
 
+QString HomePageViewModel::followSplitLayout() {
+    switch (m_splitFollower.follow(splitLayout())) {
+    case SplitLayoutFollower::Step::none: break;
+    case SplitLayoutFollower::Step::restore: restoreSelection(); return QStringLiteral("restore");
+    case SplitLayoutFollower::Step::collapse: return QStringLiteral("collapse");
+    case SplitLayoutFollower::Step::expand: return QStringLiteral("expand");
+    }
+    return QStringLiteral("none");
+}
+
 void HomePageViewModel::dropUnresolvableSelection() {
     if (!m_selection || !splitLayout()) return;
     const std::optional<TodoListTarget> target = TodoListTarget::fromStorage(m_selection);

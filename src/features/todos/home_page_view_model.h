@@ -3,6 +3,7 @@
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/clock.h"
+#include "features/todos/split_layout_follower.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -214,6 +215,9 @@ public:
     Q_INVOKABLE void select(const QString &storageId);
     // The first wide build: the stored selection when it resolves and is not a private list.
     Q_INVOKABLE void restoreSelection();
+    // Call on every build with a laid-out width: "restore" (done here), "collapse", "expand" or
+    // "none", what the page does with an open list page as the window crosses the split width.
+    Q_INVOKABLE QString followSplitLayout();
     // Pins or unpins; true when the list was pinned and the one-time guide is due.
     Q_INVOKABLE bool togglePinned(const QString &listId);
     Q_INVOKABLE void markPinGuideSeen();
@@ -268,4 +272,5 @@ private:
     int m_mutteringsGeneration = 0;
     int m_mutteringSalt = 0;
     std::optional<QString> m_selection;  // storage id
+    SplitLayoutFollower m_splitFollower;
 };

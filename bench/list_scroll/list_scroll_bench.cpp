@@ -1,0 +1,193 @@
+// Scrolling the list page through 10,000 todos, frame by frame, against a bare ListView of
+// 10,000 plain rows of the same height in the same run; then the UI-thread time of completing a
+// todo in that list. Run under Xvfb (bench/list_scroll_bench.sh). Prints the median, 95th
+// percentile and worst frame of each, the ratios, and the goal: 95 % of frames within 16.7 ms.
+#include "application/state/settings_controller.h"
+#include "application/state/todo_controller.h"
+#include "core/app_theme.h"
+#include "data/local/preference_store.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_state.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtQuickControls2/QQuickStyle>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+struct Frames {
+    double median = 0, p95 = 0, worst = 0;
+};
+
+Frames summarise(QList<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    if (ms.isEmpty()) return {};
+    return {ms.at(ms.size() / 2), ms.at(qsizetype(ms.size() * 0.95)), ms.last()};
+}
+
+QQuickItem *findItem(QQuickItem *from, const QString &name) {
+    if (from->objectName() == name) return from;
+    for (QQuickItem *child : from->childItems())
+        if (QQuickItem *found = findItem(child, name)) return found;
+    return nullptr;
+}
+
+void wait(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Scrolls `list` down by `step` each frame for `count` frames; answers the time between frames.
+QList<double> scroll(QQuickWindow *window, QQuickItem *list, int count, double step) {
+    QList<double> out;
+    QElapsedTimer clock;
+    QEventLoop loop;
+    int frames = 0;
+    const auto connection = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
+        if (frames > 0) out.append(clock.nsecsElapsed() / 1e6);
+        clock.restart();
+        if (++frames > count) {
+            loop.quit();
+            return;
+        }
+        list->setProperty("contentY", list->property("contentY").toDouble() + step);
+        window->update();
+    });
+    clock.start();
+    window->update();
+    loop.exec();
+    QObject::disconnect(connection);
+    return out;
+}
+
+std::unique_ptr<QQuickWindow> makeWindow(QQmlEngine &engine, const QByteArray &qml, const QVariantMap &properties) {
+    QQmlComponent component(&engine);
+    component.setData(qml, QUrl(QStringLiteral("qrc:/ListScrollBench.qml")));
+    std::unique_ptr<QQuickWindow> window(
+        qobject_cast<QQuickWindow *>(component.createWithInitialProperties(properties)));
+    if (!window) std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    return window;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    LocalizationState::instance()->setLocalizations(AppLocalizations::english());
+    const int frames = 600;
+
+    SettingsController settings(PreferenceStore::inMemory());
+    settings.saveCategory("work", "Work", "", {});
+    const QString work = settings.categories().last().id;
+    AppTheme::instance()->setPalette(settings.palette(), false);
+    TodoController todos;
+    QList<Todo> sample;
+    for (int i = 0; i < 10000; ++i) {
+        Todo t;
+        t.id = QStringLiteral("todo_%1").arg(i);
+        t.title = QStringLiteral("Todo number %1 with a title of ordinary length").arg(i);
+        t.categoryId = work;
+        t.sortOrder = i;
+        t.backgroundColorId = QString::number(i % 6);
+        t.createdAt = t.updatedAt = Instant::fromUtcFields(2026, 3, 1, 9).addMicros(std::int64_t(i) * 1000000);
+        sample.append(t);
+    }
+    todos.restore(sample);
+
+    // The controller alone, without a screen following it.
+    QList<double> bareCompleting;
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        todos.toggleCompleted(QStringLiteral("todo_%1").arg(i * 7 + 1));
+        bareCompleting.append(timer.nsecsElapsed() / 1e6);
+    }
+    const Frames controllerOnly = summarise(bareCompleting);
+
+    QQmlEngine engine;
+    engine.addImportPath(QStringLiteral("qrc:/"));
+
+    auto bare = makeWindow(engine, R"qml(
+import QtQuick
+import QtQuick.Controls
+import Quillmere.Ui
+QuillmereWindow {
+    width: 500; height: 800; visible: true
+    ListView {
+        objectName: "bare-list"
+        anchors.fill: parent
+        model: 10000
+        delegate: Rectangle {
+            required property int index
+            width: ListView.view.width; height: 72; radius: 12
+            color: AppTheme.cardColor
+            Label { x: 50; y: 16; text: "Todo number " + parent.index }
+        }
+    }
+})qml",
+                           {});
+    if (!bare) return 1;
+    wait(500);
+    const Frames reference = summarise(scroll(bare.get(), findItem(bare->contentItem(), "bare-list"), frames, 24));
+    bare.reset();
+
+    auto page = makeWindow(engine, R"qml(
+import QtQuick
+import Quillmere.Ui
+import Quillmere.Todos
+QuillmereWindow {
+    id: root
+    required property SettingsController settings
+    required property TodoController todos
+    required property string target
+    width: 500; height: 800; visible: true
+    TodoCategoryDetailPage {
+        anchors.fill: parent
+        settings: root.settings
+        todos: root.todos
+        target: root.target
+    }
+})qml",
+                           {{"settings", QVariant::fromValue(&settings)},
+                            {"todos", QVariant::fromValue(&todos)},
+                            {"target", "cat:" + work}});
+    if (!page) return 1;
+    wait(800);
+    QQuickItem *list = findItem(page->contentItem(), "list-detail-list");
+    const Frames listPage = summarise(scroll(page.get(), list, frames, 24));
+
+    // Completing a todo: the controller's change and every model following it, on the UI thread.
+    QList<double> completing;
+    for (int i = 0; i < 20; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        todos.toggleCompleted(QStringLiteral("todo_%1").arg(i * 7));
+        completing.append(timer.nsecsElapsed() / 1e6);
+        wait(20);
+    }
+    const Frames complete = summarise(completing);
+
+    std::printf("frames scrolled: %d, 24 px a frame, 10,000 todos\n", frames);
+    std::printf("bare ListView  median %.2f ms  p95 %.2f ms  worst %.2f ms\n", reference.median, reference.p95,
+                reference.worst);
+    std::printf("list page      median %.2f ms  p95 %.2f ms  worst %.2f ms\n", listPage.median, listPage.p95,
+                listPage.worst);
+    std::printf("ratio to bare  median x%.2f  p95 x%.2f\n", listPage.median / reference.median,
+                listPage.p95 / reference.p95);
+    std::printf("goal 60 fps (p95 <= 16.7 ms): %s\n", listPage.p95 <= 16.7 ? "met" : "missed");
+    std::printf("completing a todo  median %.2f ms  worst %.2f ms  (goal < 16 ms: %s)\n", complete.median,
+                complete.worst, complete.worst < 16 ? "met" : "missed");
+    std::printf("the controller alone  median %.2f ms\n", controllerOnly.median);
+    return 0;
+}

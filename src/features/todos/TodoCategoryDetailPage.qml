@@ -1,0 +1,810 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Quillmere.Ui
+
+// The todos of one list target: a user list with its groups, the supervisor's list, Today,
+// Important, Recently updated or Other. Pushed as a page, or embedded as the split layout's right
+// pane. Cards complete, open the editor, offer their menu, and are dragged to a new place after
+// a press and hold; a user list's group headers fold, sort, rename, move and delete their group.
+//
+// What the host gives besides the controllers:
+//   openEditor(request, done)  request {todoId} to edit, or {listId, groupId, tobbinTask,
+//                              showListSelector} for a new todo; done(savedTodoId or undefined).
+//                              Without it the page opens its own editor sheet.
+//   tobbinActions              an object with optional functions queue(todoId), resume(todoId,
+//                              inSession), steer(todoId), interrupt(todoId), stopQueue(todoId),
+//                              openReport(todoId); steer and interrupt show in the card menu only
+//                              when given.
+// Hosting points for views built elsewhere (each loaded item declares `property Item page` and
+// reads the page's `rows`, `todos` and `settings`):
+//   tobbinBodySource, recentlyUpdatedBodySource   the body of those two targets (default: a plain list);
+//   listMenuSource             the app bar's more menu; it opens on the page's listMenuRequested(anchor).
+Page {
+    id: page
+    objectName: "todo-list-detail-" + (embedded ? "pane" : "page") + "-" + target
+
+    property SettingsController settings
+    property TodoController todos
+    // The list target's storage id ("cat:" + id, "tobbin", "orphan", "today", "important", "recentlyUpdated").
+    property string target
+    // `title` (the Page's own) is used when no list name resolves.
+    property bool embedded: false
+    property var openEditor: null
+    property TodoUserTemplateController templates
+    property var tobbinActions: null
+    property string tobbinBodySource
+    property string recentlyUpdatedBodySource
+    property string listMenuSource
+    readonly property TodoDetailListModel rows: rowModel
+    readonly property alias listView: list
+    signal listMenuRequested(Item anchor)
+
+    // The row being dragged (-1 for none), the slot under it and the level it would take there.
+    property int dragRow: -1
+    property int dragSlot: -1
+    property var dragLevel: null
+    property real dragPointerY: 0
+    property real dragGrabOffset: 0
+
+    function showMessage(text: string) {
+        snack.show(text)
+    }
+    function hasAction(name: string): bool {
+        return page.tobbinActions !== null && typeof page.tobbinActions[name] === "function"
+    }
+    function goBack() {
+        if (!page.embedded && page.StackView.view)
+            page.StackView.view.pop()
+    }
+
+    // ---- editor ---------------------------------------------------------------------------------
+    function openTodo(todoId: string) {
+        page.todos.clearNewBadge(todoId)
+        page._openEditor({ todoId: todoId })
+    }
+    function newTodo(groupId: string) {
+        page._openEditor({
+            listId: rowModel.newTodoListId,
+            groupId: groupId,
+            tobbinTask: rowModel.kind === "tobbin",
+            showListSelector: rowModel.offerListChoice
+        })
+    }
+    function _openEditor(request: var) {
+        const isNew = request.todoId === undefined
+        const done = savedId => {
+            if (isNew && savedId)
+                page.scrollToTodo(savedId)
+        }
+        if (typeof page.openEditor === "function") {
+            page.openEditor(request, done)
+            return
+        }
+        localEditor.done = done
+        const sheet = localEditor.item as TodoEditorSheet
+        if (!sheet)
+            return
+        if (isNew)
+            sheet.openNew(request.listId, request.groupId, request.tobbinTask, request.showListSelector)
+        else
+            sheet.openEdit(request.todoId)
+    }
+    // A new todo among the open ones: scrolled to the top edge, or to the bottom edge when it is last.
+    function scrollToTodo(todoId: string) {
+        const index = rowModel.activeIndexOf(todoId)
+        if (index < 0)
+            return
+        Qt.callLater(() => {
+            const row = rowModel.rowOfTodo(todoId)
+            if (row < 0)
+                return
+            const from = list.contentY
+            list.positionViewAtIndex(row, index < rowModel.activeCount - 1 ? ListView.Beginning : ListView.End)
+            const to = list.contentY
+            list.contentY = from
+            scrollAnimation.to = to
+            scrollAnimation.restart()
+        })
+    }
+
+    // ---- card actions ---------------------------------------------------------------------------
+    function runCardAction(action: string, todoId: string, currentListId: string) {
+        switch (action) {
+        case "edit":
+            page.openTodo(todoId)
+            break
+        case "moveToCategory":
+            moveSheet.show(rowModel.moveOptions(), currentListId, listId => page.todos.setCategoryId(todoId, listId))
+            break
+        case "moveToPersonal":
+            page.todos.setTobbinTask(todoId, false)
+            break
+        case "moveToTobbin":
+            page.todos.setTobbinTask(todoId, true)
+            break
+        case "queueExecution":
+            if (page.hasAction("queue"))
+                page.tobbinActions.queue(todoId)
+            break
+        case "tobbinResume":
+        case "tobbinRequeue":
+            if (page.hasAction("resume"))
+                page.tobbinActions.resume(todoId, action === "tobbinResume")
+            else
+                page.todos.requeueTobbinTodo(todoId, action === "tobbinResume")
+            break
+        case "tobbinSteer":
+            page.tobbinActions.steer(todoId)
+            break
+        case "tobbinInterrupt":
+            page.tobbinActions.interrupt(todoId)
+            break
+        case "tobbinStopQueue":
+            if (page.hasAction("stopQueue"))
+                page.tobbinActions.stopQueue(todoId)
+            else
+                page.todos.stopTobbinQueue(todoId)
+            break
+        case "addToTemplates":
+            rowModel.addToTemplates(todoId)
+            break
+        case "delete":
+            page.confirmDelete(todoId)
+            break
+        }
+    }
+    function confirmDelete(todoId: string) {
+        if (page.settings.skipTodoDeleteConfirm) {
+            page.todos.deleteTodo(todoId)
+            return
+        }
+        deleteDialog.ask(answer => {
+            if (!answer)
+                return
+            if (answer.skipNextTime)
+                page.settings.setSkipTodoDeleteConfirm()
+            page.todos.deleteTodo(todoId)
+        })
+    }
+
+    // ---- groups ---------------------------------------------------------------------------------
+    function runGroupAction(action: string, groupId: string) {
+        switch (action) {
+        case "createTodo":
+            page.newTodo(groupId)
+            break
+        case "sortByImportance":
+            rowModel.setGroupSortMode(groupId, "importance")
+            break
+        case "sortByUpdatedAt":
+            rowModel.setGroupSortMode(groupId, "updatedAt")
+            break
+        case "rename":
+            nameDialog.ask(L10n.t("groupRenameTitle"), rowModel.groupName(groupId), name => {
+                if (name === undefined)
+                    return
+                const error = rowModel.renameGroup(groupId, name)
+                if (error !== "")
+                    page.showMessage(error)
+            })
+            break
+        case "moveUp":
+        case "moveDown":
+            rowModel.moveGroup(groupId, action === "moveUp")
+            break
+        case "delete":
+            groupDeleteDialog.ask(rowModel.groupDeleteMessage(groupId), ok => {
+                if (!ok)
+                    return
+                const error = rowModel.deleteGroup(groupId)
+                if (error !== "")
+                    page.showMessage(error)
+            })
+            break
+        }
+    }
+    function createGroup() {
+        nameDialog.ask(L10n.t("groupCreateTitle"), "", name => {
+            if (name === undefined)
+                return
+            const error = rowModel.createGroup(name)
+            if (error !== "")
+                page.showMessage(error)
+        })
+    }
+
+    // ---- drag -----------------------------------------------------------------------------------
+    function beginDrag(row: int, delegate: Item, pointerY: real) {
+        if (row < 0 || row >= rowModel.reorderableCount)
+            return
+        page.dragRow = row
+        page.dragGrabOffset = pointerY
+        page.dragPointerY = delegate.mapToItem(list, 0, pointerY).y
+        page.dragLevel = null
+        lifted.fill(delegate)
+        page.updateDrag()
+    }
+    function moveDrag(delegate: Item, pointerY: real) {
+        if (page.dragRow < 0)
+            return
+        page.dragPointerY = delegate.mapToItem(list, 0, pointerY).y
+        page.updateDrag()
+    }
+    function updateDrag() {
+        const top = page.dragPointerY - page.dragGrabOffset
+        lifted.y = list.y + top
+        const centre = list.contentY - list.originY + top + lifted.height / 2
+        page.dragSlot = rowModel.dragSlot(centre)
+        const level = rowModel.previewLevel(page.dragRow, page.dragSlot)
+        if (level !== page.dragLevel) {
+            page.dragLevel = level
+            lifted.cardColor = rowModel.previewColor(page.dragRow, level)
+        }
+    }
+    function endDrag() {
+        if (page.dragRow < 0)
+            return
+        const row = page.dragRow
+        const slot = page.dragSlot
+        page.dragRow = -1
+        page.dragSlot = -1
+        page.dragLevel = null
+        rowModel.drop(row, slot)
+    }
+
+    focus: true
+    Keys.onEscapePressed: page.goBack()
+    background: Rectangle { color: AppTheme.pageBackground }
+
+    TodoDetailListModel {
+        id: rowModel
+        todos: page.todos
+        settings: page.settings
+        target: page.target
+        fallbackTitle: page.title
+        embedded: page.embedded
+        canSteer: page.hasAction("steer")
+        canInterrupt: page.hasAction("interrupt")
+        templates: page.templates
+        onMessage: text => page.showMessage(text)
+    }
+
+    header: ToolBar {
+        objectName: "list-detail-app-bar"
+        implicitHeight: page.embedded ? 48 : 56
+        background: Rectangle { color: AppTheme.pageBackground }
+        Item {
+            anchors.fill: parent
+            AppIconButton {
+                id: backButton
+                objectName: "list-detail-back"
+                visible: !page.embedded
+                width: visible ? implicitWidth : 0
+                anchors.left: parent.left
+                anchors.leftMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: "arrow_back"
+                toolTipText: L10n.t("commonBack")
+                onClicked: page.goBack()
+            }
+            Row {
+                anchors.left: backButton.right
+                anchors.leftMargin: page.embedded ? 16 : 8
+                anchors.right: actions.left
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                MaterialIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: rowModel.titleIcon
+                    size: 22
+                    color: AppTheme.accent
+                }
+                Label {
+                    id: titleLabel
+                    objectName: "list-detail-title"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, parent.width - 30 - (lock.visible ? 22 : 0))
+                    text: rowModel.title
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font: page.embedded ? AppTheme.font(16, Font.DemiBold) : AppTheme.appBarTitle
+                    color: AppTheme.ink
+                }
+                MaterialIcon {
+                    id: lock
+                    visible: rowModel.locked
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "lock_outline"
+                    size: 16
+                    color: Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.55)
+                }
+            }
+            Row {
+                id: actions
+                anchors.right: parent.right
+                anchors.rightMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                AppIconButton {
+                    id: moreButton
+                    objectName: "list-more-button"
+                    visible: page.listMenuSource !== "" || rowModel.supportsGroups
+                    iconName: "more_vert"
+                    toolTipText: L10n.t("cardMoreActions")
+                    onClicked: {
+                        if (page.listMenuSource !== "")
+                            page.listMenuRequested(moreButton)
+                        else
+                            defaultListMenu.popup(moreButton, 0, moreButton.height)
+                    }
+                }
+            }
+        }
+    }
+
+    // ---- body -----------------------------------------------------------------------------------
+    Item {
+        id: body
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.topMargin: page.embedded ? 0 : 8
+
+        readonly property string hostedSource: rowModel.kind === "tobbin" ? page.tobbinBodySource
+                                              : rowModel.kind === "recentlyUpdated" ? page.recentlyUpdatedBodySource : ""
+        Loader {
+            id: hostedBody
+            objectName: "list-detail-hosted-body"
+            anchors.fill: parent
+            active: body.hostedSource !== ""
+            onActiveChanged: if (active) setSource(body.hostedSource, { page: page })
+            Component.onCompleted: if (active) setSource(body.hostedSource, { page: page })
+        }
+
+        Column {
+            objectName: "list-detail-empty"
+            visible: !hostedBody.active && rowModel.showEmptyState
+            anchors.centerIn: parent
+            width: parent.width - 48
+            spacing: 6
+            Repeater {
+                model: [L10n.t("detailEmpty1"), L10n.t("detailEmpty2")]
+                delegate: Label {
+                    required property string modelData
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: modelData
+                    font: AppTheme.bodyMedium
+                    color: AppTheme.mutedInk
+                }
+            }
+        }
+
+        ListView {
+            id: list
+            objectName: "list-detail-list"
+            anchors.fill: parent
+            visible: !hostedBody.active && !rowModel.showEmptyState
+            model: visible ? rowModel : null
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            interactive: page.dragRow < 0
+            cacheBuffer: 300
+            bottomMargin: 72  // the last row scrolls clear of the floating button
+            ScrollBar.vertical: ScrollBar {}
+            NumberAnimation on contentY {
+                id: scrollAnimation
+                running: false
+                duration: 280
+                easing.type: Easing.OutCubic
+            }
+
+            delegate: Item {
+                id: rowItem
+                required property int index
+                required property string rowKind
+                required property string todoId
+                required property string title
+                required property bool completed
+                required property bool dimmed
+                required property bool draggable
+                required property int rowHeight
+                required property int mainRowHeight
+                required property string metaListName
+                required property string metaStage
+                required property string metaTail
+                required property bool isTobbinTask
+                required property bool hasReminder
+                required property var subtasks
+                required property bool showNewBadge
+                required property int newBadgeRemainingMs
+                required property var cardColor
+                required property var menuEntries
+                required property string groupId
+                required property string groupName
+                required property int groupCount
+                required property bool groupCollapsed
+                readonly property bool isHeader: rowKind === "header" || rowKind === "completedHeader"
+                objectName: isHeader ? "group-header-" + groupId
+                                     : rowKind === "divider" ? "list-divider" : (dimmed ? "done-" : "todo-row-") + todoId
+                width: ListView.view.width
+                height: rowHeight
+                opacity: page.dragRow === rowItem.index ? 0.25 : 1
+
+                Item {
+                    visible: rowItem.rowKind === "divider"
+                    anchors.fill: parent
+                    Rectangle {
+                        x: 4
+                        y: 12
+                        width: parent.width - 8
+                        height: 1
+                        color: AppTheme.outline
+                    }
+                }
+                TodoCard {
+                    id: rowCard
+                    visible: rowItem.rowKind === "todo" || rowItem.rowKind === "done"
+                    anchors.fill: parent
+                    objectName: "todo-card-" + rowItem.todoId
+                    todoId: rowItem.todoId
+                    title: rowItem.title
+                    completed: rowItem.completed
+                    dimmed: rowItem.dimmed
+                    mainRowHeight: rowItem.mainRowHeight
+                    metaListName: rowItem.metaListName
+                    metaStage: rowItem.metaStage
+                    metaTail: rowItem.metaTail
+                    isTobbinTask: rowItem.isTobbinTask
+                    hasReminder: rowItem.hasReminder
+                    subtasks: rowItem.subtasks
+                    expandSubtasks: rowModel.expandSubtasks
+                    showNewBadge: rowItem.showNewBadge
+                    newBadgeRemainingMs: rowItem.newBadgeRemainingMs
+                    cardColor: rowItem.cardColor
+                    showMenu: rowModel.showCardMenu
+                    tobbinName: rowModel.tobbinName
+                    onTapped: page.openTodo(rowItem.todoId)
+                    onToggleRequested: page.todos.toggleCompleted(rowItem.todoId)
+                    onSubtaskToggleRequested: subtaskId => page.todos.toggleSubtaskCompleted(rowItem.todoId, subtaskId)
+                    onInteracted: page.todos.clearNewBadge(rowItem.todoId)
+                    onMenuRequested: anchor => cardMenu.show(anchor, rowItem.todoId, rowItem.menuEntries)
+                    onReportRequested: {
+                        if (page.hasAction("openReport"))
+                            page.tobbinActions.openReport(rowItem.todoId)
+                    }
+                    onLiftRequested: pointerY => {
+                        if (rowItem.draggable)
+                            page.beginDrag(rowItem.index, rowCard, pointerY)
+                    }
+                    onLiftMoved: pointerY => page.moveDrag(rowCard, pointerY)
+                    onLiftEnded: page.endDrag()
+                }
+                Item {
+                    visible: rowItem.isHeader
+                    anchors.fill: parent
+                    Label {
+                        id: nameLabel
+                        anchors.left: parent.left
+                        anchors.leftMargin: 4
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, parent.width - 120)
+                        text: rowItem.groupName
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font: AppTheme.font(14, Font.DemiBold)
+                        color: Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.72)
+                    }
+                    Label {
+                        objectName: "group-count-" + rowItem.groupId
+                        anchors.left: nameLabel.right
+                        anchors.leftMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: String(rowItem.groupCount)
+                        font: AppTheme.font(12)
+                        color: Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.4)
+                    }
+                    Row {
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        AppIconButton {
+                            id: groupMenuButton
+                            objectName: "group-menu-" + rowItem.groupId
+                            width: 36
+                            height: 36
+                            padding: 0
+                            iconName: "more_horiz"
+                            iconSize: 20
+                            iconColor: AppTheme.accentSoft
+                            toolTipText: L10n.t("groupActions")
+                            onClicked: groupMenu.show(groupMenuButton, rowItem.groupId)
+                        }
+                        AppIconButton {
+                            objectName: "group-collapse-" + rowItem.groupId
+                            width: 36
+                            height: 36
+                            padding: 0
+                            iconName: rowItem.groupCollapsed ? "expand_more" : "expand_less"
+                            iconSize: 22
+                            iconColor: AppTheme.accentSoft
+                            toolTipText: rowItem.groupCollapsed ? L10n.t("groupExpand") : L10n.t("groupCollapse")
+                            onClicked: rowModel.toggleGroupCollapsed(rowItem.groupId)
+                        }
+                    }
+                }
+            }
+        }
+
+        // Where the dragged todo would land.
+        Rectangle {
+            objectName: "list-drop-indicator"
+            visible: page.dragRow >= 0
+            x: 4
+            width: parent.width - 8
+            height: 2
+            radius: 1
+            color: AppTheme.accent
+            y: list.y + rowModel.slotOffset(Math.max(0, page.dragSlot)) - (list.contentY - list.originY) - 1
+        }
+
+        // The lifted card: a copy of the dragged row that follows the pointer and shows the
+        // importance it would take.
+        TodoCard {
+            id: lifted
+            objectName: "todo-drag-proxy"
+            visible: page.dragRow >= 0
+            lifted: true
+            width: parent.width
+            z: 5
+            scale: 1.02
+            function fill(from: Item) {
+                const card = from as TodoCard
+                if (!card)
+                    return
+                todoId = card.todoId
+                title = card.title
+                completed = card.completed
+                mainRowHeight = card.mainRowHeight
+                metaListName = card.metaListName
+                metaStage = card.metaStage
+                metaTail = card.metaTail
+                isTobbinTask = card.isTobbinTask
+                hasReminder = card.hasReminder
+                subtasks = card.subtasks
+                expandSubtasks = card.expandSubtasks
+                cardColor = card.cardColor
+                tobbinName = card.tobbinName
+                height = card.height
+            }
+        }
+
+        // Near an edge the list scrolls under the lifted card.
+        Timer {
+            interval: 16
+            repeat: true
+            running: page.dragRow >= 0
+            onTriggered: {
+                const edge = 48
+                let step = 0
+                if (page.dragPointerY < edge)
+                    step = -Math.max(2, (edge - page.dragPointerY) / 4)
+                else if (page.dragPointerY > list.height - edge)
+                    step = Math.max(2, (page.dragPointerY - list.height + edge) / 4)
+                if (step === 0)
+                    return
+                const top = list.originY
+                const bottom = list.originY + Math.max(0, list.contentHeight - list.height)
+                const next = Math.max(top, Math.min(bottom, list.contentY + step))
+                if (next !== list.contentY) {
+                    list.contentY = next
+                    page.updateDrag()
+                }
+            }
+        }
+
+        AppFilledButton {
+            id: newButton
+            objectName: "list-new-todo"
+            visible: !hostedBody.active || rowModel.kind === "recentlyUpdated"
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 12
+            text: L10n.t("detailNewTodo")
+            leftPadding: 16
+            onClicked: page.newTodo("")
+            contentItem: Row {
+                spacing: 6
+                MaterialIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "add"
+                    size: 18
+                    color: AppTheme.onHighlight
+                }
+                Label {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: newButton.text
+                    font: AppTheme.labelLarge
+                    color: AppTheme.onHighlight
+                }
+            }
+        }
+
+        AppSnackBar {
+            id: snack
+            objectName: "list-detail-snackbar"
+            anchors.bottomMargin: 72
+        }
+    }
+
+    // ---- rows -----------------------------------------------------------------------------------
+    // ---- menus, dialogs and sheets ---------------------------------------------------------------
+    Menu {
+        id: cardMenu
+        objectName: "todo-card-menu"
+        property string todoId
+        property string currentListId
+        property var entries: []
+        function show(anchor: Item, todoId: string, entries: var) {
+            cardMenu.todoId = todoId
+            cardMenu.entries = entries
+            cardMenu.currentListId = rowModel.listIdOf(todoId)
+            cardMenu.popup(anchor, 0, anchor.height)
+        }
+        Repeater {
+            model: [
+                ["edit", "cardMenuEdit"], ["startFocus", "cardMenuStartFocus"],
+                ["moveToCategory", "cardMenuMoveToCategory"], ["moveToPersonal", "cardMenuMoveToPersonal"],
+                ["moveToTobbin", "cardMenuMoveToTobbin"], ["tobbinInterrupt", "cardMenuTobbinInterrupt"],
+                ["queueExecution", "cardMenuQueueExecution"], ["tobbinStopQueue", "cardMenuTobbinStopQueue"],
+                ["tobbinResume", "cardMenuTobbinResume"], ["tobbinRequeue", "cardMenuTobbinRequeue"],
+                ["tobbinSteer", "cardMenuTobbinSteer"], ["addToTemplates", "cardMenuAddToTemplates"],
+                ["delete", "cardMenuDelete"]
+            ]
+            delegate: MenuItem {
+                required property var modelData
+                objectName: "todo-action-" + modelData[0]
+                visible: cardMenu.entries.indexOf(modelData[0]) >= 0
+                height: visible ? 48 : 0
+                text: L10n.t(modelData[1], { name: rowModel.tobbinName })
+                onTriggered: page.runCardAction(modelData[0], cardMenu.todoId, cardMenu.currentListId)
+            }
+        }
+    }
+
+    Menu {
+        id: groupMenu
+        objectName: "group-menu"
+        property string groupId
+        property var entries: []
+        property string sortMode
+        function show(anchor: Item, groupId: string) {
+            groupMenu.groupId = groupId
+            groupMenu.entries = rowModel.groupMenuEntries(groupId)
+            groupMenu.sortMode = rowModel.groupSortMode(groupId)
+            groupMenu.popup(anchor, 0, anchor.height)
+        }
+        function has(name: string): bool {
+            return groupMenu.entries.indexOf(name) >= 0
+        }
+        MenuItem {
+            objectName: "group-create-todo"
+            visible: groupMenu.has("createTodo")
+            height: visible ? 48 : 0
+            text: L10n.t("groupMenuCreateTodo")
+            onTriggered: page.runGroupAction("createTodo", groupMenu.groupId)
+        }
+        MenuSeparator {
+            visible: groupMenu.has("createTodo")
+            height: visible ? 16 : 0
+        }
+        MenuItem {
+            objectName: "group-sort-importance"
+            checkable: true
+            checked: groupMenu.sortMode === "importance"
+            height: 48
+            text: L10n.t("groupMenuSortImportance")
+            onTriggered: page.runGroupAction("sortByImportance", groupMenu.groupId)
+        }
+        MenuItem {
+            objectName: "group-sort-updated"
+            checkable: true
+            checked: groupMenu.sortMode === "updatedAt"
+            height: 48
+            text: L10n.t("groupMenuSortUpdated")
+            onTriggered: page.runGroupAction("sortByUpdatedAt", groupMenu.groupId)
+        }
+        MenuSeparator { height: 16 }
+        MenuItem {
+            objectName: "group-rename"
+            height: 48
+            text: L10n.t("groupMenuRename")
+            onTriggered: page.runGroupAction("rename", groupMenu.groupId)
+        }
+        MenuItem {
+            objectName: "group-move-up"
+            visible: groupMenu.has("moveUp")
+            height: visible ? 48 : 0
+            text: L10n.t("groupMenuMoveUp")
+            onTriggered: page.runGroupAction("moveUp", groupMenu.groupId)
+        }
+        MenuItem {
+            objectName: "group-move-down"
+            visible: groupMenu.has("moveDown")
+            height: visible ? 48 : 0
+            text: L10n.t("groupMenuMoveDown")
+            onTriggered: page.runGroupAction("moveDown", groupMenu.groupId)
+        }
+        MenuSeparator {
+            visible: groupMenu.has("delete")
+            height: visible ? 16 : 0
+        }
+        MenuItem {
+            objectName: "group-delete-" + groupMenu.groupId
+            visible: groupMenu.has("delete")
+            height: visible ? 48 : 0
+            text: L10n.t("groupMenuDelete")
+            onTriggered: page.runGroupAction("delete", groupMenu.groupId)
+        }
+    }
+
+    // Until the list menu is hosted: a user list can at least gain a group.
+    Menu {
+        id: defaultListMenu
+        MenuItem {
+            objectName: "list-create-group"
+            enabled: rowModel.supportsGroups
+            text: L10n.t("groupCreateTitle")
+            onTriggered: page.createGroup()
+        }
+    }
+    Loader {
+        id: listMenuLoader
+        active: page.listMenuSource !== ""
+        Component.onCompleted: if (active) setSource(page.listMenuSource, { page: page })
+    }
+
+    TodoGroupNameDialog {
+        id: nameDialog
+        rules: rowModel
+        onClosed: page.forceActiveFocus()
+    }
+    TodoGroupDeleteDialog {
+        id: groupDeleteDialog
+        onClosed: page.forceActiveFocus()
+    }
+    TodoDeleteConfirmDialog {
+        id: deleteDialog
+        onClosed: page.forceActiveFocus()
+    }
+    TodoMoveCategorySheet {
+        id: moveSheet
+    }
+    Loader {
+        id: localEditor
+        property var done: null
+        active: typeof page.openEditor !== "function"
+        Component.onCompleted: {
+            if (active)
+                setSource("qrc:/Quillmere/Todos/TodoEditorSheet.qml", {
+                    todoController: page.todos,
+                    settingsController: page.settings,
+                    cardOnWideScreen: true
+                })
+        }
+    }
+    Connections {
+        target: localEditor.item
+        ignoreUnknownSignals: true
+        function onFinished(todoId: var) {
+            const done = localEditor.done
+            localEditor.done = null
+            if (done)
+                done(todoId)
+        }
+        function onPageMessage(text: string) {
+            page.showMessage(text)
+        }
+    }
+}

@@ -1,0 +1,585 @@
+#include "features/todos/todo_detail_list_model.h"
+
+#include "application/state/private_list_unlocks.h"
+#include "application/state/recently_updated_groups.h"
+#include "application/state/todo_user_template_controller.h"
+#include "core/app_theme.h"
+#include "core/todo_list_icons.h"
+#include "features/todos/recently_updated_list_title.h"
+#include "features/todos/todo_card_rules.h"
+#include "features/todos/todo_list_target.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_state.h"
+#include "l10n/localized_app_error.h"
+
+#include <algorithm>
+
+namespace {
+const QString kHeader = QStringLiteral("header");
+const QString kTodo = QStringLiteral("todo");
+const QString kDivider = QStringLiteral("divider");
+const QString kCompletedHeader = QStringLiteral("completedHeader");
+const QString kDone = QStringLiteral("done");
+// A completed row has a key of its own: completing a todo is one removal and one insertion, where
+// one key crossing the list would make the diff move every row between its two places.
+const QString kDonePrefix = QStringLiteral("done-");
+constexpr int kDividerHeight = 25;  // 1 high with 12 above and below
+}  // namespace
+
+TodoDetailListModel::TodoDetailListModel(QObject *parent) : ListModelBase(parent) {
+    connect(LocalizationState::instance(), &LocalizationState::localeNameChanged, this, [this] {
+        refreshAll();
+        emit pageChanged();
+    });
+    connect(AppTheme::instance(), &AppTheme::paletteChanged, this, &TodoDetailListModel::refreshAll);
+    connect(PrivateListUnlocks::instance(), &PrivateListUnlocks::changed, this, &TodoDetailListModel::rebuild);
+}
+
+const AppLocalizations &TodoDetailListModel::texts() const { return LocalizationState::instance()->current(); }
+
+void TodoDetailListModel::setTodos(TodoController *todos) {
+    if (!follow(m_todos, todos, m_todosConnection, [this] { rebuild(); })) return;
+    rebuild();
+    emit todosChanged();
+}
+
+void TodoDetailListModel::setSettings(SettingsController *settings) {
+    if (!follow(m_settings, settings, m_settingsConnection, [this] {
+            rebuild();
+            refreshAll();
+            emit pageChanged();
+        }))
+        return;
+    rebuild();
+    emit settingsChanged();
+    emit pageChanged();
+}
+
+void TodoDetailListModel::setTemplates(TodoUserTemplateController *templates) {
+    if (templates == m_templates) return;
+    m_templates = templates;
+    emit templatesChanged();
+}
+
+void TodoDetailListModel::setTarget(const QString &target) {
+    if (target == m_target) return;
+    m_target = target;
+    parseTarget();
+    rebuild();
+    emit targetChanged();
+    emit pageChanged();
+}
+
+void TodoDetailListModel::setFallbackTitle(const QString &title) {
+    if (title == m_fallbackTitle) return;
+    m_fallbackTitle = title;
+    emit fallbackTitleChanged();
+    emit pageChanged();
+}
+
+void TodoDetailListModel::setEmbedded(bool embedded) {
+    if (embedded == m_embedded) return;
+    m_embedded = embedded;
+    rebuild();
+    refreshAll();
+    emit embeddedChanged();
+}
+
+void TodoDetailListModel::setCanSteer(bool can) {
+    if (can == m_canSteer) return;
+    m_canSteer = can;
+    refreshAll();
+    emit actionsChanged();
+}
+
+void TodoDetailListModel::setCanInterrupt(bool can) {
+    if (can == m_canInterrupt) return;
+    m_canInterrupt = can;
+    refreshAll();
+    emit actionsChanged();
+}
+
+void TodoDetailListModel::parseTarget() {
+    const std::optional<TodoListTarget> target = TodoListTarget::fromStorage(m_target);
+    m_categoryId.reset();
+    m_kind = Kind::none;
+    if (!target) return;
+    switch (target->kind) {
+    case TodoListTargetKind::category:
+        m_kind = Kind::category;
+        m_categoryId = target->categoryId;
+        break;
+    case TodoListTargetKind::tobbin: m_kind = Kind::tobbin; break;
+    case TodoListTargetKind::orphan: m_kind = Kind::orphan; break;
+    case TodoListTargetKind::today: m_kind = Kind::today; break;
+    case TodoListTargetKind::important: m_kind = Kind::important; break;
+    case TodoListTargetKind::recentlyUpdated: m_kind = Kind::recentlyUpdated; break;
+    }
+}
+
+QString TodoDetailListModel::kind() const {
+    switch (m_kind) {
+    case Kind::none: break;
+    case Kind::category: return QStringLiteral("category");
+    case Kind::tobbin: return QStringLiteral("tobbin");
+    case Kind::orphan: return QStringLiteral("orphan");
+    case Kind::today: return QStringLiteral("today");
+    case Kind::important: return QStringLiteral("important");
+    case Kind::recentlyUpdated: return QStringLiteral("recentlyUpdated");
+    }
+    return {};
+}
+
+// ---- page ----------------------------------------------------------------------------------------
+
+std::optional<TodoCategory> TodoDetailListModel::currentList() const {
+    if (!m_categoryId || !m_settings) return std::nullopt;
+    return TodoCategoryListX::categoryById(m_settings->categories(), *m_categoryId);
+}
+
+QList<TodoListGroup> TodoDetailListModel::groups() const {
+    if (const std::optional<TodoCategory> list = currentList()) return list->effectiveGroups();
+    return TodoListGroup::ensureDefaults({});
+}
+
+QString TodoDetailListModel::tobbinName() const {
+    return m_settings ? tobbinNameOf(texts(), *m_settings) : texts().tobbinDefaultName();
+}
+
+QString TodoDetailListModel::title() const {
+    const int window = m_settings ? m_settings->recentlyUpdatedWindowMinutes() : 120;
+    if (m_kind == Kind::recentlyUpdated) return recentlyUpdatedListTitle(texts(), window);
+    if (const std::optional<TodoCategory> list = currentList()) return list->name;
+    if (!m_fallbackTitle.isEmpty() || m_kind == Kind::none) return m_fallbackTitle;
+    const std::optional<TodoListTarget> target = TodoListTarget::fromStorage(m_target);
+    return target ? target->title(texts(), m_settings ? m_settings->categories() : QList<TodoCategory>(), tobbinName(),
+                                  window)
+                  : QString();
+}
+
+QString TodoDetailListModel::titleIcon() const {
+    switch (m_kind) {
+    case Kind::tobbin: return QStringLiteral("auto_awesome");
+    case Kind::today: return QStringLiteral("today");
+    case Kind::important: return QStringLiteral("priority_high");
+    case Kind::recentlyUpdated: return QStringLiteral("history");
+    case Kind::orphan: return QStringLiteral("folder_off");
+    case Kind::category:
+    case Kind::none: break;
+    }
+    const std::optional<TodoCategory> list = currentList();
+    return TodoListIcons::dataFor(list ? std::optional<QString>(list->iconId) : std::nullopt).materialName;
+}
+
+bool TodoDetailListModel::locked() const {
+    const std::optional<TodoCategory> list = currentList();
+    return list && list->isPrivate();
+}
+
+QString TodoDetailListModel::newTodoListId() const {
+    if (m_categoryId) return *m_categoryId;
+    if (m_settings && !m_settings->categories().isEmpty()) return m_settings->categories().first().id;
+    if (m_todos) {
+        const QStringList used = m_todos->categoryIds();
+        if (!used.isEmpty()) return used.first();
+    }
+    return kDefaultCategoryId;
+}
+
+QString TodoDetailListModel::templatesAddedText(int count) const {
+    if (count > 0)
+        return texts().text(QStringLiteral("detailTemplatesAdded"), {{QStringLiteral("n"), QString::number(count)}});
+    return texts().text(QStringLiteral("detailTemplatesFailed"));
+}
+
+void TodoDetailListModel::addToTemplates(const QString &todoId) {
+    const int row = rowOfTodo(todoId);
+    if (row < 0 || !m_rows.at(row).todo || !m_templates) return;
+    runAddToTemplates(this, m_templates, *m_rows.at(row).todo);
+}
+
+QCoro::Task<> TodoDetailListModel::runAddToTemplates(QPointer<TodoDetailListModel> self,
+                                                     QPointer<TodoUserTemplateController> templates, Todo todo) {
+    auto adding = templates->addFromTodos({todo});
+    const int added = co_await adding;
+    if (self) emit self->message(self->templatesAddedText(added));
+}
+
+QVariantList TodoDetailListModel::moveOptions() const {
+    QVariantList out;
+    if (!m_settings) return out;
+    for (const TodoCategory &list : TodoCardRules::categoryOptions(m_settings->categories()))
+        out.append(QVariantMap{{QStringLiteral("id"), list.id}, {QStringLiteral("name"), list.name}});
+    return out;
+}
+
+// ---- todos and rows ------------------------------------------------------------------------------
+
+TodoViewFilter TodoDetailListModel::filter() const {
+    TodoViewFilter filter;
+    switch (m_kind) {
+    case Kind::category: filter.categoryId = m_categoryId; break;
+    case Kind::tobbin: filter.isTobbinTask = true; break;
+    case Kind::orphan: {
+        QSet<QString> ids;
+        if (m_settings)
+            for (const QString &id : TodoCategoryListX::ids(m_settings->categories())) ids.insert(id);
+        filter.orphanOutsideCategoryIds = ids;
+        break;
+    }
+    case Kind::today: filter.onlyToday = true; break;
+    case Kind::important: filter.minImportance = 5; break;
+    case Kind::recentlyUpdated:
+    case Kind::none: break;
+    }
+    // A locked private list's todos show in that list alone.
+    if (m_kind != Kind::category && m_settings) {
+        const QSet<QString> locked = PrivateListUnlocks::instance()->lockedListIds(m_settings->categories());
+        if (!locked.isEmpty()) filter.hiddenCategoryIds = locked;
+    }
+    return filter;
+}
+
+void TodoDetailListModel::collectTodos() {
+    m_active.clear();
+    m_completed.clear();
+    if (!m_todos || m_kind == Kind::none) return;
+    if (m_kind == Kind::category && !m_categoryId) return;
+    const TodoViewFilter viewFilter = filter();
+    if (m_kind != Kind::recentlyUpdated) {
+        m_active = m_todos->activeTodos(viewFilter);
+        m_completed = m_todos->completedInList(viewFilter);
+        return;
+    }
+    const int window = m_settings ? m_settings->recentlyUpdatedWindowMinutes() : 120;
+    const RecentlyUpdatedGroups groups = m_todos->recentlyUpdatedGroups(std::chrono::minutes(window));
+    for (const Todo &todo : groups.allTodos()) {
+        if (viewFilter.hiddenCategoryIds && TodoController::belongsToAnyOf(todo, *viewFilter.hiddenCategoryIds))
+            continue;
+        (todo.status == TodoStatus::completed ? m_completed : m_active).append(todo);
+    }
+}
+
+bool TodoDetailListModel::Row::sameAs(const Row &other) const {
+    if (kind != other.kind || key != other.key || groupCount != other.groupCount || draggable != other.draggable ||
+        completedGroupRow != other.completedGroupRow || !(group == other.group))
+        return false;
+    if (!todo || !other.todo) return todo == other.todo;
+    return *todo == *other.todo;
+}
+
+QList<const Todo *> TodoDetailListModel::sortedByMode(const TodoListGroup &group, QList<const Todo *> todos) {
+    if (group.sortMode == TodoGroupSortMode::updatedAt)
+        std::stable_sort(todos.begin(), todos.end(), [](const Todo *a, const Todo *b) {
+            if (a->updatedAt != b->updatedAt) return b->updatedAt.microsSinceEpoch() < a->updatedAt.microsSinceEpoch();
+            return a->sortOrder < b->sortOrder;
+        });
+    return todos;
+}
+
+QList<const Todo *> TodoDetailListModel::todosInGroup(const TodoListGroup &group, const QList<Todo> &todos,
+                                                      const QList<TodoListGroup> &all) const {
+    QList<const Todo *> out;
+    for (const Todo &todo : todos)
+        if (TodoListGroupListX::resolveActiveGroupId(all, todo.groupId) == group.id) out.append(&todo);
+    return sortedByMode(group, out);
+}
+
+QList<TodoDetailListModel::Row> TodoDetailListModel::groupedRows() const {
+    const QList<TodoListGroup> all = groups();
+    QList<Row> rows;
+    rows.reserve(m_active.size() + m_completed.size() + all.size());
+    for (const TodoListGroup &group : TodoListGroupListX::activeGroups(all)) {
+        const QList<const Todo *> inGroup = todosInGroup(group, m_active, all);
+        rows.append({kHeader, QStringLiteral("group-header-") + group.id, nullptr, group, int(inGroup.size())});
+        if (group.collapsed) continue;
+        const bool draggable = group.sortMode == TodoGroupSortMode::importance;
+        for (const Todo *todo : inGroup) rows.append({kTodo, todo->id, todo, group, 0, draggable});
+    }
+    const TodoListGroup done = TodoListGroupListX::completedGroup(all);
+    rows.append({kCompletedHeader, QStringLiteral("group-header-") + done.id, nullptr, done, int(m_completed.size())});
+    if (!done.collapsed) {
+        QList<const Todo *> completed;
+        completed.reserve(m_completed.size());
+        for (const Todo &todo : m_completed) completed.append(&todo);
+        for (const Todo *todo : sortedByMode(done, completed))
+            rows.append({kDone, kDonePrefix + todo->id, todo, done, 0, false, true});
+    }
+    return rows;
+}
+
+QList<TodoDetailListModel::Row> TodoDetailListModel::flatRows() const {
+    const bool draggable = m_kind == Kind::orphan || m_kind == Kind::today || m_kind == Kind::important;
+    QList<Row> rows;
+    rows.reserve(m_active.size() + m_completed.size() + 1);
+    for (const Todo &todo : m_active) rows.append({kTodo, todo.id, &todo, {}, 0, draggable});
+    if (!m_completed.isEmpty()) rows.append({kDivider, kDivider, nullptr, {}, 0});
+    for (const Todo &todo : m_completed) rows.append({kDone, kDonePrefix + todo.id, &todo, {}, 0});
+    return rows;
+}
+
+void TodoDetailListModel::rebuild() {
+    // The rows on screen point into the old lists: keep them until the new rows have been diffed.
+    const QList<Todo> oldActive = m_active;
+    const QList<Todo> oldCompleted = m_completed;
+    collectTodos();
+    const QList<Row> next = supportsGroups() ? groupedRows() : flatRows();
+    applyRows(
+        m_rows, next, [](const Row &row) { return row.key; }, [](const Row &a, const Row &b) { return a.sameAs(b); });
+    // Rows the diff kept still point into the old lists; the rows now follow `next` one to one.
+    for (qsizetype i = 0; i < m_rows.size() && i < next.size(); ++i) m_rows[i].todo = next.at(i).todo;
+    int reorderable = 0;
+    while (reorderable < m_rows.size() &&
+           (m_rows.at(reorderable).kind == kHeader || m_rows.at(reorderable).kind == kTodo))
+        ++reorderable;
+    m_reorderableCount = reorderable;
+    emit rowsRebuilt();
+}
+
+void TodoDetailListModel::refreshAll() {
+    if (!m_rows.isEmpty()) emit dataChanged(index(0), index(int(m_rows.size()) - 1));
+}
+
+int TodoDetailListModel::rowCount(const QModelIndex &parent) const { return parent.isValid() ? 0 : int(m_rows.size()); }
+
+QVariant TodoDetailListModel::data(const QModelIndex &index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+    const Row &row = m_rows.at(index.row());
+    switch (role) {
+    case RowKind: return row.kind;
+    case RowKey: return row.key;
+    case GroupId: return row.group.id;
+    case GroupName: return row.group.name;
+    case GroupCount: return row.groupCount;
+    case GroupCollapsed: return row.group.collapsed;
+    case GroupSortMode: return todoGroupSortModeName(row.group.sortMode);
+    case Draggable: return row.draggable;
+    case Dimmed: return row.kind == kDone;
+    default: break;
+    }
+    if (role == RowHeight && !row.todo) return row.kind == kDivider ? kDividerHeight : (m_embedded ? 36 : 48);
+    if (!row.todo) return {};
+    const Todo &todo = *row.todo;
+    const QList<TodoCategory> lists = m_settings ? m_settings->categories() : QList<TodoCategory>();
+    switch (role) {
+    case TodoId: return todo.id;
+    case Title: return todo.title;
+    case Completed: return todo.status == TodoStatus::completed;
+    case RowHeight: return TodoCardRules::cardHeight(todo, expandSubtasks());
+    case MainRowHeight: return TodoCardRules::mainRowHeight(todo, expandSubtasks());
+    case MetaListName: return TodoCardRules::metaLine(texts(), todo, lists, expandSubtasks()).listName;
+    case MetaStage: return TodoCardRules::metaLine(texts(), todo, lists, expandSubtasks()).stage;
+    case MetaTail: return TodoCardRules::metaLine(texts(), todo, lists, expandSubtasks()).tail;
+    case IsTobbinTask: return todo.isTobbinTask;
+    case HasReminder: return todo.reminderAt.has_value();
+    case Subtasks: {
+        QVariantList out;
+        for (const TodoSubtask &subtask : todo.subtasks)
+            out.append(QVariantMap{{QStringLiteral("id"), subtask.id},
+                                   {QStringLiteral("title"), subtask.title},
+                                   {QStringLiteral("completed"), subtask.completed}});
+        return out;
+    }
+    case ShowNewBadge: return m_todos && m_todos->isNewBadgeVisible(todo);
+    case NewBadgeRemainingMs: {
+        if (!m_todos) return 0;
+        const auto remaining = TodoCardRules::newBadgeRemainingMicros(todo.updatedAt, m_todos->now());
+        return remaining ? int((*remaining + 999) / 1000) : 0;
+    }
+    case CardColor: {
+        const auto colour = TodoCardRules::cardColor(todo, lists, AppTheme::instance()->accent(),
+                                                     AppTheme::instance()->pageBackground().lightnessF() < 0.5);
+        return colour ? QVariant(*colour) : QVariant();
+    }
+    case Importance: return TodoController::importanceOf(todo.backgroundColorId);
+    case MenuEntries:
+        return TodoCardRules::menuEntries(
+            todo, lists, tobbinAvailable(),
+            TodoCardRules::actionsFor(todo, m_canSteer, m_canInterrupt, row.completedGroupRow));
+    default: return {};
+    }
+}
+
+QHash<int, QByteArray> TodoDetailListModel::roleNames() const {
+    return {{RowKind, "rowKind"},
+            {RowKey, "rowKey"},
+            {TodoId, "todoId"},
+            {Title, "title"},
+            {Completed, "completed"},
+            {Dimmed, "dimmed"},
+            {Draggable, "draggable"},
+            {RowHeight, "rowHeight"},
+            {MainRowHeight, "mainRowHeight"},
+            {GroupId, "groupId"},
+            {GroupName, "groupName"},
+            {GroupCount, "groupCount"},
+            {GroupCollapsed, "groupCollapsed"},
+            {GroupSortMode, "groupSortMode"},
+            {MetaListName, "metaListName"},
+            {MetaStage, "metaStage"},
+            {MetaTail, "metaTail"},
+            {IsTobbinTask, "isTobbinTask"},
+            {HasReminder, "hasReminder"},
+            {Subtasks, "subtasks"},
+            {ShowNewBadge, "showNewBadge"},
+            {NewBadgeRemainingMs, "newBadgeRemainingMs"},
+            {CardColor, "cardColor"},
+            {Importance, "importance"},
+            {MenuEntries, "menuEntries"}};
+}
+
+int TodoDetailListModel::rowOfTodo(const QString &todoId) const {
+    const auto keyOf = [](const Row &row) { return row.key; };
+    const int open = rowOfId(m_rows, todoId, keyOf);
+    return open >= 0 ? open : rowOfId(m_rows, kDonePrefix + todoId, keyOf);
+}
+
+QString TodoDetailListModel::listIdOf(const QString &todoId) const {
+    const int row = rowOfTodo(todoId);
+    return row >= 0 && m_rows.at(row).todo ? m_rows.at(row).todo->categoryId : QString();
+}
+
+int TodoDetailListModel::activeIndexOf(const QString &todoId) const {
+    for (qsizetype i = 0; i < m_active.size(); ++i)
+        if (m_active.at(i).id == todoId) return int(i);
+    return -1;
+}
+
+// ---- drag ----------------------------------------------------------------------------------------
+
+QList<TodoDragMath::GroupRow> TodoDetailListModel::reorderableRows() const {
+    QList<TodoDragMath::GroupRow> out;
+    out.reserve(m_reorderableCount);
+    for (int i = 0; i < m_reorderableCount; ++i) {
+        const Row &row = m_rows.at(i);
+        out.append({row.todo ? std::optional<Todo>(*row.todo) : std::nullopt, row.group.id, row.kind == kHeader});
+    }
+    return out;
+}
+
+// The same walk as the grouped rule, over the rows' real heights; with every row 72 high it gives
+// the flat list's rounding, so one rule serves both and the drop lands where the preview said.
+int TodoDetailListModel::dragSlot(double y) const {
+    QList<double> heights;
+    heights.reserve(m_reorderableCount);
+    for (int i = 0; i < m_reorderableCount; ++i) heights.append(data(index(i), RowHeight).toDouble());
+    return TodoDragMath::groupedSlot(heights, y);
+}
+
+double TodoDetailListModel::slotOffset(int slot) const {
+    double y = 0;
+    for (int i = 0; i < std::min(slot, m_reorderableCount); ++i) y += data(index(i), RowHeight).toDouble();
+    return y;
+}
+
+QVariant TodoDetailListModel::previewLevel(int row, int slot) const {
+    if (row < 0 || row >= m_reorderableCount || !m_rows.at(row).todo) return {};
+    const std::optional<int> level = supportsGroups() ? TodoDragMath::groupedPreviewLevel(reorderableRows(), row, slot)
+                                                      : TodoDragMath::flatPreviewLevel(m_active, row, slot);
+    return level ? QVariant(*level) : QVariant();
+}
+
+QVariant TodoDetailListModel::previewColor(int row, const QVariant &level) const {
+    if (row < 0 || row >= m_rows.size() || !m_rows.at(row).todo) return {};
+    Todo shown = *m_rows.at(row).todo;
+    if (level.isValid() && !level.isNull()) shown = TodoDragMath::withPreviewImportance(shown, level.toInt());
+    const auto colour = TodoCardRules::cardColor(shown, m_settings ? m_settings->categories() : QList<TodoCategory>(),
+                                                 AppTheme::instance()->accent(),
+                                                 AppTheme::instance()->pageBackground().lightnessF() < 0.5);
+    return colour ? QVariant(*colour) : QVariant();
+}
+
+void TodoDetailListModel::drop(int row, int slot) {
+    if (!m_todos || row < 0 || row >= m_reorderableCount) return;
+    if (!supportsGroups()) {
+        m_todos->reorder(m_active, row, TodoDragMath::flatReorderTarget(row, slot));
+        return;
+    }
+    if (const auto move = TodoDragMath::groupedDrop(reorderableRows(), row, slot))
+        m_todos->reorderIntoGroup(move->moved, move->groupTodos, move->groupId);
+}
+
+// ---- groups --------------------------------------------------------------------------------------
+
+QStringList TodoDetailListModel::groupMenuEntries(const QString &groupId) const {
+    const QList<TodoListGroup> all = groups();
+    const QList<TodoListGroup> active = TodoListGroupListX::activeGroups(all);
+    const std::optional<TodoListGroup> group = TodoListGroupListX::groupById(all, groupId);
+    if (!group || !m_categoryId) return {};
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < active.size(); ++i)
+        if (active.at(i).id == groupId) at = i;
+    const bool completed = group->isCompleted();
+    QStringList out;
+    if (!completed) out << QStringLiteral("createTodo") << QStringLiteral("-");
+    out << QStringLiteral("sortByImportance") << QStringLiteral("sortByUpdatedAt") << QStringLiteral("-")
+        << QStringLiteral("rename");
+    if (!completed && at >= 1) out << QStringLiteral("moveUp");
+    if (!completed && at >= 0 && at < active.size() - 1) out << QStringLiteral("moveDown");
+    if (group->isCustom()) out << QStringLiteral("-") << QStringLiteral("delete");
+    return out;
+}
+
+QString TodoDetailListModel::groupName(const QString &groupId) const {
+    const std::optional<TodoListGroup> group = TodoListGroupListX::groupById(groups(), groupId);
+    return group ? group->name : QString();
+}
+
+QString TodoDetailListModel::groupSortMode(const QString &groupId) const {
+    const std::optional<TodoListGroup> group = TodoListGroupListX::groupById(groups(), groupId);
+    return group ? todoGroupSortModeName(group->sortMode) : QString();
+}
+
+QString TodoDetailListModel::groupDeleteMessage(const QString &groupId) const {
+    qsizetype n = 0;
+    if (m_todos)
+        for (const Todo &todo : m_todos->todos())
+            if (!todo.isDeleted() && todo.groupId == groupId) ++n;
+    const QString name = groupName(groupId);
+    if (n == 0) return texts().text(QStringLiteral("groupDeleteEmpty"), {{QStringLiteral("name"), name}});
+    return texts().text(QStringLiteral("groupDeleteWithTodos"),
+                        {{QStringLiteral("name"), name}, {QStringLiteral("n"), QString::number(n)}});
+}
+
+void TodoDetailListModel::toggleGroupCollapsed(const QString &groupId) {
+    const std::optional<TodoListGroup> group = TodoListGroupListX::groupById(groups(), groupId);
+    if (m_settings && m_categoryId && group)
+        m_settings->setTodoGroupCollapsed(*m_categoryId, groupId, !group->collapsed);
+}
+
+void TodoDetailListModel::setGroupSortMode(const QString &groupId, const QString &mode) {
+    if (!m_settings || !m_categoryId) return;
+    m_settings->setTodoGroupSortMode(
+        *m_categoryId, groupId, mode == u"updatedAt" ? TodoGroupSortMode::updatedAt : TodoGroupSortMode::importance);
+}
+
+void TodoDetailListModel::moveGroup(const QString &groupId, bool up) {
+    if (m_settings && m_categoryId) m_settings->moveTodoGroup(*m_categoryId, groupId, up);
+}
+
+QString TodoDetailListModel::settingsError(const QString &fallback) const {
+    if (!m_settings || !m_settings->lastErrorKey()) return fallback;
+    return localizedAppError(texts(), *m_settings->lastErrorKey());
+}
+
+QString TodoDetailListModel::createGroup(const QString &name) {
+    if (!m_settings || !m_categoryId) return {};
+    return m_settings->addTodoGroup(*m_categoryId, name) ? QString() : settingsError();
+}
+
+QString TodoDetailListModel::renameGroup(const QString &groupId, const QString &name) {
+    if (!m_settings || !m_categoryId) return {};
+    return m_settings->renameTodoGroup(*m_categoryId, groupId, name) ? QString() : settingsError();
+}
+
+QString TodoDetailListModel::deleteGroup(const QString &groupId) {
+    const std::optional<TodoListGroup> group = TodoListGroupListX::groupById(groups(), groupId);
+    if (!m_settings || !m_categoryId || (group && !group->isCustom())) return {};
+    // The todos leave the group first, so they stay in the default group even when the list is gone.
+    if (m_todos) m_todos->clearGroupId(groupId);
+    return m_settings->deleteTodoGroup(*m_categoryId, groupId) ? QString() : settingsError();
+}
+
+QString TodoDetailListModel::normalizedGroupName(const QString &text) {
+    return TodoListGroup::normalizeName(text).value_or(QString());
+}

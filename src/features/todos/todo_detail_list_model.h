@@ -1,0 +1,243 @@
+#pragma once
+
+#include "application/state/models/list_model_base.h"
+#include "application/state/settings_controller.h"
+#include "application/state/todo_controller.h"
+#include "domain/todo/todo_category.h"
+#include "features/todos/todo_drag_math.h"
+
+#include <QCoro/QCoroTask>
+#include <QtCore/QPointer>
+#include <QtCore/QVariant>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+
+class AppLocalizations;
+#include "application/state/todo_user_template_controller.h"
+
+// The rows of a list detail page and what the page around them shows. The target is a list
+// target's storage id ("cat:" + list id, "tobbin", "orphan", "today", "important",
+// "recentlyUpdated"). A user list shows its open todos under the headers of its active groups,
+// then the completed group's header and its todos; every other target shows its open todos,
+// a divider and its completed todos. Open todos of the reorderable part (every row before the
+// divider or the completed header) can be dragged: those of Other, Today and Important, and in a
+// user list those of groups sorted by importance.
+//
+// Rebuilt on every change of either controller; rows follow by diffing, one edit one signal.
+class TodoDetailListModel : public ListModelBase {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(TodoController *todos READ todos WRITE setTodos NOTIFY todosChanged)
+    Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(QString target READ target WRITE setTarget NOTIFY targetChanged)
+    // Where "Add to Templates" keeps a todo.
+    Q_PROPERTY(TodoUserTemplateController *templates READ templates WRITE setTemplates NOTIFY templatesChanged)
+    // The title used when no list name resolves.
+    Q_PROPERTY(QString fallbackTitle READ fallbackTitle WRITE setFallbackTitle NOTIFY fallbackTitleChanged)
+    // Shown as the split layout's right pane: lower group headers.
+    Q_PROPERTY(bool embedded READ embedded WRITE setEmbedded NOTIFY embeddedChanged)
+    // Whether the page has the steer and interrupt actions (their menu entries depend on it).
+    Q_PROPERTY(bool canSteer READ canSteer WRITE setCanSteer NOTIFY actionsChanged)
+    Q_PROPERTY(bool canInterrupt READ canInterrupt WRITE setCanInterrupt NOTIFY actionsChanged)
+
+    // What kind of page: "category", "tobbin", "orphan", "today", "important", "recentlyUpdated"; "" for none.
+    Q_PROPERTY(QString kind READ kind NOTIFY targetChanged)
+    Q_PROPERTY(QString categoryId READ categoryId NOTIFY targetChanged)
+    Q_PROPERTY(bool supportsGroups READ supportsGroups NOTIFY targetChanged)
+    // The supervisor's list shows its cards without a menu.
+    Q_PROPERTY(bool showCardMenu READ showCardMenu NOTIFY targetChanged)
+    Q_PROPERTY(QString title READ title NOTIFY pageChanged)
+    Q_PROPERTY(QString titleIcon READ titleIcon NOTIFY pageChanged)
+    // The list shown is private: a lock follows the title.
+    Q_PROPERTY(bool locked READ locked NOTIFY pageChanged)
+    Q_PROPERTY(bool expandSubtasks READ expandSubtasks NOTIFY pageChanged)
+    Q_PROPERTY(bool tobbinAvailable READ tobbinAvailable NOTIFY pageChanged)
+    Q_PROPERTY(QString tobbinName READ tobbinName NOTIFY pageChanged)
+    Q_PROPERTY(int activeCount READ activeCount NOTIFY rowsRebuilt)
+    Q_PROPERTY(int completedCount READ completedCount NOTIFY rowsRebuilt)
+    // No todo to show and no group headers: the empty state instead of the list.
+    Q_PROPERTY(bool showEmptyState READ showEmptyState NOTIFY rowsRebuilt)
+    // The rows a drag moves among (from row 0).
+    Q_PROPERTY(int reorderableCount READ reorderableCount NOTIFY rowsRebuilt)
+    // Where a new todo starts, and whether the editor offers the list choice.
+    Q_PROPERTY(QString newTodoListId READ newTodoListId NOTIFY pageChanged)
+    Q_PROPERTY(bool offerListChoice READ offerListChoice NOTIFY targetChanged)
+
+public:
+    enum Role {
+        RowKind = Qt::UserRole + 1,  // "header", "todo", "divider", "completedHeader", "done"
+        RowKey,  // the row's stable key: the todo id ("done-" + id when completed), "group-header-" + group id, "divider"
+        TodoId,
+        Title,
+        Completed,
+        Dimmed,
+        Draggable,
+        RowHeight,
+        MainRowHeight,
+        GroupId,
+        GroupName,
+        GroupCount,
+        GroupCollapsed,
+        GroupSortMode,
+        MetaListName,
+        MetaStage,
+        MetaTail,
+        IsTobbinTask,
+        HasReminder,
+        Subtasks,  // list of {id, title, completed}
+        ShowNewBadge,
+        NewBadgeRemainingMs,  // when the tab goes; 0: no timer
+        CardColor,            // invalid for the ordinary card colour
+        Importance,
+        MenuEntries,  // the card menu's action names in order
+    };
+    Q_ENUM(Role)
+
+    explicit TodoDetailListModel(QObject *parent = nullptr);
+
+    TodoController *todos() const { return m_todos; }
+    void setTodos(TodoController *todos);
+    SettingsController *settings() const { return m_settings; }
+    void setSettings(SettingsController *settings);
+    TodoUserTemplateController *templates() const { return m_templates; }
+    void setTemplates(TodoUserTemplateController *templates);
+    const QString &target() const { return m_target; }
+    void setTarget(const QString &target);
+    const QString &fallbackTitle() const { return m_fallbackTitle; }
+    void setFallbackTitle(const QString &title);
+    bool embedded() const { return m_embedded; }
+    void setEmbedded(bool embedded);
+    bool canSteer() const { return m_canSteer; }
+    void setCanSteer(bool can);
+    bool canInterrupt() const { return m_canInterrupt; }
+    void setCanInterrupt(bool can);
+
+    QString kind() const;
+    QString categoryId() const { return m_categoryId.value_or(QString()); }
+    bool supportsGroups() const { return m_kind == Kind::category; }
+    bool showCardMenu() const { return m_kind != Kind::tobbin; }
+    QString title() const;
+    QString titleIcon() const;
+    bool locked() const;
+    bool expandSubtasks() const { return m_settings && m_settings->expandTodoSubtasks(); }
+    bool tobbinAvailable() const { return m_settings && !m_settings->tobbinWorkers().isEmpty(); }
+    QString tobbinName() const;
+    int activeCount() const { return int(m_active.size()); }
+    int completedCount() const { return int(m_completed.size()); }
+    bool showEmptyState() const { return m_active.isEmpty() && m_completed.isEmpty() && !supportsGroups(); }
+    int reorderableCount() const { return m_reorderableCount; }
+    QString newTodoListId() const;
+    bool offerListChoice() const { return !m_categoryId; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // ---- drag ------------------------------------------------------------------------------------
+    // The slot under a lifted card whose centre is `y` below the top of the content.
+    Q_INVOKABLE int dragSlot(double y) const;
+    // The level the todo of `row` would take over `slot`; null when it has no neighbour.
+    Q_INVOKABLE QVariant previewLevel(int row, int slot) const;
+    // The card colour of `row`'s todo shown with a previewed level (null: its own).
+    Q_INVOKABLE QVariant previewColor(int row, const QVariant &level) const;
+    // Where the slot's gap starts below the top of the content (the rows above it, in their heights).
+    Q_INVOKABLE double slotOffset(int slot) const;
+    // A drop of `row` at `slot` (counted with the row still in place).
+    Q_INVOKABLE void drop(int row, int slot);
+
+    // ---- rows and todos --------------------------------------------------------------------------
+    Q_INVOKABLE int rowOfTodo(const QString &todoId) const;
+    // The todo's place among the page's open todos; -1 when it is not one of them.
+    Q_INVOKABLE int activeIndexOf(const QString &todoId) const;
+    Q_INVOKABLE QString listIdOf(const QString &todoId) const;
+    // {id, name} of every list the todo may move into.
+    Q_INVOKABLE QVariantList moveOptions() const;
+    // "Added n to My Templates" or "Couldn’t add to templates".
+    Q_INVOKABLE QString templatesAddedText(int count) const;
+    // Keeps the todo as a template; the outcome comes as message() unless the model is gone by then.
+    Q_INVOKABLE void addToTemplates(const QString &todoId);
+
+    // ---- groups ----------------------------------------------------------------------------------
+    // The header menu's entries by action name, dividers as "-".
+    Q_INVOKABLE QStringList groupMenuEntries(const QString &groupId) const;
+    Q_INVOKABLE QString groupName(const QString &groupId) const;
+    Q_INVOKABLE QString groupSortMode(const QString &groupId) const;
+    // The delete dialog's text, with the count of the group's live todos.
+    Q_INVOKABLE QString groupDeleteMessage(const QString &groupId) const;
+    Q_INVOKABLE void toggleGroupCollapsed(const QString &groupId);
+    Q_INVOKABLE void setGroupSortMode(const QString &groupId, const QString &mode);
+    Q_INVOKABLE void moveGroup(const QString &groupId, bool up);
+    // The refusal's text, or "" when it was stored (or nothing was shown to refuse).
+    Q_INVOKABLE QString createGroup(const QString &name);
+    Q_INVOKABLE QString renameGroup(const QString &groupId, const QString &name);
+    Q_INVOKABLE QString deleteGroup(const QString &groupId);
+    // The trimmed name when it is 1 to 40 units long, else "" (the dialog's own check).
+    Q_INVOKABLE static QString normalizedGroupName(const QString &text);
+
+    // The todos shown, for tests and the page: open, then completed.
+    const QList<Todo> &activeTodos() const { return m_active; }
+    const QList<Todo> &completedTodos() const { return m_completed; }
+    QList<TodoDragMath::GroupRow> reorderableRows() const;
+
+signals:
+    void todosChanged();
+    void templatesChanged();
+    // An outcome for the page's snack bar.
+    void message(const QString &text);
+    void settingsChanged();
+    void targetChanged();
+    void fallbackTitleChanged();
+    void embeddedChanged();
+    void actionsChanged();
+    void pageChanged();
+    void rowsRebuilt();
+
+private:
+    enum class Kind { none, category, tobbin, orphan, today, important, recentlyUpdated };
+    // A todo row points into the todo lists it was built from (m_active, m_completed, kept until
+    // the next rebuild has been diffed): 10,000 rows copied per change would cost a frame many times over.
+    struct Row {
+        QString kind;
+        QString key;
+        const Todo *todo = nullptr;
+        TodoListGroup group;
+        int groupCount = 0;
+        bool draggable = false;
+        bool completedGroupRow = false;
+        bool sameAs(const Row &other) const;
+    };
+
+    const AppLocalizations &texts() const;
+    void parseTarget();
+    void rebuild();
+    void refreshAll();
+    QList<TodoListGroup> groups() const;
+    std::optional<TodoCategory> currentList() const;
+    TodoViewFilter filter() const;
+    void collectTodos();
+    QList<Row> groupedRows() const;
+    QList<Row> flatRows() const;
+    QList<const Todo *> todosInGroup(const TodoListGroup &group, const QList<Todo> &todos,
+                                     const QList<TodoListGroup> &all) const;
+    static QList<const Todo *> sortedByMode(const TodoListGroup &group, QList<const Todo *> todos);
+    QString settingsError(const QString &fallback = {}) const;
+    static QCoro::Task<> runAddToTemplates(QPointer<TodoDetailListModel> self,
+                                           QPointer<TodoUserTemplateController> templates, Todo todo);
+
+    QPointer<TodoController> m_todos;
+    QPointer<SettingsController> m_settings;
+    QPointer<TodoUserTemplateController> m_templates;
+    QMetaObject::Connection m_todosConnection;
+    QMetaObject::Connection m_settingsConnection;
+    QString m_target;
+    QString m_fallbackTitle;
+    bool m_embedded = false;
+    bool m_canSteer = false;
+    bool m_canInterrupt = false;
+    Kind m_kind = Kind::none;
+    std::optional<QString> m_categoryId;
+    QList<Todo> m_active;
+    QList<Todo> m_completed;
+    QList<Row> m_rows;
+    int m_reorderableCount = 0;
+};

@@ -1,0 +1,231 @@
+#include "application/state/private_list_unlocks.h"
+#include "application/state/settings_controller.h"
+#include "application/state/todo_controller.h"
+#include "core/app_theme.h"
+#include "data/local/preference_store.h"
+#include "data/remote/tobbin_mutterings_remote_store.h"
+#include "features/todos/home_page_view_model.h"
+#include "features/todos/todo_appear_gate.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_state.h"
+#include "support/qml_screen_support.h"
+#include "support/test_support.h"
+
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Offline final : public HttpGetClient {
+public:
+    QCoro::Task<HttpGetReply> get(QUrl, std::chrono::milliseconds) override {
+        throw HttpGetError(QStringLiteral("offline"));
+        co_return HttpGetReply{};
+    }
+};
+
+// The list page pushed over a home page in a StackView, over real controllers.
+class ListDetailQml : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LocalizationState::instance()->setLocalizations(AppLocalizations::english());
+        PrivateListUnlocks::instance()->resetForTesting();
+        TodoAppearGate::instance()->resetForTesting();
+        settings = std::make_unique<SettingsController>(PreferenceStore::inMemory());
+        runTask(settings->ready().wait());
+        AppTheme::instance()->setPalette(settings->palette(), false);
+        todos = std::make_unique<TodoController>();
+        HomePageViewModel::setDefaultMutteringsStore(
+            std::make_shared<TobbinMutteringsRemoteStore>(std::make_shared<Offline>()));
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        EXPECT_TRUE(settings->saveCategory("work", "Work", "", {}));
+        work = settings->categories().last().id;
+    }
+    void TearDown() override {
+        window.reset();
+        HomePageViewModel::setDefaultMutteringsStore(nullptr);
+        LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+    }
+    void load(int width, int height) {
+        QQmlComponent component(&engine);
+        component.setData(R"qml(
+import QtQuick
+import QtQuick.Controls
+import Quillmere.Ui
+import Quillmere.Todos
+QuillmereWindow {
+    id: root
+    required property SettingsController settings
+    required property TodoController todos
+    visible: true
+    StackView {
+        objectName: "pageStack"
+        anchors.fill: parent
+        focus: true
+        initialItem: HomePage {
+            settings: root.settings
+            todos: root.todos
+            pageTargets: ({ listDetail: "qrc:/Quillmere/Todos/TodoCategoryDetailPage.qml" })
+            listDetailProperties: () => ({ settings: root.settings, todos: root.todos })
+        }
+    }
+})qml",
+                          QUrl(QStringLiteral("qrc:/ListDetailTest.qml")));
+        window.reset(qobject_cast<QQuickWindow *>(
+            component.createWithInitialProperties({{QStringLiteral("settings"), QVariant::fromValue(settings.get())},
+                                                   {QStringLiteral("todos"), QVariant::fromValue(todos.get())},
+                                                   {QStringLiteral("width"), width},
+                                                   {QStringLiteral("height"), height}})));
+        ASSERT_TRUE(window) << component.errorString().toStdString();
+        window->resize(width, height);
+        ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+        qml_screen::settle(100);
+    }
+    QQuickItem *item(const QString &name) {
+        QQuickItem *found = qml_screen::findItem(window->contentItem(), name);
+        return found && found->isVisible() ? found : nullptr;
+    }
+    QQuickItem *wait(const QString &name) {
+        waitUntil([&] { return item(name) != nullptr; });
+        return item(name);
+    }
+    void click(QQuickItem *target) {
+        ASSERT_TRUE(target);
+        qml_screen::clickCentre(window.get(), target);
+    }
+    QPoint centreOf(QQuickItem *target) {
+        return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+    }
+    Todo add(const QString &title, int level, const QString &group = {}) {
+        TodoDraft draft;
+        draft.title = title;
+        draft.categoryId = work;
+        draft.backgroundColorId = QString::number(level);
+        if (!group.isEmpty()) draft.groupId = group;
+        return *todos->create(draft);
+    }
+    void openWork() { click(wait("list-" + work)); }
+
+    MessageCatcher messages;
+    std::unique_ptr<SettingsController> settings;
+    std::unique_ptr<TodoController> todos;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    QString work;
+};
+
+}  // namespace
+
+TEST_F(ListDetailQml, CompletesOnceDragsAcrossGroupsAndRenames) {
+    const QString trip = *settings->addTodoGroup(work, "Trip");
+    const Todo first = add("Book flights", 4, trip);
+    const Todo second = add("Pack", 2, trip);
+    const Todo lone = add("Water plants", 1);
+    load(500, 800);
+    openWork();
+    ASSERT_TRUE(wait("todo-list-detail-page-cat:" + work));
+    qml_screen::settle(500);  // the push transition
+
+    // Two taps within 400 ms complete the todo once, 400 ms after the first.
+    QQuickItem *button = wait("todo-complete-" + lone.id);
+    click(button);
+    QTest::qWait(100);
+    click(button);
+    EXPECT_EQ(todos->todoById(lone.id)->status, TodoStatus::pending);
+    ASSERT_TRUE(waitUntil([&] { return todos->todoById(lone.id)->status == TodoStatus::completed; }));
+    qml_screen::settle(300);
+    EXPECT_EQ(todos->todoById(lone.id)->status, TodoStatus::completed);
+    ASSERT_TRUE(wait("done-" + lone.id));
+
+    // Press and hold "Pack", drag it above "Book flights": it takes that todo's importance.
+    QQuickItem *pack = wait("todo-card-" + second.id);
+    QQuickItem *flights = wait("todo-card-" + first.id);
+    const QPoint from = centreOf(pack);
+    const QPoint to = flights->mapToScene(QPointF(flights->width() / 2, 8)).toPoint();
+    QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::qWait(550);
+    ASSERT_TRUE(item("todo-drag-proxy"));
+    for (int step = 1; step <= 6; ++step) {
+        QTest::mouseMove(window.get(), from + (to - from) * step / 6);
+        QTest::qWait(20);
+    }
+    QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, to);
+    ASSERT_TRUE(waitUntil([&] { return todos->todoById(second.id)->backgroundColorId == "4"; }));
+    EXPECT_EQ(todos->todoById(second.id)->groupId, trip);
+    EXPECT_FALSE(item("todo-drag-proxy"));
+
+    // Rename the group through its menu and the name dialog.
+    click(wait("group-menu-" + trip));
+    qml_screen::settle(300);
+    click(wait("group-rename"));
+    QQuickItem *field = wait("group-name-field");
+    ASSERT_TRUE(field);
+    field->setProperty("text", QStringLiteral("   "));
+    click(wait("group-name-ok"));
+    EXPECT_TRUE(wait("group-name-error"));  // blank is refused inside the dialog
+    field->setProperty("text", QStringLiteral("  Holiday "));
+    click(item("group-name-ok"));
+    ASSERT_TRUE(waitUntil([&] { return settings->categories().last().effectiveGroups().at(1).name == u"Holiday"; }));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
+TEST_F(ListDetailQml, SplitPaneFollowsTheWindow) {
+    add("Book flights", 4);
+    settings->setSplitSelectedListId("cat:" + work);
+    load(1000, 700);
+    // The first wide build restores the stored selection into the right pane.
+    ASSERT_TRUE(wait("todo-list-detail-pane-cat:" + work));
+
+    // Narrow: the selection opens as a page at once; wide again: it folds back into the pane.
+    window->resize(480, 700);
+    ASSERT_TRUE(wait("todo-list-detail-page-cat:" + work));
+    window->resize(1000, 700);
+    ASSERT_TRUE(waitUntil([&] { return item("todo-list-detail-page-cat:" + work) == nullptr; }));
+    ASSERT_TRUE(wait("todo-list-detail-pane-cat:" + work));
+    EXPECT_EQ(settings->splitSelectedListId(), "cat:" + work);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
+TEST_F(ListDetailQml, DISABLED_Screenshots) {
+    const QString dir = qml_screen::screenshotDir();
+    if (dir.isEmpty()) GTEST_SKIP() << "QUILLMERE_SCREENSHOT_DIR is not set";
+    const QString trip = *settings->addTodoGroup(work, "Trip");
+    add("Book flights", 5, trip);
+    add("Pack the bags", 3, trip);
+    Todo withSteps = add("Renew passport", 4);
+    todos->appendSubtasks(withSteps, {"Photo", "Form", "Fee"});
+    Todo done = add("Call the bank", 2);
+    todos->toggleCompleted(done);
+    settings->setSplitSelectedListId("cat:" + work);
+    for (const bool dark : {false, true}) {
+        settings->setColorSchemeId(dark ? AppColorSchemeId::night : AppColorSchemeId::xilan);
+        AppTheme::instance()->setPalette(settings->palette(), dark);
+        for (const bool chinese : {false, true}) {
+            LocalizationState::instance()->setLocalizations(chinese ? AppLocalizations::chinese()
+                                                                    : AppLocalizations::english());
+            const QString suffix = QString(dark ? "-dark" : "-light") + (chinese ? "-zh" : "-en");
+            load(1200, 760);
+            wait("todo-list-detail-pane-cat:" + work);
+            qml_screen::shoot(window.get(), dir, "list-split" + suffix);
+            window->resize(420, 760);
+            wait("todo-list-detail-page-cat:" + work);
+            qml_screen::shoot(window.get(), dir, "list-narrow" + suffix);
+            window.reset();
+        }
+    }
+    // A card in the middle of its completion animation.
+    settings->setColorSchemeId(AppColorSchemeId::xilan);
+    AppTheme::instance()->setPalette(settings->palette(), false);
+    LocalizationState::instance()->setLocalizations(AppLocalizations::english());
+    load(520, 760);
+    openWork();
+    qml_screen::settle(500);
+    QQuickItem *button = wait("todo-complete-" + withSteps.id);
+    click(button);
+    QTest::qWait(230);
+    window->grabWindow().save(dir + "/list-completing.png");
+}
