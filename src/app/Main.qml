@@ -25,7 +25,7 @@ QuillmereWindow {
     readonly property var pageTargets: ({
         account: "",
         mailbox: "qrc:/Quillmere/Mail/MailboxPage.qml",
-        tobbinSettings: "",
+        tobbinSettings: "qrc:/Quillmere/Settings/TobbinSettingsPage.qml",
         appearance: "qrc:/Quillmere/Settings/AppearanceSettingsPage.qml",
         tutorial: "",
         about: "qrc:/Quillmere/Settings/AboutPage.qml",
@@ -54,6 +54,15 @@ QuillmereWindow {
                 coldArchive: QuillmereAppState.coldArchiveController,
                 actions: QuillmereAppState.settingsActions,
                 reviewController: QuillmereAppState.appReviewController
+            }
+        case "tobbinSettings":
+            // The todo editor opens it with statusCheck and releaseTasks set to null; deleting
+            // always goes through the root, which takes the worker's queued tasks off it first.
+            return {
+                settings: window.settings,
+                statusCheck: (workerId, done) => QuillmereAppState.checkTobbinStatus(workerId, done),
+                deleteWorker: (workerId, done) => QuillmereAppState.deleteTobbinWorker(workerId, done),
+                releaseTasks: (workerId, done) => QuillmereAppState.releaseTobbinWorkerTasks(workerId, done)
             }
         case "library":
             return {
