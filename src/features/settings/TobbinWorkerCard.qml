@@ -38,6 +38,8 @@ Rectangle {
     border.width: 1
     border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.55)
 
+    // On a narrow window Start moves under the texts, which keep room to be read.
+    readonly property bool narrow: width < 460
     readonly property color toneColor: dotTone === "accent" ? AppTheme.accent
                                      : dotTone === "warning" ? AppTheme.warning : AppTheme.mutedInk
 
@@ -65,6 +67,7 @@ Rectangle {
         }
         ColumnLayout {
             Layout.fillWidth: true
+            Layout.minimumWidth: 60
             spacing: 2
             Text {
                 Layout.fillWidth: true
@@ -107,9 +110,15 @@ Rectangle {
                     onClicked: card.checksRequested()
                 }
             }
+            TobbinLaunchButton {
+                Layout.topMargin: 6
+                visible: card.showsStart && card.narrow
+                busy: card.launching
+                onLaunchRequested: card.launchRequested()
+            }
         }
         TobbinLaunchButton {
-            visible: card.showsStart
+            visible: card.showsStart && !card.narrow
             busy: card.launching
             onLaunchRequested: card.launchRequested()
         }

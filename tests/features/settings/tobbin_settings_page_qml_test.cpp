@@ -261,3 +261,48 @@ TEST_F(TobbinSettingsPageQml, RenamesTheSupervisorAndSwitchesMutterings) {
     EXPECT_TRUE(settings->hideTobbinIntroTips());
     expectNoWarnings();
 }
+
+// The page with 0, 1 and 3 workers (offline, online, running), the editor and the self-check
+// sheet, light and dark, English and Chinese, wide and narrow. Runs only when asked:
+//   QUILLMERE_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1400x900x24"
+//   build/tests/quillmere_tests --gtest_also_run_disabled_tests --gtest_filter='TobbinSettingsPageQml.*Screenshots'
+TEST_F(TobbinSettingsPageQml, DISABLED_Screenshots) {
+    const QString dir = qml_screen::screenshotDir();
+    if (dir.isEmpty()) GTEST_SKIP() << "set QUILLMERE_SCREENSHOT_DIR to save screenshots";
+    settings->setWorkerSetupPromptAnswered();
+    load();
+    EXPECT_TRUE(qml_screen::shoot(window.get(), dir, u"tobbin-settings-0-en"_s));
+
+    const QString offline = addWorker(u"Builder"_s);
+    EXPECT_TRUE(qml_screen::shoot(window.get(), dir, u"tobbin-settings-1-en"_s));
+    const QString online = addWorker(u"Reviewer"_s);
+    EXPECT_TRUE(settings->upsertTobbinWorker({.agentProvider = TobbinAgentProvider::codex,
+                                              .name = u"Night shift"_s,
+                                              .workspacePath = workspace.path()}));
+    const QString running = settings->tobbinWorkers().constLast().id;
+    settings->updateTobbinWorkerSnapshot(online, TobbinMailboxSnapshot{.heartbeatAt = Clock::system()->now()});
+    settings->updateTobbinWorkerSnapshot(
+        running, TobbinMailboxSnapshot{.heartbeatAt = Clock::system()->now(), .runningTaskIds = {u"1"_s, u"2"_s}});
+    EXPECT_TRUE(qml_screen::shoot(window.get(), dir, u"tobbin-settings-3-en"_s));
+
+    click(u"tobbin-worker-checks-entry"_s, item(u"tobbin-worker-card-"_s + offline));
+    await(u"tobbin-checks-summary"_s);
+    EXPECT_TRUE(qml_screen::shoot(window.get(), dir, u"tobbin-checks-en"_s));
+    click(u"tobbin-checks-cancel"_s);
+    waitUntil([&] { return !item(u"tobbin-checks-summary"_s); });
+    click(u"tobbin-add-worker"_s);
+    await(u"tobbin-worker-name"_s);
+    click(u"tobbin-worker-save"_s);
+    EXPECT_TRUE(qml_screen::shoot(window.get(), dir, u"tobbin-editor-en"_s));
+    click(u"tobbin-worker-cancel"_s);
+    waitUntil([&] { return !item(u"tobbin-worker-name"_s); });
+
+    LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+    settings->setColorSchemeId(AppColorSchemeId::night);
+    EXPECT_TRUE(qml_screen::shoot(window.get(), dir, u"tobbin-settings-3-zh-dark"_s));
+    window->resize(380, 800);
+    EXPECT_TRUE(qml_screen::shoot(window.get(), dir, u"tobbin-settings-3-zh-dark-narrow"_s));
+    click(u"tobbin-worker-card-"_s + running);
+    await(u"tobbin-worker-name"_s);
+    EXPECT_TRUE(qml_screen::shoot(window.get(), dir, u"tobbin-editor-zh-dark-narrow"_s));
+}
