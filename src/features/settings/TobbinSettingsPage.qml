@@ -241,7 +241,7 @@ Page {
         }
     }
 
-    SettingsSnackBar {
+    AppSnackBar {
         id: snackBar
         objectName: "tobbin-settings-snackbar"
     }

@@ -156,7 +156,6 @@ Rectangle {
 
             Menu {
                 id: menu
-                objectName: "tobbin-worker-menu-popup"
                 Instantiator {
                     model: card.menuEntries
                     delegate: MenuItem {

@@ -3,6 +3,7 @@
 #include "application/state/settings_controller.h"
 #include "core/app_constants.h"
 #include "core/app_error.h"
+#include "core/exception_text.h"
 #include "domain/tobbin/tobbin_worker_diagnostics.h"
 #include "features/settings/tobbin_desktop_seams.h"
 #include "features/settings/tobbin_worker_status_text.h"
@@ -47,19 +48,6 @@ QString menuText(const QString &key) {
         {QStringLiteral("delete"), QStringLiteral("tobbinWorkerMenuDelete")},
     };
     return texts().text(keys.value(key));
-}
-
-// The message of a state error, else the error's text form.
-QString failureText(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const QuillmereException &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
 }
 
 }  // namespace
@@ -319,7 +307,7 @@ QCoro::Task<> TobbinSettingsPageViewModel::runLaunch(QPointer<TobbinSettingsPage
     }
     if (!self) co_return;
     const QString message =
-        failure ? named(QStringLiteral("tobbinLaunchFailed"), QStringLiteral("message"), failureText(failure))
+        failure ? named(QStringLiteral("tobbinLaunchFailed"), QStringLiteral("message"), exceptionText(failure))
                 : texts().text(QStringLiteral("tobbinLaunched"));
     self->finishLaunch(worker.id, message);
 }

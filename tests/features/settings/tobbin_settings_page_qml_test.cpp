@@ -80,17 +80,11 @@ QuillmereWindow {
 
     // Visible items only, the popups' overlay included.
     QQuickItem *item(const QString &name, QQuickItem *from = nullptr) {
-        QQuickItem *root = from;
-        if (!root) {
-            root = window->contentItem();
-            while (root->parentItem()) root = root->parentItem();
+        if (!from) {
+            from = window->contentItem();
+            while (from->parentItem()) from = from->parentItem();
         }
-        if (!root->isVisible()) return nullptr;
-        if (root->objectName() == name) return root;
-        for (QQuickItem *child : root->childItems()) {
-            if (QQuickItem *found = item(name, child)) return found;
-        }
-        return nullptr;
+        return qml_screen::findVisibleItem(from, name);
     }
     QQuickItem *await(const QString &name) {
         waitUntil([&] { return item(name) != nullptr; });
@@ -99,11 +93,11 @@ QuillmereWindow {
     void click(const QString &name, QQuickItem *from = nullptr) {
         QQuickItem *target = item(name, from);
         ASSERT_TRUE(target) << name.toStdString();
-        qml_screen::clickCentre(window.get(), target);
+        qml_screen::click(window.get(), target);
     }
     QString snack() {
         QQuickItem *bar = item(u"tobbin-settings-snackbar"_s);
-        return bar ? item(u"settings-snackbar-text"_s, bar)->property("text").toString() : QString();
+        return bar ? bar->property("text").toString() : QString();
     }
     QStringList calls() { return window->property("calls").toStringList(); }
     QString addWorker(const QString &name, bool withWorkspace = true) {
@@ -193,8 +187,10 @@ TEST_F(TobbinSettingsPageQml, CardActionsReachTheRootAndItsAnswersBecomeMessages
     const auto choose = [&](const QString &entry) {
         click(u"tobbin-worker-menu"_s, card);
         ASSERT_TRUE(await(u"tobbin-worker-menu-"_s + entry));
+        qml_screen::settle(300);  // the menu's opening transition moves its entries
         click(u"tobbin-worker-menu-"_s + entry);
-        waitUntil([&] { return !item(u"tobbin-worker-menu-popup"_s); });
+        // The menu has closed once its entries are gone.
+        waitUntil([&] { return !item(u"tobbin-worker-menu-delete"_s); });
     };
     choose(u"viewLogs"_s);
     choose(u"releaseTasks"_s);
@@ -276,9 +272,8 @@ TEST_F(TobbinSettingsPageQml, DISABLED_Screenshots) {
     const QString offline = addWorker(u"Builder"_s);
     EXPECT_TRUE(qml_screen::shoot(window.get(), dir, u"tobbin-settings-1-en"_s));
     const QString online = addWorker(u"Reviewer"_s);
-    EXPECT_TRUE(settings->upsertTobbinWorker({.agentProvider = TobbinAgentProvider::codex,
-                                              .name = u"Night shift"_s,
-                                              .workspacePath = workspace.path()}));
+    EXPECT_TRUE(settings->upsertTobbinWorker(
+        {.agentProvider = TobbinAgentProvider::codex, .name = u"Night shift"_s, .workspacePath = workspace.path()}));
     const QString running = settings->tobbinWorkers().constLast().id;
     settings->updateTobbinWorkerSnapshot(online, TobbinMailboxSnapshot{.heartbeatAt = Clock::system()->now()});
     settings->updateTobbinWorkerSnapshot(
