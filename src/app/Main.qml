@@ -26,7 +26,7 @@ QuillmereWindow {
     readonly property var pageTargets: ({
         account: "qrc:/Quillmere/Settings/AccountPage.qml",
         mailbox: "qrc:/Quillmere/Mail/MailboxPage.qml",
-        tobbinSettings: "",
+        tobbinSettings: "qrc:/Quillmere/Settings/TobbinSettingsPage.qml",
         appearance: "qrc:/Quillmere/Settings/AppearanceSettingsPage.qml",
         tutorial: "",
         about: "qrc:/Quillmere/Settings/AboutPage.qml",
@@ -65,6 +65,16 @@ QuillmereWindow {
             }
         case "sharePreview":
             return { todoController: window.todos, settingsController: window.settings }
+        case "tobbinSettings":
+            // The todo editor opens it with statusCheck and releaseTasks set to null; deleting
+            // always goes through the root, which takes the worker's queued tasks off it first.
+            return {
+                settings: window.settings,
+                statusCheck: (workerId, done) => QuillmereAppState.checkTobbinStatus(workerId, done),
+                deleteWorker: (workerId, done) => QuillmereAppState.deleteTobbinWorker(workerId, done),
+                releaseTasks: (workerId, done) => QuillmereAppState.releaseTobbinWorkerTasks(workerId, done),
+                openWorkerLogs: workerId => window.openWorkerLogs(workerId)
+            }
         case "library":
             return {
                 templates: QuillmereAppState.templateController,

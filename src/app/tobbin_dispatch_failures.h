@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/app_error.h"
+#include "core/exception_text.h"
 #include "core/log_categories.h"
 
 #include <QtCore/QDebug>
@@ -10,17 +11,7 @@
 // naming the step, then the error's text.
 namespace tobbin_dispatch {
 
-inline QString errorText(const std::exception_ptr &error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const QuillmereException &e) {
-        return e.message();
-    } catch (const std::exception &e) {
-        return QString::fromUtf8(e.what());
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
+inline QString errorText(const std::exception_ptr &error) { return exceptionText(error); }
 
 inline void logFailure(const QString &prefix, const std::exception_ptr &error) {
     qCDebug(lcSupervisor).noquote() << prefix + errorText(error);

@@ -1,5 +1,7 @@
 #include "data/sync/sync_error_mapper.h"
 
+#include "core/exception_text.h"
+
 namespace sync_error_mapper {
 
 std::optional<AppErrorCode> syncQuotaErrorCode(const QString &text) {
@@ -20,16 +22,7 @@ QString errorText(const std::exception &error) {
     return QString::fromUtf8(error.what());
 }
 
-QString errorText(std::exception_ptr error) {
-    if (!error) return {};
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception &e) {
-        return errorText(e);
-    } catch (...) {
-        return QStringLiteral("unknown error");
-    }
-}
+QString errorText(std::exception_ptr error) { return exceptionText(error); }
 
 std::optional<AppErrorCode> syncQuotaErrorCode(const std::exception &error) {
     return syncQuotaErrorCode(errorText(error));

@@ -34,8 +34,7 @@ QList<TobbinWorkerCheckItem> buildTobbinWorkerChecks(bool isDesktop, const Tobbi
     using Id = TobbinWorkerCheckId;
     using State = TobbinWorkerCheckState;
     using Action = TobbinWorkerCheckAction;
-    const bool online =
-        status.presence == TobbinWorkerPresence::onlineIdle || status.presence == TobbinWorkerPresence::onlineRunning;
+    const bool online = status.hasOnlinePresence();
     const State onlineState = online ? State::ok : State::attention;
 
     if (!isDesktop) {

@@ -54,7 +54,7 @@ TobbinWorkerStatusDescription TobbinWorkerStatusDescription::summaryOffline() {
 }
 
 bool TobbinWorkerStatusDescription::isOnline(const Clock &clock) const {
-    if (presence != P::onlineIdle && presence != P::onlineRunning) return false;
+    if (!hasOnlinePresence()) return false;
     if (!heartbeatAt) return true;
     const Instant at = evaluatedAt ? *evaluatedAt : clock.nowUtc();
     return heartbeatAt->microsTo(at) <= tobbin_presence::kFreshWithinMicros;

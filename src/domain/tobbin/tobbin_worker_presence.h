@@ -60,7 +60,13 @@ struct TobbinWorkerStatusDescription {
     static TobbinWorkerStatusDescription unavailable();
     static TobbinWorkerStatusDescription summaryOffline();
 
-    // Online presence, and a heartbeat (when there is one) at most 60 s before evaluatedAt (or now).
+    // The presence alone says online (onlineIdle or onlineRunning), however old the heartbeat: what
+    // a worker card's dot and Start button follow. Availability for new work is isOnline().
+    bool hasOnlinePresence() const {
+        return presence == TobbinWorkerPresence::onlineIdle || presence == TobbinWorkerPresence::onlineRunning;
+    }
+    // Available: online presence, and a heartbeat (when there is one) at most 60 s before
+    // evaluatedAt (or now).
     bool isOnline(const Clock &clock) const;
     bool isOnline() const;
 

@@ -10,6 +10,8 @@ Dialog {
     property string text
     property string confirmText
     property string confirmObjectName: ""
+    property string cancelText: L10n.t("settingsCancel")
+    property string cancelObjectName: confirmObjectName === "" ? "" : confirmObjectName + "-cancel"
     signal answered(bool yes)
 
     property bool _yes: false
@@ -34,8 +36,8 @@ Dialog {
     }
     footer: DialogButtonBox {
         AppTextButton {
-            objectName: dialog.confirmObjectName === "" ? "" : dialog.confirmObjectName + "-cancel"
-            text: L10n.t("settingsCancel")
+            objectName: dialog.cancelObjectName
+            text: dialog.cancelText
             onClicked: dialog.close()
         }
         AppFilledButton {

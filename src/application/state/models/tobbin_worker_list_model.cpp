@@ -21,8 +21,9 @@ void TobbinWorkerListModel::refresh() {
         const std::optional<QString> &checkedId = m_settings->checkingTobbinWorkerId();
         for (const TobbinWorker &worker : m_settings->tobbinWorkers()) {
             const TobbinWorkerStatusDescription status = m_settings->statusForWorker(worker);
-            next.append(Row{worker, status, m_settings->isTobbinWorkerOnline(worker),
-                            checking && (!checkedId || *checkedId == worker.id)});
+            // A check of every worker (no id) spins on no card.
+            next.append(
+                Row{worker, status, m_settings->isTobbinWorkerOnline(worker), checking && checkedId == worker.id});
         }
     }
     applyRows(m_rows, next, idOf, std::equal_to<Row>());
@@ -50,7 +51,7 @@ QVariant TobbinWorkerListModel::data(const QModelIndex &index, int role) const {
     case StatusKind: return tobbinWorkerStatusKindName(row.status.kind);
     case StatusCount: return QVariant::fromValue<qint64>(row.status.count);
     case HeartbeatAt: return row.status.heartbeatAt ? row.status.heartbeatAt->toLocal().toQDateTime() : QDateTime();
-    case Online: return row.online;
+    case Available: return row.available;
     case Checking: return row.checking;
     default: return {};
     }
@@ -70,6 +71,6 @@ QHash<int, QByteArray> TobbinWorkerListModel::roleNames() const {
             {StatusKind, "statusKind"},
             {StatusCount, "statusCount"},
             {HeartbeatAt, "heartbeatAt"},
-            {Online, "online"},
+            {Available, "available"},
             {Checking, "checking"}};
 }

@@ -30,14 +30,14 @@ public:
         StatusKind,  // why it has that presence
         StatusCount,
         HeartbeatAt,
-        Online,
-        Checking,  // its status check is running
+        Available,  // online presence and a recent heartbeat: may be handed new work
+        Checking,   // a status check of this worker (not of all workers) is running
     };
 
     struct Row {
         TobbinWorker worker;
         TobbinWorkerStatusDescription status;
-        bool online = false;
+        bool available = false;
         bool checking = false;
         friend bool operator==(const Row &, const Row &) = default;
     };

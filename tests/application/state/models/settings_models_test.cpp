@@ -124,6 +124,8 @@ TEST_F(ListModels, WorkersWithTheirStatus) {
     EXPECT_TRUE(workers.data(workers.index(0), TobbinWorkerListModel::Checking).toBool());
     EXPECT_FALSE(workers.data(workers.index(1), TobbinWorkerListModel::Checking).toBool());
     EXPECT_EQ(watch.changedRows, 1);
+    c->setCheckingTobbinStatus(true, std::nullopt);  // a check of every worker spins on no card
+    EXPECT_FALSE(workers.data(workers.index(0), TobbinWorkerListModel::Checking).toBool());
     c->updateTobbinWorkerUnavailable(id);
     EXPECT_EQ(workers.data(workers.index(0), TobbinWorkerListModel::Presence).toString(),
               tobbinWorkerPresenceName(TobbinWorkerStatusDescription::unavailable().presence));

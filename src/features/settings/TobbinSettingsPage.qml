@@ -1,0 +1,342 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmere.Ui
+
+// The supervisor's worker settings, pushed on a StackView. Needs `settings`; the root's
+// operations come as functions, each null where the opener gives none (the todo editor gives
+// neither the status check nor the release):
+//   statusCheck(workerId, done(ran, failure))  the root's status check of one worker
+//   deleteWorker(workerId, done(refusal))      the root's delete, which first takes the worker's
+//                                              queued tasks off it; refusal "" once deleted
+//   releaseTasks(workerId, done(count))        the root's release of the worker's queued tasks
+//   openWorkerLogs(workerId)                   opens the worker's log viewer
+// Every answer that arrives after the page has gone changes nothing.
+Page {
+    id: page
+    objectName: "tobbinSettingsPage"
+    property SettingsController settings
+    property var statusCheck: null
+    property var deleteWorker: null
+    property var releaseTasks: null
+    property var openWorkerLogs: null
+
+    property bool alive: true
+    Component.onDestruction: alive = false
+
+    function showMessage(text: string) {
+        if (text !== "")
+            snackBar.show(text)
+    }
+    function openWorkerEditor(workerId: string) {
+        editor.addingWorker = workerId === ""
+        editor.openFor(workerId)
+    }
+    function runStatusCheck(workerId: string) {
+        if (typeof page.statusCheck !== "function")
+            return
+        const check = page.statusCheck
+        check(workerId, (ran, failure) => {
+            if (page.alive === true)
+                page.showMessage(vm.statusCheckMessage(workerId, ran === true, failure ? String(failure) : ""))
+        })
+    }
+    function confirmDeleteWorker(workerId: string) {
+        deleteDialog.workerId = workerId
+        deleteDialog.text = vm.deleteQuestion(workerId)
+        deleteDialog.open()
+    }
+    function releaseWorkerTasks(workerId: string, workerName: string) {
+        if (typeof page.releaseTasks !== "function")
+            return
+        const release = page.releaseTasks
+        release(workerId, count => {
+            if (page.alive === true)
+                page.showMessage(vm.releasedMessage(workerName, Number(count)))
+        })
+    }
+    function openDesktopGuide() {
+        if (page.StackView.view)
+            page.StackView.view.push(guidePage, { title: L10n.t("tobbinGuidePageTitle"), address: vm.guideUrl })
+    }
+    function runMenuEntry(key: string, workerId: string, workerName: string) {
+        switch (key) {
+        case "viewLogs":
+            if (typeof page.openWorkerLogs === "function") {
+                const open = page.openWorkerLogs
+                open(workerId)
+            }
+            break
+        case "openChecks":
+            checksSheet.showTobbinWorkerChecks(workerId)
+            break
+        case "launch":
+            vm.launch(workerId)
+            break
+        case "releaseTasks":
+            page.releaseWorkerTasks(workerId, workerName)
+            break
+        case "delete":
+            page.confirmDeleteWorker(workerId)
+            break
+        }
+    }
+
+    title: vm.title
+    background: Rectangle { color: AppTheme.pageBackground }
+
+    TobbinSettingsPageViewModel {
+        id: vm
+        objectName: "tobbin-settings-vm"
+        settings: page.settings
+        canCheckStatus: typeof page.statusCheck === "function"
+        canReleaseTasks: typeof page.releaseTasks === "function"
+        canViewLogs: typeof page.openWorkerLogs === "function"
+        onMessageRequested: text => page.showMessage(text)
+    }
+    TobbinSetupGuideViewModel {
+        id: guide
+        settings: page.settings
+    }
+    // The setup question, at most once per visit, once the page is shown.
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: {
+            if (guide.takeQuestion())
+                setupQuestion.open()
+        }
+    }
+
+    Component {
+        id: guidePage
+        AboutWebPage {}
+    }
+
+    header: AppTopBar {
+        title: page.title
+        showBack: page.StackView.view !== null && page.StackView.index > 0
+        onBackRequested: page.StackView.view.pop()
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        spacing: 0
+
+        TobbinSetupGuideBanner {
+            Layout.fillWidth: true
+            guide: guide
+        }
+
+        Flickable {
+            id: flick
+            objectName: "tobbin-settings-scroll"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            contentHeight: column.implicitHeight + 32
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+
+            ColumnLayout {
+                id: column
+                // A centred column at most 720 wide, 16 from the edges on narrow windows.
+                x: Math.max(16, (flick.width - 720) / 2)
+                y: 16
+                width: flick.width - 2 * x
+                spacing: 0
+
+                TobbinIntroTipsCard {
+                    Layout.fillWidth: true
+                    Layout.bottomMargin: visible ? 14 : 0
+                    guide: guide
+                }
+
+                SettingsSectionCard {
+                    Layout.fillWidth: true
+                    title: L10n.t("tobbinSettingsWorkersTitle")
+
+                    Text {
+                        Layout.fillWidth: true
+                        text: L10n.t("tobbinSettingsWorkersHint")
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font: AppTheme.settingsHintFont
+                        color: AppTheme.mutedInk
+                    }
+                    Text {
+                        objectName: "tobbin-no-workers"
+                        Layout.fillWidth: true
+                        Layout.topMargin: 12
+                        visible: vm.workers.count === 0
+                        text: L10n.t("tobbinSettingsNoWorkers")
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font: AppTheme.bodyMedium
+                        color: AppTheme.ink
+                    }
+                    Repeater {
+                        model: vm.workers
+                        delegate: TobbinWorkerCard {
+                            id: workerCard
+                            required property string id
+                            workerId: id
+                            Layout.fillWidth: true
+                            Layout.topMargin: 8
+                            onEditRequested: page.openWorkerEditor(workerCard.workerId)
+                            onChecksRequested: checksSheet.showTobbinWorkerChecks(workerCard.workerId)
+                            onLaunchRequested: vm.launch(workerCard.workerId)
+                            onStatusCheckRequested: page.runStatusCheck(workerCard.workerId)
+                            onMenuChosen: key => page.runMenuEntry(key, workerCard.workerId, workerCard.name)
+                        }
+                    }
+                    AppFilledButton {
+                        objectName: "tobbin-add-worker"
+                        Layout.topMargin: 12
+                        text: L10n.t("tobbinSettingsAddWorker")
+                        icon.source: ""
+                        onClicked: page.openWorkerEditor("")
+                        contentItem: Row {
+                            spacing: 6
+                            MaterialIcon {
+                                anchors.verticalCenter: parent.verticalCenter
+                                name: "add"
+                                size: 20
+                                color: AppTheme.onHighlight
+                            }
+                            Text {
+                                anchors.verticalCenter: parent.verticalCenter
+                                text: L10n.t("tobbinSettingsAddWorker")
+                                textFormat: Text.PlainText
+                                font: AppTheme.labelLarge
+                                color: AppTheme.onHighlight
+                            }
+                        }
+                    }
+                }
+
+                SettingsSectionCard {
+                    Layout.fillWidth: true
+
+                    SettingsListTile {
+                        objectName: "tobbin-name-tile"
+                        title: vm.tobbinName
+                        subtitle: L10n.t("tobbinSettingsNameSubtitle")
+                        onClicked: nameDialog.openDialog()
+                        MaterialIcon { name: "edit"; size: 20; color: AppTheme.mutedInk }
+                    }
+                    SettingsListTile {
+                        title: L10n.t("tobbinSettingsMutterings")
+                        subtitle: vm.mutteringsSubtitle
+                        onClicked: vm.setMutteringsEnabled(!vm.mutteringsEnabled)
+                        Switch {
+                            objectName: "tobbin-mutterings-toggle"
+                            checked: vm.mutteringsEnabled
+                            onToggled: vm.setMutteringsEnabled(checked)
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    AppSnackBar {
+        id: snackBar
+        objectName: "tobbin-settings-snackbar"
+    }
+
+    TobbinWorkerEditorDialog {
+        id: editor
+        property bool addingWorker: false
+        settings: page.settings
+        onFinished: workerId => {
+            if (page.alive !== true || workerId === "" || !editor.addingWorker)
+                return
+            if (vm.offersLaunchAfterCreate(workerId)) {
+                launchOffer.workerId = workerId
+                launchOffer.open()
+            }
+        }
+    }
+    TobbinNameDialog {
+        id: nameDialog
+        page: vm
+    }
+    TobbinWorkerChecksSheet {
+        id: checksSheet
+        settings: page.settings
+        onActionChosen: (key, workerId) => {
+            switch (key) {
+            case "chooseWorkspace":
+                page.openWorkerEditor(workerId)
+                break
+            case "launch":
+                vm.launch(workerId)
+                break
+            case "refreshStatus":
+                if (vm.canRefreshWorker(workerId))
+                    page.runStatusCheck(workerId)
+                break
+            case "openAgentGuide":
+                page.openDesktopGuide()
+                break
+            }
+        }
+    }
+    ConfirmDialog {
+        id: launchOffer
+        objectName: "tobbin-launch-offer"
+        property string workerId: ""
+        title: L10n.t("tobbinLaunchOfferTitle")
+        text: L10n.t("tobbinLaunchOfferText")
+        cancelText: L10n.t("tobbinLaunchOfferLater")
+        cancelObjectName: "tobbin-launch-offer-later"
+        confirmText: L10n.t("tobbinLaunchOfferStart")
+        confirmObjectName: "tobbin-launch-offer-start"
+        onAnswered: yes => {
+            if (page.alive !== true)
+                return
+            if (yes)
+                vm.launch(launchOffer.workerId)
+            else
+                page.showMessage(L10n.t("tobbinLaunchDeclined"))
+        }
+    }
+    ConfirmDialog {
+        id: deleteDialog
+        objectName: "tobbin-delete-worker"
+        property string workerId: ""
+        title: L10n.t("tobbinDeleteWorkerTitle")
+        confirmText: L10n.t("tobbinDeleteWorkerConfirm")
+        confirmObjectName: "tobbin-delete-worker-confirm"
+        onAnswered: yes => {
+            if (!yes)
+                return
+            const id = deleteDialog.workerId
+            if (typeof page.deleteWorker !== "function") {
+                vm.deleteWithoutRoot(id)
+                return
+            }
+            const remove = page.deleteWorker
+            remove(id, refusal => {
+                if (page.alive === true && refusal)
+                    page.showMessage(String(refusal))
+            })
+        }
+    }
+    ConfirmDialog {
+        id: setupQuestion
+        objectName: "worker-setup-tips"
+        title: L10n.t("tobbinSetupAskTitle")
+        text: L10n.t("tobbinSetupAskText")
+        cancelText: L10n.t("tobbinSetupAskLater")
+        cancelObjectName: "worker-setup-tips-no"
+        confirmText: L10n.t("tobbinSetupAskYes")
+        confirmObjectName: "worker-setup-tips-yes"
+        onAnswered: yes => {
+            if (page.alive === true)
+                guide.answer(yes)
+        }
+    }
+}

@@ -1,0 +1,53 @@
+import QtQuick
+import QtQuick.Layouts
+import Quillmere.Ui
+
+// The walkthrough's banner above the worker list: the next step, following the controller, until
+// "Exit guide".
+Rectangle {
+    id: banner
+    objectName: "worker-setup-guide"
+    required property TobbinSetupGuideViewModel guide
+
+    visible: guide.guiding
+    implicitHeight: visible ? row.implicitHeight + 24 : 0
+    color: Qt.rgba(AppTheme.highlightSoft.r, AppTheme.highlightSoft.g, AppTheme.highlightSoft.b, 0.6)
+
+    RowLayout {
+        id: row
+        x: 16
+        y: 12
+        width: banner.width - 24
+        spacing: 12
+        MaterialIcon {
+            name: "play_circle_outline"
+            color: AppTheme.accent
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Text {
+                objectName: "worker-setup-guide-title"
+                Layout.fillWidth: true
+                text: banner.guide.stepTitle
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: AppTheme.settingsRowTitleFont
+                color: AppTheme.ink
+            }
+            Text {
+                Layout.fillWidth: true
+                text: banner.guide.stepText
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: AppTheme.settingsHintFont
+                color: AppTheme.mutedInk
+            }
+        }
+        AppTextButton {
+            objectName: "worker-setup-guide-exit"
+            text: L10n.t("tobbinGuideExit")
+            onClicked: banner.guide.exitGuide()
+        }
+    }
+}

@@ -1,0 +1,175 @@
+pragma ComponentBehavior: Bound
+import QtQml
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import QtQuick.Layouts
+import Quillmere.Ui
+
+// One worker on the worker settings page: status dot, name, tags, status text, the self-check
+// entry, Start, the status check (or its spinner) and the menu. Everything it shows comes from
+// the card model's row; it only forwards what the user asks for.
+Rectangle {
+    id: card
+    required property string workerId
+    required property string name
+    required property string tags
+    required property string statusText
+    required property string dotTone
+    required property bool checking
+    required property bool launching
+    required property int openCheckCount
+    required property string checksText
+    required property bool canCheckStatus
+    required property bool showsStart
+    required property bool showsStatusButton
+    required property var menuEntries
+
+    signal editRequested
+    signal checksRequested
+    signal launchRequested
+    signal statusCheckRequested
+    signal menuChosen(string key)
+
+    objectName: "tobbin-worker-card-" + workerId
+    implicitHeight: row.implicitHeight + 24
+    radius: 12
+    color: AppTheme.cardColor
+    border.width: 1
+    border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.55)
+
+    // On a narrow window Start moves under the texts, which keep room to be read.
+    readonly property bool narrow: width < 460
+    readonly property color toneColor: dotTone === "accent" ? AppTheme.accent
+                                     : dotTone === "warning" ? AppTheme.warning : AppTheme.mutedInk
+
+    MouseArea {
+        anchors.fill: parent
+        cursorShape: Qt.PointingHandCursor
+        onClicked: card.editRequested()
+    }
+
+    RowLayout {
+        id: row
+        x: 14
+        y: 12
+        width: card.width - 24
+        spacing: 12
+
+        Rectangle {
+            objectName: "tobbin-worker-dot"
+            Layout.alignment: Qt.AlignTop
+            Layout.topMargin: 6
+            width: 10
+            height: 10
+            radius: 5
+            color: card.toneColor
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.minimumWidth: 60
+            spacing: 2
+            Text {
+                Layout.fillWidth: true
+                text: card.name
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font: AppTheme.settingsCardTitleFont
+                color: AppTheme.ink
+            }
+            Text {
+                Layout.fillWidth: true
+                text: card.tags
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: AppTheme.settingsHintFont
+                color: AppTheme.mutedInk
+            }
+            Text {
+                objectName: "tobbin-worker-status-text"
+                Layout.fillWidth: true
+                text: card.statusText
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: AppTheme.settingsHintFont
+                color: card.toneColor
+            }
+            Text {
+                objectName: "tobbin-worker-checks-entry"
+                text: card.checksText
+                textFormat: Text.PlainText
+                font.family: AppTheme.settingsHintFont.family
+                font.pixelSize: AppTheme.settingsHintFont.pixelSize
+                font.weight: Font.DemiBold
+                font.underline: true
+                color: card.openCheckCount > 0 ? AppTheme.warning : AppTheme.accent
+                MouseArea {
+                    anchors.fill: parent
+                    anchors.margins: -4
+                    cursorShape: Qt.PointingHandCursor
+                    onClicked: card.checksRequested()
+                }
+            }
+            TobbinLaunchButton {
+                Layout.topMargin: 6
+                visible: card.showsStart && card.narrow
+                busy: card.launching
+                onLaunchRequested: card.launchRequested()
+            }
+        }
+        TobbinLaunchButton {
+            visible: card.showsStart && !card.narrow
+            busy: card.launching
+            onLaunchRequested: card.launchRequested()
+        }
+        Item {
+            visible: card.showsStatusButton
+            implicitWidth: 40
+            implicitHeight: 40
+            AppIconButton {
+                objectName: "tobbin-worker-refresh"
+                anchors.fill: parent
+                visible: !card.checking
+                iconName: "refresh"
+                iconSize: 22
+                toolTipText: L10n.t("tobbinWorkerStatusTooltip")
+                onClicked: card.statusCheckRequested()
+            }
+            BusyIndicator {
+                objectName: "tobbin-worker-checking"
+                anchors.centerIn: parent
+                visible: card.checking
+                running: card.checking
+                width: 16
+                height: 16
+                padding: 0
+                Material.accent: AppTheme.accent
+            }
+        }
+        AppIconButton {
+            objectName: "tobbin-worker-menu"
+            iconName: "more_vert"
+            iconSize: 22
+            iconColor: AppTheme.mutedInk
+            toolTipText: L10n.t("tobbinWorkerMenuTooltip")
+            onClicked: menu.popup()
+
+            Menu {
+                id: menu
+                Instantiator {
+                    model: card.menuEntries
+                    delegate: MenuItem {
+                        required property var modelData
+                        objectName: "tobbin-worker-menu-" + modelData.key
+                        height: 44
+                        text: modelData.text
+                        enabled: modelData.enabled
+                        onTriggered: card.menuChosen(modelData.key)
+                    }
+                    onObjectAdded: (index, object) => menu.insertItem(index, object as MenuItem)
+                    onObjectRemoved: (index, object) => menu.removeItem(object as MenuItem)
+                }
+            }
+        }
+    }
+}

@@ -1,0 +1,133 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmere.Ui
+
+// A worker's self-check: what it needs on this desktop, each missing thing with the button that
+// fixes it. The rows are taken when it opens (showTobbinWorkerChecks) and do not follow later
+// changes. A row's button closes the sheet, then `actionChosen(key, workerId)` hands the action
+// to the page.
+Dialog {
+    id: sheet
+    objectName: "tobbin-worker-checks"
+    property SettingsController settings
+    signal actionChosen(string key, string workerId)
+
+    property string _action: ""
+
+    function showTobbinWorkerChecks(workerId: string) {
+        if (!vm.open(workerId))
+            return
+        _action = ""
+        open()
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(520 + leftPadding + rightPadding, (parent ? parent.width : 560) - 24)
+    height: Math.min(implicitHeight, (parent ? parent.height : 800) - 48)
+    modal: true
+    title: vm.title
+    onClosed: {
+        if (_action !== "")
+            actionChosen(_action, vm.workerId)
+    }
+
+    TobbinWorkerChecksViewModel {
+        id: vm
+        settings: sheet.settings
+    }
+
+    contentItem: Flickable { // qmllint disable deferred-property-id
+        id: flick
+        implicitHeight: column.implicitHeight
+        contentHeight: column.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+
+        ColumnLayout {
+            id: column
+            width: flick.width
+            spacing: 10
+
+            Text {
+                Layout.fillWidth: true
+                text: L10n.t("tobbinChecksHint")
+                textFormat: Text.PlainText
+                wrapMode: Text.Wrap
+                font: AppTheme.settingsHintFont
+                color: AppTheme.mutedInk
+            }
+            Text {
+                objectName: "tobbin-checks-summary"
+                Layout.fillWidth: true
+                text: vm.summary
+                textFormat: Text.PlainText
+                font: AppTheme.settingsRowTitleFont
+                color: vm.allSet ? AppTheme.accent : AppTheme.warning
+            }
+            Repeater {
+                model: vm.rows
+                delegate: RowLayout {
+                    id: checkRow
+                    required property var modelData
+                    objectName: "tobbin-check-" + modelData.key
+                    Layout.fillWidth: true
+                    spacing: 10
+
+                    MaterialIcon {
+                        Layout.alignment: Qt.AlignTop
+                        Layout.topMargin: 2
+                        size: 18
+                        name: checkRow.modelData.state === "ok" ? "check_circle_outline"
+                            : checkRow.modelData.state === "attention" ? "error_outline" : "highlight_off"
+                        color: checkRow.modelData.state === "ok" ? AppTheme.accent : AppTheme.warning
+                    }
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        spacing: 2
+                        Text {
+                            Layout.fillWidth: true
+                            text: checkRow.modelData.label
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font: AppTheme.settingsRowTitleFont
+                            color: AppTheme.ink
+                        }
+                        Text {
+                            Layout.fillWidth: true
+                            text: checkRow.modelData.detail
+                            textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
+                            font: AppTheme.settingsHintFont
+                            color: AppTheme.mutedInk
+                        }
+                    }
+                    AppTextButton {
+                        objectName: "tobbin-check-action-" + checkRow.modelData.key
+                        visible: checkRow.modelData.actionKey !== ""
+                        text: checkRow.modelData.actionLabel
+                        implicitHeight: Math.max(32, implicitContentHeight + 8)
+                        leftPadding: 8
+                        rightPadding: 8
+                        topInset: 0
+                        bottomInset: 0
+                        onClicked: {
+                            sheet._action = checkRow.modelData.actionKey
+                            sheet.close()
+                        }
+                    }
+                }
+            }
+        }
+    }
+    footer: DialogButtonBox {
+        AppTextButton {
+            objectName: "tobbin-checks-cancel"
+            text: L10n.t("tobbinEditorCancel")
+            onClicked: sheet.close()
+        }
+    }
+}

@@ -1,0 +1,303 @@
+#include "application/state/settings_controller.h"
+#include "core/app_theme.h"
+#include "data/local/preference_store.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_state.h"
+#include "support/qml_screen_support.h"
+#include "support/test_support.h"
+#include "tobbin_desktop_fakes.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// The worker settings page in a window with a StackView, over a real controller on an in-memory
+// store. The root's operations are fakes in the window that count their calls and answer with
+// what the test put in `answers`; `opener` "home" gives them all, "editor" none.
+class TobbinSettingsPageQml : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LocalizationState::instance()->setLocalizations(AppLocalizations::english());
+        settings = std::make_unique<SettingsController>(PreferenceStore::inMemory());
+        runTask(settings->ready().wait());
+        settings->setColorSchemeId(AppColorSchemeId::xilan);
+        AppTheme::instance()->setPalette(settings->palette(), false);
+        QObject::connect(settings.get(), &SettingsController::changed,
+                         [this] { AppTheme::instance()->setPalette(settings->palette(), false); });
+        engine.addImportPath(u"qrc:/"_s);
+        ASSERT_TRUE(workspace.isValid());
+    }
+    void TearDown() override {
+        window.reset();
+        LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+    }
+    void load(const QString &opener = u"home"_s, int width = 900, int height = 800) {
+        QQmlComponent component(&engine);
+        component.setData(R"qml(
+import QtQuick
+import QtQuick.Controls
+import Quillmere.Ui
+import Quillmere.Settings
+QuillmereWindow {
+    id: root
+    required property SettingsController settings
+    required property string opener
+    visible: true
+    property var calls: []
+    property var answers: ({ check: [true, ""], remove: "", release: 3 })
+    function record(call) { root.calls = root.calls.concat([call]) }
+    StackView {
+        objectName: "stack"
+        anchors.fill: parent
+        initialItem: TobbinSettingsPage {
+            settings: root.settings
+            statusCheck: root.opener === "home"
+                ? (id, done) => { root.record("check:" + id); done(root.answers.check[0], root.answers.check[1]) } : null
+            deleteWorker: (id, done) => { root.record("delete:" + id); done(root.answers.remove) }
+            releaseTasks: root.opener === "home"
+                ? (id, done) => { root.record("release:" + id); done(root.answers.release) } : null
+            openWorkerLogs: root.opener === "home" ? id => root.record("logs:" + id) : null
+        }
+    }
+})qml",
+                          QUrl(u"qrc:/TobbinSettingsPageTest.qml"_s));
+        window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
+            {{u"settings"_s, QVariant::fromValue(settings.get())}, {u"opener"_s, opener}})));
+        ASSERT_TRUE(window) << component.errorString().toStdString();
+        window->resize(width, height);
+        ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+        qml_screen::settle(50);
+    }
+
+    // Visible items only, the popups' overlay included.
+    QQuickItem *item(const QString &name, QQuickItem *from = nullptr) {
+        if (!from) {
+            from = window->contentItem();
+            while (from->parentItem()) from = from->parentItem();
+        }
+        return qml_screen::findVisibleItem(from, name);
+    }
+    QQuickItem *await(const QString &name) {
+        waitUntil([&] { return item(name) != nullptr; });
+        return item(name);
+    }
+    void click(const QString &name, QQuickItem *from = nullptr) {
+        QQuickItem *target = item(name, from);
+        ASSERT_TRUE(target) << name.toStdString();
+        qml_screen::click(window.get(), target);
+    }
+    QString snack() {
+        QQuickItem *bar = item(u"tobbin-settings-snackbar"_s);
+        return bar ? bar->property("text").toString() : QString();
+    }
+    QStringList calls() { return window->property("calls").toStringList(); }
+    QString addWorker(const QString &name, bool withWorkspace = true) {
+        EXPECT_TRUE(settings->upsertTobbinWorker(
+            {.enabled = withWorkspace,
+             .name = name,
+             .workspacePath = withWorkspace ? std::optional(workspace.path()) : std::nullopt}));
+        return settings->tobbinWorkers().constLast().id;
+    }
+    void expectNoWarnings() {
+        EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+    }
+
+    MessageCatcher messages;
+    std::unique_ptr<SettingsController> settings;
+    QTemporaryDir workspace;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+};
+
+}  // namespace
+
+// The supervisor's main road: the guide asks, a worker is added through the editor with a folder,
+// started from the offer, and the guide follows it to connected.
+TEST_F(TobbinSettingsPageQml, AddsAWorkerThroughTheEditorAndLaunchesIt) {
+    ScopedTobbinDesktopFakes fakes;
+    fakes.picker->answers = {workspace.path()};
+    load();
+    ASSERT_TRUE(await(u"worker-setup-tips-yes"_s));
+    click(u"worker-setup-tips-yes"_s);
+    ASSERT_TRUE(await(u"worker-setup-guide"_s));
+    EXPECT_TRUE(settings->workerSetupPromptAnswered());
+    EXPECT_EQ(item(u"worker-setup-guide-title"_s)->property("text").toString(), u"① Add a Worker"_s);
+    EXPECT_TRUE(item(u"tobbin-no-workers"_s));
+
+    click(u"tobbin-add-worker"_s);
+    ASSERT_TRUE(await(u"tobbin-worker-name"_s));
+    item(u"tobbin-worker-name"_s)->setProperty("text", u"Builder"_s);
+    click(u"tobbin-worker-save"_s);  // enabled without a folder: refused
+    ASSERT_TRUE(await(u"tobbin-worker-error"_s));
+    EXPECT_TRUE(settings->tobbinWorkers().isEmpty());
+    click(u"tobbin-worker-choose-workspace"_s);
+    ASSERT_TRUE(waitUntil([&] { return !item(u"tobbin-worker-error"_s); }));
+    EXPECT_EQ(item(u"tobbin-worker-workspace"_s)->property("text").toString(), workspace.path());
+    click(u"tobbin-worker-save"_s);
+
+    ASSERT_TRUE(await(u"tobbin-launch-offer-start"_s));
+    ASSERT_EQ(settings->tobbinWorkers().size(), 1);
+    const TobbinWorker worker = settings->tobbinWorkers().first();
+    EXPECT_EQ(worker.name, u"Builder"_s);
+    EXPECT_EQ(worker.workspacePath, workspace.path());
+    EXPECT_EQ(item(u"worker-setup-guide-title"_s)->property("text").toString(), u"② Start it"_s);
+    click(u"tobbin-launch-offer-start"_s);
+    ASSERT_TRUE(waitUntil([&] { return !snack().isEmpty(); }));
+    EXPECT_EQ(snack(), u"Started · keep this terminal window open; closing it puts the Worker off duty."_s);
+    ASSERT_EQ(fakes.starter->runs.size(), 1);
+    EXPECT_TRUE(fakes.starter->runs.first().join(u' ').contains(worker.id));
+    EXPECT_TRUE(QFile::exists(workspace.path() + u"/.tobbin/tobbin-worker.ps1"_s));
+
+    // Its first heartbeat: the card hides Start and the guide reaches connected.
+    QQuickItem *card = item(u"tobbin-worker-card-"_s + worker.id);
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(item(u"tobbin-worker-launch"_s, card));
+    settings->updateTobbinWorkerSnapshot(worker.id, TobbinMailboxSnapshot{.heartbeatAt = Clock::system()->now()});
+    EXPECT_FALSE(item(u"tobbin-worker-launch"_s, card));
+    EXPECT_EQ(item(u"tobbin-worker-status-text"_s, card)->property("text").toString(), u"Online, waiting for tasks."_s);
+    EXPECT_EQ(item(u"worker-setup-guide-title"_s)->property("text").toString(), u"✓ Connected"_s);
+    click(u"worker-setup-guide-exit"_s);
+    EXPECT_FALSE(item(u"worker-setup-guide"_s));
+    expectNoWarnings();
+}
+
+TEST_F(TobbinSettingsPageQml, CardActionsReachTheRootAndItsAnswersBecomeMessages) {
+    settings->setWorkerSetupPromptAnswered();
+    const QString id = addWorker(u"Builder"_s);
+    load();
+    QQuickItem *card = item(u"tobbin-worker-card-"_s + id);
+    ASSERT_TRUE(card);
+
+    // The status check: the status read after it.
+    settings->updateTobbinWorkerSnapshot(id, TobbinMailboxSnapshot{.heartbeatAt = Clock::system()->now()});
+    click(u"tobbin-worker-refresh"_s, card);
+    ASSERT_TRUE(waitUntil([&] { return !snack().isEmpty(); }));
+    EXPECT_EQ(snack(), u"Online, waiting for tasks."_s);
+
+    // The menu: logs, release with its count, then a refused delete with the root's text.
+    const auto choose = [&](const QString &entry) {
+        click(u"tobbin-worker-menu"_s, card);
+        ASSERT_TRUE(await(u"tobbin-worker-menu-"_s + entry));
+        qml_screen::settle(300);  // the menu's opening transition moves its entries
+        click(u"tobbin-worker-menu-"_s + entry);
+        // The menu has closed once its entries are gone.
+        waitUntil([&] { return !item(u"tobbin-worker-menu-delete"_s); });
+    };
+    choose(u"viewLogs"_s);
+    choose(u"releaseTasks"_s);
+    ASSERT_TRUE(waitUntil([&] { return snack() == u"Unassigned 3 queued task(s) from \"Builder\""_s; }));
+    window->setProperty("answers",
+                        QVariantMap{{u"check"_s, QVariantList{true, QString()}},
+                                    {u"remove"_s, u"「Builder」还有 1 条任务在执行，先中断或等它跑完再删除。"_s},
+                                    {u"release"_s, 0}});
+    choose(u"delete"_s);
+    ASSERT_TRUE(await(u"tobbin-delete-worker-confirm"_s));
+    click(u"tobbin-delete-worker-confirm"_s);
+    ASSERT_TRUE(waitUntil([&] { return snack().startsWith(u"「Builder」"_s); }));
+    EXPECT_EQ(calls(), (QStringList{u"check:"_s + id, u"logs:"_s + id, u"release:"_s + id, u"delete:"_s + id}));
+    EXPECT_TRUE(settings->tobbinWorkerById(id));  // the root refused; the fake deleted nothing
+
+    // The self-check sheet: a row's action closes it and runs on the page.
+    click(u"tobbin-worker-checks-entry"_s, card);
+    ASSERT_TRUE(await(u"tobbin-checks-summary"_s));
+    EXPECT_EQ(item(u"tobbin-checks-summary"_s)->property("text").toString(), u"All set."_s);
+    click(u"tobbin-checks-cancel"_s);
+    ASSERT_TRUE(waitUntil([&] { return !item(u"tobbin-checks-summary"_s); }));
+    expectNoWarnings();
+}
+
+// Opened from the todo editor: no status button, no release entry, logs unavailable; deleting
+// still goes through the root, which takes the worker's queued tasks off it first.
+TEST_F(TobbinSettingsPageQml, OpenedFromTheEditorOffersLessButDeletesThroughTheRoot) {
+    settings->setWorkerSetupPromptAnswered();
+    const QString id = addWorker(u"Builder"_s);
+    load(u"editor"_s);
+    QQuickItem *card = item(u"tobbin-worker-card-"_s + id);
+    ASSERT_TRUE(card);
+    EXPECT_FALSE(item(u"tobbin-worker-refresh"_s, card));
+    click(u"tobbin-worker-menu"_s, card);
+    ASSERT_TRUE(await(u"tobbin-worker-menu-delete"_s));
+    EXPECT_FALSE(item(u"tobbin-worker-menu-releaseTasks"_s));
+    EXPECT_FALSE(item(u"tobbin-worker-menu-viewLogs"_s)->isEnabled());
+    click(u"tobbin-worker-menu-delete"_s);
+    ASSERT_TRUE(await(u"tobbin-delete-worker-confirm"_s));
+    click(u"tobbin-delete-worker-confirm"_s);
+    ASSERT_TRUE(waitUntil([&] { return calls() == QStringList{u"delete:"_s + id}; }));
+    expectNoWarnings();
+}
+
+TEST_F(TobbinSettingsPageQml, RenamesTheSupervisorAndSwitchesMutterings) {
+    settings->setWorkerSetupPromptAnswered();
+    load();
+    click(u"tobbin-name-tile"_s);
+    ASSERT_TRUE(await(u"tobbin-name-field"_s));
+    item(u"tobbin-name-field"_s)->setProperty("text", u"  Scout "_s);
+    click(u"tobbin-name-save"_s);
+    ASSERT_TRUE(waitUntil([&] { return !item(u"tobbin-name-field"_s); }));
+    EXPECT_EQ(settings->tobbinName(), u"Scout"_s);
+    EXPECT_EQ(item(u"tobbinSettingsPage"_s)->property("title").toString(), u"Scout Settings"_s);
+
+    const bool before = settings->tobbinMutteringsEnabled();
+    click(u"tobbin-mutterings-toggle"_s);
+    EXPECT_EQ(settings->tobbinMutteringsEnabled(), !before);
+
+    // "Got it" with the checkbox ticked hides the intro tips for good.
+    click(u"tobbin-intro-never-show"_s);
+    click(u"tobbin-intro-got-it"_s);
+    EXPECT_FALSE(item(u"tobbin-intro-tips"_s));
+    EXPECT_TRUE(settings->hideTobbinIntroTips());
+    expectNoWarnings();
+}
+
+// The page with 0, 1 and 3 workers (offline, online, running), the editor and the self-check
+// sheet, light and dark, English and Chinese, wide and narrow. Runs only when asked:
+//   QUILLMERE_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1400x900x24"
+//   build/tests/quillmere_tests --gtest_also_run_disabled_tests --gtest_filter='TobbinSettingsPageQml.*Screenshots'
+TEST_F(TobbinSettingsPageQml, DISABLED_Screenshots) {
+    const QString dir = qml_screen::screenshotDir();
+    if (dir.isEmpty()) GTEST_SKIP() << "set QUILLMERE_SCREENSHOT_DIR to save screenshots";
+    settings->setWorkerSetupPromptAnswered();
+    load();
+    EXPECT_TRUE(qml_screen::shoot(window.get(), dir, u"tobbin-settings-0-en"_s));
+
+    const QString offline = addWorker(u"Builder"_s);
+    EXPECT_TRUE(qml_screen::shoot(window.get(), dir, u"tobbin-settings-1-en"_s));
+    const QString online = addWorker(u"Reviewer"_s);
+    EXPECT_TRUE(settings->upsertTobbinWorker(
+        {.agentProvider = TobbinAgentProvider::codex, .name = u"Night shift"_s, .workspacePath = workspace.path()}));
+    const QString running = settings->tobbinWorkers().constLast().id;
+    settings->updateTobbinWorkerSnapshot(online, TobbinMailboxSnapshot{.heartbeatAt = Clock::system()->now()});
+    settings->updateTobbinWorkerSnapshot(
+        running, TobbinMailboxSnapshot{.heartbeatAt = Clock::system()->now(), .runningTaskIds = {u"1"_s, u"2"_s}});
+    EXPECT_TRUE(qml_screen::shoot(window.get(), dir, u"tobbin-settings-3-en"_s));
+
+    click(u"tobbin-worker-checks-entry"_s, item(u"tobbin-worker-card-"_s + offline));
+    await(u"tobbin-checks-summary"_s);
+    EXPECT_TRUE(qml_screen::shoot(window.get(), dir, u"tobbin-checks-en"_s));
+    click(u"tobbin-checks-cancel"_s);
+    waitUntil([&] { return !item(u"tobbin-checks-summary"_s); });
+    click(u"tobbin-add-worker"_s);
+    await(u"tobbin-worker-name"_s);
+    click(u"tobbin-worker-save"_s);
+    EXPECT_TRUE(qml_screen::shoot(window.get(), dir, u"tobbin-editor-en"_s));
+    click(u"tobbin-worker-cancel"_s);
+    waitUntil([&] { return !item(u"tobbin-worker-name"_s); });
+
+    LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+    settings->setColorSchemeId(AppColorSchemeId::night);
+    EXPECT_TRUE(qml_screen::shoot(window.get(), dir, u"tobbin-settings-3-zh-dark"_s));
+    window->resize(380, 800);
+    EXPECT_TRUE(qml_screen::shoot(window.get(), dir, u"tobbin-settings-3-zh-dark-narrow"_s));
+    click(u"tobbin-worker-card-"_s + running);
+    await(u"tobbin-worker-name"_s);
+    EXPECT_TRUE(qml_screen::shoot(window.get(), dir, u"tobbin-editor-zh-dark-narrow"_s));
+}
