@@ -31,7 +31,7 @@ QuillmereWindow {
         about: "qrc:/Quillmere/Settings/AboutPage.qml",
         settings: "qrc:/Quillmere/Settings/SettingsPage.qml",
         listDetail: "",
-        search: "",
+        search: "qrc:/Quillmere/Todos/GlobalSearchPage.qml",
         library: "qrc:/Quillmere/Todos/TodoLibraryPage.qml",
         calendar: "",
         listEditor: "",
@@ -55,6 +55,8 @@ QuillmereWindow {
                 actions: QuillmereAppState.settingsActions,
                 reviewController: QuillmereAppState.appReviewController
             }
+        case "search":
+            return { settings: window.settings, todos: window.todos, dispatch: QuillmereAppState }
         case "library":
             return {
                 templates: QuillmereAppState.templateController,

@@ -40,7 +40,7 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
         ASSERT_TRUE(waitUntil([&] { return other->isVisible(); }));
         EXPECT_EQ(other->findChild<QObject *>(QStringLiteral("list-progress"))->property("text").toString(), "0/1");
         // Every drawer target that has a page opens it with its controllers, and back returns home.
-        for (const char *key : {"mailbox", "about", "settings", "appearance", "library"}) {
+        for (const char *key : {"mailbox", "about", "settings", "appearance", "library", "search"}) {
             QMetaObject::invokeMethod(window, "openPage", Q_ARG(QString, QString::fromLatin1(key)),
                                       Q_ARG(QVariant, QVariant(QVariantMap{})));
             auto *page = stack->property("currentItem").value<QQuickItem *>();
