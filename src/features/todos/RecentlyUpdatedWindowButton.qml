@@ -27,7 +27,7 @@ ToolButton {
         delay: 500
     }
 
-    Menu {
+    TodoPopupMenu {
         id: menu
         objectName: "recently-updated-window-menu"
         Repeater {

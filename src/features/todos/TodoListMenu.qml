@@ -116,7 +116,7 @@ ToolButton {
         })
     }
 
-    Menu {
+    TodoPopupMenu {
         id: menu
         objectName: "list-more-menu"
         Repeater {
@@ -128,19 +128,26 @@ ToolButton {
                 readonly property bool newSection: index > 0 && menuModel.entries[index - 1].section !== modelData.section
                 objectName: modelData.key
                 implicitHeight: newSection ? 64 : 48
-                topPadding: newSection ? 16 : 0
+                topPadding: 0
+                bottomPadding: 0
                 onTriggered: button.run(entry.modelData.action)
-                contentItem: Item {
-                    Rectangle {
+                // A divider 16 high opens each section after the first.
+                contentItem: ColumnLayout {
+                    spacing: 0
+                    Item {
                         visible: entry.newSection
-                        anchors.left: parent.left
-                        anchors.right: parent.right
-                        y: -8 - height / 2
-                        height: 1
-                        color: AppTheme.outlineVariant
+                        Layout.fillWidth: true
+                        implicitHeight: 16
+                        Rectangle {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: parent.width
+                            height: 1
+                            color: AppTheme.outlineVariant
+                        }
                     }
                     RowLayout {
-                        anchors.fill: parent
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 48
                         spacing: 12
                         MaterialIcon {
                             name: entry.modelData.icon
@@ -149,9 +156,9 @@ ToolButton {
                         }
                         Label {
                             Layout.fillWidth: true
+                            Layout.minimumWidth: implicitWidth
                             text: entry.modelData.label
                             textFormat: Text.PlainText
-                            elide: Text.ElideRight
                             font: AppTheme.font(16, Font.Normal)
                             color: AppTheme.ink
                         }

@@ -20,6 +20,8 @@ AppCard {
     readonly property bool running: executionStatus === "running"
     readonly property bool canResume: supervisorTodo && rowData.tobbinPaused === true && !running
     readonly property bool canStop: rowData !== null && rowData.canStopQueue === true
+    // An interrupt already asked for and not yet answered is not asked for again.
+    readonly property bool canInterrupt: supervisorTodo && running && rowData.tagInterruptPending !== true
     readonly property bool canQueue: supervisorTodo && actions !== null && actions.canQueue
                                      && rowData.completed !== true
                                      && (executionStatus === "" || executionStatus === "waiting")
@@ -85,39 +87,58 @@ AppCard {
         }
         Flow {
             Layout.fillWidth: true
+            Layout.leftMargin: -8
             spacing: 4
             visible: card.actions !== null && (card.canQueue || card.canStop || card.running || card.canResume)
             AppTextButton {
+                implicitHeight: 36
+                topInset: 0
+                bottomInset: 0
                 objectName: "todo-card-queue-" + card.todoId
                 visible: card.canQueue
                 text: L10n.t("queueActionQueue")
                 onClicked: card.actions.queue(card.todoId)
             }
             AppTextButton {
+                implicitHeight: 36
+                topInset: 0
+                bottomInset: 0
                 objectName: "todo-card-stop-" + card.todoId
                 visible: card.actions !== null && card.canStop
                 text: L10n.t("queueActionStop")
                 onClicked: card.actions.stop(card.todoId)
             }
             AppTextButton {
+                implicitHeight: 36
+                topInset: 0
+                bottomInset: 0
                 objectName: "todo-card-steer-" + card.todoId
                 visible: card.actions !== null && card.supervisorTodo && card.running && card.actions.canSteer
                 text: L10n.t("queueActionSteer")
                 onClicked: card.actions.steer(card.todoId)
             }
             AppTextButton {
+                implicitHeight: 36
+                topInset: 0
+                bottomInset: 0
                 objectName: "todo-card-interrupt-" + card.todoId
-                visible: card.actions !== null && card.supervisorTodo && card.running
+                visible: card.actions !== null && card.canInterrupt
                 text: L10n.t("queueActionInterrupt")
                 onClicked: card.actions.interrupt(card.todoId)
             }
             AppTextButton {
+                implicitHeight: 36
+                topInset: 0
+                bottomInset: 0
                 objectName: "todo-card-resume-" + card.todoId
                 visible: card.actions !== null && card.canResume
                 text: L10n.t("queueContinue")
                 onClicked: card.actions.resume(card.todoId, true)
             }
             AppTextButton {
+                implicitHeight: 36
+                topInset: 0
+                bottomInset: 0
                 objectName: "todo-card-requeue-" + card.todoId
                 visible: card.actions !== null && card.canResume
                 text: L10n.t("queueRequeue")

@@ -214,4 +214,15 @@ TEST_F(TobbinQueueQml, DISABLED_Screenshots) {
             EXPECT_TRUE(qml_screen::shoot(window.get(), dir, "queue-narrow-" + suffix));
         }
     }
+    // The list menu and the reassign sheet, light and English.
+    AppTheme::instance()->setPalette(AppPalette::forId(AppColorSchemeId::xilan), false);
+    LocalizationState::instance()->setLocalizations(AppLocalizations::english());
+    window->resize(1000, 760);
+    qml_screen::settle();
+    click(item("list-more-button"));
+    EXPECT_TRUE(qml_screen::shoot(window.get(), dir, "queue-list-menu-light-en"));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    qml_screen::settle();
+    click(item("tobbin-worker-tag-" + running.id));
+    EXPECT_TRUE(qml_screen::shoot(window.get(), dir, "queue-reassign-sheet-light-en"));
 }
