@@ -33,7 +33,8 @@ QCoro::Task<std::optional<QString>> QuillmereAppState::exportAppData() {
     backup.categories = s.categories();
     backup.language = appLanguageStorageCode(s.language());
     backup.colorSchemeId = s.colorSchemeName();
-    if (s.colorSchemeId() == AppColorSchemeId::custom) backup.customPalette = s.customPalette();
+    // Saved seeds travel even while a preset is in force, so choosing custom again after an import finds them.
+    if (s.hasCustomPalette()) backup.customPalette = s.customPalette();
     backup.reduceMotion = s.reduceMotion();
     backup.fontFamilyId = s.fontFamilyName();
     backup.customFontFamily = s.customFontFamily();
@@ -53,11 +54,14 @@ QCoro::Task<std::optional<int>> QuillmereAppState::importAppData() {
     const std::optional<AppDataBackup> backup = co_await read;
     if (!backup || !self || m_disposed) co_return std::nullopt;
 
+    const QList<Todo> merged = AppDataBackup::mergeTodos(m_todos->todos(), backup->todos);
     // Restoring empties the dirty ids: the merge itself queues nothing until the step below.
-    m_todos->restore(AppDataBackup::mergeTodos(m_todos->todos(), backup->todos));
+    m_applyingRemote = true;
+    m_todos->restore(merged);
+    m_applyingRemote = false;
     co_await persistTodos();
     if (!self || m_disposed) co_return std::nullopt;
-    m_settings->applyImportedCategories(backup->categories, canUseSync());
+    if (!backup->categories.isEmpty()) m_settings->applyImportedCategories(backup->categories, canUseSync());
     migrateTodoCategoryReferences();
     m_settings->applyImportedSettings(ImportedSettings{
         backup->ambientSound,
@@ -73,14 +77,15 @@ QCoro::Task<std::optional<int>> QuillmereAppState::importAppData() {
         backup->showsCompanionOverlay,
         backup->syncIntervalMinutes,
     });
+    // Every imported todo goes up again, also those the server already holds.
     if (canUseSync()) {
         QStringList ids;
-        for (const Todo &todo : m_todos->todos()) ids.append(todo.id);
+        for (const Todo &todo : merged) ids.append(todo.id);
         m_todos->markDirty(ids);  // a deletion mark goes up as a delete
         co_await persistTodos();
         if (!self) co_return std::nullopt;
     }
-    co_return m_todos->todoCount();
+    co_return static_cast<int>(merged.size());
 }
 
 QCoro::Task<> QuillmereAppState::restoreColdArchivedTodo(Todo todo) {

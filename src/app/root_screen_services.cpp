@@ -1,15 +1,11 @@
 #include "app/root_screen_services.h"
 
 #include "app/quillmere_app_state.h"
-#include "application/state/cold_archive_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/app_error.h"
-#include "data/backup/app_data_backup_service.h"
-#include "data/sync/sync_engine.h"
 #include "domain/todo/todo_library.h"
 #include "l10n/app_localizations.h"
 
-#include <QtCore/QPointer>
 #include <QtCore/QSet>
 
 namespace {
@@ -20,8 +16,7 @@ const QString kSmartImportant = QStringLiteral("smart_list:important");
 
 }  // namespace
 
-RootScreenServices::RootScreenServices(QuillmereAppState &root, std::shared_ptr<AppDataBackupService> backup)
-    : m_root(root), m_backup(std::move(backup)) {}
+RootScreenServices::RootScreenServices(QuillmereAppState &root) : m_root(root) {}
 
 RootScreenServices::~RootScreenServices() = default;
 
@@ -76,103 +71,6 @@ QString RootScreenServices::addedToText(const AppLocalizations &texts, const Tod
     }
     if (names.isEmpty()) names = fallback;
     return texts.pick(QStringLiteral("已加入") + names, QStringLiteral("Added to ") + names);
-}
-
-// ---- backup ------------------------------------------------------------------------------------------------------
-
-AppDataBackup RootScreenServices::currentBackup() const {
-    const SettingsController *settings = m_root.settingsController();
-    AppDataBackup backup;
-    backup.exportedAt = Clock::system()->nowUtc();
-    backup.todos = m_root.todoController()->todos();
-    backup.categories = settings->categories();
-    backup.language = settings->languageCode();
-    backup.colorSchemeId = settings->colorSchemeName();
-    if (settings->hasCustomPalette()) backup.customPalette = settings->customPalette();
-    backup.reduceMotion = settings->reduceMotion();
-    backup.fontFamilyId = settings->fontFamilyName();
-    backup.customFontFamily = settings->customFontFamily();
-    backup.fontScale = settings->fontScale();
-    backup.ambientSound = settings->ambientSound();
-    backup.showsCompanionOverlay = settings->showsCompanionOverlay();
-    backup.notificationsEnabled = settings->notificationsEnabled();
-    backup.autoMinimizeOnFocusStart = settings->autoMinimizeOnFocusStart();
-    backup.syncIntervalMinutes = settings->syncIntervalMinutes();
-    return backup;
-}
-
-QCoro::Task<std::optional<QString>> RootScreenServices::exportAppData() {
-    const AppDataBackup backup = currentBackup();
-    co_return co_await m_backup->exportToFile(backup);
-}
-
-QCoro::Task<std::optional<int>> RootScreenServices::importAppData() {
-    QPointer self(this);
-    std::optional<AppDataBackup> backup = co_await m_backup->importFromFile();
-    if (!backup || !self) co_return std::nullopt;
-    const int count = co_await applyBackup(std::move(*backup));
-    co_return count;
-}
-
-QCoro::Task<int> RootScreenServices::applyBackup(AppDataBackup backup) {
-    QPointer self(this);
-    TodoController *todos = m_root.todoController();
-    SettingsController *settings = m_root.settingsController();
-    const QList<Todo> merged = AppDataBackup::mergeTodos(todos->todos(), backup.todos);
-    m_root.setApplyingRemote(true);
-    todos->restore(merged);
-    try {
-        co_await m_root.persistTodos();
-    } catch (...) {
-        if (self) m_root.setApplyingRemote(false);
-        throw;
-    }
-    if (!self) co_return static_cast<int>(merged.size());
-    m_root.setApplyingRemote(false);
-    if (!backup.categories.isEmpty()) settings->applyImportedCategories(backup.categories, m_root.canUseSync());
-    m_root.migrateTodoCategoryReferences();
-    settings->applyImportedSettings(ImportedSettings{
-        .ambientSound = backup.ambientSound,
-        .autoMinimizeOnFocusStart = backup.autoMinimizeOnFocusStart,
-        .colorSchemeId = backup.colorSchemeId,
-        .customFontFamily = backup.customFontFamily,
-        .customPalette = backup.customPalette,
-        .fontFamilyId = backup.fontFamilyId,
-        .fontScale = backup.fontScale,
-        .language = backup.language,
-        .notificationsEnabled = backup.notificationsEnabled,
-        .reduceMotion = backup.reduceMotion,
-        .showsCompanionOverlay = backup.showsCompanionOverlay,
-        .syncIntervalMinutes = backup.syncIntervalMinutes,
-    });
-    // Every imported todo goes up again, also those the server already holds.
-    const auto engine = m_root.syncEngine();
-    if (engine && m_root.canUseSync()) {
-        for (const Todo &todo : merged) {
-            if (todo.deletedAt) {
-                co_await engine->queueDelete(todo.id);
-            } else {
-                const QString type = QStringLiteral("todo");
-                const QJsonObject payload = todo.toSyncPayload();
-                co_await engine->queueUpsert(type, payload, todo.id);
-            }
-            if (!self) co_return static_cast<int>(merged.size());
-        }
-        m_root.scheduleDebouncedSync();
-    }
-    co_return static_cast<int>(merged.size());
-}
-
-// ---- cold archive ------------------------------------------------------------------------------------------------
-
-QCoro::Task<> RootScreenServices::restoreColdArchivedTodo(QString todoId) {
-    QPointer self(this);
-    const std::optional<Todo> todo = co_await m_root.coldArchiveController()->takeForRestore(todoId);
-    if (todo && self) m_root.todoController()->restoreFromColdArchive(*todo);
-}
-
-QCoro::Task<> RootScreenServices::deleteColdArchivedTodo(QString todoId) {
-    co_await m_root.coldArchiveController()->deleteLocal(todoId);
 }
 
 // ---- pinned widget and sign-in prompt ----------------------------------------------------------------------------

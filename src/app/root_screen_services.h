@@ -1,30 +1,27 @@
 #pragma once
 
 #include "application/state/settings_controller.h"
-#include "data/backup/app_data_backup.h"
+#include "domain/todo/todo.h"
 #include "platform/widgets/pinned_list_widget.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
-#include <QCoro/QCoroTask>
-#include <memory>
 #include <optional>
 
-class AppDataBackupService;
 class AppLocalizations;
 class QuillmereAppState;
 struct TodoLibraryItem;
 struct TodoLibraryProfession;
 
 // What the root offers the screens beyond the controllers: adding from the library and from
-// templates with lists made only when the editor saves, backup export and import, the cold
-// archive's restore and delete, the pinned list's widget content and the sign-in prompt after the
-// tutorial.
+// templates with lists made only when the editor saves, the pinned list's widget content and the
+// sign-in prompt after the tutorial. Backup and the cold archive's restore and delete are the
+// root's own (QuillmereAppState::settingsActions).
 class RootScreenServices : public QObject {
     Q_OBJECT
 
 public:
-    RootScreenServices(QuillmereAppState &root, std::shared_ptr<AppDataBackupService> backup);
+    explicit RootScreenServices(QuillmereAppState &root);
     ~RootScreenServices() override;
 
     // ---- adding from the library and templates ---------------------------------------------------
@@ -43,19 +40,6 @@ public:
     static QString addedToText(const AppLocalizations &texts, const Todo &todo, const QList<TodoCategory> &lists,
                                const QString &fallback);
 
-    // ---- backup ----------------------------------------------------------------------------------
-    AppDataBackup currentBackup() const;
-    // The path written, or none when cancelled.
-    QCoro::Task<std::optional<QString>> exportAppData();
-    // The number of todos after the import (tombstones included), or none when cancelled.
-    QCoro::Task<std::optional<int>> importAppData();
-    QCoro::Task<int> applyBackup(AppDataBackup backup);
-
-    // ---- cold archive ----------------------------------------------------------------------------
-    QCoro::Task<> restoreColdArchivedTodo(QString todoId);
-    // This device only: the server is not told.
-    QCoro::Task<> deleteColdArchivedTodo(QString todoId);
-
     // ---- pinned widget and sign-in prompt --------------------------------------------------------
     // The todos whose lists are all not private.
     static QList<Todo> withoutPrivateTodos(const QList<Todo> &todos, const QList<TodoCategory> &lists);
@@ -65,5 +49,4 @@ public:
 
 private:
     QuillmereAppState &m_root;
-    std::shared_ptr<AppDataBackupService> m_backup;
 };

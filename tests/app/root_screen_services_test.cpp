@@ -1,42 +1,20 @@
 #include "app/root_fixture.h"
 #include "app/root_screen_services.h"
 
-#include "application/state/cold_archive_controller.h"
 #include "core/app_error.h"
-#include "data/backup/app_data_backup_service.h"
-#include "data/backup/backup_file_dialogs.h"
 #include "domain/todo/todo_library.h"
 #include "l10n/app_localizations.h"
 
-#include <QtCore/QFile>
-
-using namespace std::chrono_literals;
 using namespace Qt::StringLiterals;
 
 namespace {
-
-// Save and open dialogs that answer with a file in the test's folder.
-class FolderDialogs final : public BackupFileDialogs {
-public:
-    QString path;
-    QCoro::Task<std::optional<QString>> chooseSaveFile(const QString &, const QString &, const QString &) override {
-        const QString chosen = path;
-        co_return chosen;
-    }
-    QCoro::Task<std::optional<OpenedFile>> chooseOpenFile(const QString &, const QString &) override {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) co_return std::nullopt;
-        co_return OpenedFile{path, file.readAll()};
-    }
-};
 
 class RootServices : public RootFixture {
 protected:
     void SetUp() override {
         RootFixture::SetUp();
         start();
-        dialogs->path = dir.filePath(u"backup"_s);
-        services = std::make_unique<RootScreenServices>(*root, std::make_shared<AppDataBackupService>(dialogs, clock));
+        services = std::make_unique<RootScreenServices>(*root);
     }
     void TearDown() override {
         services.reset();
@@ -48,7 +26,6 @@ protected:
         return {};
     }
 
-    std::shared_ptr<FolderDialogs> dialogs = std::make_shared<FolderDialogs>();
     std::unique_ptr<RootScreenServices> services;
 };
 
@@ -107,79 +84,6 @@ TEST_F(RootServices, AListThatCannotBeMadeIsReportedNotHandedOut) {
     EXPECT_EQ(settings()->categories().size(), before);
     // Ids that are not pending pass through untouched.
     EXPECT_EQ(services->ensureSelectedCategoryIds({u"todo_cat_work"_s}, {}), QStringList{u"todo_cat_work"_s});
-}
-
-TEST_F(RootServices, ExportThenImportRoundTripsTodosListsAndSettings) {
-    ASSERT_TRUE(settings()->saveCategory(u"work"_s, u"Garden"_s, u"outside"_s));
-    const auto kept = todos()->create({.title = u"Water the roses"_s, .categoryId = listId(u"Garden"_s)});
-    const auto gone = todos()->create({.title = u"Deleted"_s});
-    todos()->deleteTodo(*gone);
-    settings()->setReduceMotion(true);
-    settings()->setFontScale(1.2);
-    settings()->setSyncIntervalMinutes(15);
-    settle();
-    const auto path = runTask(services->exportAppData());
-    const QString expected = dialogs->path + u".json"_s;
-    ASSERT_EQ(path, expected);
-    dialogs->path = *path;
-
-    // Another installation.
-    stop();
-    prefs = PreferenceStore::inMemory();
-    start();
-    services = std::make_unique<RootScreenServices>(*root, std::make_shared<AppDataBackupService>(dialogs, clock));
-    const auto count = runTask(services->importAppData());
-    ASSERT_EQ(count, 2);
-    ASSERT_TRUE(todos()->todoById(kept->id));
-    EXPECT_EQ(todos()->todoById(kept->id)->title, u"Water the roses"_s);
-    EXPECT_TRUE(todos()->todoById(gone->id)->isDeleted());
-    EXPECT_EQ(todos()->todoById(kept->id)->categoryId, listId(u"Garden"_s));
-    EXPECT_FALSE(listId(u"Garden"_s).isEmpty());
-    EXPECT_TRUE(settings()->reduceMotion());
-    EXPECT_DOUBLE_EQ(settings()->fontScale(), 1.2);
-    EXPECT_EQ(settings()->syncIntervalMinutes(), 15);
-    // Exporting right after the import writes the merged todos, tombstones included.
-    EXPECT_EQ(services->currentBackup().todos.size(), 2);
-
-    // Cancelled dialogs change nothing.
-    dialogs->path = dir.filePath(u"missing.json"_s);
-    EXPECT_EQ(runTask(services->importAppData()), std::nullopt);
-}
-
-TEST_F(RootServices, ImportWhileSignedInQueuesEveryTodoAndSyncsThreeSecondsLater) {
-    signIn();
-    AppDataBackup backup;
-    for (int i = 0; i < 3; ++i) {
-        Todo t;
-        t.id = u"17000000000000%1"_s.arg(i, 2, 10, QLatin1Char('0'));
-        t.title = u"Imported %1"_s.arg(i);
-        t.createdAt = t.updatedAt = Instant::fromUtcFields(2025, 3, 1);
-        backup.todos.append(t);
-    }
-    EXPECT_EQ(runTask(services->applyBackup(backup)), 3);
-    settle();
-    EXPECT_EQ(runTask(root->syncStore()->readOutbox()).size(), 3);
-    EXPECT_EQ(passes, 0);
-    timers->advance(3s);
-    ASSERT_TRUE(waitUntil([&] { return passes == 1 && !root->isSyncing(); }));
-    EXPECT_EQ(emulator.rows(u"sync_records"_s).size(), 3);
-}
-
-TEST_F(RootServices, ColdArchiveRestoreAndLocalDelete) {
-    Todo a;
-    a.id = u"1700000000000001"_s;
-    a.title = u"Archived"_s;
-    a.createdAt = a.updatedAt = Instant::fromUtcFields(2025, 1, 1);
-    Todo b = a;
-    b.id = u"1700000000000002"_s;
-    runTask(root->ensureColdArchiveOwner());
-    runTask(root->coldArchiveController()->upsertAll({a, b}));
-    runTask(services->restoreColdArchivedTodo(a.id));
-    EXPECT_FALSE(root->coldArchiveController()->archivedIds().contains(a.id));
-    EXPECT_EQ(titles(), QStringList{u"Archived"_s});
-    runTask(services->deleteColdArchivedTodo(b.id));
-    EXPECT_FALSE(root->coldArchiveController()->archivedIds().contains(b.id));
-    EXPECT_FALSE(todos()->todoById(b.id));
 }
 
 TEST_F(RootServices, PinnedWidgetLeavesPrivateListsOut) {

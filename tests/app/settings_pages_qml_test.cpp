@@ -7,8 +7,8 @@
 #include "features/settings/settings_root_actions.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
+#include "support/qml_screen_support.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -97,30 +97,15 @@ QuillmereWindow {
     }
 
     // Popups live on the overlay, under the window's root item with the pages.
-    QQuickItem *item(const QString &name, QQuickItem *from = nullptr) {
-        QQuickItem *at = from ? from : window->contentItem();
-        if (at->objectName() == name && at->isVisible()) return at;
-        for (QQuickItem *child : at->childItems())
-            if (QQuickItem *found = item(name, child)) return found;
-        return nullptr;
-    }
+    QQuickItem *item(const QString &name) { return qml_screen::findVisibleItem(window->contentItem(), name); }
     // Waits for the item, then for its popup's opening transition.
     QQuickItem *waitFor(const QString &name) {
         waitUntil([&] { return item(name) != nullptr; });
         pause();
         return item(name);
     }
-    void click(QQuickItem *target) {
-        ASSERT_TRUE(target);
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    }
-    // Lets layouts and transitions finish.
-    static void pause(int ms = 300) {
-        QElapsedTimer timer;
-        timer.start();
-        while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
+    void click(QQuickItem *target) { qml_screen::click(window.get(), target); }
+    static void pause(int ms = 300) { qml_screen::settle(ms); }
     // Scrolls the settings page until the item is inside the window.
     void reveal(QQuickItem *target) {
         pause();
@@ -132,8 +117,8 @@ QuillmereWindow {
         pause(50);
     }
     QString snackText() {
-        QQuickItem *text = item(u"settings-snackbar-text"_s);
-        return text ? text->property("text").toString() : QString();
+        QQuickItem *bar = item(u"settings-snackbar"_s);
+        return bar ? bar->property("text").toString() : QString();
     }
     QObject *editorDialog() { return window->findChild<QObject *>(u"editorDialog"_s); }
     int depth() { return item(u"stack"_s)->property("depth").toInt(); }
@@ -262,18 +247,9 @@ TEST_F(SettingsPages, EditAListExportImportAndRestoreFromTheArchive) {
 //   QUILLMERE_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1400x900x24"
 //   build/tests/quillmere_tests --gtest_filter='SettingsPages.Screenshots:AppearancePages.Screenshots'
 TEST_F(SettingsPages, Screenshots) {
-    const QString dir = qEnvironmentVariable("QUILLMERE_SCREENSHOT_DIR");
+    const QString dir = qml_screen::screenshotDir();
     if (dir.isEmpty()) GTEST_SKIP() << "set QUILLMERE_SCREENSHOT_DIR to save screenshots";
-    QDir().mkpath(dir);
-    const auto settle = [] {
-        QElapsedTimer timer;
-        timer.start();
-        waitUntil([&] { return timer.elapsed() > 500; });
-    };
-    const auto shoot = [&](const QString &file) {
-        settle();
-        EXPECT_TRUE(window->grabWindow().save(dir + u'/' + file));
-    };
+    const auto shoot = [&](const QString &name) { EXPECT_TRUE(qml_screen::shoot(window.get(), dir, name, 500)); };
     ASSERT_TRUE(settings()->saveCategory(u"star"_s, u"Errands"_s, u"Weekend shopping"_s, {}));
     const QString shortList = settings()->categories().constLast().id;
     ASSERT_TRUE(settings()->saveCategory(u"eco"_s, u"Garden"_s, {}, {.backgroundColorId = u"mint"_s}));
@@ -288,12 +264,12 @@ TEST_F(SettingsPages, Screenshots) {
     }
     runTask(root->coldArchiveController()->upsertAll(many));
 
-    shoot(u"settings-en.png"_s);
+    shoot(u"settings-en"_s);
     settings()->setLanguage(AppLanguage::simplifiedChinese);
     window->resize(380, 860);
-    shoot(u"settings-zh-narrow.png"_s);
+    shoot(u"settings-zh-narrow"_s);
     settings()->setColorSchemeId(AppColorSchemeId::night);
-    shoot(u"settings-zh-narrow-night.png"_s);
+    shoot(u"settings-zh-narrow-night"_s);
     window->resize(900, 860);
     settings()->setLanguage(AppLanguage::english);
 
@@ -301,23 +277,23 @@ TEST_F(SettingsPages, Screenshots) {
     reveal(archiveEntry);
     click(archiveEntry);
     waitFor(u"archive-list"_s);
-    shoot(u"archive-sheet-20000-night-en.png"_s);
+    shoot(u"archive-sheet-20000-night-en"_s);
     QQuickItem *list = item(u"archive-list"_s);
     list->setProperty("contentY", 600000);
-    shoot(u"archive-sheet-20000-scrolled-night-en.png"_s);
+    shoot(u"archive-sheet-20000-scrolled-night-en"_s);
     QTest::keyClick(window.get(), Qt::Key_Escape);
     waitUntil([&] { return !item(u"archive-list"_s); });
 
     settings()->setColorSchemeId(AppColorSchemeId::douban);
     QMetaObject::invokeMethod(editorDialog(), "openFor", Q_ARG(QVariant, shortList));
     waitFor(u"list-editor-name"_s);
-    shoot(u"list-editor-short-en.png"_s);
+    shoot(u"list-editor-short-en"_s);
     QTest::keyClick(window.get(), Qt::Key_Escape);
     waitUntil([&] { return !item(u"list-editor-name"_s); });
     settings()->setLanguage(AppLanguage::simplifiedChinese);
     QMetaObject::invokeMethod(editorDialog(), "openFor", Q_ARG(QVariant, fullList));
     waitFor(u"list-editor-name"_s);
-    shoot(u"list-editor-full-zh.png"_s);
+    shoot(u"list-editor-full-zh"_s);
     window->resize(380, 860);
-    shoot(u"list-editor-full-zh-narrow.png"_s);
+    shoot(u"list-editor-full-zh-narrow"_s);
 }

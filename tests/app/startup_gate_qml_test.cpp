@@ -6,10 +6,9 @@
 #include "domain/tobbin/tobbin_worker.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
+#include "support/qml_screen_support.h"
 #include "support/test_support.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -69,19 +68,8 @@ QuillmereWindow {
         ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
     }
     StartupGate *gate() { return item(u"gateView"_s)->property("gate").value<StartupGate *>(); }
-    QQuickItem *item(const QString &name, QQuickItem *from = nullptr) {
-        QQuickItem *root = from ? from : window->contentItem();
-        if (root->objectName() == name && root->isVisible()) return root;
-        for (QQuickItem *child : root->childItems()) {
-            if (QQuickItem *found = item(name, child)) return found;
-        }
-        return nullptr;
-    }
-    void click(QQuickItem *target) {
-        ASSERT_TRUE(target);
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    }
+    QQuickItem *item(const QString &name) { return qml_screen::findVisibleItem(window->contentItem(), name); }
+    void click(QQuickItem *target) { qml_screen::click(window.get(), target); }
     QString primaryText() { return item(u"onboarding-primary"_s)->property("text").toString(); }
     qreal opacityOf(const QString &name) {
         QQuickItem *layer = window->findChild<QQuickItem *>(name);
@@ -158,14 +146,9 @@ TEST_F(StartupGateView, EarlierDataSkipsTheTutorialAndSkippingTheSheetStoresNoPr
 //   QUILLMERE_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1400x900x24"
 //   build/tests/quillmere_tests --gtest_filter='StartupGateView.Screenshots'
 TEST_F(StartupGateView, Screenshots) {
-    const QString dir = qEnvironmentVariable("QUILLMERE_SCREENSHOT_DIR");
+    const QString dir = qml_screen::screenshotDir();
     if (dir.isEmpty()) GTEST_SKIP() << "set QUILLMERE_SCREENSHOT_DIR to save screenshots";
-    QDir().mkpath(dir);
-    const auto settle = [] {
-        QElapsedTimer timer;
-        timer.start();
-        waitUntil([&] { return timer.elapsed() > 500; });
-    };
+    const auto shoot = [&](const QString &name) { EXPECT_TRUE(qml_screen::shoot(window.get(), dir, name, 500)); };
     for (const bool english : {true, false}) {
         LocalizationState::instance()->setLocalizations(english ? AppLocalizations::english()
                                                                 : AppLocalizations::chinese());
@@ -173,21 +156,16 @@ TEST_F(StartupGateView, Screenshots) {
         open();
         ASSERT_TRUE(waitUntil([&] { return gate()->phase() == StartupGate::Phase::Onboarding; }));
         for (int page = 0; page < 4; ++page) {
-            settle();
-            const QString name = u"onboarding-%1-%2.png"_s.arg(page + 1).arg(english ? u"en"_s : u"zh"_s);
-            EXPECT_TRUE(window->grabWindow().save(dir + u'/' + name));
+            shoot(u"onboarding-%1-%2"_s.arg(page + 1).arg(english ? u"en"_s : u"zh"_s));
             if (page < 3) click(item(u"onboarding-primary"_s));
         }
         if (!english) {
             window->resize(380, 760);
-            settle();
-            EXPECT_TRUE(window->grabWindow().save(dir + u"/onboarding-4-zh-narrow.png"_s));
+            shoot(u"onboarding-4-zh-narrow"_s);
             click(item(u"onboarding-primary"_s));
-            settle();
-            EXPECT_TRUE(window->grabWindow().save(dir + u"/onboarding-usage-zh-narrow.png"_s));
+            shoot(u"onboarding-usage-zh-narrow"_s);
             window->resize(900, 760);
-            settle();
-            EXPECT_TRUE(window->grabWindow().save(dir + u"/onboarding-usage-zh.png"_s));
+            shoot(u"onboarding-usage-zh"_s);
         }
     }
 }

@@ -5,12 +5,11 @@
 #include "core/url_launcher.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
+#include "support/qml_screen_support.h"
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -76,17 +75,6 @@ protected:
     std::unique_ptr<QQmlEngine> m_engine;
     std::vector<std::unique_ptr<QObject>> m_objects;
 };
-
-// Repeater delegates are not QObject children of the view: walk the item tree.
-QQuickItem *findItem(QObject *root, const char *name) {
-    auto *item = qobject_cast<QQuickItem *>(root);
-    if (!item) return nullptr;
-    if (item->objectName() == QLatin1String(name)) return item;
-    for (QQuickItem *child : item->childItems()) {
-        if (QQuickItem *found = findItem(child, name)) return found;
-    }
-    return nullptr;
-}
 
 QByteArray wrap(const char *body) {
     return QByteArray(
@@ -175,9 +163,11 @@ TEST_F(QmlBuildingBlocks, MarkdownIsShownAsPlainTextBlocks) {
     EXPECT_TRUE(placeholder->isVisible());
     EXPECT_EQ(placeholder->property("text").toString(), QStringLiteral("（无内容）"));
 
-    auto *heading = findItem(doc, "markdownHeading");
-    auto *paragraph = findItem(doc, "markdownParagraph");
-    auto *code = findItem(doc, "markdownCode");
+    // Repeater delegates are not QObject children of the view: walk the item tree.
+    auto *docItem = qobject_cast<QQuickItem *>(doc);
+    auto *heading = qml_screen::findItem(docItem, QStringLiteral("markdownHeading"));
+    auto *paragraph = qml_screen::findItem(docItem, QStringLiteral("markdownParagraph"));
+    auto *code = qml_screen::findItem(docItem, QStringLiteral("markdownCode"));
     ASSERT_TRUE(heading && paragraph && code);
     EXPECT_FALSE(doc->findChild<QQuickItem *>(QStringLiteral("markdownPlaceholder"))->isVisible());
     EXPECT_EQ(heading->property("text").toString(), QStringLiteral("Title"));
@@ -310,16 +300,15 @@ TEST_F(QmlBuildingBlocks, ThemeAnimatesPaletteChangesOver200Ms) {
 //   QUILLMERE_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1400x900x24"
 //   build/tests/quillmere_tests --gtest_filter='QmlBuildingBlocks.Screenshots'
 TEST_F(QmlBuildingBlocks, Screenshots) {
-    const QString dir = qEnvironmentVariable("QUILLMERE_SCREENSHOT_DIR");
+    const QString dir = qml_screen::screenshotDir();
     if (dir.isEmpty()) GTEST_SKIP() << "set QUILLMERE_SCREENSHOT_DIR to save screenshots";
-    QDir().mkpath(dir);
     auto *window = qobject_cast<QQuickWindow *>(
         loadFile(QStringLiteral(QUILLMERE_SOURCE_DIR "/tests/qml/BuildingBlocksPage.qml")));
     ASSERT_TRUE(window);
     ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
     const std::tuple<AppColorSchemeId, const AppLocalizations *, const char *> shots[] = {
-        {AppColorSchemeId::xilan, &AppLocalizations::chinese(), "building-blocks-xilan.png"},
-        {AppColorSchemeId::night, &AppLocalizations::english(), "building-blocks-night.png"},
+        {AppColorSchemeId::xilan, &AppLocalizations::chinese(), "building-blocks-xilan"},
+        {AppColorSchemeId::night, &AppLocalizations::english(), "building-blocks-night"},
     };
     for (const auto &[scheme, texts, file] : shots) {
         AppTheme::instance()->setPalette(AppPalette::forId(scheme), false);
@@ -328,10 +317,7 @@ TEST_F(QmlBuildingBlocks, Screenshots) {
         for (QObject *child : window->findChild<QObject *>(QStringLiteral("foxBadge"))->children()) {
             if (child->inherits("QQuickToolTip")) QMetaObject::invokeMethod(child, "open");
         }
-        QElapsedTimer settle;
-        settle.start();
-        waitUntil([&] { return settle.elapsed() > 300; });
-        EXPECT_TRUE(window->grabWindow().save(dir + QLatin1Char('/') + QLatin1String(file)));
+        EXPECT_TRUE(qml_screen::shoot(window, dir, QLatin1String(file), 300));
     }
     EXPECT_TRUE(m_messages.messages().isEmpty()) << m_messages.messages().join(QLatin1Char('\n')).toStdString();
 }

@@ -8,25 +8,52 @@
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
+#include <gtest/gtest.h>
 
 // Helpers of the tests that load a screen in a window: find items by key, click them, and write
 // the screenshot tour.
 namespace qml_screen {
 
-// The first item below `from` with the object name. List delegates, StackView pages and sheet
-// contents are not QObject children of the window, so this walks the item tree.
-inline QQuickItem *findItem(QQuickItem *from, const QString &name) {
+// The first item below `from` that matches, `from` included. List delegates, StackView pages and
+// sheet contents are not QObject children of the window, so this walks the item tree.
+template <typename Match>
+QQuickItem *findItemWhere(QQuickItem *from, const Match &match) {
     if (!from) return nullptr;
-    if (from->objectName() == name) return from;
+    if (match(from)) return from;
     for (QQuickItem *child : from->childItems()) {
-        if (QQuickItem *found = findItem(child, name)) return found;
+        if (QQuickItem *found = findItemWhere(child, match)) return found;
     }
     return nullptr;
+}
+
+inline QQuickItem *findItem(QQuickItem *from, const QString &name) {
+    return findItemWhere(from, [&](QQuickItem *item) { return item->objectName() == name; });
+}
+
+// As findItem, skipping hidden items: closed popups and pages left behind keep theirs.
+inline QQuickItem *findVisibleItem(QQuickItem *from, const QString &name) {
+    return findItemWhere(from, [&](QQuickItem *item) { return item->objectName() == name && item->isVisible(); });
+}
+
+inline QQuickItem *findVisibleItemStartingWith(QQuickItem *from, const QString &prefix) {
+    return findItemWhere(from,
+                         [&](QQuickItem *item) { return item->objectName().startsWith(prefix) && item->isVisible(); });
 }
 
 inline void clickCentre(QQuickWindow *window, QQuickItem *target) {
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+// As clickCentre, failing the test when the item was not found.
+inline void click(QQuickWindow *window, QQuickItem *target) {
+    ASSERT_TRUE(target);
+    clickCentre(window, target);
+}
+
+// QTest::keyClicks takes widgets only.
+inline void typeText(QQuickWindow *window, const QString &text) {
+    for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
 }
 
 // Lets transitions and layouts finish before a picture is taken.
@@ -45,8 +72,8 @@ inline QString screenshotDir() {
 }
 
 // Settles, then writes the window as `<dir>/<name>.png`.
-inline bool shoot(QQuickWindow *window, const QString &dir, const QString &name) {
-    settle();
+inline bool shoot(QQuickWindow *window, const QString &dir, const QString &name, int settleMs = 400) {
+    settle(settleMs);
     return window->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
 }
 

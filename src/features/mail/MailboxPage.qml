@@ -221,35 +221,8 @@ Page {
         }
     }
 
-    Rectangle {
+    AppSnackBar {
         id: snackBar
         objectName: "mailbox-snack-bar"
-        property string text
-        function show(message) {
-            text = message
-            visible = true
-            hideTimer.restart()
-        }
-        visible: false
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
-        anchors.bottomMargin: 16
-        width: Math.min(parent.width - 32, snackText.implicitWidth + 32)
-        height: snackText.implicitHeight + 24
-        radius: 8
-        color: AppTheme.snackBarBackground
-
-        Label {
-            id: snackText
-            anchors.centerIn: parent
-            text: snackBar.text
-            textFormat: Text.PlainText
-            color: AppTheme.snackBarText
-        }
-        Timer {
-            id: hideTimer
-            interval: 4000
-            onTriggered: snackBar.visible = false
-        }
     }
 }

@@ -180,7 +180,8 @@ Page {
         }
     }
 
-    SettingsSnackBar {
+    AppSnackBar {
         id: snackBar
+        objectName: "settings-snackbar"
     }
 }

@@ -63,9 +63,7 @@ Page {
             openDrawer()
     }
     function showMessage(text: string) {
-        snackText.text = text
-        snackBar.visible = true
-        snackTimer.restart()
+        snackBar.show(text)
     }
     // Runs `action` once the user proved to know a private list's passcode.
     function withPasscode(listId: string, action: var) {
@@ -800,31 +798,11 @@ Page {
         }
     }
 
-    Rectangle {
+    AppSnackBar {
         id: snackBar
         objectName: "home-snack-bar"
-        visible: false
-        anchors.horizontalCenter: parent.horizontalCenter
-        anchors.bottom: parent.bottom
         anchors.bottomMargin: 24
-        width: Math.min(parent.width - 32, snackText.implicitWidth + 40)
-        height: snackText.implicitHeight + 24
-        radius: 8
-        color: AppTheme.snackBarBackground
+        duration: 3000
         z: 10
-        Label {
-            id: snackText
-            objectName: "home-snack-text"
-            anchors.centerIn: parent
-            width: parent.width - 32
-            textFormat: Text.PlainText
-            wrapMode: Text.Wrap
-            color: AppTheme.snackBarText
-        }
-        Timer {
-            id: snackTimer
-            interval: 3000
-            onTriggered: snackBar.visible = false
-        }
     }
 }

@@ -367,13 +367,9 @@ Item {
         onPicked: (year, month, day) => form.editor.pickPlannedDay(year, month, day)
     }
 
-    EditorSnackBar {
+    AppSnackBar {
         id: snackBar
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.leftMargin: 16
-        anchors.rightMargin: 16
+        objectName: "todo-editor-snackbar"
         anchors.bottomMargin: 12
     }
 }

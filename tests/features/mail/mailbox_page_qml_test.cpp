@@ -125,10 +125,7 @@ ApplicationWindow {
     QQuickItem *item(const QString &name, QQuickItem *from = nullptr) const {
         return qml_screen::findItem(from ? from : quickWindow()->contentItem(), name);
     }
-    void click(QQuickItem *target) {
-        ASSERT_TRUE(target);
-        qml_screen::clickCentre(quickWindow(), target);
-    }
+    void click(QQuickItem *target) { qml_screen::click(quickWindow(), target); }
     QObject *detailSheet() const { return window->findChild<QObject *>(QStringLiteral("mailbox-detail-sheet")); }
 
     MessageCatcher messages;

@@ -3,10 +3,9 @@
 #include "data/local/preference_store.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
+#include "support/qml_screen_support.h"
 #include "support/test_support.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -60,24 +59,11 @@ QuillmereWindow {
         LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
     }
 
-    // Repeater and StackView items are not QObject children of the window's content: walk items.
     QQuickItem *item(const QString &name, QQuickItem *from = nullptr) {
-        QQuickItem *root = from ? from : window->contentItem();
-        if (root->objectName() == name && root->isVisible()) return root;
-        for (QQuickItem *child : root->childItems()) {
-            if (QQuickItem *found = item(name, child)) return found;
-        }
-        return nullptr;
+        return qml_screen::findVisibleItem(from ? from : window->contentItem(), name);
     }
-    void click(QQuickItem *target) {
-        ASSERT_TRUE(target);
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    }
-    // QTest::keyClicks takes widgets only.
-    void type(const QString &text) {
-        for (const QChar c : text) QTest::keyClick(window.get(), c.toLatin1());
-    }
+    void click(QQuickItem *target) { qml_screen::click(window.get(), target); }
+    void type(const QString &text) { qml_screen::typeText(window.get(), text); }
     bool stackBusy() { return item(QStringLiteral("stack"))->property("busy").toBool(); }
     int depth() { return item(QStringLiteral("stack"))->property("depth").toInt(); }
     void expectNoWarnings() {
@@ -184,28 +170,21 @@ TEST_F(AppearancePages, FontDialogAndScaleControls) {
 //   QUILLMERE_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1400x900x24"
 //   build/tests/quillmere_tests --gtest_filter='AppearancePages.Screenshots'
 TEST_F(AppearancePages, Screenshots) {
-    const QString dir = qEnvironmentVariable("QUILLMERE_SCREENSHOT_DIR");
+    const QString dir = qml_screen::screenshotDir();
     if (dir.isEmpty()) GTEST_SKIP() << "set QUILLMERE_SCREENSHOT_DIR to save screenshots";
-    QDir().mkpath(dir);
-    const auto settle = [] {
-        QElapsedTimer timer;
-        timer.start();
-        waitUntil([&] { return timer.elapsed() > 400; });
+    const auto shoot = [&](const char *name) {
+        EXPECT_TRUE(qml_screen::shoot(window.get(), dir, QLatin1String(name)));
     };
-    const auto shoot = [&](const char *file) {
-        settle();
-        EXPECT_TRUE(window->grabWindow().save(dir + QLatin1Char('/') + QLatin1String(file)));
-    };
-    shoot("appearance-xilan-en.png");
+    shoot("appearance-xilan-en");
     LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
     window->resize(380, 900);
-    shoot("appearance-xilan-zh-narrow.png");
+    shoot("appearance-xilan-zh-narrow");
     window->resize(900, 900);
-    settle();
+    qml_screen::settle();
 
     click(item(QStringLiteral("appearance-custom-palette")));
     ASSERT_TRUE(waitUntil([&] { return depth() == 2 && !stackBusy() && item(QStringLiteral("custom-palette-hex")); }));
-    shoot("custom-palette-light-zh.png");
+    shoot("custom-palette-light-zh");
     // A dark draft: a near-black background and light text.
     LocalizationState::instance()->setLocalizations(AppLocalizations::english());
     QQuickItem *hex = item(QStringLiteral("custom-palette-hex"));
@@ -219,6 +198,6 @@ TEST_F(AppearancePages, Screenshots) {
         type(QString::fromLatin1(value));
         QTest::keyClick(window.get(), Qt::Key_Return);
     }
-    shoot("custom-palette-dark-en.png");
+    shoot("custom-palette-dark-en");
     expectNoWarnings();
 }

@@ -9,10 +9,9 @@
 #include "platform/print/system_print.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
+#include "support/qml_screen_support.h"
 #include "support/test_support.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -108,26 +107,10 @@ QuillmereWindow {
         LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
     }
 
-    QQuickItem *item(const QString &name, QQuickItem *from = nullptr) {
-        QQuickItem *root = from ? from : window->contentItem();
-        if (root->objectName() == name && root->isVisible()) return root;
-        for (QQuickItem *child : root->childItems())
-            if (QQuickItem *found = item(name, child)) return found;
-        return nullptr;
-    }
-    void click(QQuickItem *target) {
-        ASSERT_TRUE(target);
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
-    }
-    void type(const QString &text) {
-        for (const QChar c : text) QTest::keyClick(window.get(), c.toLatin1());
-    }
-    void settle(int ms = 400) {
-        QElapsedTimer timer;
-        timer.start();
-        waitUntil([&] { return timer.elapsed() > ms; });
-    }
+    QQuickItem *item(const QString &name) { return qml_screen::findVisibleItem(window->contentItem(), name); }
+    void click(QQuickItem *target) { qml_screen::click(window.get(), target); }
+    void type(const QString &text) { qml_screen::typeText(window.get(), text); }
+    static void settle(int ms = 400) { qml_screen::settle(ms); }
     double drawerValue() { return item("homePage")->property("drawerValue").toDouble(); }
     QString addList(const QString &name, std::optional<QString> passcode = std::nullopt) {
         CategorySaveOptions options;
@@ -257,15 +240,11 @@ TEST_F(HomePageQml, ListActionsAndThePasscode) {
 //   QUILLMERE_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1400x900x24"
 //   build/tests/quillmere_tests --gtest_filter='HomePageQml.Screenshots'
 TEST_F(HomePageQml, Screenshots) {
-    const QString dir = qEnvironmentVariable("QUILLMERE_SCREENSHOT_DIR");
+    const QString dir = qml_screen::screenshotDir();
     if (dir.isEmpty()) GTEST_SKIP() << "set QUILLMERE_SCREENSHOT_DIR to save screenshots";
-    QDir().mkpath(dir);
-    const auto shoot = [&](const QString &file) {
-        settle();
-        EXPECT_TRUE(window->grabWindow().save(dir + QLatin1Char('/') + file));
-    };
+    const auto shoot = [&](const QString &name) { EXPECT_TRUE(qml_screen::shoot(window.get(), dir, name)); };
     load(1200, 800);
-    shoot("home-empty-wide-en.png");
+    shoot("home-empty-wide-en");
     const char *colours[] = {"sage", "sky", "peach", "lavender", "rose", "wheat"};
     for (int i = 0; i < 30; ++i) {
         const QString name = QStringLiteral("List %1").arg(i + 1);
@@ -281,7 +260,7 @@ TEST_F(HomePageQml, Screenshots) {
         for (const bool chinese : {false, true}) {
             LocalizationState::instance()->setLocalizations(chinese ? AppLocalizations::chinese()
                                                                     : AppLocalizations::english());
-            const QString suffix = QStringLiteral("%1-%2.png").arg(dark ? "dark" : "light", chinese ? "zh" : "en");
+            const QString suffix = QStringLiteral("%1-%2").arg(dark ? "dark" : "light", chinese ? "zh" : "en");
             window->resize(1200, 800);
             settings->setHomeListsLayoutMode(HomeListsLayoutMode::list);
             shoot("home-wide-" + suffix);

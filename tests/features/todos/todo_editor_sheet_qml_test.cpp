@@ -6,10 +6,9 @@
 #include "features/todos/todo_editor_rules.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
+#include "support/qml_screen_support.h"
 #include "support/test_support.h"
 
-#include <QtCore/QDir>
-#include <QtCore/QElapsedTimer>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -69,22 +68,10 @@ QuillmereWindow {
     }
 
     QQuickItem *overlay() { return window->contentItem(); }
-    // Popups live in the overlay under the content item; Repeater items are not QObject children: walk the items.
-    QQuickItem *item(const QString &name, QQuickItem *from = nullptr) {
-        QQuickItem *root = from ? from : overlay();
-        if (root->objectName() == name && root->isVisible()) return root;
-        for (QQuickItem *child : root->childItems()) {
-            if (QQuickItem *found = item(name, child)) return found;
-        }
-        return nullptr;
-    }
-    QQuickItem *itemStartingWith(const QString &prefix, QQuickItem *from = nullptr) {
-        QQuickItem *root = from ? from : overlay();
-        if (root->objectName().startsWith(prefix) && root->isVisible()) return root;
-        for (QQuickItem *child : root->childItems()) {
-            if (QQuickItem *found = itemStartingWith(prefix, child)) return found;
-        }
-        return nullptr;
+    // Popups live in the overlay under the content item.
+    QQuickItem *item(const QString &name) { return qml_screen::findVisibleItem(overlay(), name); }
+    QQuickItem *itemStartingWith(const QString &prefix) {
+        return qml_screen::findVisibleItemStartingWith(overlay(), prefix);
     }
     bool sheetOpen() { return sheet->property("opened").toBool(); }
     bool sheetClosed() { return !sheet->property("visible").toBool(); }
@@ -116,12 +103,9 @@ QuillmereWindow {
             }
         }
         QCoreApplication::processEvents();
-        const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+        qml_screen::clickCentre(window.get(), target);
     }
-    void type(const QString &text) {
-        for (const QChar c : text) QTest::keyClick(window.get(), c.toLatin1());
-    }
+    void type(const QString &text) { qml_screen::typeText(window.get(), text); }
     void choose(const QString &comboName, int index) {
         QQuickItem *box = item(comboName);
         ASSERT_TRUE(box) << comboName.toStdString();
@@ -245,14 +229,10 @@ TEST_F(TodoEditorSheetQml, EditsStepsAndPicksADate) {
 //   QUILLMERE_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1400x900x24"
 //   build/tests/quillmere_tests --gtest_filter='TodoEditorSheetQml.Screenshots'
 TEST_F(TodoEditorSheetQml, Screenshots) {
-    const QString dir = qEnvironmentVariable("QUILLMERE_SCREENSHOT_DIR");
+    const QString dir = qml_screen::screenshotDir();
     if (dir.isEmpty()) GTEST_SKIP() << "set QUILLMERE_SCREENSHOT_DIR to save screenshots";
-    QDir().mkpath(dir);
-    const auto shoot = [&](const char *file) {
-        QElapsedTimer timer;
-        timer.start();
-        waitUntil([&] { return timer.elapsed() > 500; });
-        EXPECT_TRUE(window->grabWindow().save(dir + QLatin1Char('/') + QLatin1String(file)));
+    const auto shoot = [&](const char *name) {
+        EXPECT_TRUE(qml_screen::shoot(window.get(), dir, QLatin1String(name), 500));
     };
     ASSERT_TRUE(settings->saveCategory(QStringLiteral("list_alt"), QStringLiteral("Work"), QStringLiteral("#work"),
                                        {.backgroundColorId = QStringLiteral("sky")}));
@@ -260,7 +240,7 @@ TEST_F(TodoEditorSheetQml, Screenshots) {
 
     open("openNew");
     type(QStringLiteral("Write the quarterly report"));
-    shoot("todo-editor-new-en.png");
+    shoot("todo-editor-new-en");
     QMetaObject::invokeMethod(sheet, "close");
     ASSERT_TRUE(waitUntil([&] { return sheetClosed(); }));
 
@@ -275,22 +255,22 @@ TEST_F(TodoEditorSheetQml, Screenshots) {
     ASSERT_TRUE(todo);
     openEdit(todo->id);
     click(item(QStringLiteral("editor-more-toggle")));
-    shoot("todo-editor-edit-more-en.png");
+    shoot("todo-editor-edit-more-en");
     choose(QStringLiteral("editor-more-reminder"), 3);  // Specific time: the wheel
     QQuickItem *wheel = item(QStringLiteral("editor-more-time-wheel"));
     ASSERT_TRUE(wheel);
     click(wheel);
-    shoot("todo-editor-time-wheel-en.png");
+    shoot("todo-editor-time-wheel-en");
 
     settings->setColorSchemeId(AppColorSchemeId::night);
     AppTheme::instance()->setPalette(settings->palette(), false);
-    shoot("todo-editor-dark-en.png");
+    shoot("todo-editor-dark-en");
 
     LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
     window->resize(380, 860);
-    shoot("todo-editor-dark-zh-narrow.png");
+    shoot("todo-editor-dark-zh-narrow");
     settings->setColorSchemeId(AppColorSchemeId::xilan);
     AppTheme::instance()->setPalette(settings->palette(), false);
-    shoot("todo-editor-light-zh-narrow.png");
+    shoot("todo-editor-light-zh-narrow");
     expectNoWarnings();
 }

@@ -84,10 +84,7 @@ QuillmereWindow {
         QQuickItem *found = qml_screen::findItem(window->contentItem(), name);
         return found && found->isVisible() ? found : nullptr;
     }
-    void click(QQuickItem *target) {
-        ASSERT_TRUE(target);
-        qml_screen::clickCentre(window.get(), target);
-    }
+    void click(QQuickItem *target) { qml_screen::click(window.get(), target); }
     bool libraryShown() { return item(QStringLiteral("todo-library-item-0")) != nullptr; }
     void expectNoWarnings() {
         EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();

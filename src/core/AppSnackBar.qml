@@ -1,14 +1,14 @@
 import QtQuick
 import Quillmere.Ui
 
-// A page's outcome message at the bottom of the page, for four seconds; a new message replaces
-// the shown one.
+// A page's outcome message, floating at the bottom centre of its parent for `duration` ms; a new
+// message replaces the shown one.
 Rectangle {
     id: bar
-    objectName: "settings-snackbar"
     property alias text: label.text
+    property int duration: 4000
 
-    function show(message) {
+    function show(message: string) {
         label.text = message
         bar.visible = true
         hideTimer.restart()
@@ -19,25 +19,25 @@ Rectangle {
     anchors.horizontalCenter: parent.horizontalCenter
     anchors.bottom: parent.bottom
     anchors.bottomMargin: 16
-    width: Math.min(parent.width - 32, 560)
-    height: label.implicitHeight + 28
+    width: Math.min(parent.width - 32, 560, label.implicitWidth + 32)
+    height: label.implicitHeight + 24
     radius: 10
     color: AppTheme.snackBarBackground
 
     Text {
         id: label
-        objectName: "settings-snackbar-text"
         anchors.fill: parent
-        anchors.margins: 14
+        anchors.margins: 12
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
+        horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         font: AppTheme.bodyMedium
         color: AppTheme.snackBarText
     }
     Timer {
         id: hideTimer
-        interval: 4000
+        interval: bar.duration
         onTriggered: bar.visible = false
     }
 }
