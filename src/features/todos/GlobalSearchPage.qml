@@ -77,13 +77,9 @@ Page {
         }
     }
 
-    EditorSnackBar {
+    AppSnackBar {
         id: snackBar
         objectName: "global-search-snackbar"
-        anchors.left: parent.left
-        anchors.right: parent.right
-        anchors.bottom: parent.bottom
-        anchors.margins: 16
     }
 
     TodoEditorSheet {
