@@ -1,30 +1,12 @@
-#include "core/app_theme.h"
-#include "support/qml_screen_support.h"
 #include "todo_views_fixture.h"
-
-#include <QtQml/QQmlComponent>
-#include <QtQml/QQmlEngine>
-#include <QtQuick/QQuickItem>
-#include <QtQuick/QQuickWindow>
 
 namespace {
 
 // The global search page on a StackView over a placeholder page, on real controllers.
-class GlobalSearchQml : public TodoViewsTest {
+class GlobalSearchQml : public TodoViewsQmlTest {
 protected:
-    void SetUp() override {
-        TodoViewsTest::SetUp();
-        AppTheme::instance()->setPalette(AppPalette::forId(AppColorSchemeId::xilan), false);
-        engine.addImportPath(QStringLiteral("qrc:/"));
-    }
-    void TearDown() override {
-        window.reset();
-        AppTheme::instance()->setPalette(AppPalette::forId(AppColorSchemeId::xilan), false);
-        TodoViewsTest::TearDown();
-    }
     QQuickWindow *load(int width = 900, int height = 720) {
-        QQmlComponent component(&engine);
-        component.setData(QStringLiteral(R"qml(
+        return loadWindow(QStringLiteral(R"qml(
 import QtQuick
 import QtQuick.Controls
 import Quillmere.Ui
@@ -45,37 +27,13 @@ QuillmereWindow {
     }
 })qml")
                               .arg(width)
-                              .arg(height)
-                              .toUtf8(),
-                          QUrl(QStringLiteral("qrc:/GlobalSearchTest.qml")));
-        if (!component.isReady()) {
-            ADD_FAILURE() << component.errorString().toStdString();
-            return nullptr;
-        }
-        window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
-            {{QStringLiteral("todos"), QVariant::fromValue(todos.get())},
-             {QStringLiteral("settings"), QVariant::fromValue(settings.get())}})));
-        EXPECT_TRUE(window) << component.errorString().toStdString();
-        if (window) waitUntil([&] { return window->isExposed(); });
-        return window.get();
+                              .arg(height));
     }
-    QQuickItem *item(const QString &name) {
-        QQuickItem *found = qml_screen::findItem(window->contentItem(), name);
-        return found && found->isVisible() ? found : nullptr;
-    }
-    QQuickItem *overlayItem(const QString &name) { return qml_screen::findItem(window->contentItem(), name); }
     void type(const QString &text) {
         QQuickItem *field = item("list-search-field");
         ASSERT_TRUE(field);
         field->setProperty("text", text);
     }
-    void expectNoWarnings() {
-        EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
-    }
-
-    MessageCatcher messages;
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
 };
 
 }  // namespace
@@ -110,9 +68,11 @@ TEST_F(GlobalSearchQml, FindsAcrossPublicListsAndOpensTheTodo) {
     // A result opens its todo in the editor.
     type("milk");
     ASSERT_TRUE(waitUntil([&] { return item("todo-card-" + milk.id) != nullptr; }));
-    qml_screen::clickCentre(window.get(), item("todo-card-" + milk.id));
+    click(item("todo-card-" + milk.id));
     QQuickItem *editor = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (editor = overlayItem("todo-title-field")) && editor->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return (editor = qml_screen::findItem(window->contentItem(), "todo-title-field")) && editor->isVisible();
+    }));
     EXPECT_EQ(editor->property("text").toString(), "Buy milk");
     expectNoWarnings();
 }
@@ -130,20 +90,13 @@ TEST_F(GlobalSearchQml, DISABLED_Screenshots) {
     addTodo("Plan the release", work, [](TodoDraft &d) { d.isTobbinTask = true; });
     todos->toggleCompleted(addTodo("Plan the garden", home));
     ASSERT_TRUE(load(1000, 760));
-    for (const bool dark : {false, true}) {
-        AppTheme::instance()->setPalette(AppPalette::forId(dark ? AppColorSchemeId::night : AppColorSchemeId::xilan),
-                                         false);
-        for (const bool chinese : {false, true}) {
-            LocalizationState::instance()->setLocalizations(chinese ? AppLocalizations::chinese()
-                                                                    : AppLocalizations::english());
-            const QString suffix = QStringLiteral("%1-%2").arg(dark ? "dark" : "light", chinese ? "zh" : "en");
-            type("");
-            window->resize(1000, 760);
-            EXPECT_TRUE(qml_screen::shoot(window.get(), dir, "search-hint-" + suffix));
-            type("plan");
-            EXPECT_TRUE(qml_screen::shoot(window.get(), dir, "search-results-wide-" + suffix));
-            window->resize(380, 760);
-            EXPECT_TRUE(qml_screen::shoot(window.get(), dir, "search-results-narrow-" + suffix));
-        }
-    }
+    forEachLook([&](const QString &suffix) {
+        type("");
+        window->resize(1000, 760);
+        EXPECT_TRUE(qml_screen::shoot(window.get(), dir, "search-hint-" + suffix));
+        type("plan");
+        EXPECT_TRUE(qml_screen::shoot(window.get(), dir, "search-results-wide-" + suffix));
+        window->resize(380, 760);
+        EXPECT_TRUE(qml_screen::shoot(window.get(), dir, "search-results-narrow-" + suffix));
+    });
 }

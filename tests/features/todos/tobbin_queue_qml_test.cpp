@@ -1,11 +1,4 @@
-#include "core/app_theme.h"
-#include "support/qml_screen_support.h"
 #include "todo_views_fixture.h"
-
-#include <QtQml/QQmlComponent>
-#include <QtQml/QQmlEngine>
-#include <QtQuick/QQuickItem>
-#include <QtQuick/QQuickWindow>
 
 namespace {
 
@@ -64,52 +57,13 @@ QuillmereWindow {
     }
 })qml";
 
-class TobbinQueueQml : public TodoViewsTest {
+class TobbinQueueQml : public TodoViewsQmlTest {
 protected:
-    void SetUp() override {
-        TodoViewsTest::SetUp();
-        AppTheme::instance()->setPalette(AppPalette::forId(AppColorSchemeId::xilan), false);
-        engine.addImportPath(QStringLiteral("qrc:/"));
-    }
-    void TearDown() override {
-        window.reset();
-        AppTheme::instance()->setPalette(AppPalette::forId(AppColorSchemeId::xilan), false);
-        TodoViewsTest::TearDown();
-    }
     QQuickWindow *load(int width = 900, int height = 720) {
-        window.reset();
-        QQmlComponent component(&engine);
-        const QString source = QString::fromUtf8(kWindow).arg(width).arg(height);
-        component.setData(source.toUtf8(), QUrl(QStringLiteral("qrc:/TobbinQueueTest.qml")));
-        if (!component.isReady()) {
-            ADD_FAILURE() << component.errorString().toStdString();
-            return nullptr;
-        }
-        window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
-            {{QStringLiteral("todos"), QVariant::fromValue(todos.get())},
-             {QStringLiteral("settings"), QVariant::fromValue(settings.get())}})));
-        EXPECT_TRUE(window) << component.errorString().toStdString();
-        if (window) waitUntil([&] { return window->isExposed(); });
-        return window.get();
-    }
-    QQuickItem *item(const QString &name) {
-        QQuickItem *found = qml_screen::findItem(window->contentItem(), name);
-        return found && found->isVisible() ? found : nullptr;
-    }
-    QQuickItem *overlayItem(const QString &name) { return qml_screen::findItem(window->contentItem(), name); }
-    void click(QQuickItem *target) {
-        ASSERT_TRUE(target) << "not shown";
-        qml_screen::clickCentre(window.get(), target);
+        return loadWindow(QString::fromUtf8(kWindow).arg(width).arg(height));
     }
     QStringList calls() const { return window->property("calls").toStringList(); }
     QStringList shown() const { return window->property("messages").toStringList(); }
-    void expectNoWarnings() {
-        EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
-    }
-
-    MessageCatcher messages;
-    QQmlEngine engine;
-    std::unique_ptr<QQuickWindow> window;
 };
 
 }  // namespace
@@ -142,8 +96,11 @@ TEST_F(TobbinQueueQml, StopSteerAndReassignThroughTheDispatchLoop) {
                         "Reassigned to \"Bo\"; the old run was told to stop and the task is queued again");
     click(item("tobbin-worker-tag-" + running.id));
     QQuickItem *boRow = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (boRow = overlayItem("tobbin-reassign-" + bo.id)) && boRow->isVisible(); }));
-    EXPECT_TRUE(overlayItem("tobbin-reassign-" + ada.id)->property("highlighted").toBool());
+    ASSERT_TRUE(waitUntil([&] {
+        return (boRow = qml_screen::findItem(window->contentItem(), "tobbin-reassign-" + bo.id)) && boRow->isVisible();
+    }));
+    EXPECT_TRUE(
+        qml_screen::findItem(window->contentItem(), "tobbin-reassign-" + ada.id)->property("highlighted").toBool());
     qml_screen::settle();
     click(boRow);
     ASSERT_TRUE(waitUntil([&] { return calls().last() == "reassign " + bo.id; }));
@@ -152,7 +109,9 @@ TEST_F(TobbinQueueQml, StopSteerAndReassignThroughTheDispatchLoop) {
     window->setProperty("answer", false);
     window->setProperty("reassignText", "");
     click(item("tobbin-worker-tag-" + running.id));
-    ASSERT_TRUE(waitUntil([&] { return (boRow = overlayItem("tobbin-reassign-" + bo.id)) && boRow->isVisible(); }));
+    ASSERT_TRUE(waitUntil([&] {
+        return (boRow = qml_screen::findItem(window->contentItem(), "tobbin-reassign-" + bo.id)) && boRow->isVisible();
+    }));
     qml_screen::settle();
     click(boRow);
     ASSERT_TRUE(waitUntil([&] { return shown().last() == "Could not reassign. Please retry."; }));
@@ -201,22 +160,13 @@ TEST_F(TobbinQueueQml, DISABLED_Screenshots) {
     target(addTask("Fix the flaky login test", "failed"), off);
     target(addTask("Translate the help pages", "completed"), ada);
     ASSERT_TRUE(load(1000, 760));
-    for (const bool dark : {false, true}) {
-        AppTheme::instance()->setPalette(AppPalette::forId(dark ? AppColorSchemeId::night : AppColorSchemeId::xilan),
-                                         false);
-        for (const bool chinese : {false, true}) {
-            LocalizationState::instance()->setLocalizations(chinese ? AppLocalizations::chinese()
-                                                                    : AppLocalizations::english());
-            const QString suffix = QStringLiteral("%1-%2").arg(dark ? "dark" : "light", chinese ? "zh" : "en");
-            window->resize(1000, 760);
-            EXPECT_TRUE(qml_screen::shoot(window.get(), dir, "queue-wide-" + suffix));
-            window->resize(380, 760);
-            EXPECT_TRUE(qml_screen::shoot(window.get(), dir, "queue-narrow-" + suffix));
-        }
-    }
+    forEachLook([&](const QString &suffix) {
+        window->resize(1000, 760);
+        EXPECT_TRUE(qml_screen::shoot(window.get(), dir, "queue-wide-" + suffix));
+        window->resize(380, 760);
+        EXPECT_TRUE(qml_screen::shoot(window.get(), dir, "queue-narrow-" + suffix));
+    });
     // The list menu and the reassign sheet, light and English.
-    AppTheme::instance()->setPalette(AppPalette::forId(AppColorSchemeId::xilan), false);
-    LocalizationState::instance()->setLocalizations(AppLocalizations::english());
     window->resize(1000, 760);
     qml_screen::settle();
     click(item("list-more-button"));

@@ -1,13 +1,20 @@
 #pragma once
 
 #include "application/state/private_list_unlocks.h"
+#include "core/app_theme.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/clock.h"
 #include "data/local/preference_store.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
+#include "support/qml_screen_support.h"
 #include "support/test_support.h"
+
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 
 #include <gtest/gtest.h>
 #include <functional>
@@ -73,4 +80,60 @@ protected:
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(Instant::fromLocalFields(2025, 3, 7, 9, 0, 0));
     std::unique_ptr<SettingsController> settings;
     std::unique_ptr<TodoController> todos;
+};
+
+// As TodoViewsTest, with a window made from QML text that takes the controllers as the required
+// properties `todos` and `settings`; fails on any QML warning when asked.
+class TodoViewsQmlTest : public TodoViewsTest {
+protected:
+    void SetUp() override {
+        TodoViewsTest::SetUp();
+        AppTheme::instance()->setPalette(AppPalette::forId(AppColorSchemeId::xilan), false);
+        engine.addImportPath(QStringLiteral("qrc:/"));
+    }
+    void TearDown() override {
+        window.reset();
+        AppTheme::instance()->setPalette(AppPalette::forId(AppColorSchemeId::xilan), false);
+        TodoViewsTest::TearDown();
+    }
+    QQuickWindow *loadWindow(const QString &qml) {
+        window.reset();
+        QQmlComponent component(&engine);
+        component.setData(qml.toUtf8(), QUrl(QStringLiteral("qrc:/TodoViewsTest.qml")));
+        if (!component.isReady()) {
+            ADD_FAILURE() << component.errorString().toStdString();
+            return nullptr;
+        }
+        window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
+            {{QStringLiteral("todos"), QVariant::fromValue(todos.get())},
+             {QStringLiteral("settings"), QVariant::fromValue(settings.get())}})));
+        EXPECT_TRUE(window) << component.errorString().toStdString();
+        if (window) waitUntil([&] { return window->isExposed(); });
+        return window.get();
+    }
+    // Shown items only; popups live in the overlay under the content item.
+    QQuickItem *item(const QString &name) { return qml_screen::findVisibleItem(window->contentItem(), name); }
+    void click(QQuickItem *target) { qml_screen::click(window.get(), target); }
+    void expectNoWarnings() {
+        EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+    }
+    // Runs `shoot` in the light and the dark palette, each in English and Chinese; the suffix
+    // names the look ("light-en" ... "dark-zh").
+    void forEachLook(const std::function<void(const QString &suffix)> &shoot) {
+        for (const bool dark : {false, true}) {
+            AppTheme::instance()->setPalette(
+                AppPalette::forId(dark ? AppColorSchemeId::night : AppColorSchemeId::xilan), false);
+            for (const bool chinese : {false, true}) {
+                LocalizationState::instance()->setLocalizations(chinese ? AppLocalizations::chinese()
+                                                                        : AppLocalizations::english());
+                shoot(QStringLiteral("%1-%2").arg(dark ? "dark" : "light", chinese ? "zh" : "en"));
+            }
+        }
+        AppTheme::instance()->setPalette(AppPalette::forId(AppColorSchemeId::xilan), false);
+        LocalizationState::instance()->setLocalizations(AppLocalizations::english());
+    }
+
+    MessageCatcher messages;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
 };
