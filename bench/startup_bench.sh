@@ -24,6 +24,9 @@ chmod 700 "$XDG_RUNTIME_DIR"
 
 measure() {  # program -> "first_frame_ms stall_ms rss_mb" per run
     local program="$1"
+    # One start first, not measured: the first start on a seeded store binds it to its owner once,
+    # as any earlier start of a real installation did.
+    QUILLMERE_STARTUP_PROBE=1 "$program" >/dev/null 2>&1 || true
     for _ in $(seq "$runs"); do
         local start line
         start=$(date +%s%3N)

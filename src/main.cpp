@@ -10,9 +10,12 @@
 #include "data/local/account_local_workspace_store.h"
 #include "data/local/preference_store.h"
 #include "data/sync/pb_auth_storage.h"
+#include "platform/share/system_share.h"
+#include "core/clock.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
+#include <QtCore/QThreadPool>
 #include <QtCore/QUrl>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlApplicationEngine>
@@ -47,6 +50,11 @@ int main(int argc, char *argv[]) {
     if (LocalSocketAppLinks::handOverToRunningInstance(linkServer, startLink)) return 0;
     auto links = std::make_shared<LocalSocketAppLinks>(linkServer, startLink);
     links->listen();
+    // Images handed to another program for sharing are left for it to read; after a day they go.
+    QThreadPool::globalInstance()->start([] {
+        DefaultSystemShareGateway::removeStaleTempImages(DefaultSystemShareGateway::defaultTemporaryDirectory(),
+                                                         Clock::system()->nowUtc().addSeconds(-24 * 60 * 60));
+    });
 
     QQuickStyle::setStyle(QStringLiteral("Material"));
     std::unique_ptr<StartupProbe> probe;

@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import Quillmere.Ui
 import Quillmere.Todos
+import Quillmere.Settings
 
 // The application window: title, theme and language follow the settings; while the first sync
 // after a sign-in runs, a layer over everything takes all input. The pages stack over the home page.
@@ -33,9 +34,9 @@ QuillmereWindow {
         listDetail: "",
         search: "qrc:/Quillmere/Todos/GlobalSearchPage.qml",
         library: "qrc:/Quillmere/Todos/TodoLibraryPage.qml",
-        calendar: "",
+        calendar: "qrc:/Quillmere/Todos/TodoCalendarSheet.qml",
         listEditor: "",
-        sharePreview: "",
+        sharePreview: "qrc:/Quillmere/Share/TodoSharePreviewSheet.qml",
         signIn: ""
     })
 
@@ -57,6 +58,15 @@ QuillmereWindow {
             }
         case "search":
             return { settings: window.settings, todos: window.todos, dispatch: QuillmereAppState }
+        case "calendar":
+            return {
+                todoController: window.todos,
+                settingsController: window.settings,
+                openTodo: todoId => rootEditor.openEdit(todoId),
+                createForDay: (year, month, day) => rootEditor.openForDay(year, month, day)
+            }
+        case "sharePreview":
+            return { todoController: window.todos, settingsController: window.settings }
         case "library":
             return {
                 templates: QuillmereAppState.templateController,
@@ -79,6 +89,9 @@ QuillmereWindow {
         })
     }
 
+    // Targets that are sheets over the current page rather than pages of the stack.
+    readonly property var sheetKeys: ["calendar", "sharePreview"]
+
     function openPage(key: string, properties: var) {
         const url = window.pageTargets[key]
         if (!url)
@@ -86,7 +99,18 @@ QuillmereWindow {
         const given = window.pageProperties(key)
         for (const name in properties)
             given[name] = properties[name]
-        pageStack.push(url, given)
+        if (window.sheetKeys.indexOf(key) >= 0)
+            window.openSheet(url, given)
+        else
+            pageStack.push(url, given)
+    }
+    // A sheet lives while it is shown.
+    function openSheet(url: string, properties: var) {
+        const sheet = Qt.createComponent(url).createObject(window, properties)
+        if (!sheet)
+            return
+        sheet.closed.connect(() => sheet.destroy())
+        sheet.open()
     }
 
     // Start-up: the tutorial the first time, then the pages.
@@ -133,6 +157,42 @@ QuillmereWindow {
             if (done)
                 done(todoId !== undefined && todoId !== null && todoId !== "")
         }
+    }
+
+    // The supervisor's run views, for any page: a todo's execution report (its "Saved N subtasks"
+    // goes to `pageMessage`, else the home page), a worker's logs, a note to a running task
+    // (done(note as typed), or done(undefined) when cancelled).
+    function openExecutionReport(todoId: string, followUp: var, pageMessage: var): bool {
+        rootReport.pageMessageTarget = pageMessage || null
+        return rootReport.openForTodo(todoId, followUp !== false)
+    }
+    function openWorkerLogs(workerId: string): bool {
+        return rootLogViewer.openWorker(workerId)
+    }
+    function askSteerNote(title: string, explanation: string, done: var) {
+        rootSteer.ask(title, explanation, done)
+    }
+    TobbinExecutionReportSheet {
+        id: rootReport
+        objectName: "rootReport"
+        property var pageMessageTarget: null
+        todoController: window.todos
+        settingsController: window.settings
+        onPageMessage: text => {
+            if (rootReport.pageMessageTarget)
+                rootReport.pageMessageTarget(text)
+            else
+                homePage.showMessage(text)
+        }
+    }
+    TobbinWorkerLogViewer {
+        id: rootLogViewer
+        objectName: "rootLogViewer"
+        settingsController: window.settings
+    }
+    TobbinSteerDialog {
+        id: rootSteer
+        objectName: "rootSteer"
     }
 
     // The first sync after a sign-in on a device without todos.

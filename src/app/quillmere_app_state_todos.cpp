@@ -24,6 +24,9 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QSet>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -123,6 +126,12 @@ QCoro::Task<> QuillmereAppState::persistTodos() {
     const auto chain = m_saveChain;
     auto turn = std::make_shared<AsyncSerialLock::Guard>(co_await chain->acquire());
     if (!self) co_return;
+    // Until the stored list is in, the controller's list is not the user's: saving it would
+    // overwrite every stored todo (the backends can come up before the load has finished).
+    if (!m_todosRestored) {
+        releaseLater(chain, turn);
+        co_return;
+    }
     std::exception_ptr failure;
     try {
         co_await persistTodosNow();
@@ -179,6 +188,11 @@ QCoro::Task<> QuillmereAppState::restoreTodos() {
     restored.dismiss();
     markTodosRestored();
     migrateTodoCategoryReferences();
+#if defined(__GLIBC__)
+    // Decoding a large list leaves its parse tree's pages in the decoding thread's arena, which
+    // glibc does not give back by itself.
+    malloc_trim(0);
+#endif
     co_await ensureColdArchiveOwner();
     if (!self || m_disposed) co_return;
     start(runColdArchiveSweep(), "archive sweep");

@@ -1,5 +1,6 @@
 #include "app/root_fixture.h"
 
+#include <QtCore/QPointer>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlExpression>
 #include <QtQuick/QQuickItem>
@@ -50,6 +51,43 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
             QQmlExpression(qmlContext(stack), stack, QStringLiteral("pop(null)")).evaluate();
             ASSERT_TRUE(waitUntil([&] { return stack->property("currentItem").value<QQuickItem *>() == home; })) << key;
         }
+        // The calendar and the share preview open as sheets over the home page and go when closed.
+        for (const char *key : {"calendar", "sharePreview"}) {
+            QMetaObject::invokeMethod(window, "openPage", Q_ARG(QString, QString::fromLatin1(key)),
+                                      Q_ARG(QVariant, QVariant(QVariantMap{})));
+            const QString name =
+                qstrcmp(key, "calendar") == 0 ? QStringLiteral("calendarSheet") : QStringLiteral("sharePreviewSheet");
+            QPointer<QObject> sheet = window->findChild<QObject *>(name);
+            ASSERT_TRUE(sheet) << key;
+            EXPECT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); })) << key;
+            EXPECT_EQ(stack->property("currentItem").value<QQuickItem *>(), home) << key;
+            QMetaObject::invokeMethod(sheet, "close");
+            ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); })) << key;
+        }
+        // The calendar's "New Todo for This Day" opens the root's editor planned for that day.
+        QMetaObject::invokeMethod(window, "openPage", Q_ARG(QString, QStringLiteral("calendar")),
+                                  Q_ARG(QVariant, QVariant(QVariantMap{})));
+        QPointer<QObject> calendar = window->findChild<QObject *>(QStringLiteral("calendarSheet"));
+        ASSERT_TRUE(calendar);
+        QQmlExpression(qmlContext(calendar), calendar, QStringLiteral("createForDay(2026, 3, 7)")).evaluate();
+        {
+            QObject *form =
+                window->findChild<QObject *>(QStringLiteral("rootEditor"))->property("editor").value<QObject *>();
+            ASSERT_TRUE(form->property("opened").toBool());
+            EXPECT_TRUE(form->property("hasPlannedDate").toBool());
+            // The editor opened from the calendar shows above it.
+            const auto popupItemOf = [](QObject *popup) {
+                return popup->property("contentItem").value<QQuickItem *>()->parentItem();
+            };
+            QQuickItem *editorItem = popupItemOf(window->findChild<QObject *>(QStringLiteral("rootEditor")));
+            QQuickItem *calendarItem = popupItemOf(calendar);
+            ASSERT_EQ(editorItem->parentItem(), calendarItem->parentItem());
+            const QList<QQuickItem *> layers = editorItem->parentItem()->childItems();
+            EXPECT_GT(layers.indexOf(editorItem), layers.indexOf(calendarItem));
+            QMetaObject::invokeMethod(window->findChild<QObject *>(QStringLiteral("rootEditor")), "close");
+        }
+        QMetaObject::invokeMethod(calendar, "close");
+        ASSERT_TRUE(waitUntil([&] { return calendar.isNull(); }));
         // "Find Something" leads to the library; an item opens the root's editor, and saving it makes the todo.
         QMetaObject::invokeMethod(window, "openPage", Q_ARG(QString, QStringLiteral("library")),
                                   Q_ARG(QVariant, QVariant(QVariantMap{})));
@@ -76,6 +114,16 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
         // The sheet's close hands the answer back to the library page.
         EXPECT_TRUE(waitUntil([&] { return window->property("libraryAddDone").isNull(); }));
         QQmlExpression(qmlContext(stack), stack, QStringLiteral("pop(null)")).evaluate();
+        // The supervisor's run views open from the root by id.
+        bool opened = false;
+        QMetaObject::invokeMethod(window, "openExecutionReport", Q_RETURN_ARG(bool, opened),
+                                  Q_ARG(QString, QStringLiteral("1")), Q_ARG(QVariant, true), Q_ARG(QVariant, {}));
+        EXPECT_TRUE(opened);
+        auto *report = window->findChild<QObject *>(QStringLiteral("rootReport"));
+        ASSERT_TRUE(waitUntil([&] { return report->property("opened").toBool(); }));
+        QMetaObject::invokeMethod(report, "close");
+        QMetaObject::invokeMethod(window, "openWorkerLogs", Q_RETURN_ARG(bool, opened), Q_ARG(QString, "none"));
+        EXPECT_FALSE(opened);
         auto *layer = window->findChild<QObject *>(QStringLiteral("initialSyncLayer"));
         ASSERT_TRUE(layer);
         EXPECT_FALSE(layer->property("visible").toBool());

@@ -64,6 +64,20 @@ TEST_F(RootFixture, StartsWithStoredTodosAndBindsTheStoredWorkspaceOwner) {
     EXPECT_EQ(root->localeName(), u"en"_s);
 }
 
+// A large list decodes for a while; the backends come up meanwhile and must not save the still
+// empty list over it.
+TEST_F(RootFixture, ALoadStillRunningWhenTheBackendsAreReadyKeepsTheStoredTodos) {
+    QList<Todo> many;
+    for (int i = 0; i < 20000; ++i) many.append(todo(QString::number(1000 + i), u"Todo %1"_s.arg(i)));
+    prefs->setString(TodoLocalStore::kPreferenceKey, QString::fromUtf8(encodeTodoList(many)));
+    start();
+    ASSERT_TRUE(waitUntil([&] { return root->todosRestored(); }, 20000));
+    settle();
+    runTask(prefs->flush());
+    EXPECT_EQ(storedTodos(*prefs).size(), 20000);
+    EXPECT_EQ(todos()->todoCount(), 20000);
+}
+
 TEST_F(RootFixture, DisposeCancelsEveryTimerEvenBeforeTheBootstrapFinished) {
     start(false);
     root->scheduleDebouncedSync();

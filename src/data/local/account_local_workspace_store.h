@@ -9,13 +9,15 @@
 #include <optional>
 
 class PreferenceStore;
+class SerialBackgroundQueue;
 
 // Every owner's workspace on this device, one JSON text per owner under "account.workspace.v1."
 // followed by the owner id, and the loaded owner under "account.workspace.owner.v1".
 //
 // A stored workspace that cannot be read loads as the empty workspace; its text is first kept
 // aside (same key, ".unreadable." and the UTC time), so the next save of that owner cannot destroy
-// what it held.
+// what it held. A workspace holds every todo of its owner (megabytes): it is encoded and decoded
+// on a background thread and does not stay in memory once written.
 class AccountLocalWorkspaceStore {
 public:
     static inline const QString kOwnerKey = QStringLiteral("account.workspace.owner.v1");
@@ -25,6 +27,7 @@ public:
     static std::shared_ptr<AccountLocalWorkspaceStore> create(std::shared_ptr<PreferenceStore> prefs,
                                                               std::shared_ptr<Clock> clock = Clock::system());
     AccountLocalWorkspaceStore(std::shared_ptr<PreferenceStore> prefs, std::shared_ptr<Clock> clock);
+    ~AccountLocalWorkspaceStore();
 
     static QString blobKey(const QString &owner) { return kBlobPrefix + owner; }
 
@@ -40,6 +43,9 @@ public:
     AccountLocalWorkspace loadNow(const QString &owner);
 
 private:
+    AccountLocalWorkspace decodeOrSetAside(const QString &owner, const QByteArray &utf8);
+
     std::shared_ptr<PreferenceStore> m_prefs;
     std::shared_ptr<Clock> m_clock;
+    std::shared_ptr<SerialBackgroundQueue> m_worker;
 };

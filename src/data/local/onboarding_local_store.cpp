@@ -35,8 +35,10 @@ QCoro::Task<bool> OnboardingLocalStore::hasLegacyUsage() {
     for (const char *key : {"settings.language", "settings.todoCategories", "settings.colorScheme"}) {
         if (m_store->containsKey(QString::fromLatin1(key))) co_return true;
     }
-    const auto todos = m_store->getString(QStringLiteral("todos.v1"));
+    // The todo list can be megabytes: read it off the UI thread and without keeping it in memory.
+    auto read = m_store->readLargeText(QStringLiteral("todos.v1"));
+    const std::optional<QByteArray> todos = co_await read;
     if (!todos) co_return false;
-    const QString trimmed = todos->trimmed();
-    co_return !trimmed.isEmpty() && trimmed != QLatin1String("[]");
+    const QByteArray trimmed = todos->trimmed();
+    co_return !trimmed.isEmpty() && trimmed != "[]";
 }

@@ -173,9 +173,11 @@ public:
                     "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)")))
                 throw StateError(QStringLiteral("Cannot create preferences table: ") + q.lastError().text());
             q.prepare(
+                // length() of a blob reads its size from the row header, so large texts stored as
+                // blobs are skipped without reading them; older files hold them as text, which
+                // length() has to read through (in characters) until they are written again.
                 QStringLiteral("SELECT key, type, CASE WHEN large THEN NULL ELSE value END, large FROM "
-                               "(SELECT key, type, value, type = 0 AND length(CAST(value AS BLOB)) > ? AS large "
-                               "FROM prefs)"));
+                               "(SELECT key, type, value, type = 0 AND length(value) > ? AS large FROM prefs)"));
             q.bindValue(0, static_cast<qlonglong>(kResidentTextBytes));
             if (!q.exec()) throw StateError(QStringLiteral("Cannot read preferences: ") + q.lastError().text());
             while (q.next()) {
@@ -263,9 +265,9 @@ private:
         upsert.prepare(QStringLiteral("INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?, ?, ?)"));
         QSqlQuery del(db);
         del.prepare(QStringLiteral("DELETE FROM prefs WHERE key = ?"));
-        // UTF-8 goes in as it is: bound as bytes, stored as text.
+        // UTF-8 goes in as it is, stored as a blob of type text (see open()).
         QSqlQuery utf8(db);
-        utf8.prepare(QStringLiteral("INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?, 0, CAST(? AS TEXT))"));
+        utf8.prepare(QStringLiteral("INSERT OR REPLACE INTO prefs (key, type, value) VALUES (?, 0, ?)"));
         for (qsizetype i = 0; i < static_cast<qsizetype>(batch.size()); ++i) {
             const Op &op = batch[i];
             if (last.value(op.key) != i) continue;

@@ -59,7 +59,12 @@ FullscreenBottomSheet {
         return true
     }
 
-    onOpened: form.focusTitle()
+    // Pages declare the editor but most never open it: the form is built on the first opening.
+    onAboutToShow: {
+        if (!formLoader.item)
+            formLoader.setSource("TodoEditorForm.qml", { editor: vm })
+    }
+    onOpened: (formLoader.item as TodoEditorForm).focusTitle()
 
     TodoEditorViewModel {
         id: vm
@@ -76,13 +81,15 @@ FullscreenBottomSheet {
     }
 
     // Laid into the sheet's frame directly, so it moves and clips with it.
-    TodoEditorForm {
-        id: form
+    Loader {
+        id: formLoader
         parent: sheet.frame
         anchors.fill: parent
-        editor: vm
-        contentInsets: sheet.contentPadding(12)
-        queueActions: sheet.queueActions
-        onCloseClicked: sheet.dismiss()
+        onLoaded: {
+            const form = item as TodoEditorForm
+            form.contentInsets = Qt.binding(() => sheet.contentPadding(12))
+            form.queueActions = Qt.binding(() => sheet.queueActions)
+            form.closeClicked.connect(sheet.dismiss)
+        }
     }
 }

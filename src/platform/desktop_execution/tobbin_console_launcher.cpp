@@ -5,6 +5,7 @@
 #include "platform/desktop_execution/tobbin_process_starter.h"
 #include "platform/desktop_execution/tobbin_session_mailbox.h"
 #include "platform/desktop_execution/tobbin_worker_script.h"
+#include "platform/desktop_execution/tobbin_workspace_access.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QRegularExpression>
@@ -17,11 +18,15 @@ const QString kUnusableWorkspace = QStringLiteral("工作区路径含有双引�
 const QString kNoConsole = QStringLiteral("无法打开命令行窗口。");
 const QString kNoPwsh = QStringLiteral("未找到 PowerShell 7（pwsh），无法启动 Worker。");
 
-// Agents issue ids of this form; anything else could end the quotes or read as an option.
+const QString kUnusableConsoleWorkspace =
+    QStringLiteral("工作区路径含有引号、%、!、^、&、|、<、> 或控制字符，无法用于命令行，请换一个目录。");
+
+// Agents issue ids of this form; anything else could end the quotes, expand in cmd or read as an
+// option.
 QString checkedSessionId(const QString &sessionId) {
-    static const QRegularExpression pattern(QStringLiteral("^[A-Za-z0-9_.][A-Za-z0-9._-]*$"));
     const QString trimmed = sessionId.trimmed();
-    if (!pattern.match(trimmed).hasMatch()) throw StateError(kNoSessionId);
+    if (trimmed.isEmpty() || trimmed.startsWith(QLatin1Char('-')) || !TobbinMailboxIds::isValidSessionId(trimmed))
+        throw StateError(kNoSessionId);
     return trimmed;
 }
 
@@ -32,6 +37,17 @@ QString checkedWorkspacePath(const QString &workspacePath) {
     if (trimmed.isEmpty()) throw StateError(kNoWorkspace);
     static const QRegularExpression unusable(QStringLiteral("[\"%\\r\\n]"));
     if (trimmed.contains(unusable)) throw StateError(kUnusableWorkspace);
+    return trimmed;
+}
+
+// The agent session's console parses the path twice (the outer cmd, then the kept-open one), and
+// the outer one sees it outside quotes: every character either level could act on is refused.
+QString checkedConsoleWorkspacePath(const QString &workspacePath) {
+    const QString trimmed = checkedWorkspacePath(workspacePath);
+    static const QString special = QStringLiteral("!^&|<>");
+    for (const QChar c : trimmed) {
+        if (special.contains(c) || c.category() == QChar::Other_Control) throw StateError(kUnusableConsoleWorkspace);
+    }
     return trimmed;
 }
 
@@ -73,8 +89,15 @@ QString TobbinConsoleLauncher::interactiveAgentCliWindowsCommand(TobbinAgentProv
 }
 
 QStringList TobbinConsoleLauncher::windowsKeepAliveConsoleArguments(const QString &command) {
-    return {QStringLiteral("/c"),  QStringLiteral("start"), QStringLiteral("\"\""),
-            QStringLiteral("cmd"), QStringLiteral("/k"),    command};
+    // Unquoted, the outer cmd would run everything after the first "&&" itself, hidden; quoted, it
+    // hands the whole command to the new console, whose /s takes off just the outer quotes.
+    return {QStringLiteral("/c"),
+            QStringLiteral("start"),
+            QStringLiteral("\"\""),
+            QStringLiteral("cmd"),
+            QStringLiteral("/s"),
+            QStringLiteral("/k"),
+            QLatin1Char('"') + command + QLatin1Char('"')};
 }
 
 QCoro::Task<QString> TobbinConsoleLauncher::launchWorkerInTerminal(QString workspacePath, TobbinAgentProvider provider,
@@ -104,7 +127,7 @@ QCoro::Task<QString> TobbinConsoleLauncher::launchWorkerInTerminal(QString works
 QCoro::Task<> TobbinConsoleLauncher::openAgentCliInTerminal(QString workspacePath, TobbinAgentProvider provider,
                                                             QString sessionId) {
     const QString session = checkedSessionId(sessionId);
-    const QString workspace = checkedWorkspacePath(workspacePath);
+    const QString workspace = checkedConsoleWorkspacePath(workspacePath);
     if (m_starter.isWindows()) {
         const QStringList cmdArguments =
             windowsKeepAliveConsoleArguments(interactiveAgentCliWindowsCommand(provider, session, workspace));
@@ -151,4 +174,21 @@ QString TobbinConsoleLauncher::agentProgram(TobbinAgentProvider provider) const 
     }
     throw StateError(QStringLiteral("未找到 ") + names.first() +
                      QStringLiteral("，请先启动一次 Worker 完成安装与登录。"));
+}
+
+QCoro::Task<std::optional<QString>> openAgentSessionConsole(std::shared_ptr<TobbinProcessStarter> starter,
+                                                            std::optional<QString> workspacePath,
+                                                            TobbinAgentProvider provider, QString sessionId) {
+    if (!starter) starter = std::make_shared<QtProcessStarter>();
+    try {
+        const QString path = TobbinWorkspaceAccess(workspacePath).requirePath();
+        TobbinConsoleLauncher launcher(*starter);
+        auto open = launcher.openAgentCliInTerminal(path, provider, sessionId);
+        co_await open;
+    } catch (const QuillmereException &e) {
+        co_return e.message();
+    } catch (const std::exception &e) {
+        co_return QString::fromUtf8(e.what());
+    }
+    co_return std::nullopt;
 }

@@ -5,6 +5,8 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QCoro/QCoroTask>
+#include <memory>
+#include <optional>
 
 class TobbinProcessStarter;
 
@@ -14,8 +16,10 @@ class TobbinProcessStarter;
 // there is none.
 //
 // Text from outside (workspace paths, session ids, worker ids) reaches a command line only after
-// the checks below: a session id of letters, digits, "-", "_" and "." only; a workspace path
-// without a double quote, a percent sign or a line break; a worker id that names a heartbeat file.
+// the checks below: a session id of 1 to 128 letters, digits, ".", "_", ":" and "-", not starting
+// with "-"; a workspace path without a double quote, a percent sign or a line break, and for an
+// agent session also without "!", "^", "&", "|", "<", ">" or any control character; a worker id
+// that names a heartbeat file.
 class TobbinConsoleLauncher {
 public:
     explicit TobbinConsoleLauncher(TobbinProcessStarter &starter);
@@ -31,7 +35,8 @@ public:
     // session id and workspace path must have passed the checks (see openAgentCliInTerminal).
     static QString interactiveAgentCliWindowsCommand(TobbinAgentProvider provider, const QString &sessionId,
                                                      const QString &workspacePath);
-    // cmd's tokens that open a new console running `command` and staying open.
+    // cmd's tokens that open a new console running `command` and staying open: the command goes
+    // quoted, so that only the new console splits it at its "&&".
     static QStringList windowsKeepAliveConsoleArguments(const QString &command);
 
     // Exports the scripts and opens a worker console for the workspace; answers the path of what was
@@ -50,3 +55,10 @@ private:
 
     TobbinProcessStarter &m_starter;
 };
+
+// What the screens' "Open Session" runs: the agent session continued in a console of the worker's
+// workspace (a blank path refused first, as every workspace access does), through `starter`, or
+// the desktop's own when none. Answers the failure's message, or none when the console opened.
+QCoro::Task<std::optional<QString>> openAgentSessionConsole(std::shared_ptr<TobbinProcessStarter> starter,
+                                                            std::optional<QString> workspacePath,
+                                                            TobbinAgentProvider provider, QString sessionId);

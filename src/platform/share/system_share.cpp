@@ -5,6 +5,7 @@
 #include "core/clock.h"
 #include "core/app_error.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -37,7 +38,7 @@ DefaultSystemShareGateway::DefaultSystemShareGateway(std::shared_ptr<SaveFileDia
                                                      std::function<QString()> temporaryDirectory,
                                                      std::shared_ptr<Clock> clock)
     : m_dialog(std::move(dialog)),
-      m_temporaryDirectory(temporaryDirectory ? std::move(temporaryDirectory) : [] { return QDir::tempPath(); }),
+      m_temporaryDirectory(temporaryDirectory ? std::move(temporaryDirectory) : &defaultTemporaryDirectory),
       m_clock(clock ? std::move(clock) : Clock::system()) {}
 
 QString DefaultSystemShareGateway::safeFileStem(const QString &name) {
@@ -51,6 +52,21 @@ QString DefaultSystemShareGateway::safeFileStem(const QString &name) {
     while (stem.contains(QLatin1String(".."))) stem.replace(QLatin1String(".."), QLatin1String("_"));
     if (stem.trimmed().isEmpty()) stem = QStringLiteral("image");
     return stem;
+}
+
+QString DefaultSystemShareGateway::defaultTemporaryDirectory() {
+    return QDir(QDir::tempPath()).filePath(QStringLiteral("quillmere-share"));
+}
+
+int DefaultSystemShareGateway::removeStaleTempImages(const QString &folder, const Instant &olderThan) {
+    int removed = 0;
+    const QDateTime limit = olderThan.toQDateTime();
+    const QFileInfoList files =
+        QDir(folder).entryInfoList({QStringLiteral("*.png"), QStringLiteral("*.PNG")}, QDir::Files | QDir::Hidden);
+    for (const QFileInfo &file : files) {
+        if (file.lastModified() < limit && QFile::remove(file.absoluteFilePath())) ++removed;
+    }
+    return removed;
 }
 
 QCoro::Task<QString> DefaultSystemShareGateway::createTempImageFile(QByteArray bytes, QString name) {

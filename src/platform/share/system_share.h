@@ -4,6 +4,8 @@
 #include <QtCore/QRectF>
 #include <QtCore/QString>
 #include <QCoro/QCoroTask>
+#include "core/instant.h"
+
 #include <functional>
 #include <memory>
 #include <optional>
@@ -58,6 +60,13 @@ public:
     // A name from outside text made safe as one file name: no path separators, drive colons,
     // control characters or "..".
     static QString safeFileStem(const QString &name);
+
+    // The folder of the images made for sharing: a folder of our own inside the system's
+    // temporary folder, so that clearing it never touches other programs' files.
+    static QString defaultTemporaryDirectory();
+    // Removes the PNG files in `folder` last written before `olderThan`; answers how many went.
+    // Shared images stay until then because the program they went to may still be reading them.
+    static int removeStaleTempImages(const QString &folder, const Instant &olderThan);
 
 private:
     std::shared_ptr<SaveFileDialog> m_dialog;

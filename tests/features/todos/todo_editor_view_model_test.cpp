@@ -9,6 +9,7 @@
 #include "features/todos/todo_editor_view_model.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
+#include "support/scoped_time_zone.h"
 #include "support/test_support.h"
 
 #include <QtGui/QClipboard>
@@ -16,26 +17,10 @@
 #include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
 #include <stdexcept>
-#include <time.h>
 
 using namespace todo_editor;
 
 namespace {
-
-// Runs a test body in another time zone and restores the previous one.
-class ScopedTimeZone {
-public:
-    explicit ScopedTimeZone(const char *zone) : m_previous(qgetenv("TZ")) { apply(zone); }
-    ~ScopedTimeZone() { apply(m_previous.constData()); }
-
-private:
-    static void apply(const char *zone) {
-        qputenv("TZ", zone);
-        tzset();
-        local_zone::reset();
-    }
-    QByteArray m_previous;
-};
 
 // The editor on real controllers over an in-memory store, at a fixed local time (Asia/Shanghai).
 class TodoEditor : public ::testing::Test {

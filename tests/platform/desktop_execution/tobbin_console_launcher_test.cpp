@@ -1,6 +1,7 @@
 #include "platform/desktop_execution/tobbin_console_launcher.h"
 
 #include "platform/desktop_execution/tobbin_process_starter.h"
+#include "support/recording_process_starter.h"
 #include "support/test_support.h"
 
 #include <QtCore/QFile>
@@ -9,37 +10,8 @@
 
 namespace {
 
-struct StartedProcess {
-    QString program;
-    QStringList arguments;
-    QString workingDirectory;
-    QString outputFile;
-    bool waited = false;
-};
-
-// Records what would have started; no console ever opens in tests.
-class RecordingStarter final : public TobbinProcessStarter {
-public:
-    bool windows = false;
-    std::optional<QStringList> terminal;
-    QStringList missingPrograms;
-    TobbinProcessRun answer;
-    QList<StartedProcess> started;
-
-    bool isWindows() const override { return windows; }
-    QString findExecutable(const QString &name) const override {
-        return missingPrograms.contains(name) ? QString() : QStringLiteral("/opt/bin/") + name;
-    }
-    std::optional<QStringList> terminalCommand() const override { return terminal; }
-    QCoro::Task<TobbinProcessRun> run(QString program, QStringList arguments) override {
-        started.append({program, arguments, {}, {}, true});
-        TobbinProcessRun copy = answer;  // QCoro moves from what co_return names
-        co_return copy;
-    }
-    void startDetached(QString program, QStringList arguments, QString workingDirectory, QString outputFile) override {
-        started.append({program, arguments, workingDirectory, outputFile, false});
-    }
-};
+using RecordingStarter = RecordingProcessStarter;
+using StartedProcess = RecordingProcessStarter::Started;
 
 TEST(TobbinConsoleLauncherTest, WorkerLaunchArgsPassOnlyAUsableWorkerId) {
     const QStringList base = {"--interval", "5", "--showlog"};
@@ -74,8 +46,8 @@ TEST(TobbinConsoleLauncherTest, CmdQuotingKeepsEachTextOneToken) {
     EXPECT_EQ(
         TobbinConsoleLauncher::windowsConsoleLaunchArguments("C:\\ws\\.tobbin\\tobbin-worker.bat", {"--interval", "5"}),
         (QStringList{"/c", "start", "\"\"", "\"C:\\ws\\.tobbin\\tobbin-worker.bat\"", "--interval", "5"}));
-    EXPECT_EQ(TobbinConsoleLauncher::windowsKeepAliveConsoleArguments("echo hi"),
-              (QStringList{"/c", "start", "\"\"", "cmd", "/k", "echo hi"}));
+    EXPECT_EQ(TobbinConsoleLauncher::windowsKeepAliveConsoleArguments("cd /d \"C:\\w\" && echo hi"),
+              (QStringList{"/c", "start", "\"\"", "cmd", "/s", "/k", "\"cd /d \"C:\\w\" && echo hi\""}));
 }
 
 TEST(TobbinConsoleLauncherTest, InteractiveCommandsQuoteTheWorkspaceAndSession) {
@@ -100,18 +72,32 @@ TEST(TobbinConsoleLauncherTest, UnsafeSessionIdsAndWorkspacePathsNeverReachAComm
     };
     const QString noSession = "没有会话 ID，无法打开 Agent。";
     const QString unusable = "工作区路径含有双引号、百分号或换行，无法用于命令行，请换一个目录。";
+    const QString unusableHere = "工作区路径含有引号、%、!、^、&、|、<、> 或控制字符，无法用于命令行，请换一个目录。";
     const QList<Case> cases = {
         {good, "", noSession},
         {good, "   ", noSession},
         {good, "a\"b", noSession},
         {good, "a&calc", noSession},
+        {good, "x\" & calc & \"", noSession},
         {good, "%PATH%", noSession},
+        {good, "a^&b", noSession},
+        {good, "a|b", noSession},
+        {good, "a b", noSession},
+        {good, "s1\nrd /s", noSession},
         {good, "--help", noSession},
+        {good, QString(129, 'a'), noSession},
         {"  ", "s1", "未配置工作区目录。"},
         {dir.path() + "/a\"b", "s1", unusable},
         {dir.path() + "/100%", "s1", unusable},
         {dir.path() + "/a\nb", "s1", unusable},
         {dir.path() + "/a\rb", "s1", unusable},
+        {dir.path() + "/a&calc", "s1", unusableHere},
+        {dir.path() + "/a^b", "s1", unusableHere},
+        {dir.path() + "/a|b", "s1", unusableHere},
+        {dir.path() + "/<x>", "s1", unusableHere},
+        {dir.path() + "/hey!", "s1", unusableHere},
+        {dir.path() + "/a\tb", "s1", unusableHere},
+        {dir.path() + "/a\x1b[0m", "s1", unusableHere},
     };
     for (const bool windows : {true, false}) {
         for (const Case &c : cases) {
@@ -126,6 +112,14 @@ TEST(TobbinConsoleLauncherTest, UnsafeSessionIdsAndWorkspacePathsNeverReachAComm
             }
             EXPECT_TRUE(starter.started.isEmpty());
         }
+    }
+    // Ids agents really issue pass whole: a colon, the longest allowed.
+    for (const QString &id : {QString("thread:019a-2.b_c"), QString(128, 'a')}) {
+        RecordingStarter starter;
+        TobbinConsoleLauncher launcher(starter);
+        runTask(launcher.openAgentCliInTerminal(good, TobbinAgentProvider::codex, " " + id + " "));
+        ASSERT_EQ(starter.started.size(), 1);
+        EXPECT_EQ(starter.started[0].arguments.last(), id);
     }
     // The worker launch refuses the same paths, before anything is exported.
     for (const QString &path : {dir.path() + "/a\"b", dir.path() + "/100%", dir.path() + "/a\nb"}) {
@@ -158,11 +152,12 @@ TEST(TobbinConsoleLauncherTest, WindowsLaunchStartsTheExportedLauncherThroughCmd
                   QDir::toNativeSeparators(path),
                   {"--interval", "5", "--showlog", "--worker-id", "w1", "--provider", "codex"}));
 
-    runTask(launcher.openAgentCliInTerminal(workspace, TobbinAgentProvider::cursorAgent, "chat-1"));
+    const QString sessionWorkspace = dir.path() + "/my ws (x)";
+    runTask(launcher.openAgentCliInTerminal(sessionWorkspace, TobbinAgentProvider::cursorAgent, "chat-1"));
     ASSERT_EQ(starter.started.size(), 2);
     EXPECT_EQ(starter.started[1].arguments, TobbinConsoleLauncher::windowsKeepAliveConsoleArguments(
                                                 TobbinConsoleLauncher::interactiveAgentCliWindowsCommand(
-                                                    TobbinAgentProvider::cursorAgent, "chat-1", workspace)));
+                                                    TobbinAgentProvider::cursorAgent, "chat-1", sessionWorkspace)));
 }
 
 TEST(TobbinConsoleLauncherTest, AFailedCmdReportsItsErrorOrAFixedText) {
@@ -221,7 +216,7 @@ TEST(TobbinConsoleLauncherTest, WithoutCmdTheWorkerRunsUnderPowerShell7InATermin
 
 TEST(TobbinConsoleLauncherTest, WithoutCmdTheAgentSessionOpensWithItsArgumentsWhole) {
     QTemporaryDir dir;
-    const QString workspace = dir.path() + "/my ws&x";
+    const QString workspace = dir.path() + "/my ws (x)";
     RecordingStarter starter;
     starter.terminal = QStringList{"/usr/bin/gnome-terminal", "--"};
     starter.missingPrograms = {"cursor-agent"};

@@ -119,3 +119,32 @@ TEST_F(SystemShareTest, SharingOnTheDesktopSavesACopyWhereTheUserChooses) {
     EXPECT_THROW(runTask(gateway.shareImage(dir.filePath(QStringLiteral("missing.png")), std::nullopt, QString())),
                  StateError);
 }
+
+// Images made for sharing go into a folder of their own; at start-up those older than a day are
+// removed, newer ones and other files stay.
+TEST_F(SystemShareTest, StaleTempImagesAreRemovedAndOthersKept) {
+    EXPECT_TRUE(DefaultSystemShareGateway::defaultTemporaryDirectory().startsWith(QDir::tempPath() + QLatin1Char('/')));
+    EXPECT_NE(DefaultSystemShareGateway::defaultTemporaryDirectory(), QDir::tempPath());
+    ASSERT_TRUE(QDir().mkpath(tempFolder()));
+    const QDateTime now = QDateTime::fromMSecsSinceEpoch(1767225600000LL);
+    auto make = [&](const QString &name, qint64 ageSeconds) {
+        const QString path = QDir(tempFolder()).filePath(name);
+        writeAll(path, png);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::ReadWrite));
+        EXPECT_TRUE(file.setFileTime(now.addSecs(-ageSeconds), QFileDevice::FileModificationTime));
+        return path;
+    };
+    const QString old = make(QStringLiteral("quillmere_todo_list_1.png"), 2 * 24 * 3600);
+    const QString fresh = make(QStringLiteral("quillmere_daily_report_2.png"), 3600);
+    const QString other = make(QStringLiteral("notes.txt"), 5 * 24 * 3600);
+    const int removed = DefaultSystemShareGateway::removeStaleTempImages(
+        tempFolder(), Instant::fromMicrosUtc(now.toMSecsSinceEpoch() * 1000).addSeconds(-24 * 3600));
+    EXPECT_EQ(removed, 1);
+    EXPECT_FALSE(QFileInfo::exists(old));
+    EXPECT_TRUE(QFileInfo::exists(fresh));
+    EXPECT_TRUE(QFileInfo::exists(other));
+    EXPECT_EQ(DefaultSystemShareGateway::removeStaleTempImages(dir.filePath(QStringLiteral("missing")),
+                                                               Instant::fromMicrosUtc(0)),
+              0);
+}

@@ -1,0 +1,71 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmere.Ui
+
+// One round of a session in the log viewer: a bordered card whose header folds the transcript.
+Rectangle {
+    id: card
+
+    // The roles of TobbinLogRoundListModel.
+    required property string title
+    required property string timeText
+    required property string transcript
+    property bool expanded: false
+
+    signal toggled()
+
+    implicitHeight: header.height + (expanded ? body.implicitHeight + 14 : 0)
+    height: implicitHeight
+    clip: true
+    radius: 12
+    color: AppTheme.cardBackground
+    border.width: 1
+    border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.55)
+    Behavior on height { NumberAnimation { duration: 180; easing.type: Easing.InOutQuad } }
+
+    ItemDelegate {
+        id: header
+        objectName: "tobbin-log-round-header"
+        width: parent.width
+        leftPadding: 10
+        rightPadding: 14
+        onClicked: card.toggled()
+        contentItem: RowLayout {
+            spacing: 8
+            MaterialIcon {
+                name: "expand_more"
+                size: 20
+                color: AppTheme.mutedInk
+                rotation: card.expanded ? 0 : -90
+                Behavior on rotation { NumberAnimation { duration: 180 } }
+            }
+            Label {
+                Layout.fillWidth: true
+                text: card.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font: AppTheme.titleSmall
+                color: AppTheme.headingInk
+            }
+            Label {
+                text: card.timeText
+                textFormat: Text.PlainText
+                font: AppTheme.font(12)
+                color: AppTheme.mutedInk
+            }
+        }
+    }
+    ReadableMarkdownText {
+        id: body
+        objectName: "tobbin-log-round-body"
+        visible: card.expanded
+        x: 14
+        y: header.height
+        width: card.width - 28
+        text: card.transcript
+        baseSize: 15
+        lineHeight: 1.5
+    }
+}

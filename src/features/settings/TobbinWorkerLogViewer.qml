@@ -1,0 +1,300 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmere.Ui
+
+// A worker's execution logs over the whole window: its agent sessions on the left, the selected
+// session's rounds on the right, a splitter between them whose place is kept for the run.
+//
+//   TobbinWorkerLogViewer { id: logViewer; settingsController: settings }
+//   logViewer.openWorker(workerId)   // false for an unknown worker
+FullscreenBottomSheet {
+    id: viewer
+    objectName: "tobbin-log-viewer"
+
+    property SettingsController settingsController
+    readonly property TobbinWorkerLogViewModel logs: vm
+    // Each round's folding by its key, so that it survives a reload.
+    property var _expanded: ({})
+
+    function openWorker(workerId: string): bool {
+        _expanded = {}
+        if (!vm.openWorker(workerId))
+            return false
+        open()
+        return true
+    }
+
+    onClosed: vm.close()
+
+    TobbinWorkerLogViewModel {
+        id: vm
+        settingsController: viewer.settingsController
+        onMessage: text => snackBar.show(text)
+    }
+
+    Item {
+        id: page
+        parent: viewer.frame
+        anchors.fill: parent
+
+        RowLayout {
+            id: header
+            x: 8
+            width: parent.width - 16
+            height: 56
+            spacing: 4
+            AppIconButton {
+                objectName: "tobbin-log-back"
+                iconName: "arrow_back"
+                toolTipText: L10n.t("tobbinLogBack")
+                onClicked: viewer.close()
+            }
+            Label {
+                objectName: "tobbin-log-title"
+                Layout.fillWidth: true
+                text: vm.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font: AppTheme.appBarTitle
+                color: AppTheme.headingInk
+            }
+            AppIconButton {
+                objectName: "tobbin-log-refresh"
+                iconName: "refresh"
+                toolTipText: L10n.t("tobbinLogRefresh")
+                enabled: !vm.loadingSessions
+                onClicked: vm.reload()
+            }
+        }
+        Rectangle {
+            id: divider
+            anchors.top: header.bottom
+            width: parent.width
+            height: 1
+            color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.45)
+        }
+
+        Item {
+            id: body
+            anchors.top: divider.bottom
+            anchors.bottom: parent.bottom
+            width: parent.width
+
+            // The session list.
+            Item {
+                id: listPane
+                objectName: "tobbin-log-list-pane"
+                width: vm.clampedPaneWidth(vm.leftPaneWidth, body.width)
+                height: parent.height
+
+                BusyIndicator {
+                    anchors.centerIn: parent
+                    visible: vm.loadingSessions
+                    running: visible
+                }
+                Label {
+                    objectName: "tobbin-log-no-sessions"
+                    anchors.centerIn: parent
+                    width: parent.width - 32
+                    visible: !vm.loadingSessions && vm.sessions.count === 0
+                    text: L10n.t("tobbinLogNoSessions")
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    font: AppTheme.bodyMedium
+                    color: AppTheme.mutedInk
+                }
+                ListView {
+                    id: sessionList
+                    objectName: "tobbin-log-sessions"
+                    anchors.fill: parent
+                    anchors.topMargin: 6
+                    visible: !vm.loadingSessions && vm.sessions.count > 0
+                    clip: true
+                    model: vm.sessions
+                    boundsBehavior: Flickable.StopAtBounds
+                    ScrollBar.vertical: ScrollBar {}
+                    delegate: ItemDelegate {
+                        id: tile
+                        required property int index
+                        required property string listId
+                        required property string title
+                        required property string subtitle
+                        required property bool selected
+                        objectName: "tobbin-log-session-" + index
+                        width: ListView.view.width
+                        leftPadding: 14
+                        rightPadding: 10
+                        topPadding: 8
+                        bottomPadding: 8
+                        highlighted: tile.selected
+                        background: Rectangle {
+                            color: tile.selected
+                                   ? Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.12)
+                                   : tile.hovered ? Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.05)
+                                                  : "transparent"
+                        }
+                        contentItem: ColumnLayout {
+                            spacing: 2
+                            Label {
+                                Layout.fillWidth: true
+                                text: tile.title
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                                font: AppTheme.font(14, tile.selected ? Font.Bold : Font.Normal)
+                                color: tile.selected ? AppTheme.accent : AppTheme.ink
+                            }
+                            Label {
+                                Layout.fillWidth: true
+                                text: tile.subtitle
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                font: AppTheme.font(12)
+                                color: AppTheme.mutedInk
+                            }
+                        }
+                        onClicked: vm.selectSession(tile.index)
+                    }
+                }
+            }
+
+            TobbinWorkerLogSplitter {
+                id: splitter
+                objectName: "tobbin-log-splitter"
+                x: listPane.width
+                height: parent.height
+                width: 8
+                onDragged: dx => vm.dragSplitter(dx, body.width)
+            }
+
+            // The selected session.
+            Item {
+                id: detail
+                objectName: "tobbin-log-detail"
+                anchors.left: splitter.right
+                anchors.right: parent.right
+                height: parent.height
+
+                BusyIndicator {
+                    anchors.centerIn: parent
+                    visible: vm.detailState === "loading"
+                    running: visible
+                }
+                Label {
+                    objectName: "tobbin-log-detail-text"
+                    anchors.centerIn: parent
+                    width: Math.min(parent.width - 48, 520)
+                    visible: vm.detailState === "error" || vm.detailState === "empty" || vm.detailState === "hint"
+                    text: vm.detailState === "error" ? vm.errorText
+                        : vm.detailState === "empty" ? L10n.t("tobbinLogDetailEmpty")
+                        : L10n.t("tobbinLogSelectHint")
+                    textFormat: Text.PlainText
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    font: AppTheme.bodyMedium
+                    color: vm.detailState === "error" ? AppTheme.warning : AppTheme.mutedInk
+                }
+
+                ColumnLayout {
+                    anchors.fill: parent
+                    visible: vm.detailState === "rounds"
+                    spacing: 0
+
+                    ProgressBar {
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 2
+                        indeterminate: true
+                        visible: vm.loadingRounds
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Layout.leftMargin: 16
+                        Layout.rightMargin: 12
+                        Layout.topMargin: 8
+                        spacing: 8
+                        Label {
+                            objectName: "tobbin-log-caption"
+                            Layout.fillWidth: true
+                            text: vm.metaCaption
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            maximumLineCount: 1
+                            font: AppTheme.font(12)
+                            color: AppTheme.mutedInk
+                        }
+                        AppTextButton {
+                            objectName: "tobbin-log-open-session"
+                            enabled: vm.canOpenSession && !vm.openingConsole
+                            text: L10n.t("tobbinLogOpenSession")
+                            contentItem: RowLayout {
+                                spacing: 6
+                                Item {
+                                    implicitWidth: 18
+                                    implicitHeight: 18
+                                    MaterialIcon {
+                                        anchors.centerIn: parent
+                                        visible: !vm.openingConsole
+                                        name: "terminal"
+                                        size: 18
+                                        color: vm.canOpenSession ? AppTheme.accent : AppTheme.mutedInk
+                                    }
+                                    BusyIndicator {
+                                        anchors.centerIn: parent
+                                        visible: vm.openingConsole
+                                        running: visible
+                                        width: 14
+                                        height: 14
+                                        padding: 0
+                                    }
+                                }
+                                Label {
+                                    text: L10n.t("tobbinLogOpenSession")
+                                    font: AppTheme.labelLarge
+                                    color: vm.canOpenSession && !vm.openingConsole ? AppTheme.accent
+                                                                                   : AppTheme.mutedInk
+                                }
+                            }
+                            onClicked: vm.openSessionConsole()
+                        }
+                    }
+                    ListView {
+                        id: roundList
+                        objectName: "tobbin-log-rounds"
+                        Layout.fillWidth: true
+                        Layout.fillHeight: true
+                        clip: true
+                        spacing: 12
+                        topMargin: 8
+                        bottomMargin: 24
+                        model: vm.rounds
+                        boundsBehavior: Flickable.StopAtBounds
+                        ScrollBar.vertical: ScrollBar {}
+                        delegate: TobbinWorkerLogRound {
+                            id: round
+                            required property int index
+                            required property string roundKey
+                            required property bool initiallyExpanded
+                            objectName: "tobbin-log-round-" + index
+                            x: 16
+                            width: ListView.view.width - 32
+                            expanded: viewer._expanded[round.roundKey] !== undefined
+                                      ? viewer._expanded[round.roundKey] : round.initiallyExpanded
+                            onToggled: {
+                                const next = Object.assign({}, viewer._expanded)
+                                next[round.roundKey] = !round.expanded
+                                viewer._expanded = next
+                            }
+                        }
+                    }
+                }
+            }
+        }
+
+        AppSnackBar {
+            id: snackBar
+            objectName: "tobbin-log-snackbar"
+        }
+    }
+}

@@ -1,0 +1,63 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmere.Ui
+
+// A todo of the calendar's tab: status, title (struck through when completed), list and status
+// below, a chevron; a tap opens the todo.
+ItemDelegate {
+    id: row
+    required property string todoId
+    required property string title
+    required property bool completed
+    required property string detail
+    signal opened(string todoId)
+
+    objectName: "calendar-todo-" + todoId
+    padding: 10
+    background: Rectangle {
+        radius: 12
+        color: row.hovered ? AppTheme.highlightSoft : AppTheme.cardColor
+        border.width: 1
+        border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.35)
+    }
+    contentItem: RowLayout {
+        spacing: 10
+        MaterialIcon {
+            name: row.completed ? "check_circle" : "radio_button_unchecked"
+            size: 22
+            color: row.completed ? AppTheme.accent : AppTheme.mutedInk
+        }
+        ColumnLayout {
+            Layout.fillWidth: true
+            spacing: 2
+            Text {
+                Layout.fillWidth: true
+                text: row.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font: {
+                    const f = Fonts.font(14)
+                    f.strikeout = row.completed
+                    return f
+                }
+                color: row.completed ? AppTheme.mutedInk : AppTheme.ink
+            }
+            Text {
+                Layout.fillWidth: true
+                text: row.detail
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font: AppTheme.bodySmall
+                color: AppTheme.mutedInk
+            }
+        }
+        MaterialIcon {
+            name: "chevron_right"
+            size: 20
+            color: AppTheme.mutedInk
+        }
+    }
+    onClicked: row.opened(row.todoId)
+}

@@ -1,0 +1,52 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmere.Ui
+
+// One agent run of the report: a header that folds and unfolds it, and the run's text as markdown.
+ColumnLayout {
+    id: block
+
+    property string headerText
+    property string body
+    property bool expanded: false
+
+    spacing: 0
+
+    ItemDelegate {
+        objectName: "tobbin-report-block-header"
+        Layout.fillWidth: true
+        leftPadding: 14
+        rightPadding: 8
+        topPadding: 10
+        bottomPadding: 10
+        onClicked: block.expanded = !block.expanded
+        contentItem: RowLayout {
+            spacing: 8
+            Label {
+                Layout.fillWidth: true
+                text: block.headerText
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font: AppTheme.font(13, Font.Medium)
+                color: AppTheme.mutedInk
+            }
+            MaterialIcon {
+                name: block.expanded ? "expand_less" : "expand_more"
+                size: 20
+                color: AppTheme.mutedInk
+            }
+        }
+    }
+    ReadableMarkdownText {
+        objectName: "tobbin-report-block-body"
+        visible: block.expanded
+        Layout.fillWidth: true
+        Layout.leftMargin: 14
+        Layout.rightMargin: 14
+        Layout.bottomMargin: 14
+        text: block.body
+        baseSize: 15
+        lineHeight: 1.45
+    }
+}

@@ -1,0 +1,115 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmere.Ui
+
+// One agent session of the report: its header with the run count and "Open Session", then its runs,
+// newest first, the newest unfolded.
+AppCard {
+    id: card
+
+    // The roles of TobbinReportGroupListModel.
+    required property string headerText
+    required property int runCount
+    required property bool canOpen
+    required property bool opening
+    required property var blocks
+
+    signal openRequested()
+
+    implicitHeight: column.implicitHeight + 2
+
+    ColumnLayout {
+        id: column
+        x: 1
+        y: 1
+        width: parent.width - 2
+        spacing: 0
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.leftMargin: 14
+            Layout.rightMargin: 8
+            Layout.topMargin: 8
+            Layout.bottomMargin: card.canOpen ? 0 : 8
+            spacing: 8
+            MaterialIcon {
+                name: card.canOpen ? "forum" : "chat_bubble_outline"
+                size: 18
+            }
+            Label {
+                objectName: "tobbin-report-group-header"
+                Layout.fillWidth: true
+                text: card.headerText
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font: AppTheme.titleSmall
+                color: AppTheme.headingInk
+            }
+            Label {
+                text: card.runCount
+                font: AppTheme.font(12, Font.DemiBold)
+                color: AppTheme.mutedInk
+                rightPadding: 6
+            }
+        }
+        AppTextButton {
+            objectName: "tobbin-report-open-session"
+            visible: card.canOpen
+            Layout.leftMargin: 6
+            enabled: !card.opening
+            text: L10n.t("tobbinReportOpenSession")
+            leftPadding: 10
+            rightPadding: 12
+            contentItem: RowLayout {
+                spacing: 6
+                Item {
+                    implicitWidth: 18
+                    implicitHeight: 18
+                    MaterialIcon {
+                        anchors.centerIn: parent
+                        visible: !card.opening
+                        name: "terminal"
+                        size: 18
+                    }
+                    BusyIndicator {
+                        anchors.centerIn: parent
+                        visible: card.opening
+                        running: card.opening
+                        width: 14
+                        height: 14
+                        padding: 0
+                    }
+                }
+                Label {
+                    text: L10n.t("tobbinReportOpenSession")
+                    font: AppTheme.labelLarge
+                    color: card.opening ? AppTheme.mutedInk : AppTheme.accent
+                }
+            }
+            onClicked: card.openRequested()
+        }
+        Repeater {
+            model: card.blocks
+            delegate: ColumnLayout {
+                id: entry
+                required property var modelData
+                required property int index
+                Layout.fillWidth: true
+                spacing: 0
+                Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: 1
+                    color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.35)
+                }
+                TobbinExecutionReportBlock {
+                    objectName: "tobbin-report-block-" + entry.index
+                    Layout.fillWidth: true
+                    headerText: entry.modelData.headerText
+                    body: entry.modelData.body
+                    expanded: entry.modelData.initiallyExpanded
+                }
+            }
+        }
+    }
+}

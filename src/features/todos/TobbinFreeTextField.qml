@@ -1,0 +1,21 @@
+import QtQuick
+import QtQuick.Controls
+import Quillmere.Ui
+
+// A one-line free-text field of the supervisor screens: dense, no character counter, the hint in
+// faint ink.
+TextField {
+    id: field
+
+    leftPadding: 12
+    rightPadding: 12
+    topPadding: 10
+    bottomPadding: 10
+    font: AppTheme.bodyMedium
+    color: AppTheme.ink
+    placeholderTextColor: Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.4)
+    selectByMouse: true
+    background: TobbinFreeTextDecoration {
+        focused: field.activeFocus
+    }
+}

@@ -1,0 +1,182 @@
+#include "application/state/settings_controller.h"
+#include "core/app_theme.h"
+#include "data/local/preference_store.h"
+#include "features/settings/tobbin_worker_log_view_model.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_state.h"
+#include "platform/desktop_execution/tobbin_session_mailbox.h"
+#include "support/qml_screen_support.h"
+#include "support/test_support.h"
+#include "tobbin_codex_log.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QTemporaryDir>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The log viewer in a window over a real workspace with three sessions of Codex logs.
+class TobbinWorkerLogViewerQml : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LocalizationState::instance()->setLocalizations(AppLocalizations::english());
+        TobbinWorkerLogViewModel::resetRememberedPaneWidth();
+        settings = std::make_unique<SettingsController>(PreferenceStore::inMemory());
+        runTask(settings->ready().wait());
+        settings->setColorSchemeId(AppColorSchemeId::xilan);
+        AppTheme::instance()->setPalette(settings->palette(), false);
+        TobbinWorker worker;
+        worker.id = "w1";
+        worker.name = "Site builder";
+        worker.agentProvider = TobbinAgentProvider::codex;
+        worker.workspacePath = ws;
+        settings->replaceTobbinWorkers({worker});
+        writeLog("019a3c4d-77aa", "41.log", "Stream the importer", "Reading the file whole ran out of memory.", 1);
+        writeLog("019a3c4d-77aa", "41-2.log", "Stream the importer\\n\\nKeep the old flag for a release",
+                 "## Done\\n\\n- `importer.cpp` streams records\\n- the flag stays until 2.4\\n\\nAll tests pass.", 20);
+        writeLog("019a3c4d-77aa", "41-3.log", "Stream the importer\\n\\nAdd a test for a truncated file",
+                 "Added `truncated_file_test`; it fails on the old path and passes now.", 35);
+        writeLog("thread-88", "52.log", "Translate the help page", "Translated and checked the links.", 10);
+        writeLog("", "60.log", "Tidy the changelog", "Merged the duplicate entries.", 5);
+
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine);
+        component.setData(R"qml(
+import QtQuick
+import Quillmere.Ui
+import Quillmere.Settings
+QuillmereWindow {
+    required property SettingsController settings
+    width: 1100; height: 760
+    visible: true
+    TobbinWorkerLogViewer {
+        objectName: "viewer"
+        settingsController: settings
+    }
+})qml",
+                          QUrl(QStringLiteral("qrc:/TobbinWorkerLogViewerTest.qml")));
+        window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
+            {{QStringLiteral("settings"), QVariant::fromValue(settings.get())}})));
+        ASSERT_TRUE(window) << component.errorString().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+        viewer = window->findChild<QObject *>(QStringLiteral("viewer"));
+        ASSERT_TRUE(viewer);
+        logs = viewer->property("logs").value<TobbinWorkerLogViewModel *>();
+        ASSERT_TRUE(logs);
+    }
+    void TearDown() override {
+        window.reset();
+        // Delegates a model reset dropped wait for the event loop, which tests never run: their
+        // deletion after the application is gone would lay out text without a font database.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        TobbinWorkerLogViewModel::resetRememberedPaneWidth();
+        AppTheme::instance()->setPalette(AppPalette::forId(AppColorSchemeId::douban), false);
+        LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+    }
+
+    // A Codex log in the mailbox of `session` (the root mailbox when empty), `minute` minutes in.
+    void writeLog(const QString &session, const QString &name, const QString &prompt, const QString &answer,
+                  int minute) {
+        writeCodexLog(ws, session, name, prompt, answer, QDateTime(QDate(2026, 12, 14), QTime(9, minute)));
+    }
+    QQuickItem *item(const QString &name) { return qml_screen::findVisibleItem(window->contentItem(), name); }
+    void openViewer() {
+        bool ok = false;
+        QMetaObject::invokeMethod(viewer, "openWorker", Q_RETURN_ARG(bool, ok), Q_ARG(QString, "w1"));
+        ASSERT_TRUE(ok);
+        ASSERT_TRUE(waitUntil([&] { return logs->detailState() == "rounds" && !logs->loadingRounds(); }));
+        qml_screen::settle(300);
+    }
+    void expectNoWarnings() {
+        EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+    }
+
+    MessageCatcher messages;
+    QTemporaryDir dir;
+    QString ws = dir.path() + "/workspace";
+    std::unique_ptr<SettingsController> settings;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    QObject *viewer = nullptr;
+    TobbinWorkerLogViewModel *logs = nullptr;
+};
+
+TEST_F(TobbinWorkerLogViewerQml, ListsSessionsShowsRoundsAndDragsTheSplitter) {
+    openViewer();
+    EXPECT_EQ(item("tobbin-log-title")->property("text").toString(), "Site builder Execution Log");
+    QQuickItem *newest = item("tobbin-log-session-0");
+    ASSERT_TRUE(newest);
+    EXPECT_TRUE(newest->property("selected").toBool());
+    EXPECT_EQ(newest->property("subtitle").toString(), "3 rounds · 12-14 09:35");
+    EXPECT_EQ(item("tobbin-log-caption")->property("text").toString(),
+              "Stream the importer · 41-3.log · 019a3c4d-77aa · 3 rounds");
+    // Only the last round starts unfolded.
+    for (int i = 0; i < 3; ++i) {
+        QQuickItem *round = item(QStringLiteral("tobbin-log-round-%1").arg(i));
+        ASSERT_TRUE(round);
+        EXPECT_EQ(round->property("expanded").toBool(), i == 2) << i;
+    }
+    // A folded round opens on a tap and stays open across a reload.
+    QQuickItem *firstRound = item("tobbin-log-round-0");
+    qml_screen::clickCentre(window.get(), qml_screen::findItem(firstRound, "tobbin-log-round-header"));
+    ASSERT_TRUE(waitUntil([&] { return firstRound->property("expanded").toBool(); }));
+    qml_screen::clickCentre(window.get(), item("tobbin-log-refresh"));
+    ASSERT_TRUE(waitUntil([&] { return !logs->loadingSessions() && !logs->loadingRounds(); }));
+    ASSERT_TRUE(waitUntil([&] { return item("tobbin-log-round-0") != nullptr; }));
+    EXPECT_TRUE(item("tobbin-log-round-0")->property("expanded").toBool());
+
+    // Another session on a tap; one without a session id cannot be opened in a console.
+    qml_screen::clickCentre(window.get(), item("tobbin-log-session-2"));
+    ASSERT_TRUE(waitUntil([&] { return logs->selectedListId().startsWith("log:") && !logs->loadingRounds(); }));
+    EXPECT_FALSE(item("tobbin-log-open-session")->isEnabled());
+
+    // The splitter: far left stops at 180, far right where the detail pane keeps 320.
+    QQuickItem *pane = item("tobbin-log-list-pane");
+    QQuickItem *splitter = item("tobbin-log-splitter");
+    const auto drag = [&](int dx) {
+        const QPoint from = splitter->mapToScene(QPointF(4, 200)).toPoint();
+        QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, from);
+        for (int step = 1; step <= 4; ++step) QTest::mouseMove(window.get(), from + QPoint(dx * step / 4, 0));
+        QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, from + QPoint(dx, 0));
+    };
+    EXPECT_EQ(pane->width(), 280);
+    drag(-400);
+    EXPECT_EQ(pane->width(), 180);
+    drag(900);  // as far as the window goes
+    EXPECT_EQ(pane->width(), 1100 - 328);
+    drag(-300);
+    EXPECT_EQ(TobbinWorkerLogViewModel::rememberedPaneWidth(), pane->width());
+    expectNoWarnings();
+}
+
+// Writes the log viewer as PNGs in QUILLMERE_SCREENSHOT_DIR (see TobbinRunViewsQml.Screenshots).
+TEST_F(TobbinWorkerLogViewerQml, Screenshots) {
+    const QString shots = qml_screen::screenshotDir();
+    if (shots.isEmpty()) GTEST_SKIP() << "set QUILLMERE_SCREENSHOT_DIR to save screenshots";
+    for (const bool dark : {false, true}) {
+        settings->setColorSchemeId(dark ? AppColorSchemeId::night : AppColorSchemeId::xilan);
+        AppTheme::instance()->setPalette(settings->palette(), false);
+        for (const bool chinese : {false, true}) {
+            LocalizationState::instance()->setLocalizations(chinese ? AppLocalizations::chinese()
+                                                                    : AppLocalizations::english());
+            const QString suffix = QStringLiteral("%1-%2").arg(dark ? "dark" : "light", chinese ? "zh" : "en");
+            window->resize(1100, 760);
+            openViewer();
+            EXPECT_TRUE(qml_screen::shoot(window.get(), shots, "logs-wide-" + suffix));
+            window->resize(520, 760);
+            EXPECT_TRUE(qml_screen::shoot(window.get(), shots, "logs-narrow-" + suffix));
+            QMetaObject::invokeMethod(viewer, "close");
+            qml_screen::settle();
+        }
+    }
+}
+
+}  // namespace
