@@ -32,7 +32,7 @@ QuillmereWindow {
         about: "qrc:/Quillmere/Settings/AboutPage.qml",
         settings: "qrc:/Quillmere/Settings/SettingsPage.qml",
         listDetail: "qrc:/Quillmere/Todos/TodoCategoryDetailPage.qml",
-        search: "",
+        search: "qrc:/Quillmere/Todos/GlobalSearchPage.qml",
         library: "qrc:/Quillmere/Todos/TodoLibraryPage.qml",
         calendar: "qrc:/Quillmere/Todos/TodoCalendarSheet.qml",
         listEditor: "",
@@ -56,6 +56,8 @@ QuillmereWindow {
                 actions: QuillmereAppState.settingsActions,
                 reviewController: QuillmereAppState.appReviewController
             }
+        case "search":
+            return { settings: window.settings, todos: window.todos, dispatch: QuillmereAppState }
         case "calendar":
             return {
                 todoController: window.todos,

@@ -247,6 +247,9 @@ public:
     // The user's manual refresh: false when refused (already running, cooldown); raises
     // notLoggedIn, syncAlreadyRunning and the pass's own failure.
     QCoro::Task<bool> syncNowFromSettings();
+    // The list pages' Refresh: done(granted, failure), granted false when refused (cooldown, a
+    // manual sync already running); a failure arrives as its localised text.
+    Q_INVOKABLE void syncNowFromScreen(const QJSValue &done = {});
     // The 5 s cooldown shared by the manual refresh and the status check.
     bool tryAcquireManualRefresh();
     QString coldArchiveOwnerId() const;

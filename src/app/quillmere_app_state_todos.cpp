@@ -18,6 +18,7 @@
 #include "domain/todo/todo_user_template.h"
 #include "domain/tobbin/tobbin_worker.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localized_app_error.h"
 #include "platform/notifications/todo_reminder_service.h"
 
 #include <QtCore/QCoreApplication>
@@ -420,6 +421,22 @@ QCoro::Task<bool> QuillmereAppState::syncNowFromSettings() {
     if (self) m_settings->setFullSyncing(false);
     if (failure) std::rethrow_exception(failure);
     co_return true;
+}
+
+void QuillmereAppState::syncNowFromScreen(const QJSValue &done) {
+    start(
+        [](QPointer<QuillmereAppState> self, QJSValue answer) -> QCoro::Task<> {
+            bool granted = false;
+            QString failure;
+            try {
+                auto pass = self->syncNowFromSettings();
+                granted = co_await pass;
+            } catch (const std::exception &error) {
+                if (self) failure = localizedAppError(self->currentL10n(), error, QString::fromUtf8(error.what()));
+            }
+            if (self && answer.isCallable()) answer.call({QJSValue(granted), QJSValue(failure)});
+        }(this, done),
+        "manual sync");
 }
 
 QCoro::Task<> QuillmereAppState::synchronizeAfterLogin(QString userId, bool pushOutbox) {

@@ -42,7 +42,7 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
         ASSERT_TRUE(waitUntil([&] { return other->isVisible(); }));
         EXPECT_EQ(other->findChild<QObject *>(QStringLiteral("list-progress"))->property("text").toString(), "0/1");
         // Every drawer target that has a page opens it with its controllers, and back returns home.
-        for (const char *key : {"mailbox", "about", "settings", "appearance", "library", "account", "signIn", "listDetail", "tobbinSettings"}) {
+        for (const char *key : {"mailbox", "about", "settings", "appearance", "library", "account", "signIn", "listDetail", "tobbinSettings", "search"}) {
             const QVariantMap given = qstrcmp(key, "listDetail") == 0
                                           ? QVariantMap{{QStringLiteral("target"), QStringLiteral("today")}}
                                           : QVariantMap{};

@@ -7,14 +7,13 @@
 #include "data/remote/tobbin_mutterings_remote_store.h"
 #include "domain/tobbin/tobbin_execution.h"
 #include "domain/tobbin/tobbin_mutterings.h"
-#include "domain/todo/todo_list_print.h"
 #include "features/todos/recently_updated_list_title.h"
+#include "features/todos/todo_list_printing.h"
 #include "features/todos/todo_list_target.h"
 #include "l10n/app_localizations.h"
 #include "l10n/greeting.h"
 #include "l10n/localization_state.h"
 #include "l10n/localized_app_error.h"
-#include "platform/print/system_print.h"
 
 #include <QtCore/QVariantMap>
 #include <algorithm>
@@ -550,25 +549,10 @@ void HomePageViewModel::printList(const QString &listId) {
     if (!list) return;
     TodoViewFilter filter;
     filter.categoryId = listId;
-    const TodoListPrintDocument document =
-        buildTodoListPrintHtml(list->effectiveGroups(), list->name, m_todos->activeTodos(filter));
-    if (document.rowCount == 0) {
-        emit message(texts().text(QStringLiteral("printNothingToPrint")));
-        return;
-    }
-    runPrint(this, document.html, list->name);
-}
-
-QCoro::Task<> HomePageViewModel::runPrint(QPointer<HomePageViewModel> self, QString html, QString title) {
-    try {
-        auto job = SystemPrint::printHtml(html, title);
-        co_await job;
-    } catch (const SystemPrintException &error) {
-        if (self) emit self->message(error.message());
-    } catch (const std::exception &error) {
-        // Nobody awaits this job: a failure of another kind ends here.
-        qCWarning(lcUi) << "printing failed:" << error.what();
-    }
+    printOpenTodos(this, list->effectiveGroups(), list->name, m_todos->activeTodos(filter),
+                   [self = QPointer(this)](const QString &text) {
+                       if (self) emit self->message(text);
+                   });
 }
 
 QVariantList HomePageViewModel::moveOptions() const {

@@ -251,7 +251,6 @@ private:
     void ensureMutteringsLoaded();
     static QCoro::Task<> loadMutterings(QPointer<HomePageViewModel> self, QString languageCode, int generation);
     static QCoro::Task<> runStatusCheck(QPointer<HomePageViewModel> self, StatusCheck check);
-    static QCoro::Task<> runPrint(QPointer<HomePageViewModel> self, QString html, QString title);
     void dropUnresolvableSelection();
 
     QPointer<SettingsController> m_settings;

@@ -1,0 +1,48 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Quillmere.Ui
+
+// The Recently updated list's app-bar button: "Time range" in the accent colour, opening a menu of
+// the eight windows (keys "recently-updated-window-" + minutes), the current one ticked.
+ToolButton {
+    id: button
+    property RecentlyUpdatedViewModel model
+
+    objectName: "recently-updated-window-button"
+    leftPadding: 12
+    rightPadding: 12
+    text: L10n.t("recentWindowToolTip")
+    contentItem: Label {
+        text: button.text
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+        font: AppTheme.font(14, Font.DemiBold)
+        color: AppTheme.highlight
+    }
+    onClicked: menu.popup(button, 0, button.height)
+    AppToolTip {
+        text: button.text
+        visible: button.hovered && !menu.visible
+        delay: 500
+    }
+
+    TodoPopupMenu {
+        id: menu
+        objectName: "recently-updated-window-menu"
+        Repeater {
+            model: button.model ? button.model.windowChoices : []
+            delegate: MenuItem {
+                id: entry
+                required property var modelData
+                objectName: "recently-updated-window-" + modelData.minutes
+                implicitHeight: 48
+                checkable: true
+                checked: modelData.ticked
+                text: modelData.title
+                font: AppTheme.font(16, Font.Normal)
+                onTriggered: button.model.chooseWindow(entry.modelData.minutes)
+            }
+        }
+    }
+}

@@ -1,0 +1,186 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmere.Ui
+
+// The more button of a list page ("list-more-button") and its menu: up to four sections (search
+// and refresh; create group and expand subtasks; share, print and pin; edit and the supervisor's
+// settings) with a divider between two. While the list is pinned the button shows a slanted pin.
+//
+// The host gives the controllers, its list target storage id and title, and hooks:
+//   syncNow(done(granted, failure))   the root's manual sync (QuillmereAppState.syncNowFromScreen)
+//   askGroupName(title, accept(name))  the group name dialog
+// and `openTodos` (a TodoListViewModel of the page's open todos as shown: what Print prints). It
+// emits searchRequested, shareRequested, editRequested, tobbinSettingsRequested and
+// message(text) (each outcome at most one message, none once the menu is gone).
+ToolButton {
+    id: button
+    property SettingsController settings
+    property TodoController todos
+    property string target
+    property string listTitle
+    property bool canOpenEditor: false
+    property bool embedded: false
+    property var syncNow: null
+    property var askGroupName: null
+    property TodoListViewModel openTodos
+    signal searchRequested
+    signal shareRequested
+    signal editRequested
+    signal tobbinSettingsRequested
+    signal message(string text)
+
+    readonly property alias model: menuModel
+    readonly property var _life: ({ alive: true })
+    Component.onDestruction: _life.alive = false
+
+    objectName: "list-more-button"
+    padding: 0
+    implicitWidth: embedded ? 40 : 48
+    implicitHeight: embedded ? 40 : 48
+    contentItem: Item {
+        MaterialIcon {
+            anchors.centerIn: parent
+            name: menuModel.pinned ? "push_pin" : "more_horiz"
+            rotation: menuModel.pinned ? 31.5 : 0
+            size: 24
+            color: AppTheme.accent
+        }
+    }
+    Accessible.name: menuModel.buttonToolTip
+    onClicked: menu.popup(button, 0, button.height)
+    AppToolTip {
+        text: menuModel.buttonToolTip
+        visible: button.hovered && !menu.visible
+        delay: 500
+    }
+
+    TodoListMenuModel {
+        id: menuModel
+        settings: button.settings
+        todos: button.todos
+        target: button.target
+        canOpenEditor: button.canOpenEditor
+        onMessage: text => button.message(text)
+    }
+
+    function run(action: string) {
+        switch (action) {
+        case "search": button.searchRequested(); break
+        case "refresh": refresh(); break
+        case "createGroup": createGroup(); break
+        case "expandSubtasks": menuModel.toggleExpandSubtasks(); break
+        case "share": button.shareRequested(); break
+        case "print": printList(); break
+        case "pin":
+            if (menuModel.togglePin())
+                pinGuide.open()
+            break
+        case "edit": button.editRequested(); break
+        case "tobbinSettings": button.tobbinSettingsRequested(); break
+        }
+    }
+    function refresh() {
+        if (settings && settings.isFullSyncing) {
+            message(menuModel.syncingText())
+            return
+        }
+        if (typeof syncNow !== "function")
+            return
+        const life = _life
+        const self = button
+        syncNow((granted, failure) => {
+            if (!life.alive)
+                return
+            if (failure)
+                self.message(menuModel.syncFailedText(String(failure)))
+            else if (granted === true)
+                self.message(menuModel.syncDoneText())
+        })
+    }
+    function printList() {
+        menuModel.printOpen(listTitle, openTodos ? openTodos.ids() : [])
+    }
+    function createGroup() {
+        if (typeof askGroupName !== "function")
+            return
+        const life = _life
+        const self = button
+        askGroupName(L10n.t("listMenuCreateGroup"), name => {
+            if (!life.alive || name === undefined || name === null)
+                return
+            const refusal = menuModel.createGroup(String(name))
+            if (refusal !== "")
+                self.message(refusal)
+        })
+    }
+
+    TodoPopupMenu {
+        id: menu
+        objectName: "list-more-menu"
+        Repeater {
+            model: menuModel.entries
+            delegate: MenuItem {
+                id: entry
+                required property var modelData
+                required property int index
+                readonly property bool newSection: index > 0 && menuModel.entries[index - 1].section !== modelData.section
+                objectName: modelData.key
+                implicitHeight: newSection ? 64 : 48
+                topPadding: 0
+                bottomPadding: 0
+                onTriggered: button.run(entry.modelData.action)
+                // A divider 16 high opens each section after the first.
+                contentItem: ColumnLayout {
+                    spacing: 0
+                    Item {
+                        visible: entry.newSection
+                        Layout.fillWidth: true
+                        implicitHeight: 16
+                        Rectangle {
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: parent.width
+                            height: 1
+                            color: AppTheme.outlineVariant
+                        }
+                    }
+                    RowLayout {
+                        Layout.fillWidth: true
+                        Layout.preferredHeight: 48
+                        spacing: 12
+                        MaterialIcon {
+                            name: entry.modelData.icon
+                            size: 20
+                            color: AppTheme.accent
+                        }
+                        Label {
+                            Layout.fillWidth: true
+                            Layout.minimumWidth: implicitWidth
+                            text: entry.modelData.label
+                            textFormat: Text.PlainText
+                            font: AppTheme.font(16, Font.Normal)
+                            color: AppTheme.ink
+                        }
+                        MaterialIcon {
+                            objectName: entry.modelData.key + "-check"
+                            visible: entry.modelData.checked
+                            Layout.leftMargin: 8
+                            name: "check"
+                            size: 20
+                            color: AppTheme.accent
+                        }
+                    }
+                }
+            }
+        }
+    }
+
+    PinnedWidgetGuideSheet {
+        id: pinGuide
+        onFinished: {
+            if (button._life.alive)
+                menuModel.markPinGuideSeen()
+        }
+    }
+}

@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmere.Ui
+
+// The header of a section of todos (a queue stage, a recently-updated group): its title, the
+// count, and a button that folds or opens it. Keys: keyPrefix + "title-" / "collapse-" + key.
+Item {
+    id: header
+    property string keyPrefix
+    property string key
+    property string title
+    property int count
+    property bool collapsed
+    property string toolTipText
+    property bool embedded: false
+    signal toggled
+
+    implicitHeight: embedded ? 36 : 48
+
+    RowLayout {
+        anchors.fill: parent
+        anchors.leftMargin: 4
+        spacing: 8
+        Label {
+            objectName: header.keyPrefix + "title-" + header.key
+            Layout.fillWidth: true
+            text: header.title
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            font: AppTheme.font(14, Font.DemiBold)
+            color: Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.72)
+        }
+        Label {
+            objectName: header.keyPrefix + "count-" + header.key
+            text: header.count
+            font: AppTheme.font(12, Font.Normal)
+            color: Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.4)
+        }
+        AppIconButton {
+            objectName: header.keyPrefix + "collapse-" + header.key
+            Layout.preferredWidth: 36
+            Layout.preferredHeight: 36
+            iconName: header.collapsed ? "expand_more" : "expand_less"
+            iconSize: 20
+            iconColor: header.collapsed ? AppTheme.accentSoft : AppTheme.accent
+            toolTipText: header.toolTipText
+            onClicked: header.toggled()
+        }
+    }
+}

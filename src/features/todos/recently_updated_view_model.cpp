@@ -1,0 +1,54 @@
+#include "features/todos/recently_updated_view_model.h"
+
+#include "application/state/recently_updated_groups.h"
+#include "features/todos/recently_updated_list_title.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_state.h"
+
+#include <chrono>
+
+RecentlyUpdatedViewModel::RecentlyUpdatedViewModel(QObject *parent) : TodoSectionListModel(parent) {
+    connect(this, &TodoSectionListModel::settingsChanged, this, [this] {
+        emit windowChanged();
+        if (settings())
+            connect(settings(), &SettingsController::recentlyUpdatedWindowMinutesChanged, this,
+                    &RecentlyUpdatedViewModel::windowChanged, Qt::UniqueConnection);
+    });
+    connect(LocalizationState::instance(), &LocalizationState::localeNameChanged, this,
+            &RecentlyUpdatedViewModel::windowChanged);
+}
+
+int RecentlyUpdatedViewModel::windowMinutes() const {
+    return settings() ? settings()->recentlyUpdatedWindowMinutes() : 120;
+}
+
+QString RecentlyUpdatedViewModel::title() const { return recentlyUpdatedListTitle(texts(), windowMinutes()); }
+
+QVariantList RecentlyUpdatedViewModel::windowChoices() const {
+    QVariantList out;
+    for (const int minutes : SettingsController::recentlyUpdatedWindows())
+        out.append(QVariantMap{{QStringLiteral("minutes"), minutes},
+                               {QStringLiteral("title"), recentlyUpdatedListTitle(texts(), minutes)},
+                               {QStringLiteral("ticked"), minutes == windowMinutes()}});
+    return out;
+}
+
+void RecentlyUpdatedViewModel::chooseWindow(int minutes) {
+    if (settings()) settings()->setRecentlyUpdatedWindowMinutes(minutes);
+}
+
+QList<TodoSectionListModel::SectionTodos> RecentlyUpdatedViewModel::sections() const {
+    const QSet<QString> locked = lockedListIds();
+    QList<Todo> todos = this->todos()->todos();
+    if (!locked.isEmpty())
+        todos.removeIf([&](const Todo &todo) { return TodoController::belongsToAnyOf(todo, locked); });
+    const RecentlyUpdatedGroups groups =
+        RecentlyUpdatedGroups::group(todos, this->todos()->now(), std::chrono::minutes(windowMinutes()));
+    return {{QStringLiteral("created"), groups.created},
+            {QStringLiteral("updated"), groups.updated},
+            {QStringLiteral("completed"), groups.completed}};
+}
+
+QString RecentlyUpdatedViewModel::sectionTitle(const QString &key) const {
+    return texts().text(QStringLiteral("recentGroup_") + key);
+}

@@ -1,0 +1,111 @@
+#pragma once
+
+#include "application/state/models/list_model_base.h"
+#include "application/state/models/todo_roles.h"
+#include "application/state/settings_controller.h"
+#include "application/state/todo_controller.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QSet>
+#include <QtCore/QVariantMap>
+#include <QtQml/qqmlregistration.h>
+#include <optional>
+
+class AppLocalizations;
+
+// The base of the list views that show todos in titled sections (the supervisor's queue, the
+// recently updated view, search results): one header row per section that holds todos, followed,
+// unless the section is folded, by its todos. Todo rows carry the todo roles (TodoRoles) so a
+// todo card binds them as it does on any list. Folded sections live as long as the model.
+//
+// The derived model says which sections exist; the base rebuilds them whenever the todos, the
+// settings, the private-list unlocks or the language change, and applies the difference row by row.
+class TodoSectionListModel : public ListModelBase {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A base")
+    Q_PROPERTY(TodoController *todos READ todos WRITE setTodos NOTIFY todosChanged)
+    Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    // The todos of every section, folded ones included.
+    Q_PROPERTY(int todoCount READ todoCount NOTIFY todoCountChanged)
+
+public:
+    enum Role {
+        NewBadgeVisible = TodoRoles::Last + 1,
+        RowId,  // "section:" + key for a header, else the todo id
+        IsHeader,
+        Section,  // the section's key
+        SectionTitle,
+        SectionCount,
+        Collapsed,
+        CollapseToolTip,
+        Dimmed,          // a completed todo
+        FirstCompleted,  // the first completed todo of a list without headers (a divider goes above it)
+        ExtraRoles,      // derived models' roles start here
+    };
+
+    explicit TodoSectionListModel(QObject *parent = nullptr);
+
+    TodoController *todos() const { return m_todos; }
+    void setTodos(TodoController *todos);
+    SettingsController *settings() const { return m_settings; }
+    void setSettings(SettingsController *settings);
+    int todoCount() const { return m_todoCount; }
+
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    // Folds an open section, opens a folded one.
+    Q_INVOKABLE void toggleSection(const QString &key);
+    Q_INVOKABLE bool isCollapsed(const QString &key) const { return m_collapsed.contains(key); }
+    // The keys of the sections shown, in order.
+    Q_INVOKABLE QStringList sectionKeys() const;
+    // The todo ids of the rows shown, in order.
+    Q_INVOKABLE QStringList todoIds() const;
+
+signals:
+    void todosChanged();
+    void settingsChanged();
+    void todoCountChanged();
+
+protected:
+    struct SectionTodos {
+        QString key;
+        QList<Todo> todos;
+    };
+    // The sections in order; empty ones are left out by the base.
+    virtual QList<SectionTodos> sections() const = 0;
+    virtual QString sectionTitle(const QString &key) const = 0;
+    // False: no header rows, and nothing can be folded (a plain result list).
+    virtual bool showsHeaders() const { return true; }
+    // Per-todo values of the derived model's roles, by role name; compared to find changed rows.
+    virtual QVariantMap extraOf(const Todo &) const { return {}; }
+    virtual QHash<int, QByteArray> extraRoleNames() const { return {}; }
+
+    // Rebuilds the rows (call when an input of sections() changed).
+    void refresh();
+    // The private lists still locked in this run, whose todos the cross-list views leave out.
+    QSet<QString> lockedListIds() const;
+    static const AppLocalizations &texts();
+
+private:
+    struct Row {
+        QString id;
+        QString section;
+        int count = 0;
+        bool collapsed = false;
+        bool firstCompleted = false;
+        std::optional<Todo> todo;
+        QVariantMap extra;
+        friend bool operator==(const Row &, const Row &) = default;
+    };
+
+    QPointer<TodoController> m_todos;
+    QPointer<SettingsController> m_settings;
+    QMetaObject::Connection m_todosConnection;
+    QMetaObject::Connection m_settingsConnection;
+    QSet<QString> m_collapsed;
+    QList<Row> m_rows;
+    int m_todoCount = 0;
+};
