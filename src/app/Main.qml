@@ -35,7 +35,7 @@ QuillmereWindow {
         search: "qrc:/Quillmere/Todos/GlobalSearchPage.qml",
         library: "qrc:/Quillmere/Todos/TodoLibraryPage.qml",
         calendar: "qrc:/Quillmere/Todos/TodoCalendarSheet.qml",
-        listEditor: "",
+        listEditor: "qrc:/Quillmere/Settings/TodoCategoryEditorDialog.qml",
         sharePreview: "qrc:/Quillmere/Share/TodoSharePreviewSheet.qml",
         signIn: "qrc:/Quillmere/Settings/SyncLoginPage.qml"
     })
@@ -142,6 +142,11 @@ QuillmereWindow {
             })
             return
         }
+        // The list editor is a dialog of the window: a new list without a list id.
+        if (key === "listEditor") {
+            listEditorDialog.openFor(properties && properties.listId ? properties.listId : "")
+            return
+        }
         const given = window.pageProperties(key)
         for (const name in properties)
             given[name] = properties[name]
@@ -157,6 +162,12 @@ QuillmereWindow {
             return
         sheet.closed.connect(() => sheet.destroy())
         sheet.open()
+    }
+
+    TodoCategoryEditorDialog {
+        id: listEditorDialog
+        settings: window.settings
+        todos: window.todos
     }
 
     // Start-up: the tutorial the first time, then the pages.

@@ -55,6 +55,17 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
             QQmlExpression(qmlContext(stack), stack, QStringLiteral("pop(null)")).evaluate();
             ASSERT_TRUE(waitUntil([&] { return stack->property("currentItem").value<QQuickItem *>() == home; })) << key;
         }
+        // The home page's list entries open the window's list editor over the home page.
+        {
+            QMetaObject::invokeMethod(window, "openPage", Q_ARG(QString, QStringLiteral("listEditor")),
+                                      Q_ARG(QVariant, QVariant(QVariantMap{})));
+            QObject *editor = window->findChild<QObject *>(QStringLiteral("list-editor"));
+            ASSERT_TRUE(editor);
+            EXPECT_TRUE(waitUntil([&] { return editor->property("opened").toBool(); }));
+            EXPECT_EQ(stack->property("currentItem").value<QQuickItem *>(), home);
+            QMetaObject::invokeMethod(editor, "close");
+            EXPECT_TRUE(waitUntil([&] { return !editor->property("visible").toBool(); }));
+        }
         // The calendar and the share preview open as sheets over the home page and go when closed.
         for (const char *key : {"calendar", "sharePreview"}) {
             QMetaObject::invokeMethod(window, "openPage", Q_ARG(QString, QString::fromLatin1(key)),
