@@ -89,7 +89,8 @@ QuillmereWindow {
                 todos: window.todos,
                 templates: QuillmereAppState.templateController,
                 openEditor: (request, done) => window.openTodoEditor(request, done),
-                tobbinActions: window.tobbinActions
+                tobbinActions: window.tobbinActions,
+                dispatch: QuillmereAppState
             }
         default:
             return { settings: window.settings }

@@ -42,7 +42,8 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
         ASSERT_TRUE(waitUntil([&] { return other->isVisible(); }));
         EXPECT_EQ(other->findChild<QObject *>(QStringLiteral("list-progress"))->property("text").toString(), "0/1");
         // Every drawer target that has a page opens it with its controllers, and back returns home.
-        for (const char *key : {"mailbox", "about", "settings", "appearance", "library", "account", "signIn", "listDetail", "tobbinSettings", "search"}) {
+        for (const char *key : {"mailbox", "about", "settings", "appearance", "library", "account", "signIn",
+                                "listDetail", "tobbinSettings", "search"}) {
             const QVariantMap given = qstrcmp(key, "listDetail") == 0
                                           ? QVariantMap{{QStringLiteral("target"), QStringLiteral("today")}}
                                           : QVariantMap{};
@@ -54,6 +55,19 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
             // pop() takes JavaScript arguments, so it is called as an expression.
             QQmlExpression(qmlContext(stack), stack, QStringLiteral("pop(null)")).evaluate();
             ASSERT_TRUE(waitUntil([&] { return stack->property("currentItem").value<QQuickItem *>() == home; })) << key;
+        }
+        // The supervisor's list and the recently updated list show their own bodies.
+        for (const auto &[target, body] :
+             {std::pair{"tobbin", "list-detail-queue"}, std::pair{"recentlyUpdated", "list-detail-recently-updated"}}) {
+            QMetaObject::invokeMethod(
+                window, "openPage", Q_ARG(QString, QStringLiteral("listDetail")),
+                Q_ARG(QVariant, QVariant(QVariantMap{{QStringLiteral("target"), QString::fromLatin1(target)}})));
+            auto *page = stack->property("currentItem").value<QQuickItem *>();
+            ASSERT_TRUE(page && page != home) << target;
+            EXPECT_TRUE(waitUntil([&] { return page->findChild<QQuickItem *>(QString::fromLatin1(body)) != nullptr; }))
+                << target;
+            QQmlExpression(qmlContext(stack), stack, QStringLiteral("pop(null)")).evaluate();
+            ASSERT_TRUE(waitUntil([&] { return stack->property("currentItem").value<QQuickItem *>() == home; }));
         }
         // The home page's list entries open the window's list editor over the home page.
         {

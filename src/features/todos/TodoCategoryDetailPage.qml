@@ -18,7 +18,8 @@ import Quillmere.Ui
 //                              when given.
 // Hosting points for views built elsewhere (each loaded item declares `property Item page` and
 // reads the page's `rows`, `todos` and `settings`):
-//   tobbinBodySource, recentlyUpdatedBodySource   the body of those two targets (default: a plain list);
+//   tobbinBodySource, recentlyUpdatedBodySource   the body of those two targets (default: the queue
+//                              view and the recently updated view; "" for a plain list);
 //   listMenuSource             the app bar's more menu; it opens on the page's listMenuRequested(anchor).
 Page {
     id: page
@@ -33,8 +34,10 @@ Page {
     property var openEditor: null
     property TodoUserTemplateController templates
     property var tobbinActions: null
-    property string tobbinBodySource
-    property string recentlyUpdatedBodySource
+    // The root's dispatch loop (QuillmereAppState) for the supervisor's task actions; see TobbinTaskActions.
+    property var dispatch: null
+    property string tobbinBodySource: "TobbinQueueBody.qml"
+    property string recentlyUpdatedBodySource: "RecentlyUpdatedBody.qml"
     property string listMenuSource
     readonly property TodoDetailListModel rows: rowModel
     readonly property alias listView: list
