@@ -1,5 +1,10 @@
 #pragma once
 
+#include "application/state/settings_controller.h"
+#include "core/app_theme.h"
+#include "data/local/preference_store.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_state.h"
 #include "support/test_support.h"
 
 #include <QtCore/QDir>
@@ -75,6 +80,22 @@ inline QString screenshotDir() {
 inline bool shoot(QQuickWindow *window, const QString &dir, const QString &name, int settleMs = 400) {
     settle(settleMs);
     return window->grabWindow().save(dir + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
+// English texts and a settings controller on an in-memory store in the Xilan palette, which the
+// screens draw with; with followPalette they also follow the controller's later palette changes.
+inline std::unique_ptr<SettingsController> englishScreenSettings(bool followPalette = false) {
+    LocalizationState::instance()->setLocalizations(AppLocalizations::english());
+    auto settings = std::make_unique<SettingsController>(PreferenceStore::inMemory());
+    runTask(settings->ready().wait());
+    settings->setColorSchemeId(AppColorSchemeId::xilan);
+    AppTheme::instance()->setPalette(settings->palette(), false);
+    if (followPalette) {
+        SettingsController *raw = settings.get();
+        QObject::connect(raw, &SettingsController::changed, raw,
+                         [raw] { AppTheme::instance()->setPalette(raw->palette(), false); });
+    }
+    return settings;
 }
 
 }  // namespace qml_screen

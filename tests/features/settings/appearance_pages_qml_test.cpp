@@ -20,11 +20,7 @@ namespace {
 class AppearancePages : public ::testing::Test {
 protected:
     void SetUp() override {
-        LocalizationState::instance()->setLocalizations(AppLocalizations::english());
-        settings = std::make_unique<SettingsController>(PreferenceStore::inMemory());
-        runTask(settings->ready().wait());
-        settings->setColorSchemeId(AppColorSchemeId::xilan);
-        AppTheme::instance()->setPalette(settings->palette(), false);
+        settings = qml_screen::englishScreenSettings();
         QObject::connect(settings.get(), &SettingsController::changed, [this] {
             AppTheme::instance()->setPalette(settings->palette(), false);
             AppTheme::instance()->setFontScale(settings->fontScale());

@@ -26,13 +26,7 @@ namespace {
 class TobbinSettingsPageQml : public ::testing::Test {
 protected:
     void SetUp() override {
-        LocalizationState::instance()->setLocalizations(AppLocalizations::english());
-        settings = std::make_unique<SettingsController>(PreferenceStore::inMemory());
-        runTask(settings->ready().wait());
-        settings->setColorSchemeId(AppColorSchemeId::xilan);
-        AppTheme::instance()->setPalette(settings->palette(), false);
-        QObject::connect(settings.get(), &SettingsController::changed,
-                         [this] { AppTheme::instance()->setPalette(settings->palette(), false); });
+        settings = qml_screen::englishScreenSettings(true);
         engine.addImportPath(u"qrc:/"_s);
         ASSERT_TRUE(workspace.isValid());
     }

@@ -27,12 +27,8 @@ namespace {
 class TobbinWorkerLogViewerQml : public ::testing::Test {
 protected:
     void SetUp() override {
-        LocalizationState::instance()->setLocalizations(AppLocalizations::english());
         TobbinWorkerLogViewModel::resetRememberedPaneWidth();
-        settings = std::make_unique<SettingsController>(PreferenceStore::inMemory());
-        runTask(settings->ready().wait());
-        settings->setColorSchemeId(AppColorSchemeId::xilan);
-        AppTheme::instance()->setPalette(settings->palette(), false);
+        settings = qml_screen::englishScreenSettings();
         TobbinWorker worker;
         worker.id = "w1";
         worker.name = "Site builder";

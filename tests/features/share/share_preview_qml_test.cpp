@@ -25,11 +25,7 @@ namespace {
 class SharePreviewQml : public ::testing::Test {
 protected:
     void SetUp() override {
-        LocalizationState::instance()->setLocalizations(AppLocalizations::english());
-        settings = std::make_unique<SettingsController>(PreferenceStore::inMemory());
-        runTask(settings->ready().wait());
-        settings->setColorSchemeId(AppColorSchemeId::xilan);
-        AppTheme::instance()->setPalette(settings->palette(), false);
+        settings = qml_screen::englishScreenSettings();
         todos = std::make_unique<TodoController>(clock);
         engine.addImportPath(QStringLiteral("qrc:/"));
         QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &list) {

@@ -43,14 +43,8 @@ public:
 class HomePageQml : public ::testing::Test {
 protected:
     void SetUp() override {
-        LocalizationState::instance()->setLocalizations(AppLocalizations::english());
         PrivateListUnlocks::instance()->resetForTesting();
-        settings = std::make_unique<SettingsController>(PreferenceStore::inMemory());
-        runTask(settings->ready().wait());
-        settings->setColorSchemeId(AppColorSchemeId::xilan);
-        AppTheme::instance()->setPalette(settings->palette(), false);
-        QObject::connect(settings.get(), &SettingsController::changed,
-                         [this] { AppTheme::instance()->setPalette(settings->palette(), false); });
+        settings = qml_screen::englishScreenSettings(true);
         settings->setBackendConfigProvider([](AccountRegion) {
             SyncBackendConfig config;
             config.serverAddress = QStringLiteral("http://127.0.0.1:9");

@@ -22,11 +22,7 @@ namespace {
 class TodoEditorSheetQml : public ::testing::Test {
 protected:
     void SetUp() override {
-        LocalizationState::instance()->setLocalizations(AppLocalizations::english());
-        settings = std::make_unique<SettingsController>(PreferenceStore::inMemory());
-        runTask(settings->ready().wait());
-        settings->setColorSchemeId(AppColorSchemeId::xilan);
-        AppTheme::instance()->setPalette(settings->palette(), false);
+        settings = qml_screen::englishScreenSettings();
         todos = std::make_unique<TodoController>();
         engine.addImportPath(QStringLiteral("qrc:/"));
         QQmlComponent component(&engine);
