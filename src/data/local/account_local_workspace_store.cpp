@@ -50,10 +50,14 @@ AccountLocalWorkspace AccountLocalWorkspaceStore::decodeOrSetAside(const QString
     try {
         return AccountLocalWorkspace::fromJsonBytes(utf8);
     } catch (const FormatError &e) {
-        qCWarning(lcStorage).noquote() << "Unreadable workspace of" << owner << ":" << e.message();
-        keepUnreadableValueAside(*m_prefs, blobKey(owner), m_clock->nowUtc());
-        return {};
+        return setAside(owner, e);
     }
+}
+
+AccountLocalWorkspace AccountLocalWorkspaceStore::setAside(const QString &owner, const FormatError &e) {
+    qCWarning(lcStorage).noquote() << "Unreadable workspace of" << owner << ":" << e.message();
+    keepUnreadableValueAside(*m_prefs, blobKey(owner), m_clock->nowUtc());
+    return {};
 }
 
 QCoro::Task<AccountLocalWorkspace> AccountLocalWorkspaceStore::load(QString owner) {
@@ -72,9 +76,7 @@ QCoro::Task<AccountLocalWorkspace> AccountLocalWorkspaceStore::load(QString owne
     try {
         co_return job.take();
     } catch (const FormatError &e) {
-        qCWarning(lcStorage).noquote() << "Unreadable workspace of" << owner << ":" << e.message();
-        keepUnreadableValueAside(*prefs, key, m_clock->nowUtc());
-        co_return AccountLocalWorkspace{};
+        co_return setAside(owner, e);
     }
 }
 

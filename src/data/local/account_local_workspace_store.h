@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/app_error.h"
 #include "core/clock.h"
 #include "data/local/account_local_workspace.h"
 
@@ -44,6 +45,8 @@ public:
 
 private:
     AccountLocalWorkspace decodeOrSetAside(const QString &owner, const QByteArray &utf8);
+    // Logs, keeps the unreadable text aside and gives the empty workspace.
+    AccountLocalWorkspace setAside(const QString &owner, const FormatError &e);
 
     std::shared_ptr<PreferenceStore> m_prefs;
     std::shared_ptr<Clock> m_clock;
