@@ -117,6 +117,102 @@ Page {
         })
     }
 
+    // ---- dragging an expanded list to a new place ----------------------------------------------
+    // The lifted list's id ("" while no drag runs), the place it was lifted from and the place it
+    // would drop at, among the expanded lists.
+    property string dragListId: ""
+    property int dragFrom: -1
+    property int dragPlace: -1
+    property bool dragInGrid: false
+    property var dragData: ({})
+    // The lifted tile or card; a drag whose item goes away (the lists changed under it) ends.
+    property Item dragItem: null
+    onDragItemChanged: {
+        if (dragItem === null && dragListId !== "")
+            dragListId = ""
+    }
+    // The pointer in the viewport, and the point of the item it holds.
+    property point dragPointer
+    property point dragGrab
+
+    function beginListDrag(item: Item, index: int, x: real, y: real, inGrid: bool) {
+        const tile = item as HomeListTile
+        const card = item as HomeGridCard
+        if (tile)
+            dragData = { listId: tile.listId, title: tile.title, iconName: tile.iconName, stripColor: tile.stripColor,
+                         isPrivate: tile.isPrivate, pinned: tile.pinned, doneCount: tile.doneCount,
+                         totalCount: tile.totalCount, previewTitles: [] }
+        else if (card)
+            dragData = { listId: card.listId, title: card.title, iconName: card.iconName, stripColor: card.stripColor,
+                         isPrivate: card.isPrivate, pinned: card.pinned, doneCount: card.doneCount,
+                         totalCount: card.totalCount, previewTitles: card.previewTitles }
+        else
+            return
+        dragItem = item
+        dragInGrid = inGrid
+        dragFrom = index
+        dragPlace = index
+        dragGrab = Qt.point(x, y)
+        dragPointer = item.mapToItem(listsViewport, x, y)
+        liftedProxy.width = item.width
+        liftedProxy.height = item.height
+        dragListId = dragData.listId
+        updateListDrag()
+    }
+    function moveListDrag(item: Item, x: real, y: real) {
+        if (item !== dragItem || dragListId === "")
+            return
+        dragPointer = item.mapToItem(listsViewport, x, y)
+        updateListDrag()
+    }
+    function updateListDrag() {
+        if (dragListId === "" || !dragItem)
+            return
+        liftedProxy.x = dragPointer.x - dragGrab.x
+        liftedProxy.y = dragPointer.y - dragGrab.y
+        const centre = listsViewport.mapToItem(listsColumn, liftedProxy.x + liftedProxy.width / 2,
+                                               liftedProxy.y + liftedProxy.height / 2)
+        if (dragInGrid) {
+            dragPlace = vm.gridDropPlace(centre.x - grid.x, centre.y - grid.y, grid.cardWidth, cards.count)
+        } else {
+            const first = tiles.itemAt(0)
+            dragPlace = first ? vm.listDropPlace(centre.y - first.y, tileExtent(), tiles.count) : dragFrom
+        }
+    }
+    function endListDrag(drop: bool) {
+        if (dragListId === "")
+            return
+        const from = dragFrom
+        const place = dragPlace
+        dragListId = ""
+        dragItem = null
+        if (drop)
+            vm.moveList(from, place)
+    }
+    // Tiles sit one extent apart: the tile and the space under it.
+    function tileExtent() {
+        const first = tiles.itemAt(0)
+        const second = tiles.itemAt(1)
+        if (!first)
+            return 1
+        return second ? second.y - first.y : first.height + 8
+    }
+    // The drop indicator's box in the lists' coordinates for a place.
+    function dropCell(place) {
+        if (place < 0)
+            return Qt.rect(0, 0, 0, 0)
+        if (dragInGrid) {
+            const column = place % vm.gridColumns
+            const row = Math.floor(place / vm.gridColumns)
+            return Qt.rect(grid.x + column * (grid.cardWidth + vm.gridSpacing), grid.y + row * (vm.gridTileHeight + vm.gridSpacing),
+                           grid.cardWidth, vm.gridTileHeight)
+        }
+        const first = tiles.itemAt(0)
+        if (!first)
+            return Qt.rect(0, 0, 0, 0)
+        return Qt.rect(first.x, first.y + vm.dropTarget(dragFrom, place) * tileExtent() - 5.5, first.width, 3)
+    }
+
     focus: true
     Keys.onEscapePressed: handleBack()
     background: Rectangle { color: AppTheme.pageBackground }
@@ -282,6 +378,7 @@ Page {
                 }
 
                 Item {
+                    id: listsViewport
                     Layout.fillWidth: true
                     Layout.fillHeight: true
 
@@ -417,6 +514,7 @@ Page {
 
                             // List layout.
                             Repeater {
+                                id: tiles
                                 model: vm.emptyState || vm.layoutMode !== "list" ? null : activeLists
                                 delegate: HomeListTile {
                                     id: activeTile
@@ -436,6 +534,11 @@ Page {
                                     onClicked: page.openList("cat:" + activeTile.listId)
                                     onMenuRequested: anchor => page.openListMenu(anchor, activeTile.listId, activeTile.pinned,
                                                                                    activeTile.model.collapsed, activeTile.isPrivate)
+                                    draggable: true
+                                    opacity: page.dragListId === listId ? 0.3 : 1
+                                    onLiftRequested: (x, y) => page.beginListDrag(activeTile, activeTile.model.index, x, y, false)
+                                    onLiftMoved: (x, y) => page.moveListDrag(activeTile, x, y)
+                                    onLiftEnded: drop => page.endListDrag(drop)
                                 }
                             }
                             // Grid layout.
@@ -446,9 +549,11 @@ Page {
                                 Layout.fillWidth: true
                                 Layout.bottomMargin: 12
                                 columns: vm.gridColumns
-                                spacing: 8
-                                readonly property real cardWidth: (width - (columns - 1) * spacing) / columns
+                                spacing: vm.gridSpacing
+                                // From the column, not its own width, which follows its cards.
+                                readonly property real cardWidth: (listsColumn.width - (columns - 1) * spacing) / columns
                                 Repeater {
+                                    id: cards
                                     model: vm.emptyState || vm.layoutMode !== "grid" ? null : activeLists
                                     delegate: HomeGridCard {
                                         id: activeCard
@@ -469,6 +574,11 @@ Page {
                                         onClicked: page.openList("cat:" + activeCard.listId)
                                         onMenuRequested: anchor => page.openListMenu(anchor, activeCard.listId, activeCard.pinned,
                                                                                        activeCard.model.collapsed, activeCard.isPrivate)
+                                        draggable: true
+                                        opacity: page.dragListId === listId ? 0.3 : 1
+                                        onLiftRequested: (x, y) => page.beginListDrag(activeCard, activeCard.model.index, x, y, true)
+                                        onLiftMoved: (x, y) => page.moveListDrag(activeCard, x, y)
+                                        onLiftEnded: drop => page.endListDrag(drop)
                                     }
                                 }
                             }
@@ -563,8 +673,9 @@ Page {
                                 Layout.fillWidth: true
                                 Layout.bottomMargin: 4
                                 columns: vm.gridColumns
-                                spacing: 8
-                                readonly property real cardWidth: (width - (columns - 1) * spacing) / columns
+                                spacing: vm.gridSpacing
+                                // From the column, not its own width, which follows its cards.
+                                readonly property real cardWidth: (listsColumn.width - (columns - 1) * spacing) / columns
                                 Repeater {
                                     model: collapsedGrid.visible ? collapsedLists : null
                                     delegate: HomeGridCard {
@@ -600,6 +711,83 @@ Page {
                                 font: AppTheme.bodyMedium
                                 color: AppTheme.mutedInk
                             }
+                        }
+
+                        // Where the lifted list would land: a line between tiles, an outlined cell
+                        // in the grid.
+                        Rectangle {
+                            objectName: "home-drop-indicator"
+                            visible: page.dragListId !== "" && page.dragPlace !== page.dragFrom
+                            readonly property rect cell: page.dropCell(page.dragPlace)
+                            x: cell.x
+                            y: cell.y
+                            width: cell.width
+                            height: cell.height
+                            radius: page.dragInGrid ? 14 : 1.5
+                            color: page.dragInGrid ? Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.08)
+                                                   : AppTheme.accent
+                            border.width: page.dragInGrid ? 2 : 0
+                            border.color: AppTheme.accent
+                        }
+                    }
+
+                    // The lifted list, under the pointer.
+                    Item {
+                        id: liftedProxy
+                        objectName: "home-drag-proxy"
+                        visible: page.dragListId !== ""
+                        z: 5
+                        scale: 1.03
+                        Rectangle {
+                            anchors.fill: parent
+                            anchors.topMargin: 6
+                            anchors.bottomMargin: -6
+                            radius: 16
+                            color: Qt.rgba(0, 0, 0, AppTheme.isDark ? 0.4 : 0.16)
+                        }
+                        HomeListTile {
+                            anchors.fill: parent
+                            visible: !page.dragInGrid
+                            enabled: false
+                            listId: page.dragData.listId ?? ""
+                            title: page.dragData.title ?? ""
+                            iconName: page.dragData.iconName ?? "list_alt"
+                            stripColor: page.dragData.stripColor ?? AppTheme.accent
+                            isPrivate: page.dragData.isPrivate ?? false
+                            pinned: page.dragData.pinned ?? false
+                            doneCount: page.dragData.doneCount ?? 0
+                            totalCount: page.dragData.totalCount ?? 0
+                        }
+                        HomeGridCard {
+                            anchors.fill: parent
+                            visible: page.dragInGrid
+                            enabled: false
+                            listId: page.dragData.listId ?? ""
+                            title: page.dragData.title ?? ""
+                            iconName: page.dragData.iconName ?? "list_alt"
+                            stripColor: page.dragData.stripColor ?? AppTheme.accent
+                            isPrivate: page.dragData.isPrivate ?? false
+                            pinned: page.dragData.pinned ?? false
+                            doneCount: page.dragData.doneCount ?? 0
+                            totalCount: page.dragData.totalCount ?? 0
+                            previewTitles: page.dragData.previewTitles ?? []
+                            showPreviews: vm.previewLineCount > 0
+                        }
+                    }
+                    // Near the top or bottom edge the lifted list scrolls the lists.
+                    Timer {
+                        interval: 20
+                        repeat: true
+                        running: page.dragListId !== ""
+                        onTriggered: {
+                            const step = vm.dragScrollStep(liftedProxy.y, liftedProxy.y + liftedProxy.height,
+                                                           listsViewport.height)
+                            const limit = Math.max(0, scroller.contentHeight - scroller.height)
+                            const next = Math.max(0, Math.min(limit, scroller.contentY + step))
+                            if (next === scroller.contentY)
+                                return
+                            scroller.contentY = next
+                            page.updateListDrag()
                         }
                     }
 

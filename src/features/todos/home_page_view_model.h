@@ -59,6 +59,8 @@ class HomePageViewModel : public QObject {
     Q_PROPERTY(int gridColumns READ gridColumns NOTIFY layoutChanged)
     Q_PROPERTY(int gridTileHeight READ gridTileHeight NOTIFY layoutChanged)
     Q_PROPERTY(int previewLineCount READ previewLineCount NOTIFY layoutChanged)
+    // Between grid cards, both ways.
+    Q_PROPERTY(int gridSpacing READ gridSpacing CONSTANT)
 
     // Figures.
     Q_PROPERTY(bool emptyState READ emptyState NOTIFY figuresChanged)
@@ -128,6 +130,7 @@ public:
         int columns, tileHeight, previewLines;
     };
     static GridMetrics gridMetricsFor(HomeListsGridSize size);
+    static constexpr int kGridSpacing = 8;
 
     bool splitLayout() const { return splitLayoutFor(m_windowWidth); }
     double leftPaneWidth() const;
@@ -141,6 +144,7 @@ public:
     int gridColumns() const { return metrics().columns; }
     int gridTileHeight() const { return metrics().tileHeight; }
     int previewLineCount() const { return metrics().previewLines; }
+    int gridSpacing() const { return kGridSpacing; }
 
     const HomeFigures &figures() const { return m_figures; }
     bool emptyState() const;
@@ -232,6 +236,15 @@ public:
     Q_INVOKABLE bool deleteList(const QString &listId);
     // The lists a todo may move into: {id, name} of every named list, in order.
     Q_INVOKABLE QVariantList moveOptions() const;
+
+    // ---- dragging an expanded list to a new place (see HomeListDrag) -----------------------------
+    Q_INVOKABLE static int listDropPlace(double centreY, double rowExtent, int count);
+    // The cell under a point of the grid, in the current grid size's columns.
+    Q_INVOKABLE int gridDropPlace(double x, double y, double cellWidth, int count) const;
+    Q_INVOKABLE static int dropTarget(int from, int place);
+    Q_INVOKABLE static double dragScrollStep(double itemTop, double itemBottom, double viewportHeight);
+    // Moves the expanded list at `from` to `place`; false when nothing moved.
+    Q_INVOKABLE bool moveList(int from, int place);
 
 signals:
     void settingsChanged();
