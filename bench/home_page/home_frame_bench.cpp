@@ -1,9 +1,11 @@
 // The home page's first frame and a drawer count refresh with 10,000 todos in 100 lists, on the
-// UI thread, against a bare page of 100 plain rows measured in the same run. Each frame is built
-// synchronously (QSG_RENDER_LOOP=basic, then grabWindow): the time is the page's creation plus
-// its polish, sync and render, an upper bound of the UI thread's work for that frame. Run under
-// Xvfb (bench/home_page_bench.sh). Prints medians, the ratios to the bare page, and the goal:
-// within one frame (16.7 ms).
+// UI thread, against a bare page of 100 plain rows measured in the same run. The UI thread's
+// share of a frame is timed directly: the page's creation (or the change's listeners) and then
+// the polish of every item that asks for it (layouts and positioners place their children there).
+// The scene graph's sync and render are left out: the render loop runs them on its own thread,
+// and under Xvfb the software rasteriser would dwarf everything else. Run under Xvfb
+// (bench/home_page_bench.sh). Prints medians, the ratios to the bare page, and the goal: within
+// one frame (16.7 ms).
 #include "../sample_todos.h"
 
 #include "application/state/settings_controller.h"
@@ -49,6 +51,12 @@ QQuickItem *findItem(QQuickItem *from, const QString &name) {
     for (QQuickItem *child : from->childItems())
         if (QQuickItem *found = findItem(child, name)) return found;
     return nullptr;
+}
+
+// What the render loop's polish pass does before a frame, item by item.
+void polishAll(QQuickItem *item) {
+    item->ensurePolished();
+    for (QQuickItem *child : item->childItems()) polishAll(child);
 }
 
 double elapsedMs(const QElapsedTimer &timer) { return timer.nsecsElapsed() / 1e6; }
@@ -106,11 +114,11 @@ QuillmereWindow {
 })qml";
 
 struct FrameTimes {
-    double create = 0, frame = 0;
-    double total() const { return create + frame; }
+    double create = 0, polish = 0;
+    double total() const { return create + polish; }
 };
 
-// Creates the window hidden, then builds its first frame on this thread.
+// Creates the window hidden and polishes it, as the first frame would.
 std::pair<std::unique_ptr<QQuickWindow>, FrameTimes> firstFrame(QQmlEngine &engine, const char *qml,
                                                                 const QVariantMap &properties) {
     FrameTimes times;
@@ -125,16 +133,16 @@ std::pair<std::unique_ptr<QQuickWindow>, FrameTimes> firstFrame(QQmlEngine &engi
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
         return {nullptr, times};
     }
+    window->resize(500, 900);
     timer.restart();
-    window->grabWindow();
-    times.frame = elapsedMs(timer);
+    polishAll(window->contentItem());
+    times.polish = elapsedMs(timer);
     return {std::move(window), times};
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-    qputenv("QSG_RENDER_LOOP", "basic");
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     LocalizationState::instance()->setLocalizations(AppLocalizations::english());
@@ -172,15 +180,16 @@ int main(int argc, char **argv) {
         wait(10);
         if (run == 0) continue;
         bareCreate.append(bare.second.create);
-        bareFrame.append(bare.second.frame);
+        bareFrame.append(bare.second.polish);
         homeCreate.append(home.second.create);
-        homeFrame.append(home.second.frame);
+        homeFrame.append(home.second.polish);
         homeGridCreate.append(grid.second.create);
-        homeGridFrame.append(grid.second.frame);
+        homeGridFrame.append(grid.second.polish);
     }
 
     // A count refresh: one todo completed and reopened while the drawer shows its counts; the
-    // change's listeners and the next frame. The reference changes the same todo under the bare page.
+    // change's listeners and the next polish. The reference changes the same todo under the bare
+    // page (the controller's own work).
     const QString id = todos.todos().at(4321).id;
     const auto refresh = [&](QQuickWindow *window) {
         QList<double> out;
@@ -188,7 +197,7 @@ int main(int argc, char **argv) {
             QElapsedTimer timer;
             timer.start();
             todos.toggleCompleted(id);
-            window->grabWindow();
+            polishAll(window->contentItem());
             out.append(elapsedMs(timer));
             wait(5);
         }
@@ -205,8 +214,8 @@ int main(int argc, char **argv) {
     const double homeRefresh = refresh(home.first.get());
 
     const auto line = [](const char *name, const QList<double> &create, const QList<double> &frame) {
-        std::printf("%-22s create %6.2f ms  polish+sync+render %6.2f ms  total %6.2f ms\n", name, median(create),
-                    median(frame), median(create) + median(frame));
+        std::printf("%-22s create %6.2f ms  polish %6.2f ms  total %6.2f ms\n", name, median(create), median(frame),
+                    median(create) + median(frame));
         return median(create) + median(frame);
     };
     std::printf("first frame, 10,000 todos in 100 lists, median of %d\n", runs);
