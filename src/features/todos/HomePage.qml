@@ -189,6 +189,10 @@ Page {
         if (drop)
             vm.moveList(from, place)
     }
+    // Whether a row of the lists (in the lists' coordinates) lies within a screen of the viewport.
+    function nearViewport(y: real, height: real): bool {
+        return y + height > scroller.contentY - scroller.height && y < scroller.contentY + 2 * scroller.height
+    }
     // Tiles sit one extent apart: the tile and the space under it.
     function tileExtent() {
         const first = tiles.itemAt(0)
@@ -516,12 +520,13 @@ Page {
                             Repeater {
                                 id: tiles
                                 model: vm.emptyState || vm.layoutMode !== "list" ? null : activeLists
-                                delegate: HomeListTile {
+                                delegate: HomeLazyListItem {
                                     id: activeTile
                                     required property var model
-                                    objectName: "list-" + model.id
+                                    required property int index
                                     Layout.fillWidth: true
                                     Layout.bottomMargin: 8
+                                    active: page.nearViewport(y, height) || page.dragListId === listId
                                     selected: model.selected
                                     listId: model.id
                                     title: model.name
@@ -531,13 +536,12 @@ Page {
                                     pinned: model.pinned
                                     doneCount: model.doneCount
                                     totalCount: model.totalCount
+                                    dimmed: page.dragListId === listId
                                     onClicked: page.openList("cat:" + activeTile.listId)
                                     onMenuRequested: anchor => page.openListMenu(anchor, activeTile.listId, activeTile.pinned,
                                                                                    activeTile.model.collapsed, activeTile.isPrivate)
-                                    draggable: true
-                                    opacity: page.dragListId === listId ? 0.3 : 1
-                                    onLiftRequested: (x, y) => page.beginListDrag(activeTile, activeTile.model.index, x, y, false)
-                                    onLiftMoved: (x, y) => page.moveListDrag(activeTile, x, y)
+                                    onLiftRequested: (view, x, y) => page.beginListDrag(view, activeTile.index, x, y, false)
+                                    onLiftMoved: (view, x, y) => page.moveListDrag(view, x, y)
                                     onLiftEnded: drop => page.endListDrag(drop)
                                 }
                             }
@@ -555,12 +559,14 @@ Page {
                                 Repeater {
                                     id: cards
                                     model: vm.emptyState || vm.layoutMode !== "grid" ? null : activeLists
-                                    delegate: HomeGridCard {
+                                    delegate: HomeLazyListItem {
                                         id: activeCard
                                         required property var model
-                                        objectName: "grid-" + model.id
+                                        required property int index
+                                        asCard: true
                                         width: grid.cardWidth
                                         height: vm.gridTileHeight
+                                        active: page.nearViewport(grid.y + y, height) || page.dragListId === listId
                                         previewTitles: model.previewTitles
                                         showPreviews: vm.previewLineCount > 0
                                         listId: model.id
@@ -571,13 +577,12 @@ Page {
                                         pinned: model.pinned
                                         doneCount: model.doneCount
                                         totalCount: model.totalCount
+                                        dimmed: page.dragListId === listId
                                         onClicked: page.openList("cat:" + activeCard.listId)
                                         onMenuRequested: anchor => page.openListMenu(anchor, activeCard.listId, activeCard.pinned,
                                                                                        activeCard.model.collapsed, activeCard.isPrivate)
-                                        draggable: true
-                                        opacity: page.dragListId === listId ? 0.3 : 1
-                                        onLiftRequested: (x, y) => page.beginListDrag(activeCard, activeCard.model.index, x, y, true)
-                                        onLiftMoved: (x, y) => page.moveListDrag(activeCard, x, y)
+                                        onLiftRequested: (view, x, y) => page.beginListDrag(view, activeCard.index, x, y, true)
+                                        onLiftMoved: (view, x, y) => page.moveListDrag(view, x, y)
                                         onLiftEnded: drop => page.endListDrag(drop)
                                     }
                                 }
