@@ -9,6 +9,8 @@ Item {
     id: row
     property bool active: true
     property bool asCard: false
+    // Whether the view carries the list's key ("list-" or "grid-" and the id); not for a copy.
+    property bool keyed: true
     property string listId
     property string title
     property string iconName: "list_alt"
@@ -42,7 +44,7 @@ Item {
             const tile = loader.item as HomeListTile
             const card = loader.item as HomeGridCard
             if (tile) {
-                tile.objectName = Qt.binding(() => "list-" + row.listId)
+                tile.objectName = Qt.binding(() => row.keyed ? "list-" + row.listId : "")
                 tile.listId = Qt.binding(() => row.listId)
                 tile.title = Qt.binding(() => row.title)
                 tile.iconName = Qt.binding(() => row.iconName)
@@ -53,9 +55,9 @@ Item {
                 tile.doneCount = Qt.binding(() => row.doneCount)
                 tile.totalCount = Qt.binding(() => row.totalCount)
                 tile.opacity = Qt.binding(() => row.dimmed ? 0.3 : 1)
-                tile.draggable = true
+                tile.draggable = Qt.binding(() => row.keyed)
             } else if (card) {
-                card.objectName = Qt.binding(() => "grid-" + row.listId)
+                card.objectName = Qt.binding(() => row.keyed ? "grid-" + row.listId : "")
                 card.listId = Qt.binding(() => row.listId)
                 card.title = Qt.binding(() => row.title)
                 card.iconName = Qt.binding(() => row.iconName)
@@ -67,7 +69,7 @@ Item {
                 card.previewTitles = Qt.binding(() => row.previewTitles)
                 card.showPreviews = Qt.binding(() => row.showPreviews)
                 card.opacity = Qt.binding(() => row.dimmed ? 0.3 : 1)
-                card.draggable = true
+                card.draggable = Qt.binding(() => row.keyed)
             }
         }
     }

@@ -69,7 +69,7 @@ Page {
     }
     // Runs `action` once the user proved to know a private list's passcode.
     function withPasscode(listId: string, action: var) {
-        passcode.verify(listId, ok => {
+        passcode().verify(listId, ok => {
             if (ok)
                 action()
         })
@@ -110,7 +110,7 @@ Page {
     }
     function deleteList(listId: string) {
         withPasscode(listId, () => {
-            deleteDialog.ask(vm.listName(listId), vm.todoCountInList(listId), ok => {
+            deleteConfirm().ask(vm.listName(listId), vm.todoCountInList(listId), ok => {
                 if (ok)
                     vm.deleteList(listId)
             })
@@ -750,23 +750,12 @@ Page {
                             radius: 16
                             color: Qt.rgba(0, 0, 0, AppTheme.isDark ? 0.4 : 0.16)
                         }
-                        HomeListTile {
+                        HomeLazyListItem {
                             anchors.fill: parent
-                            visible: !page.dragInGrid
+                            active: liftedProxy.visible
+                            keyed: false
                             enabled: false
-                            listId: page.dragData.listId ?? ""
-                            title: page.dragData.title ?? ""
-                            iconName: page.dragData.iconName ?? "list_alt"
-                            stripColor: page.dragData.stripColor ?? AppTheme.accent
-                            isPrivate: page.dragData.isPrivate ?? false
-                            pinned: page.dragData.pinned ?? false
-                            doneCount: page.dragData.doneCount ?? 0
-                            totalCount: page.dragData.totalCount ?? 0
-                        }
-                        HomeGridCard {
-                            anchors.fill: parent
-                            visible: page.dragInGrid
-                            enabled: false
+                            asCard: page.dragInGrid
                             listId: page.dragData.listId ?? ""
                             title: page.dragData.title ?? ""
                             iconName: page.dragData.iconName ?? "list_alt"
@@ -952,21 +941,36 @@ Page {
             onEnded: velocity => page._dragEnd(velocity)
         }
     }
-    HomeDrawerPanel {
+    // Built while it shows: the first frame does without it.
+    Loader {
         id: drawer
-        objectName: "home-drawer"
         visible: page.drawerVisible
-        vm: vm
         width: vm.drawerWidth
         height: parent.height
         x: vm.drawerX(page.drawerValue, width, page.reduceMotion)
-        avatarId: page.settings ? page.settings.profileAvatarId : "brand"
-        unreadMail: page.mailbox ? page.mailbox.unreadCount : 0
-        available: page.availability()
-        onSmartListRequested: target => page.openList(target)
-        onEntryRequested: key => {
-            page.closeDrawer()
-            page.openEntry(key, {})
+        readonly property bool wanted: page.drawerVisible
+        onWantedChanged: {
+            if (wanted)
+                setSource(Qt.resolvedUrl("HomeDrawerPanel.qml"), { vm: vm, objectName: "home-drawer" })
+            else
+                source = ""
+        }
+        onLoaded: {
+            const panel = drawer.item as HomeDrawerPanel
+            panel.avatarId = Qt.binding(() => page.settings ? page.settings.profileAvatarId : "brand")
+            panel.unreadMail = Qt.binding(() => page.mailbox ? page.mailbox.unreadCount : 0)
+            panel.available = Qt.binding(() => page.availability())
+        }
+        Connections {
+            target: drawer.item
+            ignoreUnknownSignals: true
+            function onSmartListRequested(target: string) {
+                page.openList(target)
+            }
+            function onEntryRequested(key: string) {
+                page.closeDrawer()
+                page.openEntry(key, {})
+            }
         }
         DrawerDrag {
             onBegan: page._dragBegin()
@@ -991,7 +995,7 @@ Page {
             text: listMenu.pinned ? L10n.t("listMenuUnpin") : L10n.t("listMenuPin")
             onTriggered: {
                 if (vm.togglePinned(listMenu.listId))
-                    pinGuide.open()
+                    page.showPinGuide()
             }
         }
         MenuSeparator {
@@ -1035,21 +1039,36 @@ Page {
         }
     }
 
-    PrivatePasscodeDialog {
-        id: passcode
-        settings: page.settings
-        onClosed: page.forceActiveFocus()
-    }
-    ListDeleteConfirmDialog {
-        id: deleteDialog
-        onClosed: page.forceActiveFocus()
-    }
-    PinnedWidgetGuideSheet {
-        id: pinGuide
-        onFinished: {
-            vm.markPinGuideSeen()
-            page.forceActiveFocus()
+    // The dialogs are built the first time they are needed.
+    property PrivatePasscodeDialog passcodeDialog: null
+    property ListDeleteConfirmDialog deleteDialog: null
+    property PinnedWidgetGuideSheet pinGuide: null
+    function passcode(): PrivatePasscodeDialog {
+        if (!passcodeDialog) {
+            passcodeDialog = Qt.createComponent(Qt.resolvedUrl("PrivatePasscodeDialog.qml"))
+                                 .createObject(page, { settings: page.settings }) as PrivatePasscodeDialog
+            passcodeDialog.closed.connect(() => page.forceActiveFocus())
         }
+        return passcodeDialog
+    }
+    function deleteConfirm(): ListDeleteConfirmDialog {
+        if (!deleteDialog) {
+            deleteDialog = Qt.createComponent(Qt.resolvedUrl("ListDeleteConfirmDialog.qml"))
+                               .createObject(page) as ListDeleteConfirmDialog
+            deleteDialog.closed.connect(() => page.forceActiveFocus())
+        }
+        return deleteDialog
+    }
+    function showPinGuide() {
+        if (!pinGuide) {
+            pinGuide = Qt.createComponent(Qt.resolvedUrl("PinnedWidgetGuideSheet.qml"))
+                           .createObject(page) as PinnedWidgetGuideSheet
+            pinGuide.finished.connect(() => {
+                vm.markPinGuideSeen()
+                page.forceActiveFocus()
+            })
+        }
+        pinGuide.open()
     }
 
     AppSnackBar {
