@@ -189,9 +189,13 @@ Page {
         if (drop)
             vm.moveList(from, place)
     }
-    // Whether a row of the lists (in the lists' coordinates) lies within a screen of the viewport.
-    function nearViewport(y: real, height: real): bool {
-        return y + height > scroller.contentY - scroller.height && y < scroller.contentY + 2 * scroller.height
+    // Whether a row of the lists (in the lists' coordinates) lies in or a little beyond the
+    // viewport. Until the layout has placed them every row sits at 0: only the first counts as placed.
+    function nearViewport(index: int, y: real, height: real): bool {
+        if (index > 0 && y <= 0)
+            return false
+        const margin = scroller.height / 4
+        return y + height > scroller.contentY - margin && y < scroller.contentY + scroller.height + margin
     }
     // Tiles sit one extent apart: the tile and the space under it.
     function tileExtent() {
@@ -289,15 +293,16 @@ Page {
 
     TodoCategoryListModel {
         id: activeSource
+        // The section first: each of these takes a pass over the todos once both controllers are set.
+        section: "expanded"
         settings: page.settings
         todos: page.todos
-        section: "expanded"
     }
     TodoCategoryListModel {
         id: collapsedSource
+        section: "collapsed"
         settings: page.settings
         todos: page.todos
-        section: "collapsed"
     }
     HomeListModel {
         id: activeLists
@@ -526,7 +531,7 @@ Page {
                                     required property int index
                                     Layout.fillWidth: true
                                     Layout.bottomMargin: 8
-                                    active: page.nearViewport(y, height) || page.dragListId === listId
+                                    active: page.nearViewport(index, y, height) || page.dragListId === listId
                                     selected: model.selected
                                     listId: model.id
                                     title: model.name
@@ -566,7 +571,9 @@ Page {
                                         asCard: true
                                         width: grid.cardWidth
                                         height: vm.gridTileHeight
-                                        active: page.nearViewport(grid.y + y, height) || page.dragListId === listId
+                                        // Placed by its index: the grid places its cards only later.
+                                        active: page.nearViewport(0, grid.y + Math.floor(index / vm.gridColumns) * (vm.gridTileHeight + vm.gridSpacing),
+                                                                  vm.gridTileHeight) || page.dragListId === listId
                                         previewTitles: model.previewTitles
                                         showPreviews: vm.previewLineCount > 0
                                         listId: model.id

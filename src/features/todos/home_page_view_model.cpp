@@ -224,7 +224,13 @@ void HomePageViewModel::setGridSize(const QString &size) {
 
 // ---- figures -------------------------------------------------------------------------------------
 
+void HomePageViewModel::componentComplete() {
+    m_building = false;
+    refreshFigures();
+}
+
 void HomePageViewModel::refreshFigures() {
+    if (m_building) return;
     if (m_todos) {
         QSet<QString> named;
         for (const TodoCategory &list : namedLists(m_settings)) named.insert(list.id);

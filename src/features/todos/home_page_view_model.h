@@ -10,6 +10,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QTimer>
+#include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 #include <QCoro/QCoroTask>
 #include <functional>
@@ -39,8 +40,9 @@ struct HomeFigures {
 // The home page: its layout rules by window width, the figures of the supervisor card, the drawer's
 // smart lists and the banners, the greeting and date of the header, the split selection, and the
 // list actions that change data (pin, collapse, print). QML lays it out and forwards events.
-class HomePageViewModel : public QObject {
+class HomePageViewModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
     Q_PROPERTY(TodoController *todos READ todos WRITE setTodos NOTIFY todosChanged)
@@ -106,6 +108,10 @@ public:
 
     explicit HomePageViewModel(QObject *parent = nullptr);
     ~HomePageViewModel() override;
+
+    // Built by QML, the figures are taken once, when every property is set.
+    void classBegin() override { m_building = true; }
+    void componentComplete() override;
 
     SettingsController *settings() const { return m_settings; }
     void setSettings(SettingsController *settings);
@@ -274,6 +280,7 @@ private:
     std::shared_ptr<TobbinMutteringsRemoteStore> m_mutteringsStore;
     StatusCheck m_statusCheck;
     double m_windowWidth = 0;
+    bool m_building = false;
     HomeFigures m_figures;
     QTimer m_greetingTimer;
     std::int64_t m_greetingPeriod = 0;
