@@ -221,6 +221,10 @@ QuillmereWindow {
         objectName: "rootEditor"
         todoController: window.todos
         settingsController: window.settings
+        dispatch: QuillmereAppState
+        workerSettingsProperties: Object.assign(window.pageProperties("tobbinSettings"),
+                                                { statusCheck: null, releaseTasks: null })
+        onPageMessage: (text, actionLabel, action) => editorSnackBar.showWithAction(text, actionLabel, action)
         onFinished: todoId => {
             rootEditor.cardOnWideScreen = false
             const edited = window.editorDone
@@ -232,6 +236,12 @@ QuillmereWindow {
             if (done)
                 done(todoId !== undefined && todoId !== null && todoId !== "")
         }
+    }
+
+    // What the root editor says after it closed, over whichever page is shown.
+    AppSnackBar {
+        id: editorSnackBar
+        objectName: "editorPageSnackBar"
     }
 
     // The supervisor's run views, for any page: a todo's execution report (its "Saved N subtasks"
