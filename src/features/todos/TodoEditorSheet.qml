@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import Quillmere.Ui
 
@@ -51,17 +50,21 @@ FullscreenBottomSheet {
     // The worker settings over everything, also after the sheet closed ("Go to Settings").
     function openWorkerSettings() {
         if (!workerSettingsLoader.item)
-            workerSettingsLoader.active = true
-        (workerSettingsLoader.item as TobbinWorkerSettingsSheet).openPage(
-            sheet.workerSettingsProperties || { settings: sheet.settingsController })
+            workerSettingsLoader.setSource("TobbinWorkerSettingsSheet.qml")
+        const host = workerSettingsLoader.item as TobbinWorkerSettingsSheet
+        host.openPage(sheet.workerSettingsProperties || { settings: sheet.settingsController })
     }
     function openReport() {
         const id = handOffVm.actionTodoId
         if (id === "")
             return
         if (!reportLoader.item)
-            reportLoader.active = true
-        (reportLoader.item as TobbinExecutionReportSheet).openForTodo(id, vm.isEditing)
+            reportLoader.setSource("TobbinExecutionReportSheet.qml", {
+                todoController: sheet.todoController,
+                settingsController: sheet.settingsController
+            })
+        const report = reportLoader.item as TobbinExecutionReportSheet
+        report.openForTodo(id, vm.isEditing)
     }
     function keepWorking() {
         steerDialog.ask(handOffVm.keepWorkingTitle(), handOffVm.keepWorkingExplanation(), note => {
@@ -197,21 +200,19 @@ FullscreenBottomSheet {
     TobbinDispatchGuideDialog {
         id: guideDialog
     }
+    // Built on first use.
     Loader {
         id: reportLoader
-        active: false
-        sourceComponent: TobbinExecutionReportSheet {
-            todoController: sheet.todoController
-            settingsController: sheet.settingsController
-            onPageMessage: text => sheet.showSheetMessage(text)
-            // Follow-up steps saved from the report join the form's rows.
-            onClosed: vm.reloadSubtasksFromController()
-        }
+    }
+    Connections {
+        target: reportLoader.item
+        ignoreUnknownSignals: true
+        function onPageMessage(text: string) { sheet.showSheetMessage(text) }
+        // Follow-up steps saved from the report join the form's rows.
+        function onClosed() { vm.reloadSubtasksFromController() }
     }
     Loader {
         id: workerSettingsLoader
-        active: false
-        sourceComponent: TobbinWorkerSettingsSheet {}
     }
 
     // Laid into the sheet's frame directly, so it moves and clips with it.

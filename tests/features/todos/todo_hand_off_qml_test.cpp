@@ -107,6 +107,16 @@ TEST_F(TodoHandOffQml, ANewTodoIsHandedToTheChosenWorkerThroughTheSheet) {
     click(done);
     ASSERT_TRUE(waitUntil([&] { return !item(QStringLiteral("tobbin-dispatch-guide-done")); }));
 
+    // "Manage Workers" shows the worker settings over the sheet; its back action returns to the form.
+    click(shown(QStringLiteral("tobbin-worker-manage-button")));
+    QQuickItem *page = shown(QStringLiteral("tobbinSettingsPage"));
+    ASSERT_TRUE(page);
+    qml_screen::settle(600);  // the sheet and the page slide in
+    click(qml_screen::findItemWhere(page, [](QQuickItem *i) { return i->property("toolTipText") == "Back"; }));
+    ASSERT_TRUE(waitUntil([&] { return !item(QStringLiteral("tobbinSettingsPage")); }));
+    qml_screen::settle(600);  // and slide out
+    EXPECT_TRUE(sheetOpen());
+
     // Pick the second worker; the primary only awaits, the queue action is behind the arrow.
     click(shown(QStringLiteral("tobbin-worker-chip-") + bo.id));
     QQuickItem *primary = shown(QStringLiteral("tobbin-queue-button"));

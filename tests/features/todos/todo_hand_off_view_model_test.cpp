@@ -408,7 +408,7 @@ TEST_F(TodoHandOff, DispatchGuideShowsOnceAndIsStoredFirst) {
     const Todo plain = addTodo("Plain");
     QSignalSpy guide(handOff.get(), &TodoHandOffViewModel::dispatchGuideRequested);
     QObject::connect(handOff.get(), &TodoHandOffViewModel::dispatchGuideRequested, handOff.get(),
-            [&] { EXPECT_TRUE(settings->tobbinDispatchGuideAnswered()) << "stored before it shows"; });
+                     [&] { EXPECT_TRUE(settings->tobbinDispatchGuideAnswered()) << "stored before it shows"; });
 
     handOff->setSheetOpen(false);
     openEdit(plain);
