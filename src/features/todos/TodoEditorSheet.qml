@@ -167,7 +167,7 @@ FullscreenBottomSheet {
         })
         onDispatchGuideRequested: guideDialog.show(handOffVm.dispatchGuideTexts())
         onWorkerChoiceRequested: (options, offlineNote) => {
-            workerChoice.ask(options, offlineNote, workerId => handOffVm.answerWorkerChoice(workerId ?? null))
+            workerChoice.ask(options, offlineNote, workerId => handOffVm.answerWorkerChoice(workerId === undefined ? null : workerId))
         }
         onQueueRequested: (requestId, todoId, workerId) => {
             if (!taskActions.canQueue) {

@@ -44,6 +44,7 @@ ColumnLayout {
     ColumnLayout {
         objectName: "tobbin-worker-info"
         Layout.fillWidth: true
+        Layout.bottomMargin: 6
         visible: section.handOff.showsWorkerPicker
         spacing: 8
 
@@ -147,6 +148,7 @@ ColumnLayout {
     RowLayout {
         objectName: "tobbin-worker-info"
         Layout.fillWidth: true
+        Layout.bottomMargin: 6
         visible: section.handOff.showsWorkerInfo
         spacing: 8
         StatusDot {
