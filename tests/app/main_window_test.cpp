@@ -114,6 +114,13 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
             auto *settingsPage = stack->property("currentItem").value<QQuickItem *>();
             ASSERT_TRUE(settingsPage);
             EXPECT_EQ(settingsPage->objectName(), "tobbinSettingsPage");
+            QQmlExpression(qmlContext(stack), stack, QStringLiteral("pop()")).evaluate();
+            ASSERT_TRUE(waitUntil([&] { return stack->property("currentItem").value<QQuickItem *>() == page; }));
+            // So does the app bar's worker entry.
+            auto *entry = page->findChild<QQuickItem *>(QStringLiteral("tobbin-worker-entry"));
+            ASSERT_TRUE(entry && entry->isVisible());
+            QMetaObject::invokeMethod(entry, "clicked");
+            EXPECT_EQ(stack->property("currentItem").value<QQuickItem *>()->objectName(), "tobbinSettingsPage");
             QQmlExpression(qmlContext(stack), stack, QStringLiteral("pop(null)")).evaluate();
             ASSERT_TRUE(waitUntil([&] { return stack->property("currentItem").value<QQuickItem *>() == home; }));
         }

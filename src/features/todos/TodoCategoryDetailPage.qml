@@ -328,6 +328,10 @@ Page {
     Keys.onEscapePressed: page.handleBack()
     background: Rectangle { color: AppTheme.pageBackground }
 
+    TobbinTaskActionsViewModel {
+        id: workerEntryModel
+        settings: rowModel.kind === "tobbin" ? page.settings : null
+    }
     TodoDetailListModel {
         id: rowModel
         todos: page.todos
@@ -399,6 +403,14 @@ Page {
                 anchors.right: parent.right
                 anchors.rightMargin: 4
                 anchors.verticalCenter: parent.verticalCenter
+                // The supervisor's list: the way to the worker settings, with a dot while a worker
+                // is online.
+                TobbinWorkerEntry {
+                    visible: rowModel.kind === "tobbin"
+                    anchors.verticalCenter: parent.verticalCenter
+                    actionsModel: workerEntryModel
+                    onClicked: page.showPage("tobbinSettings", {})
+                }
                 // The more menu is the button itself, so its icon follows the list's pin.
                 Loader {
                     id: listMenuLoader

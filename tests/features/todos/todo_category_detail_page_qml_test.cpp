@@ -234,6 +234,12 @@ TEST_F(ListDetailQml, ListMenuSearchAndBackGuard) {
         return groups.size() == 3 && groups.at(1).name == u"Later";
     }));
 
+    // Refresh: the root's manual sync, granted.
+    click(wait("list-more-button"));
+    click(wait("list-refresh"));
+    ASSERT_TRUE(waitUntil([&] { return window->property("syncs").toInt() == 1; }));
+    EXPECT_EQ(wait("list-detail-snackbar")->property("text").toString(), "Sync complete");
+
     // Search: the more button and the floating button give way to the field; titles match
     // ignoring case, completed ones under the divider.
     click(wait("list-more-button"));
@@ -268,7 +274,6 @@ TEST_F(ListDetailQml, ListMenuSearchAndBackGuard) {
     EXPECT_TRUE(item("todo-list-detail-page-cat:" + work));
     QTest::keyClick(window.get(), Qt::Key_Escape);
     ASSERT_TRUE(waitUntil([&] { return item("todo-list-detail-page-cat:" + work) == nullptr; }));
-    EXPECT_EQ(window->property("syncs").toInt(), 0);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
 
