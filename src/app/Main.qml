@@ -92,6 +92,7 @@ QuillmereWindow {
                 todos: window.todos,
                 templates: QuillmereAppState.templateController,
                 openEditor: (request, done) => window.openTodoEditor(request, done),
+                openPage: (key, properties) => window.openPage(key, properties),
                 tobbinActions: window.tobbinActions,
                 dispatch: QuillmereAppState
             }
