@@ -6,6 +6,7 @@
 // and under Xvfb the software rasteriser would dwarf everything else. Run under Xvfb
 // (bench/home_page_bench.sh). Prints medians, the ratios to the bare page, and the goal: within
 // one frame (16.7 ms).
+#include "../offline_http.h"
 #include "../sample_todos.h"
 
 #include "application/state/settings_controller.h"
@@ -32,14 +33,6 @@
 #include <memory>
 
 namespace {
-
-class NoNetwork final : public HttpGetClient {
-public:
-    QCoro::Task<HttpGetReply> get(QUrl, std::chrono::milliseconds) override {
-        throw HttpGetError(QStringLiteral("offline"));
-        co_return HttpGetReply{};
-    }
-};
 
 double median(QList<double> ms) {
     std::sort(ms.begin(), ms.end());
@@ -147,7 +140,7 @@ int main(int argc, char **argv) {
     QQuickStyle::setStyle(QStringLiteral("Material"));
     LocalizationState::instance()->setLocalizations(AppLocalizations::english());
     HomePageViewModel::setDefaultMutteringsStore(
-        std::make_shared<TobbinMutteringsRemoteStore>(std::make_shared<NoNetwork>()));
+        std::make_shared<TobbinMutteringsRemoteStore>(std::make_shared<OfflineHttp>()));
 
     SettingsController settings(PreferenceStore::inMemory());
     for (int i = 0; i < 100; ++i) settings.saveCategory("list_alt", QStringLiteral("List %1").arg(i), "");
