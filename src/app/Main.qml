@@ -29,7 +29,7 @@ QuillmereWindow {
         mailbox: "qrc:/Quillmere/Mail/MailboxPage.qml",
         tobbinSettings: "qrc:/Quillmere/Settings/TobbinSettingsPage.qml",
         appearance: "qrc:/Quillmere/Settings/AppearanceSettingsPage.qml",
-        tutorial: "",
+        tutorial: "qrc:/Quillmere/Onboarding/OnboardingPage.qml",
         about: "qrc:/Quillmere/Settings/AboutPage.qml",
         settings: "qrc:/Quillmere/Settings/SettingsPage.qml",
         listDetail: "qrc:/Quillmere/Todos/TodoCategoryDetailPage.qml",
@@ -68,6 +68,9 @@ QuillmereWindow {
             }
         case "sharePreview":
             return { todoController: window.todos, settingsController: window.settings }
+        case "tutorial":
+            // Shown again from the drawer: no usage question, and the completion flag stays as it is.
+            return { reduceMotion: window.settings.reduceMotion, asksUsage: false }
         case "tobbinSettings":
             // The todo editor opens it with statusCheck and releaseTasks set to null; deleting
             // always goes through the root, which takes the worker's queued tasks off it first.
@@ -156,7 +159,12 @@ QuillmereWindow {
         if (window.sheetKeys.indexOf(key) >= 0)
             window.openSheet(url, given)
         else
-            pageStack.push(url, given)
+            window.pushPage(key, url, given)
+    }
+    function pushPage(key: string, url: string, properties: var) {
+        const page = pageStack.push(url, properties)
+        if (key === "tutorial" && page)
+            page.finished.connect(() => pageStack.pop())
     }
     // A sheet lives while it is shown.
     function openSheet(url: string, properties: var) {

@@ -56,6 +56,16 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
             QQmlExpression(qmlContext(stack), stack, QStringLiteral("pop(null)")).evaluate();
             ASSERT_TRUE(waitUntil([&] { return stack->property("currentItem").value<QQuickItem *>() == home; })) << key;
         }
+        // Getting Started shows the tutorial again without the usage question; finishing it goes home.
+        {
+            QMetaObject::invokeMethod(window, "openPage", Q_ARG(QString, QStringLiteral("tutorial")),
+                                      Q_ARG(QVariant, QVariant(QVariantMap{})));
+            auto *tutorial = stack->property("currentItem").value<QQuickItem *>();
+            ASSERT_TRUE(tutorial && tutorial != home);
+            EXPECT_FALSE(tutorial->property("asksUsage").toBool());
+            QMetaObject::invokeMethod(tutorial, "finished");
+            ASSERT_TRUE(waitUntil([&] { return stack->property("currentItem").value<QQuickItem *>() == home; }));
+        }
         // The supervisor's list and the recently updated list show their own bodies.
         for (const auto &[target, body] :
              {std::pair{"tobbin", "list-detail-queue"}, std::pair{"recentlyUpdated", "list-detail-recently-updated"}}) {
