@@ -93,6 +93,7 @@ QuillmereWindow {
                 todos: window.todos,
                 templates: QuillmereAppState.templateController,
                 openEditor: (request, done) => window.openTodoEditor(request, done),
+                openPage: (key, properties) => window.openPage(key, properties),
                 tobbinActions: window.tobbinActions,
                 dispatch: QuillmereAppState
             }
@@ -249,6 +250,10 @@ QuillmereWindow {
             objectName: "rootEditor"
             todoController: window.todos
             settingsController: window.settings
+            dispatch: QuillmereAppState
+            workerSettingsProperties: Object.assign(window.pageProperties("tobbinSettings"),
+                                                    { statusCheck: null, releaseTasks: null })
+            onPageMessage: (text, actionLabel, action) => editorSnackBar.showWithAction(text, actionLabel, action)
             onFinished: todoId => {
                 rootEditor.cardOnWideScreen = false
                 const edited = window.editorDone
@@ -261,6 +266,12 @@ QuillmereWindow {
                     done(todoId !== undefined && todoId !== null && todoId !== "")
             }
         }
+    }
+
+    // What the root editor says after it closed, over whichever page is shown.
+    AppSnackBar {
+        id: editorSnackBar
+        objectName: "editorPageSnackBar"
     }
 
     // The supervisor's run views, for any page: a todo's execution report (its "Saved N subtasks"
