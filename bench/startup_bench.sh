@@ -2,7 +2,9 @@
 # Start-up of the app with 10,000 todos and 20,000 archived todos in its store, side by side with a
 # bare Qt Quick window in the Material style, in one run under Xvfb. Prints, per program, the
 # median time from process start to the window's first frame, the longest UI-thread stall until
-# 4 s after that frame (the todos load and are saved meanwhile) and the resident memory then; then
+# 4 s after that frame (the todos load and are saved meanwhile), the resident memory then and the
+# CPU time the UI thread spent until the first frame (it moves far less than wall-clock time when
+# other programs load the machine); then
 # the app's differences and ratios to the bare window against the goals (+300 ms, +80 MB, stall
 # <= 16 ms). APP=<binary> measures another build of the app (an older one, to compare) against the
 # same bare window.
@@ -22,7 +24,7 @@ mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 "$build/bench/quillmere_seed_store" 10000 20000
 
-measure() {  # program -> "first_frame_ms stall_ms rss_mb" per run
+measure() {  # program -> "first_frame_ms stall_ms rss_mb ui_cpu_ms" per run
     local program="$1"
     # One start first, not measured: the first start on a seeded store binds it to its owner once,
     # as any earlier start of a real installation did.
@@ -31,11 +33,13 @@ measure() {  # program -> "first_frame_ms stall_ms rss_mb" per run
         local start line
         start=$(date +%s%3N)
         line=$(QUILLMERE_STARTUP_PROBE=1 "$program" 2>/dev/null | grep first_frame_epoch_ms)
-        local frame stall rss
+        local frame stall rss cpu
         frame=$(sed -E 's/.*first_frame_epoch_ms=([0-9]+).*/\1/' <<<"$line")
         stall=$(sed -E 's/.*max_ui_stall_ms=([0-9-]+).*/\1/' <<<"$line")
         rss=$(sed -E 's/.*rss_mb=([0-9-]+).*/\1/' <<<"$line")
-        echo "$((frame - start)) $stall $rss"
+        cpu=$(grep -oE 'ui_cpu_to_first_frame_ms=[0-9-]+' <<<"$line" | cut -d= -f2 || true)
+        cpu=${cpu:--1}  # an older build does not print it
+        echo "$((frame - start)) $stall $rss $cpu"
     done
 }
 {
@@ -53,7 +57,8 @@ for line in sys.stdin:
         rows[name].append([int(p) for p in parts])
 def med(name, i): return statistics.median(r[i] for r in rows[name])
 for name in ("bare", "app"):
-    print(f"{name:5} first frame {med(name,0):7.0f} ms   max UI stall {max(r[1] for r in rows[name]):4d} ms   memory {med(name,2):5.0f} MB   ({len(rows[name])} runs)")
+    print(f"{name:5} first frame {med(name,0):7.0f} ms   max UI stall {max(r[1] for r in rows[name]):4d} ms   memory {med(name,2):5.0f} MB   "
+          f"UI thread CPU to first frame {med(name,3):5.0f} ms   ({len(rows[name])} runs)")
 dt, dm, stall = med("app",0) - med("bare",0), med("app",2) - med("bare",2), max(r[1] for r in rows["app"])
 print(f"app - bare: first frame {dt:+.0f} ms (goal <= +300), memory {dm:+.0f} MB (goal <= +80), max UI stall {stall} ms (goal <= 16)")
 frame_ratio, memory_ratio = med("app",0) / med("bare",0), med("app",2) / med("bare",2)

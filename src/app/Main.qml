@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -62,8 +63,8 @@ QuillmereWindow {
             return {
                 todoController: window.todos,
                 settingsController: window.settings,
-                openTodo: todoId => rootEditor.openEdit(todoId),
-                createForDay: (year, month, day) => rootEditor.openForDay(year, month, day)
+                openTodo: todoId => window.rootEditor().openEdit(todoId),
+                createForDay: (year, month, day) => window.rootEditor().openForDay(year, month, day)
             }
         case "sharePreview":
             return { todoController: window.todos, settingsController: window.settings }
@@ -83,7 +84,7 @@ QuillmereWindow {
         case "library":
             return {
                 templates: QuillmereAppState.templateController,
-                addTemplate: item => rootEditor.openFromTemplate(item.title, item.subtaskTitles),
+                addTemplate: item => window.rootEditor().openFromTemplate(item.title, item.subtaskTitles),
                 addLibraryItem: (profession, item) => window.addFromLibrary(profession, item)
             }
         case "listDetail":
@@ -105,13 +106,14 @@ QuillmereWindow {
     property var editorDone: null
     function openTodoEditor(request: var, done: var) {
         window.editorDone = done
-        rootEditor.cardOnWideScreen = true
+        const editor = window.rootEditor()
+        editor.cardOnWideScreen = true
         if (request.todoId !== undefined) {
-            if (!rootEditor.openEdit(request.todoId))
+            if (!editor.openEdit(request.todoId))
                 window.editorDone = null
             return
         }
-        rootEditor.openNew(request.listId, request.groupId, request.tobbinTask, request.showListSelector)
+        editor.openNew(request.listId, request.groupId, request.tobbinTask, request.showListSelector)
     }
     // What the list pages' cards may ask of the supervisor.
     readonly property var tobbinActions: ({
@@ -127,7 +129,7 @@ QuillmereWindow {
             if (window.libraryAddDone)
                 window.libraryAddDone(false)
             window.libraryAddDone = resolve
-            rootEditor.openFromLibrary(item.title, item.subtaskTitles, item.tags, profession.iconId || "")
+            window.rootEditor().openFromLibrary(item.title, item.subtaskTitles, item.tags, profession.iconId || "")
         })
     }
 
@@ -149,7 +151,7 @@ QuillmereWindow {
         }
         // The list editor is a dialog of the window: a new list without a list id.
         if (key === "listEditor") {
-            listEditorDialog.openFor(properties && properties.listId ? properties.listId : "")
+            window.listEditorDialog().openFor(properties && properties.listId ? properties.listId : "")
             return
         }
         const given = window.pageProperties(key)
@@ -174,10 +176,20 @@ QuillmereWindow {
         sheet.open()
     }
 
-    TodoCategoryEditorDialog {
-        id: listEditorDialog
-        settings: window.settings
-        todos: window.todos
+    // The window's dialogs and sheets are made on first use: the start-up's first frame waits for
+    // none of them, and one never opened costs no memory.
+    property TodoCategoryEditorDialog listEditor: null
+    function listEditorDialog(): TodoCategoryEditorDialog {
+        if (!window.listEditor)
+            window.listEditor = listEditorComponent.createObject(window) as TodoCategoryEditorDialog
+        return window.listEditor
+    }
+    Component {
+        id: listEditorComponent
+        TodoCategoryEditorDialog {
+            settings: window.settings
+            todos: window.todos
+        }
     }
 
     // Start-up: the tutorial the first time, then the pages.
@@ -225,25 +237,34 @@ QuillmereWindow {
     }
 
     // The editor the root opens for a todo made from a template or a library item.
-    TodoEditorSheet {
-        id: rootEditor
-        objectName: "rootEditor"
-        todoController: window.todos
-        settingsController: window.settings
-        dispatch: QuillmereAppState
-        workerSettingsProperties: Object.assign(window.pageProperties("tobbinSettings"),
-                                                { statusCheck: null, releaseTasks: null })
-        onPageMessage: (text, actionLabel, action) => editorSnackBar.showWithAction(text, actionLabel, action)
-        onFinished: todoId => {
-            rootEditor.cardOnWideScreen = false
-            const edited = window.editorDone
-            window.editorDone = null
-            if (edited)
-                edited(todoId)
-            const done = window.libraryAddDone
-            window.libraryAddDone = null
-            if (done)
-                done(todoId !== undefined && todoId !== null && todoId !== "")
+    property TodoEditorSheet rootEditorSheet: null
+    function rootEditor(): TodoEditorSheet {
+        if (!window.rootEditorSheet)
+            window.rootEditorSheet = rootEditorComponent.createObject(window) as TodoEditorSheet
+        return window.rootEditorSheet
+    }
+    Component {
+        id: rootEditorComponent
+        TodoEditorSheet {
+            id: rootEditor
+            objectName: "rootEditor"
+            todoController: window.todos
+            settingsController: window.settings
+            dispatch: QuillmereAppState
+            workerSettingsProperties: Object.assign(window.pageProperties("tobbinSettings"),
+                                                    { statusCheck: null, releaseTasks: null })
+            onPageMessage: (text, actionLabel, action) => editorSnackBar.showWithAction(text, actionLabel, action)
+            onFinished: todoId => {
+                rootEditor.cardOnWideScreen = false
+                const edited = window.editorDone
+                window.editorDone = null
+                if (edited)
+                    edited(todoId)
+                const done = window.libraryAddDone
+                window.libraryAddDone = null
+                if (done)
+                    done(todoId !== undefined && todoId !== null && todoId !== "")
+            }
         }
     }
 
@@ -256,37 +277,52 @@ QuillmereWindow {
     // The supervisor's run views, for any page: a todo's execution report (its "Saved N subtasks"
     // goes to `pageMessage`, else the home page), a worker's logs, a note to a running task
     // (done(note as typed), or done(undefined) when cancelled).
+    property var reportPageMessageTarget: null
+    property TobbinExecutionReportSheet rootReport: null
+    property TobbinWorkerLogViewer rootLogViewer: null
+    property TobbinSteerDialog rootSteer: null
     function openExecutionReport(todoId: string, followUp: var, pageMessage: var): bool {
-        rootReport.pageMessageTarget = pageMessage || null
-        return rootReport.openForTodo(todoId, followUp !== false)
+        window.reportPageMessageTarget = pageMessage || null
+        if (!window.rootReport)
+            window.rootReport = rootReportComponent.createObject(window) as TobbinExecutionReportSheet
+        return window.rootReport.openForTodo(todoId, followUp !== false)
     }
     function openWorkerLogs(workerId: string): bool {
-        return rootLogViewer.openWorker(workerId)
+        if (!window.rootLogViewer)
+            window.rootLogViewer = rootLogViewerComponent.createObject(window) as TobbinWorkerLogViewer
+        return window.rootLogViewer.openWorker(workerId)
     }
     function askSteerNote(title: string, explanation: string, done: var) {
-        rootSteer.ask(title, explanation, done)
+        if (!window.rootSteer)
+            window.rootSteer = rootSteerComponent.createObject(window) as TobbinSteerDialog
+        window.rootSteer.ask(title, explanation, done)
     }
-    TobbinExecutionReportSheet {
-        id: rootReport
-        objectName: "rootReport"
-        property var pageMessageTarget: null
-        todoController: window.todos
-        settingsController: window.settings
-        onPageMessage: text => {
-            if (rootReport.pageMessageTarget)
-                rootReport.pageMessageTarget(text)
-            else
-                homePage.showMessage(text)
+    Component {
+        id: rootReportComponent
+        TobbinExecutionReportSheet {
+            objectName: "rootReport"
+            todoController: window.todos
+            settingsController: window.settings
+            onPageMessage: text => {
+                if (window.reportPageMessageTarget)
+                    window.reportPageMessageTarget(text)
+                else
+                    homePage.showMessage(text)
+            }
         }
     }
-    TobbinWorkerLogViewer {
-        id: rootLogViewer
-        objectName: "rootLogViewer"
-        settingsController: window.settings
+    Component {
+        id: rootLogViewerComponent
+        TobbinWorkerLogViewer {
+            objectName: "rootLogViewer"
+            settingsController: window.settings
+        }
     }
-    TobbinSteerDialog {
-        id: rootSteer
-        objectName: "rootSteer"
+    Component {
+        id: rootSteerComponent
+        TobbinSteerDialog {
+            objectName: "rootSteer"
+        }
     }
 
     // The first sync after a sign-in on a device without todos.

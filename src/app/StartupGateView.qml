@@ -47,23 +47,36 @@ Item {
         }
     }
 
-    // Made with the gate, started only when the tutorial is due.
-    OnboardingPage {
-        id: onboardingLayer
-        objectName: "startup-onboarding"
-        anchors.fill: parent
-        readonly property bool shown: gate.phase === StartupGate.Onboarding
-        autoStart: false
-        opacity: shown ? 1 : 0
-        visible: opacity > 0
-        enabled: shown
-        Behavior on opacity {
-            NumberAnimation { duration: gate.transitionDuration; easing.type: onboardingLayer.shown ? Easing.OutCubic : Easing.InCubic }
+    // Made only when the tutorial is due: a start that goes straight home never builds it. Once
+    // made it stays for the run.
+    readonly property bool onboardingDue: gate.phase === StartupGate.Onboarding
+    property OnboardingPage onboarding: null
+    function makeOnboardingWhenDue() {
+        if (view.onboardingDue && !view.onboarding)
+            view.onboarding = onboardingComponent.createObject(view) as OnboardingPage
+    }
+    onOnboardingDueChanged: makeOnboardingWhenDue()
+    Component.onCompleted: makeOnboardingWhenDue()
+    Component {
+        id: onboardingComponent
+        OnboardingPage {
+            id: onboardingLayer
+            objectName: "startup-onboarding"
+            anchors.fill: parent
+            readonly property bool shown: view.onboardingDue
+            Component.onCompleted: if (shown) pageModel.start()
+            autoStart: false
+            opacity: shown ? 1 : 0
+            visible: opacity > 0
+            enabled: shown
+            Behavior on opacity {
+                NumberAnimation { duration: gate.transitionDuration; easing.type: onboardingLayer.shown ? Easing.OutCubic : Easing.InCubic }
+            }
+            onShownChanged: if (shown) pageModel.start()
+            reduceMotion: view.settings ? view.settings.reduceMotion : false
+            asksUsage: true
+            onUsageChosen: (name) => gate.setUsagePreference(name)
+            onFinished: gate.finishOnboarding()
         }
-        onShownChanged: if (shown) pageModel.start()
-        reduceMotion: view.settings ? view.settings.reduceMotion : false
-        asksUsage: true
-        onUsageChosen: (name) => gate.setUsagePreference(name)
-        onFinished: gate.finishOnboarding()
     }
 }

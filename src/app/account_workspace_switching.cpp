@@ -18,10 +18,29 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QJsonArray>
-#include <QCoro/QCoroSignal>
+#include <QtCore/QPromise>
+#include <QtCore/QTimer>
+#include <QCoro/QCoroFuture>
 #include <chrono>
 
 namespace {
+
+// Finishes when the root emits `signal` or after `timeout`, whichever comes first. QCoro's own
+// signal awaiter with a time-out resumes on the timer while the signal's queued call may still be
+// on its way, which then runs on the awaiter already gone; here both only finish a shared promise.
+template <typename Signal>
+QFuture<void> signalOrTimeout(QuillmereAppState *root, Signal signal, std::chrono::milliseconds timeout) {
+    auto promise = std::make_shared<QPromise<void>>();
+    promise->start();
+    auto connection = std::make_shared<QMetaObject::Connection>();
+    const auto finish = [promise, connection] {
+        QObject::disconnect(*connection);
+        if (!promise->future().isFinished()) promise->finish();
+    };
+    *connection = QObject::connect(root, signal, root, finish);
+    QTimer::singleShot(timeout, root, finish);
+    return promise->future();
+}
 
 // Reads each element alone, so one unreadable list or worker does not cost the others.
 template <typename T, typename Read>
@@ -152,7 +171,7 @@ QCoro::Task<> AccountWorkspaceSwitching::waitForRestoredTodos() {
     QPointer self(this);
     while (self && stillHere() && !m_root.todosRestored()) {
         const std::chrono::milliseconds step(1000);
-        auto restored = qCoro(&m_root, &QuillmereAppState::todosRestoredChanged, step);
+        QFuture<void> restored = signalOrTimeout(&m_root, &QuillmereAppState::todosRestoredChanged, step);
         co_await restored;
     }
 }
@@ -162,7 +181,7 @@ QCoro::Task<> AccountWorkspaceSwitching::waitForRunningPass() {
     QPointer self(this);
     while (self && stillHere() && m_root.isSyncing()) {
         const std::chrono::milliseconds step(1000);
-        auto ended = qCoro(&m_root, &QuillmereAppState::syncPassEnded, step);
+        QFuture<void> ended = signalOrTimeout(&m_root, &QuillmereAppState::syncPassEnded, step);
         co_await ended;
     }
 }

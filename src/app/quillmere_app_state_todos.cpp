@@ -24,6 +24,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QSet>
+#include <QtCore/QThreadPool>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -43,8 +44,10 @@ void releaseLater(const std::shared_ptr<AsyncSerialLock> &lock, const std::share
 
 void QuillmereAppState::onTodosChanged() {
     if (m_disposed) return;
-    // The list just read from the store is what the store holds: saving it again would only cost.
-    if (!m_restoringTodos) start(persistTodosAndColdArchive(), "save");
+    // The list just read from the store is what the store holds: saving it again would only cost;
+    // the restore syncs the reminders itself once it is done.
+    if (m_restoringTodos) return;
+    start(persistTodosAndColdArchive(), "save");
     start(m_reminders->sync(m_todos->todos()), "reminders");
 }
 
@@ -190,8 +193,9 @@ QCoro::Task<> QuillmereAppState::restoreTodos() {
     migrateTodoCategoryReferences();
 #if defined(__GLIBC__)
     // Decoding a large list leaves its parse tree's pages in the decoding thread's arena, which
-    // glibc does not give back by itself.
-    malloc_trim(0);
+    // glibc does not give back by itself. Trimming walks the whole heap page by page (100 ms and
+    // more for 10,000 todos), so it runs off the UI thread.
+    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
 #endif
     co_await ensureColdArchiveOwner();
     if (!self || m_disposed) co_return;

@@ -5,6 +5,7 @@
 #include <QtCore/QFile>
 #include <QtQuick/QQuickWindow>
 #include <cstdio>
+#include <ctime>
 
 namespace {
 
@@ -19,11 +20,20 @@ qint64 residentMegabytes() {
     return -1;
 }
 
+// CPU time the calling thread has used: unlike wall-clock time it hardly moves when other
+// programs load the machine.
+qint64 threadCpuMs() {
+    timespec ts{};
+    if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0) return -1;
+    return static_cast<qint64>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
 }  // namespace
 
 bool StartupProbe::requested() { return qEnvironmentVariableIsSet("QUILLMERE_STARTUP_PROBE"); }
 
-StartupProbe::StartupProbe(std::chrono::milliseconds settle, QObject *parent) : QObject(parent), m_settle(settle) {
+StartupProbe::StartupProbe(std::chrono::milliseconds settle, QObject *parent)
+    : QObject(parent), m_settle(settle), m_traceStalls(qgetenv("QUILLMERE_STARTUP_PROBE") == "trace") {
     m_ticker.setTimerType(Qt::PreciseTimer);
     m_ticker.setInterval(kTickMs);
     connect(&m_ticker, &QTimer::timeout, this, &StartupProbe::tick);
@@ -35,6 +45,8 @@ void StartupProbe::attach(QQuickWindow *window) {
     connect(window, &QQuickWindow::frameSwapped, this, [this] {
         if (m_firstFrameEpochMs) return;
         m_firstFrameEpochMs = QDateTime::currentMSecsSinceEpoch();
+        m_firstFrameCpuMs = threadCpuMs();
+        m_sinceFirstFrame.start();
         // Stalls count from the first frame on: before it the window is not there to stall.
         m_maxStallMs = 0;
         m_sinceTick.restart();
@@ -42,12 +54,19 @@ void StartupProbe::attach(QQuickWindow *window) {
     });
 }
 
-void StartupProbe::tick() { m_maxStallMs = std::max(m_maxStallMs, m_sinceTick.restart() - kTickMs); }
+void StartupProbe::tick() {
+    const qint64 stall = m_sinceTick.restart() - kTickMs;
+    m_maxStallMs = std::max(m_maxStallMs, stall);
+    if (m_traceStalls && stall > 16 && m_firstFrameEpochMs) {
+        std::fprintf(stderr, "stall %lld ms ending at +%lld ms after the first frame\n", static_cast<long long>(stall),
+                     static_cast<long long>(m_sinceFirstFrame.elapsed()));
+    }
+}
 
 void StartupProbe::report() {
-    std::printf("first_frame_epoch_ms=%lld max_ui_stall_ms=%lld rss_mb=%lld\n",
+    std::printf("first_frame_epoch_ms=%lld max_ui_stall_ms=%lld rss_mb=%lld ui_cpu_to_first_frame_ms=%lld\n",
                 static_cast<long long>(m_firstFrameEpochMs), static_cast<long long>(m_maxStallMs),
-                static_cast<long long>(residentMegabytes()));
+                static_cast<long long>(residentMegabytes()), static_cast<long long>(m_firstFrameCpuMs));
     std::fflush(stdout);
     QCoreApplication::quit();
 }

@@ -10,8 +10,9 @@ class QQuickWindow;
 // A measurement of the start-up for the start-up benchmark (bench/startup_bench.sh), switched on
 // by the environment variable QUILLMERE_STARTUP_PROBE: it prints the wall-clock time of the
 // window's first frame, the longest stall of the UI thread from that frame until a settling time
-// after it (the todos load and are saved again meanwhile), and the resident memory then; then it
-// quits the application.
+// after it (the todos load and are saved again meanwhile), the resident memory then, and the CPU
+// time the UI thread spent until the first frame; then it quits the application. With the
+// variable set to "trace" it also writes every stall over 16 ms to standard error.
 class StartupProbe : public QObject {
     Q_OBJECT
 public:
@@ -26,6 +27,9 @@ private:
     std::chrono::milliseconds m_settle;
     QTimer m_ticker;
     QElapsedTimer m_sinceTick;
+    QElapsedTimer m_sinceFirstFrame;
+    bool m_traceStalls = false;
     qint64 m_maxStallMs = 0;
     qint64 m_firstFrameEpochMs = 0;
+    qint64 m_firstFrameCpuMs = 0;
 };

@@ -31,6 +31,10 @@ class TodoLocalStore::Saves {
 public:
     std::uint64_t issued = 0;
     std::uint64_t applied = 0;
+    // The list the store holds once the saves issued so far are in: the one last saved, or the
+    // one loaded when nothing was saved since. Shared, so it costs no copy; a change to the
+    // caller's list detaches it from this one.
+    std::optional<QList<Todo>> held;
 
     void markApplied(std::uint64_t generation) {
         applied = std::max(applied, generation);
@@ -86,10 +90,13 @@ QCoro::Task<QList<Todo>> TodoLocalStore::load() {
         throw FormatError(QStringLiteral("\"%1\" does not hold text").arg(kPreferenceKey));
     }
     const QByteArray captured = *text;
+    const std::uint64_t issuedAtRead = saves->issued;
     try {
         auto job = worker->submit([captured] { return decodeTodoList(captured); });
         co_await job.done;
-        co_return job.take();
+        QList<Todo> todos = job.take();
+        if (saves->issued == issuedAtRead) saves->held = todos;
+        co_return todos;
     } catch (const FormatError &e) {
         keepAside(*preferences, QString::fromUtf8(captured), e.message());
         throw;
@@ -99,13 +106,25 @@ QCoro::Task<QList<Todo>> TodoLocalStore::load() {
 QCoro::Task<> TodoLocalStore::save(const QList<Todo> &todos) {
     const auto preferences = m_preferences;
     const auto saves = m_saves;
+    // The very list the store holds already (the one just loaded, saved again by the start-up):
+    // 10,000 todos are 20 MB of text to encode and write for nothing.
+    if (!todos.isEmpty() && saves->held && todos.isSharedWith(*saves->held)) {
+        if (saves->applied < saves->issued) {
+            QFuture<void> pending = saves->whenApplied(saves->issued);
+            co_await pending;
+        }
+        co_await preferences->flush();
+        co_return;
+    }
     const std::uint64_t generation = ++saves->issued;
+    saves->held = todos;
     auto job = m_worker->submit([todos] { return encodeTodoList(todos); });
     co_await job.done;
     QByteArray text;
     try {
         text = job.take();
     } catch (...) {
+        if (saves->issued == generation) saves->held.reset();
         saves->markApplied(generation);  // nothing to hand over; loads must not wait for it
         throw;
     }

@@ -29,7 +29,8 @@ public:
     // load fail with that error; before failing, the text is copied to "todos.v1.unreadable.<UTC
     // ISO time>" so the next save cannot destroy it. A load waits for the saves started before it.
     QCoro::Task<QList<Todo>> load();
-    // Completes once the text is on disk.
+    // Completes once the text is on disk. The list the store holds already (the very list last
+    // loaded or saved, not merely an equal one) is not written again.
     QCoro::Task<> save(const QList<Todo> &todos);
 
 private:

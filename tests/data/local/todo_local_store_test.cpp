@@ -109,3 +109,30 @@ TEST(TodoLocalStore, OverlappingSavesKeepTheNewestList) {
     for (auto &s : saves) runTask(std::move(s));
     EXPECT_EQ(runTask(store.load()), big.first(2));
 }
+
+// The start-up saves the list it just loaded: the store writes only a list it does not hold yet.
+TEST(TodoLocalStore, WritesOnlyAListItDoesNotHoldYet) {
+    auto prefs = PreferenceStore::inMemory();
+    TodoLocalStore store(prefs);
+    runTask(store.save(sampleTodos(3)));
+    QList<Todo> loaded = runTask(store.load());
+    // A marker written behind the store's back shows whether a save wrote.
+    const auto mark = [&] { prefs->setString(u"todos.v1"_s, u"[]"_s); };
+    const auto marked = [&] { return prefs->getString(u"todos.v1"_s) == u"[]"_s; };
+
+    mark();
+    runTask(store.save(loaded));
+    EXPECT_TRUE(marked());  // the very list it loaded
+
+    loaded[0].title = u"Changed"_s;  // the caller's copy moves away from the stored one
+    runTask(store.save(loaded));
+    EXPECT_FALSE(marked());
+    EXPECT_EQ(runTask(store.load()), loaded);
+
+    const QList<Todo> other = sampleTodos(2);
+    runTask(store.save(other));
+    mark();
+    runTask(store.save(loaded));  // held before, but another list was saved since
+    EXPECT_FALSE(marked());
+    EXPECT_EQ(runTask(store.load()), loaded);
+}

@@ -219,7 +219,11 @@ TEST(TodoList, DecodesWhatItEncodes) {
         t.id = QString::number(i);
         todos.append(t);
     }
-    EXPECT_EQ(decodeTodoList(encodeTodoList(todos)), todos);
+    const QList<Todo> decoded = decodeTodoList(encodeTodoList(todos));
+    EXPECT_EQ(decoded, todos);
+    // A list's repeated texts are held once; its unique ones each on their own.
+    EXPECT_EQ(decoded[0].categoryId.constData(), decoded[49].categoryId.constData());
+    EXPECT_NE(decoded[0].title.constData(), decoded[49].title.constData());
     EXPECT_THROW(decodeTodoList("{}"), FormatError);
     EXPECT_THROW(decodeTodoList("[{\"id\":1}]"), FormatError);
 }
