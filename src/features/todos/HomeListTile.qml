@@ -68,11 +68,14 @@ AbstractButton {
         ColumnLayout {
             Layout.fillWidth: true
             spacing: 2
-            RowLayout {
+            // The name keeps its own width and is elided only when the lock would not fit after it.
+            Item {
                 Layout.fillWidth: true
-                spacing: 4
+                implicitHeight: titleLabel.implicitHeight
                 Label {
-                    Layout.fillWidth: implicitWidth > parent.width - 24
+                    id: titleLabel
+                    width: Math.min(implicitWidth, parent.width - (privateLock.visible ? privateLock.width + 4 : 0))
+                    anchors.verticalCenter: parent.verticalCenter
                     text: tile.title
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -80,6 +83,9 @@ AbstractButton {
                     color: AppTheme.ink
                 }
                 MaterialIcon {
+                    id: privateLock
+                    x: titleLabel.width + 4
+                    anchors.verticalCenter: parent.verticalCenter
                     visible: tile.isPrivate
                     name: "lock"
                     size: 16
@@ -87,7 +93,6 @@ AbstractButton {
                     Accessible.ignored: false
                     Accessible.name: L10n.t("homePrivateList")
                 }
-                Item { Layout.fillWidth: true }
             }
             Label {
                 Layout.fillWidth: true
