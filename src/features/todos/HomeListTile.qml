@@ -69,12 +69,12 @@ AbstractButton {
             Layout.fillWidth: true
             spacing: 2
             // The name keeps its own width and is elided only when the lock would not fit after it.
-            Item {
+            // (No ids in here: the content item is deferred.)
+            Row {
                 Layout.fillWidth: true
-                implicitHeight: titleLabel.implicitHeight
+                spacing: 4
                 Label {
-                    id: titleLabel
-                    width: Math.min(implicitWidth, parent.width - (privateLock.visible ? privateLock.width + 4 : 0))
+                    width: Math.min(implicitWidth, parent.width - (tile.isPrivate ? 20 : 0))
                     anchors.verticalCenter: parent.verticalCenter
                     text: tile.title
                     textFormat: Text.PlainText
@@ -83,8 +83,6 @@ AbstractButton {
                     color: AppTheme.ink
                 }
                 MaterialIcon {
-                    id: privateLock
-                    x: titleLabel.width + 4
                     anchors.verticalCenter: parent.verticalCenter
                     visible: tile.isPrivate
                     name: "lock"
