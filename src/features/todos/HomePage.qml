@@ -268,8 +268,12 @@ Page {
     function expandSelection() {
         if (vm.splitLayout || vm.selection === "" || page.detailPage)
             return
+        // The pushed page starts without the pane's search.
+        page.splitPaneSearching = false
         page.pushDetail(vm.selection, vm.selectionTitle, false)
     }
+    // Whether the split pane's list page has its in-page search open.
+    property bool splitPaneSearching: false
     // The list page of a target over the home page.
     property Item detailPage: null
     property string detailTarget
@@ -849,9 +853,14 @@ Page {
                     width: detailPane.width
                     height: detailPane.height
                     Component.onCompleted: {
+                        page.splitPaneSearching = false
                         const given = page.detailProperties(paneLoader.modelData, vm.targetTitle(paneLoader.modelData))
                         given.embedded = true
                         paneLoader.setSource(page.pageTargets.listDetail, given)
+                    }
+                    onLoaded: {
+                        const pane = paneLoader.item
+                        pane.inPageSearchChanged.connect(() => page.splitPaneSearching = pane.inPageSearch)
                     }
                 }
             }

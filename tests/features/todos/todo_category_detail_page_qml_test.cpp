@@ -196,10 +196,21 @@ TEST_F(ListDetailQml, SplitPaneFollowsTheWindow) {
     load(1000, 700);
     // The first wide build restores the stored selection into the right pane.
     ASSERT_TRUE(wait("todo-list-detail-pane-cat:" + work));
+    // The home page hears when the pane's search opens and closes.
+    QQuickItem *home = item("homePage");
+    QQuickItem *pane = item("todo-list-detail-pane-cat:" + work);
+    QMetaObject::invokeMethod(pane, "startSearch");
+    EXPECT_TRUE(home->property("splitPaneSearching").toBool());
+    QMetaObject::invokeMethod(pane, "exitSearch");
+    EXPECT_FALSE(home->property("splitPaneSearching").toBool());
+    QMetaObject::invokeMethod(pane, "startSearch");
 
-    // Narrow: the selection opens as a page at once; wide again: it folds back into the pane.
+    // Narrow: the selection opens as a page at once, without the pane's search; wide again: it
+    // folds back into the pane.
     window->resize(480, 700);
     ASSERT_TRUE(wait("todo-list-detail-page-cat:" + work));
+    EXPECT_FALSE(home->property("splitPaneSearching").toBool());
+    EXPECT_FALSE(item("todo-list-detail-page-cat:" + work)->property("inPageSearch").toBool());
     window->resize(1000, 700);
     ASSERT_TRUE(waitUntil([&] { return item("todo-list-detail-page-cat:" + work) == nullptr; }));
     ASSERT_TRUE(wait("todo-list-detail-pane-cat:" + work));
