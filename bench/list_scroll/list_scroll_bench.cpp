@@ -6,6 +6,7 @@
 #include "application/state/todo_controller.h"
 #include "core/app_theme.h"
 #include "data/local/preference_store.h"
+#include "features/todos/todo_detail_list_model.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 
@@ -115,6 +116,22 @@ int main(int argc, char **argv) {
     }
     const Frames controllerOnly = summarise(bareCompleting);
 
+    // The page's row model following the controller, without a view.
+    QList<double> modelCompleting;
+    {
+        TodoDetailListModel rows;
+        rows.setSettings(&settings);
+        rows.setTodos(&todos);
+        rows.setTarget("cat:" + work);
+        for (int i = 0; i < 20; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            todos.toggleCompleted(QStringLiteral("todo_%1").arg(i * 7 + 2));
+            modelCompleting.append(timer.nsecsElapsed() / 1e6);
+        }
+    }
+    const Frames modelOnly = summarise(modelCompleting);
+
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
 
@@ -188,6 +205,7 @@ QuillmereWindow {
     std::printf("goal 60 fps (p95 <= 16.7 ms): %s\n", listPage.p95 <= 16.7 ? "met" : "missed");
     std::printf("completing a todo  median %.2f ms  worst %.2f ms  (goal < 16 ms: %s)\n", complete.median,
                 complete.worst, complete.worst < 16 ? "met" : "missed");
-    std::printf("the controller alone  median %.2f ms\n", controllerOnly.median);
+    std::printf("the controller alone  median %.2f ms; with the row model  median %.2f ms\n", controllerOnly.median,
+                modelOnly.median);
     return 0;
 }

@@ -274,7 +274,7 @@ Item {
                 y: parent.height / 2 - height - 1
                 width: parent.width
                 spacing: 4
-                Label {
+                Text {
                     id: titleLabel
                     objectName: "todo-title"
                     width: Math.min(implicitWidth, titleRow.width - (alarm.visible ? alarm.width + 4 : 0))
@@ -303,7 +303,7 @@ Item {
                 width: parent.width
                 spacing: 0
                 clip: true
-                Label {
+                Text {
                     text: card.metaListName + (card.isTobbinTask ? " · " : "")
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -330,7 +330,7 @@ Item {
                         onTapped: card.reportRequested()
                     }
                 }
-                Label {
+                Text {
                     text: (card.isTobbinTask ? card.metaStage + " · " : " · ") + card.metaTail
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -369,54 +369,57 @@ Item {
             }
         }
 
-        // Subtask rows.
-        Column {
+        // Subtask rows, built only for a card that shows them: most cards of a long list have none.
+        Loader {
             y: card.mainRowHeight
             x: 40
             width: parent.width - 50
-            visible: card.expandSubtasks && card.subtasks.length > 0
-            Repeater {
-                model: card.expandSubtasks ? card.subtasks : []
-                delegate: Item {
-                    id: subtaskRow
-                    required property var modelData
-                    objectName: "list-subtask-" + card.todoId + "-" + modelData.id
-                    width: parent ? parent.width : 0
-                    height: 28
-                    AbstractButton {
-                        id: subtaskToggle
-                        objectName: "list-subtask-toggle-" + card.todoId + "-" + subtaskRow.modelData.id
-                        width: 28
+            active: card.expandSubtasks && card.subtasks.length > 0
+            visible: active
+            sourceComponent: Column {
+                Repeater {
+                    model: card.subtasks
+                    delegate: Item {
+                        id: subtaskRow
+                        required property var modelData
+                        objectName: "list-subtask-" + card.todoId + "-" + modelData.id
+                        width: parent ? parent.width : 0
                         height: 28
-                        hoverEnabled: true
-                        Accessible.name: subtaskTip.text
-                        onClicked: {
-                            card.interacted()
-                            card.subtaskToggleRequested(subtaskRow.modelData.id)
+                        AbstractButton {
+                            id: subtaskToggle
+                            objectName: "list-subtask-toggle-" + card.todoId + "-" + subtaskRow.modelData.id
+                            width: 28
+                            height: 28
+                            hoverEnabled: true
+                            Accessible.name: subtaskTip.text
+                            onClicked: {
+                                card.interacted()
+                                card.subtaskToggleRequested(subtaskRow.modelData.id)
+                            }
+                            AppToolTip {
+                                id: subtaskTip
+                                text: subtaskRow.modelData.completed ? L10n.t("editorUndoComplete")
+                                                                     : L10n.t("editorMarkComplete")
+                                visible: subtaskToggle.hovered
+                                delay: 500
+                            }
+                            background: Item {}
+                            contentItem: MaterialIcon {
+                                name: subtaskRow.modelData.completed ? "check_circle" : "radio_button_unchecked"
+                                size: 18
+                                color: AppTheme.accentSoft
+                            }
                         }
-                        AppToolTip {
-                            id: subtaskTip
-                            text: subtaskRow.modelData.completed ? L10n.t("editorUndoComplete")
-                                                                 : L10n.t("editorMarkComplete")
-                            visible: subtaskToggle.hovered
-                            delay: 500
+                        Label {
+                            x: 32
+                            width: parent.width - 32
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: subtaskRow.modelData.title
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font: card.struck(AppTheme.bodyMedium, subtaskRow.modelData.completed || card.dimmed)
+                            color: card.dimmed ? AppTheme.mutedInk : AppTheme.ink
                         }
-                        background: Item {}
-                        contentItem: MaterialIcon {
-                            name: subtaskRow.modelData.completed ? "check_circle" : "radio_button_unchecked"
-                            size: 18
-                            color: AppTheme.accentSoft
-                        }
-                    }
-                    Label {
-                        x: 32
-                        width: parent.width - 32
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: subtaskRow.modelData.title
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        font: card.struck(AppTheme.bodyMedium, subtaskRow.modelData.completed || card.dimmed)
-                        color: card.dimmed ? AppTheme.mutedInk : AppTheme.ink
                     }
                 }
             }
