@@ -28,7 +28,7 @@ QuillmereWindow {
         mailbox: "qrc:/Quillmere/Mail/MailboxPage.qml",
         tobbinSettings: "qrc:/Quillmere/Settings/TobbinSettingsPage.qml",
         appearance: "qrc:/Quillmere/Settings/AppearanceSettingsPage.qml",
-        tutorial: "",
+        tutorial: "qrc:/Quillmere/Onboarding/OnboardingPage.qml",
         about: "qrc:/Quillmere/Settings/AboutPage.qml",
         settings: "qrc:/Quillmere/Settings/SettingsPage.qml",
         listDetail: "qrc:/Quillmere/Todos/TodoCategoryDetailPage.qml",
@@ -67,6 +67,9 @@ QuillmereWindow {
             }
         case "sharePreview":
             return { todoController: window.todos, settingsController: window.settings }
+        case "tutorial":
+            // Shown again from the drawer: no usage question, and the completion flag stays as it is.
+            return { reduceMotion: window.settings.reduceMotion, asksUsage: false }
         case "tobbinSettings":
             // The todo editor opens it with statusCheck and releaseTasks set to null; deleting
             // always goes through the root, which takes the worker's queued tasks off it first.
@@ -89,6 +92,7 @@ QuillmereWindow {
                 todos: window.todos,
                 templates: QuillmereAppState.templateController,
                 openEditor: (request, done) => window.openTodoEditor(request, done),
+                openPage: (key, properties) => window.openPage(key, properties),
                 tobbinActions: window.tobbinActions,
                 dispatch: QuillmereAppState
             }
@@ -154,7 +158,12 @@ QuillmereWindow {
         if (window.sheetKeys.indexOf(key) >= 0)
             window.openSheet(url, given)
         else
-            pageStack.push(url, given)
+            window.pushPage(key, url, given)
+    }
+    function pushPage(key: string, url: string, properties: var) {
+        const page = pageStack.push(url, properties)
+        if (key === "tutorial" && page)
+            page.finished.connect(() => pageStack.pop())
     }
     // A sheet lives while it is shown.
     function openSheet(url: string, properties: var) {
@@ -221,6 +230,10 @@ QuillmereWindow {
         objectName: "rootEditor"
         todoController: window.todos
         settingsController: window.settings
+        dispatch: QuillmereAppState
+        workerSettingsProperties: Object.assign(window.pageProperties("tobbinSettings"),
+                                                { statusCheck: null, releaseTasks: null })
+        onPageMessage: (text, actionLabel, action) => editorSnackBar.showWithAction(text, actionLabel, action)
         onFinished: todoId => {
             rootEditor.cardOnWideScreen = false
             const edited = window.editorDone
@@ -232,6 +245,12 @@ QuillmereWindow {
             if (done)
                 done(todoId !== undefined && todoId !== null && todoId !== "")
         }
+    }
+
+    // What the root editor says after it closed, over whichever page is shown.
+    AppSnackBar {
+        id: editorSnackBar
+        objectName: "editorPageSnackBar"
     }
 
     // The supervisor's run views, for any page: a todo's execution report (its "Saved N subtasks"

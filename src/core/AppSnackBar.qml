@@ -1,17 +1,28 @@
 import QtQuick
+import QtQuick.Layouts
 import Quillmere.Ui
 
 // A page's outcome message, floating at the bottom centre of its parent for `duration` ms; a new
-// message replaces the shown one.
+// message replaces the shown one. A message with an action (showWithAction) stays until the
+// action is taken or the message is closed.
 Rectangle {
     id: bar
     property alias text: label.text
     property int duration: 4000
+    property var _action: null
 
     function show(message: string) {
+        showWithAction(message, "", null)
+    }
+    function showWithAction(message: string, actionLabel: string, action: var) {
         label.text = message
+        actionButton.text = actionLabel
+        bar._action = actionLabel !== "" && typeof action === "function" ? action : null
         bar.visible = true
-        hideTimer.restart()
+        if (bar._action)
+            hideTimer.stop()
+        else
+            hideTimer.restart()
     }
 
     visible: false
@@ -19,21 +30,57 @@ Rectangle {
     anchors.horizontalCenter: parent.horizontalCenter
     anchors.bottom: parent.bottom
     anchors.bottomMargin: 16
-    width: Math.min(parent.width - 32, 560, label.implicitWidth + 32)
-    height: label.implicitHeight + 24
+    width: bar._action ? Math.min(parent.width - 32, 560)
+                       : Math.min(parent.width - 32, 560, label.implicitWidth + 32)
+    height: row.implicitHeight + 24
     radius: 10
     color: AppTheme.snackBarBackground
 
-    Text {
-        id: label
+    RowLayout {
+        id: row
         anchors.fill: parent
-        anchors.margins: 12
-        textFormat: Text.PlainText
-        wrapMode: Text.Wrap
-        horizontalAlignment: Text.AlignHCenter
-        verticalAlignment: Text.AlignVCenter
-        font: AppTheme.bodyMedium
-        color: AppTheme.snackBarText
+        anchors.leftMargin: 12
+        anchors.rightMargin: bar._action ? 4 : 12
+        anchors.topMargin: 12
+        anchors.bottomMargin: 12
+        spacing: 4
+        Text {
+            id: label
+            Layout.fillWidth: true
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            horizontalAlignment: bar._action ? Text.AlignLeft : Text.AlignHCenter
+            verticalAlignment: Text.AlignVCenter
+            font: AppTheme.bodyMedium
+            color: AppTheme.snackBarText
+        }
+        AppTextButton {
+            id: actionButton
+            objectName: "snackbar-action"
+            visible: bar._action !== null
+            Layout.topMargin: -8
+            Layout.bottomMargin: -8
+            onClicked: {
+                const action = bar._action
+                bar._action = null
+                bar.visible = false
+                if (action)
+                    action()
+            }
+        }
+        AppIconButton {
+            objectName: "snackbar-close"
+            visible: bar._action !== null
+            Layout.topMargin: -8
+            Layout.bottomMargin: -8
+            iconName: "close"
+            iconColor: AppTheme.snackBarText
+            toolTipText: L10n.t("commonClose")
+            onClicked: {
+                bar._action = null
+                bar.visible = false
+            }
+        }
     }
     Timer {
         id: hideTimer

@@ -56,6 +56,16 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
             QQmlExpression(qmlContext(stack), stack, QStringLiteral("pop(null)")).evaluate();
             ASSERT_TRUE(waitUntil([&] { return stack->property("currentItem").value<QQuickItem *>() == home; })) << key;
         }
+        // Getting Started shows the tutorial again without the usage question; finishing it goes home.
+        {
+            QMetaObject::invokeMethod(window, "openPage", Q_ARG(QString, QStringLiteral("tutorial")),
+                                      Q_ARG(QVariant, QVariant(QVariantMap{})));
+            auto *tutorial = stack->property("currentItem").value<QQuickItem *>();
+            ASSERT_TRUE(tutorial && tutorial != home);
+            EXPECT_FALSE(tutorial->property("asksUsage").toBool());
+            QMetaObject::invokeMethod(tutorial, "finished");
+            ASSERT_TRUE(waitUntil([&] { return stack->property("currentItem").value<QQuickItem *>() == home; }));
+        }
         // The supervisor's list and the recently updated list show their own bodies.
         for (const auto &[target, body] :
              {std::pair{"tobbin", "list-detail-queue"}, std::pair{"recentlyUpdated", "list-detail-recently-updated"}}) {
@@ -92,6 +102,37 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
             EXPECT_EQ(stack->property("currentItem").value<QQuickItem *>(), home) << key;
             QMetaObject::invokeMethod(sheet, "close");
             ASSERT_TRUE(waitUntil([&] { return sheet.isNull(); })) << key;
+        }
+        // The supervisor list page's more menu reaches the window: the worker settings as a page,
+        // the share preview as a sheet over the list page.
+        {
+            QMetaObject::invokeMethod(
+                window, "openPage", Q_ARG(QString, QStringLiteral("listDetail")),
+                Q_ARG(QVariant, QVariant(QVariantMap{{QStringLiteral("target"), QStringLiteral("tobbin")}})));
+            auto *page = stack->property("currentItem").value<QQuickItem *>();
+            ASSERT_TRUE(page && page != home);
+            QQuickItem *menu = nullptr;
+            ASSERT_TRUE(
+                waitUntil([&] { return (menu = page->findChild<QQuickItem *>("list-more-button")) != nullptr; }));
+            QMetaObject::invokeMethod(menu, "run", Q_ARG(QString, QStringLiteral("share")));
+            QPointer<QObject> share = window->findChild<QObject *>(QStringLiteral("sharePreviewSheet"));
+            ASSERT_TRUE(share);
+            EXPECT_TRUE(waitUntil([&] { return share->property("opened").toBool(); }));
+            QMetaObject::invokeMethod(share, "close");
+            ASSERT_TRUE(waitUntil([&] { return share.isNull(); }));
+            QMetaObject::invokeMethod(menu, "run", Q_ARG(QString, QStringLiteral("tobbinSettings")));
+            auto *settingsPage = stack->property("currentItem").value<QQuickItem *>();
+            ASSERT_TRUE(settingsPage);
+            EXPECT_EQ(settingsPage->objectName(), "tobbinSettingsPage");
+            QQmlExpression(qmlContext(stack), stack, QStringLiteral("pop()")).evaluate();
+            ASSERT_TRUE(waitUntil([&] { return stack->property("currentItem").value<QQuickItem *>() == page; }));
+            // So does the app bar's worker entry.
+            auto *entry = page->findChild<QQuickItem *>(QStringLiteral("tobbin-worker-entry"));
+            ASSERT_TRUE(entry && entry->isVisible());
+            QMetaObject::invokeMethod(entry, "clicked");
+            EXPECT_EQ(stack->property("currentItem").value<QQuickItem *>()->objectName(), "tobbinSettingsPage");
+            QQmlExpression(qmlContext(stack), stack, QStringLiteral("pop(null)")).evaluate();
+            ASSERT_TRUE(waitUntil([&] { return stack->property("currentItem").value<QQuickItem *>() == home; }));
         }
         // The calendar's "New Todo for This Day" opens the root's editor planned for that day.
         QMetaObject::invokeMethod(window, "openPage", Q_ARG(QString, QStringLiteral("calendar")),

@@ -87,6 +87,7 @@ Page {
         objectName: "global-search-editor"
         todoController: page.todos
         settingsController: page.settings
+        dispatch: page.dispatch
         cardOnWideScreen: true
         onPageMessage: text => page.showMessage(text)
     }

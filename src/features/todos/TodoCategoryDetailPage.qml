@@ -20,7 +20,13 @@ import Quillmere.Ui
 // reads the page's `rows`, `todos` and `settings`):
 //   tobbinBodySource, recentlyUpdatedBodySource   the body of those two targets (default: the queue
 //                              view and the recently updated view; "" for a plain list);
-//   listMenuSource             the app bar's more menu; it opens on the page's listMenuRequested(anchor).
+//   listMenuSource             the app bar's more menu (default: TodoListPageMenu; "" for none).
+//   openPage(key, properties)  opens another page or sheet of the window (the share preview, the
+//                              list editor, the supervisor's settings); the list menu's entries for
+//                              them need it.
+//
+// Esc and the back button close what is open before the page pops: a lifted card first, then the
+// in-page search (handleBack).
 Page {
     id: page
     objectName: "todo-list-detail-" + (embedded ? "pane" : "page") + "-" + target
@@ -38,10 +44,14 @@ Page {
     property var dispatch: null
     property string tobbinBodySource: "TobbinQueueBody.qml"
     property string recentlyUpdatedBodySource: "RecentlyUpdatedBody.qml"
-    property string listMenuSource
+    property string listMenuSource: "TodoListPageMenu.qml"
+    property var openPage: null
     readonly property TodoDetailListModel rows: rowModel
     readonly property alias listView: list
-    signal listMenuRequested(Item anchor)
+
+    // The in-page search: open or not, and what is typed (only the titles are searched).
+    property bool inPageSearch: false
+    property string searchText
 
     // The row being dragged (-1 for none), the slot under it and the level it would take there.
     property int dragRow: -1
@@ -59,6 +69,41 @@ Page {
     function goBack() {
         if (!page.embedded && page.StackView.view)
             page.StackView.view.pop()
+    }
+    // The back action: a lifted card drops back where it was, an open search closes, and only
+    // then does the page leave.
+    function handleBack() {
+        if (page.dragRow >= 0)
+            page.cancelDrag()
+        else if (page.inPageSearch)
+            page.exitSearch()
+        else
+            page.goBack()
+    }
+    function showPage(key: string, properties: var) {
+        const open = page.openPage
+        if (typeof open === "function")
+            open(key, properties)
+    }
+    function askGroupName(title: string, accept: var) {
+        nameDialog.ask(title, "", accept)
+    }
+
+    // ---- search ---------------------------------------------------------------------------------
+    function startSearch() {
+        if (page.inPageSearch)
+            return
+        searchBar.text = ""
+        page.inPageSearch = true
+        searchBar.focusField()
+    }
+    function exitSearch() {
+        if (!page.inPageSearch)
+            return
+        page.inPageSearch = false
+        searchBar.text = ""
+        searchBar.releaseFocus()
+        page.forceActiveFocus()
     }
 
     // ---- editor ---------------------------------------------------------------------------------
@@ -93,22 +138,50 @@ Page {
         else
             sheet.openEdit(request.todoId)
     }
-    // A new todo among the open ones: scrolled to the top edge, or to the bottom edge when it is last.
+    // A new todo among the open ones: scrolled to the top edge, or to the bottom edge when it is
+    // last. The editor may close before the page's rows hold the todo: look again for a few frames.
     function scrollToTodo(todoId: string) {
-        const index = rowModel.activeIndexOf(todoId)
-        if (index < 0)
+        scrollRetry.stop()
+        if (page.positionTodo(todoId))
             return
-        Qt.callLater(() => {
-            const row = rowModel.rowOfTodo(todoId)
-            if (row < 0)
-                return
-            const from = list.contentY
-            list.positionViewAtIndex(row, index < rowModel.activeCount - 1 ? ListView.Beginning : ListView.End)
-            const to = list.contentY
-            list.contentY = from
-            scrollAnimation.to = to
-            scrollAnimation.restart()
-        })
+        scrollRetry.todoId = todoId
+        scrollRetry.framesLeft = 8
+        scrollRetry.start()
+    }
+    function positionTodo(todoId: string): bool {
+        if (!page.placeTodo(todoId, true))
+            return false
+        scrollAnimation.todoId = todoId
+        return true
+    }
+    // Puts the todo's row at its edge, over 280 ms when `animated`; false while the row is missing.
+    function placeTodo(todoId: string, animated: bool): bool {
+        const index = rowModel.activeIndexOf(todoId)
+        const row = rowModel.rowOfTodo(todoId)
+        if (index < 0 || row < 0 || !list.visible)
+            return false
+        list.forceLayout()
+        const from = list.contentY
+        list.positionViewAtIndex(row, index < rowModel.activeCount - 1 ? ListView.Beginning : ListView.End)
+        if (!animated)
+            return true
+        const to = list.contentY
+        list.contentY = from
+        scrollAnimation.to = to
+        scrollAnimation.restart()
+        return true
+    }
+    Timer {
+        id: scrollRetry
+        property string todoId
+        property int framesLeft: 0
+        interval: 16
+        repeat: true
+        onTriggered: {
+            scrollRetry.framesLeft -= 1
+            if (page.positionTodo(scrollRetry.todoId) || scrollRetry.framesLeft <= 0)
+                scrollRetry.stop()
+        }
     }
 
     // ---- card actions ---------------------------------------------------------------------------
@@ -207,16 +280,6 @@ Page {
             break
         }
     }
-    function createGroup() {
-        nameDialog.ask(L10n.t("groupCreateTitle"), "", name => {
-            if (name === undefined)
-                return
-            const error = rowModel.createGroup(name)
-            if (error !== "")
-                page.showMessage(error)
-        })
-    }
-
     // ---- drag -----------------------------------------------------------------------------------
     function beginDrag(row: int, delegate: Item, pointerY: real) {
         if (row < 0 || row >= rowModel.reorderableCount)
@@ -245,6 +308,11 @@ Page {
             lifted.cardColor = rowModel.previewColor(page.dragRow, level)
         }
     }
+    function cancelDrag() {
+        page.dragRow = -1
+        page.dragSlot = -1
+        page.dragLevel = null
+    }
     function endDrag() {
         if (page.dragRow < 0)
             return
@@ -257,9 +325,13 @@ Page {
     }
 
     focus: true
-    Keys.onEscapePressed: page.goBack()
+    Keys.onEscapePressed: page.handleBack()
     background: Rectangle { color: AppTheme.pageBackground }
 
+    TobbinTaskActionsViewModel {
+        id: workerEntryModel
+        settings: rowModel.kind === "tobbin" ? page.settings : null
+    }
     TodoDetailListModel {
         id: rowModel
         todos: page.todos
@@ -282,7 +354,7 @@ Page {
             AppIconButton {
                 id: backButton
                 objectName: "list-detail-back"
-                visible: !page.embedded
+                visible: !page.embedded && !page.inPageSearch
                 width: visible ? implicitWidth : 0
                 anchors.left: parent.left
                 anchors.leftMargin: 4
@@ -292,6 +364,7 @@ Page {
                 onClicked: page.goBack()
             }
             Row {
+                visible: !page.inPageSearch
                 anchors.left: backButton.right
                 anchors.leftMargin: page.embedded ? 16 : 8
                 anchors.right: actions.left
@@ -326,22 +399,36 @@ Page {
             }
             Row {
                 id: actions
+                visible: !page.inPageSearch
                 anchors.right: parent.right
                 anchors.rightMargin: 4
                 anchors.verticalCenter: parent.verticalCenter
-                AppIconButton {
-                    id: moreButton
-                    objectName: "list-more-button"
-                    visible: page.listMenuSource !== "" || rowModel.supportsGroups
-                    iconName: "more_vert"
-                    toolTipText: L10n.t("cardMoreActions")
-                    onClicked: {
-                        if (page.listMenuSource !== "")
-                            page.listMenuRequested(moreButton)
-                        else
-                            defaultListMenu.popup(moreButton, 0, moreButton.height)
-                    }
+                // The supervisor's list: the way to the worker settings, with a dot while a worker
+                // is online.
+                TobbinWorkerEntry {
+                    visible: rowModel.kind === "tobbin"
+                    anchors.verticalCenter: parent.verticalCenter
+                    actionsModel: workerEntryModel
+                    onClicked: page.showPage("tobbinSettings", {})
                 }
+                // The more menu is the button itself, so its icon follows the list's pin.
+                Loader {
+                    id: listMenuLoader
+                    objectName: "list-menu-host"
+                    anchors.verticalCenter: parent.verticalCenter
+                    active: page.listMenuSource !== "" && rowModel.kind !== "recentlyUpdated" && rowModel.kind !== ""
+                    onActiveChanged: if (active) setSource(page.listMenuSource, { page: page })
+                    Component.onCompleted: if (active) setSource(page.listMenuSource, { page: page })
+                }
+            }
+            TodoSearchBar {
+                id: searchBar
+                visible: page.inPageSearch
+                anchors.fill: parent
+                anchors.leftMargin: 4
+                anchors.rightMargin: 4
+                onTextChanged: page.searchText = text
+                onExitRequested: page.exitSearch()
             }
         }
     }
@@ -360,6 +447,7 @@ Page {
             id: hostedBody
             objectName: "list-detail-hosted-body"
             anchors.fill: parent
+            visible: !page.inPageSearch
             active: body.hostedSource !== ""
             onActiveChanged: if (active) setSource(body.hostedSource, { page: page })
             Component.onCompleted: if (active) setSource(body.hostedSource, { page: page })
@@ -367,7 +455,7 @@ Page {
 
         Column {
             objectName: "list-detail-empty"
-            visible: !hostedBody.active && rowModel.showEmptyState
+            visible: !hostedBody.active && rowModel.showEmptyState && !page.inPageSearch
             anchors.centerIn: parent
             width: parent.width - 48
             spacing: 6
@@ -389,7 +477,7 @@ Page {
             id: list
             objectName: "list-detail-list"
             anchors.fill: parent
-            visible: !hostedBody.active && !rowModel.showEmptyState
+            visible: !hostedBody.active && !rowModel.showEmptyState && !page.inPageSearch
             model: visible ? rowModel : null
             clip: true
             boundsBehavior: Flickable.StopAtBounds
@@ -399,9 +487,16 @@ Page {
             ScrollBar.vertical: ScrollBar {}
             NumberAnimation on contentY {
                 id: scrollAnimation
+                // Rows of other heights built on the way move the target: the end puts it exactly.
+                property string todoId
                 running: false
                 duration: 280
                 easing.type: Easing.OutCubic
+                onFinished: {
+                    if (scrollAnimation.todoId !== "")
+                        page.placeTodo(scrollAnimation.todoId, false)
+                    scrollAnimation.todoId = ""
+                }
             }
 
             delegate: Item {
@@ -610,7 +705,7 @@ Page {
         AppFilledButton {
             id: newButton
             objectName: "list-new-todo"
-            visible: !hostedBody.active || rowModel.kind === "recentlyUpdated"
+            visible: (!hostedBody.active || rowModel.kind === "recentlyUpdated") && !page.inPageSearch
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 12
@@ -632,6 +727,15 @@ Page {
                     color: AppTheme.onHighlight
                 }
             }
+        }
+
+        // While searching: the page's todos whose titles match.
+        Loader {
+            id: searchBody
+            objectName: "list-search-body"
+            anchors.fill: parent
+            active: page.inPageSearch
+            onActiveChanged: if (active) setSource("TodoListSearchBody.qml", { page: page })
         }
 
         AppSnackBar {
@@ -750,22 +854,6 @@ Page {
             text: L10n.t("groupMenuDelete")
             onTriggered: page.runGroupAction("delete", groupMenu.groupId)
         }
-    }
-
-    // Until the list menu is hosted: a user list can at least gain a group.
-    Menu {
-        id: defaultListMenu
-        MenuItem {
-            objectName: "list-create-group"
-            enabled: rowModel.supportsGroups
-            text: L10n.t("groupCreateTitle")
-            onTriggered: page.createGroup()
-        }
-    }
-    Loader {
-        id: listMenuLoader
-        active: page.listMenuSource !== ""
-        Component.onCompleted: if (active) setSource(page.listMenuSource, { page: page })
     }
 
     TodoGroupNameDialog {

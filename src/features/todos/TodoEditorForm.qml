@@ -9,10 +9,15 @@ Item {
     id: form
 
     required property TodoEditorViewModel editor
+    required property TodoHandOffViewModel handOff
     property var contentInsets: ({ left: 20, top: 12, right: 20, bottom: 12 })
     property Component queueActions: null
 
     signal closeClicked
+    // The hand-off section's requests; the sheet owns the pages and dialogs they open.
+    signal manageWorkersRequested
+    signal reportRequested
+    signal keepWorkingRequested
 
     implicitHeight: layout.implicitHeight + contentInsets.top + contentInsets.bottom
 
@@ -20,6 +25,14 @@ Item {
         target: form.editor
         function onSheetMessage(text: string) { snackBar.show(text) }
         function onDatePickerRequested() { datePicker.open() }
+    }
+    Connections {
+        target: form.handOff
+        function onSheetMessage(text: string) { snackBar.show(text) }
+    }
+    function showMessage(text: string) {
+        if (text !== "")
+            snackBar.show(text)
     }
     // A new todo starts with the cursor in the title.
     function focusTitle() {
@@ -236,27 +249,11 @@ Item {
                         }
                     }
 
-                    RowLayout {
+                    TodoHandOffSection {
                         Layout.fillWidth: true
-                        visible: form.editor.showTobbinHandoff
-                        spacing: 4
-                        Text {
-                            Layout.fillWidth: true
-                            text: form.editor.handOffTitle
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
-                            font: AppTheme.titleSmall
-                            color: AppTheme.ink
-                        }
-                        HelpTip {
-                            objectName: "todo-editor-handoff-help"
-                            text: L10n.t("editorHandToHelp")
-                        }
-                        Switch {
-                            objectName: "todo-editor-handoff-switch"
-                            checked: form.editor.isTobbinTask
-                            onToggled: form.editor.isTobbinTask = checked
-                        }
+                        editor: form.editor
+                        handOff: form.handOff
+                        onManageWorkersClicked: form.manageWorkersRequested()
                     }
 
                     RowLayout {
@@ -276,6 +273,14 @@ Item {
                             font: AppTheme.bodyMedium
                             color: AppTheme.mutedInk
                         }
+                    }
+
+                    TodoHandOffBriefCard {
+                        Layout.fillWidth: true
+                        visible: form.editor.isEditing && form.handOff.showsBrief
+                        handOff: form.handOff
+                        onViewReportClicked: form.reportRequested()
+                        onKeepWorkingClicked: form.keepWorkingRequested()
                     }
 
                     TodoEditorMoreSection {
@@ -301,7 +306,7 @@ Item {
         RowLayout {
             Layout.fillWidth: true
             spacing: 12
-            readonly property bool split: form.editor.isTobbinTask && form.queueActions !== null
+            readonly property bool split: form.editor.isTobbinTask
 
             AppFilledButton {
                 objectName: "todo-save-button"
@@ -322,9 +327,15 @@ Item {
                 onClicked: form.editor.save()
                 contentItem: SaveLabel { color: AppTheme.ink }
             }
+            TobbinQueueSplitButton {
+                visible: parent.split && form.queueActions === null
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                handOff: form.handOff
+            }
             Loader {
-                visible: parent.split
-                active: parent.split
+                visible: parent.split && form.queueActions !== null
+                active: visible
                 Layout.fillWidth: true
                 Layout.preferredWidth: 1
                 sourceComponent: form.queueActions

@@ -11,9 +11,9 @@ import Quillmere.Ui
 // The host gives the controllers, its list target storage id and title, and hooks:
 //   syncNow(done(granted, failure))   the root's manual sync (QuillmereAppState.syncNowFromScreen)
 //   askGroupName(title, accept(name))  the group name dialog
-// and `openTodos` (a TodoListViewModel of the page's open todos as shown: what Print prints). It
-// emits searchRequested, shareRequested, editRequested, tobbinSettingsRequested and
-// message(text) (each outcome at most one message, none once the menu is gone).
+// It emits searchRequested, shareRequested, editRequested, tobbinSettingsRequested and
+// message(text) (each outcome at most one message, none once the menu is gone). Print prints the
+// page's open todos (model.pageTodoIds), never narrowed by a search.
 ToolButton {
     id: button
     property SettingsController settings
@@ -24,7 +24,6 @@ ToolButton {
     property bool embedded: false
     property var syncNow: null
     property var askGroupName: null
-    property TodoListViewModel openTodos
     signal searchRequested
     signal shareRequested
     signal editRequested
@@ -100,7 +99,7 @@ ToolButton {
         })
     }
     function printList() {
-        menuModel.printOpen(listTitle, openTodos ? openTodos.ids() : [])
+        menuModel.printOpen(listTitle, menuModel.pageTodoIds(false))
     }
     function createGroup() {
         if (typeof askGroupName !== "function")

@@ -17,6 +17,10 @@ RowLayout {
     function focusField() {
         field.forceActiveFocus()
     }
+    // A hidden bar keeps no focus, so the next key goes to its page.
+    function releaseFocus() {
+        field.focus = false
+    }
 
     AppIconButton {
         objectName: "list-search-back"

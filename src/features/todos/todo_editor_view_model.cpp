@@ -9,6 +9,7 @@
 #include "core/utf16_text.h"
 #include "domain/todo/todo_clipboard_text.h"
 #include "features/todos/editable_subtask.h"
+#include "features/todos/tobbin_queue_view_model.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 #include "l10n/localized_app_error.h"
@@ -226,6 +227,7 @@ void TodoEditorViewModel::open(const OpenOptions &o) {
     m_note = o.todo ? o.todo->note.value_or(QString()) : QString();
     m_priority = o.todo ? o.todo->priority : TodoPriority::medium;
     m_isTobbinTask = o.todo ? o.todo->isTobbinTask : o.initialIsTobbinTask;
+    m_initialIsTobbinTask = o.initialIsTobbinTask;
     m_backgroundColorId = o.todo ? o.todo->backgroundColorId.value_or(QStringLiteral("none")) : QStringLiteral("none");
 
     if (o.todo) {
@@ -249,6 +251,7 @@ void TodoEditorViewModel::open(const OpenOptions &o) {
 
     const QList<TodoSubtask> &initial = o.todo ? o.todo->subtasks : o.initialSubtasks;
     for (const TodoSubtask &s : initial) m_subtasks.append(newRow(s.id, s.title, s.completed));
+    emit formOpened();
     changed();
 }
 
@@ -543,6 +546,23 @@ void TodoEditorViewModel::runSubtaskAction(int index, const QString &action) {
         removeSubtask(index);
 }
 
+void TodoEditorViewModel::appendSubtaskRow(const QString &title) {
+    m_subtasks.append(newRow(freshSubtaskId(), title, false));
+    emit formChanged();
+}
+
+void TodoEditorViewModel::reloadSubtasksFromController() {
+    const auto stored = (m_todo && m_todos) ? m_todos->todoById(m_todo->id) : std::nullopt;
+    if (!stored) return;
+    bool added = false;
+    for (const TodoSubtask &s : stored->subtasks) {
+        if (m_subtasks.indexOf(s.id) >= 0) continue;
+        m_subtasks.append(newRow(s.id, s.title, s.completed));
+        added = true;
+    }
+    if (added) emit formChanged();
+}
+
 QList<TodoSubtask> TodoEditorViewModel::subtasksPayload() const {
     QList<TodoSubtask> out;
     for (const EditableSubtask *row : m_subtasks.rows()) out.append(row->toSubtask());
@@ -595,6 +615,11 @@ std::optional<TodoEditorViewModel::ResolvedCategories> TodoEditorViewModel::reso
 }
 
 // ---- hand-over ----------------------------------------------------------------------------------
+
+bool TodoEditorViewModel::showTobbinHandoff() const {
+    if (!m_settings) return false;
+    return m_settings->hasConfiguredTobbinWorker() || (m_todo && m_todo->isTobbinTask) || m_initialIsTobbinTask;
+}
 
 void TodoEditorViewModel::setTobbinTask(bool on) {
     if (on == m_isTobbinTask) return;
@@ -876,7 +901,7 @@ QCoro::Task<> TodoEditorViewModel::runArchive() {
     if (!content.isEmpty()) QGuiApplication::clipboard()->setText(content);
     m_todos->archive(current);
     if (!self) co_return;
-    emit closeRequested(QString(), content.isEmpty() ? QString() : text("editorArchivedCopied"));
+    emit closeRequested(QString(), content.isEmpty() ? QString() : text("editorArchivedCopied"), QString());
 }
 
 // ---- save ---------------------------------------------------------------------------------------
@@ -961,7 +986,7 @@ QCoro::Task<std::optional<TodoEditorViewModel::SaveOutcome>> TodoEditorViewModel
     m_categoryId = lists->categoryId;
 
     if (m_pickedWorker && saved->isTobbinTask) {
-        if (const auto worker = m_pickedWorker(*saved)) {
+        if (const auto worker = m_pickedWorker(*saved, startingFocus)) {
             if (worker->id != saved->tobbinTargetWorkerId.value_or(QString()).trimmed()) {
                 m_todos->reassignTobbinWorker(*saved, worker->agentProvider, worker->deviceId, worker->id,
                                               worker->name);
@@ -991,11 +1016,21 @@ QCoro::Task<std::optional<TodoEditorViewModel::SaveOutcome>> TodoEditorViewModel
         }
     }
 
-    SaveOutcome outcome{*saved, queueResult, {}};
-    if (queueResult)
-        outcome.pageMessage = *queueResult;
-    else if (scheduleOnly)
+    SaveOutcome outcome{*saved, queueResult, {}, {}};
+    if (queueResult) {
+        const QString name = m_settings ? tobbinNameOf(uiTexts(), *m_settings) : uiTexts().tobbinDefaultName();
+        outcome.pageMessage = TobbinQueueRules::queueResultText(uiTexts(), *queueResult, name);
+        if (*queueResult == QLatin1String("__TOBBIN_NO_AVAILABLE_WORKER__"))
+            outcome.pageAction = QStringLiteral("workerSettings");
+        else if (!queueResult->startsWith(QLatin1String("__")) && !queueResult->isEmpty())
+            outcome.pageAction = QStringLiteral("tobbinList");
+    } else if (scheduleOnly) {
         outcome.pageMessage = text("editorSavedScheduleOnly");
-    emit closeRequested(saved->id, outcome.pageMessage);
+    }
+    emit closeRequested(saved->id, outcome.pageMessage, outcome.pageAction);
     co_return outcome;
+}
+
+void TodoEditorViewModel::closeWith(const QString &todoId, const QString &pageMessage) {
+    emit closeRequested(todoId, pageMessage, QString());
 }

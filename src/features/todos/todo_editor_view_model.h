@@ -167,7 +167,9 @@ public:
     // What a save with `startingFocus` hands the todo to: the worker choice and the root's queue
     // call. None: the choice was cancelled. Throws on failure.
     using QueueStep = std::function<QCoro::Task<std::optional<QString>>(Todo)>;
-    using PickedWorkerSource = std::function<std::optional<PickedWorker>(const Todo &)>;
+    // The worker a save binds the todo to (none: leave its target alone); `startingFocus` when the
+    // save goes on to queue it.
+    using PickedWorkerSource = std::function<std::optional<PickedWorker>(const Todo &, bool startingFocus)>;
     // Replaces pending list ids with real ones; none when a list cannot be created.
     using PendingCategoryResolver = std::function<std::optional<QStringList>(const QStringList &)>;
     using PermissionRequest = std::function<QCoro::Task<bool>()>;
@@ -176,6 +178,7 @@ public:
         Todo todo;
         std::optional<QString> queueResult;
         QString pageMessage;  // for the page under the closed sheet; empty for none
+        QString pageAction;   // the message's action: "workerSettings", "tobbinList" or empty
     };
 
     explicit TodoEditorViewModel(QObject *parent = nullptr);
@@ -225,6 +228,9 @@ public:
     // ---- form --------------------------------------------------------------------------------------
     bool opened() const { return m_opened; }
     bool isEditing() const { return m_todo.has_value(); }
+    // The todo the sheet was opened with; none for a new todo.
+    const std::optional<Todo> &openedTodo() const { return m_todo; }
+    bool initialIsTobbinTask() const { return m_initialIsTobbinTask; }
     QString editedTodoId() const { return m_todo ? m_todo->id : QString(); }
     QString heading() const;
     bool canCopy() const;
@@ -252,6 +258,10 @@ public:
     Q_INVOKABLE void toggleSubtask(int index);
     Q_INVOKABLE void promoteSubtask(int index);
     Q_INVOKABLE void runSubtaskAction(int index, const QString &action);
+    // A new, open row at the end (the hand-off's "Keep working" note).
+    void appendSubtaskRow(const QString &title);
+    // Rows for the subtasks the stored todo gained meanwhile (the execution report's follow-ups).
+    Q_INVOKABLE void reloadSubtasksFromController();
     // What a save writes: the rows, then a non-blank draft.
     QList<TodoSubtask> subtasksPayload() const;
 
@@ -261,7 +271,8 @@ public:
     QString categoryId() const { return m_categoryId; }
     Q_INVOKABLE void chooseCategory(int index);
 
-    bool showTobbinHandoff() const { return m_settings != nullptr; }
+    // A worker is configured, the opened todo is a supervisor task, or the sheet was opened to hand over.
+    bool showTobbinHandoff() const;
     bool isTobbinTask() const { return m_isTobbinTask; }
     void setTobbinTask(bool on);
     QString handOffTitle() const;
@@ -324,15 +335,19 @@ public:
     // The hand-off's save for later dispatch and its queue actions use the flags.
     Q_INVOKABLE void saveWith(bool scheduleOnly, bool startingFocus);
     QCoro::Task<std::optional<SaveOutcome>> saveAsync(bool scheduleOnly = false, bool startingFocus = false);
+    // Closes the sheet with the todo as its result (the hand-off's accept).
+    void closeWith(const QString &todoId, const QString &pageMessage);
 
 signals:
     void controllersChanged();
     void formChanged();
+    // An opener filled the form afresh.
+    void formOpened();
     // For the sheet's own snack-bar host.
     void sheetMessage(const QString &text);
     // The sheet closes: with the saved todo's id, or an empty id (archive); `pageMessage` goes on
-    // the page beneath when not empty.
-    void closeRequested(const QString &todoId, const QString &pageMessage);
+    // the page beneath when not empty, with `pageAction` ("workerSettings", "tobbinList") when set.
+    void closeRequested(const QString &todoId, const QString &pageMessage, const QString &pageAction);
     // The date picker should open (the planned-date drop-down's "Specific date").
     void datePickerRequested();
     // Keyboard focus, once the view has laid the change out.
@@ -385,6 +400,7 @@ private:
     bool m_categoryChosen = false;  // the user changed the list (or paste did)
     TodoPriority m_priority = TodoPriority::medium;
     bool m_isTobbinTask = false;
+    bool m_initialIsTobbinTask = false;
     QString m_backgroundColorId = QStringLiteral("none");
     std::optional<Instant> m_plannedDate;
     todo_editor::PlannedChoice m_plannedChoice = todo_editor::PlannedChoice::none;

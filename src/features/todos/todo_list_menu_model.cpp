@@ -1,6 +1,7 @@
 #include "features/todos/todo_list_menu_model.h"
 
 #include "features/todos/todo_list_printing.h"
+#include "features/todos/todo_search_model.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 #include "l10n/localized_app_error.h"
@@ -132,6 +133,17 @@ QString TodoListMenuModel::createGroup(const QString &name) {
     if (m_settings->addTodoGroup(listId(), name)) return {};
     const auto key = m_settings->lastErrorKey();
     return key ? localizedAppError(texts(), *key, *key) : QString();
+}
+
+QStringList TodoListMenuModel::pageTodoIds(bool withCompleted) const {
+    if (!m_todos || m_target.isEmpty() || m_target == u"cat:") return {};
+    const TodoViewFilter filter =
+        TodoSearch::pageFilter(m_target, m_settings ? m_settings->categories() : QList<TodoCategory>());
+    QList<Todo> shown = m_todos->activeTodos(filter);
+    if (withCompleted) shown += m_todos->completedInList(filter);
+    QStringList out;
+    for (const Todo &todo : shown) out.append(todo.id);
+    return out;
 }
 
 void TodoListMenuModel::printOpen(const QString &title, const QStringList &openTodoIds) {

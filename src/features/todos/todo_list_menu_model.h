@@ -64,6 +64,9 @@ public:
     Q_INVOKABLE void markPinGuideSeen();
     // Adds a group to the user list: "" when added, else the refusal's words.
     Q_INVOKABLE QString createGroup(const QString &name);
+    // The ids of the page's open todos in its order, then, when asked, its completed ones (never
+    // narrowed by a search): Print takes the open ones, Share all.
+    Q_INVOKABLE QStringList pageTodoIds(bool withCompleted) const;
     // Prints the open todos with these ids (the page's, in its order) under `title`; what is
     // there to say arrives as message().
     Q_INVOKABLE void printOpen(const QString &title, const QStringList &openTodoIds);

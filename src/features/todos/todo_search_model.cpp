@@ -1,5 +1,6 @@
 #include "features/todos/todo_search_model.h"
 
+#include "application/state/private_list_unlocks.h"
 #include "application/state/settings_controller.h"
 
 #include <algorithm>
@@ -32,6 +33,27 @@ QList<Todo> withoutPrivateCategories(const QList<Todo> &todos, const QSet<QStrin
         if (!inPrivate) out.append(todo);
     }
     return out;
+}
+
+TodoViewFilter pageFilter(const QString &target, const QList<TodoCategory> &lists) {
+    TodoViewFilter filter;
+    if (target.startsWith(u"cat:")) {
+        filter.categoryId = target.mid(4);
+        return filter;
+    }
+    if (const QSet<QString> locked = PrivateListUnlocks::instance()->lockedListIds(lists); !locked.isEmpty())
+        filter.hiddenCategoryIds = locked;
+    if (target == u"tobbin")
+        filter.isTobbinTask = true;
+    else if (target == u"today")
+        filter.onlyToday = true;
+    else if (target == u"important")
+        filter.minImportance = 5;
+    else if (target == u"orphan") {
+        const QStringList ids = TodoCategoryListX::ids(lists);
+        filter.orphanOutsideCategoryIds = QSet<QString>(ids.cbegin(), ids.cend());
+    }
+    return filter;
 }
 
 }  // namespace TodoSearch
@@ -70,25 +92,13 @@ bool TodoSearchModel::hasPrivateLists() const {
 
 QList<TodoSectionListModel::SectionTodos> TodoSearchModel::sections() const {
     // The global search leaves out every private list; a page's search what its page leaves out.
+    const QList<TodoCategory> lists = settings() ? settings()->categories() : QList<TodoCategory>();
     TodoViewFilter filter;
     QSet<QString> excluded;
-    if (global()) {
-        if (settings()) excluded = TodoSearch::privateListIds(settings()->categories());
-    } else if (m_target.startsWith(u"cat:")) {
-        filter.categoryId = m_target.mid(4);
-    } else {
-        if (const QSet<QString> locked = lockedListIds(); !locked.isEmpty()) filter.hiddenCategoryIds = locked;
-        if (m_target == u"tobbin")
-            filter.isTobbinTask = true;
-        else if (m_target == u"today")
-            filter.onlyToday = true;
-        else if (m_target == u"important")
-            filter.minImportance = 5;
-        else if (m_target == u"orphan") {
-            const QStringList ids = settings() ? TodoCategoryListX::ids(settings()->categories()) : QStringList();
-            filter.orphanOutsideCategoryIds = QSet<QString>(ids.cbegin(), ids.cend());
-        }
-    }
+    if (global())
+        excluded = TodoSearch::privateListIds(lists);
+    else
+        filter = TodoSearch::pageFilter(m_target, lists);
     // The global search shows nothing until something is typed.
     if (global() && m_query.trimmed().isEmpty()) return {};
     const QList<Todo> active = TodoSearch::withoutPrivateCategories(todos()->activeTodos(filter), excluded);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/state/todo_controller.h"
 #include "features/todos/todo_section_list_model.h"
 
 #include <QtQml/qqmlregistration.h>
@@ -15,6 +16,9 @@ QSet<QString> privateListIds(const QList<TodoCategory> &lists);
 // Leaves out every todo whose primary list or any further list is one of `listIds` (ids compared
 // as stored).
 QList<Todo> withoutPrivateCategories(const QList<Todo> &todos, const QSet<QString> &listIds);
+// What the list page of `target` (a list target's storage id, not Recently updated) shows: a user
+// list's todos; the smart lists' and Other's without the private lists still locked in this run.
+TodoViewFilter pageFilter(const QString &target, const QList<TodoCategory> &lists);
 }  // namespace TodoSearch
 
 // Search results of a list page, or of the global search: the open todos that match the query,

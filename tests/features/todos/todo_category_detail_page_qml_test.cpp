@@ -61,6 +61,10 @@ QuillmereWindow {
     id: root
     required property SettingsController settings
     required property TodoController todos
+    // What the list page asked of the window, and a dispatch loop whose manual sync is granted.
+    property var opened: []
+    property int syncs: 0
+    readonly property var dispatch: ({ syncNowFromScreen: done => { root.syncs += 1; done(true, "") } })
     visible: true
     StackView {
         objectName: "pageStack"
@@ -70,7 +74,12 @@ QuillmereWindow {
             settings: root.settings
             todos: root.todos
             pageTargets: ({ listDetail: "qrc:/Quillmere/Todos/TodoCategoryDetailPage.qml" })
-            listDetailProperties: () => ({ settings: root.settings, todos: root.todos })
+            listDetailProperties: () => ({
+                settings: root.settings,
+                todos: root.todos,
+                dispatch: root.dispatch,
+                openPage: (key, properties) => root.opened = root.opened.concat([key])
+            })
         }
     }
 })qml",
@@ -88,6 +97,14 @@ QuillmereWindow {
     QQuickItem *item(const QString &name) {
         QQuickItem *found = qml_screen::findItem(window->contentItem(), name);
         return found && found->isVisible() ? found : nullptr;
+    }
+    // The todo ids the search results hold, in order.
+    QStringList resultIds() {
+        QQuickItem *results = item("todo-search-results");
+        QObject *model = results ? results->property("model").value<QObject *>() : nullptr;
+        QStringList ids;
+        if (model) QMetaObject::invokeMethod(model, "todoIds", Q_RETURN_ARG(QStringList, ids));
+        return ids;
     }
     QQuickItem *wait(const QString &name) {
         waitUntil([&] { return item(name) != nullptr; });
@@ -190,6 +207,119 @@ TEST_F(ListDetailQml, SplitPaneFollowsTheWindow) {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
 
+// The more menu in the app bar drives the page: it creates a group, opens the in-page search,
+// and the back action closes the search before it leaves the page.
+TEST_F(ListDetailQml, ListMenuSearchAndBackGuard) {
+    const Todo milk = add("Buy milk", 3);
+    const Todo run = add("MILK run", 2);
+    const Todo bread = add("Bread", 1);
+    Todo cow = add("milk the cow", 1);
+    todos->toggleCompleted(cow);
+    load(520, 800);
+    openWork();
+    QQuickItem *page = wait("todo-list-detail-page-cat:" + work);
+    ASSERT_TRUE(page);
+    qml_screen::settle(500);
+
+    // Create Group through the menu and the name dialog.
+    click(wait("list-more-button"));
+    ASSERT_TRUE(wait("list-edit"));  // the window can open the list editor
+    click(wait("list-create-group"));
+    QQuickItem *name = wait("group-name-field");
+    ASSERT_TRUE(name);
+    name->setProperty("text", QStringLiteral("Later"));
+    click(wait("group-name-ok"));
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<TodoListGroup> groups = settings->categories().last().effectiveGroups();
+        return groups.size() == 3 && groups.at(1).name == u"Later";
+    }));
+
+    // Refresh: the root's manual sync, granted.
+    click(wait("list-more-button"));
+    click(wait("list-refresh"));
+    ASSERT_TRUE(waitUntil([&] { return window->property("syncs").toInt() == 1; }));
+    EXPECT_EQ(wait("list-detail-snackbar")->property("text").toString(), "Sync complete");
+
+    // Search: the more button and the floating button give way to the field; titles match
+    // ignoring case, completed ones under the divider.
+    click(wait("list-more-button"));
+    click(wait("list-search"));
+    QQuickItem *field = wait("list-search-field");
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->hasActiveFocus());
+    EXPECT_FALSE(item("list-more-button"));
+    EXPECT_FALSE(item("list-new-todo"));
+    qml_screen::typeText(window.get(), " milk");
+    ASSERT_TRUE(wait("result-" + milk.id));
+    EXPECT_TRUE(wait("result-" + run.id));
+    EXPECT_TRUE(wait("done-" + cow.id));
+    EXPECT_EQ(resultIds(), QStringList({milk.id, run.id, cow.id}));
+    // Clear empties the field and keeps the search open: every todo of the page shows.
+    click(item("list-search-clear"));
+    EXPECT_EQ(field->property("text").toString(), "");
+    EXPECT_EQ(resultIds(), QStringList({milk.id, run.id, bread.id, cow.id}));
+    // The back arrow closes it; the groups come back.
+    click(item("list-search-back"));
+    ASSERT_TRUE(waitUntil([&] { return item("list-search-field") == nullptr; }));
+    EXPECT_TRUE(wait("list-more-button"));
+    EXPECT_TRUE(wait("todo-card-" + bread.id));
+
+    // Esc with the search open closes the search and keeps the page; the next Esc leaves.
+    click(wait("list-more-button"));
+    click(wait("list-search"));
+    ASSERT_TRUE(wait("list-search-field"));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return item("list-search-field") == nullptr; }));
+    qml_screen::settle(300);
+    EXPECT_TRUE(item("todo-list-detail-page-cat:" + work));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return item("todo-list-detail-page-cat:" + work) == nullptr; }));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
+// The editor may answer before the page's rows hold the new todo: the page looks again over the
+// next frames and brings the row into view, at the top edge, or the bottom edge when it is last.
+TEST_F(ListDetailQml, ScrollsToANewTodoOnceItsRowExists) {
+    for (int i = 0; i < 30; ++i) add(QString("Todo %1").arg(i), 3);
+    load(520, 600);
+    openWork();
+    QQuickItem *page = wait("todo-list-detail-page-cat:" + work);
+    ASSERT_TRUE(page);
+    qml_screen::settle(500);
+    QQuickItem *list = wait("list-detail-list");
+    ASSERT_TRUE(list);
+    const auto shownAt = [&](const QString &id) -> std::optional<double> {
+        QQuickItem *row = item("todo-row-" + id);
+        if (!row) return std::nullopt;
+        const double y = row->mapToItem(list, QPointF(0, 0)).y();
+        if (y < -1 || y + row->height() > list->height() + 1) return std::nullopt;
+        return y;
+    };
+    struct Case {
+        int level;
+        bool last;
+    };
+    for (const Case c : {Case{4, false}, Case{0, true}}) {
+        TodoDraft draft;
+        draft.title = c.last ? QStringLiteral("Last one") : QStringLiteral("Urgent one");
+        draft.backgroundColorId = QString::number(c.level);
+        draft.categoryId = QStringLiteral("elsewhere");
+        const Todo created = *todos->create(draft);
+        // The highest level lands first: start away from the top for it, at the top for the last.
+        list->setProperty("contentY", c.last ? 0.0 : 1200.0);
+        QMetaObject::invokeMethod(page, "scrollToTodo", Q_ARG(QString, created.id));
+        QTest::qWait(40);  // two frames later the todo reaches this list
+        todos->setCategoryId(created.id, work);
+        ASSERT_TRUE(waitUntil([&] { return shownAt(created.id).has_value(); })) << draft.title.toStdString();
+        qml_screen::settle(400);
+        const double y = *shownAt(created.id);
+        if (c.last)
+            EXPECT_GT(y, list->height() / 2);
+        else
+            EXPECT_NEAR(y, 0, 2);
+    }
+}
+
 TEST_F(ListDetailQml, DISABLED_Screenshots) {
     const QString dir = qml_screen::screenshotDir();
     if (dir.isEmpty()) GTEST_SKIP() << "QUILLMERE_SCREENSHOT_DIR is not set";
@@ -228,4 +358,34 @@ TEST_F(ListDetailQml, DISABLED_Screenshots) {
     click(button);
     QTest::qWait(230);
     window->grabWindow().save(dir + "/list-completing.png");
+}
+
+TEST_F(ListDetailQml, DISABLED_ListMenuAndSearchScreenshots) {
+    const QString dir = qml_screen::screenshotDir();
+    if (dir.isEmpty()) GTEST_SKIP() << "QUILLMERE_SCREENSHOT_DIR is not set";
+    const QString trip = *settings->addTodoGroup(work, "Trip");
+    add("Book flights", 5, trip);
+    add("Pack the bags", 3, trip);
+    add("Pay the electricity bill", 4);
+    add("Renew passport", 2);
+    Todo done = add("Pay rent", 2);
+    todos->toggleCompleted(done);
+    EXPECT_TRUE(settings->setPinnedListId(work));
+    for (const bool dark : {false, true}) {
+        settings->setColorSchemeId(dark ? AppColorSchemeId::night : AppColorSchemeId::xilan);
+        AppTheme::instance()->setPalette(settings->palette(), dark);
+        LocalizationState::instance()->setLocalizations(dark ? AppLocalizations::chinese()
+                                                             : AppLocalizations::english());
+        const QString suffix = dark ? "-dark-zh" : "-light-en";
+        load(520, 760);
+        openWork();
+        qml_screen::settle(500);
+        click(wait("list-more-button"));
+        qml_screen::shoot(window.get(), dir, "list-menu" + suffix);
+        click(wait("list-search"));
+        wait("list-search-field");
+        qml_screen::typeText(window.get(), "pa");
+        qml_screen::shoot(window.get(), dir, "list-search" + suffix);
+        window.reset();
+    }
 }

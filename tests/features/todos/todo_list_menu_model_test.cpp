@@ -112,3 +112,24 @@ TEST_F(ListMenuTest, PrintingOnlyCompletedTodosSaysSo) {
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages[0][0].toString(), "No unfinished todos to print");
 }
+
+// Print and Share take the page's todos as it shows them: a private list's todos show in that
+// list alone until it is unlocked.
+TEST_F(ListMenuTest, PageTodosAreThoseOfThePage) {
+    const QString work = addList("Work");
+    const QString secret = addList("Secret", QString("1234"));
+    const Todo low = addTodo("low", work, [](TodoDraft &d) { d.backgroundColorId = "1"; });
+    const Todo high = addTodo("high", work, [](TodoDraft &d) { d.backgroundColorId = "5"; });
+    const Todo done = addTodo("done", work);
+    todos->toggleCompleted(done);
+    const Todo hidden = addTodo("hidden", secret, [](TodoDraft &d) { d.backgroundColorId = "5"; });
+    menu.setTarget("cat:" + work);
+    EXPECT_EQ(menu.pageTodoIds(false), QStringList({high.id, low.id}));
+    EXPECT_EQ(menu.pageTodoIds(true), QStringList({high.id, low.id, done.id}));
+    menu.setTarget("important");
+    EXPECT_EQ(menu.pageTodoIds(false), QStringList({high.id}));
+    PrivateListUnlocks::instance()->unlock(secret);
+    EXPECT_EQ(menu.pageTodoIds(false), QStringList({high.id, hidden.id}));
+    menu.setTarget("cat:" + secret);
+    EXPECT_EQ(menu.pageTodoIds(false), QStringList({hidden.id}));
+}

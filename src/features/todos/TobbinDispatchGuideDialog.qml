@@ -1,0 +1,76 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmere.Ui
+
+// The first hand-off's three steps, shown once per installation. `texts` is the hand-off's
+// dispatchGuideTexts(): the title, four pairs of step title and detail, the button.
+//
+//   guide.show(handOff.dispatchGuideTexts())
+Dialog {
+    id: dialog
+    objectName: "tobbin-dispatch-guide"
+    property list<string> texts
+
+    function show(texts: list<string>) {
+        dialog.texts = texts
+        open()
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(parent ? parent.width - 48 : 460, 460)
+    height: Math.min(implicitHeight, parent ? parent.height - 48 : implicitHeight)
+    modal: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    title: dialog.texts.length > 0 ? dialog.texts[0] : ""
+
+    contentHeight: steps.implicitHeight
+    Flickable {
+        anchors.fill: parent
+        contentHeight: steps.implicitHeight
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        ScrollBar.vertical: ScrollBar {}
+        ColumnLayout {
+            id: steps
+            width: parent.width
+            spacing: 14
+            Repeater {
+                model: 4
+                delegate: ColumnLayout {
+                    id: step
+                    required property int index
+                    Layout.fillWidth: true
+                    spacing: 2
+                    Label {
+                        Layout.fillWidth: true
+                        text: dialog.texts[1 + 2 * step.index] ?? ""
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font.family: AppTheme.titleSmall.family
+                        font.pixelSize: AppTheme.titleSmall.pixelSize
+                        font.bold: true
+                        color: AppTheme.ink
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        text: dialog.texts[2 + 2 * step.index] ?? ""
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font: AppTheme.bodyMedium
+                        color: AppTheme.mutedInk
+                    }
+                }
+            }
+        }
+    }
+    footer: DialogButtonBox {
+        AppFilledButton {
+            objectName: "tobbin-dispatch-guide-done"
+            text: dialog.texts.length > 9 ? dialog.texts[9] : ""
+            onClicked: dialog.close()
+        }
+    }
+}

@@ -1,0 +1,181 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmere.Ui
+
+// The editor's hand-over to the supervisor: the switch, then the worker chips while a worker may
+// still be chosen, or the read-only line naming the worker once work has started.
+ColumnLayout {
+    id: section
+
+    required property TodoEditorViewModel editor
+    required property TodoHandOffViewModel handOff
+    signal manageWorkersClicked
+
+    spacing: 8
+    visible: section.editor.showTobbinHandoff
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 4
+        Text {
+            Layout.fillWidth: true
+            text: section.editor.handOffTitle
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font: AppTheme.titleSmall
+            color: AppTheme.ink
+        }
+        HelpTip {
+            objectName: "todo-editor-handoff-help"
+            text: L10n.t("editorHandToHelp")
+        }
+        Switch {
+            objectName: "todo-editor-handoff-switch"
+            checked: section.editor.isTobbinTask
+            onToggled: {
+                section.handOff.setHandOver(checked)
+                checked = Qt.binding(() => section.editor.isTobbinTask)
+            }
+        }
+    }
+
+    ColumnLayout {
+        objectName: "tobbin-worker-info"
+        Layout.fillWidth: true
+        Layout.bottomMargin: 6
+        visible: section.handOff.showsWorkerPicker
+        spacing: 8
+
+        RowLayout {
+            Layout.fillWidth: true
+            Text {
+                Layout.fillWidth: true
+                text: L10n.t("queueTargetWorker")
+                textFormat: Text.PlainText
+                font: AppTheme.labelLarge
+                color: AppTheme.mutedInk
+            }
+            AppTextButton {
+                objectName: "tobbin-worker-manage-button"
+                text: L10n.t("handOffManageWorkers")
+                onClicked: section.manageWorkersClicked()
+            }
+        }
+        Flow {
+            Layout.fillWidth: true
+            visible: section.handOff.workerChips.count > 0
+            spacing: 8
+            Repeater {
+                model: section.handOff.workerChips
+                delegate: AbstractButton {
+                    id: chip
+                    required property string workerId
+                    required property string name
+                    required property bool online
+                    required property bool selected
+                    required property string toolTip
+                    objectName: "tobbin-worker-chip-" + workerId
+                    implicitHeight: 34
+                    leftPadding: 12
+                    rightPadding: 12
+                    hoverEnabled: true
+                    checkable: false
+                    Accessible.name: name
+                    onClicked: section.handOff.pickWorker(workerId)
+                    background: Rectangle {
+                        radius: height / 2
+                        color: chip.selected ? AppTheme.highlightSoft
+                                             : chip.hovered ? Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.05)
+                                                            : "transparent"
+                        border.width: chip.selected ? 1.5 : 1
+                        border.color: chip.selected ? AppTheme.highlight
+                                                    : Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.6)
+                    }
+                    contentItem: Row {
+                        spacing: 6
+                        StatusDot {
+                            anchors.verticalCenter: parent.verticalCenter
+                            color: chip.online ? AppTheme.accentSoft
+                                               : Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.3)
+                        }
+                        Text {
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: chip.name
+                            textFormat: Text.PlainText
+                            font: AppTheme.labelLarge
+                            color: AppTheme.ink
+                        }
+                        MaterialIcon {
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: chip.selected
+                            name: "check"
+                            size: 16
+                            color: AppTheme.highlight
+                        }
+                    }
+                    AppToolTip {
+                        text: chip.toolTip
+                        visible: chip.hovered && chip.toolTip !== ""
+                        delay: 500
+                    }
+                }
+            }
+        }
+        Text {
+            objectName: "tobbin-worker-picker-empty"
+            Layout.fillWidth: true
+            visible: section.handOff.pickerEmptyText !== ""
+            text: section.handOff.pickerEmptyText
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: AppTheme.bodyMedium
+            color: AppTheme.mutedInk
+        }
+        Text {
+            objectName: "tobbin-worker-unavailable-note"
+            Layout.fillWidth: true
+            visible: section.handOff.showsUnavailableNote
+            text: L10n.t("handOffWorkerUnavailable")
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: AppTheme.bodyMedium
+            color: AppTheme.warning
+        }
+    }
+
+    RowLayout {
+        objectName: "tobbin-worker-info"
+        Layout.fillWidth: true
+        Layout.bottomMargin: 6
+        visible: section.handOff.showsWorkerInfo
+        spacing: 8
+        StatusDot {
+            color: section.handOff.assignedWorkerState === "missing" ? AppTheme.highlightMid
+                 : section.handOff.assignedWorkerState === "online" ? AppTheme.accentSoft
+                 : Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.3)
+        }
+        Text {
+            text: L10n.t("queueTargetWorker")
+            textFormat: Text.PlainText
+            font: AppTheme.labelLarge
+            color: AppTheme.mutedInk
+        }
+        Text {
+            objectName: "tobbin-worker-info-label"
+            Layout.fillWidth: true
+            text: section.handOff.assignedWorkerLabel
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            font: AppTheme.labelLarge
+            color: AppTheme.ink
+        }
+    }
+
+    component StatusDot: Rectangle {
+        implicitWidth: 8
+        implicitHeight: 8
+        radius: 4
+    }
+}

@@ -1,0 +1,31 @@
+import QtQuick
+
+// The list page's more menu (its `listMenuSource`): the list menu wired to its page. Search opens
+// the page's in-page search; share, the list editor and the supervisor's settings go through the
+// page's openPage; refresh through the root's manual sync; outcomes to the page's snack bar.
+TodoListMenu {
+    id: menu
+    property TodoCategoryDetailPage page
+
+    settings: page.settings
+    todos: page.todos
+    target: page.target
+    listTitle: page.rows.title
+    canOpenEditor: typeof page.openPage === "function"
+    embedded: page.embedded
+    syncNow: page.dispatch ? (done => page.dispatch.syncNowFromScreen(done)) : null
+    askGroupName: (title, accept) => page.askGroupName(title, accept)
+
+    onSearchRequested: page.startSearch()
+    onShareRequested: page.showPage("sharePreview", {
+        todoIds: menu.model.pageTodoIds(true),
+        title: page.rows.title,
+        source: "todo_list",
+        includeSubtasks: true,
+        includeCompleted: false,
+        showCompletedChip: true
+    })
+    onEditRequested: page.showPage("listEditor", { listId: page.rows.categoryId })
+    onTobbinSettingsRequested: page.showPage("tobbinSettings", {})
+    onMessage: text => page.showMessage(text)
+}
