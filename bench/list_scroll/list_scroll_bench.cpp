@@ -2,6 +2,7 @@
 // 10,000 plain rows of the same height in the same run; then the UI-thread time of completing a
 // todo in that list. Run under Xvfb (bench/list_scroll_bench.sh). Prints the median, 95th
 // percentile and worst frame of each, the ratios, and the goal: 95 % of frames within 16.7 ms.
+#include "../frames/frame_timing.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/app_theme.h"
@@ -11,76 +12,11 @@
 #include "l10n/localization_state.h"
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QEventLoop>
-#include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
-#include <QtQml/QQmlComponent>
-#include <QtQml/QQmlEngine>
-#include <QtQuick/QQuickItem>
-#include <QtQuick/QQuickWindow>
 #include <QtQuickControls2/QQuickStyle>
-#include <algorithm>
 #include <cstdio>
-#include <memory>
 
-namespace {
-
-struct Frames {
-    double median = 0, p95 = 0, worst = 0;
-};
-
-Frames summarise(QList<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    if (ms.isEmpty()) return {};
-    return {ms.at(ms.size() / 2), ms.at(qsizetype(ms.size() * 0.95)), ms.last()};
-}
-
-QQuickItem *findItem(QQuickItem *from, const QString &name) {
-    if (from->objectName() == name) return from;
-    for (QQuickItem *child : from->childItems())
-        if (QQuickItem *found = findItem(child, name)) return found;
-    return nullptr;
-}
-
-void wait(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Scrolls `list` down by `step` each frame for `count` frames; answers the time between frames.
-QList<double> scroll(QQuickWindow *window, QQuickItem *list, int count, double step) {
-    QList<double> out;
-    QElapsedTimer clock;
-    QEventLoop loop;
-    int frames = 0;
-    const auto connection = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
-        if (frames > 0) out.append(clock.nsecsElapsed() / 1e6);
-        clock.restart();
-        if (++frames > count) {
-            loop.quit();
-            return;
-        }
-        list->setProperty("contentY", list->property("contentY").toDouble() + step);
-        window->update();
-    });
-    clock.start();
-    window->update();
-    loop.exec();
-    QObject::disconnect(connection);
-    return out;
-}
-
-std::unique_ptr<QQuickWindow> makeWindow(QQmlEngine &engine, const QByteArray &qml, const QVariantMap &properties) {
-    QQmlComponent component(&engine);
-    component.setData(qml, QUrl(QStringLiteral("qrc:/ListScrollBench.qml")));
-    std::unique_ptr<QQuickWindow> window(
-        qobject_cast<QQuickWindow *>(component.createWithInitialProperties(properties)));
-    if (!window) std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-    return window;
-}
-
-}  // namespace
+using namespace frame_timing;
 
 int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
