@@ -1,7 +1,7 @@
 // Scrolling the list page through 10,000 todos, frame by frame, against a bare ListView of
-// 10,000 plain rows of the same height in the same run; then the UI-thread time of completing a
-// todo in that list. Run under Xvfb (bench/list_scroll_bench.sh). Prints the median, 95th
-// percentile and worst frame of each, the ratios, and the goal: 95 % of frames within 16.7 ms.
+// 10,000 plain rows of the same height, taking turns over several rounds in the same run; then
+// the UI-thread time of completing a todo in that list. Run under Xvfb (bench/list_scroll_bench.sh).
+// Prints the medians over the rounds, the ratios, and the goal: 95 % of frames within 16.7 ms.
 #include "../frames/frame_timing.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
@@ -22,7 +22,7 @@ int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     LocalizationState::instance()->setLocalizations(AppLocalizations::english());
-    const int frames = 600;
+    const int frames = 300, rounds = 5;
 
     SettingsController settings(PreferenceStore::inMemory());
     settings.saveCategory("work", "Work", "", {});
@@ -91,9 +91,7 @@ QuillmereWindow {
 })qml",
                            {});
     if (!bare) return 1;
-    wait(500);
-    const Frames reference = summarise(scroll(bare.get(), findItem(bare->contentItem(), "bare-list"), frames, 24));
-    bare.reset();
+    QQuickItem *bareList = findItem(bare->contentItem(), "bare-list");
 
     auto page = makeWindow(engine, R"qml(
 import QtQuick
@@ -118,7 +116,22 @@ QuillmereWindow {
     if (!page) return 1;
     wait(800);
     QQuickItem *list = findItem(page->contentItem(), "list-detail-list");
-    const Frames listPage = summarise(scroll(page.get(), list, frames, 24));
+
+    // The two take turns, each from the top, so that load from other programs falls on both alike.
+    const auto round = [&](QQuickWindow *window, QQuickItem *view) {
+        window->raise();
+        view->setProperty("contentY", view->property("originY"));
+        wait(300);
+        return summarise(scroll(window, view, frames, 24));
+    };
+    QList<Frames> bareRounds, pageRounds;
+    for (int i = 0; i < rounds; ++i) {
+        bareRounds.append(round(bare.get(), bareList));
+        pageRounds.append(round(page.get(), list));
+    }
+    bare.reset();
+    const Frames reference = medianOf(bareRounds);
+    const Frames listPage = medianOf(pageRounds);
 
     // Completing a todo: the controller's change and every model following it, on the UI thread.
     QList<double> completing;
@@ -131,7 +144,7 @@ QuillmereWindow {
     }
     const Frames complete = summarise(completing);
 
-    std::printf("frames scrolled: %d, 24 px a frame, 10,000 todos\n", frames);
+    std::printf("%d rounds of %d frames, 24 px a frame, 10,000 todos (medians over rounds)\n", rounds, frames);
     std::printf("bare ListView  median %.2f ms  p95 %.2f ms  worst %.2f ms\n", reference.median, reference.p95,
                 reference.worst);
     std::printf("list page      median %.2f ms  p95 %.2f ms  worst %.2f ms\n", listPage.median, listPage.p95,
