@@ -1,3 +1,4 @@
+#include "offline_http.h"
 #include "sample_todos.h"
 
 #include "application/state/models/todo_category_list_model.h"
@@ -22,14 +23,6 @@
 
 namespace {
 
-class NoNetwork final : public HttpGetClient {
-public:
-    QCoro::Task<HttpGetReply> get(QUrl, std::chrono::milliseconds) override {
-        throw HttpGetError(QStringLiteral("offline"));
-        co_return HttpGetReply{};
-    }
-};
-
 struct HomeFixture {
     std::unique_ptr<SettingsController> settings;
     std::unique_ptr<TodoController> todos;
@@ -45,7 +38,7 @@ struct HomeFixture {
         todos = std::make_unique<TodoController>();
         todos->restore(sample);
         HomePageViewModel::setDefaultMutteringsStore(
-            std::make_shared<TobbinMutteringsRemoteStore>(std::make_shared<NoNetwork>()));
+            std::make_shared<TobbinMutteringsRemoteStore>(std::make_shared<OfflineHttp>()));
     }
 };
 

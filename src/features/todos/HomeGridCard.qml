@@ -18,11 +18,25 @@ AbstractButton {
     property int totalCount
     property var previewTitles: []
     property bool showPreviews: true
+    // A press and hold lifts it for a drag to a new place (expanded lists only).
+    property bool draggable: false
     signal menuRequested(Item anchor)
+    signal liftRequested(real x, real y)
+    signal liftMoved(real x, real y)
+    signal liftEnded(bool drop)
 
     hoverEnabled: true
     Accessible.name: title
     clip: true
+
+    HomeLiftArea {
+        anchors.fill: parent
+        liftable: card.draggable
+        onTapped: card.clicked()
+        onLifted: (x, y) => card.liftRequested(x, y)
+        onMoved: (x, y) => card.liftMoved(x, y)
+        onEnded: drop => card.liftEnded(drop)
+    }
 
     background: Rectangle {
         radius: 14
@@ -38,7 +52,9 @@ AbstractButton {
             color: card.stripColor
         }
     }
+    // Above the press area, so that the menu button takes its own clicks.
     contentItem: Item {
+        z: 1
         ColumnLayout {
             anchors.fill: parent
             anchors.leftMargin: 12

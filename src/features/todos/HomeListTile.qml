@@ -18,11 +18,25 @@ AbstractButton {
     property bool hasMenu: true
     property int doneCount
     property int totalCount
+    // A press and hold lifts it for a drag to a new place (expanded lists only).
+    property bool draggable: false
     signal menuRequested(Item anchor)
+    signal liftRequested(real x, real y)
+    signal liftMoved(real x, real y)
+    signal liftEnded(bool drop)
 
     implicitHeight: Math.max(56, implicitContentHeight + 20)
     hoverEnabled: true
     Accessible.name: title
+
+    HomeLiftArea {
+        anchors.fill: parent
+        liftable: tile.draggable
+        onTapped: tile.clicked()
+        onLifted: (x, y) => tile.liftRequested(x, y)
+        onMoved: (x, y) => tile.liftMoved(x, y)
+        onEnded: drop => tile.liftEnded(drop)
+    }
 
     background: Rectangle {
         radius: 14
@@ -41,7 +55,9 @@ AbstractButton {
             color: tile.stripColor
         }
     }
+    // Above the press area, so that the menu button takes its own clicks.
     contentItem: RowLayout {
+        z: 1
         spacing: 12
         Item { Layout.preferredWidth: 2 }
         MaterialIcon {

@@ -69,7 +69,7 @@ Page {
     }
     // Runs `action` once the user proved to know a private list's passcode.
     function withPasscode(listId: string, action: var) {
-        passcode.verify(listId, ok => {
+        passcode().verify(listId, ok => {
             if (ok)
                 action()
         })
@@ -110,11 +110,115 @@ Page {
     }
     function deleteList(listId: string) {
         withPasscode(listId, () => {
-            deleteDialog.ask(vm.listName(listId), vm.todoCountInList(listId), ok => {
+            deleteConfirm().ask(vm.listName(listId), vm.todoCountInList(listId), ok => {
                 if (ok)
                     vm.deleteList(listId)
             })
         })
+    }
+
+    // ---- dragging an expanded list to a new place ----------------------------------------------
+    // The lifted list's id ("" while no drag runs), the place it was lifted from and the place it
+    // would drop at, among the expanded lists.
+    property string dragListId: ""
+    property int dragFrom: -1
+    property int dragPlace: -1
+    property bool dragInGrid: false
+    property var dragData: ({})
+    // The lifted tile or card; a drag whose item goes away (the lists changed under it) ends.
+    property Item dragItem: null
+    onDragItemChanged: {
+        if (dragItem === null && dragListId !== "")
+            dragListId = ""
+    }
+    // The pointer in the viewport, and the point of the item it holds.
+    property point dragPointer
+    property point dragGrab
+
+    function beginListDrag(item: Item, index: int, x: real, y: real, inGrid: bool) {
+        const tile = item as HomeListTile
+        const card = item as HomeGridCard
+        if (tile)
+            dragData = { listId: tile.listId, title: tile.title, iconName: tile.iconName, stripColor: tile.stripColor,
+                         isPrivate: tile.isPrivate, pinned: tile.pinned, doneCount: tile.doneCount,
+                         totalCount: tile.totalCount, previewTitles: [] }
+        else if (card)
+            dragData = { listId: card.listId, title: card.title, iconName: card.iconName, stripColor: card.stripColor,
+                         isPrivate: card.isPrivate, pinned: card.pinned, doneCount: card.doneCount,
+                         totalCount: card.totalCount, previewTitles: card.previewTitles }
+        else
+            return
+        dragItem = item
+        dragInGrid = inGrid
+        dragFrom = index
+        dragPlace = index
+        dragGrab = Qt.point(x, y)
+        dragPointer = item.mapToItem(listsViewport, x, y)
+        liftedProxy.width = item.width
+        liftedProxy.height = item.height
+        dragListId = dragData.listId
+        updateListDrag()
+    }
+    function moveListDrag(item: Item, x: real, y: real) {
+        if (item !== dragItem || dragListId === "")
+            return
+        dragPointer = item.mapToItem(listsViewport, x, y)
+        updateListDrag()
+    }
+    function updateListDrag() {
+        if (dragListId === "" || !dragItem)
+            return
+        liftedProxy.x = dragPointer.x - dragGrab.x
+        liftedProxy.y = dragPointer.y - dragGrab.y
+        const centre = listsViewport.mapToItem(listsColumn, liftedProxy.x + liftedProxy.width / 2,
+                                               liftedProxy.y + liftedProxy.height / 2)
+        if (dragInGrid) {
+            dragPlace = vm.gridDropPlace(centre.x - grid.x, centre.y - grid.y, grid.cardWidth, cards.count)
+        } else {
+            const first = tiles.itemAt(0)
+            dragPlace = first ? vm.listDropPlace(centre.y - first.y, tileExtent(), tiles.count) : dragFrom
+        }
+    }
+    function endListDrag(drop: bool) {
+        if (dragListId === "")
+            return
+        const from = dragFrom
+        const place = dragPlace
+        dragListId = ""
+        dragItem = null
+        if (drop)
+            vm.moveList(from, place)
+    }
+    // Whether a row of the lists (in the lists' coordinates) lies in or a little beyond the
+    // viewport. Until the layout has placed them every row sits at 0: only the first counts as placed.
+    function nearViewport(index: int, y: real, height: real): bool {
+        if (index > 0 && y <= 0)
+            return false
+        const margin = scroller.height / 4
+        return y + height > scroller.contentY - margin && y < scroller.contentY + scroller.height + margin
+    }
+    // Tiles sit one extent apart: the tile and the space under it.
+    function tileExtent() {
+        const first = tiles.itemAt(0)
+        const second = tiles.itemAt(1)
+        if (!first)
+            return 1
+        return second ? second.y - first.y : first.height + 8
+    }
+    // The drop indicator's box in the lists' coordinates for a place.
+    function dropCell(place) {
+        if (place < 0)
+            return Qt.rect(0, 0, 0, 0)
+        if (dragInGrid) {
+            const column = place % vm.gridColumns
+            const row = Math.floor(place / vm.gridColumns)
+            return Qt.rect(grid.x + column * (grid.cardWidth + vm.gridSpacing), grid.y + row * (vm.gridTileHeight + vm.gridSpacing),
+                           grid.cardWidth, vm.gridTileHeight)
+        }
+        const first = tiles.itemAt(0)
+        if (!first)
+            return Qt.rect(0, 0, 0, 0)
+        return Qt.rect(first.x, first.y + vm.dropTarget(dragFrom, place) * tileExtent() - 5.5, first.width, 3)
     }
 
     focus: true
@@ -189,15 +293,16 @@ Page {
 
     TodoCategoryListModel {
         id: activeSource
+        // The section first: each of these takes a pass over the todos once both controllers are set.
+        section: "expanded"
         settings: page.settings
         todos: page.todos
-        section: "expanded"
     }
     TodoCategoryListModel {
         id: collapsedSource
+        section: "collapsed"
         settings: page.settings
         todos: page.todos
-        section: "collapsed"
     }
     HomeListModel {
         id: activeLists
@@ -282,6 +387,7 @@ Page {
                 }
 
                 Item {
+                    id: listsViewport
                     Layout.fillWidth: true
                     Layout.fillHeight: true
 
@@ -417,13 +523,15 @@ Page {
 
                             // List layout.
                             Repeater {
+                                id: tiles
                                 model: vm.emptyState || vm.layoutMode !== "list" ? null : activeLists
-                                delegate: HomeListTile {
+                                delegate: HomeLazyListItem {
                                     id: activeTile
                                     required property var model
-                                    objectName: "list-" + model.id
+                                    required property int index
                                     Layout.fillWidth: true
                                     Layout.bottomMargin: 8
+                                    active: page.nearViewport(index, y, height) || page.dragListId === listId
                                     selected: model.selected
                                     listId: model.id
                                     title: model.name
@@ -433,9 +541,13 @@ Page {
                                     pinned: model.pinned
                                     doneCount: model.doneCount
                                     totalCount: model.totalCount
+                                    dimmed: page.dragListId === listId
                                     onClicked: page.openList("cat:" + activeTile.listId)
                                     onMenuRequested: anchor => page.openListMenu(anchor, activeTile.listId, activeTile.pinned,
                                                                                    activeTile.model.collapsed, activeTile.isPrivate)
+                                    onLiftRequested: (view, x, y) => page.beginListDrag(view, activeTile.index, x, y, false)
+                                    onLiftMoved: (view, x, y) => page.moveListDrag(view, x, y)
+                                    onLiftEnded: drop => page.endListDrag(drop)
                                 }
                             }
                             // Grid layout.
@@ -446,16 +558,22 @@ Page {
                                 Layout.fillWidth: true
                                 Layout.bottomMargin: 12
                                 columns: vm.gridColumns
-                                spacing: 8
-                                readonly property real cardWidth: (width - (columns - 1) * spacing) / columns
+                                spacing: vm.gridSpacing
+                                // From the column, not its own width, which follows its cards.
+                                readonly property real cardWidth: (listsColumn.width - (columns - 1) * spacing) / columns
                                 Repeater {
+                                    id: cards
                                     model: vm.emptyState || vm.layoutMode !== "grid" ? null : activeLists
-                                    delegate: HomeGridCard {
+                                    delegate: HomeLazyListItem {
                                         id: activeCard
                                         required property var model
-                                        objectName: "grid-" + model.id
+                                        required property int index
+                                        asCard: true
                                         width: grid.cardWidth
                                         height: vm.gridTileHeight
+                                        // Placed by its index: the grid places its cards only later.
+                                        active: page.nearViewport(0, grid.y + Math.floor(index / vm.gridColumns) * (vm.gridTileHeight + vm.gridSpacing),
+                                                                  vm.gridTileHeight) || page.dragListId === listId
                                         previewTitles: model.previewTitles
                                         showPreviews: vm.previewLineCount > 0
                                         listId: model.id
@@ -466,9 +584,13 @@ Page {
                                         pinned: model.pinned
                                         doneCount: model.doneCount
                                         totalCount: model.totalCount
+                                        dimmed: page.dragListId === listId
                                         onClicked: page.openList("cat:" + activeCard.listId)
                                         onMenuRequested: anchor => page.openListMenu(anchor, activeCard.listId, activeCard.pinned,
                                                                                        activeCard.model.collapsed, activeCard.isPrivate)
+                                        onLiftRequested: (view, x, y) => page.beginListDrag(view, activeCard.index, x, y, true)
+                                        onLiftMoved: (view, x, y) => page.moveListDrag(view, x, y)
+                                        onLiftEnded: drop => page.endListDrag(drop)
                                     }
                                 }
                             }
@@ -563,8 +685,9 @@ Page {
                                 Layout.fillWidth: true
                                 Layout.bottomMargin: 4
                                 columns: vm.gridColumns
-                                spacing: 8
-                                readonly property real cardWidth: (width - (columns - 1) * spacing) / columns
+                                spacing: vm.gridSpacing
+                                // From the column, not its own width, which follows its cards.
+                                readonly property real cardWidth: (listsColumn.width - (columns - 1) * spacing) / columns
                                 Repeater {
                                     model: collapsedGrid.visible ? collapsedLists : null
                                     delegate: HomeGridCard {
@@ -600,6 +723,72 @@ Page {
                                 font: AppTheme.bodyMedium
                                 color: AppTheme.mutedInk
                             }
+                        }
+
+                        // Where the lifted list would land: a line between tiles, an outlined cell
+                        // in the grid.
+                        Rectangle {
+                            objectName: "home-drop-indicator"
+                            visible: page.dragListId !== "" && page.dragPlace !== page.dragFrom
+                            readonly property rect cell: page.dropCell(page.dragPlace)
+                            x: cell.x
+                            y: cell.y
+                            width: cell.width
+                            height: cell.height
+                            radius: page.dragInGrid ? 14 : 1.5
+                            color: page.dragInGrid ? Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.08)
+                                                   : AppTheme.accent
+                            border.width: page.dragInGrid ? 2 : 0
+                            border.color: AppTheme.accent
+                        }
+                    }
+
+                    // The lifted list, under the pointer.
+                    Item {
+                        id: liftedProxy
+                        objectName: "home-drag-proxy"
+                        visible: page.dragListId !== ""
+                        z: 5
+                        scale: 1.03
+                        Rectangle {
+                            anchors.fill: parent
+                            anchors.topMargin: 6
+                            anchors.bottomMargin: -6
+                            radius: 16
+                            color: Qt.rgba(0, 0, 0, AppTheme.isDark ? 0.4 : 0.16)
+                        }
+                        HomeLazyListItem {
+                            anchors.fill: parent
+                            active: liftedProxy.visible
+                            keyed: false
+                            enabled: false
+                            asCard: page.dragInGrid
+                            listId: page.dragData.listId ?? ""
+                            title: page.dragData.title ?? ""
+                            iconName: page.dragData.iconName ?? "list_alt"
+                            stripColor: page.dragData.stripColor ?? AppTheme.accent
+                            isPrivate: page.dragData.isPrivate ?? false
+                            pinned: page.dragData.pinned ?? false
+                            doneCount: page.dragData.doneCount ?? 0
+                            totalCount: page.dragData.totalCount ?? 0
+                            previewTitles: page.dragData.previewTitles ?? []
+                            showPreviews: vm.previewLineCount > 0
+                        }
+                    }
+                    // Near the top or bottom edge the lifted list scrolls the lists.
+                    Timer {
+                        interval: 20
+                        repeat: true
+                        running: page.dragListId !== ""
+                        onTriggered: {
+                            const step = vm.dragScrollStep(liftedProxy.y, liftedProxy.y + liftedProxy.height,
+                                                           listsViewport.height)
+                            const limit = Math.max(0, scroller.contentHeight - scroller.height)
+                            const next = Math.max(0, Math.min(limit, scroller.contentY + step))
+                            if (next === scroller.contentY)
+                                return
+                            scroller.contentY = next
+                            page.updateListDrag()
                         }
                     }
 
@@ -759,21 +948,36 @@ Page {
             onEnded: velocity => page._dragEnd(velocity)
         }
     }
-    HomeDrawerPanel {
+    // Built while it shows: the first frame does without it.
+    Loader {
         id: drawer
-        objectName: "home-drawer"
         visible: page.drawerVisible
-        vm: vm
         width: vm.drawerWidth
         height: parent.height
         x: vm.drawerX(page.drawerValue, width, page.reduceMotion)
-        avatarId: page.settings ? page.settings.profileAvatarId : "brand"
-        unreadMail: page.mailbox ? page.mailbox.unreadCount : 0
-        available: page.availability()
-        onSmartListRequested: target => page.openList(target)
-        onEntryRequested: key => {
-            page.closeDrawer()
-            page.openEntry(key, {})
+        readonly property bool wanted: page.drawerVisible
+        onWantedChanged: {
+            if (wanted)
+                setSource(Qt.resolvedUrl("HomeDrawerPanel.qml"), { vm: vm, objectName: "home-drawer" })
+            else
+                source = ""
+        }
+        onLoaded: {
+            const panel = drawer.item as HomeDrawerPanel
+            panel.avatarId = Qt.binding(() => page.settings ? page.settings.profileAvatarId : "brand")
+            panel.unreadMail = Qt.binding(() => page.mailbox ? page.mailbox.unreadCount : 0)
+            panel.available = Qt.binding(() => page.availability())
+        }
+        Connections {
+            target: drawer.item
+            ignoreUnknownSignals: true
+            function onSmartListRequested(target: string) {
+                page.openList(target)
+            }
+            function onEntryRequested(key: string) {
+                page.closeDrawer()
+                page.openEntry(key, {})
+            }
         }
         DrawerDrag {
             onBegan: page._dragBegin()
@@ -798,7 +1002,7 @@ Page {
             text: listMenu.pinned ? L10n.t("listMenuUnpin") : L10n.t("listMenuPin")
             onTriggered: {
                 if (vm.togglePinned(listMenu.listId))
-                    pinGuide.open()
+                    page.showPinGuide()
             }
         }
         MenuSeparator {
@@ -842,21 +1046,36 @@ Page {
         }
     }
 
-    PrivatePasscodeDialog {
-        id: passcode
-        settings: page.settings
-        onClosed: page.forceActiveFocus()
-    }
-    ListDeleteConfirmDialog {
-        id: deleteDialog
-        onClosed: page.forceActiveFocus()
-    }
-    PinnedWidgetGuideSheet {
-        id: pinGuide
-        onFinished: {
-            vm.markPinGuideSeen()
-            page.forceActiveFocus()
+    // The dialogs are built the first time they are needed.
+    property PrivatePasscodeDialog passcodeDialog: null
+    property ListDeleteConfirmDialog deleteDialog: null
+    property PinnedWidgetGuideSheet pinGuide: null
+    function passcode(): PrivatePasscodeDialog {
+        if (!passcodeDialog) {
+            passcodeDialog = Qt.createComponent(Qt.resolvedUrl("PrivatePasscodeDialog.qml"))
+                                 .createObject(page, { settings: page.settings }) as PrivatePasscodeDialog
+            passcodeDialog.closed.connect(() => page.forceActiveFocus())
         }
+        return passcodeDialog
+    }
+    function deleteConfirm(): ListDeleteConfirmDialog {
+        if (!deleteDialog) {
+            deleteDialog = Qt.createComponent(Qt.resolvedUrl("ListDeleteConfirmDialog.qml"))
+                               .createObject(page) as ListDeleteConfirmDialog
+            deleteDialog.closed.connect(() => page.forceActiveFocus())
+        }
+        return deleteDialog
+    }
+    function showPinGuide() {
+        if (!pinGuide) {
+            pinGuide = Qt.createComponent(Qt.resolvedUrl("PinnedWidgetGuideSheet.qml"))
+                           .createObject(page) as PinnedWidgetGuideSheet
+            pinGuide.finished.connect(() => {
+                vm.markPinGuideSeen()
+                page.forceActiveFocus()
+            })
+        }
+        pinGuide.open()
     }
 
     AppSnackBar {

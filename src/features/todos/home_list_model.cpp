@@ -79,6 +79,7 @@ QHash<QString, QStringList> HomeListModel::previewTitles(const QList<Todo> &todo
 }
 
 void HomeListModel::refreshPreviews() {
+    if (m_building) return;
     QHash<QString, QStringList> next;
     if (m_todos && m_lists && m_previewCount > 0) {
         QSet<QString> ids;

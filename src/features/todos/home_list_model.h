@@ -7,13 +7,15 @@
 #include <QtCore/QIdentityProxyModel>
 #include <QtCore/QPointer>
 #include <QtCore/QStringList>
+#include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 
 // The home page's lists as tiles and grid cards show them: the rows of a TodoCategoryListModel
 // with the list's icon glyph name, its colour (adapted to a dark page), the grid card's preview
 // titles and whether it is the split layout's selection.
-class HomeListModel : public QIdentityProxyModel {
+class HomeListModel : public QIdentityProxyModel, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(TodoCategoryListModel *lists READ lists WRITE setLists NOTIFY listsChanged)
     Q_PROPERTY(TodoController *todos READ todos WRITE setTodos NOTIFY todosChanged)
@@ -34,6 +36,13 @@ public:
     };
 
     explicit HomeListModel(QObject *parent = nullptr);
+
+    // Built by QML, the previews are taken once, when every property is set.
+    void classBegin() override { m_building = true; }
+    void componentComplete() override {
+        m_building = false;
+        refreshPreviews();
+    }
 
     TodoCategoryListModel *lists() const { return m_lists; }
     void setLists(TodoCategoryListModel *lists);
@@ -67,6 +76,7 @@ private:
     QPointer<TodoController> m_todos;
     QMetaObject::Connection m_todosConnection;
     int m_previewCount = 0;
+    bool m_building = false;
     QString m_selectedId;
     QHash<QString, QStringList> m_previews;
 };

@@ -7,6 +7,7 @@
 #include "data/remote/tobbin_mutterings_remote_store.h"
 #include "domain/tobbin/tobbin_execution.h"
 #include "domain/tobbin/tobbin_mutterings.h"
+#include "features/todos/home_list_drag.h"
 #include "features/todos/recently_updated_list_title.h"
 #include "features/todos/todo_list_printing.h"
 #include "features/todos/todo_list_target.h"
@@ -223,7 +224,13 @@ void HomePageViewModel::setGridSize(const QString &size) {
 
 // ---- figures -------------------------------------------------------------------------------------
 
+void HomePageViewModel::componentComplete() {
+    m_building = false;
+    refreshFigures();
+}
+
 void HomePageViewModel::refreshFigures() {
+    if (m_building) return;
     if (m_todos) {
         QSet<QString> named;
         for (const TodoCategory &list : namedLists(m_settings)) named.insert(list.id);
@@ -567,3 +574,22 @@ int HomePageViewModel::todoCountInList(const QString &listId) const {
 }
 
 bool HomePageViewModel::deleteList(const QString &listId) { return m_settings && m_settings->deleteCategory(listId); }
+
+int HomePageViewModel::listDropPlace(double centreY, double rowExtent, int count) {
+    return HomeListDrag::listPlace(centreY, rowExtent, count);
+}
+
+int HomePageViewModel::gridDropPlace(double x, double y, double cellWidth, int count) const {
+    return HomeListDrag::gridPlace(x, y, cellWidth, gridTileHeight(), kGridSpacing, gridColumns(), count);
+}
+
+int HomePageViewModel::dropTarget(int from, int place) { return HomeListDrag::reorderTarget(from, place); }
+
+double HomePageViewModel::dragScrollStep(double itemTop, double itemBottom, double viewportHeight) {
+    return HomeListDrag::autoScrollStep(itemTop, itemBottom, viewportHeight);
+}
+
+bool HomePageViewModel::moveList(int from, int place) {
+    if (!m_settings || from == place) return false;
+    return m_settings->reorderCategories(from, dropTarget(from, place));
+}

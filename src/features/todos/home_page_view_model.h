@@ -10,6 +10,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QTimer>
+#include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 #include <QCoro/QCoroTask>
 #include <functional>
@@ -39,8 +40,9 @@ struct HomeFigures {
 // The home page: its layout rules by window width, the figures of the supervisor card, the drawer's
 // smart lists and the banners, the greeting and date of the header, the split selection, and the
 // list actions that change data (pin, collapse, print). QML lays it out and forwards events.
-class HomePageViewModel : public QObject {
+class HomePageViewModel : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
     Q_PROPERTY(TodoController *todos READ todos WRITE setTodos NOTIFY todosChanged)
@@ -59,6 +61,8 @@ class HomePageViewModel : public QObject {
     Q_PROPERTY(int gridColumns READ gridColumns NOTIFY layoutChanged)
     Q_PROPERTY(int gridTileHeight READ gridTileHeight NOTIFY layoutChanged)
     Q_PROPERTY(int previewLineCount READ previewLineCount NOTIFY layoutChanged)
+    // Between grid cards, both ways.
+    Q_PROPERTY(int gridSpacing READ gridSpacing CONSTANT)
 
     // Figures.
     Q_PROPERTY(bool emptyState READ emptyState NOTIFY figuresChanged)
@@ -105,6 +109,10 @@ public:
     explicit HomePageViewModel(QObject *parent = nullptr);
     ~HomePageViewModel() override;
 
+    // Built by QML, the figures are taken once, when every property is set.
+    void classBegin() override { m_building = true; }
+    void componentComplete() override;
+
     SettingsController *settings() const { return m_settings; }
     void setSettings(SettingsController *settings);
     TodoController *todos() const { return m_todos; }
@@ -128,6 +136,7 @@ public:
         int columns, tileHeight, previewLines;
     };
     static GridMetrics gridMetricsFor(HomeListsGridSize size);
+    static constexpr int kGridSpacing = 8;
 
     bool splitLayout() const { return splitLayoutFor(m_windowWidth); }
     double leftPaneWidth() const;
@@ -141,6 +150,7 @@ public:
     int gridColumns() const { return metrics().columns; }
     int gridTileHeight() const { return metrics().tileHeight; }
     int previewLineCount() const { return metrics().previewLines; }
+    int gridSpacing() const { return kGridSpacing; }
 
     const HomeFigures &figures() const { return m_figures; }
     bool emptyState() const;
@@ -233,6 +243,15 @@ public:
     // The lists a todo may move into: {id, name} of every named list, in order.
     Q_INVOKABLE QVariantList moveOptions() const;
 
+    // ---- dragging an expanded list to a new place (see HomeListDrag) -----------------------------
+    Q_INVOKABLE static int listDropPlace(double centreY, double rowExtent, int count);
+    // The cell under a point of the grid, in the current grid size's columns.
+    Q_INVOKABLE int gridDropPlace(double x, double y, double cellWidth, int count) const;
+    Q_INVOKABLE static int dropTarget(int from, int place);
+    Q_INVOKABLE static double dragScrollStep(double itemTop, double itemBottom, double viewportHeight);
+    // Moves the expanded list at `from` to `place`; false when nothing moved.
+    Q_INVOKABLE bool moveList(int from, int place);
+
 signals:
     void settingsChanged();
     void todosChanged();
@@ -261,6 +280,7 @@ private:
     std::shared_ptr<TobbinMutteringsRemoteStore> m_mutteringsStore;
     StatusCheck m_statusCheck;
     double m_windowWidth = 0;
+    bool m_building = false;
     HomeFigures m_figures;
     QTimer m_greetingTimer;
     std::int64_t m_greetingPeriod = 0;

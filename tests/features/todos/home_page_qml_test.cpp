@@ -76,7 +76,9 @@ QuillmereWindow {
         initialItem: HomePage {
             settings: root.settings
             todos: root.todos
-            pageTargets: ({ appearance: "qrc:/Quillmere/Settings/AppearanceSettingsPage.qml", about: "" })
+            pageTargets: ({ appearance: "qrc:/Quillmere/Settings/AppearanceSettingsPage.qml", about: "",
+                            listDetail: "qrc:/Quillmere/Todos/TodoCategoryDetailPage.qml" })
+            listDetailProperties: () => ({ settings: root.settings, todos: root.todos })
             onOpenPageRequested: (key, properties) => {
                 root.lastOpened = key
                 StackView.view.push(pageTargets[key], { settings: root.settings })
@@ -119,9 +121,29 @@ QuillmereWindow {
         if (today) draft.plannedDate = todos->now();
         ASSERT_TRUE(todos->create(draft));
     }
-    void expectNoWarnings() {
-        EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+    QString listNames() {
+        QStringList names;
+        for (const TodoCategory &list : settings->categories()) names.append(list.name);
+        return names.join(u' ');
     }
+    static QPoint centreOf(QQuickItem *target) {
+        return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+    }
+    // Presses `from` long enough to lift it and answers whether it lifted; then moves the pointer
+    // to `to` in steps. The caller releases.
+    bool holdAndMove(QQuickItem *from, QPoint to) {
+        if (!from) return false;
+        const QPoint start = centreOf(from);
+        QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, start);
+        QTest::qWait(550);
+        const bool lifted = item("home-drag-proxy") != nullptr;
+        for (int step = 1; step <= 6; ++step) {
+            QTest::mouseMove(window.get(), start + (to - start) * step / 6);
+            QTest::qWait(20);
+        }
+        return lifted;
+    }
+    void expectNoWarnings() { EXPECT_TRUE(messages.messages().isEmpty()); }
 
     MessageCatcher messages;
     std::shared_ptr<PrintRecorder> printer = std::make_shared<PrintRecorder>();
@@ -230,6 +252,79 @@ TEST_F(HomePageQml, ListActionsAndThePasscode) {
     expectNoWarnings();
 }
 
+TEST_F(HomePageQml, DragsExpandedListsToANewPlace) {
+    QStringList ids;
+    for (const char *name : {"A", "B", "C", "D"}) ids.append(addList(name));
+    const QString folded = addList("Folded");
+    settings->setCategoryCollapsed(folded, true);
+    load(500, 900);
+
+    // List layout: A held and dropped on C's row lands after C.
+    ASSERT_TRUE(holdAndMove(item("list-" + ids[0]), centreOf(item("list-" + ids[2]))));
+    EXPECT_TRUE(item("home-drop-indicator"));
+    EXPECT_LT(item("list-" + ids[0])->opacity(), 1);
+    QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, centreOf(item("list-" + ids[2])));
+    ASSERT_TRUE(waitUntil([&] { return listNames() == "B C A D Folded"; })) << listNames().toStdString();
+    EXPECT_FALSE(item("home-drag-proxy"));
+
+    // A collapsed list's tile is not lifted.
+    click(item("home-collapsed-lists"));
+    ASSERT_TRUE(waitUntil([&] { return item("list-" + folded) != nullptr; }));
+    EXPECT_FALSE(holdAndMove(item("list-" + folded), centreOf(item("list-" + ids[1]))));
+    QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, centreOf(item("list-" + ids[1])));
+    settle(100);
+    EXPECT_EQ(listNames(), "B C A D Folded");
+
+    // Grid: the last card dropped on the first cell takes the first place.
+    settings->setHomeListsLayoutMode(HomeListsLayoutMode::grid);
+    ASSERT_TRUE(waitUntil([&] { return item("grid-" + ids[3]) != nullptr; }));
+    settle(100);
+    ASSERT_TRUE(holdAndMove(item("grid-" + ids[3]), centreOf(item("grid-" + ids[1]))));
+    QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, centreOf(item("grid-" + ids[1])));
+    ASSERT_TRUE(waitUntil([&] { return listNames() == "D B C A Folded"; })) << listNames().toStdString();
+    // ... and the first card dropped on the third cell lands there.
+    ASSERT_TRUE(holdAndMove(item("grid-" + ids[3]), centreOf(item("grid-" + ids[2]))));
+    QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, centreOf(item("grid-" + ids[2])));
+    ASSERT_TRUE(waitUntil([&] { return listNames() == "B C D A Folded"; })) << listNames().toStdString();
+    expectNoWarnings();
+}
+
+TEST_F(HomePageQml, MoveSheetMovesATodoToTheChosenList) {
+    const QString work = addList("Work");
+    const QString home = addList("Home");
+    addTodo("Call the plumber", work);
+    const QString id = todos->todos().last().id;
+    load(500, 800);
+    click(item("list-" + work));
+    ASSERT_TRUE(waitUntil([&] { return item("todo-menu-" + id) != nullptr; }));
+    settle(300);  // the push transition
+
+    const auto openSheet = [&] {
+        click(item("todo-menu-" + id));
+        ASSERT_TRUE(waitUntil([&] { return item("todo-action-moveToCategory") != nullptr; }));
+        settle(300);
+        click(item("todo-action-moveToCategory"));
+        ASSERT_TRUE(waitUntil([&] { return item("move-option-" + home) != nullptr; }));
+        settle(400);
+    };
+    // Its own list is offered, ticked and disabled; Esc closes the sheet and moves nothing.
+    openSheet();
+    ASSERT_TRUE(item("move-option-" + work));
+    EXPECT_FALSE(item("move-option-" + work)->isEnabled());
+    click(item("move-option-" + work));
+    settle(100);
+    EXPECT_TRUE(item("move-option-" + home));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !item("move-option-" + home); }));
+    EXPECT_EQ(todos->todoById(id)->categoryId, work);
+
+    openSheet();
+    click(item("move-option-" + home));
+    ASSERT_TRUE(waitUntil([&] { return todos->todoById(id)->categoryId == home; }));
+    ASSERT_TRUE(waitUntil([&] { return !item("move-option-" + home); }));
+    expectNoWarnings();
+}
+
 // Saves the home page in its forms. Runs only when asked:
 //   QUILLMERE_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1400x900x24"
 //   build/tests/quillmere_tests --gtest_filter='HomePageQml.Screenshots'
@@ -268,6 +363,14 @@ TEST_F(HomePageQml, Screenshots) {
             QMetaObject::invokeMethod(item("homePage"), "openDrawer");
             shoot("home-narrow-drawer-" + suffix);
             QMetaObject::invokeMethod(item("homePage"), "closeDrawer");
+            settle(300);
+            // A card lifted and held over another place.
+            const QString first = settings->categories().at(0).id;
+            const QString third = settings->categories().at(4).id;
+            holdAndMove(item("grid-" + first), centreOf(item("grid-" + third)) + QPoint(10, 10));
+            shoot("home-narrow-grid-drag-" + suffix);
+            QTest::mouseMove(window.get(), centreOf(item("grid-" + first)));  // back: nothing moves
+            QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, centreOf(item("grid-" + first)));
         }
     }
 }

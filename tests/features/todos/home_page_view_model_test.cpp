@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "data/local/preference_store.h"
 #include "data/remote/tobbin_mutterings_remote_store.h"
+#include "features/todos/home_list_drag.h"
 #include "features/todos/home_list_model.h"
 #include "features/todos/home_page_view_model.h"
 #include "features/todos/private_list_passcode.h"
@@ -555,3 +556,64 @@ TEST_F(HomeViewModel, GridPreviewTitles) {
 }
 
 }  // namespace
+
+// ---- dragging a list -----------------------------------------------------------------------------
+
+TEST(HomeListDrag, PlacesFromPositions) {
+    // List rows 64 apart (56 tile + 8 spacing), five rows.
+    EXPECT_EQ(HomeListDrag::listPlace(-30, 64, 5), 0);
+    EXPECT_EQ(HomeListDrag::listPlace(28, 64, 5), 0);
+    EXPECT_EQ(HomeListDrag::listPlace(64, 64, 5), 1);
+    EXPECT_EQ(HomeListDrag::listPlace(4 * 64 + 60, 64, 5), 4);
+    EXPECT_EQ(HomeListDrag::listPlace(900, 64, 5), 4);  // past the end: the last place
+    EXPECT_EQ(HomeListDrag::listPlace(10, 64, 0), 0);
+
+    // Grid of cards 100 x 114 with spacing 8, two columns, five cards (the third row holds one).
+    struct Cell {
+        double x, y;
+        int columns, count, place;
+    };
+    const Cell cells[] = {
+        {10, 10, 2, 5, 0},   {150, 10, 2, 5, 1},  {104, 10, 2, 5, 0},   // the spacing after a card is that card's
+        {10, 130, 2, 5, 2},  {150, 250, 2, 5, 4},                       // right of the last card: still the last
+        {-40, 130, 2, 5, 2}, {900, 10, 2, 5, 1},                        // outside the grid's sides
+        {10, 900, 2, 5, 4},  {200, 10, 3, 5, 1},  {250, 130, 3, 5, 4},  // below; three columns
+    };
+    for (const Cell &c : cells)
+        EXPECT_EQ(HomeListDrag::gridPlace(c.x, c.y, 100, 114, 8, c.columns, c.count), c.place) << c.x << "," << c.y;
+
+    // The reorderable list's convention: a downward move counts the old place.
+    EXPECT_EQ(HomeListDrag::reorderTarget(2, 0), 0);
+    EXPECT_EQ(HomeListDrag::reorderTarget(0, 2), 3);
+    EXPECT_EQ(HomeListDrag::reorderTarget(1, 1), 1);
+
+    EXPECT_EQ(HomeListDrag::autoScrollStep(10, 70, 500), 0);
+    EXPECT_EQ(HomeListDrag::autoScrollStep(-12, 48, 500), -12);
+    EXPECT_EQ(HomeListDrag::autoScrollStep(450, 530, 500), 30);
+    EXPECT_EQ(HomeListDrag::autoScrollStep(480, 700, 500), 40);  // at most one step's worth
+}
+
+TEST_F(HomeViewModel, DroppingAListMovesOnlyTheExpandedLists) {
+    for (const char *name : {"A", "B", "C", "D"}) addList(name);
+    const QString folded = addList("Folded");
+    settings->setCategoryCollapsed(folded, true);
+    struct Case {
+        int from, place;
+        QString order;  // of every list after the drop
+        bool moved;
+    };
+    // In the grid, the third card to the first place passes (2, 0) and the first to the third
+    // (0, 3); both arrive as the list layout reports them.
+    const Case cases[] = {
+        {2, 0, "C A B D Folded", true}, {0, 2, "B C A D Folded", true},  {3, 0, "D A B C Folded", true},
+        {1, 3, "A C D B Folded", true}, {1, 1, "A B C D Folded", false}, {4, 0, "A B C D Folded", false},
+    };
+    const QList<TodoCategory> start = settings->categories();
+    for (const Case &c : cases) {
+        settings->applySyncedCategories(start);
+        EXPECT_EQ(vm.moveList(c.from, c.place), c.moved) << c.from << "->" << c.place;
+        QStringList names;
+        for (const TodoCategory &list : settings->categories()) names.append(list.name);
+        EXPECT_EQ(names.join(u' '), c.order) << c.from << "->" << c.place;
+    }
+}
