@@ -1,91 +1,28 @@
 // Scrolling the list page through 10,000 todos, frame by frame, against a bare ListView of
-// 10,000 plain rows of the same height in the same run; then the UI-thread time of completing a
-// todo in that list. Run under Xvfb (bench/list_scroll_bench.sh). Prints the median, 95th
-// percentile and worst frame of each, the ratios, and the goal: 95 % of frames within 16.7 ms.
+// 10,000 plain rows of the same height, taking turns over several rounds in the same run; then
+// the UI-thread time of completing a todo in that list. Run under Xvfb (bench/list_scroll_bench.sh).
+// Prints the medians over the rounds, the ratios, and the goal: 95 % of frames within 16.7 ms.
+#include "../frames/frame_timing.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/app_theme.h"
 #include "data/local/preference_store.h"
+#include "features/todos/todo_detail_list_model.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QEventLoop>
-#include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
-#include <QtQml/QQmlComponent>
-#include <QtQml/QQmlEngine>
-#include <QtQuick/QQuickItem>
-#include <QtQuick/QQuickWindow>
 #include <QtQuickControls2/QQuickStyle>
-#include <algorithm>
 #include <cstdio>
-#include <memory>
 
-namespace {
-
-struct Frames {
-    double median = 0, p95 = 0, worst = 0;
-};
-
-Frames summarise(QList<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    if (ms.isEmpty()) return {};
-    return {ms.at(ms.size() / 2), ms.at(qsizetype(ms.size() * 0.95)), ms.last()};
-}
-
-QQuickItem *findItem(QQuickItem *from, const QString &name) {
-    if (from->objectName() == name) return from;
-    for (QQuickItem *child : from->childItems())
-        if (QQuickItem *found = findItem(child, name)) return found;
-    return nullptr;
-}
-
-void wait(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
-
-// Scrolls `list` down by `step` each frame for `count` frames; answers the time between frames.
-QList<double> scroll(QQuickWindow *window, QQuickItem *list, int count, double step) {
-    QList<double> out;
-    QElapsedTimer clock;
-    QEventLoop loop;
-    int frames = 0;
-    const auto connection = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
-        if (frames > 0) out.append(clock.nsecsElapsed() / 1e6);
-        clock.restart();
-        if (++frames > count) {
-            loop.quit();
-            return;
-        }
-        list->setProperty("contentY", list->property("contentY").toDouble() + step);
-        window->update();
-    });
-    clock.start();
-    window->update();
-    loop.exec();
-    QObject::disconnect(connection);
-    return out;
-}
-
-std::unique_ptr<QQuickWindow> makeWindow(QQmlEngine &engine, const QByteArray &qml, const QVariantMap &properties) {
-    QQmlComponent component(&engine);
-    component.setData(qml, QUrl(QStringLiteral("qrc:/ListScrollBench.qml")));
-    std::unique_ptr<QQuickWindow> window(
-        qobject_cast<QQuickWindow *>(component.createWithInitialProperties(properties)));
-    if (!window) std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-    return window;
-}
-
-}  // namespace
+using namespace frame_timing;
 
 int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     LocalizationState::instance()->setLocalizations(AppLocalizations::english());
-    const int frames = 600;
+    const int frames = 300, rounds = 5;
 
     SettingsController settings(PreferenceStore::inMemory());
     settings.saveCategory("work", "Work", "", {});
@@ -115,6 +52,22 @@ int main(int argc, char **argv) {
     }
     const Frames controllerOnly = summarise(bareCompleting);
 
+    // The page's row model following the controller, without a view.
+    QList<double> modelCompleting;
+    {
+        TodoDetailListModel rows;
+        rows.setSettings(&settings);
+        rows.setTodos(&todos);
+        rows.setTarget("cat:" + work);
+        for (int i = 0; i < 20; ++i) {
+            QElapsedTimer timer;
+            timer.start();
+            todos.toggleCompleted(QStringLiteral("todo_%1").arg(i * 7 + 2));
+            modelCompleting.append(timer.nsecsElapsed() / 1e6);
+        }
+    }
+    const Frames modelOnly = summarise(modelCompleting);
+
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
 
@@ -138,9 +91,7 @@ QuillmereWindow {
 })qml",
                            {});
     if (!bare) return 1;
-    wait(500);
-    const Frames reference = summarise(scroll(bare.get(), findItem(bare->contentItem(), "bare-list"), frames, 24));
-    bare.reset();
+    QQuickItem *bareList = findItem(bare->contentItem(), "bare-list");
 
     auto page = makeWindow(engine, R"qml(
 import QtQuick
@@ -165,7 +116,22 @@ QuillmereWindow {
     if (!page) return 1;
     wait(800);
     QQuickItem *list = findItem(page->contentItem(), "list-detail-list");
-    const Frames listPage = summarise(scroll(page.get(), list, frames, 24));
+
+    // The two take turns, each from the top, so that load from other programs falls on both alike.
+    const auto round = [&](QQuickWindow *window, QQuickItem *view) {
+        window->raise();
+        view->setProperty("contentY", view->property("originY"));
+        wait(300);
+        return summarise(scroll(window, view, frames, 24));
+    };
+    QList<Frames> bareRounds, pageRounds;
+    for (int i = 0; i < rounds; ++i) {
+        bareRounds.append(round(bare.get(), bareList));
+        pageRounds.append(round(page.get(), list));
+    }
+    bare.reset();
+    const Frames reference = medianOf(bareRounds);
+    const Frames listPage = medianOf(pageRounds);
 
     // Completing a todo: the controller's change and every model following it, on the UI thread.
     QList<double> completing;
@@ -178,7 +144,7 @@ QuillmereWindow {
     }
     const Frames complete = summarise(completing);
 
-    std::printf("frames scrolled: %d, 24 px a frame, 10,000 todos\n", frames);
+    std::printf("%d rounds of %d frames, 24 px a frame, 10,000 todos (medians over rounds)\n", rounds, frames);
     std::printf("bare ListView  median %.2f ms  p95 %.2f ms  worst %.2f ms\n", reference.median, reference.p95,
                 reference.worst);
     std::printf("list page      median %.2f ms  p95 %.2f ms  worst %.2f ms\n", listPage.median, listPage.p95,
@@ -188,6 +154,7 @@ QuillmereWindow {
     std::printf("goal 60 fps (p95 <= 16.7 ms): %s\n", listPage.p95 <= 16.7 ? "met" : "missed");
     std::printf("completing a todo  median %.2f ms  worst %.2f ms  (goal < 16 ms: %s)\n", complete.median,
                 complete.worst, complete.worst < 16 ? "met" : "missed");
-    std::printf("the controller alone  median %.2f ms\n", controllerOnly.median);
+    std::printf("the controller alone  median %.2f ms; with the row model  median %.2f ms\n", controllerOnly.median,
+                modelOnly.median);
     return 0;
 }

@@ -192,7 +192,7 @@ bool TodoController::passesFilter(const Todo &t, const TodoViewFilter &f, bool c
 
 bool TodoController::belongsToAnyOf(const Todo &todo, const QSet<QString> &ids) { return anyListIn(todo, ids); }
 
-QList<Todo> TodoController::filtered(const TodoViewFilter &filter, bool completed) const {
+QList<const Todo *> TodoController::viewOf(const TodoViewFilter &filter, bool completed) const {
     const Instant at = now();
     std::vector<ViewKey> keys;
     for (qsizetype i = 0; i < m_todos.size(); ++i) {
@@ -200,9 +200,17 @@ QList<Todo> TodoController::filtered(const TodoViewFilter &filter, bool complete
         if (passesFilter(t, filter, completed, at)) keys.push_back(viewKeyOf(t, i));
     }
     std::stable_sort(keys.begin(), keys.end(), viewKeyLess);
-    QList<Todo> out;
+    QList<const Todo *> out;
     out.reserve(static_cast<qsizetype>(keys.size()));
-    for (const ViewKey &k : keys) out.append(m_todos.at(k.index));
+    for (const ViewKey &k : keys) out.append(&m_todos.at(k.index));
+    return out;
+}
+
+QList<Todo> TodoController::filtered(const TodoViewFilter &filter, bool completed) const {
+    const QList<const Todo *> view = viewOf(filter, completed);
+    QList<Todo> out;
+    out.reserve(view.size());
+    for (const Todo *t : view) out.append(*t);
     return out;
 }
 

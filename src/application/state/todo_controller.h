@@ -140,6 +140,10 @@ public:
     // Pending and in-progress todos that pass the filter, in view order.
     QList<Todo> activeTodos(const TodoViewFilter &filter = {}) const;
     QList<Todo> completedInList(const TodoViewFilter &filter = {}) const;
+    // activeTodos (`completed` false) or completedInList without copying: pointers into the
+    // controller's list, valid until its next change. For a model that keeps its own copies of
+    // the few todos that changed.
+    QList<const Todo *> viewOf(const TodoViewFilter &filter, bool completed) const;
     // total = active + completed of the view; done = completed, plus, for the supervisor view
     // (isTobbinTask true), the open todos whose execution finished and awaits confirmation.
     TodoProgress listProgress(const TodoViewFilter &filter = {}) const;

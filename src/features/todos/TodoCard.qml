@@ -186,24 +186,20 @@ Item {
             }
         }
 
-        // The completion button: ring, fill, tick and confetti.
-        AbstractButton {
+        // The completion button: ring, fill, tick and confetti. A plain item with a mouse area
+        // rather than a Controls button, which costs a long list a visible share of every frame
+        // that scrolls a row in.
+        CardButton {
             id: completeButton
             objectName: "todo-complete-" + card.todoId
             x: 8
             y: (card.mainRowHeight - height) / 2
             width: 32
             height: 32
-            hoverEnabled: true
-            readonly property string tip: card.completed ? L10n.t("editorUndoComplete") : L10n.t("editorMarkComplete")
-            Accessible.name: tip
+            tip: card.completed ? L10n.t("editorUndoComplete") : L10n.t("editorMarkComplete")
             onClicked: card.handleCompleteTap()
-            // The shared tooltip: one per card would cost a popup for every row.
-            ToolTip.visible: hovered
-            ToolTip.delay: 500
-            ToolTip.text: tip
-            background: Item {}
-            contentItem: Item {
+            Item {
+                anchors.fill: parent
                 Repeater {
                     model: card.completeProgress > 0.45 && !card.completed ? 10 : 0
                     delegate: Rectangle {
@@ -274,7 +270,7 @@ Item {
                 y: parent.height / 2 - height - 1
                 width: parent.width
                 spacing: 4
-                Label {
+                Text {
                     id: titleLabel
                     objectName: "todo-title"
                     width: Math.min(implicitWidth, titleRow.width - (alarm.visible ? alarm.width + 4 : 0))
@@ -303,7 +299,7 @@ Item {
                 width: parent.width
                 spacing: 0
                 clip: true
-                Label {
+                Text {
                     text: card.metaListName + (card.isTobbinTask ? " · " : "")
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -330,7 +326,7 @@ Item {
                         onTapped: card.reportRequested()
                     }
                 }
-                Label {
+                Text {
                     text: (card.isTobbinTask ? card.metaStage + " · " : " · ") + card.metaTail
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -340,7 +336,7 @@ Item {
             }
         }
 
-        AbstractButton {
+        CardButton {
             id: trailing
             objectName: "todo-menu-" + card.todoId
             visible: card.showMenu && !card.lifted
@@ -349,16 +345,14 @@ Item {
             anchors.right: parent.right
             anchors.rightMargin: 4
             y: (card.mainRowHeight - height) / 2
-            hoverEnabled: true
-            Accessible.name: L10n.t("cardMoreActions")
-            ToolTip.visible: hovered
-            ToolTip.delay: 500
-            ToolTip.text: L10n.t("cardMoreActions")
-            background: Rectangle {
+            tip: L10n.t("cardMoreActions")
+            Rectangle {
+                anchors.fill: parent
                 radius: width / 2
                 color: trailing.hovered ? Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.06) : "transparent"
             }
-            contentItem: MaterialIcon {
+            MaterialIcon {
+                anchors.centerIn: parent
                 name: "more_vert"
                 size: 20
                 color: AppTheme.mutedInk
@@ -369,54 +363,57 @@ Item {
             }
         }
 
-        // Subtask rows.
-        Column {
+        // Subtask rows, built only for a card that shows them: most cards of a long list have none.
+        Loader {
             y: card.mainRowHeight
             x: 40
             width: parent.width - 50
-            visible: card.expandSubtasks && card.subtasks.length > 0
-            Repeater {
-                model: card.expandSubtasks ? card.subtasks : []
-                delegate: Item {
-                    id: subtaskRow
-                    required property var modelData
-                    objectName: "list-subtask-" + card.todoId + "-" + modelData.id
-                    width: parent ? parent.width : 0
-                    height: 28
-                    AbstractButton {
-                        id: subtaskToggle
-                        objectName: "list-subtask-toggle-" + card.todoId + "-" + subtaskRow.modelData.id
-                        width: 28
+            active: card.expandSubtasks && card.subtasks.length > 0
+            visible: active
+            sourceComponent: Column {
+                Repeater {
+                    model: card.subtasks
+                    delegate: Item {
+                        id: subtaskRow
+                        required property var modelData
+                        objectName: "list-subtask-" + card.todoId + "-" + modelData.id
+                        width: parent ? parent.width : 0
                         height: 28
-                        hoverEnabled: true
-                        Accessible.name: subtaskTip.text
-                        onClicked: {
-                            card.interacted()
-                            card.subtaskToggleRequested(subtaskRow.modelData.id)
+                        AbstractButton {
+                            id: subtaskToggle
+                            objectName: "list-subtask-toggle-" + card.todoId + "-" + subtaskRow.modelData.id
+                            width: 28
+                            height: 28
+                            hoverEnabled: true
+                            Accessible.name: subtaskTip.text
+                            onClicked: {
+                                card.interacted()
+                                card.subtaskToggleRequested(subtaskRow.modelData.id)
+                            }
+                            AppToolTip {
+                                id: subtaskTip
+                                text: subtaskRow.modelData.completed ? L10n.t("editorUndoComplete")
+                                                                     : L10n.t("editorMarkComplete")
+                                visible: subtaskToggle.hovered
+                                delay: 500
+                            }
+                            background: Item {}
+                            contentItem: MaterialIcon {
+                                name: subtaskRow.modelData.completed ? "check_circle" : "radio_button_unchecked"
+                                size: 18
+                                color: AppTheme.accentSoft
+                            }
                         }
-                        AppToolTip {
-                            id: subtaskTip
-                            text: subtaskRow.modelData.completed ? L10n.t("editorUndoComplete")
-                                                                 : L10n.t("editorMarkComplete")
-                            visible: subtaskToggle.hovered
-                            delay: 500
+                        Label {
+                            x: 32
+                            width: parent.width - 32
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: subtaskRow.modelData.title
+                            textFormat: Text.PlainText
+                            elide: Text.ElideRight
+                            font: card.struck(AppTheme.bodyMedium, subtaskRow.modelData.completed || card.dimmed)
+                            color: card.dimmed ? AppTheme.mutedInk : AppTheme.ink
                         }
-                        background: Item {}
-                        contentItem: MaterialIcon {
-                            name: subtaskRow.modelData.completed ? "check_circle" : "radio_button_unchecked"
-                            size: 18
-                            color: AppTheme.accentSoft
-                        }
-                    }
-                    Label {
-                        x: 32
-                        width: parent.width - 32
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: subtaskRow.modelData.title
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        font: card.struck(AppTheme.bodyMedium, subtaskRow.modelData.completed || card.dimmed)
-                        color: card.dimmed ? AppTheme.mutedInk : AppTheme.ink
                     }
                 }
             }
@@ -443,6 +440,30 @@ Item {
                 font.weight: Font.ExtraBold
                 font.letterSpacing: 0.4
             }
+        }
+    }
+
+    // A button of the card: a click, the hover state, a tooltip through the shared one, keys when
+    // focused by Tab, and its name for accessibility.
+    component CardButton: Item {
+        id: button
+        property string tip
+        readonly property bool hovered: pointer.containsMouse
+        signal clicked
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.name: tip
+        Accessible.onPressAction: button.clicked()
+        Keys.onSpacePressed: button.clicked()
+        Keys.onReturnPressed: button.clicked()
+        ToolTip.visible: hovered
+        ToolTip.delay: 500
+        ToolTip.text: tip
+        MouseArea {
+            id: pointer
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: button.clicked()
         }
     }
 }

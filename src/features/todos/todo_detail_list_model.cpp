@@ -241,47 +241,88 @@ TodoViewFilter TodoDetailListModel::filter() const {
 }
 
 void TodoDetailListModel::collectTodos() {
-    m_active.clear();
-    m_completed.clear();
-    if (!m_todos || m_kind == Kind::none) return;
-    if (m_kind == Kind::category && !m_categoryId) return;
+    if (!m_todos || m_kind == Kind::none || (m_kind == Kind::category && !m_categoryId)) {
+        m_active.clear();
+        m_completed.clear();
+        return;
+    }
     const TodoViewFilter viewFilter = filter();
     if (m_kind != Kind::recentlyUpdated) {
-        m_active = m_todos->activeTodos(viewFilter);
-        m_completed = m_todos->completedInList(viewFilter);
+        m_active = reuseCopies(m_todos->viewOf(viewFilter, false), m_active);
+        m_completed = reuseCopies(m_todos->viewOf(viewFilter, true), m_completed);
         return;
     }
     const int window = m_settings ? m_settings->recentlyUpdatedWindowMinutes() : 120;
     const RecentlyUpdatedGroups groups = m_todos->recentlyUpdatedGroups(std::chrono::minutes(window));
-    for (const Todo &todo : groups.allTodos()) {
+    const QList<Todo> recent = groups.allTodos();
+    QList<const Todo *> active, completed;
+    for (const Todo &todo : recent) {
         if (viewFilter.hiddenCategoryIds && TodoController::belongsToAnyOf(todo, *viewFilter.hiddenCategoryIds))
             continue;
-        (todo.status == TodoStatus::completed ? m_completed : m_active).append(todo);
+        (todo.status == TodoStatus::completed ? completed : active).append(&todo);
     }
+    m_active = reuseCopies(active, m_active);
+    m_completed = reuseCopies(completed, m_completed);
 }
+
+QList<TodoDetailListModel::TodoRef> TodoDetailListModel::reuseCopies(const QList<const Todo *> &view,
+                                                                     const QList<TodoRef> &before) {
+    QList<TodoRef> out;
+    out.reserve(view.size());
+    QHash<QStringView, const TodoRef *> byId;  // built only when the order changed
+    qsizetype next = 0;
+    for (const Todo *todo : view) {
+        const TodoRef *match = nullptr;
+        // Most changes keep the order, or take one todo out: the next unused copy or the one after it.
+        for (qsizetype k = next; k < std::min(next + 2, before.size()); ++k)
+            if (before.at(k)->id == todo->id) {
+                match = &before.at(k);
+                next = k + 1;
+                break;
+            }
+        if (!match) {
+            if (byId.isEmpty())
+                for (const TodoRef &ref : before) byId.insert(ref->id, &ref);
+            match = byId.value(todo->id, nullptr);
+        }
+        out.append(match && **match == *todo ? *match : std::make_shared<const Todo>(*todo));
+    }
+    return out;
+}
+
+QList<Todo> TodoDetailListModel::copiesOf(const QList<TodoRef> &todos) {
+    QList<Todo> out;
+    out.reserve(todos.size());
+    for (const TodoRef &todo : todos) out.append(*todo);
+    return out;
+}
+
+QList<Todo> TodoDetailListModel::activeTodos() const { return copiesOf(m_active); }
+
+QList<Todo> TodoDetailListModel::completedTodos() const { return copiesOf(m_completed); }
 
 bool TodoDetailListModel::Row::sameAs(const Row &other) const {
     if (kind != other.kind || key != other.key || groupCount != other.groupCount || draggable != other.draggable ||
         completedGroupRow != other.completedGroupRow || !(group == other.group))
         return false;
-    if (!todo || !other.todo) return todo == other.todo;
-    return *todo == *other.todo;
+    return todo == other.todo;  // one copy per unchanged todo (reuseCopies)
 }
 
-QList<const Todo *> TodoDetailListModel::sortedByMode(const TodoListGroup &group, QList<const Todo *> todos) {
+QList<TodoDetailListModel::TodoRef> TodoDetailListModel::sortedByMode(const TodoListGroup &group,
+                                                                      QList<TodoRef> todos) {
     if (group.sortMode == TodoGroupSortMode::updatedAt)
-        std::stable_sort(todos.begin(), todos.end(), [](const Todo *a, const Todo *b) {
+        std::stable_sort(todos.begin(), todos.end(), [](const TodoRef &a, const TodoRef &b) {
             if (a->updatedAt != b->updatedAt) return b->updatedAt.microsSinceEpoch() < a->updatedAt.microsSinceEpoch();
             return a->sortOrder < b->sortOrder;
         });
     return todos;
 }
 
-QList<const Todo *> TodoDetailListModel::todosInGroup(const TodoListGroup &group, const QList<Todo> &todos,
-                                                      const QList<TodoListGroup> &all) const {
-    QList<const Todo *> out;
-    for (const Todo &todo : todos)
-        if (TodoListGroupListX::resolveActiveGroupId(all, todo.groupId) == group.id) out.append(&todo);
+QList<TodoDetailListModel::TodoRef> TodoDetailListModel::todosInGroup(const TodoListGroup &group,
+                                                                      const QList<TodoListGroup> &all) const {
+    QList<TodoRef> out;
+    for (const TodoRef &todo : m_active)
+        if (TodoListGroupListX::resolveActiveGroupId(all, todo->groupId) == group.id) out.append(todo);
     return sortedByMode(group, out);
 }
 
@@ -290,19 +331,16 @@ QList<TodoDetailListModel::Row> TodoDetailListModel::groupedRows() const {
     QList<Row> rows;
     rows.reserve(m_active.size() + m_completed.size() + all.size());
     for (const TodoListGroup &group : TodoListGroupListX::activeGroups(all)) {
-        const QList<const Todo *> inGroup = todosInGroup(group, m_active, all);
+        const QList<TodoRef> inGroup = todosInGroup(group, all);
         rows.append({kHeader, QStringLiteral("group-header-") + group.id, nullptr, group, int(inGroup.size())});
         if (group.collapsed) continue;
         const bool draggable = group.sortMode == TodoGroupSortMode::importance;
-        for (const Todo *todo : inGroup) rows.append({kTodo, todo->id, todo, group, 0, draggable});
+        for (const TodoRef &todo : inGroup) rows.append({kTodo, todo->id, todo, group, 0, draggable});
     }
     const TodoListGroup done = TodoListGroupListX::completedGroup(all);
     rows.append({kCompletedHeader, QStringLiteral("group-header-") + done.id, nullptr, done, int(m_completed.size())});
     if (!done.collapsed) {
-        QList<const Todo *> completed;
-        completed.reserve(m_completed.size());
-        for (const Todo &todo : m_completed) completed.append(&todo);
-        for (const Todo *todo : sortedByMode(done, completed))
+        for (const TodoRef &todo : sortedByMode(done, m_completed))
             rows.append({kDone, kDonePrefix + todo->id, todo, done, 0, false, true});
     }
     return rows;
@@ -312,22 +350,17 @@ QList<TodoDetailListModel::Row> TodoDetailListModel::flatRows() const {
     const bool draggable = m_kind == Kind::orphan || m_kind == Kind::today || m_kind == Kind::important;
     QList<Row> rows;
     rows.reserve(m_active.size() + m_completed.size() + 1);
-    for (const Todo &todo : m_active) rows.append({kTodo, todo.id, &todo, {}, 0, draggable});
+    for (const TodoRef &todo : m_active) rows.append({kTodo, todo->id, todo, {}, 0, draggable});
     if (!m_completed.isEmpty()) rows.append({kDivider, kDivider, nullptr, {}, 0});
-    for (const Todo &todo : m_completed) rows.append({kDone, kDonePrefix + todo.id, &todo, {}, 0});
+    for (const TodoRef &todo : m_completed) rows.append({kDone, kDonePrefix + todo->id, todo, {}, 0});
     return rows;
 }
 
 void TodoDetailListModel::rebuild() {
-    // The rows on screen point into the old lists: keep them until the new rows have been diffed.
-    const QList<Todo> oldActive = m_active;
-    const QList<Todo> oldCompleted = m_completed;
     collectTodos();
     const QList<Row> next = supportsGroups() ? groupedRows() : flatRows();
     applyRows(
         m_rows, next, [](const Row &row) { return row.key; }, [](const Row &a, const Row &b) { return a.sameAs(b); });
-    // Rows the diff kept still point into the old lists; the rows now follow `next` one to one.
-    for (qsizetype i = 0; i < m_rows.size() && i < next.size(); ++i) m_rows[i].todo = next.at(i).todo;
     int reorderable = 0;
     while (reorderable < m_rows.size() &&
            (m_rows.at(reorderable).kind == kHeader || m_rows.at(reorderable).kind == kTodo))
@@ -441,7 +474,7 @@ QString TodoDetailListModel::listIdOf(const QString &todoId) const {
 
 int TodoDetailListModel::activeIndexOf(const QString &todoId) const {
     for (qsizetype i = 0; i < m_active.size(); ++i)
-        if (m_active.at(i).id == todoId) return int(i);
+        if (m_active.at(i)->id == todoId) return int(i);
     return -1;
 }
 
@@ -475,7 +508,7 @@ double TodoDetailListModel::slotOffset(int slot) const {
 QVariant TodoDetailListModel::previewLevel(int row, int slot) const {
     if (row < 0 || row >= m_reorderableCount || !m_rows.at(row).todo) return {};
     const std::optional<int> level = supportsGroups() ? TodoDragMath::groupedPreviewLevel(reorderableRows(), row, slot)
-                                                      : TodoDragMath::flatPreviewLevel(m_active, row, slot);
+                                                      : TodoDragMath::flatPreviewLevel(activeTodos(), row, slot);
     return level ? QVariant(*level) : QVariant();
 }
 
@@ -492,7 +525,7 @@ QVariant TodoDetailListModel::previewColor(int row, const QVariant &level) const
 void TodoDetailListModel::drop(int row, int slot) {
     if (!m_todos || row < 0 || row >= m_reorderableCount) return;
     if (!supportsGroups()) {
-        m_todos->reorder(m_active, row, TodoDragMath::flatReorderTarget(row, slot));
+        m_todos->reorder(activeTodos(), row, TodoDragMath::flatReorderTarget(row, slot));
         return;
     }
     if (const auto move = TodoDragMath::groupedDrop(reorderableRows(), row, slot))

@@ -10,6 +10,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QVariant>
 #include <QtQml/qqmlregistration.h>
+#include <memory>
 #include <optional>
 
 class AppLocalizations;
@@ -174,9 +175,9 @@ public:
     // The trimmed name when it is 1 to 40 units long, else "" (the dialog's own check).
     Q_INVOKABLE static QString normalizedGroupName(const QString &text);
 
-    // The todos shown, for tests and the page: open, then completed.
-    const QList<Todo> &activeTodos() const { return m_active; }
-    const QList<Todo> &completedTodos() const { return m_completed; }
+    // Copies of the todos shown, for tests and the drag: open, then completed.
+    QList<Todo> activeTodos() const;
+    QList<Todo> completedTodos() const;
     QList<TodoDragMath::GroupRow> reorderableRows() const;
 
 signals:
@@ -194,12 +195,14 @@ signals:
 
 private:
     enum class Kind { none, category, tobbin, orphan, today, important, recentlyUpdated };
-    // A todo row points into the todo lists it was built from (m_active, m_completed, kept until
-    // the next rebuild has been diffed): 10,000 rows copied per change would cost a frame many times over.
+    // The model's own copy of a todo, shared by its row and kept across rebuilds while the todo
+    // stays the same: a change copies the todos it changed, never all 10,000, and one pointer
+    // comparison tells a row that changed.
+    using TodoRef = std::shared_ptr<const Todo>;
     struct Row {
         QString kind;
         QString key;
-        const Todo *todo = nullptr;
+        TodoRef todo;
         TodoListGroup group;
         int groupCount = 0;
         bool draggable = false;
@@ -217,9 +220,10 @@ private:
     void collectTodos();
     QList<Row> groupedRows() const;
     QList<Row> flatRows() const;
-    QList<const Todo *> todosInGroup(const TodoListGroup &group, const QList<Todo> &todos,
-                                     const QList<TodoListGroup> &all) const;
-    static QList<const Todo *> sortedByMode(const TodoListGroup &group, QList<const Todo *> todos);
+    QList<TodoRef> todosInGroup(const TodoListGroup &group, const QList<TodoListGroup> &all) const;
+    static QList<TodoRef> sortedByMode(const TodoListGroup &group, QList<TodoRef> todos);
+    static QList<TodoRef> reuseCopies(const QList<const Todo *> &view, const QList<TodoRef> &before);
+    static QList<Todo> copiesOf(const QList<TodoRef> &todos);
     QString settingsError(const QString &fallback = {}) const;
     static QCoro::Task<> runAddToTemplates(QPointer<TodoDetailListModel> self,
                                            QPointer<TodoUserTemplateController> templates, Todo todo);
@@ -236,8 +240,8 @@ private:
     bool m_canInterrupt = false;
     Kind m_kind = Kind::none;
     std::optional<QString> m_categoryId;
-    QList<Todo> m_active;
-    QList<Todo> m_completed;
+    QList<TodoRef> m_active;
+    QList<TodoRef> m_completed;
     QList<Row> m_rows;
     int m_reorderableCount = 0;
 };

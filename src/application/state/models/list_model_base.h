@@ -5,6 +5,8 @@
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QString>
+#include <optional>
+#include <vector>
 
 // The base of the list models over controller records with stable text ids, kept in step with a
 // controller by diffing.
@@ -40,6 +42,14 @@ protected:
             return;
         }
         const int before = static_cast<int>(rows.size());
+        // The next most common: a few rows in or out (a todo completed crosses the list as one
+        // removal and one insertion), found without building a set of every id.
+        if (const std::optional<QList<Edit>> edits = shortEditScript(rows, incoming, idOf);
+            edits && applyEdits(rows, incoming, *edits, idOf)) {
+            for (qsizetype i = 0; i < rows.size(); ++i) replaceIfDifferent(rows, i, incoming.at(i), same);
+            if (rows.size() != before) emit countChanged();
+            return;
+        }
         const QList<Row> next = withoutRepeatedIds(incoming, idOf);
         QSet<QString> nextIds;
         nextIds.reserve(next.size());
@@ -82,6 +92,89 @@ protected:
     }
 
 private:
+    // One step of an edit script: remove `rows[at]` or insert `incoming[at]` (indexes before the script).
+    struct Edit {
+        bool insert;
+        qsizetype at;
+    };
+    static constexpr int kShortScript = 8;
+
+    // The shortest script of removals and insertions (by id) that turns `rows` into `incoming`,
+    // in order, when it takes at most kShortScript steps (Myers' greedy algorithm: linear for a
+    // short script); none when it takes more.
+    template <typename Row, typename IdOf>
+    static std::optional<QList<Edit>> shortEditScript(const QList<Row> &rows, const QList<Row> &incoming, IdOf idOf) {
+        const qsizetype n = rows.size(), m = incoming.size(), offset = kShortScript + 1;
+        std::vector<qsizetype> v(2 * offset + 1, 0);
+        std::vector<std::vector<qsizetype>> trace;
+        for (qsizetype d = 0; d <= kShortScript; ++d) {
+            trace.push_back(v);
+            for (qsizetype k = -d; k <= d; k += 2) {
+                qsizetype x = (k == -d || (k != d && v[offset + k - 1] < v[offset + k + 1])) ? v[offset + k + 1]
+                                                                                             : v[offset + k - 1] + 1;
+                qsizetype y = x - k;
+                while (x < n && y < m && idOf(rows.at(x)) == idOf(incoming.at(y))) ++x, ++y;
+                v[offset + k] = x;
+                if (x >= n && y >= m) return backtrack(trace, n, m, offset);
+            }
+        }
+        return std::nullopt;
+    }
+
+    static QList<Edit> backtrack(const std::vector<std::vector<qsizetype>> &trace, qsizetype x, qsizetype y,
+                                 qsizetype offset) {
+        QList<Edit> edits;
+        for (qsizetype d = qsizetype(trace.size()) - 1; d > 0; --d) {
+            const std::vector<qsizetype> &v = trace[d];
+            const qsizetype k = x - y;
+            const qsizetype previousK = (k == -d || (k != d && v[offset + k - 1] < v[offset + k + 1])) ? k + 1 : k - 1;
+            const qsizetype previousX = v[offset + previousK], previousY = previousX - previousK;
+            // The step from the previous round's end: down inserts, right removes (then a run of matches).
+            edits.prepend(previousK == k + 1 ? Edit{true, previousY} : Edit{false, previousX});
+            x = previousX;
+            y = previousY;
+        }
+        return edits;
+    }
+
+    // Carries out the script in runs, one signal pair per run. False, with nothing changed, when
+    // the script would move a row (the same id out and in) or bring in an id twice: the set-based
+    // path reports those.
+    template <typename Row, typename IdOf>
+    bool applyEdits(QList<Row> &rows, const QList<Row> &incoming, const QList<Edit> &edits, IdOf idOf) {
+        for (const Edit &in : edits) {
+            if (!in.insert) continue;
+            const QString id = idOf(incoming.at(in.at));
+            for (const Edit &out : edits)
+                if (!out.insert && idOf(rows.at(out.at)) == id) return false;
+            for (qsizetype j = 0; j < incoming.size(); ++j)
+                if (j != in.at && idOf(incoming.at(j)) == id) return false;
+        }
+        qsizetype shift = 0;
+        for (qsizetype e = 0; e < edits.size();) {
+            qsizetype end = e + 1;
+            while (end < edits.size() && edits.at(end).insert == edits.at(e).insert &&
+                   edits.at(end).at == edits.at(end - 1).at + 1)
+                ++end;
+            const qsizetype count = end - e;
+            if (edits.at(e).insert) {
+                const qsizetype to = edits.at(e).at;
+                beginInsertRows({}, static_cast<int>(to), static_cast<int>(to + count - 1));
+                for (qsizetype k = 0; k < count; ++k) rows.insert(to + k, incoming.at(to + k));
+                endInsertRows();
+                shift += count;
+            } else {
+                const qsizetype from = edits.at(e).at + shift;
+                beginRemoveRows({}, static_cast<int>(from), static_cast<int>(from + count - 1));
+                rows.remove(from, count);
+                endRemoveRows();
+                shift -= count;
+            }
+            e = end;
+        }
+        return true;
+    }
+
     template <typename Row, typename IdOf>
     static bool sameIdsInOrder(const QList<Row> &rows, const QList<Row> &incoming, IdOf idOf) {
         if (rows.size() != incoming.size()) return false;

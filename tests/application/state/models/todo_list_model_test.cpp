@@ -77,6 +77,10 @@ TEST_F(TodoModels, FollowsAnyReplacementRowByRow) {
         {"to empty", {"a", "b"}, {}, 0, 1, 0},
         {"from empty", {}, {"a", "b"}, 1, 0, 0},
         {"repeated id keeps the first", {"a"}, {"a", "b", "a"}, 1, 0, 0},
+        {"one out and one in apart", {"a", "b", "c", "d"}, {"a", "c", "d", "e"}, 1, 1, 0},
+        {"ins and outs interleaved", {"a", "b", "c", "d", "e", "f"}, {"x", "a", "c", "y", "e", "f", "z"}, 3, 2, 0},
+        {"one out, then a repeated id", {"a", "b", "c"}, {"a", "c", "d", "d"}, 1, 1, 0},
+        {"more new rows than a few", {"a"}, {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l"}, 1, 0, 0},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
