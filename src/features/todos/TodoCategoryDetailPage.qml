@@ -342,6 +342,8 @@ Page {
         canSteer: page.hasAction("steer")
         canInterrupt: page.hasAction("interrupt")
         templates: page.templates
+        searching: page.inPageSearch
+        searchQuery: page.searchText
         onMessage: text => page.showMessage(text)
     }
 
@@ -477,7 +479,8 @@ Page {
             id: list
             objectName: "list-detail-list"
             anchors.fill: parent
-            visible: !hostedBody.active && !rowModel.showEmptyState && !page.inPageSearch
+            // While searching it shows the matches, on every kind of page.
+            visible: page.inPageSearch || (!hostedBody.active && !rowModel.showEmptyState)
             model: visible ? rowModel : null
             clip: true
             boundsBehavior: Flickable.StopAtBounds
@@ -729,13 +732,16 @@ Page {
             }
         }
 
-        // While searching: the page's todos whose titles match.
-        Loader {
-            id: searchBody
-            objectName: "list-search-body"
-            anchors.fill: parent
-            active: page.inPageSearch
-            onActiveChanged: if (active) setSource("TodoListSearchBody.qml", { page: page })
+        Label {
+            objectName: "list-search-empty"
+            visible: page.inPageSearch && rowModel.noMatches
+            anchors.centerIn: parent
+            width: parent.width - 48
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: L10n.t("searchNoMatch")
+            font: AppTheme.bodyMedium
+            color: AppTheme.mutedInk
         }
 
         AppSnackBar {

@@ -1,5 +1,7 @@
 #include "features/todos/todo_detail_list_model.h"
 
+#include "features/todos/todo_search_model.h"
+
 #include "application/state/private_list_unlocks.h"
 #include "application/state/recently_updated_groups.h"
 #include "application/state/todo_user_template_controller.h"
@@ -83,6 +85,27 @@ void TodoDetailListModel::setEmbedded(bool embedded) {
     rebuild();
     refreshAll();
     emit embeddedChanged();
+}
+
+void TodoDetailListModel::setSearching(bool searching) {
+    if (searching == m_searching) return;
+    m_searching = searching;
+    rebuild();
+    emit searchChanged();
+}
+
+void TodoDetailListModel::setSearchQuery(const QString &query) {
+    if (query == m_searchQuery) return;
+    m_searchQuery = query;
+    if (m_searching) rebuild();
+    emit searchChanged();
+}
+
+QStringList TodoDetailListModel::todoIds() const {
+    QStringList out;
+    for (const Row &row : m_rows)
+        if (row.todo) out.append(row.todo->id);
+    return out;
 }
 
 void TodoDetailListModel::setCanSteer(bool can) {
@@ -356,9 +379,24 @@ QList<TodoDetailListModel::Row> TodoDetailListModel::flatRows() const {
     return rows;
 }
 
+QList<TodoDetailListModel::Row> TodoDetailListModel::searchRows() const {
+    const QString needle = TodoSearch::titleNeedle(m_searchQuery);
+    QList<Row> rows;
+    for (const TodoRef &todo : m_active)
+        if (TodoSearch::titleMatches(todo->title, needle)) rows.append({kTodo, todo->id, todo, {}, 0, false});
+    bool divided = false;
+    for (const TodoRef &todo : m_completed) {
+        if (!TodoSearch::titleMatches(todo->title, needle)) continue;
+        if (!divided) rows.append({kDivider, kDivider, nullptr, {}, 0});
+        divided = true;
+        rows.append({kDone, kDonePrefix + todo->id, todo, {}, 0});
+    }
+    return rows;
+}
+
 void TodoDetailListModel::rebuild() {
     collectTodos();
-    const QList<Row> next = supportsGroups() ? groupedRows() : flatRows();
+    const QList<Row> next = m_searching ? searchRows() : supportsGroups() ? groupedRows() : flatRows();
     applyRows(
         m_rows, next, [](const Row &row) { return row.key; }, [](const Row &a, const Row &b) { return a.sameAs(b); });
     int reorderable = 0;

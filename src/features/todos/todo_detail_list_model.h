@@ -58,6 +58,12 @@ class TodoDetailListModel : public ListModelBase {
     Q_PROPERTY(int completedCount READ completedCount NOTIFY rowsRebuilt)
     // No todo to show and no group headers: the empty state instead of the list.
     Q_PROPERTY(bool showEmptyState READ showEmptyState NOTIFY rowsRebuilt)
+    // The in-page search: while searching, the rows are the page's todos whose titles match
+    // `searchQuery`, open ones then completed ones under a divider, one flat list that cannot be
+    // dragged; `noMatches` when a non-blank query matches nothing.
+    Q_PROPERTY(bool searching READ searching WRITE setSearching NOTIFY searchChanged)
+    Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY searchChanged)
+    Q_PROPERTY(bool noMatches READ noMatches NOTIFY rowsRebuilt)
     // The rows a drag moves among (from row 0).
     Q_PROPERTY(int reorderableCount READ reorderableCount NOTIFY rowsRebuilt)
     // Where a new todo starts, and whether the editor offers the list choice.
@@ -112,6 +118,13 @@ public:
     void setCanSteer(bool can);
     bool canInterrupt() const { return m_canInterrupt; }
     void setCanInterrupt(bool can);
+    bool searching() const { return m_searching; }
+    void setSearching(bool searching);
+    const QString &searchQuery() const { return m_searchQuery; }
+    void setSearchQuery(const QString &query);
+    bool noMatches() const { return m_searching && !m_searchQuery.trimmed().isEmpty() && m_rows.isEmpty(); }
+    // The ids of the todo rows, in order.
+    Q_INVOKABLE QStringList todoIds() const;
 
     QString kind() const;
     QString categoryId() const { return m_categoryId.value_or(QString()); }
@@ -192,6 +205,7 @@ signals:
     void actionsChanged();
     void pageChanged();
     void rowsRebuilt();
+    void searchChanged();
 
 private:
     enum class Kind { none, category, tobbin, orphan, today, important, recentlyUpdated };
@@ -220,6 +234,7 @@ private:
     void collectTodos();
     QList<Row> groupedRows() const;
     QList<Row> flatRows() const;
+    QList<Row> searchRows() const;
     QList<TodoRef> todosInGroup(const TodoListGroup &group, const QList<TodoListGroup> &all) const;
     static QList<TodoRef> sortedByMode(const TodoListGroup &group, QList<TodoRef> todos);
     static QList<TodoRef> reuseCopies(const QList<const Todo *> &view, const QList<TodoRef> &before);
@@ -236,6 +251,8 @@ private:
     QString m_target;
     QString m_fallbackTitle;
     bool m_embedded = false;
+    bool m_searching = false;
+    QString m_searchQuery;
     bool m_canSteer = false;
     bool m_canInterrupt = false;
     Kind m_kind = Kind::none;

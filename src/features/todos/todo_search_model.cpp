@@ -7,12 +7,18 @@
 
 namespace TodoSearch {
 
+QString titleNeedle(const QString &query) { return query.trimmed().toLower(); }
+
+bool titleMatches(const QString &title, const QString &needle) {
+    return needle.isEmpty() || title.toLower().contains(needle);
+}
+
 QList<Todo> todosMatchingTitle(const QList<Todo> &todos, const QString &query) {
-    const QString needle = query.trimmed().toLower();
+    const QString needle = titleNeedle(query);
     if (needle.isEmpty()) return todos;
     QList<Todo> out;
     for (const Todo &todo : todos)
-        if (todo.title.toLower().contains(needle)) out.append(todo);
+        if (titleMatches(todo.title, needle)) out.append(todo);
     return out;
 }
 

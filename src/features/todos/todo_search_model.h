@@ -11,6 +11,9 @@ namespace TodoSearch {
 // The todos whose title, lower-cased, contains the trimmed query lower-cased, in the order given;
 // all of them for a blank query. Only the title is searched, untrimmed.
 QList<Todo> todosMatchingTitle(const QList<Todo> &todos, const QString &query);
+// The form of a query that titleMatches compares against (trimmed, lower-cased; blank matches all).
+QString titleNeedle(const QString &query);
+bool titleMatches(const QString &title, const QString &needle);
 // The ids of the lists with a passcode.
 QSet<QString> privateListIds(const QList<TodoCategory> &lists);
 // Leaves out every todo whose primary list or any further list is one of `listIds` (ids compared

@@ -100,7 +100,7 @@ QuillmereWindow {
     }
     // The todo ids the search results hold, in order.
     QStringList resultIds() {
-        QQuickItem *results = item("todo-search-results");
+        QQuickItem *results = item("list-detail-list");
         QObject *model = results ? results->property("model").value<QObject *>() : nullptr;
         QStringList ids;
         if (model) QMetaObject::invokeMethod(model, "todoIds", Q_RETURN_ARG(QStringList, ids));
@@ -261,10 +261,18 @@ TEST_F(ListDetailQml, ListMenuSearchAndBackGuard) {
     EXPECT_FALSE(item("list-more-button"));
     EXPECT_FALSE(item("list-new-todo"));
     qml_screen::typeText(window.get(), " milk");
-    ASSERT_TRUE(wait("result-" + milk.id));
-    EXPECT_TRUE(wait("result-" + run.id));
+    ASSERT_TRUE(wait("todo-row-" + milk.id));
+    EXPECT_TRUE(wait("todo-row-" + run.id));
     EXPECT_TRUE(wait("done-" + cow.id));
     EXPECT_EQ(resultIds(), QStringList({milk.id, run.id, cow.id}));
+    // The matches are the list's own cards, in one flat list without the group headers.
+    EXPECT_TRUE(item("todo-card-" + milk.id));
+    EXPECT_TRUE(item("list-divider"));
+    EXPECT_FALSE(qml_screen::findVisibleItemStartingWith(window->contentItem(), "group-header-"));
+    // A query that matches nothing says so.
+    qml_screen::typeText(window.get(), "zzz");
+    EXPECT_TRUE(wait("list-search-empty"));
+    EXPECT_TRUE(resultIds().isEmpty());
     // Clear empties the field and keeps the search open: every todo of the page shows.
     click(item("list-search-clear"));
     EXPECT_EQ(field->property("text").toString(), "");
