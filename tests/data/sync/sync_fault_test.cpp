@@ -9,6 +9,7 @@
 
 #include <QtCore/QMap>
 #include <gtest/gtest.h>
+#include <iostream>
 
 using Fault = FaultRelay::Fault;
 
@@ -36,7 +37,8 @@ struct Device {
         try {
             runTask(engine->synchronize(userId));
             return true;
-        } catch (const std::exception &) {
+        } catch (const std::exception &error) {
+            std::cerr << "sync failed: " << error.what() << '\n';
             return false;
         }
     }
