@@ -31,9 +31,9 @@ class TodoLocalStore::Saves {
 public:
     std::uint64_t issued = 0;
     std::uint64_t applied = 0;
-    // The list the store holds once the saves issued so far are in: the one last saved, or the
-    // one loaded when nothing was saved since. Shared, so it costs no copy; a change to the
-    // caller's list detaches it from this one.
+    // The list just loaded, until the next save: the start-up saves the restored list again, and
+    // that save need not write. Held no longer than that, since while it is shared the caller's
+    // next change to its list copies the whole list.
     std::optional<QList<Todo>> held;
 
     void markApplied(std::uint64_t generation) {
@@ -106,9 +106,11 @@ QCoro::Task<QList<Todo>> TodoLocalStore::load() {
 QCoro::Task<> TodoLocalStore::save(const QList<Todo> &todos) {
     const auto preferences = m_preferences;
     const auto saves = m_saves;
-    // The very list the store holds already (the one just loaded, saved again by the start-up):
-    // 10,000 todos are 20 MB of text to encode and write for nothing.
-    if (!todos.isEmpty() && saves->held && todos.isSharedWith(*saves->held)) {
+    // The very list just loaded, saved again by the start-up: 10,000 todos are 20 MB of text to
+    // encode and write for nothing.
+    const bool justLoaded = !todos.isEmpty() && saves->held && todos.isSharedWith(*saves->held);
+    saves->held.reset();
+    if (justLoaded) {
         if (saves->applied < saves->issued) {
             QFuture<void> pending = saves->whenApplied(saves->issued);
             co_await pending;
@@ -117,14 +119,12 @@ QCoro::Task<> TodoLocalStore::save(const QList<Todo> &todos) {
         co_return;
     }
     const std::uint64_t generation = ++saves->issued;
-    saves->held = todos;
     auto job = m_worker->submit([todos] { return encodeTodoList(todos); });
     co_await job.done;
     QByteArray text;
     try {
         text = job.take();
     } catch (...) {
-        if (saves->issued == generation) saves->held.reset();
         saves->markApplied(generation);  // nothing to hand over; loads must not wait for it
         throw;
     }
