@@ -265,10 +265,12 @@ TEST_F(ListDetailQml, ListMenuSearchAndBackGuard) {
     EXPECT_TRUE(wait("todo-row-" + run.id));
     EXPECT_TRUE(wait("done-" + cow.id));
     EXPECT_EQ(resultIds(), QStringList({milk.id, run.id, cow.id}));
-    // The matches are the list's own cards, in one flat list without the group headers.
-    EXPECT_TRUE(item("todo-card-" + milk.id));
-    EXPECT_TRUE(item("list-divider"));
-    EXPECT_FALSE(qml_screen::findVisibleItemStartingWith(window->contentItem(), "group-header-"));
+    // The matches are the list's own cards, in one flat list without the group headers (the
+    // list lays its rows out on the next frame; the grouped rows' delegates go after that).
+    EXPECT_TRUE(wait("todo-card-" + milk.id));
+    EXPECT_TRUE(wait("list-divider"));
+    EXPECT_TRUE(
+        waitUntil([&] { return !qml_screen::findVisibleItemStartingWith(window->contentItem(), "group-header-"); }));
     // A query that matches nothing says so.
     qml_screen::typeText(window.get(), "zzz");
     EXPECT_TRUE(wait("list-search-empty"));
