@@ -1,4 +1,3 @@
-pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
@@ -92,6 +91,8 @@ Page {
             open()
     }
     function openListMenu(anchor: Item, listId: string, pinned: bool, collapsed: bool, isPrivate: bool) {
+        if (!listMenu)
+            listMenu = listMenuComponent.createObject(page) as Menu
         listMenu.listId = listId
         listMenu.pinned = pinned
         listMenu.collapsed = collapsed
@@ -135,6 +136,14 @@ Page {
     property point dragPointer
     property point dragGrab
 
+    // The view of the lifted list, the top of its first row in the view's content, and the
+    // distance between rows (a tile and the spacing under it; a card's cell in the grid).
+    readonly property Flickable dragView: dragInGrid ? gridView : listView
+    property real dragTop: 0
+    property real dragExtent: 1
+    // A card's width: the column less the spacing between cards, shared by the columns.
+    readonly property real gridCardWidth: (listsViewport.width - (vm.gridColumns - 1) * vm.gridSpacing) / vm.gridColumns
+
     function beginListDrag(item: Item, index: int, x: real, y: real, inGrid: bool) {
         const tile = item as HomeListTile
         const card = item as HomeGridCard
@@ -153,6 +162,10 @@ Page {
         dragFrom = index
         dragPlace = index
         dragGrab = Qt.point(x, y)
+        // Rows and cells are all alike: the lifted one tells where the first sits.
+        dragExtent = inGrid ? vm.gridTileHeight + vm.gridSpacing : item.height + listView.spacing
+        const row = inGrid ? Math.floor(index / vm.gridColumns) : index
+        dragTop = item.mapToItem(dragView.contentItem, 0, 0).y - row * dragExtent
         dragPointer = item.mapToItem(listsViewport, x, y)
         liftedProxy.width = item.width
         liftedProxy.height = item.height
@@ -170,14 +183,12 @@ Page {
             return
         liftedProxy.x = dragPointer.x - dragGrab.x
         liftedProxy.y = dragPointer.y - dragGrab.y
-        const centre = listsViewport.mapToItem(listsColumn, liftedProxy.x + liftedProxy.width / 2,
+        const centre = listsViewport.mapToItem(dragView.contentItem, liftedProxy.x + liftedProxy.width / 2,
                                                liftedProxy.y + liftedProxy.height / 2)
-        if (dragInGrid) {
-            dragPlace = vm.gridDropPlace(centre.x - grid.x, centre.y - grid.y, grid.cardWidth, cards.count)
-        } else {
-            const first = tiles.itemAt(0)
-            dragPlace = first ? vm.listDropPlace(centre.y - first.y, tileExtent(), tiles.count) : dragFrom
-        }
+        if (dragInGrid)
+            dragPlace = vm.gridDropPlace(centre.x, centre.y - dragTop, gridCardWidth, activeLists.count)
+        else
+            dragPlace = vm.listDropPlace(centre.y - dragTop, dragExtent, activeLists.count)
     }
     function endListDrag(drop: bool) {
         if (dragListId === "")
@@ -189,42 +200,24 @@ Page {
         if (drop)
             vm.moveList(from, place)
     }
-    // Whether a row of the lists (in the lists' coordinates) lies in or a little beyond the
-    // viewport. Until the layout has placed them every row sits at 0: only the first counts as placed.
-    function nearViewport(index: int, y: real, height: real): bool {
-        if (index > 0 && y <= 0)
-            return false
-        const margin = scroller.height / 4
-        return y + height > scroller.contentY - margin && y < scroller.contentY + scroller.height + margin
-    }
-    // Tiles sit one extent apart: the tile and the space under it.
-    function tileExtent() {
-        const first = tiles.itemAt(0)
-        const second = tiles.itemAt(1)
-        if (!first)
-            return 1
-        return second ? second.y - first.y : first.height + 8
-    }
-    // The drop indicator's box in the lists' coordinates for a place.
+    // The drop indicator's box in the view's content for a place.
     function dropCell(place) {
         if (place < 0)
             return Qt.rect(0, 0, 0, 0)
         if (dragInGrid) {
             const column = place % vm.gridColumns
             const row = Math.floor(place / vm.gridColumns)
-            return Qt.rect(grid.x + column * (grid.cardWidth + vm.gridSpacing), grid.y + row * (vm.gridTileHeight + vm.gridSpacing),
-                           grid.cardWidth, vm.gridTileHeight)
+            return Qt.rect(column * (gridCardWidth + vm.gridSpacing), dragTop + row * dragExtent, gridCardWidth,
+                           vm.gridTileHeight)
         }
-        const first = tiles.itemAt(0)
-        if (!first)
-            return Qt.rect(0, 0, 0, 0)
-        return Qt.rect(first.x, first.y + vm.dropTarget(dragFrom, place) * tileExtent() - 5.5, first.width, 3)
+        return Qt.rect(0, dragTop + vm.dropTarget(dragFrom, place) * dragExtent - 5.5, listView.width, 3)
     }
 
     focus: true
     Keys.onEscapePressed: handleBack()
     background: Rectangle { color: AppTheme.pageBackground }
 
+    readonly property HomePageViewModel viewModel: vm
     HomePageViewModel {
         id: vm
         settings: page.settings
@@ -306,7 +299,8 @@ Page {
         id: collapsedSource
         section: "collapsed"
         settings: page.settings
-        todos: page.todos
+        // Their counts show only while the section is open: no pass over the todos before.
+        todos: page.collapsedExpanded ? page.todos : null
     }
     HomeListModel {
         id: activeLists
@@ -361,33 +355,44 @@ Page {
                 anchors.topMargin: 8
                 spacing: 10
 
-                HomeTipBanner {
+                // Qt 6.4's loaders and views build their items (a hint, the lists' header and footer)
+                // in a context of their own, which a bound component refuses: this page's components
+                // are unbound and reach its ids through the context chain.
+                // qmllint disable unqualified
+                // The hints are built only while they show.
+                Loader {
                     objectName: "home-local-only-hint"
                     Layout.fillWidth: true
-                    visible: vm.showLocalOnlyBanner
-                    iconName: "cloud_off"
-                    message: L10n.t("homeLocalOnlyMessage")
-                    actionLabel: L10n.t("homeLocalOnlyAction")
-                    actionKey: "home-local-only-hint-login"
-                    dismissLabel: L10n.t("homeDontShowAgain")
-                    dismissKey: "home-local-only-hint-dismiss"
-                    compact: vm.splitLayout
-                    onAction: page.openEntry("signIn", {})
-                    onDismiss: vm.dismissLocalOnlyBanner()
+                    active: vm.showLocalOnlyBanner
+                    visible: active
+                    sourceComponent: HomeTipBanner {
+                        iconName: "cloud_off"
+                        message: L10n.t("homeLocalOnlyMessage")
+                        actionLabel: L10n.t("homeLocalOnlyAction")
+                        actionKey: "home-local-only-hint-login"
+                        dismissLabel: L10n.t("homeDontShowAgain")
+                        dismissKey: "home-local-only-hint-dismiss"
+                        compact: vm.splitLayout
+                        onAction: page.openEntry("signIn", {})
+                        onDismiss: vm.dismissLocalOnlyBanner()
+                    }
                 }
-                HomeTipBanner {
+                Loader {
                     objectName: "home-tobbin-worker-hint"
                     Layout.fillWidth: true
-                    visible: vm.showWorkerBanner
-                    iconName: "auto_awesome"
-                    message: vm.workerBannerMessage
-                    actionLabel: vm.workerBannerAction
-                    actionKey: "home-tobbin-worker-hint-try"
-                    dismissLabel: L10n.t("homeDontShowAgain")
-                    dismissKey: "home-tobbin-worker-hint-dismiss"
-                    compact: vm.workerBannerCompact
-                    onAction: page.openEntry("tobbinSettings", {})
-                    onDismiss: vm.dismissWorkerBanner()
+                    active: vm.showWorkerBanner
+                    visible: active
+                    sourceComponent: HomeTipBanner {
+                        iconName: "auto_awesome"
+                        message: vm.workerBannerMessage
+                        actionLabel: vm.workerBannerAction
+                        actionKey: "home-tobbin-worker-hint-try"
+                        dismissLabel: L10n.t("homeDontShowAgain")
+                        dismissKey: "home-tobbin-worker-hint-dismiss"
+                        compact: vm.workerBannerCompact
+                        onAction: page.openEntry("tobbinSettings", {})
+                        onDismiss: vm.dismissWorkerBanner()
+                    }
                 }
 
                 Item {
@@ -395,23 +400,155 @@ Page {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
 
-                    Flickable {
-                        id: scroller
+                    // The lists scroll in a view of their layout, so that only the rows on screen
+                    // are built; the rest of the section is the view's header and footer.
+                    ListView {
+                        id: listView
                         objectName: "home-scroll"
                         anchors.fill: parent
-                        contentHeight: listsColumn.implicitHeight + 72
-                        boundsBehavior: Flickable.StopAtBounds
+                        visible: vm.layoutMode !== "grid"
                         clip: true
+                        boundsBehavior: Flickable.StopAtBounds
+                        spacing: 8
+                        // A lifted tile must outlive scrolling out of sight.
+                        cacheBuffer: page.dragListId !== "" ? 100000 : 0
+                        model: visible && !vm.emptyState ? activeLists : null
+                        header: visible ? listsHeader : null
+                        footer: visible ? listsFooter : null
                         ScrollBar.vertical: ScrollBar {}
+                        // Until the lists are scrolled, the view stays at its top while the header
+                        // settles (its texts lay out after the view placed its first row).
+                        property bool atTop: true
+                        onContentYChanged: atTop = contentY <= originY + 0.5
+                        onOriginYChanged: {
+                            if (atTop)
+                                contentY = originY
+                        }
+                        delegate: HomeListTile {
+                            id: activeTile
+                            required property var model
+                            required property int index
+                            objectName: "list-" + model.id
+                            width: listView.width
+                            draggable: true
+                            selected: model.selected
+                            listId: model.id
+                            title: model.name
+                            iconName: model.iconName
+                            stripColor: model.hasColor ? model.listColor : AppTheme.accent
+                            isPrivate: model.isPrivate
+                            pinned: model.pinned
+                            doneCount: model.doneCount
+                            totalCount: model.totalCount
+                            opacity: page.dragListId === listId ? 0.3 : 1
+                            onClicked: page.openList("cat:" + activeTile.listId)
+                            onMenuRequested: anchor => page.openListMenu(anchor, activeTile.listId, activeTile.pinned,
+                                                                           activeTile.model.collapsed, activeTile.isPrivate)
+                            onLiftRequested: (x, y) => page.beginListDrag(activeTile, activeTile.index, x, y, false)
+                            onLiftMoved: (x, y) => page.moveListDrag(activeTile, x, y)
+                            onLiftEnded: drop => page.endListDrag(drop)
+                        }
+                        // Where the lifted list would land: a line between tiles.
+                        Rectangle {
+                            objectName: "home-drop-indicator"
+                            parent: listView.contentItem
+                            visible: page.dragListId !== "" && !page.dragInGrid && page.dragPlace !== page.dragFrom
+                            readonly property rect cell: page.dropCell(page.dragPlace)
+                            z: 3
+                            x: cell.x
+                            y: cell.y
+                            width: cell.width
+                            height: cell.height
+                            radius: 1.5
+                            color: AppTheme.accent
+                        }
+                    }
+                    GridView {
+                        id: gridView
+                        objectName: "home-lists-grid"
+                        anchors.fill: parent
+                        visible: vm.layoutMode === "grid"
+                        clip: true
+                        boundsBehavior: Flickable.StopAtBounds
+                        // A cell holds its card and the spacing after it; the cards are placed so
+                        // that the outer ones meet the column's edges.
+                        cellWidth: width / vm.gridColumns
+                        cellHeight: vm.gridTileHeight + vm.gridSpacing
+                        cacheBuffer: page.dragListId !== "" ? 100000 : 0
+                        model: visible && !vm.emptyState ? activeLists : null
+                        header: visible ? listsHeader : null
+                        footer: visible ? listsFooter : null
+                        ScrollBar.vertical: ScrollBar {}
+                        // Until the lists are scrolled, the view stays at its top while the header
+                        // settles (its texts lay out after the view placed its first row).
+                        property bool atTop: true
+                        onContentYChanged: atTop = contentY <= originY + 0.5
+                        onOriginYChanged: {
+                            if (atTop)
+                                contentY = originY
+                        }
+                        delegate: Item {
+                            id: activeCell
+                            required property var model
+                            required property int index
+                            width: gridView.cellWidth
+                            height: gridView.cellHeight
+                            HomeGridCard {
+                                id: activeCard
+                                objectName: "grid-" + activeCell.model.id
+                                x: (activeCell.index % vm.gridColumns) * vm.gridSpacing / vm.gridColumns
+                                width: page.gridCardWidth
+                                height: vm.gridTileHeight
+                                draggable: true
+                                previewTitles: activeCell.model.previewTitles
+                                showPreviews: vm.previewLineCount > 0
+                                listId: activeCell.model.id
+                                title: activeCell.model.name
+                                iconName: activeCell.model.iconName
+                                stripColor: activeCell.model.hasColor ? activeCell.model.listColor : AppTheme.accent
+                                isPrivate: activeCell.model.isPrivate
+                                pinned: activeCell.model.pinned
+                                doneCount: activeCell.model.doneCount
+                                totalCount: activeCell.model.totalCount
+                                opacity: page.dragListId === listId ? 0.3 : 1
+                                onClicked: page.openList("cat:" + activeCard.listId)
+                                onMenuRequested: anchor => page.openListMenu(anchor, activeCard.listId, activeCard.pinned,
+                                                                               activeCell.model.collapsed, activeCard.isPrivate)
+                                onLiftRequested: (x, y) => page.beginListDrag(activeCard, activeCell.index, x, y, true)
+                                onLiftMoved: (x, y) => page.moveListDrag(activeCard, x, y)
+                                onLiftEnded: drop => page.endListDrag(drop)
+                            }
+                        }
+                        // Where the lifted list would land: an outlined cell.
+                        Rectangle {
+                            objectName: "home-drop-indicator"
+                            parent: gridView.contentItem
+                            visible: page.dragListId !== "" && page.dragInGrid && page.dragPlace !== page.dragFrom
+                            readonly property rect cell: page.dropCell(page.dragPlace)
+                            z: 3
+                            x: cell.x
+                            y: cell.y
+                            width: cell.width
+                            height: cell.height
+                            radius: 14
+                            color: Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.08)
+                            border.width: 2
+                            border.color: AppTheme.accent
+                        }
+                    }
 
+                    // Above the lists: the supervisor's card, "My Lists" with its layout controls
+                    // and the first start's empty state.
+                    Component {
+                        id: listsHeader
                         ColumnLayout {
-                            id: listsColumn
-                            width: scroller.width
+                            width: listsViewport.width
                             spacing: 0
 
                             HomeTobbinCard {
                                 Layout.fillWidth: true
-                                vm: vm
+                                // The card's own `vm` would shadow the page's here.
+                                vm: page.viewModel
                                 selected: vm.splitLayout && vm.selection === "tobbin"
                                 settingsAvailable: page.available("tobbinSettings")
                                 onTapped: page.openList("tobbin")
@@ -437,7 +574,13 @@ Page {
                                     implicitHeight: 32
                                     leftPadding: 8
                                     rightPadding: 4
-                                    onClicked: gridSizeMenu.popup(gridSizeButton, 0, gridSizeButton.height)
+                                    // The menu is built the first time it opens.
+                                    property Menu menu: null
+                                    onClicked: {
+                                        if (!menu)
+                                            menu = gridSizeMenu.createObject(gridSizeButton) as Menu
+                                        menu.popup(gridSizeButton, 0, gridSizeButton.height)
+                                    }
                                     AppToolTip {
                                         text: L10n.t("homeGridSizeTooltip")
                                         visible: gridSizeButton.hovered
@@ -460,17 +603,19 @@ Page {
                                         radius: 8
                                         color: gridSizeButton.hovered ? AppTheme.highlightSoft : "transparent"
                                     }
-                                    Menu {
+                                    Component {
                                         id: gridSizeMenu
-                                        Repeater {
-                                            model: ["small", "medium", "large"]
-                                            delegate: MenuItem {
-                                                required property string modelData
-                                                objectName: "home-grid-size-" + modelData
-                                                text: vm.gridSizeLabelOf(modelData)
-                                                checkable: true
-                                                checked: vm.gridSize === modelData
-                                                onTriggered: vm.setGridSize(modelData)
+                                        Menu {
+                                            Repeater {
+                                                model: ["small", "medium", "large"]
+                                                delegate: MenuItem {
+                                                    required property string modelData
+                                                    objectName: "home-grid-size-" + modelData
+                                                    text: vm.gridSizeLabelOf(modelData)
+                                                    checkable: true
+                                                    checked: vm.gridSize === modelData
+                                                    onTriggered: vm.setGridSize(modelData)
+                                                }
                                             }
                                         }
                                     }
@@ -524,81 +669,21 @@ Page {
                                     onClicked: page.openEntry("library", {})
                                 }
                             }
+                        }
+                    }
+                    // Below the lists: a new list, Other, the collapsed lists and room for the
+                    // floating button.
+                    Component {
+                        id: listsFooter
+                        ColumnLayout {
+                            width: listsViewport.width
+                            spacing: 0
 
-                            // List layout.
-                            Repeater {
-                                id: tiles
-                                model: vm.emptyState || vm.layoutMode !== "list" ? null : activeLists
-                                delegate: HomeLazyListItem {
-                                    id: activeTile
-                                    required property var model
-                                    required property int index
-                                    Layout.fillWidth: true
-                                    Layout.bottomMargin: 8
-                                    active: page.nearViewport(index, y, height) || page.dragListId === listId
-                                    selected: model.selected
-                                    listId: model.id
-                                    title: model.name
-                                    iconName: model.iconName
-                                    stripColor: model.hasColor ? model.listColor : AppTheme.accent
-                                    isPrivate: model.isPrivate
-                                    pinned: model.pinned
-                                    doneCount: model.doneCount
-                                    totalCount: model.totalCount
-                                    dimmed: page.dragListId === listId
-                                    onClicked: page.openList("cat:" + activeTile.listId)
-                                    onMenuRequested: anchor => page.openListMenu(anchor, activeTile.listId, activeTile.pinned,
-                                                                                   activeTile.model.collapsed, activeTile.isPrivate)
-                                    onLiftRequested: (view, x, y) => page.beginListDrag(view, activeTile.index, x, y, false)
-                                    onLiftMoved: (view, x, y) => page.moveListDrag(view, x, y)
-                                    onLiftEnded: drop => page.endListDrag(drop)
-                                }
+                            // The spacing after the last row (a grid row brings its own).
+                            Item {
+                                Layout.preferredHeight: vm.emptyState || activeLists.count === 0 ? 0
+                                                        : vm.layoutMode === "grid" ? 4 : 8
                             }
-                            // Grid layout.
-                            Grid {
-                                id: grid
-                                objectName: "home-lists-grid"
-                                visible: !vm.emptyState && vm.layoutMode === "grid" && activeLists.count > 0
-                                Layout.fillWidth: true
-                                Layout.bottomMargin: 12
-                                columns: vm.gridColumns
-                                spacing: vm.gridSpacing
-                                // From the column, not its own width, which follows its cards.
-                                readonly property real cardWidth: (listsColumn.width - (columns - 1) * spacing) / columns
-                                Repeater {
-                                    id: cards
-                                    model: vm.emptyState || vm.layoutMode !== "grid" ? null : activeLists
-                                    delegate: HomeLazyListItem {
-                                        id: activeCard
-                                        required property var model
-                                        required property int index
-                                        asCard: true
-                                        width: grid.cardWidth
-                                        height: vm.gridTileHeight
-                                        // Placed by its index: the grid places its cards only later.
-                                        active: page.nearViewport(0, grid.y + Math.floor(index / vm.gridColumns) * (vm.gridTileHeight + vm.gridSpacing),
-                                                                  vm.gridTileHeight) || page.dragListId === listId
-                                        previewTitles: model.previewTitles
-                                        showPreviews: vm.previewLineCount > 0
-                                        listId: model.id
-                                        title: model.name
-                                        iconName: model.iconName
-                                        stripColor: model.hasColor ? model.listColor : AppTheme.accent
-                                        isPrivate: model.isPrivate
-                                        pinned: model.pinned
-                                        doneCount: model.doneCount
-                                        totalCount: model.totalCount
-                                        dimmed: page.dragListId === listId
-                                        onClicked: page.openList("cat:" + activeCard.listId)
-                                        onMenuRequested: anchor => page.openListMenu(anchor, activeCard.listId, activeCard.pinned,
-                                                                                       activeCard.model.collapsed, activeCard.isPrivate)
-                                        onLiftRequested: (view, x, y) => page.beginListDrag(view, activeCard.index, x, y, true)
-                                        onLiftMoved: (view, x, y) => page.moveListDrag(view, x, y)
-                                        onLiftEnded: drop => page.endListDrag(drop)
-                                    }
-                                }
-                            }
-
                             ItemDelegate {
                                 objectName: "home-create-list"
                                 visible: !vm.emptyState
@@ -690,15 +775,13 @@ Page {
                                 Layout.bottomMargin: 4
                                 columns: vm.gridColumns
                                 spacing: vm.gridSpacing
-                                // From the column, not its own width, which follows its cards.
-                                readonly property real cardWidth: (listsColumn.width - (columns - 1) * spacing) / columns
                                 Repeater {
                                     model: collapsedGrid.visible ? collapsedLists : null
                                     delegate: HomeGridCard {
                                         id: collapsedCard
                                         required property var model
                                         objectName: "grid-" + model.id
-                                        width: collapsedGrid.cardWidth
+                                        width: page.gridCardWidth
                                         height: vm.gridTileHeight
                                         previewTitles: model.previewTitles
                                         showPreviews: vm.previewLineCount > 0
@@ -727,25 +810,13 @@ Page {
                                 font: AppTheme.bodyMedium
                                 color: AppTheme.mutedInk
                             }
-                        }
-
-                        // Where the lifted list would land: a line between tiles, an outlined cell
-                        // in the grid.
-                        Rectangle {
-                            objectName: "home-drop-indicator"
-                            visible: page.dragListId !== "" && page.dragPlace !== page.dragFrom
-                            readonly property rect cell: page.dropCell(page.dragPlace)
-                            x: cell.x
-                            y: cell.y
-                            width: cell.width
-                            height: cell.height
-                            radius: page.dragInGrid ? 14 : 1.5
-                            color: page.dragInGrid ? Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.08)
-                                                   : AppTheme.accent
-                            border.width: page.dragInGrid ? 2 : 0
-                            border.color: AppTheme.accent
+                            Item {
+                                Layout.preferredHeight: 72
+                            }
                         }
                     }
+
+                    // qmllint enable unqualified
 
                     // The lifted list, under the pointer.
                     Item {
@@ -787,11 +858,12 @@ Page {
                         onTriggered: {
                             const step = vm.dragScrollStep(liftedProxy.y, liftedProxy.y + liftedProxy.height,
                                                            listsViewport.height)
-                            const limit = Math.max(0, scroller.contentHeight - scroller.height)
-                            const next = Math.max(0, Math.min(limit, scroller.contentY + step))
-                            if (next === scroller.contentY)
+                            const view = page.dragView
+                            const limit = Math.max(view.originY, view.originY + view.contentHeight - view.height)
+                            const next = Math.max(view.originY, Math.min(limit, view.contentY + step))
+                            if (next === view.contentY)
                                 return
-                            scroller.contentY = next
+                            view.contentY = next
                             page.updateListDrag()
                         }
                     }
@@ -845,6 +917,7 @@ Page {
             Layout.fillHeight: true
             readonly property bool showsList: vm.selection !== "" && page.available("listDetail")
 
+            // qmllint disable unqualified
             Repeater {
                 model: detailPane.visible && detailPane.showsList ? [vm.selection] : []
                 delegate: Loader {
@@ -864,6 +937,7 @@ Page {
                     }
                 }
             }
+            // qmllint enable unqualified
             ColumnLayout {
                 objectName: "split-detail-placeholder-pane"
                 visible: !detailPane.showsList
@@ -996,64 +1070,71 @@ Page {
     }
 
     // ---- list menu, dialogs and sheets ---------------------------------------------------------
-    Menu {
-        id: listMenu
-        objectName: "list-menu"
-        property string listId
-        property bool pinned
-        property bool collapsed
-        property bool isPrivate
+    // The list menu, built the first time it opens.
+    property var listMenu: null
+    // qmllint disable unqualified
+    Component {
+        id: listMenuComponent
+        Menu {
+            id: menu
+            objectName: "list-menu"
+            property string listId
+            property bool pinned
+            property bool collapsed
+            property bool isPrivate
 
-        MenuItem {
-            objectName: "list-pin"
-            visible: !listMenu.isPrivate
-            height: visible ? implicitHeight : 0
-            text: listMenu.pinned ? L10n.t("listMenuUnpin") : L10n.t("listMenuPin")
-            onTriggered: {
-                if (vm.togglePinned(listMenu.listId))
-                    page.showPinGuide()
+            MenuItem {
+                objectName: "list-pin"
+                visible: !menu.isPrivate
+                height: visible ? implicitHeight : 0
+                text: menu.pinned ? L10n.t("listMenuUnpin") : L10n.t("listMenuPin")
+                onTriggered: {
+                    if (vm.togglePinned(menu.listId))
+                        page.showPinGuide()
+                }
             }
-        }
-        MenuSeparator {
-            visible: !listMenu.isPrivate
-            height: visible ? implicitHeight : 0
-        }
-        MenuItem {
-            objectName: "list-share"
-            enabled: page.available("sharePreview")
-            text: L10n.t("listMenuShare")
-            onTriggered: {
-                const id = listMenu.listId
-                page.withPasscode(id, () => page.openEntry("sharePreview", { listId: id }))
+            MenuSeparator {
+                visible: !menu.isPrivate
+                height: visible ? implicitHeight : 0
             }
-        }
-        MenuItem {
-            objectName: "list-print"
-            text: L10n.t("listMenuPrint")
-            onTriggered: {
-                const id = listMenu.listId
-                page.withPasscode(id, () => vm.printList(id))
+            MenuItem {
+                objectName: "list-share"
+                enabled: page.available("sharePreview")
+                text: L10n.t("listMenuShare")
+                onTriggered: {
+                    const id = menu.listId
+                    page.withPasscode(id, () => page.openEntry("sharePreview", { listId: id }))
+                }
             }
-        }
-        MenuSeparator {}
-        MenuItem {
-            objectName: "list-edit"
-            enabled: page.available("listEditor")
-            text: L10n.t("listMenuEdit")
-            onTriggered: page.openEntry("listEditor", { listId: listMenu.listId })
-        }
-        MenuItem {
-            objectName: "list-collapse"
-            text: listMenu.collapsed ? L10n.t("listMenuUncollapse") : L10n.t("listMenuCollapse")
-            onTriggered: vm.toggleCollapsed(listMenu.listId)
-        }
-        MenuSeparator {}
-        MenuItem {
-            objectName: "list-delete"
-            text: L10n.t("listMenuDelete")
-            onTriggered: page.deleteList(listMenu.listId)
+            MenuItem {
+                objectName: "list-print"
+                text: L10n.t("listMenuPrint")
+                onTriggered: {
+                    const id = menu.listId
+                    page.withPasscode(id, () => vm.printList(id))
+                }
+            }
+            MenuSeparator {}
+            MenuItem {
+                objectName: "list-edit"
+                enabled: page.available("listEditor")
+                text: L10n.t("listMenuEdit")
+                onTriggered: page.openEntry("listEditor", { listId: menu.listId })
+            }
+            MenuItem {
+                objectName: "list-collapse"
+                text: menu.collapsed ? L10n.t("listMenuUncollapse") : L10n.t("listMenuCollapse")
+                onTriggered: vm.toggleCollapsed(menu.listId)
+            }
+            MenuSeparator {}
+            MenuItem {
+                objectName: "list-delete"
+                text: L10n.t("listMenuDelete")
+                onTriggered: page.deleteList(menu.listId)
+            }
         }
     }
+    // qmllint enable unqualified
 
     // The dialogs are built the first time they are needed.
     property PrivatePasscodeDialog passcodeDialog: null

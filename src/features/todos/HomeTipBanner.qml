@@ -5,7 +5,8 @@ import QtQuick.Layouts
 import Quillmere.Ui
 
 // A hint at the top of the home page: a compact row (message cut to one line, action, close) or
-// a card with the wrapping message above its dismiss and action buttons.
+// a card with the wrapping message above its dismiss and action buttons. Only the form in use is
+// built.
 AppCard {
     id: banner
     property string iconName
@@ -18,78 +19,86 @@ AppCard {
     signal action
     signal dismiss
 
-    implicitHeight: (compact ? compactRow.implicitHeight : full.implicitHeight) + 16
+    implicitHeight: form.implicitHeight + 16
     color: AppTheme.highlightSoft
 
-    RowLayout {
-        id: compactRow
-        visible: banner.compact
+    Loader {
+        id: form
         anchors.fill: parent
         anchors.leftMargin: 12
-        anchors.rightMargin: 4
-        spacing: 8
-        MaterialIcon {
-            name: banner.iconName
-            size: 20
-        }
-        Label {
-            Layout.fillWidth: true
-            text: banner.message
-            textFormat: Text.PlainText
-            elide: Text.ElideRight
-            font: AppTheme.bodyMedium
-            color: AppTheme.ink
-        }
-        AppTextButton {
-            objectName: banner.compact ? banner.actionKey : ""
-            text: banner.actionLabel
-            onClicked: banner.action()
-        }
-        AppIconButton {
-            objectName: banner.compact ? banner.dismissKey : ""
-            iconName: "close"
-            iconSize: 18
-            toolTipText: banner.dismissLabel
-            iconColor: AppTheme.mutedInk
-            onClicked: banner.dismiss()
-        }
+        anchors.rightMargin: banner.compact ? 4 : 12
+        anchors.topMargin: banner.compact ? 8 : 12
+        anchors.bottomMargin: banner.compact ? 8 : 4
+        sourceComponent: banner.compact ? compactForm : fullForm
     }
-    ColumnLayout {
-        id: full
-        visible: !banner.compact
-        anchors.fill: parent
-        anchors.margins: 12
-        anchors.bottomMargin: 4
-        spacing: 4
+    // The loader builds the form in a context of its own, so the components cannot be bound; they
+    // reach the banner by id through the context chain.
+    // qmllint disable unqualified
+    Component {
+        id: compactForm
         RowLayout {
-            spacing: 10
+            spacing: 8
             MaterialIcon {
-                Layout.alignment: Qt.AlignTop
                 name: banner.iconName
-                size: 22
+                size: 20
             }
             Label {
                 Layout.fillWidth: true
                 text: banner.message
                 textFormat: Text.PlainText
-                wrapMode: Text.Wrap
+                elide: Text.ElideRight
                 font: AppTheme.bodyMedium
                 color: AppTheme.ink
             }
-        }
-        RowLayout {
             AppTextButton {
-                objectName: banner.compact ? "" : banner.dismissKey
-                text: banner.dismissLabel
-                Material.foreground: AppTheme.mutedInk
-                onClicked: banner.dismiss()
-            }
-            Item { Layout.fillWidth: true }
-            AppFilledButton {
-                objectName: banner.compact ? "" : banner.actionKey
+                objectName: banner.actionKey
                 text: banner.actionLabel
                 onClicked: banner.action()
             }
+            AppIconButton {
+                objectName: banner.dismissKey
+                iconName: "close"
+                iconSize: 18
+                toolTipText: banner.dismissLabel
+                iconColor: AppTheme.mutedInk
+                onClicked: banner.dismiss()
+            }
         }
     }
+    Component {
+        id: fullForm
+        ColumnLayout {
+            spacing: 4
+            RowLayout {
+                spacing: 10
+                MaterialIcon {
+                    Layout.alignment: Qt.AlignTop
+                    name: banner.iconName
+                    size: 22
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: banner.message
+                    textFormat: Text.PlainText
+                    wrapMode: Text.Wrap
+                    font: AppTheme.bodyMedium
+                    color: AppTheme.ink
+                }
+            }
+            RowLayout {
+                AppTextButton {
+                    objectName: banner.dismissKey
+                    text: banner.dismissLabel
+                    Material.foreground: AppTheme.mutedInk
+                    onClicked: banner.dismiss()
+                }
+                Item { Layout.fillWidth: true }
+                AppFilledButton {
+                    objectName: banner.actionKey
+                    text: banner.actionLabel
+                    onClicked: banner.action()
+                }
+            }
+        }
+    }    // qmllint enable unqualified
 }

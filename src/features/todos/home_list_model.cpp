@@ -6,6 +6,7 @@
 
 #include <QtGui/QColor>
 #include <algorithm>
+#include <cstdint>
 
 HomeListModel::HomeListModel(QObject *parent) : QIdentityProxyModel(parent) {
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
@@ -53,26 +54,39 @@ void HomeListModel::emitAllChanged(const QList<int> &roles) {
 
 QHash<QString, QStringList> HomeListModel::previewTitles(const QList<Todo> &todos, const QSet<QString> &listIds,
                                                          int count) {
-    QHash<QString, QList<const Todo *>> open;
+    // A todo's place in the controller's view order (see TodoController::precedesInView), taken
+    // once per todo: comparing todos directly would read each importance many times over.
+    struct Ranked {
+        int importance;
+        decltype(Todo::sortOrder) sortOrder;
+        std::int64_t created;
+        qsizetype index;  // the controller's order breaks ties, as its stable view sort does
+        const Todo *todo;
+        bool operator<(const Ranked &o) const {
+            if (importance != o.importance) return importance > o.importance;
+            if (sortOrder != o.sortOrder) return sortOrder < o.sortOrder;
+            if (created != o.created) return created < o.created;
+            return index < o.index;
+        }
+    };
+    QHash<QString, QList<Ranked>> open;
     if (count <= 0 || listIds.isEmpty()) return {};
-    for (const Todo &t : todos) {
+    for (qsizetype i = 0; i < todos.size(); ++i) {
+        const Todo &t = todos.at(i);
         if (t.isDeleted() || (t.status != TodoStatus::pending && t.status != TodoStatus::inProgress)) continue;
+        const Ranked ranked{TodoController::importanceOf(t.backgroundColorId), t.sortOrder,
+                            t.createdAt.microsSinceEpoch(), i, &t};
         for (const QString &id : t.membershipCategoryIds())
-            if (listIds.contains(id)) open[id].append(&t);
+            if (listIds.contains(id)) open[id].append(ranked);
     }
     QHash<QString, QStringList> out;
     for (auto it = open.begin(); it != open.end(); ++it) {
-        QList<const Todo *> &rows = it.value();
+        QList<Ranked> &rows = it.value();
         const auto taken = rows.begin() + std::min<qsizetype>(count, rows.size());
-        // The controller's order breaks ties, as its stable view sort does.
-        std::partial_sort(rows.begin(), taken, rows.end(), [](const Todo *a, const Todo *b) {
-            if (TodoController::precedesInView(*a, *b)) return true;
-            if (TodoController::precedesInView(*b, *a)) return false;
-            return a < b;
-        });
+        std::partial_sort(rows.begin(), taken, rows.end());
         QStringList titles;
         for (auto row = rows.begin(); row != taken; ++row)
-            if (const QString title = (*row)->title.trimmed(); !title.isEmpty()) titles.append(title);
+            if (const QString title = row->todo->title.trimmed(); !title.isEmpty()) titles.append(title);
         if (!titles.isEmpty()) out.insert(it.key(), titles);
     }
     return out;
