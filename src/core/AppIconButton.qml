@@ -1,3 +1,4 @@
+pragma ComponentBehavior: Bound
 import QtQuick
 import Quillmere.Types
 import QtQuick.Controls
@@ -17,9 +18,19 @@ ToolButton {
     }
     Accessible.name: toolTipText
 
-    AppToolTip {
-        text: control.toolTipText
-        visible: control.hovered && control.toolTipText !== ""
-        delay: 500
+    // The tooltip is built the first time the pointer rests on the button: a screen of buttons
+    // would otherwise build a popup for each.
+    property AppToolTip toolTip: null
+    onHoveredChanged: {
+        if (hovered && !toolTip && toolTipText !== "")
+            toolTip = toolTipComponent.createObject(control) as AppToolTip
+    }
+    Component {
+        id: toolTipComponent
+        AppToolTip {
+            text: control.toolTipText
+            visible: control.hovered && control.toolTipText !== ""
+            delay: 500
+        }
     }
 }

@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Quillmere.Ui
 
 // A list as a grid card: colour strip on top, icon, name, progress, and the first open todos as
@@ -52,67 +51,75 @@ AbstractButton {
             color: card.stripColor
         }
     }
-    // Above the press area, so that the menu button takes its own clicks.
-    contentItem: Item {
+    // Above the press area, so that the menu button takes its own clicks. Placed by anchors and
+    // widths from the card's own, not layouts: a screen of cards is built at once, and each text
+    // is then laid out once, at its final width. The texts keep 12 from the left and 36 from the
+    // right (the menu); the ids stay inside the deferred content item.
+    contentItem: Item { // qmllint disable deferred-property-id
         z: 1
-        ColumnLayout {
-            anchors.fill: parent
-            anchors.leftMargin: 12
-            anchors.rightMargin: 36
-            anchors.topMargin: 12
-            anchors.bottomMargin: 8
-            spacing: 2
-            RowLayout {
-                Layout.fillWidth: true
-                spacing: 6
-                MaterialIcon {
-                    name: card.iconName
-                    size: 18
-                    color: AppTheme.accent
-                }
-                Label {
-                    Layout.fillWidth: implicitWidth > parent.width - 40
-                    text: card.title
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font: AppTheme.titleSmall
-                    color: AppTheme.ink
-                }
-                MaterialIcon {
-                    visible: card.isPrivate
-                    name: "lock"
-                    size: 14
-                    color: AppTheme.mutedInk
-                    Accessible.ignored: false
-                    Accessible.name: L10n.t("homePrivateList")
-                }
-                Item { Layout.fillWidth: true }
+        readonly property real textWidth: Math.max(0, card.width - 48)
+        Item {
+            id: titleRow
+            x: 12
+            y: 12
+            width: parent.textWidth
+            height: Math.max(18, titleLabel.implicitHeight)
+            MaterialIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: card.iconName
+                size: 18
+                color: AppTheme.accent
             }
             Label {
-                text: card.doneCount + "/" + card.totalCount
-                font: AppTheme.bodySmall
-                color: AppTheme.mutedInk
+                id: titleLabel
+                x: 24
+                anchors.verticalCenter: parent.verticalCenter
+                width: Math.min(implicitWidth, parent.width - 30 - (card.isPrivate ? 20 : 0))
+                text: card.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font: AppTheme.titleSmall
+                color: AppTheme.ink
             }
-            Column {
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                Layout.topMargin: 2
-                clip: true
-                // Hidden, it still takes the rest of the card, so the title stays at the top.
-                opacity: card.showPreviews && !card.isPrivate ? 1 : 0
-                Repeater {
-                    model: card.previewTitles
-                    delegate: Label {
-                        required property string modelData
-                        width: parent ? parent.width : 0
-                        text: "•  " + modelData
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        maximumLineCount: 1
-                        font: AppTheme.bodySmall
-                        color: AppTheme.ink
-                        opacity: 0.8
-                    }
+            MaterialIcon {
+                x: titleLabel.x + titleLabel.width + 6
+                anchors.verticalCenter: parent.verticalCenter
+                visible: card.isPrivate
+                name: "lock"
+                size: 14
+                color: AppTheme.mutedInk
+                Accessible.ignored: false
+                Accessible.name: L10n.t("homePrivateList")
+            }
+        }
+        Label {
+            id: progress
+            x: 12
+            y: titleRow.y + titleRow.height + 2
+            text: card.doneCount + "/" + card.totalCount
+            font: AppTheme.bodySmall
+            color: AppTheme.mutedInk
+        }
+        Column {
+            x: 12
+            y: progress.y + progress.height + 4
+            width: parent.textWidth
+            height: Math.max(0, card.height - 8 - y)
+            clip: true
+            // Hidden, it still takes the rest of the card, so the title stays at the top.
+            opacity: card.showPreviews && !card.isPrivate ? 1 : 0
+            Repeater {
+                model: card.previewTitles
+                delegate: Label {
+                    required property string modelData
+                    width: Math.max(0, card.width - 48)
+                    text: "•  " + modelData
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font: AppTheme.bodySmall
+                    color: AppTheme.ink
+                    opacity: 0.8
                 }
             }
         }

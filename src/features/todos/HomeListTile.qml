@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Layouts
 import Quillmere.Ui
 
 // A list as a row: colour strip, icon, name (with a lock for a private list), optional subtitle,
@@ -55,23 +54,31 @@ AbstractButton {
             color: tile.stripColor
         }
     }
-    // Above the press area, so that the menu button takes its own clicks.
-    contentItem: RowLayout {
+    // Above the press area, so that the menu button takes its own clicks. Placed by anchors, not
+    // layouts: a screen of tiles is built at once, and layouts cost twice as much. From the left:
+    // the icon after a 14 gap, the names from 48, then the progress and the menu (or the chevron)
+    // at the right edge, 12 apart. The ids stay inside the deferred content item.
+    contentItem: Item { // qmllint disable deferred-property-id
         z: 1
-        spacing: 12
-        Item { Layout.preferredWidth: 2 }
+        implicitHeight: Math.max(36, names.implicitHeight)
         MaterialIcon {
+            x: 14
+            anchors.verticalCenter: parent.verticalCenter
             name: tile.iconName
             size: 22
             color: AppTheme.accent
         }
-        ColumnLayout {
-            Layout.fillWidth: true
+        Column {
+            id: names
+            x: 48
+            // From the tile's width, which is known before this is built: each text is laid out
+            // once, at its final width.
+            width: Math.max(0, tile.width - 48 - 12 - progress.implicitWidth - progress.anchors.rightMargin)
+            anchors.verticalCenter: parent.verticalCenter
             spacing: 2
             // The name keeps its own width and is elided only when the lock would not fit after it.
-            // (No ids in here: the content item is deferred.)
             Row {
-                Layout.fillWidth: true
+                width: parent.width
                 spacing: 4
                 Label {
                     width: Math.min(implicitWidth, parent.width - (tile.isPrivate ? 20 : 0))
@@ -93,7 +100,7 @@ AbstractButton {
                 }
             }
             Label {
-                Layout.fillWidth: true
+                width: parent.width
                 visible: tile.subtitle !== ""
                 text: tile.subtitle
                 textFormat: Text.PlainText
@@ -105,13 +112,19 @@ AbstractButton {
             }
         }
         Label {
+            id: progress
             objectName: "list-progress"
+            anchors.right: parent.right
+            anchors.rightMargin: (tile.hasMenu ? 36 : 22) + 12
+            anchors.verticalCenter: parent.verticalCenter
             text: tile.doneCount + "/" + tile.totalCount
             font: AppTheme.bodyMedium
             color: AppTheme.mutedInk
         }
         MaterialIcon {
             visible: !tile.hasMenu
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
             name: "chevron_right"
             size: 22
             color: AppTheme.mutedInk
@@ -119,8 +132,10 @@ AbstractButton {
         AppIconButton {
             objectName: "list-more-" + tile.listId
             visible: tile.hasMenu
-            Layout.preferredWidth: 36
-            Layout.preferredHeight: 36
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: 36
+            height: 36
             iconName: tile.pinned ? "push_pin" : "more_vert"
             iconSize: 20
             iconColor: tile.pinned ? AppTheme.accent : AppTheme.mutedInk

@@ -4,6 +4,7 @@
 #include "core/todo_colors.h"
 #include "core/todo_list_icons.h"
 
+#include <QtCore/QVarLengthArray>
 #include <QtGui/QColor>
 #include <algorithm>
 #include <cstdint>
@@ -69,25 +70,39 @@ QHash<QString, QStringList> HomeListModel::previewTitles(const QList<Todo> &todo
             return index < o.index;
         }
     };
-    QHash<QString, QList<Ranked>> open;
     if (count <= 0 || listIds.isEmpty()) return {};
+    // The lists by id as views into `listIds`, so that a todo's lists are looked up without a copy.
+    QHash<QStringView, qsizetype> slotOf;
+    QList<QList<Ranked>> open(listIds.size());
+    for (const QString &id : listIds) slotOf.insert(QStringView(id), slotOf.size());
     for (qsizetype i = 0; i < todos.size(); ++i) {
         const Todo &t = todos.at(i);
         if (t.isDeleted() || (t.status != TodoStatus::pending && t.status != TodoStatus::inProgress)) continue;
+        // The todo's lists as Todo::membershipCategoryIds() gives them: trimmed, the default for a
+        // blank first one, each once.
+        QStringView primary = QStringView(t.categoryId).trimmed();
+        if (primary.isEmpty()) primary = kDefaultCategoryId;
+        QVarLengthArray<qsizetype, 4> inLists;
+        const auto add = [&](QStringView id) {
+            const auto found = slotOf.constFind(id);
+            if (found != slotOf.cend() && !inLists.contains(*found)) inLists.append(*found);
+        };
+        add(primary);
+        for (const QString &id : t.categoryIds) add(QStringView(id).trimmed());
+        if (inLists.isEmpty()) continue;
         const Ranked ranked{TodoController::importanceOf(t.backgroundColorId), t.sortOrder,
                             t.createdAt.microsSinceEpoch(), i, &t};
-        for (const QString &id : t.membershipCategoryIds())
-            if (listIds.contains(id)) open[id].append(ranked);
+        for (const qsizetype slot : inLists) open[slot].append(ranked);
     }
     QHash<QString, QStringList> out;
-    for (auto it = open.begin(); it != open.end(); ++it) {
-        QList<Ranked> &rows = it.value();
+    for (auto it = slotOf.cbegin(); it != slotOf.cend(); ++it) {
+        QList<Ranked> &rows = open[it.value()];
         const auto taken = rows.begin() + std::min<qsizetype>(count, rows.size());
         std::partial_sort(rows.begin(), taken, rows.end());
         QStringList titles;
         for (auto row = rows.begin(); row != taken; ++row)
             if (const QString title = row->todo->title.trimmed(); !title.isEmpty()) titles.append(title);
-        if (!titles.isEmpty()) out.insert(it.key(), titles);
+        if (!titles.isEmpty()) out.insert(it.key().toString(), titles);
     }
     return out;
 }

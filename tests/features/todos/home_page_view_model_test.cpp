@@ -528,12 +528,15 @@ TEST(PrivateListPasscode, SetAndVerifyRules) {
 TEST_F(HomeViewModel, GridPreviewTitles) {
     const QString work = addList("Work");
     const QString secret = addList("Secret", QString("1234"));
+    const QString home = addList("Home");
     addTodo("first", work, [](TodoDraft &d) { d.backgroundColorId = "5"; });
     addTodo("blank", work, [](TodoDraft &d) { d.backgroundColorId = "4"; });
     addTodo("third", work);
     addTodo("hidden", secret);
+    addTodo("shared", home);
     QList<Todo> all = todos->todos();  // a title only a synced record can leave blank
     all[1].title = "  ";
+    all[4].categoryIds = {" " + work + " ", work, home};  // also in Work, named twice, padded
     todos->restore(all);
     TodoCategoryListModel lists;
     lists.setSettings(settings.get());
@@ -549,7 +552,8 @@ TEST_F(HomeViewModel, GridPreviewTitles) {
     EXPECT_EQ(previews(0), QStringList({"first"}));  // the blank second is dropped after taking two
     EXPECT_TRUE(previews(1).isEmpty());
     model.setPreviewCount(5);
-    EXPECT_EQ(previews(0), QStringList({"first", "third"}));
+    EXPECT_EQ(previews(0), QStringList({"first", "third", "shared"}));
+    EXPECT_EQ(previews(2), QStringList({"shared"}));
     model.setSelectedId(work);
     EXPECT_TRUE(model.index(0, 0).data(HomeListModel::Selected).toBool());
     EXPECT_EQ(model.index(0, 0).data(HomeListModel::IconName).toString(), "list_alt");
