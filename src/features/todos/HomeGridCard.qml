@@ -110,7 +110,8 @@ AbstractButton {
             opacity: card.showPreviews && !card.isPrivate ? 1 : 0
             Repeater {
                 model: card.previewTitles
-                delegate: Label {
+                // Plain texts: five a card, and a label's style adds nothing to them.
+                delegate: Text {
                     required property string modelData
                     width: Math.max(0, card.width - 48)
                     text: "•  " + modelData

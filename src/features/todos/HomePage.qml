@@ -64,6 +64,8 @@ Page {
             openDrawer()
     }
     function showMessage(text: string) {
+        if (!snackBar)
+            snackBar = snackBarComponent.createObject(page) as AppSnackBar
         snackBar.show(text)
     }
     // Runs `action` once the user proved to know a private list's passcode.
@@ -938,35 +940,40 @@ Page {
                 }
             }
             // qmllint enable unqualified
-            ColumnLayout {
-                objectName: "split-detail-placeholder-pane"
-                visible: !detailPane.showsList
+            // Built only while it shows.
+            // qmllint disable unqualified
+            Loader {
                 anchors.centerIn: parent
                 width: Math.min(parent.width - 64, 420)
-                spacing: 16
-                MaterialIcon {
-                    Layout.alignment: Qt.AlignHCenter
-                    name: "view_agenda"
-                    size: 40
-                    color: AppTheme.accentSoft
-                }
-                Label {
-                    objectName: "split-detail-placeholder"
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignHCenter
-                    text: L10n.t("homeSplitPlaceholder1") + "\n" + L10n.t("homeSplitPlaceholder2")
-                    wrapMode: Text.Wrap
-                    lineHeight: 1.5
-                    font: AppTheme.bodyMedium
-                    color: AppTheme.mutedInk
-                }
-                AppOutlinedButton {
-                    Layout.alignment: Qt.AlignHCenter
-                    enabled: page.available("library")
-                    text: L10n.t("homeFindSomething")
-                    onClicked: page.openEntry("library", {})
+                active: detailPane.visible && !detailPane.showsList
+                sourceComponent: ColumnLayout {
+                    objectName: "split-detail-placeholder-pane"
+                    spacing: 16
+                    MaterialIcon {
+                        Layout.alignment: Qt.AlignHCenter
+                        name: "view_agenda"
+                        size: 40
+                        color: AppTheme.accentSoft
+                    }
+                    Label {
+                        objectName: "split-detail-placeholder"
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        text: L10n.t("homeSplitPlaceholder1") + "\n" + L10n.t("homeSplitPlaceholder2")
+                        wrapMode: Text.Wrap
+                        lineHeight: 1.5
+                        font: AppTheme.bodyMedium
+                        color: AppTheme.mutedInk
+                    }
+                    AppOutlinedButton {
+                        Layout.alignment: Qt.AlignHCenter
+                        enabled: page.available("library")
+                        text: L10n.t("homeFindSomething")
+                        onClicked: page.openEntry("library", {})
+                    }
                 }
             }
+            // qmllint enable unqualified
         }
     }
 
@@ -1168,11 +1175,15 @@ Page {
         pinGuide.open()
     }
 
-    AppSnackBar {
-        id: snackBar
-        objectName: "home-snack-bar"
-        anchors.bottomMargin: 24
-        duration: 3000
-        z: 10
+    // Built with the first message.
+    property AppSnackBar snackBar: null
+    Component {
+        id: snackBarComponent
+        AppSnackBar {
+            objectName: "home-snack-bar"
+            anchors.bottomMargin: 24
+            duration: 3000
+            z: 10
+        }
     }
 }

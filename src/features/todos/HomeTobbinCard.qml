@@ -14,6 +14,41 @@ Rectangle {
     signal settingsRequested
     signal refreshRequested
 
+    // One of the three counts, shrunk to its third of the row when it is wider.
+    component TobbinCount: Item {
+        id: countItem
+        property string icon
+        property string label
+        property int count
+        property string key
+        Layout.fillWidth: true
+        Layout.preferredWidth: 1
+        implicitHeight: countRow.implicitHeight
+        Row {
+            id: countRow
+            objectName: "home-tobbin-count-" + countItem.key
+            spacing: 4
+            scale: Math.min(1, countItem.width / Math.max(1, implicitWidth))
+            transformOrigin: Item.Left
+            MaterialIcon {
+                name: countItem.icon
+                size: 18
+                color: AppTheme.pageBackground
+            }
+            Label {
+                text: countItem.label
+                font: AppTheme.bodySmall
+                color: AppTheme.pageBackground
+            }
+            Label {
+                objectName: "home-tobbin-count-value"
+                text: String(countItem.count)
+                font: AppTheme.font(14, Font.DemiBold)
+                color: AppTheme.pageBackground
+            }
+        }
+    }
+
     objectName: "home-tobbin-list"
     radius: 20
     color: AppTheme.highlight
@@ -69,42 +104,23 @@ Rectangle {
             Layout.fillWidth: true
             Layout.topMargin: 6
             spacing: 8
-            Repeater {
-                model: [
-                    { icon: "fact_check", label: L10n.t("homeToReview"), count: card.vm.reviewCount, key: "review" },
-                    { icon: "hourglass_top", label: L10n.t("homeQueued"), count: card.vm.queuedCount, key: "queued" },
-                    { icon: "pending_actions", label: L10n.t("homeToPlan"), count: card.vm.toPlanCount, key: "plan" }
-                ]
-                delegate: Item {
-                    id: countItem
-                    required property var modelData
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    implicitHeight: countRow.implicitHeight
-                    Row {
-                        id: countRow
-                        objectName: "home-tobbin-count-" + countItem.modelData.key
-                        spacing: 4
-                        scale: Math.min(1, countItem.width / Math.max(1, implicitWidth))
-                        transformOrigin: Item.Left
-                        MaterialIcon {
-                            name: countItem.modelData.icon
-                            size: 18
-                            color: AppTheme.pageBackground
-                        }
-                        Label {
-                            text: countItem.modelData.label
-                            font: AppTheme.bodySmall
-                            color: AppTheme.pageBackground
-                        }
-                        Label {
-                            objectName: "home-tobbin-count-value"
-                            text: String(countItem.modelData.count)
-                            font: AppTheme.font(14, Font.DemiBold)
-                            color: AppTheme.pageBackground
-                        }
-                    }
-                }
+            TobbinCount {
+                icon: "fact_check"
+                label: L10n.t("homeToReview")
+                count: card.vm.reviewCount
+                key: "review"
+            }
+            TobbinCount {
+                icon: "hourglass_top"
+                label: L10n.t("homeQueued")
+                count: card.vm.queuedCount
+                key: "queued"
+            }
+            TobbinCount {
+                icon: "pending_actions"
+                label: L10n.t("homeToPlan")
+                count: card.vm.toPlanCount
+                key: "plan"
             }
         }
     }
@@ -124,12 +140,15 @@ Rectangle {
                 toolTipText: L10n.t("homeRefreshStatus", { name: card.vm.tobbinName })
                 onClicked: card.refreshRequested()
             }
-            BusyIndicator {
+            // Built only while a check runs.
+            Loader {
                 anchors.centerIn: parent
-                width: 24
-                height: 24
-                visible: card.vm.checkingStatus
-                running: visible
+                active: card.vm.checkingStatus
+                sourceComponent: BusyIndicator {
+                    width: 24
+                    height: 24
+                    running: true
+                }
             }
         }
         AppIconButton {
