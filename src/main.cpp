@@ -4,9 +4,11 @@
 #include "app/quillmere_app_state.h"
 #include "app/startup_gate.h"
 #include "app/startup_probe.h"
+#include "application/state/first_frame.h"
 #include "core/allocator_tuning.h"
 #include "core/app_error.h"
 #include "core/log_categories.h"
+#include "core/material_icons.h"
 #include "data/local/account_local_workspace_store.h"
 #include "data/local/preference_store.h"
 #include "data/sync/pb_auth_storage.h"
@@ -66,6 +68,7 @@ int main(int argc, char *argv[]) {
     services.appLinks = links;
     auto root = std::make_unique<QuillmereAppState>(std::move(services));
     QuillmereAppState::setInstance(root.get());
+    StartupProbe::step("root made");
     StartupGate::setPreferences(root->preferences());
     GuestMergePrompt mergePrompt;
     root->setAccountWorkspaceSwitcher(std::make_shared<AccountWorkspaceSwitching>(
@@ -79,9 +82,19 @@ int main(int argc, char *argv[]) {
         Qt::QueuedConnection);
     // The QML modules sit at qrc:/<URI as a path>; Qt 6.4 does not look there by itself.
     engine.addImportPath(QStringLiteral("qrc:/"));
+    // Added while the window exists, a font makes its first frame lay out every text again.
+    MaterialIcons::fontFamily();
+    first_frame::hold();
     engine.load(QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
-    if (probe && !engine.rootObjects().isEmpty())
-        probe->attach(qobject_cast<QQuickWindow *>(engine.rootObjects().first()));
+    StartupProbe::step("window made");
+    auto *window =
+        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    if (window) {
+        QObject::connect(window, &QQuickWindow::frameSwapped, &app, &first_frame::release, Qt::SingleShotConnection);
+        if (probe) probe->attach(window);
+    } else {
+        first_frame::release();
+    }
     const int code = app.exec();
     root->dispose();
     // Todos are saved on every change; this only waits for the writes already handed to the disk.

@@ -2,6 +2,8 @@
 // documents, the timers and the passes the user or a sign-in asks for.
 #include "app/quillmere_app_state.h"
 
+#include "app/startup_probe.h"
+
 #include "application/state/app_review_controller.h"
 #include "application/state/cold_archive_controller.h"
 #include "application/state/settings_controller.h"
@@ -53,6 +55,7 @@ void QuillmereAppState::onTodosChanged() {
 
 void QuillmereAppState::onSettingsChanged() {
     if (m_disposed) return;
+    StartupProbe::step("settings notified");
     migrateTodoCategoryReferences();
     reconcileAccountWorkspace();
     restartPeriodicSync();
@@ -185,9 +188,11 @@ QCoro::Task<> QuillmereAppState::restoreTodos() {
     });
     const QList<Todo> loaded = co_await m_todoStore->load();
     if (!self || m_disposed) co_return;
+    StartupProbe::step("todos decoded");
     m_restoringTodos = true;
     m_todos->restore(loaded);
     m_restoringTodos = false;
+    StartupProbe::step("todos handed to the screens");
     restored.dismiss();
     markTodosRestored();
     migrateTodoCategoryReferences();
