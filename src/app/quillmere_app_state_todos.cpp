@@ -27,6 +27,7 @@
 #include <QtCore/QScopeGuard>
 #include <QtCore/QSet>
 #include <QtCore/QThreadPool>
+#include <QCoro/QCoroTimer>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -195,6 +196,10 @@ QCoro::Task<> QuillmereAppState::restoreTodos() {
     StartupProbe::step("todos handed to the screens");
     restored.dismiss();
     markTodosRestored();
+    // Every step below goes over the whole list: each in a turn of its own, so that with 10,000
+    // todos none holds the screen for longer than a frame.
+    co_await nextTurn();
+    if (!self || m_disposed) co_return;
     migrateTodoCategoryReferences();
 #if defined(__GLIBC__)
     // Decoding a large list leaves its parse tree's pages in the decoding thread's arena, which
@@ -204,8 +209,17 @@ QCoro::Task<> QuillmereAppState::restoreTodos() {
 #endif
     co_await ensureColdArchiveOwner();
     if (!self || m_disposed) co_return;
+    co_await nextTurn();
+    if (!self || m_disposed) co_return;
     start(runColdArchiveSweep(), "archive sweep");
+    co_await nextTurn();
+    if (!self || m_disposed) co_return;
     start(m_reminders->sync(m_todos->todos()), "reminders");
+}
+
+QCoro::Task<> QuillmereAppState::nextTurn() {
+    auto pause = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await pause;
 }
 
 void QuillmereAppState::markTodosRestored() {
