@@ -23,7 +23,7 @@
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QGuiApplication>
-#include <QtNetwork/QSslSocket>
+#include <QtNetwork/QSslConfiguration>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickWindow>
 #include <QtQuickControls2/QQuickStyle>
@@ -78,7 +78,7 @@ int main(int argc, char *argv[]) {
     });
     // The first request over the network loads the TLS libraries (tens of ms): done here, off the
     // UI thread, it is not a pause once the window is up.
-    QThreadPool::globalInstance()->start([] { QSslSocket::supportsSsl(); });
+    QThreadPool::globalInstance()->start([] { QSslConfiguration::defaultConfiguration(); });
 
     QQuickStyle::setStyle(QStringLiteral("Material"));
     std::unique_ptr<StartupProbe> probe;
