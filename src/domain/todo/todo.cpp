@@ -410,12 +410,14 @@ QByteArray encodeTodoList(const QList<Todo> &todos) {
 namespace {
 
 // Texts that repeat across a list's todos (list, group and colour ids, statuses, worker names and
-// agents, run summaries) end up sharing one buffer each. A decoded text is its own allocation, and
-// with 10,000 todos the repeats are a quarter of the list's memory. Titles, notes and ids are
-// unique and are left alone.
+// agents, run summaries, and the notes and subtask titles of todos made from one template) end up
+// sharing one buffer each. A decoded text is its own allocation, and with 10,000 todos the repeats
+// are a third of the list's memory. Titles and ids are unique and are left alone.
 class RepeatedTexts {
 public:
     void share(Todo &t) {
+        share(t.note);
+        for (TodoSubtask &s : t.subtasks) share(s.title);
         share(t.categoryId);
         for (QString &id : t.categoryIds) share(id);
         share(t.backgroundColorId);
