@@ -410,8 +410,8 @@ QByteArray encodeTodoList(const QList<Todo> &todos) {
 namespace {
 
 // Texts that repeat across a list's todos (list, group and colour ids, statuses, worker names and
-// agents, run summaries, and the notes and subtask titles of todos made from one template) end up
-// sharing one buffer each. A decoded text is its own allocation, and with 10,000 todos the repeats
+// agents, run summaries, and the notes and subtask titles of todos made from one template), and equal
+// lists of list ids, end up sharing one buffer each. A decoded text is its own allocation, and with 10,000 todos the repeats
 // are a third of the list's memory. Titles and ids are unique and are left alone.
 class RepeatedTexts {
 public:
@@ -420,6 +420,7 @@ public:
         for (TodoSubtask &s : t.subtasks) share(s.title);
         share(t.categoryId);
         for (QString &id : t.categoryIds) share(id);
+        shareList(t.categoryIds);
         share(t.backgroundColorId);
         share(t.groupId);
         share(t.tobbinExecutionStatus);
@@ -451,8 +452,19 @@ private:
     void share(std::optional<QString> &text) {
         if (text) share(*text);
     }
+    // Todos of the same lists hold equal id lists: one list buffer serves them all.
+    void shareList(QStringList &list) {
+        if (list.isEmpty()) return;
+        const auto known = m_lists.constFind(list);
+        if (known != m_lists.cend()) {
+            list = *known;
+        } else {
+            m_lists.insert(list);
+        }
+    }
 
     QSet<QString> m_texts;
+    QSet<QStringList> m_lists;
 };
 
 }  // namespace

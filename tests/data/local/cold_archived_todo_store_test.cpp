@@ -290,3 +290,44 @@ TEST_F(ColdArchiveStoreTest, CountsArchivedTodosWithoutReadingThem) {
         QFile::remove(path);
     }
 }
+
+// Reading ids takes a todo at a time and accepts exactly what the full read keeps; a file that the
+// full read would set aside or fail on is left to it.
+TEST_F(ColdArchiveStoreTest, ReadsArchivedIdsAsTheFullReadWould) {
+    Todo escaped = sampleTodo(u"a\"b"_s, 4);
+    const QList<Todo> saved{sampleTodo(u"1"_s, 1), sampleTodo(u"2"_s, 2), escaped};
+    runTask(store.save(u"saved"_s, saved));
+    EXPECT_EQ(runTask(store.ids(u"saved"_s)), (QSet<QString>{u"1"_s, u"2"_s, u"a\"b"_s}));
+    EXPECT_EQ(runTask(store.ids(u"nobody"_s)), QSet<QString>{});
+
+    const Todo valid = sampleTodo(u"7"_s, 7);
+    QByteArray badTime = todoObject(valid);
+    badTime.replace("\"createdAt\":\"", "\"createdAt\":\"not a time");
+    QByteArray badRunTime = todoObject(valid);
+    badRunTime.replace("\"finishedAt\":\"", "\"finishedAt\":\"yesterday");
+    QByteArray noTitle = todoObject(valid);
+    noTitle.replace("\"title\":", "\"name\":");
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        std::optional<QSet<QString>> expected;
+    } cases[] = {
+        {"number and todo", "{\"version\":9,\"ownerId\":\"x\",\"todos\":[1," + todoObject(valid) + "]}",
+         QSet<QString>{u"7"_s}},
+        {"todos first", "{\"todos\":[" + todoObject(valid) + "], \"version\":1}\n", QSet<QString>{u"7"_s}},
+        {"bad time", "{\"todos\":[" + badTime + "]}", std::nullopt},
+        {"bad run time", "{\"todos\":[" + badRunTime + "]}", std::nullopt},
+        {"todo lacking a title", "{\"todos\":[" + noTitle + "]}", std::nullopt},
+        {"broken header", "{\"version\":[,\"todos\":[" + todoObject(valid) + "]}", std::nullopt},
+        {"text after the end", "{\"todos\":[" + todoObject(valid) + "]} x", std::nullopt},
+        {"cut short", "{\"todos\":[" + todoObject(valid), std::nullopt},
+        {"array", "[" + todoObject(valid) + "]", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = store.filePathFor(u"odd"_s);
+        writeAll(path, c.bytes);
+        EXPECT_EQ(runTask(store.ids(u"odd"_s)), c.expected);
+        QFile::remove(path);
+    }
+}
