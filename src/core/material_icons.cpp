@@ -1,14 +1,13 @@
 #include "core/material_icons.h"
 
 #include <QtCore/QFile>
-#include <QtCore/QFileInfo>
 #include <QtCore/QHash>
 #include <QtGui/QFontDatabase>
 
 namespace {
 const QString kFontResource = QStringLiteral(":/Quillmere/assets/fonts/MaterialIcons-Regular.ttf");
 const QString kCodepointsResource = QStringLiteral(":/Quillmere/assets/fonts/MaterialIcons-Regular.codepoints");
-// Debian's copy of the same font.
+// Debian's copy, for a build whose resources lack the font.
 const QString kSystemFont =
     QStringLiteral("/usr/share/fonts/truetype/material-design-icons-iconfont/MaterialIcons-Regular.ttf");
 const QString kDefaultFamily = QStringLiteral("Material Icons");
@@ -37,12 +36,7 @@ namespace MaterialIcons {
 
 QString fontFamily() {
     static const QString family = [] {
-        // Debian's copy first when it is the very font bundled: FreeType maps a file on disk, whereas
-        // a font from the resources is copied into memory and kept there.
-        int id = -1;
-        if (QFileInfo(kSystemFont).size() == QFileInfo(kFontResource).size())
-            id = QFontDatabase::addApplicationFont(kSystemFont);
-        if (id < 0) id = QFontDatabase::addApplicationFont(kFontResource);
+        int id = QFontDatabase::addApplicationFont(kFontResource);
         if (id < 0) id = QFontDatabase::addApplicationFont(kSystemFont);
         if (id < 0) return kDefaultFamily;  // perhaps installed system-wide under its own name
         const QStringList families = QFontDatabase::applicationFontFamilies(id);
