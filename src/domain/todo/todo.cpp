@@ -440,28 +440,23 @@ public:
     }
 
 private:
-    void share(QString &text) {
-        if (text.isEmpty()) return;
-        const auto known = m_texts.constFind(text);
-        if (known != m_texts.cend()) {
-            text = *known;
+    // The value becomes the first equal one seen, whose buffer it then shares.
+    template <class T>
+    static void shareIn(QSet<T> &seen, T &value) {
+        if (value.isEmpty()) return;
+        const auto known = seen.constFind(value);
+        if (known != seen.cend()) {
+            value = *known;
         } else {
-            m_texts.insert(text);
+            seen.insert(value);
         }
     }
+    void share(QString &text) { shareIn(m_texts, text); }
     void share(std::optional<QString> &text) {
         if (text) share(*text);
     }
     // Todos of the same lists hold equal id lists: one list buffer serves them all.
-    void shareList(QStringList &list) {
-        if (list.isEmpty()) return;
-        const auto known = m_lists.constFind(list);
-        if (known != m_lists.cend()) {
-            list = *known;
-        } else {
-            m_lists.insert(list);
-        }
-    }
+    void shareList(QStringList &list) { shareIn(m_lists, list); }
 
     QSet<QString> m_texts;
     QSet<QStringList> m_lists;

@@ -43,6 +43,22 @@ protected:
         return out;
     }
     QByteArray todoObject(const Todo &t) const { return t.toJsonBytes(); }
+    // What `read` makes of an owner's file holding these bytes; the file is gone afterwards.
+    template <class Read>
+    auto readOddFile(const QByteArray &bytes, Read read) {
+        const QString path = store.filePathFor(u"odd"_s);
+        writeAll(path, bytes);
+        auto result = runTask(read(u"odd"_s));
+        QFile::remove(path);
+        return result;
+    }
+    // The todo with a text that is not a time as its creation time, or as its first run's end.
+    QByteArray withBadTime(const Todo &t) const {
+        return todoObject(t).replace("\"createdAt\":\"", "\"createdAt\":\"not a time");
+    }
+    QByteArray withBadRunTime(const Todo &t) const {
+        return todoObject(t).replace("\"finishedAt\":\"", "\"finishedAt\":\"yesterday");
+    }
 };
 
 }  // namespace
@@ -100,10 +116,8 @@ TEST_F(ColdArchiveStoreTest, SaveWritesTheDocumentAndLoadReadsItBack) {
 
 TEST_F(ColdArchiveStoreTest, LenientReadsOfOddFiles) {
     const Todo valid = sampleTodo(u"7"_s, 7);
-    QByteArray badTime = todoObject(valid);
-    badTime.replace("\"createdAt\":\"", "\"createdAt\":\"not a time");
-    QByteArray badRunTime = todoObject(valid);
-    badRunTime.replace("\"finishedAt\":\"", "\"finishedAt\":\"yesterday");
+    const QByteArray badTime = withBadTime(valid);
+    const QByteArray badRunTime = withBadRunTime(valid);
     const struct {
         const char *name;
         QByteArray bytes;
@@ -284,10 +298,7 @@ TEST_F(ColdArchiveStoreTest, CountsArchivedTodosWithoutReadingThem) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = store.filePathFor(u"odd"_s);
-        writeAll(path, c.bytes);
-        EXPECT_EQ(runTask(store.count(u"odd"_s)), c.expected);
-        QFile::remove(path);
+        EXPECT_EQ(readOddFile(c.bytes, [&](const QString &owner) { return store.count(owner); }), c.expected);
     }
 }
 
@@ -301,10 +312,8 @@ TEST_F(ColdArchiveStoreTest, ReadsArchivedIdsAsTheFullReadWould) {
     EXPECT_EQ(runTask(store.ids(u"nobody"_s)), QSet<QString>{});
 
     const Todo valid = sampleTodo(u"7"_s, 7);
-    QByteArray badTime = todoObject(valid);
-    badTime.replace("\"createdAt\":\"", "\"createdAt\":\"not a time");
-    QByteArray badRunTime = todoObject(valid);
-    badRunTime.replace("\"finishedAt\":\"", "\"finishedAt\":\"yesterday");
+    const QByteArray badTime = withBadTime(valid);
+    const QByteArray badRunTime = withBadRunTime(valid);
     QByteArray noTitle = todoObject(valid);
     noTitle.replace("\"title\":", "\"name\":");
     const struct {
@@ -325,9 +334,6 @@ TEST_F(ColdArchiveStoreTest, ReadsArchivedIdsAsTheFullReadWould) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = store.filePathFor(u"odd"_s);
-        writeAll(path, c.bytes);
-        EXPECT_EQ(runTask(store.ids(u"odd"_s)), c.expected);
-        QFile::remove(path);
+        EXPECT_EQ(readOddFile(c.bytes, [&](const QString &owner) { return store.ids(owner); }), c.expected);
     }
 }
