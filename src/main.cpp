@@ -41,7 +41,7 @@ std::shared_ptr<PreferenceStore> openPreferences() {
     }
 }
 
-constexpr std::chrono::milliseconds kSettingsWait{250};
+constexpr std::chrono::milliseconds kSettingsWait{400};
 
 void makeMainWindow(QQmlApplicationEngine &engine, StartupProbe *probe) {
     engine.load(QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
