@@ -3,8 +3,8 @@ import QtQuick
 import Quillmere.Ui
 
 // An expanded list on the home page as a tile (list layout) or a card (grid), built only while
-// `active`: rows far from the viewport keep their place without building their view, so that a
-// hundred lists cost a screenful on the first frame. Forwards the view's signals with the view.
+// `active`: the lifted copy under the pointer during a drag. Forwards the view's signals with the
+// view.
 Item {
     id: row
     property bool active: true
