@@ -163,6 +163,38 @@ bool Todo::sameCalendarDay(const Instant &a, const Instant &b) {
     return fa.year == fb.year && fa.month == fb.month && fa.day == fb.day;
 }
 
+namespace {
+constexpr std::int64_t kMicrosPerDay = 86'400'000'000;
+// Larger than any zone's offset from UTC, so a time this far outside a day's UTC span never falls
+// on it locally.
+constexpr std::int64_t kOffsetMargin = 26LL * 3600 * 1'000'000;
+}  // namespace
+
+Todo::LocalDayTest::LocalDayTest(const Instant &day) {
+    const Instant::Fields f = day.fields();
+    m_dayNumber = civil::daysFromCivil(f.year, f.month, f.day);
+    const std::int64_t utcStart = m_dayNumber * kMicrosPerDay;
+    m_windowStart = utcStart - kOffsetMargin;
+    m_windowEnd = utcStart + kMicrosPerDay + kOffsetMargin;
+    // The zone cache takes an offset as steady over a UTC day when it is the same at both ends; the
+    // same test over every UTC day the window touches tells whether one offset holds across it.
+    const int offset = local_zone::offsetSecondsAtUtc(m_windowStart / 1'000'000);
+    m_offsetSteady = true;
+    for (std::int64_t d = m_dayNumber - 2; d <= m_dayNumber + 2 && m_offsetSteady; ++d)
+        m_offsetSteady = local_zone::offsetSecondsAtUtc(d * 86'400) == offset &&
+                         local_zone::offsetSecondsAtUtc(d * 86'400 + 86'399) == offset;
+    m_start = utcStart - std::int64_t(offset) * 1'000'000;
+    m_end = m_start + kMicrosPerDay;
+}
+
+bool Todo::LocalDayTest::contains(const Instant &t) const {
+    const std::int64_t micros = t.microsSinceEpoch();
+    if (micros < m_windowStart || micros >= m_windowEnd) return false;
+    if (m_offsetSteady) return micros >= m_start && micros < m_end;
+    const Instant::Fields f = t.toLocal().fields();  // a transition near the day
+    return civil::daysFromCivil(f.year, f.month, f.day) == m_dayNumber;
+}
+
 bool Todo::isWithinNewBadgeWindow(const Instant &now) const {
     return std::llabs(now.microsSinceEpoch() - updatedAt.microsSinceEpoch()) <= kNewBadgeWindowMicros;
 }

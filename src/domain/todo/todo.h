@@ -108,6 +108,20 @@ struct Todo {
     QStringList membershipCategoryIds() const { return normalizeCategoryIds(categoryId, categoryIds); }
     bool belongsToCategory(const QString &listId) const;
     static bool sameCalendarDay(const Instant &a, const Instant &b);
+    // sameCalendarDay(t.toLocal(), day) for many t: the day's bounds are found once, so each test
+    // is a comparison instead of a calendar breakdown.
+    class LocalDayTest {
+    public:
+        explicit LocalDayTest(const Instant &day);
+        bool contains(const Instant &t) const;
+
+    private:
+        std::int64_t m_dayNumber = 0;
+        // Outside [m_windowStart, m_windowEnd) no local time falls on the day; inside it, when the
+        // zone's offset holds across the window, the day is [m_start, m_end).
+        std::int64_t m_windowStart = 0, m_windowEnd = 0, m_start = 0, m_end = 0;
+        bool m_offsetSteady = false;
+    };
     bool isWithinNewBadgeWindow(const Instant &now) const;
     bool isWithinNewBadgeWindow() const;
     bool hasSubtasks() const { return !subtasks.isEmpty(); }

@@ -50,6 +50,7 @@ HomeFigures HomeFigures::compute(const QList<Todo> &todos, const QSet<QString> &
     HomeFigures f;
     const Instant cutoff = now.addMicros(-std::int64_t(recentlyUpdatedWindowMinutes) * 60'000'000);
     const Todo *running = nullptr;
+    const Todo::LocalDayTest today(now);
     for (const Todo &t : todos) {
         if (t.isDeleted()) continue;
         f.hasLiveTodo = true;
@@ -83,7 +84,7 @@ HomeFigures HomeFigures::compute(const QList<Todo> &todos, const QSet<QString> &
                 }
             }
         }
-        if (t.plannedDate && Todo::sameCalendarDay(t.plannedDate->toLocal(), now)) add(f.today);
+        if (t.plannedDate && today.contains(*t.plannedDate)) add(f.today);
         if (TodoController::importanceOf(t.backgroundColorId) >= 5) add(f.important);
     }
     if (running && !running->title.trimmed().isEmpty()) f.runningTitle = running->title.trimmed();
@@ -105,7 +106,7 @@ HomePageViewModel::HomePageViewModel(QObject *parent) : QObject(parent) {
         emit greetingChanged();
         emit selectionChanged();
     });
-    connect(PrivateListUnlocks::instance(), &PrivateListUnlocks::changed, this, &HomePageViewModel::refreshFigures);
+    connect(PrivateListUnlocks::instance(), &PrivateListUnlocks::changed, this, [this] { refreshFigures(); });
 }
 
 HomePageViewModel::~HomePageViewModel() = default;
@@ -131,7 +132,7 @@ void HomePageViewModel::setTodos(TodoController *todos) {
     if (todos == m_todos) return;
     disconnect(m_todosConnection);
     m_todos = todos;
-    if (todos) m_todosConnection = connect(todos, &TodoController::changed, this, &HomePageViewModel::refreshFigures);
+    if (todos) m_todosConnection = connect(todos, &TodoController::changed, this, [this] { refreshFigures(true); });
     refreshFigures();
     emit todosChanged();
 }
@@ -153,7 +154,7 @@ void HomePageViewModel::setClock(std::shared_ptr<Clock> clock) {
 void HomePageViewModel::setMutteringsStore(std::shared_ptr<TobbinMutteringsRemoteStore> store) {
     m_mutteringsStore = std::move(store);
     m_mutteringsLanguage.reset();
-    ensureMutteringsLoaded();
+    if (ensureMutteringsLoaded()) emit figuresChanged();
 }
 
 void HomePageViewModel::setDefaultMutteringsStore(std::shared_ptr<TobbinMutteringsRemoteStore> store) {
@@ -230,8 +231,9 @@ void HomePageViewModel::componentComplete() {
     refreshFigures();
 }
 
-void HomePageViewModel::refreshFigures() {
+void HomePageViewModel::refreshFigures(bool onlyWhenChanged) {
     if (m_building) return;
+    const HomeFigures before = m_figures;
     if (m_todos) {
         QSet<QString> named;
         for (const TodoCategory &list : namedLists(m_settings)) named.insert(list.id);
@@ -242,7 +244,8 @@ void HomePageViewModel::refreshFigures() {
     } else {
         m_figures = {};
     }
-    ensureMutteringsLoaded();
+    const bool phrasesChanged = ensureMutteringsLoaded();
+    if (onlyWhenChanged && !phrasesChanged && m_figures == before) return;
     emit figuresChanged();
 }
 
@@ -333,25 +336,27 @@ int HomePageViewModel::activeListCount() const { return int(namedLists(m_setting
 
 // ---- idle phrases --------------------------------------------------------------------------------
 
-void HomePageViewModel::ensureMutteringsLoaded() {
-    if (!m_settings || !m_settings->tobbinMutteringsEnabled()) return;
+bool HomePageViewModel::ensureMutteringsLoaded() {
+    if (!m_settings || !m_settings->tobbinMutteringsEnabled()) return false;
     const QString code = TobbinMutteringsRemoteStore::normalizeLanguageCode(texts().localeName());
-    if (m_mutteringsLanguage == code) return;
+    if (m_mutteringsLanguage == code) return false;
     m_mutteringsLanguage = code;
-    loadMutterings(this, code, ++m_mutteringsGeneration);
-}
-
-QCoro::Task<> HomePageViewModel::loadMutterings(QPointer<HomePageViewModel> self, QString languageCode,
-                                                int generation) {
-    auto store = self->m_mutteringsStore ? self->m_mutteringsStore : std::make_shared<TobbinMutteringsRemoteStore>();
+    auto store = m_mutteringsStore ? m_mutteringsStore : std::make_shared<TobbinMutteringsRemoteStore>();
     QStringList bundled;
     try {
-        bundled = store->loadBundled(languageCode).phrases;
+        bundled = store->loadBundled(code).phrases;
     } catch (const std::exception &error) {
         qCDebug(lcUi) << "idle phrases asset:" << error.what();
     }
-    self->m_mutterings = bundled;
-    emit self->figuresChanged();
+    const bool changed = bundled != m_mutterings;
+    m_mutterings = std::move(bundled);
+    loadRemoteMutterings(this, std::move(store), code, ++m_mutteringsGeneration);
+    return changed;
+}
+
+QCoro::Task<> HomePageViewModel::loadRemoteMutterings(QPointer<HomePageViewModel> self,
+                                                      std::shared_ptr<TobbinMutteringsRemoteStore> store,
+                                                      QString languageCode, int generation) {
     // The bundled phrases serve the first frame; the network waits until it is on screen.
     co_await first_frame::wait();
     if (!self || self->m_mutteringsGeneration != generation) co_return;
@@ -447,6 +452,7 @@ void HomePageViewModel::checkGreetingPeriod() {
     if (period != m_greetingPeriod) {
         m_greetingPeriod = period;
         m_greetingNonce = 0;
+        emit figuresChanged();  // the idle line is drawn per four-hour period too
     }
     // The date and the salutation follow the clock as well.
     emit greetingChanged();

@@ -266,9 +266,15 @@ signals:
 private:
     GridMetrics metrics() const;
     const AppLocalizations &texts() const;
-    void refreshFigures();
-    void ensureMutteringsLoaded();
-    static QCoro::Task<> loadMutterings(QPointer<HomePageViewModel> self, QString languageCode, int generation);
+    // Emits figuresChanged once; a todo change that leaves the figures and phrases as they were
+    // (`onlyWhenChanged`) emits nothing, as no binding of the page would change.
+    void refreshFigures(bool onlyWhenChanged = false);
+    // The shipped phrases at once, the server copy after the first frame. True when the phrases
+    // shown changed now (the caller emits).
+    bool ensureMutteringsLoaded();
+    static QCoro::Task<> loadRemoteMutterings(QPointer<HomePageViewModel> self,
+                                              std::shared_ptr<TobbinMutteringsRemoteStore> store, QString languageCode,
+                                              int generation);
     static QCoro::Task<> runStatusCheck(QPointer<HomePageViewModel> self, StatusCheck check);
     void dropUnresolvableSelection();
 

@@ -1,6 +1,7 @@
 #include "core/json/json_reader.h"
 #include "core/app_error.h"
 #include "domain/todo/todo.h"
+#include "support/scoped_time_zone.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +204,47 @@ TEST(Todo, SameCalendarDayComparesFieldsAsHeld) {
     const Instant utcLate = Instant::fromUtcFields(2025, 6, 1, 20);
     EXPECT_TRUE(Todo::sameCalendarDay(utcLate, Instant::fromUtcFields(2025, 6, 1, 1)));
     EXPECT_FALSE(Todo::sameCalendarDay(utcLate.toLocal(), at(12)));  // 04:00 on June 2nd locally
+}
+
+// The day's bounds are found once; every answer must match the calendar breakdown, also on days a
+// transition moves the clock (Havana skips its midnight in March) and for a UTC-flagged day.
+TEST(Todo, LocalDayTestAgreesWithTheCalendar) {
+    struct Case {
+        const char *zone;
+        int year, month, day;
+        bool utcDay;
+    };
+    const Case cases[] = {
+        {"Asia/Shanghai", 2026, 3, 7, false},   {"Asia/Shanghai", 2026, 3, 7, true},
+        {"Europe/Berlin", 2025, 3, 30, false},  {"Europe/Berlin", 2025, 10, 26, false},
+        {"Europe/Berlin", 2025, 3, 29, false},  {"America/Havana", 2025, 3, 9, false},
+        {"America/Havana", 2025, 11, 2, false}, {"Pacific/Kiritimati", 2025, 1, 1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.zone << " " << c.year << "-" << c.month << "-" << c.day
+                                        << (c.utcDay ? " UTC" : ""));
+        ScopedTimeZone zone(c.zone);
+        const Instant day = c.utcDay ? Instant::fromUtcFields(c.year, c.month, c.day, 12)
+                                     : Instant::fromLocalFields(c.year, c.month, c.day, 12);
+        const Todo::LocalDayTest test(day);
+        int inside = 0;
+        // Every quarter hour over three days, and a microsecond either side of each.
+        for (std::int64_t step = -3 * 96; step <= 3 * 96; ++step)
+            for (const std::int64_t nudge : {-1, 0, 1}) {
+                const Instant t = day.addMicros(step * 900'000'000 + nudge);
+                const bool expected = Todo::sameCalendarDay(t.toLocal(), day);
+                ASSERT_EQ(test.contains(t), expected) << t.toLocal().toIsoString().toStdString();
+                ASSERT_EQ(test.contains(t.toUtc()), expected);
+                inside += expected;
+            }
+        EXPECT_GT(inside, 0);
+    }
+    ScopedTimeZone shanghai("Asia/Shanghai");
+    const Todo::LocalDayTest march7(Instant::fromLocalFields(2026, 3, 7, 9));
+    EXPECT_TRUE(march7.contains(Instant::fromUtcFields(2026, 3, 6, 16, 0)));  // 00:00 on 7 March there
+    EXPECT_FALSE(march7.contains(Instant::fromUtcFields(2026, 3, 6, 16, 0).addMicros(-1)));
+    EXPECT_TRUE(march7.contains(Instant::fromUtcFields(2026, 3, 7, 16, 0).addMicros(-1)));
+    EXPECT_FALSE(march7.contains(Instant::fromUtcFields(2026, 3, 7, 16, 0)));
 }
 
 TEST(Todo, SubtaskCounts) {

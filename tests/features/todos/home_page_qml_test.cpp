@@ -129,14 +129,27 @@ QuillmereWindow {
     static QPoint centreOf(QQuickItem *target) {
         return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
     }
-    // Presses `from` long enough to lift it and answers whether it lifted; then moves the pointer
-    // to `to` in steps. The caller releases.
-    bool holdAndMove(QQuickItem *from, QPoint to) {
+    // Presses `from` until it lifts (a loaded machine may take well past the hold time; one that
+    // should not lift gets the hold time and a margin) and answers whether it lifted; then moves the
+    // pointer to `to` in steps. The caller releases.
+    bool holdAndMove(QQuickItem *from, QPoint to, bool expectLift = true) {
         if (!from) return false;
-        const QPoint start = centreOf(from);
+        // The header lays out after the view placed its rows: press where the item has come to rest.
+        QPoint start = centreOf(from);
+        QTest::qWaitFor(
+            [&] {
+                QTest::qWait(50);
+                const QPoint now = centreOf(from);
+                return std::exchange(start, now) == now;
+            },
+            5'000);
         QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, start);
-        QTest::qWait(550);
-        const bool lifted = item("home-drag-proxy") != nullptr;
+        const auto isLifted = [&] { return item("home-drag-proxy") != nullptr; };
+        if (expectLift)
+            QTest::qWaitFor(isLifted, 10'000);
+        else
+            QTest::qWait(700);
+        const bool lifted = isLifted();
         for (int step = 1; step <= 6; ++step) {
             QTest::mouseMove(window.get(), start + (to - start) * step / 6);
             QTest::qWait(20);
@@ -270,7 +283,7 @@ TEST_F(HomePageQml, DragsExpandedListsToANewPlace) {
     // A collapsed list's tile is not lifted.
     click(item("home-collapsed-lists"));
     ASSERT_TRUE(waitUntil([&] { return item("list-" + folded) != nullptr; }));
-    EXPECT_FALSE(holdAndMove(item("list-" + folded), centreOf(item("list-" + ids[1]))));
+    EXPECT_FALSE(holdAndMove(item("list-" + folded), centreOf(item("list-" + ids[1])), false));
     QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, centreOf(item("list-" + ids[1])));
     settle(100);
     EXPECT_EQ(listNames(), "B C A D Folded");

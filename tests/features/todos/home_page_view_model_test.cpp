@@ -317,6 +317,33 @@ TEST_F(HomeViewModel, FiguresMatchTheControllersViews) {
     EXPECT_FALSE(vm.emptyState());
 }
 
+// Each emission re-runs every figure binding of the page: one when the page is built, one per change
+// of what it shows, none for a todo change that leaves the figures as they were.
+TEST_F(HomeViewModel, FiguresChangeOncePerChangeShown) {
+    const QString work = addList("Work");
+    const Todo plain = addTodo("plain", work);
+    HomePageViewModel built;
+    built.setMutteringsStore(offlineMutterings());
+    QSignalSpy spy(&built, &HomePageViewModel::figuresChanged);
+    built.classBegin();
+    built.setSettings(settings.get());
+    built.setTodos(todos.get());
+    built.setClock(clock);
+    built.componentComplete();
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_FALSE(built.mutterings().isEmpty());
+    EXPECT_EQ(built.figures().other, (TodoProgress{0, 0}));
+
+    spy.clear();
+    ASSERT_TRUE(todos->update(plain, {.title = QStringLiteral("renamed"), .categoryId = work}));
+    EXPECT_EQ(spy.count(), 0);
+    addTodo("today", work, [&](TodoDraft &d) { d.plannedDate = clock->now(); });
+    EXPECT_EQ(spy.count(), 1);
+    EXPECT_EQ(built.todayOpenCount(), 1);
+    addList("Home");
+    EXPECT_EQ(spy.count(), 2);
+}
+
 TEST_F(HomeViewModel, LockedPrivateListsStayOutOfEveryCrossListFigure) {
     const QString open = addList("Open");
     const QString secret = addList("Secret", QString("1234"));
