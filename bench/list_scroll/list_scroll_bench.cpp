@@ -152,8 +152,9 @@ QuillmereWindow {
     std::printf("ratio to bare  median x%.2f  p95 x%.2f\n", listPage.median / reference.median,
                 listPage.p95 / reference.p95);
     std::printf("goal 60 fps (p95 <= 16.7 ms): %s\n", listPage.p95 <= 16.7 ? "met" : "missed");
-    std::printf("completing a todo  median %.2f ms  worst %.2f ms  (goal < 16 ms: %s)\n", complete.median,
-                complete.worst, complete.worst < 16 ? "met" : "missed");
+    // The first completion after the scrolling pays for whatever the page and the heap left cold.
+    std::printf("completing a todo  first %.2f ms  median %.2f ms  worst %.2f ms  (goal < 16 ms: %s)\n",
+                completing.first(), complete.median, complete.worst, complete.worst < 16 ? "met" : "missed");
     std::printf("the controller alone  median %.2f ms; with the row model  median %.2f ms\n", controllerOnly.median,
                 modelOnly.median);
     return 0;

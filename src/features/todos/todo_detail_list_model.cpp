@@ -271,8 +271,8 @@ void TodoDetailListModel::collectTodos() {
     }
     const TodoViewFilter viewFilter = filter();
     if (m_kind != Kind::recentlyUpdated) {
-        m_active = reuseCopies(m_todos->viewOf(viewFilter, false), m_active);
-        m_completed = reuseCopies(m_todos->viewOf(viewFilter, true), m_completed);
+        reuseCopies(m_todos->viewOf(viewFilter, false), m_active, m_spare);
+        reuseCopies(m_todos->viewOf(viewFilter, true), m_completed, m_spare);
         return;
     }
     const int window = m_settings ? m_settings->recentlyUpdatedWindowMinutes() : 120;
@@ -284,33 +284,36 @@ void TodoDetailListModel::collectTodos() {
             continue;
         (todo.status == TodoStatus::completed ? completed : active).append(&todo);
     }
-    m_active = reuseCopies(active, m_active);
-    m_completed = reuseCopies(completed, m_completed);
+    reuseCopies(active, m_active, m_spare);
+    reuseCopies(completed, m_completed, m_spare);
 }
 
-QList<TodoDetailListModel::TodoRef> TodoDetailListModel::reuseCopies(const QList<const Todo *> &view,
-                                                                     const QList<TodoRef> &before) {
-    QList<TodoRef> out;
-    out.reserve(view.size());
+void TodoDetailListModel::reuseCopies(const QList<const Todo *> &view, QList<TodoRef> &copies, QList<TodoRef> &spare) {
+    // The new list is built in `spare` and the two swap: both keep their capacity, so a change
+    // allocates no list of 10,000 (fresh pages of a large block are what a change after a quiet
+    // spell paid most for).
+    spare.clear();
+    spare.reserve(view.size());
     QHash<QStringView, const TodoRef *> byId;  // built only when the order changed
     qsizetype next = 0;
     for (const Todo *todo : view) {
         const TodoRef *match = nullptr;
         // Most changes keep the order, or take one todo out: the next unused copy or the one after it.
-        for (qsizetype k = next; k < std::min(next + 2, before.size()); ++k)
-            if (before.at(k)->id == todo->id) {
-                match = &before.at(k);
+        for (qsizetype k = next; k < std::min(next + 2, copies.size()); ++k)
+            if (copies.at(k)->id == todo->id) {
+                match = &copies.at(k);
                 next = k + 1;
                 break;
             }
         if (!match) {
             if (byId.isEmpty())
-                for (const TodoRef &ref : before) byId.insert(ref->id, &ref);
+                for (const TodoRef &ref : copies) byId.insert(ref->id, &ref);
             match = byId.value(todo->id, nullptr);
         }
-        out.append(match && **match == *todo ? *match : std::make_shared<const Todo>(*todo));
+        spare.append(match && **match == *todo ? *match : std::make_shared<const Todo>(*todo));
     }
-    return out;
+    copies.swap(spare);
+    spare.clear();
 }
 
 QList<Todo> TodoDetailListModel::copiesOf(const QList<TodoRef> &todos) {
@@ -341,47 +344,65 @@ QList<TodoDetailListModel::TodoRef> TodoDetailListModel::sortedByMode(const Todo
     return todos;
 }
 
-QList<TodoDetailListModel::TodoRef> TodoDetailListModel::todosInGroup(const TodoListGroup &group,
-                                                                      const QList<TodoListGroup> &all) const {
-    QList<TodoRef> out;
-    for (const TodoRef &todo : m_active)
-        if (TodoListGroupListX::resolveActiveGroupId(all, todo->groupId) == group.id) out.append(todo);
-    return sortedByMode(group, out);
-}
-
-QList<TodoDetailListModel::Row> TodoDetailListModel::groupedRows() const {
+void TodoDetailListModel::groupedRows(QList<Row> &rows) {
     const QList<TodoListGroup> all = groups();
-    QList<Row> rows;
-    rows.reserve(m_active.size() + m_completed.size() + all.size());
-    for (const TodoListGroup &group : TodoListGroupListX::activeGroups(all)) {
-        const QList<TodoRef> inGroup = todosInGroup(group, all);
-        rows.append({kHeader, QStringLiteral("group-header-") + group.id, nullptr, group, int(inGroup.size())});
-        if (group.collapsed) continue;
-        const bool draggable = group.sortMode == TodoGroupSortMode::importance;
-        for (const TodoRef &todo : inGroup) rows.append({kTodo, todo->id, todo, group, 0, draggable});
+    const QList<TodoListGroup> shown = TodoListGroupListX::activeGroups(all);
+    // Each open todo's group (its place in `shown`, -1 for none), resolved once per distinct
+    // stored group id; then one pass over these slots per group.
+    m_slots.clear();
+    m_slots.reserve(m_active.size());
+    QHash<QString, qsizetype> slotOf;
+    for (const TodoRef &todo : m_active) {
+        const QString raw = todo->groupId.value_or(QString());
+        auto slot = slotOf.constFind(raw);
+        if (slot == slotOf.cend()) {
+            const QString id = TodoListGroupListX::resolveActiveGroupId(all, todo->groupId);
+            qsizetype found = -1;
+            for (qsizetype g = 0; g < shown.size() && found < 0; ++g)
+                if (shown.at(g).id == id) found = g;
+            slot = slotOf.insert(raw, found);
+        }
+        m_slots.append(*slot);
     }
+    rows.reserve(m_active.size() + m_completed.size() + all.size());
+    for (qsizetype g = 0; g < shown.size(); ++g) {
+        const TodoListGroup &group = shown.at(g);
+        const qsizetype header = rows.size();
+        rows.append({kHeader, QStringLiteral("group-header-") + group.id, nullptr, group, 0});
+        const bool byImportance = group.sortMode == TodoGroupSortMode::importance;
+        QList<TodoRef> sorted;  // only for the groups sorted by update time
+        int count = 0;
+        for (qsizetype i = 0; i < m_active.size(); ++i) {
+            if (m_slots.at(i) != g) continue;
+            ++count;
+            if (group.collapsed) continue;
+            if (byImportance)
+                rows.append({kTodo, m_active.at(i)->id, m_active.at(i), group, 0, true});
+            else
+                sorted.append(m_active.at(i));
+        }
+        rows[header].groupCount = count;
+        for (const TodoRef &todo : sortedByMode(group, sorted)) rows.append({kTodo, todo->id, todo, group, 0, false});
+    }
+    m_slots.clear();
     const TodoListGroup done = TodoListGroupListX::completedGroup(all);
     rows.append({kCompletedHeader, QStringLiteral("group-header-") + done.id, nullptr, done, int(m_completed.size())});
     if (!done.collapsed) {
         for (const TodoRef &todo : sortedByMode(done, m_completed))
             rows.append({kDone, kDonePrefix + todo->id, todo, done, 0, false, true});
     }
-    return rows;
 }
 
-QList<TodoDetailListModel::Row> TodoDetailListModel::flatRows() const {
+void TodoDetailListModel::flatRows(QList<Row> &rows) const {
     const bool draggable = m_kind == Kind::orphan || m_kind == Kind::today || m_kind == Kind::important;
-    QList<Row> rows;
     rows.reserve(m_active.size() + m_completed.size() + 1);
     for (const TodoRef &todo : m_active) rows.append({kTodo, todo->id, todo, {}, 0, draggable});
     if (!m_completed.isEmpty()) rows.append({kDivider, kDivider, nullptr, {}, 0});
     for (const TodoRef &todo : m_completed) rows.append({kDone, kDonePrefix + todo->id, todo, {}, 0});
-    return rows;
 }
 
-QList<TodoDetailListModel::Row> TodoDetailListModel::searchRows() const {
+void TodoDetailListModel::searchRows(QList<Row> &rows) const {
     const QString needle = TodoSearch::titleNeedle(m_searchQuery);
-    QList<Row> rows;
     for (const TodoRef &todo : m_active)
         if (TodoSearch::titleMatches(todo->title, needle)) rows.append({kTodo, todo->id, todo, {}, 0, false});
     bool divided = false;
@@ -391,14 +412,22 @@ QList<TodoDetailListModel::Row> TodoDetailListModel::searchRows() const {
         divided = true;
         rows.append({kDone, kDonePrefix + todo->id, todo, {}, 0});
     }
-    return rows;
 }
 
 void TodoDetailListModel::rebuild() {
     collectTodos();
-    const QList<Row> next = m_searching ? searchRows() : supportsGroups() ? groupedRows() : flatRows();
+    // Built in a list kept for its capacity, like the todo copies (reuseCopies).
+    m_nextRows.clear();
+    if (m_searching)
+        searchRows(m_nextRows);
+    else if (supportsGroups())
+        groupedRows(m_nextRows);
+    else
+        flatRows(m_nextRows);
     applyRows(
-        m_rows, next, [](const Row &row) { return row.key; }, [](const Row &a, const Row &b) { return a.sameAs(b); });
+        m_rows, m_nextRows, [](const Row &row) -> const QString & { return row.key; },
+        [](const Row &a, const Row &b) { return a.sameAs(b); });
+    m_nextRows.clear();
     int reorderable = 0;
     while (reorderable < m_rows.size() &&
            (m_rows.at(reorderable).kind == kHeader || m_rows.at(reorderable).kind == kTodo))
@@ -500,7 +529,7 @@ QHash<int, QByteArray> TodoDetailListModel::roleNames() const {
 }
 
 int TodoDetailListModel::rowOfTodo(const QString &todoId) const {
-    const auto keyOf = [](const Row &row) { return row.key; };
+    const auto keyOf = [](const Row &row) -> const QString & { return row.key; };
     const int open = rowOfId(m_rows, todoId, keyOf);
     return open >= 0 ? open : rowOfId(m_rows, kDonePrefix + todoId, keyOf);
 }

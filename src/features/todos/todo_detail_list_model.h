@@ -232,12 +232,13 @@ private:
     std::optional<TodoCategory> currentList() const;
     TodoViewFilter filter() const;
     void collectTodos();
-    QList<Row> groupedRows() const;
-    QList<Row> flatRows() const;
-    QList<Row> searchRows() const;
-    QList<TodoRef> todosInGroup(const TodoListGroup &group, const QList<TodoListGroup> &all) const;
+    // The rows of each kind of page, appended to `rows`.
+    void groupedRows(QList<Row> &rows);
+    void flatRows(QList<Row> &rows) const;
+    void searchRows(QList<Row> &rows) const;
     static QList<TodoRef> sortedByMode(const TodoListGroup &group, QList<TodoRef> todos);
-    static QList<TodoRef> reuseCopies(const QList<const Todo *> &view, const QList<TodoRef> &before);
+    // Fills `copies` with the todos of `view`, keeping the copy of each unchanged todo.
+    static void reuseCopies(const QList<const Todo *> &view, QList<TodoRef> &copies, QList<TodoRef> &spare);
     static QList<Todo> copiesOf(const QList<TodoRef> &todos);
     QString settingsError(const QString &fallback = {}) const;
     static QCoro::Task<> runAddToTemplates(QPointer<TodoDetailListModel> self,
@@ -259,6 +260,9 @@ private:
     std::optional<QString> m_categoryId;
     QList<TodoRef> m_active;
     QList<TodoRef> m_completed;
+    QList<TodoRef> m_spare;  // an empty list kept for its capacity (reuseCopies)
     QList<Row> m_rows;
+    QList<Row> m_nextRows;     // likewise, for rebuild
+    QList<qsizetype> m_slots;  // likewise, for groupedRows
     int m_reorderableCount = 0;
 };
