@@ -133,12 +133,16 @@ QuillmereWindow {
     const Frames reference = medianOf(bareRounds);
     const Frames listPage = medianOf(pageRounds);
 
-    // Completing a todo: the controller's change and every model following it, on the UI thread.
+    // Completing a todo as its card does (the page's row model toggles the row's todo): the
+    // controller's change and every model following it, on the UI thread.
+    auto *rows = qvariant_cast<TodoDetailListModel *>(list->property("model"));
+    if (!rows) return 1;
     QList<double> completing;
     for (int i = 0; i < 20; ++i) {
+        const int row = rows->rowOfTodo(QStringLiteral("todo_%1").arg(i * 7));  // the card knows its row
         QElapsedTimer timer;
         timer.start();
-        todos.toggleCompleted(QStringLiteral("todo_%1").arg(i * 7));
+        rows->toggleCompleted(row);
         completing.append(timer.nsecsElapsed() / 1e6);
         wait(20);
     }

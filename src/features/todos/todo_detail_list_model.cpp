@@ -15,6 +15,7 @@
 #include "l10n/localized_app_error.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const QString kHeader = QStringLiteral("header");
@@ -40,7 +41,7 @@ TodoDetailListModel::TodoDetailListModel(QObject *parent) : ListModelBase(parent
 const AppLocalizations &TodoDetailListModel::texts() const { return LocalizationState::instance()->current(); }
 
 void TodoDetailListModel::setTodos(TodoController *todos) {
-    if (!follow(m_todos, todos, m_todosConnection, [this] { rebuild(); })) return;
+    if (!follow(m_todos, todos, m_todosConnection, [this] { followTodos(); })) return;
     rebuild();
     emit todosChanged();
 }
@@ -416,6 +417,52 @@ void TodoDetailListModel::searchRows(QList<Row> &rows) const {
 
 void TodoDetailListModel::rebuild() {
     collectTodos();
+    rebuildRows();
+}
+
+void TodoDetailListModel::followTodos() {
+    // Only the change that toggleCompleted() started, while it is running, is taken as that one
+    // todo's: any other change, before or after, is looked for across every todo.
+    const TodoRef toggled = std::exchange(m_toggling, nullptr);
+    if (!toggled || !moveToggled(toggled)) collectTodos();
+    rebuildRows();
+}
+
+void TodoDetailListModel::toggleCompleted(int row) {
+    if (!m_todos || row < 0 || row >= m_rows.size() || !m_rows.at(row).todo) return;
+    const TodoRef todo = m_rows.at(row).todo;
+    m_toggling = todo;
+    m_todos->toggleCompleted(todo->id);
+    m_toggling = nullptr;
+}
+
+bool TodoDetailListModel::moveToggled(const TodoRef &before) {
+    // A user list's view depends on the todos alone (no clock, no hidden lists), so the toggled
+    // todo crosses from one side to the other and nothing else moves.
+    if (m_kind != Kind::category) return false;
+    const bool wasDone = before->status == TodoStatus::completed;
+    QList<TodoRef> &from = wasDone ? m_completed : m_active;
+    QList<TodoRef> &to = wasDone ? m_active : m_completed;
+    const qsizetype at = from.indexOf(before);
+    const std::optional<Todo> after = m_todos->todoById(before->id);
+    if (at < 0 || !after || after->isDeleted() || after->categoryId != before->categoryId ||
+        after->categoryIds != before->categoryIds)
+        return false;
+    const bool open = after->status == TodoStatus::pending || after->status == TodoStatus::inProgress;
+    if (wasDone ? !open : after->status != TodoStatus::completed) return false;
+    // Its place among the others in view order; a todo that ties with its neighbour is ordered by
+    // its place in the controller's list, which only the full pass knows.
+    const auto place = std::upper_bound(to.cbegin(), to.cend(), *after, [](const Todo &todo, const TodoRef &other) {
+        return TodoController::precedesInView(todo, *other);
+    });
+    if (place != to.cbegin() && !TodoController::precedesInView(**(place - 1), *after)) return false;
+    const qsizetype into = place - to.cbegin();
+    from.remove(at);
+    to.insert(into, std::make_shared<const Todo>(*after));
+    return true;
+}
+
+void TodoDetailListModel::rebuildRows() {
     // Built in a list kept for its capacity, like the todo copies (reuseCopies).
     m_nextRows.clear();
     if (m_searching)

@@ -161,6 +161,9 @@ public:
 
     // ---- rows and todos --------------------------------------------------------------------------
     Q_INVOKABLE int rowOfTodo(const QString &todoId) const;
+    // Completes or reopens the todo of `row` through the controller; the rows follow that one
+    // todo without looking through every other.
+    Q_INVOKABLE void toggleCompleted(int row);
     // The todo's place among the page's open todos; -1 when it is not one of them.
     Q_INVOKABLE int activeIndexOf(const QString &todoId) const;
     Q_INVOKABLE QString listIdOf(const QString &todoId) const;
@@ -227,6 +230,11 @@ private:
     const AppLocalizations &texts() const;
     void parseTarget();
     void rebuild();
+    void followTodos();
+    void rebuildRows();
+    // Moves the copy of the todo toggleCompleted() just toggled to its new side; false when the
+    // change is not that simple and the full pass must run.
+    bool moveToggled(const TodoRef &before);
     void refreshAll();
     QList<TodoListGroup> groups() const;
     std::optional<TodoCategory> currentList() const;
@@ -262,6 +270,7 @@ private:
     QList<TodoRef> m_completed;
     QList<TodoRef> m_spare;  // an empty list kept for its capacity (reuseCopies)
     QList<Row> m_rows;
+    TodoRef m_toggling;        // the todo toggleCompleted() is toggling, while it runs
     QList<Row> m_nextRows;     // likewise, for rebuild
     QList<qsizetype> m_slots;  // likewise, for groupedRows
     int m_reorderableCount = 0;
