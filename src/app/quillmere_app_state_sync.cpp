@@ -213,10 +213,10 @@ QCoro::Task<> QuillmereAppState::runSyncPass(QString userId, SyncPassOptions opt
     // 5.–12. Leave out what lies in the local cold archive; keep what only this device has.
     co_await ensureColdArchiveOwner();
     if (!self || userChangedSince(userId)) co_return;
-    auto archiveRead = m_coldArchive->loadTodos();
-    co_await archiveRead;
+    // Ids only: the archived todos themselves (tens of thousands) are not needed here.
+    auto archiveRead = m_coldArchive->loadArchivedIds();
+    const QSet<QString> archived = co_await archiveRead;
     if (!self || userChangedSince(userId)) co_return;
-    const QSet<QString> archived = m_coldArchive->archivedIds();
     QList<Todo> kept;
     bool queuedArchivedDelete = false;
     for (const Todo &todo : rebuilt) {

@@ -140,6 +140,24 @@ QCoro::Task<> ColdArchiveController::loadTodos() {
     co_await ensureLoaded(true);
 }
 
+QCoro::Task<QSet<QString>> ColdArchiveController::loadArchivedIds() {
+    Turn turn(m_tail);
+    QFuture<void> previous = turn.previous();
+    co_await previous;
+    if (!m_loaded && m_ownerId) {
+        std::optional<QSet<QString>> ids;
+        try {
+            auto read = m_store->ids(*m_ownerId);
+            ids = co_await read;
+        } catch (...) {
+            ids.reset();  // the full read below settles it and reports it
+        }
+        if (ids) co_return *ids;
+    }
+    co_await ensureLoaded(true);
+    co_return archivedIds();
+}
+
 void ColdArchiveController::requestTodos() {
     [](QPointer<ColdArchiveController> self) -> QCoro::Task<> {
         try {

@@ -54,6 +54,10 @@ public:
     // Reads the bound owner's archived todos into memory (after the operations before it); nothing
     // when they are there already. A failed load leaves no owner bound, and rethrows.
     QCoro::Task<> loadTodos();
+    // The ids of the bound owner's archived todos (after the operations before it). Without the todos
+    // in memory they are read from the file one todo at a time and the todos stay unloaded; a file
+    // that only the full read can settle is loaded as loadTodos does.
+    QCoro::Task<QSet<QString>> loadArchivedIds();
     // loadTodos for a screen: starts it and reports failures as a debug line.
     Q_INVOKABLE void requestTodos();
     // Adds or replaces (by id) archived todos, then saves the owner's file. Throws StateError when

@@ -48,9 +48,12 @@ bool holdsUnparseableTime(const JsonObject &todo) {
     return false;
 }
 
-// Counts the objects in the top-level "todos" list by scanning the text, without decoding anything;
-// none when the text is not shaped like that. It does not check the JSON: the full read does.
-std::optional<int> countTodoObjects(std::string_view text) {
+// Walks an archive's text without decoding it: each top-level member but "todos" goes to
+// onMember(key, value text), each element of "todos" to onTodo(element text); either returns false to
+// stop. False when the text is not shaped like that. It checks only the shape; with `toEnd` it goes
+// on past "todos" to the closing brace and allows nothing but blanks after it.
+template <class OnMember, class OnTodo>
+bool walkArchive(std::string_view text, bool toEnd, OnMember onMember, OnTodo onTodo) {
     std::size_t i = 0;
     const std::size_t n = text.size();
     const auto skipBlanks = [&] {
@@ -90,41 +93,98 @@ std::optional<int> countTodoObjects(std::string_view text) {
     };
 
     skipBlanks();
-    if (i >= n || text[i] != '{') return std::nullopt;
+    if (i >= n || text[i] != '{') return false;
     ++i;
+    bool sawTodos = false;
     while (true) {
         skipBlanks();
         if (i < n && text[i] == ',') {
             ++i;
             skipBlanks();
         }
-        if (i >= n || text[i] != '"') return std::nullopt;  // also the end without a "todos" key
+        if (sawTodos && i < n && text[i] == '}') {
+            ++i;
+            skipBlanks();
+            return i == n;
+        }
+        if (i >= n || text[i] != '"') return false;  // also the end without a "todos" key
         const std::size_t keyStart = i + 1;
-        if (!skipString()) return std::nullopt;
+        if (!skipString()) return false;
         const std::string_view key = text.substr(keyStart, i - 1 - keyStart);
         skipBlanks();
-        if (i >= n || text[i] != ':') return std::nullopt;
+        if (i >= n || text[i] != ':') return false;
         ++i;
         skipBlanks();
         if (key != "todos") {
-            if (!skipValue()) return std::nullopt;
+            const std::size_t valueStart = i;
+            if (!skipValue()) return false;
+            if (!onMember(key, text.substr(valueStart, i - valueStart))) return false;
             continue;
         }
-        if (i >= n || text[i] != '[') return std::nullopt;
+        if (i >= n || text[i] != '[') return false;
         ++i;
-        int count = 0;
         while (true) {
             skipBlanks();
             if (i < n && text[i] == ',') {
                 ++i;
                 skipBlanks();
             }
-            if (i >= n) return std::nullopt;
-            if (text[i] == ']') return count;
-            if (text[i] == '{') ++count;
-            if (!skipValue()) return std::nullopt;
+            if (i >= n) return false;
+            if (text[i] == ']') break;
+            const std::size_t elementStart = i;
+            if (!skipValue()) return false;
+            if (!onTodo(text.substr(elementStart, i - elementStart))) return false;
         }
+        ++i;
+        if (!toEnd) return true;
+        sawTodos = true;
     }
+}
+
+// Counts the objects in the top-level "todos" list by scanning the text, without decoding anything;
+// none when the text is not shaped like that. It does not check the JSON: the full read does.
+std::optional<int> countTodoObjects(std::string_view text) {
+    int count = 0;
+    const bool shaped = walkArchive(
+        text, false, [](std::string_view, std::string_view) { return true; },
+        [&](std::string_view todo) {
+            if (todo.front() == '{') ++count;
+            return true;
+        });
+    return shaped ? std::optional<int>(count) : std::nullopt;
+}
+
+std::shared_ptr<JsonDocument> parseSlice(std::string_view slice) {
+    return JsonDocument::parse(QByteArray::fromRawData(slice.data(), static_cast<qsizetype>(slice.size())));
+}
+
+// The ids of the archived todos, each todo read as the full read reads it but one at a time, so
+// the todos never sit in memory together; none when the text is anything but a well-formed archive
+// whose every todo reads, and the full read decides.
+std::optional<QSet<QString>> readTodoIds(std::string_view text) {
+    QSet<QString> ids;
+    bool readable = true;
+    const bool shaped = walkArchive(
+        text, true,
+        [&](std::string_view, std::string_view value) {
+            try {
+                parseSlice(value);
+            } catch (...) {
+                readable = false;
+            }
+            return readable;
+        },
+        [&](std::string_view element) {
+            try {
+                const auto doc = parseSlice(element);
+                if (doc->root().isObject()) ids.insert(Todo::fromJson(doc->root().toObject()).id);
+            } catch (...) {
+                readable = false;
+            }
+            return readable;
+        });
+    if (!shaped || !readable) return std::nullopt;
+    return ids;
 }
 }  // namespace
 
@@ -175,6 +235,17 @@ struct ColdArchivedTodoStore::Shared {
         const uchar *bytes = file.map(0, file.size());
         if (!bytes) return std::nullopt;
         return countTodoObjects(std::string_view(reinterpret_cast<const char *>(bytes), file.size()));
+    }
+
+    std::optional<QSet<QString>> ids(const QString &ownerId) const {
+        const QString path = pathFor(ownerId);
+        if (unreadableInPlace.contains(path)) return std::nullopt;
+        if (!QFileInfo::exists(path)) return QSet<QString>{};
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly) || file.size() == 0) return std::nullopt;
+        const uchar *bytes = file.map(0, file.size());
+        if (!bytes) return std::nullopt;
+        return readTodoIds(std::string_view(reinterpret_cast<const char *>(bytes), file.size()));
     }
 
     QList<Todo> load(const QString &ownerId) {
@@ -319,6 +390,12 @@ QCoro::Task<QList<Todo>> ColdArchivedTodoStore::load(const QString &ownerId) {
 
 QCoro::Task<std::optional<int>> ColdArchivedTodoStore::count(const QString &ownerId) {
     auto job = m_queue->submit([shared = m_shared, ownerId] { return shared->count(ownerId); });
+    co_await job.done;
+    co_return job.take();
+}
+
+QCoro::Task<std::optional<QSet<QString>>> ColdArchivedTodoStore::ids(const QString &ownerId) {
+    auto job = m_queue->submit([shared = m_shared, ownerId] { return shared->ids(ownerId); });
     co_await job.done;
     co_return job.take();
 }

@@ -4,6 +4,7 @@
 #include "domain/todo/todo.h"
 
 #include <QtCore/QList>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QCoro/QCoroTask>
 #include <memory>
@@ -40,6 +41,10 @@ public:
     // The number of archived todos in the owner's file without reading them (0 without a file);
     // none when the file is not plainly an archive, which only load can settle.
     QCoro::Task<std::optional<int>> count(const QString &ownerId);
+    // The ids of the owner's archived todos, read one todo at a time so that the todos are never
+    // all in memory (empty without a file); none when the file is not a well-formed archive whose
+    // every todo reads, which only load can settle.
+    QCoro::Task<std::optional<QSet<QString>>> ids(const QString &ownerId);
     // Replaces the owner's file with these todos, stamped with the current time (UTC).
     QCoro::Task<> save(const QString &ownerId, const QList<Todo> &todos);
     // Drops every todo with this id; the file is rewritten only when something was dropped.

@@ -410,14 +410,17 @@ QByteArray encodeTodoList(const QList<Todo> &todos) {
 namespace {
 
 // Texts that repeat across a list's todos (list, group and colour ids, statuses, worker names and
-// agents, run summaries) end up sharing one buffer each. A decoded text is its own allocation, and
-// with 10,000 todos the repeats are a quarter of the list's memory. Titles, notes and ids are
-// unique and are left alone.
+// agents, run summaries, and the notes and subtask titles of todos made from one template), and equal
+// lists of list ids, end up sharing one buffer each. A decoded text is its own allocation, and with 10,000 todos the repeats
+// are a third of the list's memory. Titles and ids are unique and are left alone.
 class RepeatedTexts {
 public:
     void share(Todo &t) {
+        share(t.note);
+        for (TodoSubtask &s : t.subtasks) share(s.title);
         share(t.categoryId);
         for (QString &id : t.categoryIds) share(id);
+        shareList(t.categoryIds);
         share(t.backgroundColorId);
         share(t.groupId);
         share(t.tobbinExecutionStatus);
@@ -437,20 +440,26 @@ public:
     }
 
 private:
-    void share(QString &text) {
-        if (text.isEmpty()) return;
-        const auto known = m_texts.constFind(text);
-        if (known != m_texts.cend()) {
-            text = *known;
+    // The value becomes the first equal one seen, whose buffer it then shares.
+    template <class T>
+    static void shareIn(QSet<T> &seen, T &value) {
+        if (value.isEmpty()) return;
+        const auto known = seen.constFind(value);
+        if (known != seen.cend()) {
+            value = *known;
         } else {
-            m_texts.insert(text);
+            seen.insert(value);
         }
     }
+    void share(QString &text) { shareIn(m_texts, text); }
     void share(std::optional<QString> &text) {
         if (text) share(*text);
     }
+    // Todos of the same lists hold equal id lists: one list buffer serves them all.
+    void shareList(QStringList &list) { shareIn(m_lists, list); }
 
     QSet<QString> m_texts;
+    QSet<QStringList> m_lists;
 };
 
 }  // namespace

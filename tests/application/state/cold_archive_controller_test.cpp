@@ -208,3 +208,28 @@ TEST_F(ColdArchiveControllerTest, TheArchiveIsCountedAtBindingAndReadWhenNeeded)
         EXPECT_EQ(fileIds(QStringLiteral("u1")).size(), k.shown.size());
     }
 }
+
+// The sync pass asks for ids only: they come from the file and the todos stay unloaded, unless the
+// file needs the full read (which then keeps them, as loadTodos does).
+TEST_F(ColdArchiveControllerTest, ArchivedIdsLeaveTheTodosUnloaded) {
+    {
+        ColdArchivedTodoStore writer(dir.path(), clock);
+        runTask(writer.save(QStringLiteral("u1"), {archivedTodo("a", kNow()), archivedTodo("b", kNow())}));
+    }
+    runTask(controller->switchOwner(QStringLiteral("u1")));
+    EXPECT_EQ(runTask(controller->loadArchivedIds()), (QSet<QString>{"a", "b"}));
+    EXPECT_FALSE(controller->todosLoaded());
+    EXPECT_EQ(controller->archivedCount(), 2);
+
+    // Added after the ids were read: the next read sees it.
+    runTask(controller->upsertAll({archivedTodo("c", kNow())}));
+    EXPECT_EQ(runTask(controller->loadArchivedIds()), (QSet<QString>{"a", "b", "c"}));
+
+    QFile file(store->filePathFor(QStringLiteral("u2")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"todos\":[" + archivedTodo("x", kNow()).toJsonBytes() + "]} trailing");
+    file.close();
+    runTask(controller->switchOwner(QStringLiteral("u2")));
+    EXPECT_EQ(runTask(controller->loadArchivedIds()), QSet<QString>{});  // set aside by the full read
+    EXPECT_TRUE(controller->todosLoaded());
+}

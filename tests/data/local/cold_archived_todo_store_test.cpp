@@ -43,6 +43,22 @@ protected:
         return out;
     }
     QByteArray todoObject(const Todo &t) const { return t.toJsonBytes(); }
+    // What `read` makes of an owner's file holding these bytes; the file is gone afterwards.
+    template <class Read>
+    auto readOddFile(const QByteArray &bytes, Read read) {
+        const QString path = store.filePathFor(u"odd"_s);
+        writeAll(path, bytes);
+        auto result = runTask(read(u"odd"_s));
+        QFile::remove(path);
+        return result;
+    }
+    // The todo with a text that is not a time as its creation time, or as its first run's end.
+    QByteArray withBadTime(const Todo &t) const {
+        return todoObject(t).replace("\"createdAt\":\"", "\"createdAt\":\"not a time");
+    }
+    QByteArray withBadRunTime(const Todo &t) const {
+        return todoObject(t).replace("\"finishedAt\":\"", "\"finishedAt\":\"yesterday");
+    }
 };
 
 }  // namespace
@@ -100,10 +116,8 @@ TEST_F(ColdArchiveStoreTest, SaveWritesTheDocumentAndLoadReadsItBack) {
 
 TEST_F(ColdArchiveStoreTest, LenientReadsOfOddFiles) {
     const Todo valid = sampleTodo(u"7"_s, 7);
-    QByteArray badTime = todoObject(valid);
-    badTime.replace("\"createdAt\":\"", "\"createdAt\":\"not a time");
-    QByteArray badRunTime = todoObject(valid);
-    badRunTime.replace("\"finishedAt\":\"", "\"finishedAt\":\"yesterday");
+    const QByteArray badTime = withBadTime(valid);
+    const QByteArray badRunTime = withBadRunTime(valid);
     const struct {
         const char *name;
         QByteArray bytes;
@@ -284,9 +298,42 @@ TEST_F(ColdArchiveStoreTest, CountsArchivedTodosWithoutReadingThem) {
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = store.filePathFor(u"odd"_s);
-        writeAll(path, c.bytes);
-        EXPECT_EQ(runTask(store.count(u"odd"_s)), c.expected);
-        QFile::remove(path);
+        EXPECT_EQ(readOddFile(c.bytes, [&](const QString &owner) { return store.count(owner); }), c.expected);
+    }
+}
+
+// Reading ids takes a todo at a time and accepts exactly what the full read keeps; a file that the
+// full read would set aside or fail on is left to it.
+TEST_F(ColdArchiveStoreTest, ReadsArchivedIdsAsTheFullReadWould) {
+    Todo escaped = sampleTodo(u"a\"b"_s, 4);
+    const QList<Todo> saved{sampleTodo(u"1"_s, 1), sampleTodo(u"2"_s, 2), escaped};
+    runTask(store.save(u"saved"_s, saved));
+    EXPECT_EQ(runTask(store.ids(u"saved"_s)), (QSet<QString>{u"1"_s, u"2"_s, u"a\"b"_s}));
+    EXPECT_EQ(runTask(store.ids(u"nobody"_s)), QSet<QString>{});
+
+    const Todo valid = sampleTodo(u"7"_s, 7);
+    const QByteArray badTime = withBadTime(valid);
+    const QByteArray badRunTime = withBadRunTime(valid);
+    QByteArray noTitle = todoObject(valid);
+    noTitle.replace("\"title\":", "\"name\":");
+    const struct {
+        const char *name;
+        QByteArray bytes;
+        std::optional<QSet<QString>> expected;
+    } cases[] = {
+        {"number and todo", "{\"version\":9,\"ownerId\":\"x\",\"todos\":[1," + todoObject(valid) + "]}",
+         QSet<QString>{u"7"_s}},
+        {"todos first", "{\"todos\":[" + todoObject(valid) + "], \"version\":1}\n", QSet<QString>{u"7"_s}},
+        {"bad time", "{\"todos\":[" + badTime + "]}", std::nullopt},
+        {"bad run time", "{\"todos\":[" + badRunTime + "]}", std::nullopt},
+        {"todo lacking a title", "{\"todos\":[" + noTitle + "]}", std::nullopt},
+        {"broken header", "{\"version\":[,\"todos\":[" + todoObject(valid) + "]}", std::nullopt},
+        {"text after the end", "{\"todos\":[" + todoObject(valid) + "]} x", std::nullopt},
+        {"cut short", "{\"todos\":[" + todoObject(valid), std::nullopt},
+        {"array", "[" + todoObject(valid) + "]", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(readOddFile(c.bytes, [&](const QString &owner) { return store.ids(owner); }), c.expected);
     }
 }
