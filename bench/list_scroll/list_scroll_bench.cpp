@@ -159,7 +159,9 @@ QuillmereWindow {
     // The first completion after the scrolling pays for whatever the page and the heap left cold.
     std::printf("completing a todo  first %.2f ms  median %.2f ms  worst %.2f ms  (goal < 16 ms: %s)\n",
                 completing.first(), complete.median, complete.worst, complete.worst < 16 ? "met" : "missed");
-    std::printf("the controller alone  median %.2f ms; with the row model  median %.2f ms\n", controllerOnly.median,
-                modelOnly.median);
+    std::printf(
+        "the controller alone  median %.2f ms; with the row model following a change made elsewhere  median "
+        "%.2f ms\n",
+        controllerOnly.median, modelOnly.median);
     return 0;
 }

@@ -424,7 +424,12 @@ void TodoDetailListModel::followTodos() {
     // Only the change that toggleCompleted() started, while it is running, is taken as that one
     // todo's: any other change, before or after, is looked for across every todo.
     const TodoRef toggled = std::exchange(m_toggling, nullptr);
-    if (!toggled || !moveToggled(toggled)) collectTodos();
+    const int row = std::exchange(m_togglingRow, -1);
+    if (const TodoRef moved = toggled ? moveToggled(toggled) : nullptr) {
+        if (m_searching || !supportsGroups() || !moveToggledRow(row, toggled, moved)) rebuildRows();
+        return;
+    }
+    collectTodos();
     rebuildRows();
 }
 
@@ -432,14 +437,16 @@ void TodoDetailListModel::toggleCompleted(int row) {
     if (!m_todos || row < 0 || row >= m_rows.size() || !m_rows.at(row).todo) return;
     const TodoRef todo = m_rows.at(row).todo;
     m_toggling = todo;
+    m_togglingRow = row;
     m_todos->toggleCompleted(todo->id);
     m_toggling = nullptr;
+    m_togglingRow = -1;
 }
 
-bool TodoDetailListModel::moveToggled(const TodoRef &before) {
+TodoDetailListModel::TodoRef TodoDetailListModel::moveToggled(const TodoRef &before) {
     // A user list's view depends on the todos alone (no clock, no hidden lists), so the toggled
     // todo crosses from one side to the other and nothing else moves.
-    if (m_kind != Kind::category) return false;
+    if (m_kind != Kind::category) return nullptr;
     const bool wasDone = before->status == TodoStatus::completed;
     QList<TodoRef> &from = wasDone ? m_completed : m_active;
     QList<TodoRef> &to = wasDone ? m_active : m_completed;
@@ -447,18 +454,78 @@ bool TodoDetailListModel::moveToggled(const TodoRef &before) {
     const std::optional<Todo> after = m_todos->todoById(before->id);
     if (at < 0 || !after || after->isDeleted() || after->categoryId != before->categoryId ||
         after->categoryIds != before->categoryIds)
-        return false;
+        return nullptr;
     const bool open = after->status == TodoStatus::pending || after->status == TodoStatus::inProgress;
-    if (wasDone ? !open : after->status != TodoStatus::completed) return false;
+    if (wasDone ? !open : after->status != TodoStatus::completed) return nullptr;
     // Its place among the others in view order; a todo that ties with its neighbour is ordered by
     // its place in the controller's list, which only the full pass knows.
     const auto place = std::upper_bound(to.cbegin(), to.cend(), *after, [](const Todo &todo, const TodoRef &other) {
         return TodoController::precedesInView(todo, *other);
     });
-    if (place != to.cbegin() && !TodoController::precedesInView(**(place - 1), *after)) return false;
+    if (place != to.cbegin() && !TodoController::precedesInView(**(place - 1), *after)) return nullptr;
     const qsizetype into = place - to.cbegin();
     from.remove(at);
     to.insert(into, std::make_shared<const Todo>(*after));
+    return to.at(into);
+}
+
+bool TodoDetailListModel::moveToggledRow(int row, const TodoRef &before, const TodoRef &after) {
+    // A user list's rows: the toggled row leaves its group and, unless the group it enters is
+    // folded, takes its place there; only a group sorted by importance keeps the view's order,
+    // so one sorted by update time is left to the full pass.
+    if (row < 0 || row >= m_rows.size() || m_rows.at(row).todo != before) return false;
+    const bool completing = m_rows.at(row).kind == kTodo;
+    const auto isHeader = [this](qsizetype i) {
+        return m_rows.at(i).kind == kHeader || m_rows.at(i).kind == kCompletedHeader;
+    };
+    qsizetype left = row - 1;
+    while (left >= 0 && !isHeader(left)) --left;
+    if (left < 0) return false;
+    const QString enteredId =
+        completing ? QString() : TodoListGroupListX::resolveActiveGroupId(groups(), after->groupId);
+    qsizetype entered = -1;  // the completed header is near the end, the others before it
+    if (completing) {
+        for (qsizetype i = m_rows.size() - 1; i >= 0 && entered < 0; --i)
+            if (m_rows.at(i).kind == kCompletedHeader) entered = i;
+    } else {
+        for (qsizetype i = 0; i < m_rows.size() && entered < 0; ++i)
+            if (m_rows.at(i).kind == kHeader && m_rows.at(i).group.id == enteredId) entered = i;
+    }
+    if (entered < 0) return false;
+    const TodoListGroup group = m_rows.at(entered).group;
+    if (!group.collapsed && group.sortMode != TodoGroupSortMode::importance) return false;
+    if (completing ? after->status != TodoStatus::completed : after->status == TodoStatus::completed) return false;
+
+    beginRemoveRows({}, row, row);
+    m_rows.remove(row);
+    endRemoveRows();
+    if (completing) --m_reorderableCount;
+    const auto recount = [this](qsizetype header, int by) {
+        m_rows[header].groupCount += by;
+        emit dataChanged(index(int(header)), index(int(header)));
+    };
+    recount(left, -1);
+    if (entered > row) --entered;
+    recount(entered, +1);
+    if (!group.collapsed) {
+        // The group's other rows follow its header in view order (moveToggled refused ties).
+        qsizetype at = entered + 1, end = entered + m_rows.at(entered).groupCount;
+        while (at < end) {
+            const qsizetype mid = at + (end - at) / 2;
+            if (TodoController::precedesInView(*after, *m_rows.at(mid).todo))
+                end = mid;
+            else
+                at = mid + 1;
+        }
+        const Row added = completing ? Row{kDone, kDonePrefix + after->id, after, group, 0, false, true}
+                                     : Row{kTodo, after->id, after, group, 0, true};
+        beginInsertRows({}, int(at), int(at));
+        m_rows.insert(at, added);
+        endInsertRows();
+        if (!completing) ++m_reorderableCount;
+    }
+    if (group.collapsed) emit countChanged();
+    emit rowsRebuilt();
     return true;
 }
 

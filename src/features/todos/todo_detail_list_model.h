@@ -232,9 +232,11 @@ private:
     void rebuild();
     void followTodos();
     void rebuildRows();
-    // Moves the copy of the todo toggleCompleted() just toggled to its new side; false when the
-    // change is not that simple and the full pass must run.
-    bool moveToggled(const TodoRef &before);
+    // Moves the copy of the todo toggleCompleted() just toggled to its new side and answers the
+    // new copy; null, with nothing changed, when the change is not that simple and the full pass must run.
+    TodoRef moveToggled(const TodoRef &before);
+    // Then its row, in place; false (nothing changed) when the rows must be built again.
+    bool moveToggledRow(int row, const TodoRef &before, const TodoRef &after);
     void refreshAll();
     QList<TodoListGroup> groups() const;
     std::optional<TodoCategory> currentList() const;
@@ -270,6 +272,7 @@ private:
     QList<TodoRef> m_completed;
     QList<TodoRef> m_spare;  // an empty list kept for its capacity (reuseCopies)
     QList<Row> m_rows;
+    int m_togglingRow = -1;
     TodoRef m_toggling;        // the todo toggleCompleted() is toggling, while it runs
     QList<Row> m_nextRows;     // likewise, for rebuild
     QList<qsizetype> m_slots;  // likewise, for groupedRows

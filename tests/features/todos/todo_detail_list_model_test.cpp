@@ -331,15 +331,32 @@ TEST_F(TodoDetailModel, ToggledRowsMatchAFreshModel) {
         fresh.setTarget("cat:" + work);
         fresh.setSearching(model.searching());
         fresh.setSearchQuery(model.searchQuery());
-        for (const int role : {int(TodoDetailListModel::RowKey), int(TodoDetailListModel::GroupCount),
-                               int(TodoDetailListModel::Completed)})
+        for (const int role :
+             {TodoDetailListModel::RowKey, TodoDetailListModel::RowKind, TodoDetailListModel::GroupId,
+              TodoDetailListModel::GroupCount, TodoDetailListModel::Completed, TodoDetailListModel::Draggable})
             EXPECT_EQ(roleColumn(model, role), roleColumn(fresh, role)) << qPrintable(step);
+        EXPECT_EQ(model.reorderableCount(), fresh.reorderableCount()) << qPrintable(step);
+        const auto ids = [](const QList<Todo> &list) {
+            QStringList out;
+            for (const Todo &todo : list) out.append(todo.id);
+            return out;
+        };
+        EXPECT_EQ(ids(model.activeTodos()), ids(fresh.activeTodos())) << qPrintable(step);
+        EXPECT_EQ(ids(model.completedTodos()), ids(fresh.completedTodos())) << qPrintable(step);
     };
     const auto toggle = [&](const QString &id) { model.toggleCompleted(model.rowOfTodo(id)); };
     for (const QString &id : {t1.id, t2.id, t4.id, t3.id, t1.id, t3.id}) {
         toggle(id);
         expectFresh("toggled " + todos->todoById(id)->title);
     }
+    // A folded group takes the todo without a row; a group sorted by update time is built again.
+    model.toggleGroupCollapsed("group_completed");
+    toggle(t2.id);
+    expectFresh("into a folded group");
+    model.toggleGroupCollapsed("group_completed");
+    model.setGroupSortMode(a, "updatedAt");
+    toggle(t2.id);
+    expectFresh("into a group sorted by update time");
     model.setSearching(true);
     model.setSearchQuery("t");
     toggle(t2.id);
