@@ -194,10 +194,7 @@ bool TodoController::belongsToAnyOf(const Todo &todo, const QSet<QString> &ids) 
 
 QList<const Todo *> TodoController::viewOf(const TodoViewFilter &filter, bool completed) const {
     const Instant at = now();
-    // Kept between calls (the UI thread's views run one at a time): a view of 10,000 todos takes no
-    // fresh block, whose pages cost a fault each on first touch after a quiet spell.
-    static thread_local std::vector<ViewKey> keys;
-    keys.clear();
+    std::vector<ViewKey> keys;
     for (qsizetype i = 0; i < m_todos.size(); ++i) {
         const Todo &t = m_todos.at(i);
         if (passesFilter(t, filter, completed, at)) keys.push_back(viewKeyOf(t, i));

@@ -24,7 +24,9 @@ class AppLocalizations;
 // divider or the completed header) can be dragged: those of Other, Today and Important, and in a
 // user list those of groups sorted by importance.
 //
-// Rebuilt on every change of either controller; rows follow by diffing, one edit one signal.
+// Rebuilt on every change of either controller; rows follow by diffing, one edit one signal. A
+// todo completed or reopened from its card (toggleCompleted) moves alone, without a pass over
+// every todo, where the page allows it.
 class TodoDetailListModel : public ListModelBase {
     Q_OBJECT
     QML_ELEMENT
@@ -272,9 +274,10 @@ private:
     QList<TodoRef> m_completed;
     QList<TodoRef> m_spare;  // an empty list kept for its capacity (reuseCopies)
     QList<Row> m_rows;
-    int m_togglingRow = -1;
-    TodoRef m_toggling;        // the todo toggleCompleted() is toggling, while it runs
-    QList<Row> m_nextRows;     // likewise, for rebuild
+    QList<Row> m_nextRows;     // likewise, for rebuildRows
     QList<qsizetype> m_slots;  // likewise, for groupedRows
+    // The todo toggleCompleted() is toggling and its row, while it runs.
+    TodoRef m_toggling;
+    int m_togglingRow = -1;
     int m_reorderableCount = 0;
 };
