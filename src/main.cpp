@@ -4,9 +4,13 @@
 #include "app/quillmere_app_state.h"
 #include "app/startup_gate.h"
 #include "app/startup_probe.h"
+#include "application/state/first_frame.h"
+#include "application/state/ready_signal.h"
+#include "application/state/settings_controller.h"
 #include "core/allocator_tuning.h"
 #include "core/app_error.h"
 #include "core/log_categories.h"
+#include "core/material_icons.h"
 #include "data/local/account_local_workspace_store.h"
 #include "data/local/preference_store.h"
 #include "data/sync/pb_auth_storage.h"
@@ -16,8 +20,10 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDebug>
 #include <QtCore/QThreadPool>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QGuiApplication>
+#include <QtNetwork/QSslConfiguration>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickWindow>
 #include <QtQuickControls2/QQuickStyle>
@@ -33,6 +39,21 @@ std::shared_ptr<PreferenceStore> openPreferences() {
         qCWarning(lcStorage).noquote() << "Preferences are kept in memory only:" << e.message();
         return PreferenceStore::inMemory();
     }
+}
+
+constexpr std::chrono::milliseconds kSettingsWait{400};
+
+void makeMainWindow(QQmlApplicationEngine &engine, StartupProbe *probe) {
+    engine.load(QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
+    StartupProbe::step("window made");
+    auto *window =
+        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    if (!window) {
+        first_frame::release();
+        return;
+    }
+    QObject::connect(window, &QQuickWindow::frameSwapped, window, &first_frame::release, Qt::SingleShotConnection);
+    if (probe) probe->attach(window);
 }
 
 }  // namespace
@@ -59,6 +80,9 @@ int main(int argc, char *argv[]) {
         DefaultSystemShareGateway::removeStaleTempImages(DefaultSystemShareGateway::defaultTemporaryDirectory(),
                                                          Clock::system()->nowUtc().addSeconds(-24 * 60 * 60));
     });
+    // The first request over the network loads the TLS libraries (tens of ms): done here, off the
+    // UI thread, it is not a pause once the window is up.
+    QThreadPool::globalInstance()->start([] { QSslConfiguration::defaultConfiguration(); });
 
     QQuickStyle::setStyle(QStringLiteral("Material"));
     std::unique_ptr<StartupProbe> probe;
@@ -70,6 +94,7 @@ int main(int argc, char *argv[]) {
     services.appLinks = links;
     auto root = std::make_unique<QuillmereAppState>(std::move(services));
     QuillmereAppState::setInstance(root.get());
+    StartupProbe::step("root made");
     StartupGate::setPreferences(root->preferences());
     GuestMergePrompt mergePrompt;
     root->setAccountWorkspaceSwitcher(std::make_shared<AccountWorkspaceSwitching>(
@@ -83,9 +108,20 @@ int main(int argc, char *argv[]) {
         Qt::QueuedConnection);
     // The QML modules sit at qrc:/<URI as a path>; Qt 6.4 does not look there by itself.
     engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.load(QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
-    if (probe && !engine.rootObjects().isEmpty())
-        probe->attach(qobject_cast<QQuickWindow *>(engine.rootObjects().first()));
+    // Added while the window exists, a font makes its first frame lay out every text again.
+    MaterialIcons::fontFamily();
+    first_frame::hold();
+    // Made before the settings are in, the window would be built in the default language and
+    // theme and laid out again when the stored ones arrive; a slow credential store (the settings
+    // ask it for the stored session's region) holds the window back only briefly. Queued: the
+    // ready signal fires before the settings notify.
+    bool windowMade = false;
+    const auto makeWindow = [&] {
+        if (std::exchange(windowMade, true)) return;
+        makeMainWindow(engine, probe.get());
+    };
+    QObject::connect(&root->settingsController()->ready(), &ReadySignal::fired, &app, makeWindow, Qt::QueuedConnection);
+    QTimer::singleShot(kSettingsWait, &app, makeWindow);
     const int code = app.exec();
     root->dispose();
     // Todos are saved on every change; this only waits for the writes already handed to the disk.

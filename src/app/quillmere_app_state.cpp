@@ -2,6 +2,7 @@
 
 #include "app/app_links.h"
 #include "app/app_settings_actions.h"
+#include "app/startup_probe.h"
 #include "application/state/app_review_controller.h"
 #include "application/state/cold_archive_controller.h"
 #include "application/state/focus_session_controller.h"
@@ -253,6 +254,7 @@ void QuillmereAppState::onBackendsReady() {
     restartMailboxPolling();
     restartInterruptWatch();
     m_backendsReadyOnce = true;
+    StartupProbe::step("backends ready");
     followSignedInPeriod();
     emit shellChanged();
     emit backendsReady();

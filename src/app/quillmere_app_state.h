@@ -323,6 +323,8 @@ private:
     QCoro::Task<> persistTodosNow();
     QCoro::Task<> restoreTodos();
     void markTodosRestored();
+    // Resumes on a later turn of the event loop, after what waits there (a frame, input).
+    static QCoro::Task<> nextTurn();
     void onTobbinTaskCompleted();
     void applyShell();
     void followNotificationSetting();

@@ -2,6 +2,8 @@
 // documents, the timers and the passes the user or a sign-in asks for.
 #include "app/quillmere_app_state.h"
 
+#include "app/startup_probe.h"
+
 #include "application/state/app_review_controller.h"
 #include "application/state/cold_archive_controller.h"
 #include "application/state/settings_controller.h"
@@ -25,6 +27,7 @@
 #include <QtCore/QScopeGuard>
 #include <QtCore/QSet>
 #include <QtCore/QThreadPool>
+#include <QCoro/QCoroTimer>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -53,6 +56,7 @@ void QuillmereAppState::onTodosChanged() {
 
 void QuillmereAppState::onSettingsChanged() {
     if (m_disposed) return;
+    StartupProbe::step("settings notified");
     migrateTodoCategoryReferences();
     reconcileAccountWorkspace();
     restartPeriodicSync();
@@ -185,11 +189,17 @@ QCoro::Task<> QuillmereAppState::restoreTodos() {
     });
     const QList<Todo> loaded = co_await m_todoStore->load();
     if (!self || m_disposed) co_return;
+    StartupProbe::step("todos decoded");
     m_restoringTodos = true;
     m_todos->restore(loaded);
     m_restoringTodos = false;
+    StartupProbe::step("todos handed to the screens");
     restored.dismiss();
     markTodosRestored();
+    // Every step below goes over the whole list: each in a turn of its own, so that with 10,000
+    // todos none holds the screen for longer than a frame.
+    co_await nextTurn();
+    if (!self || m_disposed) co_return;
     migrateTodoCategoryReferences();
 #if defined(__GLIBC__)
     // Decoding a large list leaves its parse tree's pages in the decoding thread's arena, which
@@ -199,8 +209,17 @@ QCoro::Task<> QuillmereAppState::restoreTodos() {
 #endif
     co_await ensureColdArchiveOwner();
     if (!self || m_disposed) co_return;
+    co_await nextTurn();
+    if (!self || m_disposed) co_return;
     start(runColdArchiveSweep(), "archive sweep");
+    co_await nextTurn();
+    if (!self || m_disposed) co_return;
     start(m_reminders->sync(m_todos->todos()), "reminders");
+}
+
+QCoro::Task<> QuillmereAppState::nextTurn() {
+    auto pause = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await pause;
 }
 
 void QuillmereAppState::markTodosRestored() {

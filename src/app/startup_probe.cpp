@@ -28,6 +28,9 @@ qint64 threadCpuMs() {
     return static_cast<qint64>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
 }
 
+bool g_tracing = false;
+QElapsedTimer g_sinceStart;
+
 }  // namespace
 
 bool StartupProbe::requested() { return qEnvironmentVariableIsSet("QUILLMERE_STARTUP_PROBE"); }
@@ -39,6 +42,13 @@ StartupProbe::StartupProbe(std::chrono::milliseconds settle, QObject *parent)
     connect(&m_ticker, &QTimer::timeout, this, &StartupProbe::tick);
     m_sinceTick.start();
     m_ticker.start();
+    g_tracing = m_traceStalls;
+    g_sinceStart.start();
+}
+
+void StartupProbe::step(const char *what) {
+    if (!g_tracing) return;
+    std::fprintf(stderr, "step %s at +%lld ms\n", what, static_cast<long long>(g_sinceStart.elapsed()));
 }
 
 void StartupProbe::attach(QQuickWindow *window) {
@@ -46,7 +56,7 @@ void StartupProbe::attach(QQuickWindow *window) {
         if (m_firstFrameEpochMs) return;
         m_firstFrameEpochMs = QDateTime::currentMSecsSinceEpoch();
         m_firstFrameCpuMs = threadCpuMs();
-        m_sinceFirstFrame.start();
+        step("first frame");
         // Stalls count from the first frame on: before it the window is not there to stall.
         m_maxStallMs = 0;
         m_sinceTick.restart();
@@ -57,9 +67,10 @@ void StartupProbe::attach(QQuickWindow *window) {
 void StartupProbe::tick() {
     const qint64 stall = m_sinceTick.restart() - kTickMs;
     m_maxStallMs = std::max(m_maxStallMs, stall);
-    if (m_traceStalls && stall > 16 && m_firstFrameEpochMs) {
-        std::fprintf(stderr, "stall %lld ms ending at +%lld ms after the first frame\n", static_cast<long long>(stall),
-                     static_cast<long long>(m_sinceFirstFrame.elapsed()));
+    if (m_traceStalls && stall > 16) {
+        std::fprintf(stderr, "stall %lld ms ending at +%lld ms%s\n", static_cast<long long>(stall),
+                     static_cast<long long>(g_sinceStart.elapsed()),
+                     m_firstFrameEpochMs ? "" : " (before the first frame)");
     }
 }
 

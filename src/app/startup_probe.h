@@ -12,11 +12,14 @@ class QQuickWindow;
 // window's first frame, the longest stall of the UI thread from that frame until a settling time
 // after it (the todos load and are saved again meanwhile), the resident memory then, and the CPU
 // time the UI thread spent until the first frame; then it quits the application. With the
-// variable set to "trace" it also writes every stall over 16 ms to standard error.
+// variable set to "trace" it also writes every stall over 16 ms, and each start step the root
+// marks, to standard error.
 class StartupProbe : public QObject {
     Q_OBJECT
 public:
     static bool requested();
+    // With tracing on, writes the step and the time since the probe was made; else does nothing.
+    static void step(const char *what);
     explicit StartupProbe(std::chrono::milliseconds settle = std::chrono::seconds(4), QObject *parent = nullptr);
     void attach(QQuickWindow *window);
 
@@ -27,7 +30,6 @@ private:
     std::chrono::milliseconds m_settle;
     QTimer m_ticker;
     QElapsedTimer m_sinceTick;
-    QElapsedTimer m_sinceFirstFrame;
     bool m_traceStalls = false;
     qint64 m_maxStallMs = 0;
     qint64 m_firstFrameEpochMs = 0;

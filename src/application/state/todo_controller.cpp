@@ -8,6 +8,7 @@
 #include "data/local/cold_archive_policy.h"
 #include "core/app_error.h"
 
+#include <QtCore/QVarLengthArray>
 #include <algorithm>
 #include <vector>
 
@@ -105,6 +106,8 @@ QString TodoController::newTodoId(const Instant &at) const {
 void TodoController::replaceAt(qsizetype index, Todo todo) {
     const QString id = todo.id;
     if (m_todos.at(index).id != id) invalidateIndex();
+    countProgress(m_todos.at(index), -1);
+    countProgress(todo, 1);
     m_todos[index] = std::move(todo);
     addDirty(id);
 }
@@ -237,23 +240,34 @@ TodoProgress TodoController::listProgress(const TodoViewFilter &filter) const {
 }
 
 QHash<QString, TodoProgress> TodoController::progressByList() const {
-    QHash<QString, TodoProgress> out;
-    QSet<QStringView> lists;
-    for (const Todo &t : m_todos) {
-        if (t.isDeleted()) continue;
-        const bool done = t.status == TodoStatus::completed;
-        if (!done && t.status != TodoStatus::pending && t.status != TodoStatus::inProgress) continue;
-        lists.clear();
-        lists.insert(primaryListOf(t));
-        for (const QString &id : t.categoryIds)
-            if (const QStringView v = QStringView(id).trimmed(); !v.isEmpty()) lists.insert(v);
-        for (const QStringView id : std::as_const(lists)) {
-            TodoProgress &p = out[id.toString()];
-            ++p.total;
-            if (done) ++p.done;
-        }
+    if (!m_progressByList) {
+        m_progressByList.emplace();
+        m_progressByList->reserve(64);
+        for (const Todo &t : m_todos) countProgress(t, 1);
     }
-    return out;
+    return *m_progressByList;
+}
+
+// Adds (`sign` 1) or takes back (-1) the todo's share of progressByList: once in each of its lists.
+void TodoController::countProgress(const Todo &t, int sign) const {
+    if (!m_progressByList || t.isDeleted()) return;
+    const bool done = t.status == TodoStatus::completed;
+    if (!done && t.status != TodoStatus::pending && t.status != TodoStatus::inProgress) return;
+    // trimmed() hands back the same string, without copying, when there is nothing to trim.
+    QVarLengthArray<QString, 4> lists;
+    const QString primary = t.categoryId.trimmed();
+    lists.append(primary.isEmpty() ? kDefaultCategoryId : primary);
+    for (const QString &id : t.categoryIds) {
+        const QString trimmed = id.trimmed();
+        if (!trimmed.isEmpty() && !lists.contains(trimmed)) lists.append(trimmed);
+    }
+    for (const QString &id : lists) {
+        auto it = m_progressByList->find(id);
+        if (it == m_progressByList->end()) it = m_progressByList->insert(id, {});
+        it->total += sign;
+        if (done) it->done += sign;
+        if (it->total == 0) m_progressByList->erase(it);  // a list without todos is absent
+    }
 }
 
 QList<Todo> TodoController::scheduledTodos() const {
@@ -372,6 +386,7 @@ std::optional<Todo> TodoController::create(const TodoDraft &d) {
 
     m_todos.append(t);
     if (m_indexValid) m_index.insert(t.id, m_todos.size() - 1);
+    countProgress(t, 1);
     addDirty(t.id);
     clearError();
     emit changed();
@@ -668,6 +683,7 @@ std::optional<Todo> TodoController::archiveAt(qsizetype index, const Instant &at
     const Todo &cur = m_todos.at(index);
     dismissBadge(cur.id, at);
     Todo archived = archivedCopy(cur, at);
+    countProgress(cur, -1);
     m_todos.removeAt(index);
     invalidateIndex();
     removeDirty(archived.id);
@@ -710,6 +726,7 @@ QList<Todo> TodoController::coldArchiveDue(bool autoArchiveEnabled, qsizetype al
     if (archived.isEmpty()) return {};
     m_todos = std::move(kept);
     invalidateIndex();
+    m_progressByList.reset();
     clearError();
     emit changed();
     return archived;
@@ -734,6 +751,7 @@ Todo TodoController::restoreFromColdArchive(const Todo &todo) {
     } else {
         m_todos.append(t);
         if (m_indexValid) m_index.insert(t.id, m_todos.size() - 1);
+        countProgress(t, 1);
         addDirty(t.id);
     }
     clearError();
@@ -744,6 +762,7 @@ Todo TodoController::restoreFromColdArchive(const Todo &todo) {
 void TodoController::restore(const QList<Todo> &todos) {
     m_todos = todos;
     invalidateIndex();
+    m_progressByList.reset();
     m_dirty.clear();
     m_dirtyOrder.clear();
     m_pendingDeletes.clear();

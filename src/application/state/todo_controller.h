@@ -283,6 +283,7 @@ private:
     std::optional<QList<TodoSubtask>> normalizeSubtasks(const QList<TodoSubtask> &subtasks);
     static std::optional<QString> normalizeBackgroundColorId(const std::optional<QString> &id);
     QList<Todo> filtered(const TodoViewFilter &filter, bool completed) const;
+    void countProgress(const Todo &t, int sign) const;
     std::optional<Todo> archiveAt(qsizetype index, const Instant &now);
     void notifyCompleted(const Todo &todo);
     // Looks the todo up again and answers its index when `condition` holds for the stored copy.
@@ -292,6 +293,9 @@ private:
     QList<Todo> m_todos;
     mutable QHash<QString, qsizetype> m_index;  // id -> first index
     mutable bool m_indexValid = false;
+    // progressByList, made on first use and then kept up to date by each change; none again after
+    // the whole list is replaced.
+    mutable std::optional<QHash<QString, TodoProgress>> m_progressByList;
     QStringList m_dirtyOrder;
     QSet<QString> m_dirty;
     QStringList m_pendingDeleteOrder;

@@ -176,7 +176,8 @@ public:
                 // length() of a blob reads its size from the row header, so large texts stored as
                 // blobs are skipped without reading them; older files hold them as text, which
                 // length() has to read through (in characters) until they are written again.
-                QStringLiteral("SELECT key, type, CASE WHEN large THEN NULL ELSE value END, large FROM "
+                QStringLiteral("SELECT key, type, CASE WHEN large THEN NULL ELSE value END, large, "
+                               "large AND typeof(value) = 'text' FROM "
                                "(SELECT key, type, value, type = 0 AND length(value) > ? AS large FROM prefs)"));
             q.bindValue(0, static_cast<qlonglong>(kResidentTextBytes));
             if (!q.exec()) throw StateError(QStringLiteral("Cannot read preferences: ") + q.lastError().text());
@@ -184,6 +185,7 @@ public:
                 const QString key = q.value(0).toString();
                 if (q.value(3).toBool()) {
                     onDisk.insert(key);
+                    if (q.value(4).toBool()) m_storedAsText.append(key);
                     continue;
                 }
                 const QVariant v = q.value(2);
@@ -227,6 +229,7 @@ private:
         if (!db.open())
             qCWarning(lcStorage).noquote() << "Preference writer cannot open" << m_path << db.lastError().text();
         QSqlQuery(db).exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        storeAsBlobs(db);
         while (true) {
             std::deque<Op> batch;
             std::uint64_t generation = 0;
@@ -254,6 +257,21 @@ private:
                 Qt::QueuedConnection);
         }
         db.close();
+    }
+
+    // A large text stored as text costs open() a read of all of it on every start; as a blob
+    // (the same UTF-8 bytes) its length is in the row header. Only files written before large
+    // texts went in as blobs hold such values, until the key is written again.
+    void storeAsBlobs(QSqlDatabase &db) {
+        QSqlQuery convert(db);
+        convert.prepare(
+            QStringLiteral("UPDATE prefs SET value = CAST(value AS BLOB) WHERE key = ? AND typeof(value) = 'text'"));
+        for (const QString &key : std::as_const(m_storedAsText)) {
+            convert.bindValue(0, key);
+            if (!convert.exec())
+                qCDebug(lcStorage).noquote() << "Preference kept as text:" << key << convert.lastError().text();
+        }
+        m_storedAsText.clear();
     }
 
     void writeBatch(QSqlDatabase &db, std::deque<Op> &batch, QStringList &stored, QStringList &failed) {
@@ -317,6 +335,7 @@ private:
 
     QString m_path;
     QString m_connection;
+    QStringList m_storedAsText;  // large texts open() found stored as text; the writer thread owns it once started
     std::thread m_thread;
     std::mutex m_mutex;
     std::condition_variable m_cv;

@@ -1,5 +1,6 @@
 #include "features/todos/home_page_view_model.h"
 
+#include "application/state/first_frame.h"
 #include "application/state/private_list_unlocks.h"
 #include "application/state/recently_updated_groups.h"
 #include "core/layout_breakpoints.h"
@@ -351,6 +352,9 @@ QCoro::Task<> HomePageViewModel::loadMutterings(QPointer<HomePageViewModel> self
     }
     self->m_mutterings = bundled;
     emit self->figuresChanged();
+    // The bundled phrases serve the first frame; the network waits until it is on screen.
+    co_await first_frame::wait();
+    if (!self || self->m_mutteringsGeneration != generation) co_return;
     auto remote = store->tryLoadRemote(languageCode);
     const std::optional<TobbinMutteringsDocument> document = co_await remote;
     if (!self || self->m_mutteringsGeneration != generation || !document || document->isEmpty()) co_return;

@@ -319,6 +319,53 @@ TEST_F(TodoControllerTest, SupervisorProgressCountsFinishedOpenTodos) {
     EXPECT_EQ(controller.listProgress({.isTobbinTask = false}), (TodoProgress{0, 1}));
 }
 
+// Counted once per list (the primary list, blank meaning the default, and the further lists, trimmed)
+// and kept up to date by every kind of edit: after each, it equals a fresh count of the same list.
+TEST_F(TodoControllerTest, ProgressByListFollowsEveryEdit) {
+    restore({record("a",
+                    [](Todo &t) {
+                        t.categoryIds = {" w ", "w", "h"};
+                    }),
+             record("b",
+                    [](Todo &t) {
+                        t.categoryId = "w";
+                        t.status = TodoStatus::completed;
+                    }),
+             record("gone",
+                    [](Todo &t) {
+                        t.categoryId = "w";
+                        t.deletedAt = kStart();
+                    }),
+             record("old", [](Todo &t) {
+                 t.categoryId = "h";
+                 t.status = TodoStatus::archived;
+             })});
+    EXPECT_EQ(controller.progressByList(),
+              (QHash<QString, TodoProgress>{{kDefaultCategoryId, {0, 1}}, {"w", {1, 2}}, {"h", {0, 1}}}));
+    const auto fresh = [&] {
+        TodoController other(clock);
+        other.restore(controller.todos());
+        return other.progressByList();
+    };
+    const Todo made = make("made", {.categoryId = "h", .categoryIds = {"x"}});
+    EXPECT_EQ(controller.progressByList(), fresh());
+    const QList<std::pair<const char *, std::function<void()>>> edits = {
+        {"complete", [&] { controller.toggleCompleted(QStringLiteral("a")); }},
+        {"move", [&] { controller.setCategoryId(made.id, "w"); }},
+        {"delete", [&] { controller.deleteTodo(QStringLiteral("b")); }},
+        {"archive", [&] { controller.archive(stored(record("a"))); }},
+        {"back from the archive", [&] { controller.restoreFromColdArchive(record("old")); }},
+        {"sweep", [&] { controller.coldArchiveDue(false, 0); }},
+        {"reopen", [&] { controller.toggleCompleted(controller.todos().last().id); }},
+    };
+    for (const auto &[name, edit] : edits) {
+        SCOPED_TRACE(name);
+        edit();
+        EXPECT_EQ(controller.progressByList(), fresh());
+    }
+    EXPECT_FALSE(controller.progressByList().contains("x"));  // its only todo left
+}
+
 TEST_F(TodoControllerTest, ImportanceHelpers) {
     EXPECT_EQ(TodoController::importanceOf(QStringLiteral("4")), 4);
     EXPECT_EQ(TodoController::importanceOf(QStringLiteral("sage")), -1);

@@ -127,6 +127,43 @@ TEST(PreferenceStore, LargeTextsStayOnDisk) {
     EXPECT_EQ(runTask(memory->readLargeText("todos")), large);
 }
 
+// A large text an older version stored as text (which opening the file has to read through) is
+// rewritten as a blob of the same UTF-8 once, and reads back unchanged.
+TEST(PreferenceStore, LargeTextStoredAsTextBecomesABlob) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("preferences.sqlite");
+    const QString large =
+        QStringLiteral("[\"中文\",") + QString(PreferenceStore::kResidentTextBytes, QChar(u'x')) + "]";
+    {
+        auto store = PreferenceStore::openSqlite(path);
+        store->setString("todos", large);
+        store->setString("small", "中文");
+    }
+    const auto storedType = [&](const QString &key) {
+        QString type;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "inspect");
+            db.setDatabaseName(path);
+            EXPECT_TRUE(db.open());
+            QSqlQuery q(db);
+            q.prepare("SELECT typeof(value) FROM prefs WHERE key = ?");
+            q.bindValue(0, key);
+            if (q.exec() && q.next()) type = q.value(0).toString();
+        }
+        QSqlDatabase::removeDatabase("inspect");
+        return type;
+    };
+    EXPECT_EQ(storedType("todos"), "text");
+    PreferenceStore::openSqlite(path).reset();  // the writer finishes its work before it stops
+    EXPECT_EQ(storedType("todos"), "blob");
+    EXPECT_EQ(storedType("small"), "text");
+    auto reopened = PreferenceStore::openSqlite(path);
+    EXPECT_FALSE(reopened->holdsInMemory("todos"));
+    EXPECT_EQ(runTask(reopened->readLargeText("todos")), large.toUtf8());
+    EXPECT_EQ(reopened->getString("todos"), large);
+    EXPECT_EQ(reopened->getString("small"), "中文");
+}
+
 TEST(PreferenceStore, UnopenableFileFailsClearly) {
     QTemporaryDir dir;
     QFile blocker(dir.filePath("file"));

@@ -1,3 +1,4 @@
+#include "application/state/first_frame.h"
 #include "application/state/models/todo_list_model.h"
 #include "application/state/models/todo_list_view_model.h"
 #include "application/state/private_list_unlocks.h"
@@ -34,6 +35,17 @@ public:
 std::shared_ptr<TobbinMutteringsRemoteStore> offlineMutterings() {
     return std::make_shared<TobbinMutteringsRemoteStore>(std::make_shared<NoNetwork>());
 }
+
+// Counts the requests for the server copy, which never answers.
+class CountingNoNetwork final : public HttpGetClient {
+public:
+    int requests = 0;
+    QCoro::Task<HttpGetReply> get(QUrl, std::chrono::milliseconds) override {
+        ++requests;
+        throw HttpGetError(QStringLiteral("offline"));
+        co_return HttpGetReply{};
+    }
+};
 
 // ---- list targets ------------------------------------------------------------------------------
 
@@ -479,6 +491,28 @@ TEST_F(HomeViewModel, PinCollapseAndPrint) {
     vm.printList(work);
     ASSERT_EQ(messages.size(), 1);
     EXPECT_EQ(messages.at(0).at(0).toString(), "No unfinished todos to print");
+}
+
+// The shipped phrases are there at once; the server is asked only once the window's first frame is
+// on screen, and at once where nobody holds that frame back.
+TEST(HomeViewModelMutterings, ServerCopyWaitsForTheFirstFrame) {
+    LocalizationState::instance()->setLocalizations(AppLocalizations::english());
+    SettingsController settings(PreferenceStore::inMemory());
+    runTask(settings.ready().wait());
+    for (const bool held : {true, false}) {
+        SCOPED_TRACE(held ? "held" : "not held");
+        if (held) first_frame::hold();
+        auto network = std::make_shared<CountingNoNetwork>();
+        HomePageViewModel vm;
+        vm.setMutteringsStore(std::make_shared<TobbinMutteringsRemoteStore>(network));
+        vm.setSettings(&settings);
+        EXPECT_FALSE(vm.mutterings().isEmpty());
+        QCoreApplication::processEvents();
+        EXPECT_EQ(network->requests, held ? 0 : 1);
+        first_frame::release();
+        EXPECT_TRUE(waitUntil([&] { return network->requests == 1; }));
+    }
+    LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
 }
 
 TEST(PrivateListPasscode, SetAndVerifyRules) {
