@@ -133,12 +133,16 @@ QuillmereWindow {
     const Frames reference = medianOf(bareRounds);
     const Frames listPage = medianOf(pageRounds);
 
-    // Completing a todo: the controller's change and every model following it, on the UI thread.
+    // Completing a todo as its card does (the page's row model toggles the row's todo): the
+    // controller's change and every model following it, on the UI thread.
+    auto *rows = qvariant_cast<TodoDetailListModel *>(list->property("model"));
+    if (!rows) return 1;
     QList<double> completing;
     for (int i = 0; i < 20; ++i) {
+        const int row = rows->rowOfTodo(QStringLiteral("todo_%1").arg(i * 7));  // the card knows its row
         QElapsedTimer timer;
         timer.start();
-        todos.toggleCompleted(QStringLiteral("todo_%1").arg(i * 7));
+        rows->toggleCompleted(row);
         completing.append(timer.nsecsElapsed() / 1e6);
         wait(20);
     }
@@ -152,9 +156,12 @@ QuillmereWindow {
     std::printf("ratio to bare  median x%.2f  p95 x%.2f\n", listPage.median / reference.median,
                 listPage.p95 / reference.p95);
     std::printf("goal 60 fps (p95 <= 16.7 ms): %s\n", listPage.p95 <= 16.7 ? "met" : "missed");
-    std::printf("completing a todo  median %.2f ms  worst %.2f ms  (goal < 16 ms: %s)\n", complete.median,
-                complete.worst, complete.worst < 16 ? "met" : "missed");
-    std::printf("the controller alone  median %.2f ms; with the row model  median %.2f ms\n", controllerOnly.median,
-                modelOnly.median);
+    // The first completion after the scrolling pays for whatever the page and the heap left cold.
+    std::printf("completing a todo  first %.2f ms  median %.2f ms  worst %.2f ms  (goal < 16 ms: %s)\n",
+                completing.first(), complete.median, complete.worst, complete.worst < 16 ? "met" : "missed");
+    std::printf(
+        "the controller alone  median %.2f ms; with the row model following a change made elsewhere  median "
+        "%.2f ms\n",
+        controllerOnly.median, modelOnly.median);
     return 0;
 }

@@ -568,7 +568,7 @@ Page {
                     showMenu: rowModel.showCardMenu
                     tobbinName: rowModel.tobbinName
                     onTapped: page.openTodo(rowItem.todoId)
-                    onToggleRequested: page.todos.toggleCompleted(rowItem.todoId)
+                    onToggleRequested: rowModel.toggleCompleted(rowItem.index)
                     onSubtaskToggleRequested: subtaskId => page.todos.toggleSubtaskCompleted(rowItem.todoId, subtaskId)
                     onInteracted: page.todos.clearNewBadge(rowItem.todoId)
                     onMenuRequested: anchor => cardMenu.show(anchor, rowItem.todoId, rowItem.menuEntries)

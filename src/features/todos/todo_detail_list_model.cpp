@@ -15,6 +15,7 @@
 #include "l10n/localized_app_error.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 const QString kHeader = QStringLiteral("header");
@@ -40,7 +41,7 @@ TodoDetailListModel::TodoDetailListModel(QObject *parent) : ListModelBase(parent
 const AppLocalizations &TodoDetailListModel::texts() const { return LocalizationState::instance()->current(); }
 
 void TodoDetailListModel::setTodos(TodoController *todos) {
-    if (!follow(m_todos, todos, m_todosConnection, [this] { rebuild(); })) return;
+    if (!follow(m_todos, todos, m_todosConnection, [this] { followTodos(); })) return;
     rebuild();
     emit todosChanged();
 }
@@ -271,8 +272,8 @@ void TodoDetailListModel::collectTodos() {
     }
     const TodoViewFilter viewFilter = filter();
     if (m_kind != Kind::recentlyUpdated) {
-        m_active = reuseCopies(m_todos->viewOf(viewFilter, false), m_active);
-        m_completed = reuseCopies(m_todos->viewOf(viewFilter, true), m_completed);
+        reuseCopies(m_todos->viewOf(viewFilter, false), m_active, m_spare);
+        reuseCopies(m_todos->viewOf(viewFilter, true), m_completed, m_spare);
         return;
     }
     const int window = m_settings ? m_settings->recentlyUpdatedWindowMinutes() : 120;
@@ -284,33 +285,36 @@ void TodoDetailListModel::collectTodos() {
             continue;
         (todo.status == TodoStatus::completed ? completed : active).append(&todo);
     }
-    m_active = reuseCopies(active, m_active);
-    m_completed = reuseCopies(completed, m_completed);
+    reuseCopies(active, m_active, m_spare);
+    reuseCopies(completed, m_completed, m_spare);
 }
 
-QList<TodoDetailListModel::TodoRef> TodoDetailListModel::reuseCopies(const QList<const Todo *> &view,
-                                                                     const QList<TodoRef> &before) {
-    QList<TodoRef> out;
-    out.reserve(view.size());
+void TodoDetailListModel::reuseCopies(const QList<const Todo *> &view, QList<TodoRef> &copies, QList<TodoRef> &spare) {
+    // The new list is built in `spare` and the two swap: both keep their capacity, so a change
+    // allocates no list of 10,000 (fresh pages of a large block are what a change after a quiet
+    // spell paid most for).
+    spare.clear();
+    spare.reserve(view.size());
     QHash<QStringView, const TodoRef *> byId;  // built only when the order changed
     qsizetype next = 0;
     for (const Todo *todo : view) {
         const TodoRef *match = nullptr;
         // Most changes keep the order, or take one todo out: the next unused copy or the one after it.
-        for (qsizetype k = next; k < std::min(next + 2, before.size()); ++k)
-            if (before.at(k)->id == todo->id) {
-                match = &before.at(k);
+        for (qsizetype k = next; k < std::min(next + 2, copies.size()); ++k)
+            if (copies.at(k)->id == todo->id) {
+                match = &copies.at(k);
                 next = k + 1;
                 break;
             }
         if (!match) {
             if (byId.isEmpty())
-                for (const TodoRef &ref : before) byId.insert(ref->id, &ref);
+                for (const TodoRef &ref : copies) byId.insert(ref->id, &ref);
             match = byId.value(todo->id, nullptr);
         }
-        out.append(match && **match == *todo ? *match : std::make_shared<const Todo>(*todo));
+        spare.append(match && **match == *todo ? *match : std::make_shared<const Todo>(*todo));
     }
-    return out;
+    copies.swap(spare);
+    spare.clear();
 }
 
 QList<Todo> TodoDetailListModel::copiesOf(const QList<TodoRef> &todos) {
@@ -341,47 +345,65 @@ QList<TodoDetailListModel::TodoRef> TodoDetailListModel::sortedByMode(const Todo
     return todos;
 }
 
-QList<TodoDetailListModel::TodoRef> TodoDetailListModel::todosInGroup(const TodoListGroup &group,
-                                                                      const QList<TodoListGroup> &all) const {
-    QList<TodoRef> out;
-    for (const TodoRef &todo : m_active)
-        if (TodoListGroupListX::resolveActiveGroupId(all, todo->groupId) == group.id) out.append(todo);
-    return sortedByMode(group, out);
-}
-
-QList<TodoDetailListModel::Row> TodoDetailListModel::groupedRows() const {
+void TodoDetailListModel::groupedRows(QList<Row> &rows) {
     const QList<TodoListGroup> all = groups();
-    QList<Row> rows;
-    rows.reserve(m_active.size() + m_completed.size() + all.size());
-    for (const TodoListGroup &group : TodoListGroupListX::activeGroups(all)) {
-        const QList<TodoRef> inGroup = todosInGroup(group, all);
-        rows.append({kHeader, QStringLiteral("group-header-") + group.id, nullptr, group, int(inGroup.size())});
-        if (group.collapsed) continue;
-        const bool draggable = group.sortMode == TodoGroupSortMode::importance;
-        for (const TodoRef &todo : inGroup) rows.append({kTodo, todo->id, todo, group, 0, draggable});
+    const QList<TodoListGroup> shown = TodoListGroupListX::activeGroups(all);
+    // Each open todo's group (its place in `shown`, -1 for none), resolved once per distinct
+    // stored group id; then one pass over these slots per group.
+    m_slots.clear();
+    m_slots.reserve(m_active.size());
+    QHash<QString, qsizetype> slotOf;
+    for (const TodoRef &todo : m_active) {
+        const QString raw = todo->groupId.value_or(QString());
+        auto slot = slotOf.constFind(raw);
+        if (slot == slotOf.cend()) {
+            const QString id = TodoListGroupListX::resolveActiveGroupId(all, todo->groupId);
+            qsizetype found = -1;
+            for (qsizetype g = 0; g < shown.size() && found < 0; ++g)
+                if (shown.at(g).id == id) found = g;
+            slot = slotOf.insert(raw, found);
+        }
+        m_slots.append(*slot);
     }
+    rows.reserve(m_active.size() + m_completed.size() + all.size());
+    for (qsizetype g = 0; g < shown.size(); ++g) {
+        const TodoListGroup &group = shown.at(g);
+        const qsizetype header = rows.size();
+        rows.append({kHeader, QStringLiteral("group-header-") + group.id, nullptr, group, 0});
+        const bool byImportance = group.sortMode == TodoGroupSortMode::importance;
+        QList<TodoRef> sorted;  // only for the groups sorted by update time
+        int count = 0;
+        for (qsizetype i = 0; i < m_active.size(); ++i) {
+            if (m_slots.at(i) != g) continue;
+            ++count;
+            if (group.collapsed) continue;
+            if (byImportance)
+                rows.append({kTodo, m_active.at(i)->id, m_active.at(i), group, 0, true});
+            else
+                sorted.append(m_active.at(i));
+        }
+        rows[header].groupCount = count;
+        for (const TodoRef &todo : sortedByMode(group, sorted)) rows.append({kTodo, todo->id, todo, group, 0, false});
+    }
+    m_slots.clear();
     const TodoListGroup done = TodoListGroupListX::completedGroup(all);
     rows.append({kCompletedHeader, QStringLiteral("group-header-") + done.id, nullptr, done, int(m_completed.size())});
     if (!done.collapsed) {
         for (const TodoRef &todo : sortedByMode(done, m_completed))
             rows.append({kDone, kDonePrefix + todo->id, todo, done, 0, false, true});
     }
-    return rows;
 }
 
-QList<TodoDetailListModel::Row> TodoDetailListModel::flatRows() const {
+void TodoDetailListModel::flatRows(QList<Row> &rows) const {
     const bool draggable = m_kind == Kind::orphan || m_kind == Kind::today || m_kind == Kind::important;
-    QList<Row> rows;
     rows.reserve(m_active.size() + m_completed.size() + 1);
     for (const TodoRef &todo : m_active) rows.append({kTodo, todo->id, todo, {}, 0, draggable});
     if (!m_completed.isEmpty()) rows.append({kDivider, kDivider, nullptr, {}, 0});
     for (const TodoRef &todo : m_completed) rows.append({kDone, kDonePrefix + todo->id, todo, {}, 0});
-    return rows;
 }
 
-QList<TodoDetailListModel::Row> TodoDetailListModel::searchRows() const {
+void TodoDetailListModel::searchRows(QList<Row> &rows) const {
     const QString needle = TodoSearch::titleNeedle(m_searchQuery);
-    QList<Row> rows;
     for (const TodoRef &todo : m_active)
         if (TodoSearch::titleMatches(todo->title, needle)) rows.append({kTodo, todo->id, todo, {}, 0, false});
     bool divided = false;
@@ -391,14 +413,135 @@ QList<TodoDetailListModel::Row> TodoDetailListModel::searchRows() const {
         divided = true;
         rows.append({kDone, kDonePrefix + todo->id, todo, {}, 0});
     }
-    return rows;
 }
 
 void TodoDetailListModel::rebuild() {
     collectTodos();
-    const QList<Row> next = m_searching ? searchRows() : supportsGroups() ? groupedRows() : flatRows();
+    rebuildRows();
+}
+
+void TodoDetailListModel::followTodos() {
+    // Only the change that toggleCompleted() started, while it is running, is taken as that one
+    // todo's: any other change, before or after, is looked for across every todo.
+    const TodoRef toggled = std::exchange(m_toggling, nullptr);
+    const int row = std::exchange(m_togglingRow, -1);
+    if (const TodoRef moved = toggled ? moveToggled(toggled) : nullptr) {
+        if (m_searching || !supportsGroups() || !moveToggledRow(row, toggled, moved)) rebuildRows();
+        return;
+    }
+    collectTodos();
+    rebuildRows();
+}
+
+void TodoDetailListModel::toggleCompleted(int row) {
+    if (!m_todos || row < 0 || row >= m_rows.size() || !m_rows.at(row).todo) return;
+    const TodoRef todo = m_rows.at(row).todo;
+    m_toggling = todo;
+    m_togglingRow = row;
+    m_todos->toggleCompleted(todo->id);
+    m_toggling = nullptr;
+    m_togglingRow = -1;
+}
+
+TodoDetailListModel::TodoRef TodoDetailListModel::moveToggled(const TodoRef &before) {
+    // A user list's view depends on the todos alone (no clock, no hidden lists), so the toggled
+    // todo crosses from one side to the other and nothing else moves.
+    if (m_kind != Kind::category) return nullptr;
+    const bool wasDone = before->status == TodoStatus::completed;
+    QList<TodoRef> &from = wasDone ? m_completed : m_active;
+    QList<TodoRef> &to = wasDone ? m_active : m_completed;
+    const qsizetype at = from.indexOf(before);
+    const std::optional<Todo> after = m_todos->todoById(before->id);
+    if (at < 0 || !after || after->isDeleted() || after->categoryId != before->categoryId ||
+        after->categoryIds != before->categoryIds)
+        return nullptr;
+    const bool open = after->status == TodoStatus::pending || after->status == TodoStatus::inProgress;
+    if (wasDone ? !open : after->status != TodoStatus::completed) return nullptr;
+    // Its place among the others in view order; a todo that ties with its neighbour is ordered by
+    // its place in the controller's list, which only the full pass knows.
+    const auto place = std::upper_bound(to.cbegin(), to.cend(), *after, [](const Todo &todo, const TodoRef &other) {
+        return TodoController::precedesInView(todo, *other);
+    });
+    if (place != to.cbegin() && !TodoController::precedesInView(**(place - 1), *after)) return nullptr;
+    const qsizetype into = place - to.cbegin();
+    from.remove(at);
+    to.insert(into, std::make_shared<const Todo>(*after));
+    return to.at(into);
+}
+
+bool TodoDetailListModel::moveToggledRow(int row, const TodoRef &before, const TodoRef &after) {
+    // A user list's rows: the toggled row leaves its group and, unless the group it enters is
+    // folded, takes its place there; only a group sorted by importance keeps the view's order,
+    // so one sorted by update time is left to the full pass.
+    if (row < 0 || row >= m_rows.size() || m_rows.at(row).todo != before) return false;
+    const bool completing = m_rows.at(row).kind == kTodo;
+    const auto isHeader = [this](qsizetype i) {
+        return m_rows.at(i).kind == kHeader || m_rows.at(i).kind == kCompletedHeader;
+    };
+    qsizetype left = row - 1;
+    while (left >= 0 && !isHeader(left)) --left;
+    if (left < 0) return false;
+    const QString enteredId =
+        completing ? QString() : TodoListGroupListX::resolveActiveGroupId(groups(), after->groupId);
+    qsizetype entered = -1;  // the completed header is near the end, the others before it
+    if (completing) {
+        for (qsizetype i = m_rows.size() - 1; i >= 0 && entered < 0; --i)
+            if (m_rows.at(i).kind == kCompletedHeader) entered = i;
+    } else {
+        for (qsizetype i = 0; i < m_rows.size() && entered < 0; ++i)
+            if (m_rows.at(i).kind == kHeader && m_rows.at(i).group.id == enteredId) entered = i;
+    }
+    if (entered < 0) return false;
+    const TodoListGroup group = m_rows.at(entered).group;
+    if (!group.collapsed && group.sortMode != TodoGroupSortMode::importance) return false;
+    if (completing ? after->status != TodoStatus::completed : after->status == TodoStatus::completed) return false;
+
+    beginRemoveRows({}, row, row);
+    m_rows.remove(row);
+    endRemoveRows();
+    if (completing) --m_reorderableCount;
+    const auto recount = [this](qsizetype header, int by) {
+        m_rows[header].groupCount += by;
+        emit dataChanged(index(int(header)), index(int(header)));
+    };
+    recount(left, -1);
+    if (entered > row) --entered;
+    recount(entered, +1);
+    if (!group.collapsed) {
+        // The group's other rows follow its header in view order (moveToggled refused ties).
+        qsizetype at = entered + 1, end = entered + m_rows.at(entered).groupCount;
+        while (at < end) {
+            const qsizetype mid = at + (end - at) / 2;
+            if (TodoController::precedesInView(*after, *m_rows.at(mid).todo))
+                end = mid;
+            else
+                at = mid + 1;
+        }
+        const Row added = completing ? Row{kDone, kDonePrefix + after->id, after, group, 0, false, true}
+                                     : Row{kTodo, after->id, after, group, 0, true};
+        beginInsertRows({}, int(at), int(at));
+        m_rows.insert(at, added);
+        endInsertRows();
+        if (!completing) ++m_reorderableCount;
+    }
+    if (group.collapsed) emit countChanged();
+    emit rowsRebuilt();
+    return true;
+}
+
+void TodoDetailListModel::rebuildRows() {
+    // Built in a list kept for its capacity, like the todo copies (reuseCopies).
+    m_nextRows.clear();
+    if (m_searching)
+        searchRows(m_nextRows);
+    else if (supportsGroups())
+        groupedRows(m_nextRows);
+    else
+        flatRows(m_nextRows);
     applyRows(
-        m_rows, next, [](const Row &row) { return row.key; }, [](const Row &a, const Row &b) { return a.sameAs(b); });
+        m_rows, m_nextRows, [](const Row &row) -> const QString & { return row.key; },
+        [](const Row &a, const Row &b) { return a.sameAs(b); });
+    m_nextRows.clear();
     int reorderable = 0;
     while (reorderable < m_rows.size() &&
            (m_rows.at(reorderable).kind == kHeader || m_rows.at(reorderable).kind == kTodo))
@@ -500,7 +643,7 @@ QHash<int, QByteArray> TodoDetailListModel::roleNames() const {
 }
 
 int TodoDetailListModel::rowOfTodo(const QString &todoId) const {
-    const auto keyOf = [](const Row &row) { return row.key; };
+    const auto keyOf = [](const Row &row) -> const QString & { return row.key; };
     const int open = rowOfId(m_rows, todoId, keyOf);
     return open >= 0 ? open : rowOfId(m_rows, kDonePrefix + todoId, keyOf);
 }

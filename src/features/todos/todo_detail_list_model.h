@@ -24,7 +24,9 @@ class AppLocalizations;
 // divider or the completed header) can be dragged: those of Other, Today and Important, and in a
 // user list those of groups sorted by importance.
 //
-// Rebuilt on every change of either controller; rows follow by diffing, one edit one signal.
+// Rebuilt on every change of either controller; rows follow by diffing, one edit one signal. A
+// todo completed or reopened from its card (toggleCompleted) moves alone, without a pass over
+// every todo, where the page allows it.
 class TodoDetailListModel : public ListModelBase {
     Q_OBJECT
     QML_ELEMENT
@@ -161,6 +163,9 @@ public:
 
     // ---- rows and todos --------------------------------------------------------------------------
     Q_INVOKABLE int rowOfTodo(const QString &todoId) const;
+    // Completes or reopens the todo of `row` through the controller; the rows follow that one
+    // todo without looking through every other.
+    Q_INVOKABLE void toggleCompleted(int row);
     // The todo's place among the page's open todos; -1 when it is not one of them.
     Q_INVOKABLE int activeIndexOf(const QString &todoId) const;
     Q_INVOKABLE QString listIdOf(const QString &todoId) const;
@@ -227,17 +232,25 @@ private:
     const AppLocalizations &texts() const;
     void parseTarget();
     void rebuild();
+    void followTodos();
+    void rebuildRows();
+    // Moves the copy of the todo toggleCompleted() just toggled to its new side and answers the
+    // new copy; null, with nothing changed, when the change is not that simple and the full pass must run.
+    TodoRef moveToggled(const TodoRef &before);
+    // Then its row, in place; false (nothing changed) when the rows must be built again.
+    bool moveToggledRow(int row, const TodoRef &before, const TodoRef &after);
     void refreshAll();
     QList<TodoListGroup> groups() const;
     std::optional<TodoCategory> currentList() const;
     TodoViewFilter filter() const;
     void collectTodos();
-    QList<Row> groupedRows() const;
-    QList<Row> flatRows() const;
-    QList<Row> searchRows() const;
-    QList<TodoRef> todosInGroup(const TodoListGroup &group, const QList<TodoListGroup> &all) const;
+    // The rows of each kind of page, appended to `rows`.
+    void groupedRows(QList<Row> &rows);
+    void flatRows(QList<Row> &rows) const;
+    void searchRows(QList<Row> &rows) const;
     static QList<TodoRef> sortedByMode(const TodoListGroup &group, QList<TodoRef> todos);
-    static QList<TodoRef> reuseCopies(const QList<const Todo *> &view, const QList<TodoRef> &before);
+    // Fills `copies` with the todos of `view`, keeping the copy of each unchanged todo.
+    static void reuseCopies(const QList<const Todo *> &view, QList<TodoRef> &copies, QList<TodoRef> &spare);
     static QList<Todo> copiesOf(const QList<TodoRef> &todos);
     QString settingsError(const QString &fallback = {}) const;
     static QCoro::Task<> runAddToTemplates(QPointer<TodoDetailListModel> self,
@@ -259,6 +272,12 @@ private:
     std::optional<QString> m_categoryId;
     QList<TodoRef> m_active;
     QList<TodoRef> m_completed;
+    QList<TodoRef> m_spare;  // an empty list kept for its capacity (reuseCopies)
     QList<Row> m_rows;
+    QList<Row> m_nextRows;     // likewise, for rebuildRows
+    QList<qsizetype> m_slots;  // likewise, for groupedRows
+    // The todo toggleCompleted() is toggling and its row, while it runs.
+    TodoRef m_toggling;
+    int m_togglingRow = -1;
     int m_reorderableCount = 0;
 };

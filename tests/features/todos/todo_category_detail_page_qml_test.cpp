@@ -379,6 +379,10 @@ TEST_F(ListDetailQml, DISABLED_Screenshots) {
     click(button);
     QTest::qWait(230);
     window->grabWindow().save(dir + "/list-completing.png");
+    // And once it has moved under the completed group.
+    ASSERT_TRUE(waitUntil([&] { return todos->todoById(withSteps.id)->status == TodoStatus::completed; }));
+    qml_screen::settle(600);
+    window->grabWindow().save(dir + "/list-completed.png");
 }
 
 TEST_F(ListDetailQml, DISABLED_ListMenuAndSearchScreenshots) {

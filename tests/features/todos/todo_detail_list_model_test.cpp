@@ -305,6 +305,67 @@ TEST_F(TodoDetailModel, GroupedRowsSortAndResolveGroups) {
     EXPECT_TRUE(settings->categories().last().effectiveGroups().at(1).collapsed);
 }
 
+// Toggling through the model moves the one todo itself; whatever path it takes, the rows must be
+// those a model built afresh shows, ties in view order and the in-page search included.
+TEST_F(TodoDetailModel, ToggledRowsMatchAFreshModel) {
+    const QString a = addGroup("A");
+    const Todo t1 = add("t1", 3, a);
+    const Todo t2 = add("t2", 5, a);
+    const Todo t3 = add("t3");
+    const Todo t4 = add("t4", 3);
+    QList<Todo> all = todos->todos();
+    for (Todo &todo : all) {  // t3 and t4 tie on colour, order and creation time
+        if (todo.id == t3.id || todo.id == t4.id) {
+            todo.sortOrder = 7;
+            todo.createdAt = t3.createdAt;
+            todo.backgroundColorId = "3";
+        }
+    }
+    todos->restore(all);
+    model.setTarget("cat:" + work);
+    QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
+    const auto expectFresh = [&](const QString &step) {
+        TodoDetailListModel fresh;
+        fresh.setSettings(settings.get());
+        fresh.setTodos(todos.get());
+        fresh.setTarget("cat:" + work);
+        fresh.setSearching(model.searching());
+        fresh.setSearchQuery(model.searchQuery());
+        for (const int role :
+             {TodoDetailListModel::RowKey, TodoDetailListModel::RowKind, TodoDetailListModel::GroupId,
+              TodoDetailListModel::GroupCount, TodoDetailListModel::Completed, TodoDetailListModel::Draggable})
+            EXPECT_EQ(roleColumn(model, role), roleColumn(fresh, role)) << qPrintable(step);
+        EXPECT_EQ(model.reorderableCount(), fresh.reorderableCount()) << qPrintable(step);
+        const auto ids = [](const QList<Todo> &list) {
+            QStringList out;
+            for (const Todo &todo : list) out.append(todo.id);
+            return out;
+        };
+        EXPECT_EQ(ids(model.activeTodos()), ids(fresh.activeTodos())) << qPrintable(step);
+        EXPECT_EQ(ids(model.completedTodos()), ids(fresh.completedTodos())) << qPrintable(step);
+    };
+    const auto toggle = [&](const QString &id) { model.toggleCompleted(model.rowOfTodo(id)); };
+    for (const QString &id : {t1.id, t2.id, t4.id, t3.id, t1.id, t3.id}) {
+        toggle(id);
+        expectFresh("toggled " + todos->todoById(id)->title);
+    }
+    // A folded group takes the todo without a row; a group sorted by update time is built again.
+    model.toggleGroupCollapsed("group_completed");
+    toggle(t2.id);
+    expectFresh("into a folded group");
+    model.toggleGroupCollapsed("group_completed");
+    model.setGroupSortMode(a, "updatedAt");
+    toggle(t2.id);
+    expectFresh("into a group sorted by update time");
+    model.setSearching(true);
+    model.setSearchQuery("t");
+    toggle(t2.id);
+    expectFresh("while searching");
+    model.toggleCompleted(-1);  // no row: nothing happens
+    model.toggleCompleted(model.rowCount());
+    expectFresh("no row");
+}
+
 TEST_F(TodoDetailModel, GroupMenuPresence) {
     const QString a = addGroup("A");
     const QString b = addGroup("B");
