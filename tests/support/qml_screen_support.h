@@ -45,6 +45,23 @@ inline QQuickItem *findVisibleItemStartingWith(QQuickItem *from, const QString &
                          [&](QQuickItem *item) { return item->objectName().startsWith(prefix) && item->isVisible(); });
 }
 
+// The item's centre once it has stopped moving: a view still laying out or scrolling a field into
+// sight moves it, and a click at its old place lands elsewhere on a loaded machine.
+inline QPoint restingCentre(QQuickItem *target) {
+    const auto centre = [&] {
+        return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+    };
+    QPoint last = centre();
+    QTest::qWaitFor(
+        [&] {
+            QTest::qWait(50);
+            const QPoint now = centre();
+            return std::exchange(last, now) == now;
+        },
+        5'000);
+    return last;
+}
+
 inline void clickCentre(QQuickWindow *window, QQuickItem *target) {
     const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
     QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());

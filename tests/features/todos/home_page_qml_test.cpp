@@ -135,14 +135,7 @@ QuillmereWindow {
     bool holdAndMove(QQuickItem *from, QPoint to, bool expectLift = true) {
         if (!from) return false;
         // The header lays out after the view placed its rows: press where the item has come to rest.
-        QPoint start = centreOf(from);
-        QTest::qWaitFor(
-            [&] {
-                QTest::qWait(50);
-                const QPoint now = centreOf(from);
-                return std::exchange(start, now) == now;
-            },
-            5'000);
+        const QPoint start = qml_screen::restingCentre(from);
         QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, start);
         const auto isLifted = [&] { return item("home-drag-proxy") != nullptr; };
         if (expectLift)

@@ -88,6 +88,9 @@ QuillmereWindow {
     // Scrolls the report so that the target is on screen, then clicks it.
     void click(QQuickItem *target) {
         ASSERT_TRUE(target);
+        // The focused draft field scrolls itself into sight after typing: let that finish first,
+        // or it scrolls the target away again.
+        qml_screen::restingCentre(target);
         for (QQuickItem *p = target->parentItem(); p; p = p->parentItem()) {
             if (p->objectName() != "tobbin-report-scroll") continue;
             const QPointF inContent = target->mapToItem(p->property("contentItem").value<QQuickItem *>(), QPointF());
@@ -169,7 +172,6 @@ TEST_F(TobbinRunViewsQml, TheReportShowsSessionsFoldsRunsAndSavesFollowUps) {
     QTest::keyClick(window.get(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return item("tobbin-report-draft")->hasActiveFocus(); }));
     type("Try a 4 GB file");
-    QCoreApplication::processEvents();
     click(item("tobbin-report-save"));
     ASSERT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
     QStringList titles;
