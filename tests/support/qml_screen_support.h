@@ -52,7 +52,8 @@ inline QPoint restingCentre(QQuickItem *target) {
         return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
     };
     QPoint last = centre();
-    QTest::qWaitFor(
+    // One that never rests is clicked where it was last seen; the test's own checks tell.
+    [[maybe_unused]] const bool rested = QTest::qWaitFor(
         [&] {
             QTest::qWait(50);
             const QPoint now = centre();

@@ -138,11 +138,7 @@ QuillmereWindow {
         const QPoint start = qml_screen::restingCentre(from);
         QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, start);
         const auto isLifted = [&] { return item("home-drag-proxy") != nullptr; };
-        if (expectLift)
-            QTest::qWaitFor(isLifted, 10'000);
-        else
-            QTest::qWait(700);
-        const bool lifted = isLifted();
+        const bool lifted = expectLift ? QTest::qWaitFor(isLifted, 10'000) : (QTest::qWait(700), isLifted());
         for (int step = 1; step <= 6; ++step) {
             QTest::mouseMove(window.get(), start + (to - start) * step / 6);
             QTest::qWait(20);
