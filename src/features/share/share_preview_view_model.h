@@ -102,7 +102,7 @@ private:
 
     QPointer<TodoController> m_todos;
     QPointer<SettingsController> m_settings;
-    QMetaObject::Connection m_todosConnection;
+    QList<QMetaObject::Connection> m_todosConnections;
     QMetaObject::Connection m_settingsConnection;
     QString m_listId;
     QStringList m_todoIds;

@@ -1,5 +1,7 @@
 #include "features/todos/calendar_sheet_view_model.h"
 
+#include "application/state/todo_rows_connection.h"
+
 #include "application/state/private_list_unlocks.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
@@ -99,10 +101,10 @@ TodoCalendarSheetViewModel::TodoCalendarSheetViewModel(QObject *parent) : QObjec
 
 void TodoCalendarSheetViewModel::setTodoController(TodoController *todos) {
     if (todos == m_todos) return;
-    disconnect(m_todosConnection);
+    disconnectTodoRows(m_todosConnections);
     m_todos = todos;
     if (todos) {
-        m_todosConnection = connect(todos, &TodoController::changed, this, &TodoCalendarSheetViewModel::refresh);
+        m_todosConnections = connectTodoRows(todos, this, [this] { refresh(); });
         if (!m_today.isValid()) {
             startOn(localDateOf(todos->now()));
             return;

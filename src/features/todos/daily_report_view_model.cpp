@@ -1,5 +1,7 @@
 #include "features/todos/daily_report_view_model.h"
 
+#include "application/state/todo_rows_connection.h"
+
 #include "application/state/private_list_unlocks.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
@@ -24,9 +26,9 @@ TodoDailyReportViewModel::TodoDailyReportViewModel(QObject *parent) : QObject(pa
 
 void TodoDailyReportViewModel::setTodoController(TodoController *todos) {
     if (todos == m_todos) return;
-    disconnect(m_todosConnection);
+    disconnectTodoRows(m_todosConnections);
     m_todos = todos;
-    if (todos) m_todosConnection = connect(todos, &TodoController::changed, this, &TodoDailyReportViewModel::refresh);
+    if (todos) m_todosConnections = connectTodoRows(todos, this, [this] { refresh(); });
     refresh();
     emit inputsChanged();
 }

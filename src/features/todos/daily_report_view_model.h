@@ -109,7 +109,7 @@ private:
 
     QPointer<TodoController> m_todos;
     QPointer<SettingsController> m_settings;
-    QMetaObject::Connection m_todosConnection;
+    QList<QMetaObject::Connection> m_todosConnections;
     QMetaObject::Connection m_settingsConnection;
     QDate m_day;
     std::optional<QSet<QString>> m_selection;

@@ -1,5 +1,7 @@
 #include "features/todos/home_page_view_model.h"
 
+#include "application/state/todo_rows_connection.h"
+
 #include "application/state/first_frame.h"
 #include "application/state/private_list_unlocks.h"
 #include "application/state/recently_updated_groups.h"
@@ -130,9 +132,9 @@ void HomePageViewModel::setSettings(SettingsController *settings) {
 
 void HomePageViewModel::setTodos(TodoController *todos) {
     if (todos == m_todos) return;
-    disconnect(m_todosConnection);
+    disconnectTodoRows(m_todosConnections);
     m_todos = todos;
-    if (todos) m_todosConnection = connect(todos, &TodoController::changed, this, [this] { refreshFigures(true); });
+    if (todos) m_todosConnections = connectTodoRows(todos, this, [this] { refreshFigures(true); });
     refreshFigures();
     emit todosChanged();
 }

@@ -18,7 +18,9 @@ TodoSectionListModel::TodoSectionListModel(QObject *parent) : ListModelBase(pare
 }
 
 void TodoSectionListModel::setTodos(TodoController *todos) {
-    if (!follow(m_todos, todos, m_todosConnection, [this] { refresh(); })) return;
+    if (!followRows(
+            m_todos, todos, m_todosConnections, [this](const QString &) { refresh(); }, [this] { refresh(); }))
+        return;
     refresh();
     emit todosChanged();
 }

@@ -103,7 +103,7 @@ private:
 
     QPointer<TodoController> m_todos;
     QPointer<SettingsController> m_settings;
-    QMetaObject::Connection m_todosConnection;
+    QList<QMetaObject::Connection> m_todosConnections;
     QMetaObject::Connection m_settingsConnection;
     QSet<QString> m_collapsed;
     QList<Row> m_rows;
