@@ -1,6 +1,7 @@
 #include "features/todos/todo_section_list_model.h"
 
 #include "application/state/private_list_unlocks.h"
+#include "application/state/todo_list_filter.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 
@@ -31,8 +32,9 @@ void TodoSectionListModel::setSettings(SettingsController *settings) {
 
 const AppLocalizations &TodoSectionListModel::texts() { return LocalizationState::instance()->current(); }
 
-QSet<QString> TodoSectionListModel::lockedListIds() const {
-    return m_settings ? PrivateListUnlocks::instance()->lockedListIds(m_settings->categories()) : QSet<QString>();
+TodoViewFilter TodoSectionListModel::filterFor(const std::optional<TodoListTarget> &target) const {
+    const QList<TodoCategory> lists = m_settings ? m_settings->categories() : QList<TodoCategory>();
+    return todoListFilter(target, lists, PrivateListUnlocks::instance()->lockedListIds(lists));
 }
 
 void TodoSectionListModel::refresh() {

@@ -4,6 +4,7 @@
 #include "application/state/models/todo_roles.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
+#include "domain/todo/todo_list_target.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
@@ -85,8 +86,9 @@ protected:
 
     // Rebuilds the rows (call when an input of sections() changed).
     void refresh();
-    // The private lists still locked in this run, whose todos the cross-list views leave out.
-    QSet<QString> lockedListIds() const;
+    // What `target` shows (none: every todo), by the lists and the private lists still locked
+    // in this run.
+    TodoViewFilter filterFor(const std::optional<TodoListTarget> &target) const;
     static const AppLocalizations &texts();
 
 private:
