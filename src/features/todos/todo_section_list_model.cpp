@@ -2,6 +2,7 @@
 
 #include "application/state/private_list_unlocks.h"
 #include "application/state/todo_list_filter.h"
+#include "features/todos/todo_row_kind.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 
@@ -77,7 +78,10 @@ QVariant TodoSectionListModel::data(const QModelIndex &index, int role) const {
     const Row &row = m_rows.at(index.row());
     switch (role) {
     case RowId: return row.id;
-    case IsHeader: return !row.todo.has_value();
+    case RowKind:
+        return todoRowKindName(!row.todo                                    ? TodoRowKind::header
+                               : row.todo->status == TodoStatus::completed ? TodoRowKind::done
+                                                                           : TodoRowKind::todo);
     case Section: return row.section;
     case SectionTitle: return sectionTitle(row.section);
     case SectionCount: return row.count;
@@ -98,7 +102,7 @@ QHash<int, QByteArray> TodoSectionListModel::roleNames() const {
     QHash<int, QByteArray> names = TodoRoles::names();
     names.insert(QHash<int, QByteArray>{{NewBadgeVisible, "newBadgeVisible"},
                                         {RowId, "rowId"},
-                                        {IsHeader, "isHeader"},
+                                        {RowKind, "rowKind"},
                                         {Section, "sectionKey"},
                                         {SectionTitle, "sectionTitle"},
                                         {SectionCount, "sectionCount"},
