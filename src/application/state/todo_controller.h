@@ -247,7 +247,7 @@ public:
     Q_INVOKABLE void setTobbinTask(const QString &id, bool flag);
     Q_INVOKABLE void deleteTodo(const QString &id);
     Q_INVOKABLE void clearNewBadge(const QString &id);
-    // `shownIds` are the ids of the list exactly as the screen shows it (TodoListViewModel::ids()).
+    // `shownIds` are the ids of the list exactly as the screen shows it.
     Q_INVOKABLE void reorder(const QStringList &shownIds, int from, int to);
     Q_INVOKABLE bool stopTobbinQueue(const QString &id);
     Q_INVOKABLE bool requeueTobbinTodo(const QString &id, bool resumeInSession);

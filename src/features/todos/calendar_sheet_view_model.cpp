@@ -5,6 +5,7 @@
 #include "application/state/private_list_unlocks.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
+#include "application/state/todo_list_filter.h"
 #include "domain/todo/daily_report.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
@@ -288,7 +289,11 @@ QString TodoCalendarSheetViewModel::emptyText() const {
 }
 
 QList<Todo> TodoCalendarSheetViewModel::visibleTodos(const QList<Todo> &todos) const {
-    return PrivateListUnlocks::instance()->withoutLockedLists(todos, m_lists);
+    const TodoViewFilter filter =
+        todoListFilter(std::nullopt, m_lists, PrivateListUnlocks::instance()->lockedListIds(m_lists));
+    QList<Todo> out = todos;
+    if (filter.hiddenCategoryIds) out.removeIf([&](const Todo &todo) { return todoListFilterHidesLists(filter, todo); });
+    return out;
 }
 
 QList<Todo> TodoCalendarSheetViewModel::tabTodos() const {

@@ -5,6 +5,7 @@
 #include "application/state/private_list_unlocks.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
+#include "application/state/todo_list_filter.h"
 #include "features/todos/calendar_sheet_view_model.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
@@ -61,7 +62,12 @@ void TodoDailyReportViewModel::openOn(const QString &dayIso) {
 }
 
 QList<Todo> TodoDailyReportViewModel::visibleTodos() const {
-    return m_todos ? PrivateListUnlocks::instance()->withoutLockedLists(m_todos->todos(), m_lists) : QList<Todo>();
+    if (!m_todos) return {};
+    const TodoViewFilter filter =
+        todoListFilter(std::nullopt, m_lists, PrivateListUnlocks::instance()->lockedListIds(m_lists));
+    QList<Todo> out = m_todos->todos();
+    if (filter.hiddenCategoryIds) out.removeIf([&](const Todo &todo) { return todoListFilterHidesLists(filter, todo); });
+    return out;
 }
 
 void TodoDailyReportViewModel::refresh() {

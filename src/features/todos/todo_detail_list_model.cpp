@@ -4,12 +4,13 @@
 
 #include "application/state/private_list_unlocks.h"
 #include "application/state/recently_updated_groups.h"
+#include "application/state/todo_list_filter.h"
 #include "application/state/todo_user_template_controller.h"
 #include "core/app_theme.h"
 #include "core/todo_list_icons.h"
-#include "features/todos/recently_updated_list_title.h"
+#include "domain/todo/recently_updated_list_title.h"
 #include "features/todos/todo_card_rules.h"
-#include "features/todos/todo_list_target.h"
+#include "domain/todo/todo_list_target.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 #include "l10n/localized_app_error.h"
@@ -153,28 +154,9 @@ QList<TodoListGroup> TodoDetailListModel::groups() const {
 // ---- todos and rows ------------------------------------------------------------------------------
 
 TodoViewFilter TodoDetailListModel::filter() const {
-    TodoViewFilter filter;
-    switch (m_kind) {
-    case Kind::category: filter.categoryId = m_categoryId; break;
-    case Kind::tobbin: filter.isTobbinTask = true; break;
-    case Kind::orphan: {
-        QSet<QString> ids;
-        if (m_settings)
-            for (const QString &id : TodoCategoryListX::ids(m_settings->categories())) ids.insert(id);
-        filter.orphanOutsideCategoryIds = ids;
-        break;
-    }
-    case Kind::today: filter.onlyToday = true; break;
-    case Kind::important: filter.minImportance = 5; break;
-    case Kind::recentlyUpdated:
-    case Kind::none: break;
-    }
-    // A locked private list's todos show in that list alone.
-    if (m_kind != Kind::category && m_settings) {
-        const QSet<QString> locked = PrivateListUnlocks::instance()->lockedListIds(m_settings->categories());
-        if (!locked.isEmpty()) filter.hiddenCategoryIds = locked;
-    }
-    return filter;
+    const QList<TodoCategory> lists = m_settings ? m_settings->categories() : QList<TodoCategory>();
+    return todoListFilter(TodoListTarget::fromStorage(m_target), lists,
+                          PrivateListUnlocks::instance()->lockedListIds(lists));
 }
 
 void TodoDetailListModel::collectTodos() {
