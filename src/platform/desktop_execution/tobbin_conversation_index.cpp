@@ -5,11 +5,11 @@
 #include "core/json/json_reader.h"
 #include "core/json/json_writer.h"
 #include "platform/desktop_execution/tobbin_file_work.h"
+#include "platform/desktop_execution/tobbin_mailbox_files.h"
 #include "platform/desktop_execution/tobbin_mailbox_ids.h"
 #include "platform/desktop_execution/tobbin_session_mailbox.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMutex>
 #include <algorithm>
@@ -30,14 +30,13 @@ QString TobbinConversationIndex::filePath(const QString &workspacePath, const QS
 
 TobbinConversationIndex::Load TobbinConversationIndex::load(const QString &workspacePath, const QString &todoId) {
     const QString path = filePath(workspacePath, todoId);
-    QFile file(path);
     if (!QFileInfo::exists(path)) return {Load::State::missing, {}};
-    if (!file.open(QIODevice::ReadOnly)) return {Load::State::unreadable, {}};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return {Load::State::unreadable, {}};
+    const auto bytes = TobbinMailboxFiles::readBytes(TobbinSessionMailbox::workspaceRoot(workspacePath), path,
+                                                     TobbinMailboxFiles::kLogCap);
+    if (!bytes) return {Load::State::unreadable, {}};
     std::shared_ptr<JsonDocument> doc;
     try {
-        doc = JsonDocument::parse(bytes);
+        doc = JsonDocument::parse(*bytes);
     } catch (const FormatError &) {
         return {Load::State::unreadable, {}};
     }
