@@ -215,7 +215,8 @@ TEST_F(DispatchClaim, AnUntargetedClaimBelongsToTheClaimingWorkerFromThenOn) {
 
     // An interrupt reaches the worker that runs it, and only that one.
     todos.requestTobbinInterrupt(get("1"));
-    runTask(dispatch->claimQueuedTobbinTasks());
+    runTask(dispatch->applySyncedInterruptRequests(a));
+    runTask(dispatch->applySyncedInterruptRequests(b));
     EXPECT_EQ(runTask(service.readInterruptRequestedTaskIds(workspace("a"))), QSet<QString>{"1"});
     EXPECT_TRUE(runTask(service.readInterruptRequestedTaskIds(workspace("b"))).isEmpty());
 }

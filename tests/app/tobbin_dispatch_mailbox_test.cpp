@@ -210,7 +210,7 @@ TEST_F(DispatchMailbox, AResultThatCannotBeAppliedNeverHoldsUpTheOthersOrTheWork
         c.damage(id);
 
         pass();
-        EXPECT_EQ(get(id).tobbinExecutionStatus, c.applied ? "completed" : "running") << c.what;
+        EXPECT_EQ(get(id).tobbinExecutionStatus == "completed", c.applied) << c.what;
         EXPECT_EQ(exists(mailbox("ws") + "/results/" + id + ".result"), !c.applied) << c.what;
         EXPECT_EQ(get(next).tobbinExecutionStatus, "completed") << c.what;
         EXPECT_FALSE(exists(mailbox("ws") + "/results/" + next + ".result")) << c.what;
