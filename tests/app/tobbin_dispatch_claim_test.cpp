@@ -246,7 +246,9 @@ TEST_F(DispatchClaim, ARequeueForAFreshStartCarriesNoResumeSession) {
             t.tobbinTargetWorkerId = a.id;
             t.tobbinExecutionSummary = "已加入云端执行队列，等待「A」领取。";
         });
-        if (c.requeueInSession) ASSERT_TRUE(todos.requeueTobbinTodo(get(id), *c.requeueInSession));
+        if (c.requeueInSession) {
+            ASSERT_TRUE(todos.requeueTobbinTodo(get(id), *c.requeueInSession));
+        }
 
         runTask(dispatch->claimQueuedTobbinTasks());
         const auto copies = runTask(service.readOutstandingExecutions(workspace("a")));
