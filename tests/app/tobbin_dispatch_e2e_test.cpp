@@ -200,7 +200,9 @@ TEST_F(TwoDeviceDispatchE2e, AnUntargetedTaskStaysWithItsWorkerWhileOtherWorkers
                 d->sync();
             }
             for (Device *d : {&a, &b}) {
-                const QString status = d->todo(created->id).tobbinExecutionStatus.value_or(QString());
+                const Todo t = d->todo(created->id);
+                QString status = t.tobbinExecutionStatus.value_or(QString());
+                if (status == "requiresAttention") status += " (" + t.tobbinExecutionSummary.value_or(QString()) + ")";
                 if (seen.isEmpty() || seen.last() != status) seen.append(status);
                 if (status == "running" && d == &b) ++runningPasses;
             }
@@ -209,9 +211,10 @@ TEST_F(TwoDeviceDispatchE2e, AnUntargetedTaskStaysWithItsWorkerWhileOtherWorkers
         kSlowStepMs);
     ASSERT_TRUE(finished) << seen.join(" > ").toStdString() << "\n" << workerRun().output().toStdString();
     EXPECT_GE(runningPasses, 3);
-    EXPECT_FALSE(seen.contains("requiresAttention")) << seen.join(" > ").toStdString();
+    EXPECT_FALSE(seen.join(' ').contains("requiresAttention")) << seen.join(" > ").toStdString();
     EXPECT_EQ(a.todo(created->id).tobbinExecutionRuns.size(), 1);
-    EXPECT_TRUE(tips.contains("【fake:long untargeted】这件事告一段落了。")) << tips.join("|").toStdString();
+    ASSERT_EQ(tips.size(), 1) << tips.join("|").toStdString();
+    EXPECT_TRUE(tips.first().contains("fake:long untargeted")) << tips.first().toStdString();
 }
 
 TEST_F(TwoDeviceDispatchE2e, ARequeueStartsANewAgentSessionAndContinueResumesIt) {
