@@ -148,7 +148,10 @@ function Get-HeartbeatPaths {
 function Write-Heartbeat {
     $paths = Get-HeartbeatPaths
     [System.IO.File]::WriteAllText($paths[0], (Get-UtcStamp), [System.Text.Encoding]::ASCII)
-    Move-Item -LiteralPath $paths[0] -Destination $paths[1] -Force
+    # Replaced in one step: Move-Item -Force deletes the old beat first, and the app reading in
+    # that gap takes the worker for stopped and drops its running task.
+    if (Test-Path -LiteralPath $paths[1]) { [System.IO.File]::Replace($paths[0], $paths[1], [NullString]::Value) }
+    else { [System.IO.File]::Move($paths[0], $paths[1]) }
 }
 
 function Remove-Heartbeat {

@@ -40,7 +40,9 @@ bool belongsTo(const TobbinMailboxResult &result, TobbinAgentProvider provider,
                const std::optional<QString> &workerId) {
     const auto resultWorker = TobbinMailboxIds::sanitizedWorkerId(result.workerId);
     const auto givenWorker = TobbinMailboxIds::sanitizedWorkerId(workerId);
-    if (resultWorker && givenWorker && *resultWorker != *givenWorker) return false;
+    // Named by this worker, it is this worker's answer whatever agent the task asked for: a task
+    // for an agent the worker did not make ready comes back failed, and nobody else would read it.
+    if (resultWorker && givenWorker) return *resultWorker == *givenWorker;
     std::optional<TobbinAgentProvider> agent = result.agentProvider;
     if (!agent && result.report) agent = TobbinExecutionSummary::inferAgentProvider(*result.report);
     return !agent || *agent == provider;
@@ -79,6 +81,19 @@ TobbinMailboxResult completeFromOutput(TobbinMailboxResult result, const QString
     result.summary = outcome.summary;
     result.status = outcome.status;
     result.sessionId = outcome.sessionId;
+    return result;
+}
+
+// A session id becomes a mailbox folder and a resume argument: one that is no valid id is dropped,
+// so the run is recorded without it and the next hand-over starts a new session.
+TobbinMailboxResult withValidSession(TobbinMailboxResult result) {
+    if (result.sessionId) {
+        const QString id = result.sessionId->trimmed();
+        if (TobbinMailboxIds::isValidSessionId(id))
+            result.sessionId = id;
+        else
+            result.sessionId.reset();
+    }
     return result;
 }
 
@@ -155,7 +170,8 @@ QCoro::Task<QList<TobbinConsumedResult>> TobbinWorkerService::consumeResults(QSt
                 if (!TobbinMailboxIds::isValidTaskId(decoded.taskId.trimmed())) continue;
                 if (!belongsTo(decoded, provider, workerId)) continue;
                 try {
-                    consumed.append(TobbinConsumedResult{completeFromOutput(decoded, workspacePath), path});
+                    consumed.append(
+                        TobbinConsumedResult{withValidSession(completeFromOutput(decoded, workspacePath)), path});
                 } catch (const QuillmereException &) {
                     // An unreadable log: the result waits for the next pass.
                 }
