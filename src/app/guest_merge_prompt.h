@@ -38,7 +38,9 @@ class GuestMergePrompt : public QObject {
     Q_PROPERTY(QString filledText READ filledText NOTIFY questionChanged)
 
 public:
-    explicit GuestMergePrompt(QObject *parent = nullptr);
+    // No default constructor: with one, QML would make a second prompt of its own instead of
+    // taking the one create() hands it, and the dialog would never see the question.
+    explicit GuestMergePrompt(QObject *parent);
     ~GuestMergePrompt() override;
 
     // The instance QML reaches (the last one made that is still alive).

@@ -7,6 +7,7 @@
 #include "data/local/account_local_workspace_store.h"
 #include "application/state/todo_user_template_controller.h"
 #include "data/local/todo_local_store.h"
+#include "features/todos/todo_library_page_model.h"
 
 #include <QtCore/QJsonDocument>
 
@@ -83,7 +84,7 @@ protected:
         prefs = PreferenceStore::openSqlite(prefsPath());
         PocketBaseClient::resetShared();
         unansweredPrompts.push_back(std::move(prompt));
-        prompt = std::make_unique<GuestMergePrompt>();
+        prompt = std::make_unique<GuestMergePrompt>(nullptr);
         prompt->setPresenterReady(true);
         startRoot();
     }
@@ -100,7 +101,7 @@ protected:
         return false;
     }
 
-    std::unique_ptr<GuestMergePrompt> prompt = std::make_unique<GuestMergePrompt>();
+    std::unique_ptr<GuestMergePrompt> prompt = std::make_unique<GuestMergePrompt>(nullptr);
     std::vector<std::unique_ptr<GuestMergePrompt>> unansweredPrompts;
     std::shared_ptr<AccountLocalWorkspaceStore> store;
     std::shared_ptr<AccountWorkspaceSwitching> switcher;
@@ -310,11 +311,20 @@ protected:
         AccountWorkspaces::SetUp();
         prefs = PreferenceStore::openSqlite(prefsPath());
     }
+    void TearDown() override {
+        AccountWorkspaces::TearDown();
+        // The root hands its store to the library page's default; a file store must not outlive
+        // the test into the program's exit.
+        TodoLibraryPageModel::setDefaultPreferences(nullptr);
+    }
     void makeGuestState(const GuestState &state) {
         if (state.todo) todos()->create({.title = u"Guest todo"_s});
-        if (state.worker)
+        if (state.worker) {
             ASSERT_TRUE(settings()->upsertTobbinWorker({.name = u"Guest worker"_s, .workspacePath = dir.path()}));
-        if (state.list) ASSERT_TRUE(settings()->saveCategory(u"list_alt"_s, u"Guest list"_s, u""_s));
+        }
+        if (state.list) {
+            ASSERT_TRUE(settings()->saveCategory(u"list_alt"_s, u"Guest list"_s, u""_s));
+        }
         if (state.templ) {
             Todo t;
             t.id = u"1700000000000042"_s;
@@ -422,8 +432,9 @@ TEST_F(AccountWorkspaces, TemplatesStayWithTheWorkspaceTheyWereMadeIn) {
     timers->advance(3s);
     quiet();
     for (const QJsonObject &row : emulator.rows(u"sync_records"_s)) {
-        if (row.value(u"owner"_s).toString() == bo)
+        if (row.value(u"owner"_s).toString() == bo) {
             EXPECT_NE(row.value(u"entity_type"_s).toString(), u"todo_user_templates"_s);
+        }
     }
     // Nor does the guest.
     signOut();

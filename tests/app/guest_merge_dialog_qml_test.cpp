@@ -15,7 +15,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The window's dialog over the prompt the switcher asks through.
+// The window's dialog over the prompt the switcher asks through (the one the app made, not one of
+// QML's own).
 class GuestMergeDialogView : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -33,12 +34,13 @@ QuillmereWindow {
                           QUrl(u"qrc:/GuestMergeDialogTest.qml"_s));
         window.reset(qobject_cast<QQuickWindow *>(component.create()));
         ASSERT_TRUE(window) << component.errorString().toStdString();
-        ASSERT_TRUE(waitUntil([&] { return window->isExposed() && prompt.presenterReady(); }));
+        ASSERT_TRUE(waitUntil([&] { return window->isExposed() && prompt.presenterReady(); }))
+            << messages.messages().join(u'\n').toStdString();
     }
 
     // Asks as the switcher does; the answer lands in `answer` once given.
     void ask() {
-        answer.reset();
+        answer = std::make_shared<std::optional<std::optional<bool>>>();
         [](GuestMergePrompt &p, std::shared_ptr<std::optional<std::optional<bool>>> out) -> QCoro::Task<> {
             *out = co_await p.ask(2, AppLocalizations::english());
         }(prompt, answer);
@@ -58,7 +60,7 @@ QuillmereWindow {
     bool answered() const { return answer->has_value(); }
 
     MessageCatcher messages;
-    GuestMergePrompt prompt;
+    GuestMergePrompt prompt{nullptr};
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
     std::shared_ptr<std::optional<std::optional<bool>>> answer = std::make_shared<std::optional<std::optional<bool>>>();
