@@ -1,9 +1,9 @@
 #include "features/todos/todo_detail_page_view_model.h"
 
 #include "core/todo_list_icons.h"
-#include "features/todos/recently_updated_list_title.h"
+#include "domain/todo/recently_updated_list_title.h"
 #include "features/todos/todo_card_rules.h"
-#include "features/todos/todo_list_target.h"
+#include "domain/todo/todo_list_target.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 #include "l10n/localized_app_error.h"
