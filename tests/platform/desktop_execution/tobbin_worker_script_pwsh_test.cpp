@@ -586,7 +586,7 @@ TEST_F(TobbinWorkerScriptPwshTest, TheScriptReadsATaskFileAsTheAppDoes) {
     const FunctionsRun run = runScriptFunctions(m_pwsh, dir.path(), commands);
     ASSERT_EQ(run.results.size(), texts.size() * keys.size()) << run.output.toStdString();
     for (qsizetype i = 0; i < texts.size(); ++i) {
-        const auto map = TobbinMailboxProtocol::decodeMap(TobbinMailboxFiles::readText(paths[i]).value_or(QString()));
+        const auto map = TobbinMailboxProtocol::decodeMap(TobbinMailboxFiles::readText(dir.path(), paths[i]).value_or(QString()));
         for (qsizetype k = 0; k < keys.size(); ++k) {
             EXPECT_EQ(run.results[i * keys.size() + k].toString(), map.value(keys[k]))
                 << texts[i].constData() << " / " << keys[k].toStdString();
