@@ -68,6 +68,8 @@ void TodoController::setExecutionState(const QString &todoId, const QString &sta
     else if (queuedOrRunning)
         t.tobbinPaused = false;
     if (interrupted) {
+        // Answered: a request left behind would be marked unresponsive 30 s later.
+        t.tobbinInterruptRequestedAt.reset();
         if (u.interruptStage) t.tobbinInterruptStage = u.interruptStage;
         t.tobbinInterruptResult = kInterrupted;
     }
