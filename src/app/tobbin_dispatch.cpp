@@ -452,6 +452,13 @@ bool finishedStatus(const std::optional<QString> &status) {
            status == QStringLiteral("requiresAttention");
 }
 
+// A todo reassigned away from this worker belongs to its new worker now: nothing this worker runs,
+// shows or answers changes it.
+bool aimedElsewhere(const std::optional<Todo> &todo, const QString &workerId) {
+    const QString target = todo ? todo->tobbinTargetWorkerId.value_or(QString()).trimmed() : QString();
+    return !target.isEmpty() && target != workerId;
+}
+
 }  // namespace
 
 // ---- what the root drives ------------------------------------------------------------------------------------
@@ -524,15 +531,10 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker
         const bool stale = TobbinRunningRecovery::isWorkerGone(own.heartbeatAt, now);
         TodoController &todos = *m_parts.todos;
 
-        // A todo reassigned away from this worker belongs to its new worker now: a run still held
-        // here is told to stop, and nothing this worker shows or answers changes the todo.
-        const auto aimedElsewhere = [&worker](const std::optional<Todo> &todo) {
-            const QString target = todo ? todo->tobbinTargetWorkerId.value_or(QString()).trimmed() : QString();
-            return !target.isEmpty() && target != worker.id;
-        };
+        // A run still held here for a todo reassigned away is told to stop.
         QStringList abandoned;
         for (const QString &id : own.runningTaskIds)
-            if (aimedElsewhere(todos.todoById(id))) abandoned.append(id);
+            if (aimedElsewhere(todos.todoById(id), worker.id)) abandoned.append(id);
         if (!abandoned.isEmpty()) {
             const QSet<QString> requested = co_await service->readInterruptRequestedTaskIds(w);
             for (const QString &id : abandoned)
@@ -543,7 +545,8 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker
         if (!stale) {
             for (const QString &id : own.runningTaskIds) {
                 const auto todo = todos.todoById(id);
-                if (!todo || todo->tobbinExecutionStatus == QStringLiteral("running") || aimedElsewhere(todo)) continue;
+                if (!todo || todo->tobbinExecutionStatus == QStringLiteral("running") || aimedElsewhere(todo, worker.id))
+                    continue;
                 todos.setExecutionState(id, QStringLiteral("running"),
                                         QStringLiteral("「") + worker.name + QStringLiteral("」正在执行。"));
                 changed.insert(id);
@@ -552,7 +555,7 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker
         for (const QString &id : own.inboxTaskIds) {
             const auto todo = todos.todoById(id);
             if (!todo || todo->tobbinExecutionStatus != QStringLiteral("running") || allRunning.contains(id) ||
-                aimedElsewhere(todo))
+                aimedElsewhere(todo, worker.id))
                 continue;
             todos.setExecutionState(id, QStringLiteral("queued"),
                                     QStringLiteral("已由「") + worker.name + QStringLiteral("」领取，等待本机执行。"));
@@ -637,11 +640,7 @@ QCoro::Task<> TobbinDispatch::applyResult(TobbinConsumedResult item, TobbinWorke
         co_await m_parts.executionStore->saveFor(result.taskId, state);
     }
     if (!*alive) co_return;
-    const QString target = todos.todoById(result.taskId)
-                               .value_or(Todo{})
-                               .tobbinTargetWorkerId.value_or(QString())
-                               .trimmed();
-    if (!target.isEmpty() && target != worker.id) {
+    if (aimedElsewhere(todos.todoById(result.taskId), worker.id)) {
         // Reassigned away: the new worker's run decides the todo.
         if (result.status == QStringLiteral("interrupted")) co_await service->clearInterruptRequest(w, result.taskId);
         co_await service->confirmResultConsumed(item);

@@ -16,12 +16,7 @@
 
 namespace {
 
-constexpr Qt::CaseSensitivity kPathCase =
-#ifdef Q_OS_WIN
-    Qt::CaseInsensitive;
-#else
-    Qt::CaseSensitive;
-#endif
+using TobbinMailboxFiles::kPathCase;
 
 QString realRootOf(const QString &root) {
     const QString real = QFileInfo(root).canonicalFilePath();

@@ -16,6 +16,13 @@ namespace TobbinMailboxFiles {
 // Task, result and heartbeat files hold a few KB (a task carries the todo's note and the system
 // prompt); 1 MiB leaves a wide margin and still bounds what a stray file can cost.
 inline constexpr qint64 kRecordCap = qint64(1) << 20;
+// How paths compare on this system's file systems.
+inline constexpr Qt::CaseSensitivity kPathCase =
+#ifdef Q_OS_WIN
+    Qt::CaseInsensitive;
+#else
+    Qt::CaseSensitive;
+#endif
 // Logs and conversation files carry whole agent transcripts, megabytes on a long task.
 inline constexpr qint64 kLogCap = qint64(128) << 20;
 

@@ -12,17 +12,11 @@
 #include <algorithm>
 
 namespace files = TobbinMailboxFiles;
+using TobbinMailboxFiles::kPathCase;
 
 namespace {
 
 const QString kResultSuffix = QStringLiteral(".result");
-
-constexpr Qt::CaseSensitivity kPathCase =
-#ifdef Q_OS_WIN
-    Qt::CaseInsensitive;
-#else
-    Qt::CaseSensitive;
-#endif
 
 // "<root>/logs/<file>" or "<root>/sessions/<segment>/logs/<file>", on cleaned paths.
 bool isInMailboxLogs(const QString &path, const QString &root) {
