@@ -313,8 +313,14 @@ QCoro::Task<> TobbinDispatch::claimQueuedForWorker(TobbinWorker worker) {
         const QSet<QString> pendingResults =
             co_await service->readPendingResultTaskIds(w, worker.agentProvider, worker.id);
 
-        for (const Todo &todo : candidates) {
+        for (const Todo &seen : candidates) {
             if (!*alive) co_return;
+            // The mailbox reads above give the run time to finish and its result time to land: a todo
+            // that changed meanwhile is decided on by the next pass, or it would be claimed and run
+            // again from the stale copy (resuming the session a fresh requeue had just left).
+            const std::optional<Todo> current = m_parts.todos->todoById(seen.id);
+            if (!current || current->updatedAt != seen.updatedAt) continue;
+            const Todo &todo = *current;
             if (live.contains(todo.id)) continue;
             const QList<TobbinOutstandingExecution> copies = copiesByTask.value(todo.id);
             const TobbinClaimArbitration verdict = TobbinClaimPolicy::arbitrate(worker.id, known, online, copies);
