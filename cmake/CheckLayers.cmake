@@ -8,6 +8,8 @@ cmake_minimum_required(VERSION 3.24)
 if(NOT SOURCE_DIR)
   message(FATAL_ERROR "CheckLayers: pass -DSOURCE_DIR=<folder holding src/>")
 endif()
+# Relative to where cmake runs: file(RELATIVE_PATH) below needs a full path.
+get_filename_component(SOURCE_DIR "${SOURCE_DIR}" ABSOLUTE)
 set(src "${SOURCE_DIR}/src")
 if(NOT IS_DIRECTORY "${src}")
   message(FATAL_ERROR "CheckLayers: no src/ folder in ${SOURCE_DIR}")

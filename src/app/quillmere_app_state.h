@@ -98,7 +98,8 @@ struct AppRootServices {
 // watch) and the app-link subscription, and gives the window its title, locale and theme.
 //
 // Everything runs on the UI thread; busy flags keep passes from overlapping. The supervisor's
-// dispatch loop and the account-workspace switching plug in through the seams of root_seams.h.
+// dispatch loop (application/supervisor) and the account-workspace switching plug in through the
+// seams of root_seams.h.
 class QuillmereAppState : public QObject {
     Q_OBJECT
     QML_ELEMENT

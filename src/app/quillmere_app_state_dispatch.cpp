@@ -1,8 +1,8 @@
 // The root as host of the supervisor's dispatch loop, and the loop's operations for the screens.
 #include "app/quillmere_app_state.h"
 
-#include "app/tobbin_dispatch.h"
-#include "app/tobbin_dispatch_host.h"
+#include "application/supervisor/tobbin_dispatch.h"
+#include "application/supervisor/tobbin_dispatch_host.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/log_categories.h"

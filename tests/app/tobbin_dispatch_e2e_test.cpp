@@ -2,7 +2,7 @@
 // where the exported worker script runs them under PowerShell 7 with the fake agent.
 #include "root_fixture.h"
 
-#include "app/tobbin_dispatch.h"
+#include "application/supervisor/tobbin_dispatch.h"
 #include "platform/desktop_execution/pwsh_worker_run.h"
 
 class TwoDeviceDispatchE2e : public ::testing::Test {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/tobbin_dispatch.h"
+#include "application/supervisor/tobbin_dispatch.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/clock.h"

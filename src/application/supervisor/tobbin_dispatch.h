@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/root_seams.h"
-#include "app/tobbin_dispatch_host.h"
+#include "application/supervisor/supervisor_dispatch_loop.h"
+#include "application/supervisor/tobbin_dispatch_host.h"
 #include "data/sync/tobbin_claim_gateway.h"
 #include "core/clock.h"
 #include "domain/tobbin/tobbin_execution.h"

@@ -1,8 +1,8 @@
 // The task and worker controls the screens call: delete and release workers, reassign, stop,
 // steer, interrupt and the manual status check.
-#include "app/tobbin_dispatch.h"
+#include "application/supervisor/tobbin_dispatch.h"
 
-#include "app/tobbin_dispatch_failures.h"
+#include "application/supervisor/tobbin_dispatch_failures.h"
 
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"

@@ -1,6 +1,6 @@
-#include "app/tobbin_dispatch.h"
+#include "application/supervisor/tobbin_dispatch.h"
 
-#include "app/tobbin_dispatch_failures.h"
+#include "application/supervisor/tobbin_dispatch_failures.h"
 
 #include "application/state/ready_signal.h"
 #include "application/state/settings_controller.h"
