@@ -5,9 +5,14 @@
 # 4 s after that frame (the todos load and are saved meanwhile), the resident memory then and the
 # CPU time the UI thread spent until the first frame (it moves far less than wall-clock time when
 # other programs load the machine); then
-# the app's differences and ratios to the bare window against the goals (+300 ms, +80 MB, stall
+# the app's differences and ratios to the bare window against the goals (+150 ms, +40 MB, stall
 # <= 16 ms). APP=<binary> measures another build of the app (an older one, to compare) against the
 # same bare window.
+#
+# SEED=heavy seeds a heavy user's store (100 lists, workers, mails; bench/heavy_store.h) instead of
+# the plain sample; TODOS and ARCHIVED set the counts (10000 and 20000). FIRST_START=1 measures
+# every start on a fresh copy of the seeded store, as an earlier version left it (the todo list
+# stored as text), instead of starts after a first one.
 set -euo pipefail
 if [ -z "${QUILLMERE_UNDER_XVFB:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1400x900x24" env QUILLMERE_UNDER_XVFB=1 bash "$0" "$@"
@@ -22,14 +27,27 @@ trap 'rm -rf "$data"' EXIT
 export HOME="$data/home" XDG_DATA_HOME="$data/share" XDG_CONFIG_HOME="$data/config" XDG_RUNTIME_DIR="$data/run"
 mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
-"$build/bench/quillmere_seed_store" 10000 20000
+seed_args=("${TODOS:-10000}" "${ARCHIVED:-20000}")
+if [ "${SEED:-}" = heavy ]; then seed_args=(--heavy "${seed_args[@]}"); fi
+"$build/bench/quillmere_seed_store" "${seed_args[@]}"
+echo "store: ${SEED:-sample} seed, ${TODOS:-10000} todos, ${ARCHIVED:-20000} archived, $([ -n "${FIRST_START:-}" ] && echo "first starts" || echo "later starts"); load: $(cut -d' ' -f1-3 /proc/loadavg)"
+# The seeded store, for FIRST_START to start every run from.
+seeded="$data/seeded"
+mkdir -p "$seeded"
+cp -a "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$seeded/"
+
+fresh_store() {
+    rm -rf "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME"
+    cp -a "$seeded/home" "$seeded/share" "$seeded/config" "$data/"
+}
 
 measure() {  # program -> "first_frame_ms stall_ms rss_mb ui_cpu_ms" per run
     local program="$1"
-    # One start first, not measured: the first start on a seeded store binds it to its owner once,
-    # as any earlier start of a real installation did.
-    QUILLMERE_STARTUP_PROBE=1 "$program" >/dev/null 2>&1 || true
+    # One start first, not measured: the first start on a seeded store binds it to its owner once
+    # and rewrites its todo list as a blob, as any earlier start of a real installation did.
+    if [ -z "${FIRST_START:-}" ]; then QUILLMERE_STARTUP_PROBE=1 "$program" >/dev/null 2>&1 || true; fi
     for _ in $(seq "$runs"); do
+        if [ -n "${FIRST_START:-}" ]; then fresh_store; fi
         local start line
         start=$(date +%s%3N)
         line=$(QUILLMERE_STARTUP_PROBE=1 "$program" 2>/dev/null | grep first_frame_epoch_ms)
@@ -60,7 +78,8 @@ for name in ("bare", "app"):
     print(f"{name:5} first frame {med(name,0):7.0f} ms   max UI stall {max(r[1] for r in rows[name]):4d} ms   memory {med(name,2):5.0f} MB   "
           f"UI thread CPU to first frame {med(name,3):5.0f} ms   ({len(rows[name])} runs)")
 dt, dm, stall = med("app",0) - med("bare",0), med("app",2) - med("bare",2), max(r[1] for r in rows["app"])
-print(f"app - bare: first frame {dt:+.0f} ms (goal <= +300), memory {dm:+.0f} MB (goal <= +80), max UI stall {stall} ms (goal <= 16)")
+print(f"app - bare: first frame {dt:+.0f} ms (goal <= +150), memory {dm:+.0f} MB (goal <= +40), max UI stall {stall} ms (goal <= 16)")
 frame_ratio, memory_ratio = med("app",0) / med("bare",0), med("app",2) / med("bare",2)
 print(f"app / bare: first frame x{frame_ratio:.2f}, memory x{memory_ratio:.2f}")
 '
+echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

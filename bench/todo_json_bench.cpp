@@ -1,4 +1,4 @@
-#include "sample_todos.h"
+#include "heavy_store.h"
 
 #include "core/json/json_reader.h"
 
@@ -7,12 +7,18 @@
 #include <QtCore/QJsonObject>
 #include <benchmark/benchmark.h>
 
-namespace {
-constexpr int kTodoCount = 10000;
+#include <chrono>
+#include <functional>
+#include <map>
 
-const QList<Todo> &sample() {
-    static const QList<Todo> todos = makeSampleTodos(kTodoCount);
-    return todos;
+namespace {
+// A heavy user's todos, made once per count.
+const QList<Todo> &sample(int count) {
+    static std::map<int, QList<Todo>> made;
+    auto it = made.find(count);
+    if (it == made.end())
+        it = made.emplace(count, heavy::makeTodos(count, Instant::fromUtcFields(2026, 3, 1, 9))).first;
+    return it->second;
 }
 
 QJsonValue opt(const std::optional<QString> &v) { return v ? QJsonValue(*v) : QJsonValue(QJsonValue::Null); }
@@ -79,47 +85,61 @@ QJsonObject qtTodo(const Todo &t) {
     return o;
 }
 
-void BM_WriteTodos_Ours(benchmark::State &state) {
-    const auto &todos = sample();
-    qint64 bytes = 0;
-    for (auto _ : state) {
-        QByteArray out = encodeTodoList(todos);
-        bytes = out.size();
-        benchmark::DoNotOptimize(out);
-    }
-    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
+// Ours and the baseline alternate within each iteration, so both see the same machine; the counters
+// give each one's time and the ratio (goals: writing <= x0.1, reading into records <= x0.5).
+void report(benchmark::State &state, double oursSeconds, double qtSeconds) {
+    const double n = static_cast<double>(state.iterations());
+    state.counters["ours_ms"] = oursSeconds * 1e3 / n;
+    state.counters["qt_ms"] = qtSeconds * 1e3 / n;
+    state.counters["x_qt"] = qtSeconds > 0 ? oursSeconds / qtSeconds : 0;
+}
+
+double secondsOf(const std::function<void()> &work) {
+    const auto t0 = std::chrono::steady_clock::now();
+    work();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
 // Baseline: serialising an already built QJsonDocument (the cheaper half of the Qt way).
-void BM_WriteTodos_QJsonDocument(benchmark::State &state) {
+void BM_WriteTodos(benchmark::State &state) {
+    const QList<Todo> &todos = sample(static_cast<int>(state.range(0)));
     QJsonArray array;
-    for (const Todo &t : sample()) array.append(qtTodo(t));
+    for (const Todo &t : todos) array.append(qtTodo(t));
     const QJsonDocument doc(array);
+    double ours = 0, qt = 0;
+    qint64 bytes = 0;
     for (auto _ : state) {
-        QByteArray out = doc.toJson(QJsonDocument::Compact);
-        benchmark::DoNotOptimize(out);
+        ours += secondsOf([&] {
+            QByteArray out = encodeTodoList(todos);
+            bytes = out.size();
+            benchmark::DoNotOptimize(out);
+        });
+        qt += secondsOf([&] {
+            QByteArray out = doc.toJson(QJsonDocument::Compact);
+            benchmark::DoNotOptimize(out);
+        });
     }
-}
-
-void BM_ReadTodos_Ours(benchmark::State &state) {
-    const QByteArray bytes = encodeTodoList(sample());
-    for (auto _ : state) {
-        QList<Todo> todos = decodeTodoList(bytes);
-        benchmark::DoNotOptimize(todos);
-    }
+    report(state, ours, qt);
+    state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 
 // Baseline: parsing alone, before any field is read.
-void BM_ReadTodos_QJsonDocument(benchmark::State &state) {
-    const QByteArray bytes = encodeTodoList(sample());
+void BM_ReadTodos(benchmark::State &state) {
+    const QByteArray bytes = encodeTodoList(sample(static_cast<int>(state.range(0))));
+    double ours = 0, qt = 0;
     for (auto _ : state) {
-        QJsonDocument doc = QJsonDocument::fromJson(bytes);
-        benchmark::DoNotOptimize(doc);
+        ours += secondsOf([&] {
+            QList<Todo> todos = decodeTodoList(bytes);
+            benchmark::DoNotOptimize(todos);
+        });
+        qt += secondsOf([&] {
+            QJsonDocument doc = QJsonDocument::fromJson(bytes);
+            benchmark::DoNotOptimize(doc);
+        });
     }
+    report(state, ours, qt);
 }
 }  // namespace
 
-BENCHMARK(BM_WriteTodos_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_WriteTodos_QJsonDocument)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadTodos_Ours)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadTodos_QJsonDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteTodos)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadTodos)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);

@@ -1,39 +1,79 @@
-// Fills the application-data folder (as HOME and XDG_DATA_HOME point it) with 10,000 todos and a
-// guest cold archive of 20,000, for the start-up benchmark.
+// Fills the application-data folder (as HOME and XDG_DATA_HOME point it) for the start-up benchmark.
+//
+//   quillmere_seed_store [todos] [archived]          todos like the other benchmarks' sample, in one list
+//   quillmere_seed_store --heavy [todos] [archived]  a heavy user's store (bench/heavy_store.h): 100
+//                                                   lists, workers and mails besides the todos
+//
+// Counts default to 10,000 live and 20,000 archived todos. Either way the store is as versions
+// before large texts went in as blobs left it: the tutorial done, the guest bound as the workspace
+// owner, and the todo list and the workspace's copy of it stored as text. The app's first start on
+// it rewrites both as blobs, so that start is the first start of an earlier version's user.
+#include "../heavy_store.h"
 #include "../sample_todos.h"
+#include "application/state/settings_controller.h"
 #include "core/clock.h"
+#include "data/local/account_local_workspace_store.h"
 #include "data/local/cold_archived_todo_store.h"
+#include "data/local/mail_local_store.h"
+#include "data/local/onboarding_local_store.h"
 #include "data/local/preference_store.h"
 #include "data/local/todo_local_store.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
 #include <QCoro/QCoroTask>
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
     QCoreApplication::setOrganizationName(QStringLiteral("Quillmere"));
     QCoreApplication::setApplicationName(QStringLiteral("Quillmere"));
-    const int live = argc > 1 ? QString::fromLocal8Bit(argv[1]).toInt() : 10000;
-    const int archived = argc > 2 ? QString::fromLocal8Bit(argv[2]).toInt() : 20000;
+    QStringList args = app.arguments().mid(1);
+    const bool heavyStore = args.removeAll(QStringLiteral("--heavy")) > 0;
+    const int live = args.size() > 0 ? args[0].toInt() : 10000;
+    const int archived = args.size() > 1 ? args[1].toInt() : 20000;
     auto prefs = PreferenceStore::openSqlite(PreferenceStore::defaultPath());
-    // Live todos that the start-up sweep leaves alone, as after any earlier start: open, or completed
-    // within the last week.
-    QList<Todo> todos = makeSampleTodos(live);
-    const Instant recent = Clock::system()->now().addSeconds(-3600);
-    for (Todo &t : todos) {
-        if (t.status == TodoStatus::completed || t.status == TodoStatus::archived) {
-            t.status = TodoStatus::completed;
-            t.firstCompletedAt = recent;
+    const Instant now = Clock::system()->now();
+
+    QList<Todo> todos, old;
+    AccountLocalWorkspace bound;
+    if (heavyStore) {
+        const QString workspace = QDir::homePath() + QStringLiteral("/Projects/notes-site");
+        QDir().mkpath(workspace);
+        const QList<TodoCategory> lists = heavy::makeLists();
+        const QList<TobbinWorker> workers = heavy::makeWorkers(workspace, now);
+        prefs->setString(SettingsController::Keys::todoCategories, QString::fromUtf8(encodeTodoCategoryList(lists)));
+        prefs->setString(SettingsController::Keys::tobbinWorkers, QString::fromUtf8(encodeTobbinWorkerList(workers)));
+        for (const TodoCategory &list : lists) bound.categories.append(list.toJson());
+        for (const TobbinWorker &worker : workers) bound.tobbinWorkers.append(worker.toJson());
+        MailLocalStore mail(prefs);
+        QCoro::waitFor(mail.save(MailLocalStore::kGuestOwnerId, MailboxData(heavy::makeMails(now), {})));
+        todos = heavy::makeTodos(live, now);
+        old = heavy::makeArchivedTodos(archived, now);
+    } else {
+        // Open, or completed within the last week: the start-up sweep leaves them alone, as after
+        // any earlier start.
+        todos = makeSampleTodos(live);
+        const Instant recent = now.addSeconds(-3600);
+        for (Todo &t : todos) {
+            if (t.status == TodoStatus::completed || t.status == TodoStatus::archived) {
+                t.status = TodoStatus::completed;
+                t.firstCompletedAt = recent;
+            }
+        }
+        old = makeSampleTodos(archived);
+        for (qsizetype i = 0; i < old.size(); ++i) {
+            old[i].id = QStringLiteral("a%1").arg(i);
+            old[i].status = TodoStatus::completed;
         }
     }
+    // setString binds a QString, which SQLite keeps as text.
     prefs->setString(TodoLocalStore::kPreferenceKey, QString::fromUtf8(encodeTodoList(todos)));
+    bound.todos = todos;
+    prefs->setBool(OnboardingLocalStore::kCompletedKey, true);
+    prefs->setString(AccountLocalWorkspaceStore::kOwnerKey, kGuestWorkspaceOwner);
+    prefs->setString(AccountLocalWorkspaceStore::blobKey(kGuestWorkspaceOwner), QString::fromUtf8(bound.toJsonBytes()));
     prefs->flushBlocking();
-    QList<Todo> old = makeSampleTodos(archived);
-    for (qsizetype i = 0; i < old.size(); ++i) {
-        old[i].id = QStringLiteral("a%1").arg(i);
-        old[i].status = TodoStatus::completed;
-    }
     ColdArchivedTodoStore archive(ColdArchivedTodoStore::defaultBaseDirectory());
-    QCoro::waitFor(archive.save(QStringLiteral("__guest__"), old));
+    QCoro::waitFor(archive.save(kGuestWorkspaceOwner, old));
     return 0;
 }

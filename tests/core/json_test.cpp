@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 TEST(JsonWriter, KeepsKeyOrderAndTellsIntegersFromReals) {
     QByteArray out;
     JsonWriter w(out);
@@ -103,4 +105,125 @@ TEST(JsonReader, FindsKeysInAnyOrderAndDecodesEscapedKeys) {
     EXPECT_FALSE(o.value("d").has_value());
     EXPECT_EQ(o.size(), 4u);
     EXPECT_EQ(o.toQt().value("key").toInt(), 4);
+}
+
+namespace {
+// The writer's documented escaping, one character at a time: the reference the fast paths must match.
+QByteArray referenceEscaped(const QString &s) {
+    QByteArray out = "\"";
+    for (qsizetype i = 0; i < s.size(); ++i) {
+        const char16_t c = s[i].unicode();
+        switch (c) {
+        case u'"': out += "\\\""; continue;
+        case u'\\': out += "\\\\"; continue;
+        case u'\n': out += "\\n"; continue;
+        case u'\r': out += "\\r"; continue;
+        case u'\t': out += "\\t"; continue;
+        case u'\b': out += "\\b"; continue;
+        case u'\f': out += "\\f"; continue;
+        default: break;
+        }
+        const bool high = QChar::isHighSurrogate(c), low = QChar::isLowSurrogate(c);
+        if (high && i + 1 < s.size() && QChar::isLowSurrogate(s[i + 1].unicode())) {
+            out += s.mid(i, 2).toUtf8();
+            ++i;
+        } else if (c < 0x20 || high || low) {
+            out += QByteArray("\\u") + QByteArray::number(c, 16).rightJustified(4, '0');
+        } else {
+            out += QString(QChar(c)).toUtf8();
+        }
+    }
+    return out + "\"";
+}
+}  // namespace
+
+TEST(JsonWriter, WritesTrickyTextByteForByte) {
+    const struct {
+        QString text;
+        QByteArray json;
+    } cases[] = {
+        {QString(), R"("")"},
+        {QStringLiteral("plain ASCII text that runs past sixteen characters"),
+         R"("plain ASCII text that runs past sixteen characters")"},
+        {QStringLiteral("整理第 3 季度的报告"), "\"\xe6\x95\xb4\xe7\x90\x86\xe7\xac\xac 3 \xe5\xad\xa3\xe5\xba\xa6\xe7\x9a\x84\xe6\x8a\xa5\xe5\x91\x8a\""},
+        {QStringLiteral("é ß ñ"), "\"\xc3\xa9 \xc3\x9f \xc3\xb1\""},
+        {QStringLiteral("emoji 😀 and 𝄞"), "\"emoji \xf0\x9f\x98\x80 and \xf0\x9d\x84\x9e\""},
+        {QStringLiteral("a\"b\\c/d"), R"("a\"b\\c/d")"},
+        {QStringLiteral("\n\r\t\b\f"), R"("\n\r\t\b\f")"},
+        {QString(QChar(0)) + QChar(0x1f) + QChar(0x7f), "\"\\u0000\\u001f\x7f\""},
+        {QString(QChar(0xDC00)) + QStringLiteral("x") + QChar(0xD83D), R"("\udc00x\ud83d")"},  // lone surrogates
+        {QStringLiteral("\U0010FFFF"), "\"\xf4\x8f\xbf\xbf\""},
+        {QString(QChar(0xFFFF)) + QChar(0x800) + QChar(0x7FF), "\"\xef\xbf\xbf\xe0\xa0\x80\xdf\xbf\""},
+    };
+    for (const auto &c : cases) {
+        QByteArray out;
+        JsonWriter(out).value(c.text);
+        EXPECT_EQ(out, c.json) << c.json.constData();
+        EXPECT_EQ(JsonDocument::parse(out)->root().toString(), c.text) << c.json.constData();
+    }
+}
+
+TEST(JsonWriter, EscapesAnyCharacterAtAnyPositionOfALongText) {
+    // Every kind of character at every offset of texts long enough for the writer's block-wise
+    // paths, and at their ends.
+    const QString specials[] = {QStringLiteral("\""), QStringLiteral("\\"), QStringLiteral("\n"), QString(QChar(1)),
+                                QString(QChar(0x1f)),  QStringLiteral(" "),  QStringLiteral("~"),  QString(QChar(0x7f)),
+                                QStringLiteral("é"),   QStringLiteral("中"), QStringLiteral("😀"), QString(QChar(0xD800)),
+                                QString(QChar(0xDFFF))};
+    for (const QString &special : specials) {
+        for (int length = 0; length <= 40; ++length) {
+            for (int at = 0; at <= length; ++at) {
+                const QString text = QString(at, u'a') + special + QString(length - at, u'b');
+                QByteArray out;
+                JsonWriter w(out);
+                w.beginArray();
+                w.value(text);
+                w.value(text);
+                w.endArray();
+                const QByteArray one = referenceEscaped(text);
+                ASSERT_EQ(out, "[" + one + "," + one + "]") << length << " " << at;
+                ASSERT_EQ(JsonDocument::parse(out)->root().toArray().begin().operator*().toString(), text);
+            }
+        }
+    }
+}
+
+TEST(JsonWriter, WritesLargeAndSmallNumbersExactly) {
+    QByteArray out;
+    JsonWriter w(out);
+    w.beginArray();
+    for (const std::int64_t i : {std::numeric_limits<std::int64_t>::max(), std::numeric_limits<std::int64_t>::min(),
+                                 std::int64_t(0), std::int64_t(-1), std::int64_t(1740787200000017)})
+        w.value(i);
+    for (const double d : {0.1, -2.5e-300, 1e300, 3.0, 123456789012345678.0}) w.value(d);
+    w.endArray();
+    EXPECT_EQ(out, "[9223372036854775807,-9223372036854775808,0,-1,1740787200000017,0.1,-2.5e-300,1e+300,3.0,"
+                   "123456789012345680.0]");
+    const auto doc = JsonDocument::parse(out);
+    auto it = doc->root().toArray().begin();
+    EXPECT_EQ((*it).toInteger(), std::numeric_limits<std::int64_t>::max());
+    ++it;
+    EXPECT_EQ((*it).toInteger(), std::numeric_limits<std::int64_t>::min());
+}
+
+TEST(JsonReader, FindsStringEndsAndFaultsAtAnyPosition) {
+    // A quote, an escape or a fault at every offset of a long string, for the reader's block-wise scan.
+    for (int length = 0; length <= 40; ++length) {
+        for (int at = 0; at <= length; ++at) {
+            const QByteArray head(at, 'a'), tail(length - at, 'b');
+            const auto escaped = JsonDocument::parse("[\"" + head + "\\n" + tail + "\",\"" + head + "\"]");
+            auto it = escaped->root().toArray().begin();
+            ASSERT_EQ((*it).toString(), QString::fromLatin1(head + "\n" + tail));
+            ++it;
+            ASSERT_EQ((*it).toString(), QString::fromLatin1(head));
+            const QByteArray utf8 = "\"" + head + "\xe4\xb8\xad" + tail + "\"";
+            ASSERT_EQ(JsonDocument::parse(utf8)->root().toString(), QString::fromLatin1(head) + QStringLiteral("中") +
+                                                                         QString::fromLatin1(tail));
+            for (const char bad : {'\x01', '\x1f', '\n', '\0'})
+                ASSERT_THROW(JsonDocument::parse("\"" + head + bad + tail + "\""), FormatError) << length << " " << at;
+            ASSERT_THROW(JsonDocument::parse("\"" + head + "\\x" + tail + "\""), FormatError);
+            ASSERT_THROW(JsonDocument::parse("\"" + head), FormatError);
+            ASSERT_THROW(JsonDocument::parse("\"" + head + "\\"), FormatError);
+        }
+    }
 }

@@ -4,8 +4,12 @@
 #include "core/app_error.h"
 
 #include <QtCore/QJsonArray>
+#include <bit>
 #include <charconv>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 class JsonParser {
 public:
@@ -148,7 +152,22 @@ private:
         const qsizetype start = m_i;
         bool escaped = false;
         while (true) {
-            // Scan fast to the next quote, backslash or control character.
+            // Scan fast to the next quote, backslash or control character: sixteen bytes a step.
+#if defined(__SSE2__)
+            while (m_i + 16 <= m_n) {
+                const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i *>(m_p + m_i));
+                const __m128i control =
+                    _mm_cmpeq_epi8(_mm_max_epu8(bytes, _mm_set1_epi8(0x1F)), _mm_set1_epi8(0x1F));
+                const __m128i stop = _mm_or_si128(control, _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8('"')),
+                                                                        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\\'))));
+                const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(stop));
+                if (mask != 0) {
+                    m_i += std::countr_zero(mask);
+                    break;
+                }
+                m_i += 16;
+            }
+#endif
             while (m_i < m_n) {
                 const unsigned char c = static_cast<unsigned char>(m_p[m_i]);
                 if (c == '"' || c == '\\' || c < 0x20) break;

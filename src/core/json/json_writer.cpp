@@ -6,142 +6,151 @@
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonObject>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 JsonWriter::JsonWriter(QByteArray &out, Style style) : m_out(out), m_indented(style == Style::Indented) {}
 
-void JsonWriter::newline() {
-    m_out.append('\n');
-    for (int i = 0; i < m_depth; ++i) m_out.append("  ", 2);
+// Each piece is written straight into the buffer's spare capacity and then counted into its size:
+// one QByteArray call a piece, and none a byte, is what keeps a list of 10,000 todos (half a
+// million pieces) fast.
+char *JsonWriter::room(qsizetype n) {
+    const QByteArray::DataPointer &d = m_out.data_ptr();
+    const qsizetype needed = d.size + n;
+    // Grow geometrically: growing by just what one piece needs would copy the buffer every time.
+    if (!m_out.isDetached() || needed > d.constAllocatedCapacity() - d.freeSpaceAtBegin())
+        m_out.reserve(std::max(needed, m_out.capacity() * 2));
+    return m_out.data_ptr().data() + m_out.size();
 }
 
-void JsonWriter::beforeValue() {
+void JsonWriter::commit(char *end) {
+    QByteArray::DataPointer &d = m_out.data_ptr();
+    d.size = end - d.data();
+    *end = '\0';  // kept as QByteArray keeps it: its allocation has room for it past the capacity
+}
+
+char *JsonWriter::newline(char *d) const {
+    *d++ = '\n';
+    std::memset(d, ' ', static_cast<size_t>(2 * m_depth));
+    return d + 2 * m_depth;
+}
+
+char *JsonWriter::valueRoom(qsizetype n) {
+    char *d = room(n + 2 + 2 * static_cast<qsizetype>(m_depth));
     if (m_afterKey) {
         m_afterKey = false;
-        return;
+        return d;
     }
-    if (m_depth == 0) return;
-    if (!m_first) m_out.append(',');
-    if (m_indented) newline();
+    if (m_depth == 0) return d;
+    if (!m_first) *d++ = ',';
+    if (m_indented) d = newline(d);
     m_first = false;
+    return d;
 }
 
-void JsonWriter::beginObject() {
-    beforeValue();
-    m_out.append('{');
+void JsonWriter::open(char bracket) {
+    char *d = valueRoom(1);
+    *d++ = bracket;
+    commit(d);
     ++m_depth;
     m_first = true;
 }
 
-void JsonWriter::endObject() {
+void JsonWriter::close(char bracket) {
     --m_depth;
-    if (m_indented && !m_first) newline();
-    m_out.append('}');
+    char *d = room(2 + 2 * static_cast<qsizetype>(m_depth));
+    if (m_indented && !m_first) d = newline(d);
+    *d++ = bracket;
+    commit(d);
     m_first = false;
 }
 
-void JsonWriter::beginArray() {
-    beforeValue();
-    m_out.append('[');
-    ++m_depth;
-    m_first = true;
-}
-
-void JsonWriter::endArray() {
-    --m_depth;
-    if (m_indented && !m_first) newline();
-    m_out.append(']');
-    m_first = false;
-}
+void JsonWriter::beginObject() { open('{'); }
+void JsonWriter::endObject() { close('}'); }
+void JsonWriter::beginArray() { open('['); }
+void JsonWriter::endArray() { close(']'); }
 
 void JsonWriter::key(std::string_view asciiKey) {
     // Separator, indent and key in one piece: keys are written for every field.
-    const qsizetype indent = m_indented ? 1 + 2 * m_depth : 0;
-    char *d = grow(1 + indent + static_cast<qsizetype>(asciiKey.size()) + 4);
-    char *const begin = d;
+    char *d = room(2 + 2 * static_cast<qsizetype>(m_depth) + static_cast<qsizetype>(asciiKey.size()) + 4);
     if (!m_first) *d++ = ',';
     m_first = false;
-    if (m_indented) {
-        *d++ = '\n';
-        for (int i = 0; i < m_depth; ++i) {
-            *d++ = ' ';
-            *d++ = ' ';
-        }
-    }
+    if (m_indented) d = newline(d);
     *d++ = '"';
     std::memcpy(d, asciiKey.data(), asciiKey.size());
     d += asciiKey.size();
     *d++ = '"';
     *d++ = ':';
     if (m_indented) *d++ = ' ';
-    m_out.resize(m_out.size() - (1 + indent + static_cast<qsizetype>(asciiKey.size()) + 4) + (d - begin));
+    commit(d);
     m_afterKey = true;
 }
 
 void JsonWriter::key(const QString &key) {
-    beforeValue();
     writeEscaped(key);
-    m_out.append(m_indented ? ": " : ":");
+    char *d = room(2);
+    *d++ = ':';
+    if (m_indented) *d++ = ' ';
+    commit(d);
     m_afterKey = true;
 }
 
 void JsonWriter::null() {
-    beforeValue();
-    m_out.append("null", 4);
+    char *d = valueRoom(4);
+    std::memcpy(d, "null", 4);
+    commit(d + 4);
 }
 
 void JsonWriter::value(bool v) {
-    beforeValue();
-    if (v)
-        m_out.append("true", 4);
-    else
-        m_out.append("false", 5);
+    char *d = valueRoom(5);
+    const std::string_view word = v ? "true" : "false";
+    std::memcpy(d, word.data(), word.size());
+    commit(d + word.size());
 }
 
 void JsonWriter::value(std::int64_t v) {
-    beforeValue();
-    char buf[24];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    m_out.append(buf, static_cast<qsizetype>(res.ptr - buf));
+    char *d = valueRoom(20);
+    commit(std::to_chars(d, d + 20, v).ptr);
 }
 
 void JsonWriter::value(double v) {
-    beforeValue();
     if (!std::isfinite(v)) {  // JSON has no spelling for these
-        m_out.append("null", 4);
+        null();
         return;
     }
-    char buf[40];
-    auto res = std::to_chars(buf, buf + sizeof buf, v);
-    const qsizetype n = static_cast<qsizetype>(res.ptr - buf);
-    m_out.append(buf, n);
-    if (std::string_view(buf, static_cast<size_t>(n)).find_first_of(".eE") == std::string_view::npos)
-        m_out.append(".0", 2);
+    char *const begin = valueRoom(40);
+    char *d = std::to_chars(begin, begin + 38, v).ptr;
+    if (std::string_view(begin, static_cast<size_t>(d - begin)).find_first_of(".eE") == std::string_view::npos) {
+        *d++ = '.';
+        *d++ = '0';
+    }
+    commit(d);
 }
 
 void JsonWriter::value(const QString &v) { value(QStringView(v)); }
 
-void JsonWriter::value(QStringView v) {
-    beforeValue();
-    writeEscaped(v);
-}
+void JsonWriter::value(QStringView v) { writeEscaped(v); }
 
 void JsonWriter::asciiValue(std::string_view v) {
-    beforeValue();
-    m_out.append('"');
-    m_out.append(v.data(), static_cast<qsizetype>(v.size()));
-    m_out.append('"');
+    char *d = valueRoom(static_cast<qsizetype>(v.size()) + 2);
+    *d++ = '"';
+    std::memcpy(d, v.data(), v.size());
+    d += v.size();
+    *d++ = '"';
+    commit(d);
 }
 
 void JsonWriter::value(const Instant &v) {
-    beforeValue();
-    char buf[40];
-    buf[0] = '"';
-    int n = v.writeIso(buf + 1);
-    buf[n + 1] = '"';
-    m_out.append(buf, n + 2);
+    char *d = valueRoom(34);
+    *d++ = '"';
+    d += v.writeIso(d);
+    *d++ = '"';
+    commit(d);
 }
 
 void JsonWriter::value(const QJsonValue &v) {
@@ -178,26 +187,47 @@ void JsonWriter::value(const QJsonValue &v) {
     }
 }
 
-char *JsonWriter::grow(qsizetype n) {
-    const qsizetype old = m_out.size();
-    const qsizetype needed = old + n;
-    // Grow geometrically: growing by just what one piece needs would copy the buffer every time.
-    if (needed > m_out.capacity()) m_out.reserve(std::max(needed, m_out.capacity() * 2));
-    m_out.resize(needed);
-    return m_out.data() + old;
+
+namespace {
+
+#if defined(__SSE2__)
+// The number of leading characters of the eight at `p` that go out as they are (printable ASCII
+// but the quote and the backslash), and those characters as bytes at `d` (all eight written).
+inline int plainAsciiRun(const char16_t *p, char *d) {
+    const __m128i units = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
+    const __m128i ascii = _mm_cmpeq_epi16(_mm_subs_epu16(units, _mm_set1_epi16(0x7F)), _mm_setzero_si128());
+    // A signed compare is right once the unit is known to be ASCII.
+    const __m128i printable = _mm_cmpgt_epi16(units, _mm_set1_epi16(0x1F));
+    const __m128i special = _mm_or_si128(_mm_cmpeq_epi16(units, _mm_set1_epi16('"')),
+                                         _mm_cmpeq_epi16(units, _mm_set1_epi16('\\')));
+    const __m128i plain = _mm_andnot_si128(special, _mm_and_si128(ascii, printable));
+    _mm_storel_epi64(reinterpret_cast<__m128i *>(d), _mm_packus_epi16(units, units));
+    const unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(plain));
+    return mask == 0xFFFF ? 8 : std::countr_one(mask) / 2;
 }
+#endif
+
+}  // namespace
 
 void JsonWriter::writeEscaped(QStringView s) {
     static constexpr char kHex[] = "0123456789abcdef";
     const char16_t *p = s.utf16();
     const qsizetype n = s.size();
-    // Room for the worst case (six bytes a unit for escapes), then cut back to what was written:
-    // two calls into the buffer a string instead of one a piece.
-    const qsizetype start = m_out.size();
-    char *const begin = grow(n * 6 + 2);
-    char *d = begin;
+    // Room for the worst case (six bytes a unit for escapes), then only what was written is kept.
+    char *d = valueRoom(n * 6 + 2);
     *d++ = '"';
     for (qsizetype i = 0; i < n; ++i) {
+#if defined(__SSE2__)
+        // Ids, dates and English text are mostly plain ASCII: eight characters a step. The eight
+        // bytes stored always fit, as six bytes of room are left for every character to come.
+        while (i + 8 <= n) {
+            const int run = plainAsciiRun(p + i, d);
+            i += run;
+            d += run;
+            if (run < 8) break;
+        }
+        if (i >= n) break;
+#endif
         const char16_t c = p[i];
         if (c >= 0x20 && c < 0x80 && c != u'"' && c != u'\\') {
             *d++ = static_cast<char>(c);
@@ -245,7 +275,7 @@ void JsonWriter::writeEscaped(QStringView s) {
         }
     }
     *d++ = '"';
-    m_out.resize(start + (d - begin));
+    commit(d);
 }
 
 void JsonWriter::value(const JsonValue &v) {
@@ -259,11 +289,12 @@ void JsonWriter::value(const JsonValue &v) {
             raw && QByteArrayView(raw->data(), static_cast<qsizetype>(raw->size())).isValidUtf8()) {
             // Text without escapes is copied as it was read; invalid UTF-8 (the reader lets it
             // through) is written decoded instead, so the output stays readable JSON.
-            beforeValue();
-            char *d = grow(static_cast<qsizetype>(raw->size()) + 2);
+            char *d = valueRoom(static_cast<qsizetype>(raw->size()) + 2);
             *d++ = '"';
             std::memcpy(d, raw->data(), raw->size());
-            d[raw->size()] = '"';
+            d += raw->size();
+            *d++ = '"';
+            commit(d);
         } else {
             value(v.toString());
         }
@@ -290,8 +321,9 @@ void JsonWriter::rawValue(const QByteArray &compactJson) {
         value(doc->root());
         return;
     }
-    beforeValue();
-    m_out.append(compactJson);
+    char *d = valueRoom(compactJson.size());
+    std::memcpy(d, compactJson.constData(), static_cast<size_t>(compactJson.size()));
+    commit(d + compactJson.size());
 }
 
 QByteArray writeJson(const QJsonValue &value, JsonWriter::Style style) {

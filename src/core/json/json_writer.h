@@ -60,9 +60,15 @@ public:
     }
 
 private:
-    void beforeValue();
-    char *grow(qsizetype n);  // appends n unwritten bytes and returns where they start
-    void newline();
+    // Where the next `n` bytes go: the end of the buffer, with room for them. They count once
+    // commit() is given the end of what was written there.
+    char *room(qsizetype n);
+    void commit(char *end);
+    // room() for a value of at most `n` bytes, with the separator before it already written.
+    char *valueRoom(qsizetype n);
+    char *newline(char *d) const;
+    void open(char bracket);
+    void close(char bracket);
     void writeEscaped(QStringView s);
 
     QByteArray &m_out;

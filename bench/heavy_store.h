@@ -1,0 +1,232 @@
+#pragma once
+
+// A heavy user's data for benchmarks: 100 lists (every tenth private, every fourth with groups of
+// its own), todos spread over them with Chinese and English titles, notes and subtasks, about 1 %
+// supervisor todos with a report and several runs, reminders on about 10 %, three workers and 40
+// mails. Everything is made from the todo's index and `now`, so two runs make the same store.
+
+#include "application/state/settings_controller.h"
+#include "domain/mail/mail_message.h"
+#include "domain/tobbin/tobbin_worker.h"
+#include "domain/todo/todo.h"
+#include "domain/todo/todo_category.h"
+
+#include <QtCore/QList>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+namespace heavy {
+
+inline constexpr int kListCount = 100;
+inline const QString kPasscode = QStringLiteral("2468");
+
+// The lists' ids, in list order.
+inline QString listId(int list) { return QString::number(1730000000000000LL + list * 1000LL); }
+// Custom groups: two in every fourth list.
+inline bool listHasGroups(int list) { return list % 4 == 1; }
+inline QString groupId(int list, int group) {
+    return QStringLiteral("group_%1").arg(1731000000000000LL + list * 1000LL + group);
+}
+
+inline QList<TodoCategory> makeLists() {
+    static const QStringList names = {QStringLiteral("工作"),     QStringLiteral("Home"),   QStringLiteral("学习计划"),
+                                      QStringLiteral("Errands"),  QStringLiteral("读书笔记"), QStringLiteral("Side project"),
+                                      QStringLiteral("健身"),     QStringLiteral("Travel"), QStringLiteral("家庭"),
+                                      QStringLiteral("Finances")};
+    const QString hash = hashCategoryPassword(kPasscode);
+    QList<TodoCategory> lists;
+    for (int i = 0; i < kListCount; ++i) {
+        TodoCategory c;
+        c.id = listId(i);
+        c.name = QStringLiteral("%1 %2").arg(names[i % names.size()]).arg(i / names.size() + 1);
+        c.note = i % 3 == 0 ? QStringLiteral("每周一回顾 · reviewed on Mondays") : QString();
+        c.backgroundColorId = QString::number(i % 6);
+        if (i % 10 == 7) c.passwordHash = hash;
+        QList<TodoListGroup> groups = {TodoListGroup::builtInDefault()};
+        if (listHasGroups(i)) {
+            groups.append(TodoListGroup{groupId(i, 0), QStringLiteral("本周"), 1});
+            groups.append(TodoListGroup{groupId(i, 1), QStringLiteral("Later"), 2});
+        }
+        groups.append(TodoListGroup::builtInCompleted());
+        c.groups = TodoListGroup::ensureDefaults(groups);
+        lists.append(c);
+    }
+    return lists;
+}
+
+inline QString workerId(int worker) { return QStringLiteral("worker_%1").arg(1732000000000000LL + worker); }
+
+// The first worker's workspace is on this device (`workspace`); the other two are on other desktops.
+inline QList<TobbinWorker> makeWorkers(const QString &workspace, const Instant &now) {
+    QList<TobbinWorker> workers;
+    const QStringList names = {QStringLiteral("Desk"), QStringLiteral("书房的电脑"), QStringLiteral("Build box")};
+    for (int i = 0; i < 3; ++i) {
+        TobbinWorker w;
+        w.id = workerId(i);
+        w.name = names[i];
+        w.systemPrompt = QStringLiteral("Keep changes small and run the tests before reporting. 用中文写总结。");
+        w.agentProvider = i == 1 ? TobbinAgentProvider::cursorAgent : TobbinAgentProvider::codex;
+        if (i == 0) {
+            w.workspacePath = workspace;
+            w.workspaceLabel = TobbinWorker::labelFromPath(workspace);
+        } else {
+            w.workspaceLabel = QStringLiteral("repo-%1").arg(i);
+            w.homeDeviceId = QStringLiteral("device-%1").arg(i);
+        }
+        w.updatedAt = now.toUtc().addSeconds(-86400LL * (i + 1));
+        workers.append(w);
+    }
+    return workers;
+}
+
+inline QList<MailMessage> makeMails(const Instant &now) {
+    QList<MailMessage> mails;
+    for (int i = 0; i < 40; ++i) {
+        MailMessage m;
+        m.id = QStringLiteral("mail-%1").arg(i);
+        m.category = i % 3 == 0 ? MailCategory::tobbin : MailCategory::system;
+        m.createdAt = now.toUtc().addSeconds(-3600LL * 7 * (i + 1));
+        m.title = i % 2 ? QStringLiteral("Weekly summary %1").arg(i) : QStringLiteral("第 %1 周的总结").arg(i);
+        m.body = QStringLiteral("你这周完成了 %1 个待办，其中 %2 个由 Worker 完成。\n\nYou finished %1 todos this week; "
+                                "%2 of them were done by a worker. Keep it up!")
+                     .arg(40 + i)
+                     .arg(i % 7);
+        if (i >= 5) m.readAt = m.createdAt.addSeconds(600);
+        mails.append(m);
+    }
+    return mails;
+}
+
+namespace detail {
+
+inline const QStringList &chineseTitles() {
+    static const QStringList t = {QStringLiteral("整理第 %1 季度的项目报告"), QStringLiteral("给客户回复邮件，确认交付时间 #%1"),
+                                  QStringLiteral("买菜：牛奶、鸡蛋、青菜 %1"), QStringLiteral("复习第 %1 章的笔记"),
+                                  QStringLiteral("预约牙医 %1"), QStringLiteral("修改简历并投递 %1 家公司")};
+    return t;
+}
+inline const QStringList &englishTitles() {
+    static const QStringList t = {QStringLiteral("Review quarterly report #%1"),
+                                  QStringLiteral("Call the plumber about the kitchen sink (%1)"),
+                                  QStringLiteral("Draft the release notes for v2.%1"),
+                                  QStringLiteral("Book flights for the conference %1"),
+                                  QStringLiteral("Fix flaky test in the sync module %1"),
+                                  QStringLiteral("Pay the electricity bill %1")};
+    return t;
+}
+inline const QStringList &notes() {
+    static const QStringList n = {
+        QStringLiteral("Collect numbers from the sales sheet, check with finance, then draft the summary. 记得附上图表。"),
+        QStringLiteral("先列提纲，再写正文。\n1. 背景\n2. 进展\n3. 风险与下一步"),
+        QStringLiteral("Ask Li Wei for the latest figures before Friday."),
+        QStringLiteral("链接：https://example.com/docs/plan?id=42 — 看第三节"),
+        QStringLiteral("Remember: the \"final\" version is in the shared folder, not the one in mail.\n\tCheck twice."),
+    };
+    return n;
+}
+inline const QStringList &subtaskTitles() {
+    static const QStringList s = {QStringLiteral("收集资料"), QStringLiteral("Write the first draft"),
+                                  QStringLiteral("请同事审阅"), QStringLiteral("Send it out"),
+                                  QStringLiteral("归档"), QStringLiteral("Follow up next week")};
+    return s;
+}
+
+inline QString report(int i) {
+    QString r = QStringLiteral("## 执行报告 / Execution report #%1\n\n").arg(i);
+    for (int p = 0; p < 24; ++p) {
+        r += QStringLiteral("- 修改了 `src/module_%1/file_%2.cpp`：处理空列表和超长输入。 Updated the parser to keep "
+                            "escapes (\\n, \\t, \"quotes\") intact; all %3 tests pass.\n")
+                 .arg(p)
+                 .arg(i % 17)
+                 .arg(40 + p);
+    }
+    return r;
+}
+
+}  // namespace detail
+
+// `count` todos over the lists of makeLists(), as an earlier start leaves them: open, or completed
+// within the last week (so the start-up sweep moves none into the archive).
+inline QList<Todo> makeTodos(int count, const Instant &now) {
+    using namespace detail;
+    QList<Todo> todos;
+    todos.reserve(count);
+    const Instant base = now.addSeconds(-400LL * 86400);
+    const std::int64_t span = 395LL * 86400;
+    for (int i = 0; i < count; ++i) {
+        const int list = i % kListCount;
+        Todo t;
+        t.id = QString::number(1733000000000000LL + i * 1000LL + 17);
+        const QStringList &titles = i % 2 ? englishTitles() : chineseTitles();
+        t.title = titles[(i / 2) % titles.size()].arg(i);
+        if (i % 5 < 3) t.note = notes()[i % notes().size()];
+        t.estimatedPomodoros = 1 + i % 6;
+        t.categoryId = listId(list);
+        if (i % 15 == 0) t.categoryIds = {listId(list), listId((list + 37) % kListCount)};
+        t.priority = static_cast<TodoPriority>(i % 4);
+        t.sortOrder = i;
+        t.createdAt = base.addSeconds(span * i / std::max(count, 1));
+        t.updatedAt = t.createdAt.addSeconds(600 + (i % 97) * 60);
+        if (i % 4 == 0) {
+            t.status = TodoStatus::completed;
+            t.firstCompletedAt = now.addSeconds(-3600LL * (1 + i % 140));
+            t.updatedAt = *t.firstCompletedAt;
+        }
+        if (i % 7 == 0) t.backgroundColorId = QString::number(i % 6);
+        if (listHasGroups(list) && i % 3 != 0) t.groupId = groupId(list, i % 2);
+        const int subtasks = i % 7;
+        for (int s = 0; s < subtasks; ++s)
+            t.subtasks.append(TodoSubtask{QStringLiteral("%1_%2").arg(t.id).arg(s),
+                                          subtaskTitles()[(i + s) % subtaskTitles().size()], s < subtasks / 2});
+        if (i % 10 == 3) {  // a reminder within the next 30 days
+            t.status = TodoStatus::pending;
+            t.firstCompletedAt.reset();
+            t.reminderAt = now.addSeconds(3600LL * (1 + (i * 37) % (30 * 24)));
+            t.plannedDate = *t.reminderAt;
+        } else if (i % 6 == 1) {
+            t.plannedDate = now.addSeconds(86400LL * (i % 20));
+        }
+        if (i % 100 == 42) {  // a supervisor todo with its report and runs
+            const int worker = i % 3;
+            t.isTobbinTask = true;
+            t.status = TodoStatus::completed;
+            t.firstCompletedAt = now.addSeconds(-3600LL * (2 + i % 100));
+            t.tobbinExecutionStatus = QStringLiteral("completed");
+            t.tobbinExecutionSummary = QStringLiteral("改了 %1 个文件，测试全部通过。 Updated %1 files; tests pass.").arg(3 + i % 5);
+            t.tobbinExecutionReport = report(i);
+            t.tobbinExecutionStartedAt = t.firstCompletedAt->toUtc().addSeconds(-1800);
+            t.tobbinExecutionEndedAt = t.firstCompletedAt->toUtc();
+            t.tobbinTargetWorkerId = workerId(worker);
+            t.tobbinTargetWorkerName = worker == 1 ? QStringLiteral("书房的电脑") : QStringLiteral("Desk");
+            t.tobbinTargetAgentProvider = QStringLiteral("codex");
+            for (int r = 0; r < 2 + i % 4; ++r) {
+                t.tobbinExecutionRuns.append(TobbinExecutionRun{
+                    QStringLiteral("conv-%1-%2").arg(i).arg(r),
+                    QStringLiteral("019a7c2e-5b1f-7d2a-9e3c-%1").arg(i * 10 + r, 12, 10, QChar(u'0')),
+                    r == 0 ? QStringLiteral("failed") : QStringLiteral("completed"),
+                    QStringLiteral("第 %1 轮：重构解析器并补充测试。 Round %1: refactored the parser and added tests.").arg(r + 1),
+                    t.tobbinExecutionStartedAt->addSeconds(300 * (r + 1)),
+                    QStringLiteral(".tobbin/logs/%1-%2.log").arg(t.id).arg(r), QStringLiteral("codex")});
+            }
+        }
+        t.showNewBadge = false;
+        todos.append(t);
+    }
+    return todos;
+}
+
+// `count` todos for the cold archive, completed weeks to a year before `now`.
+inline QList<Todo> makeArchivedTodos(int count, const Instant &now) {
+    QList<Todo> old = makeTodos(count, now.addSeconds(-60LL * 86400));
+    for (qsizetype i = 0; i < old.size(); ++i) {
+        Todo &t = old[i];
+        t.id = QStringLiteral("a%1").arg(i);
+        t.status = TodoStatus::completed;
+        t.firstCompletedAt = t.updatedAt = t.createdAt.addSeconds(86400);
+        t.reminderAt.reset();
+        t.archivedAt = now.addSeconds(-86400LL * (8 + i % 300));
+    }
+    return old;
+}
+
+}  // namespace heavy
