@@ -117,10 +117,13 @@ void QuillmereAppState::plantCallbacks() {
     m_todos->setOnTobbinTaskCompleted([this](const Todo &) { onTobbinTaskCompleted(); });
     connect(m_todos.get(), &TodoController::changed, this, &QuillmereAppState::onTodosChanged);
     connect(m_settings.get(), &SettingsController::changed, this, &QuillmereAppState::onSettingsChanged);
-    m_settings->setOnCategoriesChanged([this] { start(queueCategoriesSync(), "lists queue"); });
-    m_settings->setOnTobbinWorkersChanged([this] { start(queueTobbinWorkersSync(), "workers queue"); });
+    connect(m_settings.get(), &SettingsController::categoriesEdited, this,
+            [this] { start(queueCategoriesSync(), "lists queue"); });
+    connect(m_settings.get(), &SettingsController::tobbinWorkersEdited, this,
+            [this] { start(queueTobbinWorkersSync(), "workers queue"); });
     m_templates->setOnTemplatesChanged([this] { start(queueTodoUserTemplatesSync(), "templates queue"); });
-    m_settings->setOnAccountRegionChanged([this] { onAccountRegionChanged(); });
+    connect(m_settings.get(), &SettingsController::accountRegionSwitched, this,
+            &QuillmereAppState::onAccountRegionChanged);
     m_settings->setDeviceIdProvider([identity = m_deviceIdentity] { return identity->currentId(); });
     if (!m_services.workerMailboxReader) {
         m_services.workerMailboxReader =
@@ -154,10 +157,7 @@ void QuillmereAppState::dispose() {
     }
     TodoReminderService::clearCurrent(m_reminders.get());
     TodoReminderService::setOpenTodoCallback(nullptr);
-    if (m_settings) {
-        disconnect(m_settings.get(), nullptr, this, nullptr);
-        m_settings->clearRootCallbacks();
-    }
+    if (m_settings) disconnect(m_settings.get(), nullptr, this, nullptr);
     if (m_templates) m_templates->setOnTemplatesChanged(nullptr);
     if (m_services.appLinks) disconnect(m_services.appLinks.get(), nullptr, this, nullptr);
     m_openListId.reset();

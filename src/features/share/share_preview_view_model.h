@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/state/settings_follower.h"
 #include "domain/share/share_poster.h"
 
 #include <QtCore/QByteArray>
@@ -103,7 +104,7 @@ private:
     QPointer<TodoController> m_todos;
     QPointer<SettingsController> m_settings;
     QMetaObject::Connection m_todosConnection;
-    QMetaObject::Connection m_settingsConnection;
+    SettingsFollower m_settingsFollower;
     QString m_listId;
     QStringList m_todoIds;
     QString m_title;

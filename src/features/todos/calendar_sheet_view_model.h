@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/state/settings_follower.h"
 #include "application/state/models/list_model_base.h"
 #include "domain/todo/todo.h"
 #include "domain/todo/todo_category.h"
@@ -184,7 +185,7 @@ private:
     QPointer<TodoController> m_todos;
     QPointer<SettingsController> m_settings;
     QMetaObject::Connection m_todosConnection;
-    QMetaObject::Connection m_settingsConnection;
+    SettingsFollower m_settingsFollower;
     QDate m_today;
     QDate m_selected;
     QDate m_visibleMonth;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/state/settings_follower.h"
 #include "domain/todo/daily_report.h"
 #include "domain/todo/todo_category.h"
 
@@ -110,7 +111,7 @@ private:
     QPointer<TodoController> m_todos;
     QPointer<SettingsController> m_settings;
     QMetaObject::Connection m_todosConnection;
-    QMetaObject::Connection m_settingsConnection;
+    SettingsFollower m_settingsFollower;
     QDate m_day;
     std::optional<QSet<QString>> m_selection;
     bool m_includeSubtasks = true;

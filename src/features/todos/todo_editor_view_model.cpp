@@ -176,7 +176,11 @@ void TodoEditorViewModel::setSettingsController(SettingsController *controller) 
     if (m_settings == controller) return;
     if (m_settings) disconnect(m_settings, nullptr, this, nullptr);
     m_settings = controller;
-    if (m_settings) connect(m_settings, &SettingsController::changed, this, &TodoEditorViewModel::changed);
+    if (m_settings) {
+        for (auto signal : {&SettingsController::categoriesChanged, &SettingsController::tobbinWorkersChanged,
+                            &SettingsController::tobbinNameChanged, &SettingsController::languageChanged})
+            connect(m_settings, signal, this, &TodoEditorViewModel::changed);
+    }
     emit controllersChanged();
     changed();
 }

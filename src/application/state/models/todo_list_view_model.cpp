@@ -28,11 +28,12 @@ void TodoListViewModel::setSource(TodoListModel *source) {
 
 void TodoListViewModel::setSettings(SettingsController *settings) {
     if (settings == m_settings) return;
-    disconnect(m_settingsConnection);
+    m_settingsFollower.stop();
     m_settings = settings;
     // Only a change of the lists or of the window touches the rows.
-    if (settings)
-        m_settingsConnection = connect(settings, &SettingsController::changed, this, [this] {
+    m_settingsFollower.follow(
+        settings, {&SettingsController::categoriesChanged, &SettingsController::recentlyUpdatedWindowMinutesChanged},
+        this, [this] {
             const QSet<QString> ids = m_listIds;
             const QSet<QString> locked = m_lockedListIds;
             const int window = m_windowMinutes;

@@ -2,6 +2,7 @@
 
 #include "application/state/models/todo_list_model.h"
 #include "application/state/settings_controller.h"
+#include "application/state/settings_follower.h"
 #include "application/state/todo_controller.h"
 #include "core/instant.h"
 
@@ -67,7 +68,7 @@ private:
 
     QPointer<TodoListModel> m_source;
     QPointer<SettingsController> m_settings;
-    QMetaObject::Connection m_settingsConnection;
+    SettingsFollower m_settingsFollower;
     QString m_target;
     bool m_completed = false;
     Kind m_kind = Kind::all;
