@@ -1,7 +1,6 @@
 #include "sample_todos.h"
 
-#include "application/state/models/todo_list_model.h"
-#include "application/state/models/todo_list_view_model.h"
+#include "application/state/models/list_model_base.h"
 #include "application/state/models/todo_roles.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
@@ -15,6 +14,7 @@
 #include <QtQml/QQmlEngine>
 #include <QCoro/QCoroTask>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <memory>
 
 // What a screen pays for one change: the QML work behind a settings change (every binding on the
@@ -122,19 +122,37 @@ private:
     QList<Todo> m_rows;
 };
 
+// The new way: the base of the list models, following the controller row by row.
+class RowTodoModel : public ListModelBase {
+public:
+    explicit RowTodoModel(TodoController &controller) : m_controller(controller) {
+        connect(&controller, &TodoController::changed, this, [this] { refresh(); });
+        refresh();
+    }
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    QVariant data(const QModelIndex &index, int role) const override {
+        return TodoRoles::data(m_rows.at(index.row()), role);
+    }
+    QHash<int, QByteArray> roleNames() const override { return TodoRoles::names(); }
+
+private:
+    void refresh() {
+        applyRows(
+            m_rows, m_controller.todos(), [](const Todo &t) { return t.id; }, std::equal_to<Todo>());
+    }
+    TodoController &m_controller;
+    QList<Todo> m_rows;
+};
+
 // A list screen's share: one QML object per todo reading its title and completion.
 void todoEdit(benchmark::State &state, bool reset) {
     TodoController controller;
     controller.restore(makeSampleTodos(10000));
-    TodoListModel rowModel;
-    std::unique_ptr<ResettingTodoModel> resetModel;
-    QAbstractItemModel *model = &rowModel;
-    if (reset) {
-        resetModel = std::make_unique<ResettingTodoModel>(controller);
-        model = resetModel.get();
-    } else {
-        rowModel.setController(&controller);
-    }
+    std::unique_ptr<QAbstractItemModel> model;
+    if (reset)
+        model = std::make_unique<ResettingTodoModel>(controller);
+    else
+        model = std::make_unique<RowTodoModel>(controller);
     QQmlEngine engine;
     QQmlComponent component(&engine);
     component.setData(R"(
@@ -151,7 +169,7 @@ Instantiator {
         state.SkipWithError(component.errorString().toStdString().c_str());
         return;
     }
-    rows->setProperty("model", QVariant::fromValue(model));
+    rows->setProperty("model", QVariant::fromValue(model.get()));
     const Todo target = controller.todos().at(5001);
     QElapsedTimer timer;
     qint64 nanos = 0;

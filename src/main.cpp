@@ -96,7 +96,7 @@ int main(int argc, char *argv[]) {
     QuillmereAppState::setInstance(root.get());
     StartupProbe::step("root made");
     StartupGate::setPreferences(root->preferences());
-    GuestMergePrompt mergePrompt;
+    GuestMergePrompt mergePrompt(nullptr);
     root->setAccountWorkspaceSwitcher(std::make_shared<AccountWorkspaceSwitching>(
         *root, AccountLocalWorkspaceStore::create(root->preferences()), &mergePrompt));
     QObject::connect(&app, &QGuiApplication::applicationStateChanged, root.get(),

@@ -26,6 +26,9 @@ $script:CodexReady = $false
 $script:CursorReady = $false
 $script:RunningAgent = $null
 $script:RunningAgentOwnGroup = $false
+$script:TakenCopy = $null
+$script:PendingDeletes = New-Object System.Collections.Generic.List[string]
+$script:LoopErrors = @{}
 $script:Usage = '用法：tobbin-worker.bat [--interval 秒数] [--showlog] [--no-trust] [--provider cursor|codex] [--worker-id id]'
 
 function Stop-Worker([string]$Message) {
@@ -127,6 +130,74 @@ function Initialize-MailboxFolders([string]$Mailbox) {
     }
 }
 
+# The innermost exception: .NET errors reach a script wrapped in the call that raised them.
+function Get-InnerException($Exception) {
+    $inner = $Exception
+    while ($null -ne $inner.InnerException) { $inner = $inner.InnerException }
+    return $inner
+}
+
+# A file that disappeared after the listing: another worker took it, or the application withdrew it.
+function Test-VanishedError($Exception) {
+    $inner = Get-InnerException $Exception
+    return ($inner -is [System.IO.FileNotFoundException]) -or ($inner -is [System.IO.DirectoryNotFoundException])
+}
+
+# File errors in the loop are shown and never stop the worker; one that repeats pass after pass is
+# shown once until it changes or clears.
+function Write-LoopError([string]$Key, $ErrorRecord) {
+    $message = (Get-InnerException $ErrorRecord.Exception).Message
+    if ($script:LoopErrors[$Key] -ceq $message) { return }
+    $script:LoopErrors[$Key] = $message
+    Write-Host ('[error] ' + $Key + '：' + $message)
+}
+
+function Clear-LoopError([string]$Key) {
+    $script:LoopErrors.Remove($Key)
+}
+
+function Remove-MailboxFile([string]$Path) {
+    if ([System.IO.File]::Exists($Path)) { [System.IO.File]::Delete($Path) }
+}
+
+# On Windows a file another program holds open (a virus scanner, an indexer, the application
+# reading it) cannot be deleted for a moment: try for about a second.
+function Remove-FileWithRetry([string]$Path) {
+    for ($attempt = 1; $true; $attempt++) {
+        try {
+            Remove-MailboxFile $Path
+            Clear-LoopError $Path
+            return $true
+        } catch {
+            if ($attempt -ge 8) {
+                Write-LoopError $Path $_
+                return $false
+            }
+            Start-Sleep -Milliseconds 150
+        }
+    }
+}
+
+# A running copy left behind would show the finished task as running again and block its next
+# run: one that cannot be deleted now is tried again at every pass until it is gone.
+function Remove-RunningCopy([string]$Path) {
+    if (-not (Remove-FileWithRetry $Path) -and -not $script:PendingDeletes.Contains($Path)) {
+        $script:PendingDeletes.Add($Path)
+    }
+}
+
+function Remove-PendingDeletes {
+    foreach ($path in @($script:PendingDeletes)) {
+        try {
+            Remove-MailboxFile $path
+            [void]$script:PendingDeletes.Remove($path)
+            Clear-LoopError $path
+        } catch {
+            Write-LoopError $path $_
+        }
+    }
+}
+
 # Prompts and logs live inside the workspace, often a repository: keep them out of commits.
 function Write-MailboxGitIgnore {
     $path = Join-Path $script:MailboxDir '.gitignore'
@@ -147,8 +218,16 @@ function Get-HeartbeatPaths {
 
 function Write-Heartbeat {
     $paths = Get-HeartbeatPaths
-    [System.IO.File]::WriteAllText($paths[0], (Get-UtcStamp), [System.Text.Encoding]::ASCII)
-    Move-Item -LiteralPath $paths[0] -Destination $paths[1] -Force
+    try {
+        [System.IO.File]::WriteAllText($paths[0], (Get-UtcStamp), [System.Text.Encoding]::ASCII)
+        # Replaced in one step: Move-Item -Force deletes the old beat first, and the app reading in
+        # that gap takes the worker for stopped and drops its running task.
+        if (Test-Path -LiteralPath $paths[1]) { [System.IO.File]::Replace($paths[0], $paths[1], [NullString]::Value) }
+        else { [System.IO.File]::Move($paths[0], $paths[1]) }
+        Clear-LoopError 'heartbeat'
+    } catch {
+        Write-LoopError 'heartbeat' $_
+    }
 }
 
 function Remove-Heartbeat {
@@ -161,19 +240,47 @@ function ConvertTo-Base64Text([string]$Text) {
     return [Convert]::ToBase64String($script:Utf8.GetBytes($Text))
 }
 
+$script:MailboxKeys = @(
+    'version', 'task_id', 'title', 'note', 'category', 'agent_provider', 'created_at', 'system_prompt',
+    'resume_session_id', 'conversation_id', 'worker_id', 'status', 'summary', 'report', 'log_path', 'exit_code',
+    'finished_at', 'session_id', 'interrupt_stage', 'resume_available')
+
 # The application writes every value as Base64 of UTF-8; a value that is not is taken as written.
-function Read-TaskField([string]$Path, [string]$Key) {
-    foreach ($line in [System.IO.File]::ReadAllLines($Path, $script:Utf8)) {
-        if ($line.StartsWith($Key + '=')) {
-            $raw = $line.Substring($Key.Length + 1).Trim()
-            try {
-                $strict = New-Object System.Text.UTF8Encoding($false, $true)
-                return $strict.GetString([Convert]::FromBase64String($raw))
-            } catch {
-                return $raw
-            }
+function ConvertFrom-FieldValue([string]$Collected) {
+    try {
+        $strict = New-Object System.Text.UTF8Encoding($false, $true)
+        return $strict.GetString([Convert]::FromBase64String([regex]::Replace($Collected, '\s', '')))
+    } catch {
+        return $Collected
+    }
+}
+
+# Reads a task file as the application reads it, so that both see the same task: a line is a
+# field when the text before its first "=" is one of the known keys, other lines continue the
+# value before them, blank lines are skipped, and a key written twice keeps its last value.
+function Read-TaskFields([string]$Path) {
+    $fields = @{}
+    $key = $null
+    $buffer = ''
+    $text = [System.IO.File]::ReadAllText($Path, $script:Utf8)
+    foreach ($line in [regex]::Split($text, "\r\n|\r|\n")) {
+        if ([string]::IsNullOrWhiteSpace($line)) { continue }
+        $equals = $line.IndexOf('=')
+        if ($equals -gt 0 -and $script:MailboxKeys -ccontains $line.Substring(0, $equals)) {
+            if ($null -ne $key) { $fields[$key] = ConvertFrom-FieldValue $buffer }
+            $key = $line.Substring(0, $equals)
+            $buffer = $line.Substring($equals + 1)
+        } elseif ($null -ne $key) {
+            $buffer += $line
         }
     }
+    if ($null -ne $key) { $fields[$key] = ConvertFrom-FieldValue $buffer }
+    return $fields
+}
+
+function Read-TaskField([string]$Path, [string]$Key) {
+    $fields = Read-TaskFields $Path
+    if ($fields.ContainsKey($Key)) { return $fields[$Key] }
     return ''
 }
 
@@ -202,13 +309,26 @@ function Get-PromptLine([string]$Title, [string]$Prompt, [string]$Provider) {
 }
 
 function Prepend-PromptToLog([string]$LogPath, [string]$PromptLine) {
-    $rest = ''
-    if (Test-Path -LiteralPath $LogPath) {
-        $rest = [System.IO.File]::ReadAllText($LogPath, $script:Utf8).TrimStart([char]0xFEFF).TrimStart()
+    try {
+        $rest = ''
+        if (Test-Path -LiteralPath $LogPath) {
+            $rest = [System.IO.File]::ReadAllText($LogPath, $script:Utf8).TrimStart([char]0xFEFF).TrimStart()
+        }
+        if ($rest.StartsWith('{"type":"prompt"')) { return }
+        if ($rest -eq '') { Write-Utf8File $LogPath $PromptLine }
+        else { Write-Utf8File $LogPath ($PromptLine + "`n" + $rest) }
+    } catch {
+        Write-LoopError $LogPath $_
     }
-    if ($rest.StartsWith('{"type":"prompt"')) { return }
-    if ($rest -eq '') { Write-Utf8File $LogPath $PromptLine }
-    else { Write-Utf8File $LogPath ($PromptLine + "`n" + $rest) }
+}
+
+# A log that cannot be written costs the log, not the task's result.
+function Write-LogFile([string]$LogPath, [string]$Text) {
+    try {
+        Write-Utf8File $LogPath $Text
+    } catch {
+        Write-LoopError $LogPath $_
+    }
 }
 
 function Write-TaskResult($Mailbox, $TaskId, $Status, $Summary, $LogPath, $ExitCode, $Provider, $Stage) {
@@ -222,8 +342,16 @@ function Write-TaskResult($Mailbox, $TaskId, $Status, $Summary, $LogPath, $ExitC
     if (-not (Test-BlankText $Provider)) { $fields.Add('agent_provider=' + (ConvertTo-Base64Text $Provider)) }
     $results = Join-Path $Mailbox 'results'
     $temporary = Join-Path $results ($TaskId + '.result.tmp')
-    Write-Utf8File $temporary ([string]::Join("`n", $fields))
-    Move-Item -LiteralPath $temporary -Destination (Join-Path $results ($TaskId + '.result')) -Force
+    for ($attempt = 1; $true; $attempt++) {
+        try {
+            Write-Utf8File $temporary ([string]::Join("`n", $fields))
+            Move-Item -LiteralPath $temporary -Destination (Join-Path $results ($TaskId + '.result')) -Force
+            return
+        } catch {
+            if ($attempt -ge 5) { throw }
+            Start-Sleep -Milliseconds 200
+        }
+    }
 }
 
 # ---------------------------------------------------------------- agent readiness
@@ -543,84 +671,166 @@ function Ensure-CursorWorkspaceTrust {
     return $true
 }
 
-function Get-CodexTrustHeaders([string]$Full) {
-    $unix = $Full.Replace('\', '/')
-    return @{
-        Quoted = @(('[projects."' + $Full + '"]'), ('[projects."' + $unix + '"]'));
-        Bare = @(('[projects.' + $Full + ']'), ('[projects.' + $unix + ']'))
+# A TOML basic string: backslashes and quotes escaped, so that a Windows path stays valid (in
+# "C:\Users" the "\U" would start a code point escape).
+function ConvertTo-TomlBasicString([string]$Text) {
+    $builder = New-Object System.Text.StringBuilder
+    [void]$builder.Append('"')
+    foreach ($ch in $Text.ToCharArray()) {
+        $code = [int]$ch
+        if ($code -eq 0x5C) { [void]$builder.Append('\\') }
+        elseif ($code -eq 0x22) { [void]$builder.Append('\"') }
+        elseif ($code -lt 0x20 -or $code -eq 0x7F) { [void]$builder.Append(('\u{0:X4}' -f $code)) }
+        else { [void]$builder.Append($ch) }
     }
+    [void]$builder.Append('"')
+    return $builder.ToString()
 }
 
-# Only a trust line inside this workspace's own table counts: one under another project's header
-# trusts that project, not this one.
-function Get-CodexTrustTable([string[]]$Lines, $Headers) {
-    $all = @($Headers.Quoted) + @($Headers.Bare)
-    for ($i = 0; $i -lt $Lines.Count; $i++) {
-        if ($all -contains $Lines[$i].Trim()) {
-            $end = $i + 1
-            while ($end -lt $Lines.Count -and -not $Lines[$end].Trim().StartsWith('[')) { $end++ }
-            return @($i, $end)
+# The text of a TOML basic string's inside, or $null when one of its escapes is not valid.
+function ConvertFrom-TomlBasicString([string]$Inner) {
+    $builder = New-Object System.Text.StringBuilder
+    $i = 0
+    while ($i -lt $Inner.Length) {
+        $ch = $Inner[$i]
+        if ([int]$ch -ne 0x5C) {
+            [void]$builder.Append($ch)
+            $i++
+            continue
+        }
+        if ($i + 1 -ge $Inner.Length) { return $null }
+        $next = $Inner[$i + 1]
+        $simple = 'btnfr"\'.IndexOf($next)
+        if ($simple -ge 0) {
+            [void]$builder.Append(("`b`t`n`f`r" + '"\')[$simple])
+            $i += 2
+            continue
+        }
+        $digits = 0
+        if ([int]$next -eq 0x75) { $digits = 4 } elseif ([int]$next -eq 0x55) { $digits = 8 }
+        if ($digits -eq 0 -or $i + 2 + $digits -gt $Inner.Length) { return $null }
+        $hex = $Inner.Substring($i + 2, $digits)
+        if ($hex -notmatch '^[0-9A-Fa-f]+$') { return $null }
+        $code = [Convert]::ToInt32($hex, 16)
+        if ($code -gt 0x10FFFF -or ($code -ge 0xD800 -and $code -le 0xDFFF)) { return $null }
+        [void]$builder.Append([char]::ConvertFromUtf32($code))
+        $i += 2 + $digits
+    }
+    return $builder.ToString()
+}
+
+# Whether a header line opens the table of one of $Paths: 'valid' for a basic or literal string
+# naming it, 'legacy' for the forms earlier workers wrote (the path bare, or quoted with its
+# backslashes unescaped), which a TOML reader refuses; $null otherwise.
+function Get-CodexHeaderMatch([string]$Line, [string[]]$Paths) {
+    $text = $Line.Trim()
+    if ($text -match '^\[\s*projects\s*\.\s*"((?:[^"\\]|\\.)*)"\s*\]$') {
+        $decoded = ConvertFrom-TomlBasicString $Matches[1]
+        if ($null -ne $decoded -and $Paths -ccontains $decoded) { return @{ Kind = 'valid'; Path = $decoded } }
+    }
+    if ($text -match "^\[\s*projects\s*\.\s*'([^']*)'\s*\]$" -and $Paths -ccontains $Matches[1]) {
+        return @{ Kind = 'valid'; Path = $Matches[1] }
+    }
+    foreach ($path in $Paths) {
+        if ($text -ceq ('[projects."' + $path + '"]') -or $text -ceq ('[projects.' + $path + ']')) {
+            return @{ Kind = 'legacy'; Path = $path }
         }
     }
     return $null
+}
+
+# The value of a trust_level line without its quotes and comment; $null for another line.
+function Get-CodexTrustValue([string]$Line) {
+    if ($Line -notmatch '^\s*(trust_level|"trust_level"|''trust_level'')\s*=\s*(.*)$') { return $null }
+    $value = $Matches[2].Trim()
+    if ($value -match '^("[^"]*"|''[^'']*''|[^#\s]+)\s*(#.*)?$') { $value = $Matches[1] }
+    return $value
+}
+
+# Makes sure the Codex configuration file trusts the workspace at $Full. A trust level the user
+# set for it stays as it is: a second trust_level line would make the file invalid.
+function Set-CodexWorkspaceTrust([string]$File, [string]$Full) {
+    $text = ''
+    if (Test-Path -LiteralPath $File) { $text = [System.IO.File]::ReadAllText($File, $script:Utf8) }
+    $lines = New-Object System.Collections.Generic.List[string]
+    $lines.AddRange([string[]][regex]::Split($text, "\r?\n"))
+    $paths = @($Full, $Full.Replace('\', '/'))
+    $trustedLine = 'trust_level = "trusted"'
+    $changed = $false
+    $table = -1
+    for ($i = 0; $i -lt $lines.Count; $i++) {
+        $match = Get-CodexHeaderMatch $lines[$i] $paths
+        if ($null -eq $match) { continue }
+        if ($match.Kind -eq 'legacy') {
+            $lines[$i] = '[projects.' + (ConvertTo-TomlBasicString $match.Path) + ']'
+            $changed = $true
+        }
+        if ($table -lt 0) { $table = $i }
+    }
+    if ($table -ge 0) {
+        $end = $table + 1
+        while ($end -lt $lines.Count -and -not $lines[$end].Trim().StartsWith('[')) { $end++ }
+        $trustIndex = -1
+        $value = $null
+        for ($i = $table + 1; $i -lt $end; $i++) {
+            $value = Get-CodexTrustValue $lines[$i]
+            if ($null -ne $value) { $trustIndex = $i; break }
+        }
+        $trusted = $true
+        if ($trustIndex -lt 0) {
+            if ($script:Trust) {
+                $lines.Insert($table + 1, $trustedLine)
+                $changed = $true
+            } else {
+                # --no-trust leaves the file as it is.
+                $changed = $false
+                $trusted = $false
+            }
+        } elseif ($value -ceq 'trusted') {
+            $lines[$trustIndex] = $trustedLine
+            $changed = $true
+        } elseif ($value -cne '"trusted"' -and $value -cne "'trusted'") {
+            $trusted = $false
+        }
+        if ($changed) {
+            Write-Utf8File $File ([string]::Join("`n", $lines.ToArray()).TrimEnd())
+            Write-Host ('已修正 Codex 工作区授权：' + $File)
+        }
+        if ($trusted) {
+            if (-not $changed) { Write-Host ('Codex 工作区已授权：' + $Full) }
+            return $true
+        }
+        Write-Host 'Codex 尚未授权本工作区：'
+        Write-Host ('  ' + $Full)
+        if ($trustIndex -lt 0) {
+            Write-Host '已按 --no-trust 跳过 Codex 工作区授权；未授权时任务可能被拒绝。'
+        } else {
+            Write-Host ('配置中本工作区的 trust_level 为 ' + $value + '，按你的设置保留；未授权时任务可能被拒绝。')
+        }
+        return $false
+    }
+    Write-Host 'Codex 尚未授权本工作区：'
+    Write-Host ('  ' + $Full)
+    if (-not $script:Trust) {
+        Write-Host '已按 --no-trust 跳过 Codex 工作区授权；未授权时任务可能被拒绝。'
+        return $false
+    }
+    Write-Host '自动授权该工作区（无需确认）。'
+    $stream = New-Object System.IO.StreamWriter($File, $true, $script:Utf8)
+    try {
+        $stream.Write("`n[projects." + (ConvertTo-TomlBasicString $Full) + "]`n" + $trustedLine + "`n")
+    } finally {
+        $stream.Dispose()
+    }
+    Write-Host ('已写入 Codex 工作区授权：' + $File)
+    return $true
 }
 
 function Ensure-CodexWorkspaceTrust {
     $full = [System.IO.Path]::GetFullPath($script:WorkspaceDir)
     $folder = Join-Path (Get-UserHome) '.codex'
     if (-not (Test-Path -LiteralPath $folder)) { New-Item -ItemType Directory -Path $folder -Force | Out-Null }
-    $file = Join-Path $folder 'config.toml'
-    $text = ''
-    if (Test-Path -LiteralPath $file) { $text = [System.IO.File]::ReadAllText($file, $script:Utf8) }
-    $lines = [regex]::Split($text, "\r?\n")
-    $headers = Get-CodexTrustHeaders $full
-    $table = Get-CodexTrustTable $lines $headers
-    $trustedLine = 'trust_level = "trusted"'
-    if ($null -ne $table) {
-        $header = $lines[$table[0]].Trim()
-        $quotedTrust = $false
-        $trustIndex = -1
-        for ($i = $table[0] + 1; $i -lt $table[1]; $i++) {
-            if ($lines[$i] -match '^\s*trust_level\s*=\s*"trusted"\s*$') { $quotedTrust = $true }
-            elseif ($lines[$i] -match '^\s*trust_level\s*=\s*trusted\s*$') { $trustIndex = $i }
-        }
-        if ($quotedTrust -and ($headers.Quoted -contains $header)) {
-            Write-Host ('Codex 工作区已授权：' + $full)
-            return $true
-        }
-        if ($headers.Bare -contains $header) {
-            $lines[$table[0]] = $headers.Quoted[[array]::IndexOf($headers.Bare, $header)]
-        }
-        $list = New-Object System.Collections.Generic.List[string]
-        $list.AddRange([string[]]$lines)
-        if ($trustIndex -ge 0) {
-            $list[$trustIndex] = $trustedLine
-        } elseif (-not $quotedTrust) {
-            if (-not $script:Trust) {
-                Write-Host '已按 --no-trust 跳过 Codex 工作区授权；未授权时任务可能被拒绝。'
-                return $false
-            }
-            $list.Insert($table[0] + 1, $trustedLine)
-        }
-        Write-Utf8File $file ([string]::Join("`n", $list.ToArray()).TrimEnd())
-        Write-Host ('已修正 Codex 工作区授权：' + $file)
-        return $true
-    }
-    Write-Host 'Codex 尚未授权本工作区：'
-    Write-Host ('  ' + $full)
-    if (-not $script:Trust) {
-        Write-Host '已按 --no-trust 跳过 Codex 工作区授权；未授权时任务可能被拒绝。'
-        return $false
-    }
-    Write-Host '自动授权该工作区（无需确认）。'
-    $stream = New-Object System.IO.StreamWriter($file, $true, $script:Utf8)
-    try {
-        $stream.Write("`n" + $headers.Quoted[0] + "`n" + $trustedLine + "`n")
-    } finally {
-        $stream.Dispose()
-    }
-    Write-Host ('已写入 Codex 工作区授权：' + $file)
-    return $true
+    return Set-CodexWorkspaceTrust (Join-Path $folder 'config.toml') $full
 }
 
 function Ensure-WorkspaceAuthorization {
@@ -657,21 +867,35 @@ function Test-ProviderReady([string]$Provider) {
 
 # ---------------------------------------------------------------- running the agent
 
-# Windows command-line quoting of one argument, as the C runtime splits it.
-function ConvertTo-WindowsArgument([string]$Text) {
-    if ($Text -ne '' -and $Text -notmatch '[\s"]') { return $Text }
+# One argument in quotes as the C runtime splits it: backslashes before a quote, and those at the
+# end before the closing quote, are doubled.
+function ConvertTo-QuotedWindowsArgument([string]$Text) {
     $quoted = [regex]::Replace($Text, '(\\*)"', '$1$1\"')
     $quoted = [regex]::Replace($quoted, '(\\+)$', '$1$1')
     return '"' + $quoted + '"'
 }
 
+# Windows command-line quoting of one argument, as the C runtime splits it.
+function ConvertTo-WindowsArgument([string]$Text) {
+    if ($Text -ne '' -and $Text -notmatch '[\s"]') { return $Text }
+    return ConvertTo-QuotedWindowsArgument $Text
+}
+
+$script:CmdMeta = '([()\][%!^"`<>&|;, *?])'
+
 # A batch-file shim re-reads its arguments through cmd, which would expand % and obey & | < >:
 # escape every cmd special character twice (once for cmd /c, once for the shim's own %*).
 function ConvertTo-CmdShimArgument([string]$Text) {
-    $escaped = ConvertTo-WindowsArgument ($Text -replace "[\r\n]+", ' ')
-    if (-not $escaped.StartsWith('"')) { $escaped = '"' + $escaped + '"' }
-    $meta = '([()\][%!^"`<>&|;, *?])'
-    return [regex]::Replace([regex]::Replace($escaped, $meta, '^$1'), $meta, '^$1')
+    $escaped = ConvertTo-QuotedWindowsArgument ($Text -replace "[\r\n]+", ' ')
+    return [regex]::Replace([regex]::Replace($escaped, $script:CmdMeta, '^$1'), $script:CmdMeta, '^$1')
+}
+
+# cmd.exe's arguments that run a batch-file shim (an npm-installed agent is one) with each argument
+# arriving whole; /v:off keeps a "!" literal whatever the registry says.
+function Get-CmdShimCommandLine([string]$Program, [string[]]$Arguments) {
+    $line = (@($Arguments) | ForEach-Object { ConvertTo-CmdShimArgument $_ }) -join ' '
+    $escapedProgram = [regex]::Replace($Program, $script:CmdMeta, '^$1')
+    return '/d /v:off /s /c "' + $escapedProgram + ' ' + $line + '"'
 }
 
 # Builds the start information with each argument kept whole; never one command string to split.
@@ -686,9 +910,7 @@ function New-AgentStartInfo([string]$Program, [string[]]$Arguments) {
     $all = @($Arguments)
     if ($script:OnWindows -and $Program -match '\.(cmd|bat)$') {
         $info.FileName = Join-Path ([System.Environment]::SystemDirectory) 'cmd.exe'
-        $line = ($all | ForEach-Object { ConvertTo-CmdShimArgument $_ }) -join ' '
-        $escapedProgram = [regex]::Replace($Program, '([()\][%!^"`<>&|;, *?])', '^$1')
-        $info.Arguments = '/d /s /c "' + $escapedProgram + ' ' + $line + '"'
+        $info.Arguments = Get-CmdShimCommandLine $Program $all
         return $info
     }
     if ($script:OnWindows) {
@@ -810,6 +1032,7 @@ function Process-Task($File, [string]$Mailbox) {
     } catch {
         return
     }
+    $script:TakenCopy = $running
     $provider = Read-TaskField $running 'agent_provider'
     $title = Read-TaskField $running 'title'
     $note = Read-TaskField $running 'note'
@@ -824,10 +1047,11 @@ function Process-Task($File, [string]$Mailbox) {
         $name = 'Cursor Agent'
         if ($agentKey -eq 'codex') { $name = 'Codex' }
         Write-Host ('[failed] ' + $taskId + '：' + $name + ' 未安装或未登录')
-        Write-Utf8File $logPath ($name + ' 未就绪，请重启 Worker 并完成安装/登录。')
+        Write-LogFile $logPath ($name + ' 未就绪，请重启 Worker 并完成安装/登录。')
         Prepend-PromptToLog $logPath $promptLine
         Write-TaskResult $Mailbox $taskId 'failed' ($name + ' 未就绪，请重启 Worker 完成安装与登录。') $logPath 127 $provider ''
-        Remove-Item -LiteralPath $running -Force -ErrorAction SilentlyContinue
+        Remove-RunningCopy $running
+        $script:TakenCopy = $null
         return
     }
     Write-Host ('[running] ' + $taskId + ' (' + $provider + ')')
@@ -852,13 +1076,14 @@ function Process-Task($File, [string]$Mailbox) {
     } catch {
         $status = 'failed'; $exitCode = 1
         $summary = '执行失败：' + $_.Exception.Message
-        Write-Utf8File $logPath $summary
+        Write-LogFile $logPath $summary
     }
     Prepend-PromptToLog $logPath $promptLine
     Write-Heartbeat
-    Remove-Item -LiteralPath (Join-Path (Join-Path $Mailbox 'control') ($taskId + '.interrupt')) -Force -ErrorAction SilentlyContinue
+    [void](Remove-FileWithRetry (Join-Path (Join-Path $Mailbox 'control') ($taskId + '.interrupt')))
     Write-TaskResult $Mailbox $taskId $status $summary $logPath $exitCode $provider $stage
-    Remove-Item -LiteralPath $running -Force -ErrorAction SilentlyContinue
+    Remove-RunningCopy $running
+    $script:TakenCopy = $null
     Write-Host ('[' + $status + '] ' + $taskId)
 }
 
@@ -888,6 +1113,22 @@ function Get-InboxTasks([string]$Mailbox) {
     }
 }
 
+# One task's trouble never stops the worker. A task that vanished after the listing is skipped;
+# any other error is shown, and a copy this worker took is not left in "running".
+function Invoke-Task($File, [string]$Mailbox) {
+    $key = [System.IO.Path]::GetFileNameWithoutExtension($File.Name)
+    try {
+        Process-Task $File $Mailbox
+        Clear-LoopError $key
+    } catch {
+        if (-not (Test-VanishedError $_.Exception)) { Write-LoopError $key $_ }
+    }
+    if ($null -ne $script:TakenCopy) {
+        Remove-RunningCopy $script:TakenCopy
+        $script:TakenCopy = $null
+    }
+}
+
 function Start-Worker([object[]]$Arguments) {
     Read-Arguments $Arguments
     Set-Location -LiteralPath $script:WorkspaceDir
@@ -900,9 +1141,10 @@ function Start-Worker([object[]]$Arguments) {
     try {
         while ($true) {
             Write-Heartbeat
+            Remove-PendingDeletes
             foreach ($mailbox in (Get-Mailboxes)) {
                 foreach ($file in (Get-InboxTasks $mailbox)) {
-                    Process-Task $file $mailbox
+                    Invoke-Task $file $mailbox
                     Write-Heartbeat
                 }
             }

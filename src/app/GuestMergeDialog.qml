@@ -3,8 +3,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere.Ui
 
-// Asks a guest who just signed in whether their own todos and changes go into the account. A tap
-// outside leaves it open; Esc counts as Discard.
+// Asks a guest who just signed in whether what they made goes into the account. A tap outside
+// leaves it open; Esc decides nothing (it is asked again at the next start). Discard asks once more.
 Dialog {
     id: dialog
     objectName: "guest-merge-dialog"
@@ -13,11 +13,12 @@ Dialog {
     width: Math.min(parent ? parent.width - 48 : 420, 440)
     modal: true
     closePolicy: Popup.CloseOnEscape
+    focus: true
     title: GuestMergePrompt.title
 
     Component.onCompleted: GuestMergePrompt.presenterReady = true
     Component.onDestruction: GuestMergePrompt.presenterReady = false
-    onClosed: GuestMergePrompt.answer(false)
+    onClosed: GuestMergePrompt.decideLater()
 
     Connections {
         target: GuestMergePrompt
@@ -30,6 +31,7 @@ Dialog {
     }
 
     contentItem: Label {
+        objectName: "guest-merge-text"
         text: GuestMergePrompt.text
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
@@ -40,16 +42,26 @@ Dialog {
         spacing: 8
         Item { Layout.fillWidth: true }
         AppTextButton {
-            objectName: "guest-merge-discard"
-            text: GuestMergePrompt.discardText
-            onClicked: GuestMergePrompt.answer(false)
+            objectName: "guest-merge-plain"
+            text: GuestMergePrompt.plainText
+            onClicked: {
+                if (GuestMergePrompt.confirmingDiscard)
+                    GuestMergePrompt.cancelDiscard()
+                else
+                    GuestMergePrompt.chooseDiscard()
+            }
         }
         AppFilledButton {
-            objectName: "guest-merge-confirm"
+            objectName: "guest-merge-filled"
             Layout.rightMargin: 16
             Layout.bottomMargin: 12
-            text: GuestMergePrompt.mergeText
-            onClicked: GuestMergePrompt.answer(true)
+            text: GuestMergePrompt.filledText
+            onClicked: {
+                if (GuestMergePrompt.confirmingDiscard)
+                    GuestMergePrompt.chooseDiscard()
+                else
+                    GuestMergePrompt.chooseMerge()
+            }
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "application/state/mailbox_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
+#include "application/state/todo_user_template_controller.h"
 #include "core/app_error.h"
 #include "core/log_categories.h"
 #include "data/local/account_local_workspace_store.h"
@@ -14,13 +15,16 @@
 #include "domain/mail/mail_message.h"
 #include "domain/todo/todo_category.h"
 #include "domain/tobbin/tobbin_worker.h"
+#include "domain/todo/todo_user_template.h"
 #include "l10n/app_localizations.h"
 
 #include <QtCore/QDebug>
 #include <QtCore/QJsonArray>
 #include <QtCore/QPromise>
+#include <QtCore/QSet>
 #include <QtCore/QTimer>
 #include <QCoro/QCoroFuture>
+#include <algorithm>
 #include <chrono>
 
 namespace {
@@ -62,6 +66,26 @@ QList<TodoCategory> readLists(const QList<QJsonObject> &objects) {
 
 QList<TobbinWorker> readWorkers(const QList<QJsonObject> &objects) {
     return readEach<TobbinWorker>(objects, "worker", [](const QJsonObject &o) { return TobbinWorker::fromJson(o); });
+}
+
+QList<TodoUserTemplate> readTemplates(const QList<QJsonObject> &objects) {
+    QList<TodoUserTemplate> out = readEach<TodoUserTemplate>(
+        objects, "template", [](const QJsonObject &o) { return TodoUserTemplate::fromJson(o); });
+    out.removeIf([](const TodoUserTemplate &t) { return t.title.isEmpty(); });
+    return out;
+}
+
+// `extra`'s elements whose id `base` lacks, appended to `base`.
+template <typename T>
+QList<T> appendNewById(QList<T> base, const QList<T> &extra) {
+    QSet<QString> taken;
+    for (const T &item : base) taken.insert(item.id);
+    for (const T &item : extra) {
+        if (taken.contains(item.id)) continue;
+        taken.insert(item.id);
+        base.append(item);
+    }
+    return base;
 }
 
 // Clears the flag when the scope ends, also on a failure.
@@ -210,6 +234,7 @@ QCoro::Task<> AccountWorkspaceSwitching::reconcileOnce() {
         if (!self) co_return;
         // The guest has its own data back: nothing waits to be merged any more.
         m_root.preferences()->remove(kPendingMergeKey);
+        m_mergeDeferred = false;
         AccountLocalWorkspace guest = co_await m_store->load(kGuestWorkspaceOwner);
         co_await applyWorkspace(std::move(guest));
         if (!self) co_return;
@@ -274,10 +299,17 @@ QCoro::Task<bool> AccountWorkspaceSwitching::settleGuestMerge(QString user, Acco
     const AccountLocalWorkspace account = currentWorkspaceSnapshot();
     if (needsGuestMergePrompt(account, guest)) {
         AccountWorkspaceMerge merge = mergeGuestIntoAccount(account, guest);
+        // Written before asking: a question still open when the app quits is asked at the next start.
+        m_root.preferences()->setString(kPendingMergeKey, user);
+        const bool presenter = m_prompt && m_prompt->presenterReady();
         const std::optional<bool> answer = co_await confirmMergeGuestData(merge);
         if (!self || !stillHere()) co_return false;
-        // Nobody could be asked: the guest's data stays until somebody answers.
-        if (!answer) co_return false;
+        // Closed undecided, or nobody could be asked: the guest's data stays until somebody answers.
+        if (!answer) {
+            // Asked and put off: not again in this run, or the dialog would come straight back.
+            if (presenter && m_prompt && m_prompt->presenterReady()) m_mergeDeferred = true;
+            co_return false;
+        }
         if (*answer) {
             co_await applyGuestTodoMerge(std::move(merge));
             if (!self || !stillHere()) co_return false;
@@ -292,7 +324,7 @@ QCoro::Task<bool> AccountWorkspaceSwitching::settleGuestMerge(QString user, Acco
 // A merge question that no window could show is asked once one can, of the account it was for.
 QCoro::Task<> AccountWorkspaceSwitching::resumePendingGuestMerge() {
     QPointer self(this);
-    if (!stillHere() || !m_prompt || !m_prompt->presenterReady() || m_prompt->isOpen()) co_return;
+    if (!stillHere() || m_mergeDeferred || !m_prompt || !m_prompt->presenterReady() || m_prompt->isOpen()) co_return;
     const auto pendingFor = m_root.preferences()->getString(kPendingMergeKey);
     const auto user = m_root.settingsController()->syncUserId();
     if (!pendingFor || pendingFor != user || m_root.workspaceOwnerId() != user) co_return;
@@ -376,8 +408,28 @@ QCoro::Task<> AccountWorkspaceSwitching::applyGuestTodoMerge(AccountWorkspaceMer
     for (const TodoCategory &list : lists) {
         if (!listIdsBefore.contains(list.id)) {
             co_await m_root.queueCategoriesSync();
+            if (!self || !stillHere()) co_return;
             break;
         }
+    }
+    const QList<TobbinWorker> workersBefore = settings->tobbinWorkers();
+    const QList<TobbinWorker> workers = appendNewById(workersBefore, readWorkers(merge.addedWorkers));
+    if (workers.size() != workersBefore.size()) {
+        settings->replaceTobbinWorkersForAccountSwitch(workers);
+        co_await m_root.queueTobbinWorkersSync();
+        if (!self || !stillHere()) co_return;
+    }
+    TodoUserTemplateController *templates = m_root.templateController();
+    const QList<TodoUserTemplate> templatesBefore = templates->templates();
+    QList<TodoUserTemplate> nextTemplates = appendNewById(templatesBefore, readTemplates(merge.addedTemplates));
+    if (nextTemplates.size() != templatesBefore.size()) {
+        // Newest first, as the controller keeps them; beyond its limit the oldest fall off.
+        std::stable_sort(
+            nextTemplates.begin(), nextTemplates.end(),
+            [](const TodoUserTemplate &a, const TodoUserTemplate &b) { return a.createdAt.isAfter(b.createdAt); });
+        co_await templates->replaceTemplates(nextTemplates);
+        if (!self || !stillHere()) co_return;
+        co_await m_root.queueTodoUserTemplatesSync();
     }
 }
 
@@ -399,6 +451,7 @@ AccountLocalWorkspace AccountWorkspaceSwitching::currentWorkspaceSnapshot() cons
                  worker.workspacePath ? QJsonValue(*worker.workspacePath) : QJsonValue(QJsonValue::Null));
         workspace.tobbinWorkers.append(o);
     }
+    for (const TodoUserTemplate &t : m_root.templateController()->templates()) workspace.templates.append(t.toJson());
     return workspace;
 }
 
@@ -421,6 +474,7 @@ QCoro::Task<> AccountWorkspaceSwitching::applyWorkspace(AccountLocalWorkspace wo
     settings->replaceTobbinWorkersForAccountSwitch(readWorkers(workspace.tobbinWorkers));
     m_root.forgetWorkerPresence();
     m_root.migrateTodoCategoryReferences();
+    co_await m_root.templateController()->replaceTemplates(readTemplates(workspace.templates));
 }
 
 QCoro::Task<> AccountWorkspaceSwitching::bindColdArchiveOwner(QString owner) {

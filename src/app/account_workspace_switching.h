@@ -24,8 +24,10 @@ class QuillmereAppState;
 // moment a switch is seen (new passes are dropped; the switch runs its own afterwards) and the
 // switch waits for a pass already running to end before it touches any data.
 //
-// When no window can ask the merge question, the guest workspace stays stored and the question is
-// asked once a window can (the account it was meant for is kept under kPendingMergeKey).
+// Until the merge question is answered (nobody could be asked, it was closed undecided, or the app
+// quit with it open) the guest workspace stays stored and the account it was meant for is kept under
+// kPendingMergeKey: the question comes again once a window can ask it, or, when it was put off,
+// at the next start.
 class AccountWorkspaceSwitching final : public QObject, public AccountWorkspaceSwitcher {
     Q_OBJECT
 
@@ -81,5 +83,6 @@ private:
     std::shared_ptr<AsyncSerialLock> m_lock = std::make_shared<AsyncSerialLock>();
     bool m_queued = false;      // a reconcile waits for the lock and has not classified yet
     bool m_queuedHold = false;  // it holds sync
+    bool m_mergeDeferred = false;  // the merge question was put off in this run
     int m_holds = 0;
 };

@@ -78,7 +78,15 @@ void LocalSocketAppLinks::readConnection() {
 
 void LocalSocketAppLinks::drain(QLocalSocket *socket) {
     while (socket->canReadLine()) {
-        const QByteArray line = socket->readLine(kMaxLinkBytes).trimmed();
+        // Room for a whole link and its line end (readLine keeps one byte of its limit back).
+        QByteArray line = socket->readLine(kMaxLinkBytes + 2);
+        if (!line.endsWith('\n')) {
+            // Over the cap: the rest of the line up to its end (already here) goes too, or its
+            // pieces would each read as a link.
+            while (!line.isEmpty() && !line.endsWith('\n')) line = socket->readLine(kMaxLinkBytes + 2);
+            continue;
+        }
+        line = line.trimmed();
         if (line.isEmpty() || line == kActivateOnly) continue;
         const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
         if (url.isValid()) {

@@ -30,7 +30,13 @@ void GuestMergePrompt::setPresenterReady(bool ready) {
     if (m_presenterReady == ready) return;
     m_presenterReady = ready;
     emit presenterReadyChanged();
+    if (!ready) decideLater();
 }
+
+QString GuestMergePrompt::title() const { return m_confirmingDiscard ? m_confirmTitle : m_title; }
+QString GuestMergePrompt::text() const { return m_confirmingDiscard ? m_confirmText : m_text; }
+QString GuestMergePrompt::plainText() const { return m_confirmingDiscard ? m_cancel : m_discard; }
+QString GuestMergePrompt::filledText() const { return m_confirmingDiscard ? m_confirmDiscard : m_merge; }
 
 QString GuestMergePrompt::textFor(const AppLocalizations &texts, int liveTodoCount) {
     if (liveTodoCount > 0)
@@ -45,16 +51,43 @@ QCoro::Task<std::optional<bool>> GuestMergePrompt::ask(int liveTodoCount, const 
     m_text = textFor(texts, liveTodoCount);
     m_discard = texts.text(QStringLiteral("accountsMergeDiscard"));
     m_merge = texts.text(QStringLiteral("accountsMergeConfirm"));
+    m_confirmTitle = texts.text(QStringLiteral("accountsMergeDiscardTitle"));
+    m_confirmText = texts.text(QStringLiteral("accountsMergeDiscardText"));
+    m_confirmDiscard = m_discard;
+    m_cancel = texts.text(QStringLiteral("commonCancel"));
+    m_confirmingDiscard = false;
     emit questionChanged();
     m_open = true;
     emit openChanged();
-    const bool merge = co_await qCoro(this, &GuestMergePrompt::answered);
+    const std::optional<bool> merge = co_await qCoro(this, &GuestMergePrompt::answered);
     co_return merge;
 }
 
-void GuestMergePrompt::answer(bool merge) {
+void GuestMergePrompt::chooseMerge() { finish(true); }
+
+void GuestMergePrompt::chooseDiscard() {
+    if (!m_open) return;
+    if (m_confirmingDiscard) {
+        finish(false);
+        return;
+    }
+    m_confirmingDiscard = true;
+    emit questionChanged();
+}
+
+void GuestMergePrompt::cancelDiscard() {
+    if (!m_open || !m_confirmingDiscard) return;
+    m_confirmingDiscard = false;
+    emit questionChanged();
+}
+
+void GuestMergePrompt::decideLater() { finish(std::nullopt); }
+
+void GuestMergePrompt::finish(std::optional<bool> merge) {
     if (!m_open) return;
     m_open = false;
+    m_confirmingDiscard = false;
     emit openChanged();
+    emit questionChanged();
     emit answered(merge);
 }

@@ -114,14 +114,15 @@ void QuillmereAppState::createControllers() {
 }
 
 void QuillmereAppState::plantCallbacks() {
-    m_todos->setOnTobbinTaskCompleted([this](const Todo &) { onTobbinTaskCompleted(); });
+    connect(m_todos.get(), &TodoController::tobbinTaskCompleted, this, [this] { onTobbinTaskCompleted(); });
     connect(m_todos.get(), &TodoController::changed, this, &QuillmereAppState::onTodosChanged);
     connect(m_settings.get(), &SettingsController::changed, this, &QuillmereAppState::onSettingsChanged);
     connect(m_settings.get(), &SettingsController::categoriesEdited, this,
             [this] { start(queueCategoriesSync(), "lists queue"); });
     connect(m_settings.get(), &SettingsController::tobbinWorkersEdited, this,
             [this] { start(queueTobbinWorkersSync(), "workers queue"); });
-    m_templates->setOnTemplatesChanged([this] { start(queueTodoUserTemplatesSync(), "templates queue"); });
+    connect(m_templates.get(), &TodoUserTemplateController::templatesEdited, this,
+            [this] { start(queueTodoUserTemplatesSync(), "templates queue"); });
     connect(m_settings.get(), &SettingsController::accountRegionSwitched, this,
             &QuillmereAppState::onAccountRegionChanged);
     m_settings->setDeviceIdProvider([identity = m_deviceIdentity] { return identity->currentId(); });
@@ -151,14 +152,11 @@ void QuillmereAppState::dispose() {
     if (m_disposed) return;
     m_disposed = true;
     cancelTimers();
-    if (m_todos) {
-        disconnect(m_todos.get(), nullptr, this, nullptr);
-        m_todos->setOnTobbinTaskCompleted(nullptr);
-    }
+    if (m_todos) disconnect(m_todos.get(), nullptr, this, nullptr);
     TodoReminderService::clearCurrent(m_reminders.get());
     TodoReminderService::setOpenTodoCallback(nullptr);
     if (m_settings) disconnect(m_settings.get(), nullptr, this, nullptr);
-    if (m_templates) m_templates->setOnTemplatesChanged(nullptr);
+    if (m_templates) disconnect(m_templates.get(), nullptr, this, nullptr);
     if (m_services.appLinks) disconnect(m_services.appLinks.get(), nullptr, this, nullptr);
     m_openListId.reset();
     m_openTodoId.reset();

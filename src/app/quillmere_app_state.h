@@ -397,6 +397,7 @@ private:
     bool m_restoringTodos = false;  // the todo notification of the start-up restore
     bool m_syncing = false;
     bool m_syncAgain = false;
+    quint64 m_passesStarted = 0;
     bool m_syncHold = false;
     bool m_firstSyncDone = false;
     bool m_backendsReadyOnce = false;

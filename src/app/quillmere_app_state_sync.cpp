@@ -126,6 +126,7 @@ QCoro::Task<> QuillmereAppState::synchronizeNow(SyncPassOptions options) {
     }
     m_syncing = true;
     m_syncAgain = false;
+    ++m_passesStarted;
     QPointer self(this);
     const QString userId = *m_settings->syncUserId();
     std::exception_ptr failure;
@@ -148,11 +149,13 @@ QCoro::Task<> QuillmereAppState::synchronizeNow(SyncPassOptions options) {
             m_syncing = false;
             SyncPassOptions retry = options;
             retry.allowCredentialRetry = false;
-            retry.rethrowErrors = false;
             retry.markUser = options.markUser.value_or(userId);
             // The retry runs its own end step; running ours after it would clear the busy flag of
-            // a follow-up pass the retry may have started.
+            // a follow-up pass the retry may have started. A caller who asked for failures hears
+            // the retry's, or this pass's when the retry could not run: never a silent success.
+            const quint64 before = m_passesStarted;
             co_await synchronizeNow(retry);
+            if (self && options.rethrowErrors && m_passesStarted == before) std::rethrow_exception(failure);
             co_return;
         }
     }

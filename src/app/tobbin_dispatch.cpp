@@ -10,6 +10,7 @@
 #include "data/local/tobbin_local_execution_store.h"
 #include "data/sync/sync_engine.h"
 #include "l10n/app_localizations.h"
+#include "platform/desktop_execution/tobbin_mailbox_ids.h"
 #include "platform/desktop_execution/tobbin_worker_service.h"
 #include "platform/device_identity/device_identity.h"
 #include "platform/desktop_execution/tobbin_workspace_access.h"
@@ -153,6 +154,22 @@ QCoro::Task<bool> TobbinDispatch::isTodoRunningInLocalWorker(TobbinWorker worker
     co_return false;
 }
 
+bool TobbinDispatch::asksForFreshStart(const Todo &todo) {
+    // What a requeue without "Continue" leaves until a claim replaces the summary; it syncs, so the
+    // desktop that holds the session learns of it too.
+    return todo.tobbinExecutionStatus == QStringLiteral("queued") && !todo.tobbinResumeAvailable &&
+           todo.tobbinExecutionSummary == TodoController::kRequeueSummary;
+}
+
+QCoro::Task<std::optional<QString>> TobbinDispatch::resumeSessionFor(Todo todo, TobbinAgentProvider agent) {
+    if (asksForFreshStart(todo)) co_return std::nullopt;
+    const auto stored = co_await m_parts.executionStore->loadFor(todo.id);
+    const QString session = stored ? stored->sessionFor(agent).value_or(QString()).trimmed() : QString();
+    // Stored before ids were checked: such an id would fail every hand-over of the todo.
+    if (!TobbinMailboxIds::isValidSessionId(session)) co_return std::nullopt;
+    co_return session;
+}
+
 QCoro::Task<TobbinEnqueueDecision> TobbinDispatch::enqueueToLocalMailbox(Todo todo, TobbinWorker worker,
                                                                          std::optional<QString> conversationId) {
     if (!worker.hasLocalWorkspace()) throw AppError(AppErrorCode::workerNoWorkspace);
@@ -166,8 +183,7 @@ QCoro::Task<TobbinEnqueueDecision> TobbinDispatch::enqueueToLocalMailbox(Todo to
     }
     const TobbinAgentProvider agent = agentFor(todo, worker);
     const QString systemPrompt = todo.tobbinTargetSystemPrompt.value_or(worker.systemPrompt);
-    const auto stored = co_await m_parts.executionStore->loadFor(todo.id);
-    const std::optional<QString> resumeSession = stored ? stored->sessionFor(agent) : std::nullopt;
+    const std::optional<QString> resumeSession = co_await resumeSessionFor(todo, agent);
 
     TobbinWorkerService *service = m_parts.workerService;
     TobbinEnqueueRequest request;
@@ -297,8 +313,14 @@ QCoro::Task<> TobbinDispatch::claimQueuedForWorker(TobbinWorker worker) {
         const QSet<QString> pendingResults =
             co_await service->readPendingResultTaskIds(w, worker.agentProvider, worker.id);
 
-        for (const Todo &todo : candidates) {
+        for (const Todo &seen : candidates) {
             if (!*alive) co_return;
+            // The mailbox reads above give the run time to finish and its result time to land: a todo
+            // that changed meanwhile is decided on by the next pass, or it would be claimed and run
+            // again from the stale copy (resuming the session a fresh requeue had just left).
+            const std::optional<Todo> current = m_parts.todos->todoById(seen.id);
+            if (!current || current->updatedAt != seen.updatedAt) continue;
+            const Todo &todo = *current;
             if (live.contains(todo.id)) continue;
             const QList<TobbinOutstandingExecution> copies = copiesByTask.value(todo.id);
             const TobbinClaimArbitration verdict = TobbinClaimPolicy::arbitrate(worker.id, known, online, copies);
@@ -349,16 +371,27 @@ QCoro::Task<> TobbinDispatch::claimAndEnqueue(Todo todo, TobbinWorker worker) {
             QStringLiteral("exec_") + QString::number(m_parts.clock->nowUtc().millisSinceEpoch());
         const TobbinClaimResult result = co_await claimWithTimeout(gateway, deviceId, executionId, todo.id, worker.id);
         if (!*alive) co_return;
+        const TobbinAgentProvider agent = agentFor(todo, worker);
+        const bool resumes = (co_await resumeSessionFor(todo, agent)).has_value();
+        if (!*alive) co_return;
         const TobbinEnqueueDecision decision = co_await enqueueToLocalMailbox(todo, worker, executionId);
         if (decision == TobbinEnqueueDecision::rejectRunning || !*alive) co_return;
-        const auto stored = co_await m_parts.executionStore->loadFor(todo.id);
-        if (!*alive) co_return;
-        const bool resumes = stored && stored->sessionFor(agentFor(todo, worker)).has_value();
         const QString label = workerLabel(worker);
+        // A task claimed without a target belongs to this worker from now on; left blank, every
+        // other local worker, here or on another desktop, would take it for its own lost run.
+        TobbinExecutionUpdate update;
+        if (todo.tobbinTargetWorkerId.value_or(QString()).trimmed().isEmpty()) {
+            update.targetWorkerId = worker.id;
+            update.targetWorkerName = worker.name;
+            update.targetDeviceId = worker.homeDeviceId.value_or(deviceId);
+            update.targetAgentProvider = tobbinAgentProviderName(agent);
+            update.targetSystemPrompt = todo.tobbinTargetSystemPrompt.value_or(worker.systemPrompt);
+        }
         m_parts.todos->setExecutionState(
             result.taskId, QStringLiteral("queued"),
             resumes ? QStringLiteral("已由「") + label + QStringLiteral("」领取，将在已有 Agent 会话中继续执行。")
-                    : QStringLiteral("已由「") + label + QStringLiteral("」领取，等待本机创建新会话。"));
+                    : QStringLiteral("已由「") + label + QStringLiteral("」领取，等待本机创建新会话。"),
+            update);
         co_await flushTodoExecutionSync(result.taskId);
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
@@ -423,6 +456,13 @@ constexpr std::int64_t kPresenceRepublishMicros = 15LL * 1000 * 1000;
 bool finishedStatus(const std::optional<QString> &status) {
     return status == QStringLiteral("completed") || status == QStringLiteral("failed") ||
            status == QStringLiteral("requiresAttention");
+}
+
+// A todo reassigned away from this worker belongs to its new worker now: nothing this worker runs,
+// shows or answers changes it.
+bool aimedElsewhere(const std::optional<Todo> &todo, const QString &workerId) {
+    const QString target = todo ? todo->tobbinTargetWorkerId.value_or(QString()).trimmed() : QString();
+    return !target.isEmpty() && target != workerId;
 }
 
 }  // namespace
@@ -497,15 +537,10 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker
         const bool stale = TobbinRunningRecovery::isWorkerGone(own.heartbeatAt, now);
         TodoController &todos = *m_parts.todos;
 
-        // A todo reassigned away from this worker belongs to its new worker now: a run still held
-        // here is told to stop, and nothing this worker shows or answers changes the todo.
-        const auto aimedElsewhere = [&worker](const std::optional<Todo> &todo) {
-            const QString target = todo ? todo->tobbinTargetWorkerId.value_or(QString()).trimmed() : QString();
-            return !target.isEmpty() && target != worker.id;
-        };
+        // A run still held here for a todo reassigned away is told to stop.
         QStringList abandoned;
         for (const QString &id : own.runningTaskIds)
-            if (aimedElsewhere(todos.todoById(id))) abandoned.append(id);
+            if (aimedElsewhere(todos.todoById(id), worker.id)) abandoned.append(id);
         if (!abandoned.isEmpty()) {
             const QSet<QString> requested = co_await service->readInterruptRequestedTaskIds(w);
             for (const QString &id : abandoned)
@@ -516,7 +551,8 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker
         if (!stale) {
             for (const QString &id : own.runningTaskIds) {
                 const auto todo = todos.todoById(id);
-                if (!todo || todo->tobbinExecutionStatus == QStringLiteral("running") || aimedElsewhere(todo)) continue;
+                if (!todo || todo->tobbinExecutionStatus == QStringLiteral("running") || aimedElsewhere(todo, worker.id))
+                    continue;
                 todos.setExecutionState(id, QStringLiteral("running"),
                                         QStringLiteral("「") + worker.name + QStringLiteral("」正在执行。"));
                 changed.insert(id);
@@ -525,7 +561,7 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker
         for (const QString &id : own.inboxTaskIds) {
             const auto todo = todos.todoById(id);
             if (!todo || todo->tobbinExecutionStatus != QStringLiteral("running") || allRunning.contains(id) ||
-                aimedElsewhere(todo))
+                aimedElsewhere(todo, worker.id))
                 continue;
             todos.setExecutionState(id, QStringLiteral("queued"),
                                     QStringLiteral("已由「") + worker.name + QStringLiteral("」领取，等待本机执行。"));
@@ -536,49 +572,15 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker
             co_await service->consumeResults(w, worker.agentProvider, worker.id);
         for (const TobbinConsumedResult &item : consumed) {
             if (!*alive) co_return;
-            const TobbinMailboxResult &result = item.result;
-            const auto before = todos.todoById(result.taskId);
-            const bool wasRunning = before && before->tobbinExecutionStatus == QStringLiteral("running");
-            const TobbinAgentProvider agent = result.agentProvider.value_or(worker.agentProvider);
-            const TobbinExecutionRun run = co_await service->recordConversationRun(agent, result, w);
-            const QString session = result.sessionId.value_or(QString()).trimmed();
-            if (!session.isEmpty()) {
-                TobbinLocalExecutionState state =
-                    (co_await m_parts.executionStore->loadFor(result.taskId)).value_or(TobbinLocalExecutionState{});
-                if (agent == TobbinAgentProvider::codex)
-                    state.codexThreadId = session;
-                else
-                    state.cursorSessionId = session;
-                state.lastAgentProvider = agent;
-                co_await m_parts.executionStore->saveFor(result.taskId, state);
+            // One result that cannot be applied stays for the next pass; the later ones go on.
+            std::exception_ptr failure;
+            try {
+                co_await applyResult(item, worker, w, changed, *completions, *results);
+            } catch (...) {
+                failure = std::current_exception();
             }
             if (!*alive) co_return;
-            if (aimedElsewhere(todos.todoById(result.taskId))) {
-                if (result.status == QStringLiteral("interrupted"))
-                    co_await service->clearInterruptRequest(w, result.taskId);
-                co_await service->confirmResultConsumed(item);
-                continue;
-            }
-            TobbinExecutionUpdate update;
-            update.report = result.report;
-            update.endedAt = result.finishedAt;
-            update.interruptStage = result.interruptStage;
-            update.resumeAvailable = result.resumeAvailable;
-            update.appendRun = run;
-            todos.setExecutionState(result.taskId, result.status, result.summary, update);
-            if (result.status == QStringLiteral("interrupted"))
-                co_await service->clearInterruptRequest(w, result.taskId);
-            // The file goes only now: a failure before this point leaves the result for the next pass.
-            co_await service->confirmResultConsumed(item);
-            changed.insert(result.taskId);
-            if (before && wasRunning) {
-                const Instant finished = result.finishedAt.value_or(m_parts.clock->nowUtc());
-                if (result.status == QStringLiteral("completed") || result.status == QStringLiteral("succeeded"))
-                    completions->append(TobbinCompletionNotice{before->title, finished});
-                const auto after = todos.todoById(result.taskId);
-                if (after && finishedStatus(after->tobbinExecutionStatus))
-                    results->append(TobbinResultNotice{before->id, before->title, finished});
-            }
+            if (failure) logFailure(QStringLiteral("Tobbin 邮箱轮询失败: "), failure);
         }
 
         const QList<Todo> lost = TobbinRunningRecovery::staleRunningTodos(stale, allInbox, live, orphans, allRunning,
@@ -619,6 +621,56 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker
         }
     }
     if (*alive) m_busyWorkers.remove(worker.id);
+}
+
+QCoro::Task<> TobbinDispatch::applyResult(TobbinConsumedResult item, TobbinWorker worker, QString w,
+                                          QSet<QString> &changed, QList<TobbinCompletionNotice> &completions,
+                                          QList<TobbinResultNotice> &results) {
+    const auto alive = m_alive;
+    TobbinWorkerService *service = m_parts.workerService;
+    TodoController &todos = *m_parts.todos;
+    const TobbinMailboxResult &result = item.result;
+    const auto before = todos.todoById(result.taskId);
+    const bool wasRunning = before && before->tobbinExecutionStatus == QStringLiteral("running");
+    const TobbinAgentProvider agent = result.agentProvider.value_or(worker.agentProvider);
+    const TobbinExecutionRun run = co_await service->recordConversationRun(agent, result, w);
+    const QString session = result.sessionId.value_or(QString()).trimmed();
+    if (!session.isEmpty()) {
+        TobbinLocalExecutionState state =
+            (co_await m_parts.executionStore->loadFor(result.taskId)).value_or(TobbinLocalExecutionState{});
+        if (agent == TobbinAgentProvider::codex)
+            state.codexThreadId = session;
+        else
+            state.cursorSessionId = session;
+        state.lastAgentProvider = agent;
+        co_await m_parts.executionStore->saveFor(result.taskId, state);
+    }
+    if (!*alive) co_return;
+    if (aimedElsewhere(todos.todoById(result.taskId), worker.id)) {
+        // Reassigned away: the new worker's run decides the todo.
+        if (result.status == QStringLiteral("interrupted")) co_await service->clearInterruptRequest(w, result.taskId);
+        co_await service->confirmResultConsumed(item);
+        co_return;
+    }
+    TobbinExecutionUpdate update;
+    update.report = result.report;
+    update.endedAt = result.finishedAt;
+    update.interruptStage = result.interruptStage;
+    update.resumeAvailable = result.resumeAvailable;
+    update.appendRun = run;
+    todos.setExecutionState(result.taskId, result.status, result.summary, update);
+    changed.insert(result.taskId);
+    if (before && wasRunning) {
+        const Instant finished = result.finishedAt.value_or(m_parts.clock->nowUtc());
+        if (result.status == QStringLiteral("completed") || result.status == QStringLiteral("succeeded"))
+            completions.append(TobbinCompletionNotice{before->title, finished});
+        const auto after = todos.todoById(result.taskId);
+        if (after && finishedStatus(after->tobbinExecutionStatus))
+            results.append(TobbinResultNotice{before->id, before->title, finished});
+    }
+    if (result.status == QStringLiteral("interrupted")) co_await service->clearInterruptRequest(w, result.taskId);
+    // The file goes only now: a failure before this point leaves the result for the next pass.
+    co_await service->confirmResultConsumed(item);
 }
 
 // ---- presence -------------------------------------------------------------------------------------------------

@@ -23,6 +23,7 @@
 class DeviceIdentity;
 class SettingsController;
 class TobbinLocalExecutionStore;
+struct TobbinConsumedResult;
 class TobbinWorkerService;
 class TodoController;
 class TodoReminderService;
@@ -142,12 +143,21 @@ private:
     std::optional<TobbinWorker> localRunnableWorker(const QString &workerId) const;
     // The todo's target agent when it names one exactly (trimmed), else the worker's.
     static TobbinAgentProvider agentFor(const Todo &todo, const TobbinWorker &worker);
+    // Requeued without "Continue": the next run starts a new agent session.
+    static bool asksForFreshStart(const Todo &todo);
+    // The stored session the todo's next run continues, when it is a valid id and no fresh start
+    // was asked for.
+    QCoro::Task<std::optional<QString>> resumeSessionFor(Todo todo, TobbinAgentProvider agent);
     QCoro::Task<> queueTodoUpsert(Todo todo);
     void startSync();
     std::optional<TobbinWorker> firstOnlineLocalWorker() const;
     // The local runnable worker aimed at, else the first local runnable worker.
     std::optional<TobbinWorker> workerForRunningTodo(const Todo &todo) const;
     Todo currentCopy(const Todo &todo) const;
+    // One consumed result into its todo, the conversation index and the session store; notes the
+    // id and the notices. A failure leaves the result file for the next pass.
+    QCoro::Task<> applyResult(TobbinConsumedResult item, TobbinWorker worker, QString w, QSet<QString> &changed,
+                              QList<TobbinCompletionNotice> &completions, QList<TobbinResultNotice> &results);
     QSet<QString> releaseAssignments(const TobbinWorker &worker);
     QCoro::Task<> discardPendingMailboxCopiesOf(QSet<QString> todoIds);
     QCoro::Task<TobbinClaimResult> claimWithTimeout(TobbinClaimGateway *gateway, QString deviceId, QString executionId,

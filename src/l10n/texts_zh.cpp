@@ -504,6 +504,8 @@ const TextEntry kEntries[] = {
      u"登录前有未同步的本机更改。是否合并到当前账号？\n放弃后这些更改不会上传，并会从本机访客数据中清除。"},
     {u"accountsMergeDiscard", u"放弃"},
     {u"accountsMergeConfirm", u"合并"},
+    {u"accountsMergeDiscardTitle", u"放弃未登录时的数据？"},
+    {u"accountsMergeDiscardText", u"登录前在本机创建的内容将被永久清除，且无法恢复。"},
     {u"onboardingContinue", u"继续"},
     {u"onboardingGetStarted", u"开始使用"},
     {u"onboardingPage1Title", u"随手记下"},

@@ -10,6 +10,7 @@
 #include "support/debug_log_catcher.h"
 
 #include <QtCore/QJsonArray>
+#include <QtQml/QJSEngine>
 #include <QtTest/QSignalSpy>
 
 using namespace std::chrono_literals;
@@ -432,6 +433,50 @@ TEST_F(RootFixture, ManualRefreshHasAFiveSecondCooldown) {
     EXPECT_TRUE(runTask(root->syncNowFromSettings()));
     EXPECT_EQ(passes, 2);
     EXPECT_FALSE(settings()->isFullSyncing());
+}
+
+// The list pages' refresh hears how the credential retry ended: a retry that fails too is a
+// failure with its text, never "done".
+TEST_F(RootFixture, ManualRefreshAnswersForItsCredentialRetry) {
+    start();
+    signIn();
+    QJSEngine js;
+    js.globalObject().setProperty(u"answers"_s, js.newArray());
+    const QJSValue done = js.evaluate(u"(function (granted, failure) { answers.push([granted, failure]) })"_s);
+    ASSERT_TRUE(done.isCallable());
+    const struct {
+        const char *what;
+        int failingRequests;
+        bool fails;
+    } cases[] = {{"the retry fails too", 2, true}, {"the retry succeeds", 1, false}};
+    int answered = 0;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        int requests = 0;
+        emulator.setInterceptor(
+            [&](const PocketBaseEmulator::Request &r) -> std::optional<PocketBaseEmulator::Response> {
+                if (!r.path.contains(u"sync_records"_s) || ++requests > c.failingRequests) return std::nullopt;
+                return PocketBaseEmulator::Response::error(401, u"MISSING_CREDENTIALS: no session"_s);
+            });
+        clock->advanceMicros(5'000'000);
+        root->syncNowFromScreen(done);
+        ASSERT_TRUE(waitUntil([&] { return requests >= 1 && !settings()->lastSyncErrorText().isEmpty(); }));
+        settle();
+        timers->advance(800ms);
+        ASSERT_TRUE(waitUntil(
+            [&] { return js.globalObject().property(u"answers"_s).property(u"length"_s).toInt() == answered + 1; }));
+        const QJSValue answer = js.globalObject().property(u"answers"_s).property(answered++);
+        EXPECT_EQ(answer.property(0).toBool(), !c.fails);
+        const QString failure = answer.property(1).toString();
+        if (c.fails) {
+            EXPECT_TRUE(failure.contains(u"MISSING_CREDENTIALS"_s)) << failure.toStdString();
+        } else {
+            EXPECT_EQ(failure, QString());
+            EXPECT_EQ(settings()->lastSyncErrorText(), QString());
+        }
+        EXPECT_FALSE(settings()->isFullSyncing());
+        emulator.setInterceptor(nullptr);
+    }
 }
 
 TEST_F(RootFixture, FirstPassAfterSignInBlocksAnEmptyDeviceAndSeedsAnEmptyServer) {

@@ -189,3 +189,77 @@ TEST_F(DispatchClaim, SyncedSteerAndInterruptRequestsReachTheMailboxWithoutAGate
     EXPECT_EQ(host.syncs, 1);                              // both steers flushed together
     EXPECT_EQ(get("3").tobbinExecutionStatus, "running");  // the worker's answer settles interrupts
 }
+
+TEST_F(DispatchClaim, AnUntargetedClaimBelongsToTheClaimingWorkerFromThenOn) {
+    const TobbinWorker a = addWorker("A", QString("a"), true, TobbinAgentProvider::codex);
+    const TobbinWorker b = addWorker("B", QString("b"));
+    beat(a, "a", 1);
+    beat(b, "b", 1);
+    queued("1");
+    runTask(dispatch->claimQueuedTobbinTasks());
+    ASSERT_EQ(gateway.claimed, QStringList{"1"});
+    const Todo claimed = get("1");
+    EXPECT_EQ(claimed.tobbinTargetWorkerId, a.id);
+    EXPECT_EQ(claimed.tobbinTargetWorkerName, "A");
+    EXPECT_EQ(claimed.tobbinTargetAgentProvider, "codex");
+
+    // A's script takes it. B, whose mailbox never held it, leaves it alone pass after pass.
+    ASSERT_TRUE(QDir().rename(mailbox("a") + "/inbox/1.task", mailbox("a") + "/running/1.task"));
+    for (int pass = 0; pass < 3; ++pass) {
+        beat(a, "a", 1);
+        beat(b, "b", 1);
+        runTask(dispatch->consumeMailboxResults());
+        EXPECT_EQ(get("1").tobbinExecutionStatus, "running") << pass;
+        clock->advanceSeconds(3);
+    }
+
+    // An interrupt reaches the worker that runs it, and only that one.
+    todos.requestTobbinInterrupt(get("1"));
+    runTask(dispatch->applySyncedInterruptRequests(a));
+    runTask(dispatch->applySyncedInterruptRequests(b));
+    EXPECT_EQ(runTask(service.readInterruptRequestedTaskIds(workspace("a"))), QSet<QString>{"1"});
+    EXPECT_TRUE(runTask(service.readInterruptRequestedTaskIds(workspace("b"))).isEmpty());
+}
+
+TEST_F(DispatchClaim, ARequeueForAFreshStartCarriesNoResumeSession) {
+    const TobbinWorker a = addWorker("A", QString("a"));
+    beat(a, "a", 1);
+    struct Case {
+        const char *what;
+        QString stored;
+        std::optional<bool> requeueInSession;  // none: queued by a hand-over
+        std::optional<QString> resumed;
+    };
+    const QList<Case> cases = {
+        {"requeue", "cs-1", false, std::nullopt},
+        {"continue", "cs-1", true, QString("cs-1")},
+        {"hand-over", "cs-1", std::nullopt, QString("cs-1")},
+        {"stored id climbing out", "../../etc", true, std::nullopt},
+        {"stored id with a blank", "a b", std::nullopt, std::nullopt},
+    };
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        const QString id = QString::number(10 + i);
+        runTask(executionStore.saveFor(
+            id, {.cursorSessionId = c.stored, .codexThreadId = std::nullopt, .lastAgentProvider = std::nullopt}));
+        queued(id, [&](Todo &t) {
+            t.tobbinTargetWorkerId = a.id;
+            t.tobbinExecutionSummary = "已加入云端执行队列，等待「A」领取。";
+        });
+        if (c.requeueInSession) {
+            ASSERT_TRUE(todos.requeueTobbinTodo(get(id), *c.requeueInSession));
+        }
+
+        runTask(dispatch->claimQueuedTobbinTasks());
+        const auto copies = runTask(service.readOutstandingExecutions(workspace("a")));
+        QString path;
+        for (const auto &copy : copies)
+            if (copy.taskId == id) path = copy.path;
+        ASSERT_FALSE(path.isEmpty()) << c.what;
+        const QString resume = taskFile(path).value("resume_session_id");
+        EXPECT_EQ(resume.isEmpty() ? std::nullopt : std::optional<QString>(resume), c.resumed) << c.what;
+        EXPECT_EQ(get(id).tobbinExecutionSummary, c.resumed ? "已由「A」领取，将在已有 Agent 会话中继续执行。"
+                                                            : "已由「A」领取，等待本机创建新会话。")
+            << c.what;
+    }
+}

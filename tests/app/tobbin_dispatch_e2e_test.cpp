@@ -165,3 +165,102 @@ TEST_F(TwoDeviceDispatchE2e, AnInterruptFromBStopsTheRunOnAAndLeavesTheTodoQueue
         << workerRun().output().toStdString();
     EXPECT_EQ(b.todo(created->id).tobbinInterruptResult, "interrupted");
 }
+
+TEST_F(TwoDeviceDispatchE2e, AnUntargetedTaskStaysWithItsWorkerWhileOtherWorkersOnBothDevicesPoll) {
+    // A second local worker on each device; neither has a running script, so neither is online.
+    const QString spare = a.dir.path() + "/spare", bystander = b.dir.path() + "/bystander";
+    QDir().mkpath(spare);
+    QDir().mkpath(bystander);
+    ASSERT_TRUE(a.settings()->upsertTobbinWorker(
+        {.agentProvider = TobbinAgentProvider::codex, .name = "Spare", .workspacePath = spare}));
+    ASSERT_TRUE(b.settings()->upsertTobbinWorker(
+        {.agentProvider = TobbinAgentProvider::codex, .name = "Bystander", .workspacePath = bystander}));
+    QStringList tips;
+    QObject::connect(a.root.get(), &QuillmereAppState::tobbinCompletionTip,
+                     [&tips](const QString &text) { tips.append(text); });
+
+    const auto created = b.todos()->create({.title = "fake:long untargeted", .isTobbinTask = true});
+    ASSERT_TRUE(created);
+    ASSERT_TRUE(b.sync());
+    EXPECT_EQ(runTask(b.dispatch()->queueTobbinTaskWithoutWorker(b.todo(created->id))),
+              TobbinDispatch::kNoAvailableWorker);
+    ASSERT_TRUE(b.sync());
+    ASSERT_TRUE(a.sync());
+    ASSERT_TRUE(reachesOnB(created->id, [](const Todo &t) { return isStatus(t, "running"); }))
+        << workerRun().output().toStdString();
+    EXPECT_EQ(b.todo(created->id).tobbinTargetWorkerId, worker.id);
+
+    // The run takes 30 s: every worker of both devices reads its mailbox many times meanwhile.
+    int runningPasses = 0;
+    QStringList seen;
+    const bool finished = waitUntil(
+        [&] {
+            for (Device *d : {&a, &b}) {
+                runTask(d->dispatch()->consumeMailboxResults());
+                d->sync();
+            }
+            for (Device *d : {&a, &b}) {
+                const Todo t = d->todo(created->id);
+                QString status = t.tobbinExecutionStatus.value_or(QString());
+                if (status == "requiresAttention") status += " (" + t.tobbinExecutionSummary.value_or(QString()) + ")";
+                if (seen.isEmpty() || seen.last() != status) seen.append(status);
+                if (status == "running" && d == &b) ++runningPasses;
+            }
+            return isStatus(a.todo(created->id), "completed") && isStatus(b.todo(created->id), "completed");
+        },
+        kSlowStepMs);
+    ASSERT_TRUE(finished) << seen.join(" > ").toStdString() << "\n" << workerRun().output().toStdString();
+    EXPECT_GE(runningPasses, 3);
+    EXPECT_FALSE(seen.join(' ').contains("requiresAttention")) << seen.join(" > ").toStdString();
+    EXPECT_EQ(a.todo(created->id).tobbinExecutionRuns.size(), 1);
+    ASSERT_EQ(tips.size(), 1) << tips.join("|").toStdString();
+    EXPECT_TRUE(tips.first().contains("fake:long untargeted")) << tips.first().toStdString();
+}
+
+TEST_F(TwoDeviceDispatchE2e, ARequeueStartsANewAgentSessionAndContinueResumesIt) {
+    const auto created = b.todos()->create({.title = "Sort the inbox", .isTobbinTask = true});
+    ASSERT_TRUE(created);
+    ASSERT_TRUE(b.sync());
+    handOverFromB(created->id);
+    const auto completedRuns = [](qsizetype n) {
+        return [n](const Todo &t) { return isStatus(t, "completed") && t.tobbinExecutionRuns.size() == n; };
+    };
+    ASSERT_TRUE(reachesOnB(created->id, completedRuns(1))) << workerRun().output().toStdString();
+
+    const auto requeue = [&](bool inSession) {
+        ASSERT_TRUE(b.todos()->requeueTobbinTodo(b.todo(created->id), inSession));
+        ASSERT_TRUE(b.sync());
+        ASSERT_TRUE(a.sync());
+    };
+    const auto lastRun = [&] { return recordedRuns(workerRun().record() + "/codex.args").last(); };
+
+    requeue(false);
+    ASSERT_TRUE(reachesOnB(created->id, completedRuns(2))) << workerRun().output().toStdString();
+    EXPECT_FALSE(lastRun().contains("resume")) << lastRun().join(' ').toStdString();
+
+    requeue(true);
+    ASSERT_TRUE(reachesOnB(created->id, completedRuns(3))) << workerRun().output().toStdString();
+    const QString thread = b.todo(created->id).tobbinExecutionRuns.at(1).sessionId;
+    EXPECT_TRUE(lastRun().contains("resume") && lastRun().contains(thread)) << lastRun().join(' ').toStdString();
+}
+
+TEST_F(TwoDeviceDispatchE2e, ATaskForTheAgentTheWorkerDidNotMakeReadyComesBackFailedWithTheReason) {
+    const auto created = b.todos()->create({.title = "Needs the other agent", .isTobbinTask = true});
+    ASSERT_TRUE(created);
+    ASSERT_TRUE(b.sync());
+    ASSERT_EQ(runTask(b.dispatch()->queueTobbinTask(b.todo(created->id), worker)), "已加入执行队列，等待「Forge」领取。");
+    // Aimed at the worker while it ran the other agent: the task asks for Cursor Agent.
+    TobbinExecutionUpdate update;
+    update.targetAgentProvider = QStringLiteral("cursorAgent");
+    b.todos()->setExecutionState(created->id, "queued", b.todo(created->id).tobbinExecutionSummary.value(), update);
+    ASSERT_TRUE(b.sync());
+    ASSERT_TRUE(a.sync());
+
+    ASSERT_TRUE(reachesOnB(created->id, [](const Todo &t) { return isStatus(t, "failed"); }))
+        << workerRun().output().toStdString() << " on A: " << a.todo(created->id).tobbinExecutionStatus.value_or("")
+        .toStdString();
+    const Todo failed = b.todo(created->id);
+    EXPECT_TRUE(failed.tobbinExecutionSummary.value_or(QString()).contains("Cursor Agent 未就绪"))
+        << failed.tobbinExecutionSummary.value_or(QString()).toStdString();
+    EXPECT_TRUE(QDir(workerRun().mailbox() + "/results").entryList(QDir::Files).isEmpty());
+}

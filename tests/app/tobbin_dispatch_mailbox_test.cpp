@@ -1,5 +1,6 @@
 #include "tobbin_dispatch_fixture.h"
 
+#include "platform/desktop_execution/tobbin_conversation_index.h"
 #include "support/debug_log_catcher.h"
 
 class DispatchMailbox : public DispatchFixture {
@@ -63,6 +64,7 @@ TEST_F(DispatchMailbox, EveryResultTransitionOfOnePass) {
     EXPECT_EQ(stopped.tobbinExecutionStatus, "queued");
     EXPECT_TRUE(stopped.tobbinPaused);
     EXPECT_EQ(stopped.tobbinInterruptResult, "interrupted");
+    EXPECT_FALSE(stopped.tobbinInterruptRequestedAt.has_value());  // answered: never marked unresponsive
     EXPECT_TRUE(runTask(service.readInterruptRequestedTaskIds(workspace("ws"))).isEmpty());
     EXPECT_TRUE(QDir(mailbox("ws") + "/results").entryList(QDir::Files).isEmpty());
 
@@ -172,4 +174,51 @@ TEST_F(DispatchMailbox, OneWorkersResultsAreNeverConsumedTwiceAtOnce) {
     runTask(std::move(second));
     EXPECT_EQ(completions.size(), 1);
     EXPECT_EQ(get("5").tobbinExecutionRuns.size(), 1);
+}
+
+TEST_F(DispatchMailbox, AResultThatCannotBeAppliedNeverHoldsUpTheOthersOrTheWorker) {
+    beat(w, "ws", 1);
+    const QString conversations = mailbox("ws") + "/conversations";
+    struct Case {
+        const char *what;
+        std::function<void(const QString &id)> damage;
+        bool applied;
+    };
+    const QList<Case> cases = {
+        {"half-written conversation file",
+         [&](const QString &id) { write(conversations + "/" + id + ".json", R"([{"conversationId":"c")"); },
+         true},
+        {"conversation file not UTF-8",
+         [&](const QString &id) { write(conversations + "/" + id + ".json", "\xff\xfe[]"); },
+         true},
+        {"a folder where the conversation file belongs",
+         [&](const QString &id) { write(conversations + "/" + id + ".json/x", "x"); },
+         true},
+        // The session store cannot be read: this result waits, the next one goes on.
+        {"session store unreadable",
+         [&](const QString &) { prefs->setString(TobbinLocalExecutionStore::kKey, "[1]"); },
+         false},
+    };
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        const QString id = QString::number(30 + 2 * i), next = QString::number(31 + 2 * i);
+        prefs->setString(TobbinLocalExecutionStore::kKey, "");
+        withStatus(id, "running");
+        withStatus(next, "running");
+        result(id, {{"status", "completed"}, {"summary", "first"}, {"session_id", "th-" + id}});
+        result(next, {{"status", "completed"}, {"summary", "second"}});
+        c.damage(id);
+
+        pass();
+        EXPECT_EQ(get(id).tobbinExecutionStatus == "completed", c.applied) << c.what;
+        EXPECT_EQ(exists(mailbox("ws") + "/results/" + id + ".result"), !c.applied) << c.what;
+        EXPECT_EQ(get(next).tobbinExecutionStatus, "completed") << c.what;
+        EXPECT_FALSE(exists(mailbox("ws") + "/results/" + next + ".result")) << c.what;
+        EXPECT_TRUE(settings.isTobbinWorkerOnline(w)) << c.what;
+        if (!c.applied) continue;
+        // The damaged file is kept aside, and a new one holds this run.
+        EXPECT_EQ(runTask(TobbinConversationIndex::read(workspace("ws"), id)).size(), 1) << c.what;
+        const QStringList aside = QDir(conversations).entryList({id + ".json.damaged-*"}, QDir::AllEntries);
+        EXPECT_EQ(aside.size(), 1) << c.what;
+    }
 }

@@ -12,6 +12,7 @@ Response unauthorized() {
     return Response::error(401, QStringLiteral("The request requires valid record authorization token."));
 }
 Response invalidCode() { return Response::error(400, QStringLiteral("Invalid or expired OTP.")); }
+Response tooManyAttempts() { return Response::error(429, QStringLiteral("Too Many Requests.")); }
 }  // namespace
 
 QJsonObject PocketBaseAccountRoutes::providersOf(const QJsonObject &user) {
@@ -85,6 +86,7 @@ PocketBaseAccountRoutes::PocketBaseAccountRoutes(PocketBaseEmulator &server) : m
         const QString password = field(r, "password");
         if (password.size() < 8 || password != field(r, "passwordConfirm"))
             return Response::error(400, QStringLiteral("Failed to reset password."));
+        if (!m_server.countOtpAttempt(otpId)) return tooManyAttempts();
         const auto otp = m_server.takeOtp(otpId, field(r, "code"));
         if (!otp) return invalidCode();
         m_server.setUserPassword(otp->userId, password);
@@ -111,6 +113,7 @@ PocketBaseAccountRoutes::PocketBaseAccountRoutes(PocketBaseEmulator &server) : m
         const QString email = field(r, "email").trimmed();
         const auto sent = m_server.lastOtp(email);
         if (!sent || sent->userId != idOf(*r.auth)) return Response::notFound();
+        if (!m_server.countOtpAttempt(sent->id)) return tooManyAttempts();
         const auto otp = m_server.takeOtp(sent->id, field(r, "code"));
         if (!otp) return invalidCode();
         m_server.setUserField(otp->userId, QStringLiteral("email"), email);

@@ -369,6 +369,15 @@ bool PocketBaseEmulator::isExpired(const Otp &otp) const {
     return otp.issuedAt.microsTo(now()) >= kOtpLifetimeSeconds * 1000000;
 }
 
+// At most five attempts at one code within its lifetime; the sixth is rate limited.
+bool PocketBaseEmulator::countOtpAttempt(const QString &otpId) {
+    QList<Instant> &attempts = m_otpAttempts[otpId];
+    attempts.removeIf([&](const Instant &at) { return at.microsTo(now()) >= kOtpLifetimeSeconds * 1000000; });
+    if (attempts.size() >= kMaxOtpAttempts) return false;
+    attempts.append(now());
+    return true;
+}
+
 bool PocketBaseEmulator::hasOtp(const QString &otpId) const {
     return std::any_of(m_otps.cbegin(), m_otps.cend(), [&](const Otp &o) { return o.id == otpId; });
 }
@@ -437,11 +446,7 @@ PocketBaseEmulator::Response PocketBaseEmulator::authWithOtp(const Request &r) {
     const QString code = body.value(QLatin1String("password")).toString();
     if (otpId.isEmpty() || code.isEmpty())
         return Response::error(400, QStringLiteral("An error occurred while validating the submitted data."));
-    // At most five attempts at one code within its lifetime; the sixth is rate limited.
-    QList<Instant> &attempts = m_otpAttempts[otpId];
-    attempts.removeIf([&](const Instant &at) { return at.microsTo(now()) >= kOtpLifetimeSeconds * 1000000; });
-    if (attempts.size() >= kMaxOtpAttempts) return Response::error(429, QStringLiteral("Too Many Requests."));
-    attempts.append(now());
+    if (!countOtpAttempt(otpId)) return Response::error(429, QStringLiteral("Too Many Requests."));
     const auto it = std::find_if(m_otps.begin(), m_otps.end(), [&](const Otp &o) { return o.id == otpId; });
     if (it == m_otps.end() || it->code != code || !m_users.contains(it->userId) || isExpired(*it))
         return Response::error(400, QStringLiteral("Invalid or expired OTP."));

@@ -103,6 +103,9 @@ public:
     // stays).
     std::optional<Otp> takeOtp(const QString &otpId, const QString &code);
     bool hasOtp(const QString &otpId) const;
+    // Counts one attempt at the code with that id; false once it had kMaxOtpAttempts within
+    // kOtpLifetimeSeconds, and the route answers 429 (every route that checks a code counts).
+    bool countOtpAttempt(const QString &otpId);
     bool isExpired(const Otp &otp) const;
     void setUserPassword(const QString &id, const QString &password);
     void removeUser(const QString &id);

@@ -1,7 +1,5 @@
 #include "application/state/private_list_unlocks.h"
 
-#include <algorithm>
-
 PrivateListUnlocks *PrivateListUnlocks::instance() {
     static PrivateListUnlocks *unlocks = new PrivateListUnlocks();
     return unlocks;
@@ -17,19 +15,6 @@ QSet<QString> PrivateListUnlocks::lockedListIds(const QList<TodoCategory> &lists
     QSet<QString> out;
     for (const TodoCategory &list : lists)
         if (list.isPrivate() && !m_ids.contains(list.id)) out.insert(list.id);
-    return out;
-}
-
-QList<Todo> PrivateListUnlocks::withoutLockedLists(const QList<Todo> &todos, const QList<TodoCategory> &lists) const {
-    const QSet<QString> locked = lockedListIds(lists);
-    if (locked.isEmpty()) return todos;
-    QList<Todo> out;
-    out.reserve(todos.size());
-    for (const Todo &todo : todos) {
-        const QStringList ids = todo.membershipCategoryIds();
-        if (std::none_of(ids.begin(), ids.end(), [&](const QString &id) { return locked.contains(id); }))
-            out.append(todo);
-    }
     return out;
 }
 

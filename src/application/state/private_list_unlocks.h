@@ -1,6 +1,5 @@
 #pragma once
 
-#include "domain/todo/todo.h"
 #include "domain/todo/todo_category.h"
 
 #include <QtCore/QList>
@@ -24,8 +23,6 @@ public:
     void unlock(const QString &listId);
     // The ids of the private lists among `lists` that are not unlocked.
     QSet<QString> lockedListIds(const QList<TodoCategory> &lists) const;
-    // `todos` without those in a list of `lists` that is private and still locked.
-    QList<Todo> withoutLockedLists(const QList<Todo> &todos, const QList<TodoCategory> &lists) const;
     // Forgets every unlock (tests only: a run never forgets).
     void resetForTesting();
 

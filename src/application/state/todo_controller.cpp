@@ -399,7 +399,7 @@ std::optional<Todo> TodoController::create(const TodoDraft &d) {
     countProgress(t, 1);
     addDirty(t.id);
     clearError();
-    emit changed();
+    emitInserted(t.id);
     return t;
 }
 
@@ -448,7 +448,7 @@ bool TodoController::update(const Todo &todo, const TodoEdit &e) {
     t.updatedAt = at;
     replaceAt(i, std::move(t));
     clearError();
-    emit changed();
+    emitUpdated(todo.id);
     return true;
 }
 
@@ -480,19 +480,28 @@ void TodoController::toggleCompleted(const Todo &todo) {
     Todo stored = cur.copyWith(c);
     replaceAt(i, stored);
     clearError();
-    emit changed();
-    if (reportCompletion) notifyCompleted(stored);
+    emitUpdated(stored.id);
+    if (reportCompletion) emit tobbinTaskCompleted(stored);
 }
 
-void TodoController::notifyCompleted(const Todo &todo) {
-    if (!m_onTobbinTaskCompleted) return;
-    try {
-        m_onTobbinTaskCompleted(todo);
-    } catch (const std::exception &e) {
-        qCWarning(lcSupervisor).noquote() << "Task-completed listener failed:" << e.what();
-    } catch (...) {
-        qCWarning(lcSupervisor) << "Task-completed listener failed";
-    }
+void TodoController::emitUpdated(const QString &id) {
+    emit todoUpdated(id);
+    emit changed();
+}
+
+void TodoController::emitInserted(const QString &id) {
+    emit todoInserted(id);
+    emit changed();
+}
+
+void TodoController::emitRemoved(const QString &id) {
+    emit todoRemoved(id);
+    emit changed();
+}
+
+void TodoController::emitReset() {
+    emit todosReset();
+    emit changed();
 }
 
 bool TodoController::toggleSubtaskCompleted(const Todo &todo, const QString &subtaskId) {
@@ -508,7 +517,7 @@ bool TodoController::toggleSubtaskCompleted(const Todo &todo, const QString &sub
     dismissBadge(cur.id, at);
     replaceAt(i, cur.copyWith({.updatedAt = at, .subtasks = std::move(subtasks)}));
     clearError();
-    emit changed();
+    emitUpdated(todo.id);
     return true;
 }
 
@@ -528,7 +537,7 @@ bool TodoController::appendSubtasks(const Todo &todo, const QStringList &titles)
     }
     replaceAt(i, cur.copyWith({.updatedAt = at, .subtasks = std::move(*normalized)}));
     clearError();
-    emit changed();
+    emitUpdated(todo.id);
     return true;
 }
 
@@ -542,7 +551,7 @@ void TodoController::setCategoryId(const Todo &todo, const QString &listId) {
     const Instant at = now();
     dismissBadge(cur.id, at);
     replaceAt(i, cur.copyWith({.categoryId = target, .categoryIds = QStringList(), .updatedAt = at}));
-    emit changed();
+    emitUpdated(todo.id);
 }
 
 void TodoController::setTobbinTask(const Todo &todo, bool flag) {
@@ -551,7 +560,7 @@ void TodoController::setTobbinTask(const Todo &todo, bool flag) {
     const Instant at = now();
     dismissBadge(todo.id, at);
     replaceAt(i, m_todos.at(i).copyWith({.isTobbinTask = flag, .updatedAt = at}));
-    emit changed();
+    emitUpdated(todo.id);
 }
 
 void TodoController::deleteTodo(const Todo &todo) {
@@ -560,7 +569,7 @@ void TodoController::deleteTodo(const Todo &todo) {
     const Instant at = now();
     dismissBadge(todo.id, at);
     replaceAt(i, m_todos.at(i).copyWith({.updatedAt = at, .deletedAt = at}));
-    emit changed();
+    emitRemoved(todo.id);
 }
 
 namespace {
@@ -592,7 +601,7 @@ void TodoController::reorder(const QList<Todo> &shown, qsizetype from, qsizetype
         replaceAt(i, std::move(t));
         stored = true;
     }
-    if (stored) emit changed();
+    if (stored) emitReset();
 }
 
 void TodoController::reorderIntoGroup(const Todo &todo, const QList<Todo> &groupTodos, const QString &groupId) {
@@ -623,7 +632,7 @@ void TodoController::reorderIntoGroup(const Todo &todo, const QList<Todo> &group
         replaceAt(i, std::move(t));
         stored = true;
     }
-    if (stored) emit changed();
+    if (stored) emitReset();
 }
 
 void TodoController::clearGroupId(const QString &groupId) {
@@ -636,7 +645,7 @@ void TodoController::clearGroupId(const QString &groupId) {
         replaceAt(i, m_todos.at(i).copyWith({.updatedAt = at, .clearGroupId = true}));
         any = true;
     }
-    if (any) emit changed();
+    if (any) emitReset();
 }
 
 bool TodoController::migrateCategoryReferences(const QList<TodoCategory> &lists) {
@@ -665,7 +674,7 @@ bool TodoController::migrateCategoryReferences(const QList<TodoCategory> &lists)
         replaceAt(i, std::move(t));
         any = true;
     }
-    if (any) emit changed();
+    if (any) emitReset();
     return any;
 }
 
@@ -676,7 +685,7 @@ void TodoController::clearNewBadge(const Todo &todo) {
     const auto it = m_badgeDismissals.constFind(todo.id);
     if (it != m_badgeDismissals.cend() && *it == ms) return;
     m_badgeDismissals.insert(todo.id, ms);
-    emit changed();
+    emitUpdated(todo.id);
 }
 
 // ---- cold archive ------------------------------------------------------------------------------------
@@ -707,7 +716,7 @@ std::optional<Todo> TodoController::archive(const Todo &todo, std::optional<Inst
     if (i < 0 || !ColdArchivePolicy::canManualColdArchive(m_todos.at(i))) return std::nullopt;
     auto archived = archiveAt(i, at.value_or(now()));
     clearError();
-    if (notify) emit changed();
+    if (notify) emitRemoved(todo.id);
     return archived;
 }
 
@@ -738,7 +747,7 @@ QList<Todo> TodoController::coldArchiveDue(bool autoArchiveEnabled, qsizetype al
     invalidateIndex();
     m_progressByList.reset();
     clearError();
-    emit changed();
+    emitReset();
     return archived;
 }
 
@@ -765,7 +774,11 @@ Todo TodoController::restoreFromColdArchive(const Todo &todo) {
         addDirty(t.id);
     }
     clearError();
-    emit changed();
+    // A stale copy replaced under a new id is a removal and an insertion: one re-read says both.
+    if (i >= 0)
+        emitReset();
+    else
+        emitInserted(t.id);
     return t;
 }
 
@@ -778,7 +791,7 @@ void TodoController::restore(const QList<Todo> &todos) {
     m_pendingDeletes.clear();
     m_pendingDeleteOrder.clear();
     m_coldArchiveQueue.clear();
-    emit changed();
+    emitReset();
 }
 
 // ---- ids for the outbox ------------------------------------------------------------------------------

@@ -92,7 +92,8 @@ struct TobbinExecutionUpdate {
 // Every todo of the current owner, in memory. Screens read their views here and change todos
 // only through the operations below, which apply the limits, stamp `updatedAt`, collect the id
 // for sync and emit `changed` once. The controller stores nothing itself: the app root listens,
-// saves the list and turns the collected ids into outbox operations.
+// saves the list and turns the collected ids into outbox operations. Screens follow the row
+// signals instead, each emitted just before `changed`.
 //
 // Deleted todos stay in the list as tombstones (a deletion time set) until the root replaces the
 // list; every view and rule here leaves them out.
@@ -126,11 +127,6 @@ public:
 
     explicit TodoController(std::shared_ptr<Clock> clock = nullptr, QObject *parent = nullptr);
     ~TodoController() override;
-
-    // Called with the stored copy after a supervisor todo was completed. The root plants it; what
-    // it throws never reaches the controller.
-    using TaskCompletedCallback = std::function<void(const Todo &)>;
-    void setOnTobbinTaskCompleted(TaskCompletedCallback callback) { m_onTobbinTaskCompleted = std::move(callback); }
 
     // ---- queries (change nothing) ----------------------------------------------------------------
     QList<Todo> todos() const { return m_todos; }  // tombstones included; implicitly shared, cheap
@@ -250,7 +246,7 @@ public:
     Q_INVOKABLE void setTobbinTask(const QString &id, bool flag);
     Q_INVOKABLE void deleteTodo(const QString &id);
     Q_INVOKABLE void clearNewBadge(const QString &id);
-    // `shownIds` are the ids of the list exactly as the screen shows it (TodoListViewModel::ids()).
+    // `shownIds` are the ids of the list exactly as the screen shows it.
     Q_INVOKABLE void reorder(const QStringList &shownIds, int from, int to);
     Q_INVOKABLE bool stopTobbinQueue(const QString &id);
     Q_INVOKABLE bool requeueTobbinTodo(const QString &id, bool resumeInSession);
@@ -262,6 +258,16 @@ public:
 
 signals:
     void changed();
+    // A todo joined the list (created, or brought back from the archive).
+    void todoInserted(const QString &id);
+    // The stored todo with this id changed in place and is still live.
+    void todoUpdated(const QString &id);
+    // The todo left every view: deleted (its tombstone stays in the list) or moved to the archive.
+    void todoRemoved(const QString &id);
+    // Several todos changed at once (a reorder, the sweep, a replaced list): read the list again.
+    void todosReset();
+    // After a supervisor todo was completed, with the stored copy (emitted after `changed`).
+    void tobbinTaskCompleted(const Todo &todo);
     // The change signal of each QML property above, emitted only when its value moved, so a
     // binding re-evaluates only for what it reads. `changed()` stays the one signal for the root.
     void lastErrorKeyChanged();
@@ -284,7 +290,11 @@ private:
     QList<Todo> filtered(const TodoViewFilter &filter, bool completed) const;
     void countProgress(const Todo &t, int sign) const;
     std::optional<Todo> archiveAt(qsizetype index, const Instant &now);
-    void notifyCompleted(const Todo &todo);
+    // The row signal, then `changed`.
+    void emitUpdated(const QString &id);
+    void emitInserted(const QString &id);
+    void emitRemoved(const QString &id);
+    void emitReset();
     // Looks the todo up again and answers its index when `condition` holds for the stored copy.
     qsizetype storedIndexWhere(const Todo &todo, const std::function<bool(const Todo &)> &condition) const;
 
@@ -302,7 +312,6 @@ private:
     QList<Todo> m_coldArchiveQueue;
     QHash<QString, std::int64_t> m_badgeDismissals;  // id -> updatedAt in ms at dismissal
     std::optional<QString> m_lastErrorKey;
-    TaskCompletedCallback m_onTobbinTaskCompleted;
     // What each property signal last told; checked after every `changed()`.
     struct Told {
         QString lastErrorKey;

@@ -68,6 +68,8 @@ void TodoController::setExecutionState(const QString &todoId, const QString &sta
     else if (queuedOrRunning)
         t.tobbinPaused = false;
     if (interrupted) {
+        // Answered: a request left behind would be marked unresponsive 30 s later.
+        t.tobbinInterruptRequestedAt.reset();
         if (u.interruptStage) t.tobbinInterruptStage = u.interruptStage;
         t.tobbinInterruptResult = kInterrupted;
     }
@@ -85,7 +87,7 @@ void TodoController::setExecutionState(const QString &todoId, const QString &sta
     t.updatedAt = at;
 
     replaceAt(i, std::move(t));
-    emit changed();
+    emitUpdated(todoId);
 }
 
 QList<TobbinQueueEntry> TodoController::tobbinQueueEntries() const {
@@ -117,7 +119,7 @@ bool TodoController::releaseTobbinWorkerAssignment(const Todo &todo) {
     });
     if (i < 0) return false;
     replaceAt(i, m_todos.at(i).copyWith({.updatedAt = now(), .tobbinQueueOrder = 0, .clearTobbinTarget = true}));
-    emit changed();
+    emitUpdated(todo.id);
     return true;
 }
 
@@ -143,7 +145,7 @@ bool TodoController::reassignTobbinWorker(const Todo &todo, const QString &agent
         c.clearTobbinInterrupt = true;
     }
     replaceAt(i, cur.copyWith(c));
-    emit changed();
+    emitUpdated(todo.id);
     return true;
 }
 
@@ -158,7 +160,7 @@ bool TodoController::stopTobbinQueue(const Todo &todo) {
                                          .clearTobbinExecutionEndedAt = true,
                                          .clearTobbinInterrupt = true,
                                          .clearTobbinSteer = true}));
-    emit changed();
+    emitUpdated(todo.id);
     return true;
 }
 
@@ -177,7 +179,7 @@ bool TodoController::requeueTobbinTodo(const Todo &todo, bool resumeInSession) {
                                    .clearTobbinExecutionEndedAt = true,
                                    .clearTobbinInterrupt = true,
                                    .clearTobbinSteer = true}));
-    emit changed();
+    emitUpdated(todo.id);
     return true;
 }
 
@@ -185,7 +187,7 @@ bool TodoController::setTobbinPaused(const Todo &todo) {
     const qsizetype i = storedIndexWhere(todo, [](const Todo &t) { return t.isTobbinTask && t.tobbinPaused; });
     if (i < 0) return false;
     replaceAt(i, m_todos.at(i).copyWith({.updatedAt = now(), .tobbinPaused = false}));
-    emit changed();
+    emitUpdated(todo.id);
     return true;
 }
 
@@ -193,7 +195,7 @@ bool TodoController::setTobbinQueueOrder(const Todo &todo) {
     const qsizetype i = storedIndexWhere(todo, [](const Todo &t) { return t.isTobbinTask && t.tobbinQueueOrder != 1; });
     if (i < 0) return false;
     replaceAt(i, m_todos.at(i).copyWith({.updatedAt = now(), .tobbinQueueOrder = 1}));
-    emit changed();
+    emitUpdated(todo.id);
     return true;
 }
 
@@ -206,7 +208,7 @@ bool TodoController::requestTobbinInterrupt(const Todo &todo) {
                                          .tobbinExecutionSummary = kInterruptRequestedSummary,
                                          .tobbinInterruptRequestedAt = at,
                                          .tobbinInterruptResult = kRequested}));
-    emit changed();
+    emitUpdated(todo.id);
     return true;
 }
 
@@ -219,7 +221,7 @@ bool TodoController::markTobbinInterruptUnresponsive(const Todo &todo) {
     replaceAt(i, m_todos.at(i).copyWith({.updatedAt = now(),
                                          .tobbinExecutionSummary = kWorkerUnresponsiveSummary,
                                          .tobbinInterruptResult = kWorkerUnresponsive}));
-    emit changed();
+    emitUpdated(todo.id);
     return true;
 }
 
@@ -233,7 +235,7 @@ bool TodoController::requestTobbinSteer(const Todo &todo, const QString &note) {
                                          .tobbinExecutionSummary = kSteerRequestedSummary,
                                          .tobbinSteerRequestedAt = at,
                                          .tobbinSteerNote = trimmed}));
-    emit changed();
+    emitUpdated(todo.id);
     return true;
 }
 
@@ -243,6 +245,6 @@ bool TodoController::clearTobbinSteerRequest(const Todo &todo) {
     });
     if (i < 0) return false;
     replaceAt(i, m_todos.at(i).copyWith({.updatedAt = now(), .clearTobbinSteer = true}));
-    emit changed();
+    emitUpdated(todo.id);
     return true;
 }

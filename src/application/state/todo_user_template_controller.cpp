@@ -19,17 +19,6 @@ TodoUserTemplateController::TodoUserTemplateController(std::shared_ptr<Preferenc
 
 TodoUserTemplateController::~TodoUserTemplateController() = default;
 
-void TodoUserTemplateController::callTemplatesChanged() {
-    if (!m_onTemplatesChanged) return;
-    try {
-        m_onTemplatesChanged();
-    } catch (const std::exception &e) {
-        qCWarning(lcUi).noquote() << "Templates-changed listener failed:" << e.what();
-    } catch (...) {
-        qCWarning(lcUi) << "Templates-changed listener failed";
-    }
-}
-
 void TodoUserTemplateController::signalMovedProperties() {
     signalIfMoved(this, m_told.isLoaded, isLoaded(), &TodoUserTemplateController::isLoadedChanged);
     signalIfMoved(this, m_told.count, count(), &TodoUserTemplateController::countChanged);
@@ -67,7 +56,7 @@ QCoro::Task<int> TodoUserTemplateController::addFromTodos(QList<Todo> todos) {
     auto save = m_store->save(next);
     co_await save;
     emit changed();
-    callTemplatesChanged();
+    emit templatesEdited();
     int added = 0;
     for (const TodoUserTemplate &t : std::as_const(next))
         if (!noted.contains(t.id)) ++added;
@@ -82,7 +71,7 @@ QCoro::Task<> TodoUserTemplateController::remove(QString id) {
     auto save = m_store->save(next);
     co_await save;
     emit changed();
-    callTemplatesChanged();
+    emit templatesEdited();
 }
 
 QCoro::Task<> TodoUserTemplateController::replaceTemplates(QList<TodoUserTemplate> templates) {

@@ -31,10 +31,6 @@ public:
                                         std::shared_ptr<Clock> clock = nullptr, QObject *parent = nullptr);
     ~TodoUserTemplateController() override;
 
-    // Called after a local change (add, remove) so the root queues the templates for sync; not
-    // after load or replaceTemplates. What it throws never reaches the controller.
-    void setOnTemplatesChanged(std::function<void()> callback) { m_onTemplatesChanged = std::move(callback); }
-
     QList<TodoUserTemplate> templates() const { return m_templates; }
     bool isLoaded() const { return m_loaded; }
     int count() const { return static_cast<int>(m_templates.size()); }
@@ -54,19 +50,19 @@ public:
 
 signals:
     void changed();
+    // After a local change (add, remove), so the root queues the templates for sync; not after
+    // load or replaceTemplates.
+    void templatesEdited();
     // The change signal of each QML property above, emitted only when its value moved, so a
     // binding re-evaluates only for what it reads. `changed()` stays the one signal for the root.
     void isLoadedChanged();
     void countChanged();
 
 private:
-    void callTemplatesChanged();
-
     std::shared_ptr<Clock> m_clock;
     std::unique_ptr<TodoUserTemplateLocalStore> m_store;
     QList<TodoUserTemplate> m_templates;
     bool m_loaded = false;
-    std::function<void()> m_onTemplatesChanged;
     // What each property signal last told; checked after every `changed()`.
     struct Told {
         bool isLoaded;

@@ -255,8 +255,10 @@ void JsonWriter::value(const JsonValue &v) {
     case JsonType::Integer: value(v.toInteger()); return;
     case JsonType::Real: value(v.toDouble()); return;
     case JsonType::String:
-        if (const auto raw = v.unescapedUtf8()) {
-            // Text without escapes is copied as it was read.
+        if (const auto raw = v.unescapedUtf8();
+            raw && QByteArrayView(raw->data(), static_cast<qsizetype>(raw->size())).isValidUtf8()) {
+            // Text without escapes is copied as it was read; invalid UTF-8 (the reader lets it
+            // through) is written decoded instead, so the output stays readable JSON.
             beforeValue();
             char *d = grow(static_cast<qsizetype>(raw->size()) + 2);
             *d++ = '"';

@@ -35,7 +35,9 @@ QStringList OrderedJsonObject::keys() const {
 }
 
 bool OrderedJsonObject::contains(const QString &key) const {
-    const QByteArray utf8 = key.toUtf8();
+    // Keys compared decoded: the writer escapes some characters, so a key's bytes can differ.
     const auto doc = JsonDocument::parse(m_text);
-    return doc->root().toObject().contains(std::string_view(utf8.constData(), utf8.size()));
+    bool found = false;
+    doc->root().toObject().forEach([&](const QString &k, const JsonValue &) { found = found || k == key; });
+    return found;
 }

@@ -30,7 +30,20 @@ QSet<QString> operationKeys(const QList<SyncOperation> &operations) {
     return keys;
 }
 
-QString listIdOf(const QJsonObject &list) { return list.value(QStringLiteral("id")).toString(); }
+QString idOf(const QJsonObject &o) { return o.value(QStringLiteral("id")).toString(); }
+
+// The objects of `guest` whose id (a missing one counts as "") is not among `account`'s, in order.
+QList<QJsonObject> missingById(const QList<QJsonObject> &account, const QList<QJsonObject> &guest) {
+    QSet<QString> taken;
+    for (const QJsonObject &o : account) taken.insert(idOf(o));
+    QList<QJsonObject> out;
+    for (const QJsonObject &o : guest) {
+        if (taken.contains(idOf(o))) continue;
+        taken.insert(idOf(o));
+        out.append(o);
+    }
+    return out;
+}
 
 }  // namespace
 
@@ -51,6 +64,7 @@ QByteArray AccountLocalWorkspace::toJsonBytes() const {
     w.field("cursor", cursor);
     writeObjects(w, "categories", categories);
     writeObjects(w, "tobbinWorkers", tobbinWorkers);
+    writeObjects(w, "todoUserTemplates", templates);
     w.endObject();
     return out;
 }
@@ -70,6 +84,7 @@ AccountLocalWorkspace AccountLocalWorkspace::fromJson(const JsonObject &o) {
     }
     w.categories = readArray<QJsonObject>(o, "categories", [](const JsonObject &e) { return e.toQt(); });
     w.tobbinWorkers = readArray<QJsonObject>(o, "tobbinWorkers", [](const JsonObject &e) { return e.toQt(); });
+    w.templates = readArray<QJsonObject>(o, "todoUserTemplates", [](const JsonObject &e) { return e.toQt(); });
     return w;
 }
 
@@ -113,28 +128,26 @@ AccountWorkspaceMerge mergeGuestIntoAccount(const AccountLocalWorkspace &account
     merge.workspace = account;
     QSet<QString> accountIds;
     for (const Todo &t : account.todos) accountIds.insert(t.id);
-    QSet<QString> usedLists;
     for (const Todo &t : guest.todos) {
         if (accountIds.contains(t.id)) continue;
         merge.workspace.todos.append(t);
         merge.addedTodoIds.append(t.id);
         if (!t.isDeleted()) ++merge.liveAddedTodoCount;
-        for (const QString &id : t.membershipCategoryIds()) usedLists.insert(id);
     }
-    QSet<QString> accountLists;
-    for (const QJsonObject &list : account.categories) accountLists.insert(listIdOf(list));
-    for (const QJsonObject &list : guest.categories) {
-        const QString id = listIdOf(list);
-        if (!usedLists.contains(id) || accountLists.contains(id)) continue;
-        merge.workspace.categories.append(list);
-        accountLists.insert(id);
-    }
+    // Every list of the guest's, not only those its todos use: an empty list is the guest's too.
+    merge.addedLists = missingById(account.categories, guest.categories);
+    merge.addedWorkers = missingById(account.tobbinWorkers, guest.tobbinWorkers);
+    merge.addedTemplates = missingById(account.templates, guest.templates);
+    merge.workspace.categories += merge.addedLists;
+    merge.workspace.tobbinWorkers += merge.addedWorkers;
+    merge.workspace.templates += merge.addedTemplates;
     merge.workspace.outbox = appendOperationsByKey(account.outbox, guest.outbox);
+    merge.addedOperationCount = static_cast<int>(merge.workspace.outbox.size() - account.outbox.size());
     return merge;
 }
 
 bool needsGuestMergePrompt(const AccountLocalWorkspace &account, const AccountLocalWorkspace &guest) {
-    return !guest.outbox.isEmpty() || mergeGuestIntoAccount(account, guest).liveAddedTodoCount > 0;
+    return !guest.outbox.isEmpty() || mergeGuestIntoAccount(account, guest).offersAnything();
 }
 
 QList<Todo> unionRemoteAndLocalOnly(const QList<Todo> &local, const QList<Todo> &remote) {

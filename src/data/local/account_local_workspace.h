@@ -22,14 +22,17 @@ struct AccountLocalWorkspace {
     std::optional<Instant> cursor;
     QList<QJsonObject> categories;     // TodoCategory::toJson forms
     QList<QJsonObject> tobbinWorkers;  // TobbinWorker::toSyncJson forms plus "workspacePath"
+    // TodoUserTemplate::toJson forms. A template belongs to the workspace it was made in, like its
+    // todos; workspaces written before they were kept here read as having none.
+    QList<QJsonObject> templates;
 
     bool isEmpty() const {
         return todos.isEmpty() && records.isEmpty() && outbox.isEmpty() && !cursor && categories.isEmpty() &&
-               tobbinWorkers.isEmpty();
+               tobbinWorkers.isEmpty() && templates.isEmpty();
     }
 
-    // {"todos","records","outbox","cursor" (ISO text or null),"categories","tobbinWorkers"}, in
-    // that order.
+    // {"todos","records","outbox","cursor" (ISO text or null),"categories","tobbinWorkers",
+    // "todoUserTemplates"}, in that order.
     QByteArray toJsonBytes() const;
     QJsonObject toJson() const;
     // A key whose value is not an array reads as an empty list; a missing or null cursor as none.
@@ -55,18 +58,27 @@ inline const QString kGuestWorkspaceOwner = QStringLiteral("__guest__");
 AccountWorkspaceSwitchKind classifyAccountWorkspaceSwitch(bool signInKnown, const std::optional<QString> &owner,
                                                           const std::optional<QString> &userId);
 
-// The account's workspace with the guest's own todos, the lists they use and the guest's pending
-// operations added. The guest's records, cursor and workers stay behind.
+// The account's workspace with everything of the guest's own added: its todos, its lists (used or
+// empty), its workers, its templates and its pending operations, each only where the account has
+// none of that id (or, for operations, of that record). The guest's records and cursor stay behind.
 struct AccountWorkspaceMerge {
     AccountLocalWorkspace workspace;
     QStringList addedTodoIds;    // in the guest's order
     int liveAddedTodoCount = 0;  // the added todos that are not deleted: what the prompt counts
+    QList<QJsonObject> addedLists, addedWorkers, addedTemplates;
+    int addedOperationCount = 0;
+
+    // Something of the guest's would be lost by discarding. Deleted guest todos alone are nothing.
+    bool offersAnything() const {
+        return liveAddedTodoCount > 0 || !addedLists.isEmpty() || !addedWorkers.isEmpty() ||
+               !addedTemplates.isEmpty() || addedOperationCount > 0;
+    }
 };
 
 AccountWorkspaceMerge mergeGuestIntoAccount(const AccountLocalWorkspace &account, const AccountLocalWorkspace &guest);
 
-// True when the guest has pending operations or live todos the account lacks. Deleted guest todos
-// alone are nothing to offer.
+// True when the guest has pending operations, or live todos, lists, workers or templates the
+// account lacks.
 bool needsGuestMergePrompt(const AccountLocalWorkspace &account, const AccountLocalWorkspace &guest);
 
 // The operations of `extra` whose record key is in no operation of `base`, appended to `base`.

@@ -5,6 +5,7 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
 #include <memory>
 #include <vector>
@@ -62,6 +63,15 @@ QList<QStringView> splitTrimmedLines(const QString &text) {
         start = i + 1;
     }
     return lines;
+}
+
+// A line of an agent's own diagnostic log on its error output (timestamp, level, source), as Codex
+// writes with RUST_LOG set: it tells how the program ran, never what the agent answered.
+bool isDiagnosticLogLine(QStringView line) {
+    static const QRegularExpression pattern(QStringLiteral(
+        R"(^(?:\x1b\[[0-9;]*m)*\d{4}-\d{2}-\d{2}[T ]\d{2}:\d{2}:\d{2}(?:[.,]\d+)?(?:Z|[+-]\d{2}:?\d{2})?)"
+        R"((?:\x1b\[[0-9;]*m|\s)+(?:TRACE|DEBUG|INFO|WARN|WARNING|ERROR)(?:\x1b\[[0-9;]*m)*\s)"));
+    return pattern.match(line).hasMatch();
 }
 
 bool containsBackgroundShell(const std::optional<QString> &text) {
@@ -240,7 +250,9 @@ void readLegacyEnvelope(Event &e, const JsonObject &o) {
     e.legacyCodex = true;
     e.hasType = true;
     e.legacyType = type->toString().trimmed().toLower();
-    e.legacyMessage = stringValue(m.value("message"));
+    // Some versions put the answer only in the closing event.
+    const bool closing = e.legacyType == QLatin1String("task_complete");
+    e.legacyMessage = stringValue(m.value(closing ? "last_agent_message" : "message"));
     if (!e.sessionId) {
         if (auto s = stringValue(m.value("session_id"))) e.sessionId = s->trimmed();
     }
@@ -334,7 +346,11 @@ std::optional<QString> transcriptBlock(const Event &e) {
     if (!e.isEvent || isSkippedInTranscript(e)) return std::nullopt;
     if (isResultType(e)) return isBackgroundShellWrapUp(e) ? std::nullopt : e.result;
     if (isType(e, "item.completed") || isType(e, "item.updated")) return e.itemBlock;
-    if (e.legacyCodex) return e.legacyType == QLatin1String("agent_message") ? e.legacyMessage : std::nullopt;
+    if (e.legacyCodex) {
+        const bool answers =
+            e.legacyType == QLatin1String("agent_message") || e.legacyType == QLatin1String("task_complete");
+        return answers ? e.legacyMessage : std::nullopt;
+    }
     return e.content;
 }
 
@@ -470,11 +486,11 @@ public:
         return m_sawEvent ? QString() : m_text;
     }
 
-    // Non-empty lines that do not look like JSON, joined by LF.
+    // Non-empty lines that neither look like JSON nor are the agent's diagnostic log, joined by LF.
     QString plainText() const {
         QStringList lines;
         for (QStringView l : m_lines)
-            if (!l.startsWith(QLatin1Char('{'))) lines.append(l.toString());
+            if (!l.startsWith(QLatin1Char('{')) && !isDiagnosticLogLine(l)) lines.append(l.toString());
         return lines.join(QLatin1Char('\n'));
     }
 

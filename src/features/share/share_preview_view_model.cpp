@@ -1,5 +1,7 @@
 #include "features/share/share_preview_view_model.h"
 
+#include "application/state/todo_rows_connection.h"
+
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/app_error.h"
@@ -43,9 +45,9 @@ SettingsController *SharePreviewViewModel::settings() const { return m_settings;
 
 void SharePreviewViewModel::setTodoController(TodoController *todos) {
     if (todos == m_todos) return;
-    disconnect(m_todosConnection);
+    disconnectTodoRows(m_todosConnections);
     m_todos = todos;
-    if (todos) m_todosConnection = connect(todos, &TodoController::changed, this, &SharePreviewViewModel::rebuild);
+    if (todos) m_todosConnections = connectTodoRows(todos, this, [this] { rebuild(); });
     rebuild();
     emit inputsChanged();
 }

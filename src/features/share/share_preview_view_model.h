@@ -103,8 +103,8 @@ private:
 
     QPointer<TodoController> m_todos;
     QPointer<SettingsController> m_settings;
-    QMetaObject::Connection m_todosConnection;
     SettingsFollower m_settingsFollower;
+    QList<QMetaObject::Connection> m_todosConnections;
     QString m_listId;
     QStringList m_todoIds;
     QString m_title;

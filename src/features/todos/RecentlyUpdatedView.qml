@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import Quillmere.Ui
 
 // The body of the Recently updated smart list: the todos created, changed and completed within
@@ -43,65 +42,17 @@ Item {
         visible: recent.todoCount === 0
     }
 
-    ListView {
+    TodoSectionListView {
         id: list
         objectName: "recently-updated-list"
         anchors.fill: parent
         visible: recent.todoCount > 0
-        clip: true
-        model: recent
-        boundsBehavior: Flickable.StopAtBounds
-        bottomMargin: view.bottomSpace
-        ScrollBar.vertical: ScrollBar {}
-        delegate: Item {
-            id: row
-            required property var model
-            required property bool isHeader
-            required property string sectionKey
-            required property string sectionTitle
-            required property int sectionCount
-            required property bool collapsed
-            required property string collapseToolTip
-            width: ListView.view.width
-            height: isHeader ? header.implicitHeight : cardLoader.height + 8
-
-            TodoSectionHeader {
-                id: header
-                visible: row.isHeader
-                width: parent.width
-                keyPrefix: "recently-updated-group-"
-                key: row.sectionKey
-                title: row.sectionTitle
-                count: row.sectionCount
-                collapsed: row.collapsed
-                toolTipText: row.collapseToolTip
-                embedded: view.embedded
-                onToggled: recent.toggleSection(row.sectionKey)
-            }
-            Loader {
-                id: cardLoader
-                active: !row.isHeader
-                width: parent.width
-                // The default card by its URL: a component of this (bound) file cannot be built in a
-                // delegate. Setting either property clears the other, so only one is set.
-                Component.onCompleted: {
-                    if (view.card)
-                        sourceComponent = view.card
-                    else
-                        source = Qt.resolvedUrl("TodoSummaryCard.qml")
-                }
-                onLoaded: {
-                    item.rowData = Qt.binding(() => row.model)
-                    item.actions = view.actions
-                }
-                Connections {
-                    target: cardLoader.item
-                    ignoreUnknownSignals: true
-                    function onOpened(todoId: string) {
-                        view.openTodo(todoId)
-                    }
-                }
-            }
-        }
+        sections: recent
+        keyPrefix: "recently-updated-group-"
+        embedded: view.embedded
+        card: view.card
+        actions: view.actions
+        bottomSpace: view.bottomSpace
+        onOpenTodo: todoId => view.openTodo(todoId)
     }
 }

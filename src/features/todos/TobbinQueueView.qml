@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import Quillmere.Ui
 
 // The body of the supervisor's list: its todos in six stage groups with headers that fold
@@ -32,67 +31,17 @@ Item {
         settings: view.settings
     }
 
-    ListView {
+    TodoSectionListView {
         id: list
         objectName: "tobbin-queue-list"
         anchors.fill: parent
-        clip: true
-        model: queue
-        spacing: 0
-        boundsBehavior: Flickable.StopAtBounds
-        bottomMargin: view.bottomSpace
-        ScrollBar.vertical: ScrollBar {}
-        delegate: Item {
-            id: row
-            required property var model
-            required property bool isHeader
-            required property string sectionKey
-            required property string sectionTitle
-            required property int sectionCount
-            required property bool collapsed
-            required property string collapseToolTip
-            width: ListView.view.width
-            height: isHeader ? header.implicitHeight : cardLoader.height + 8
-
-            TodoSectionHeader {
-                id: header
-                visible: row.isHeader
-                width: parent.width
-                keyPrefix: "tobbin-group-"
-                key: row.sectionKey
-                title: row.sectionTitle
-                count: row.sectionCount
-                collapsed: row.collapsed
-                toolTipText: row.collapseToolTip
-                embedded: view.embedded
-                onToggled: queue.toggleSection(row.sectionKey)
-            }
-            Loader {
-                id: cardLoader
-                active: !row.isHeader
-                width: parent.width
-                // The default card by its URL: a component of this (bound) file cannot be built in a
-                // delegate. Setting either property clears the other, so only one is set.
-                Component.onCompleted: {
-                    if (view.card)
-                        sourceComponent = view.card
-                    else
-                        source = Qt.resolvedUrl("TodoSummaryCard.qml")
-                }
-                onLoaded: {
-                    item.rowData = Qt.binding(() => row.model)
-                    item.actions = view.actions
-                    if (!view.card)
-                        item.showWorkerTag = true
-                }
-                Connections {
-                    target: cardLoader.item
-                    ignoreUnknownSignals: true
-                    function onOpened(todoId: string) {
-                        view.openTodo(todoId)
-                    }
-                }
-            }
-        }
+        sections: queue
+        keyPrefix: "tobbin-group-"
+        embedded: view.embedded
+        card: view.card
+        actions: view.actions
+        showWorkerTag: true
+        bottomSpace: view.bottomSpace
+        onOpenTodo: todoId => view.openTodo(todoId)
     }
 }

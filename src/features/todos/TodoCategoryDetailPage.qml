@@ -17,7 +17,7 @@ import Quillmere.Ui
 //                              openReport(todoId); steer and interrupt show in the card menu only
 //                              when given.
 // Hosting points for views built elsewhere (each loaded item declares `property Item page` and
-// reads the page's `rows`, `todos` and `settings`):
+// reads the page's `view` and its `rows`, `todos` and `settings`):
 //   tobbinBodySource, recentlyUpdatedBodySource   the body of those two targets (default: the queue
 //                              view and the recently updated view; "" for a plain list);
 //   listMenuSource             the app bar's more menu (default: TodoListPageMenu; "" for none).
@@ -46,7 +46,8 @@ Page {
     property string recentlyUpdatedBodySource: "RecentlyUpdatedBody.qml"
     property string listMenuSource: "TodoListPageMenu.qml"
     property var openPage: null
-    readonly property TodoDetailListModel rows: rowModel
+    readonly property TodoDetailPageViewModel view: pageModel
+    readonly property TodoDetailListModel rows: pageModel.rows
     readonly property alias listView: list
 
     // The in-page search: open or not, and what is typed (only the titles are searched).
@@ -113,10 +114,10 @@ Page {
     }
     function newTodo(groupId: string) {
         page._openEditor({
-            listId: rowModel.newTodoListId,
+            listId: pageModel.newTodoListId,
             groupId: groupId,
-            tobbinTask: rowModel.kind === "tobbin",
-            showListSelector: rowModel.offerListChoice
+            tobbinTask: pageModel.kind === "tobbin",
+            showListSelector: pageModel.offerListChoice
         })
     }
     function _openEditor(request: var) {
@@ -156,13 +157,13 @@ Page {
     }
     // Puts the todo's row at its edge, over 280 ms when `animated`; false while the row is missing.
     function placeTodo(todoId: string, animated: bool): bool {
-        const index = rowModel.activeIndexOf(todoId)
-        const row = rowModel.rowOfTodo(todoId)
+        const index = page.rows.activeIndexOf(todoId)
+        const row = page.rows.rowOfTodo(todoId)
         if (index < 0 || row < 0 || !list.visible)
             return false
         list.forceLayout()
         const from = list.contentY
-        list.positionViewAtIndex(row, index < rowModel.activeCount - 1 ? ListView.Beginning : ListView.End)
+        list.positionViewAtIndex(row, index < page.rows.activeCount - 1 ? ListView.Beginning : ListView.End)
         if (!animated)
             return true
         const to = list.contentY
@@ -191,7 +192,7 @@ Page {
             page.openTodo(todoId)
             break
         case "moveToCategory":
-            moveSheet.show(rowModel.moveOptions(), currentListId, listId => page.todos.setCategoryId(todoId, listId))
+            moveSheet.show(pageModel.moveOptions(), currentListId, listId => page.todos.setCategoryId(todoId, listId))
             break
         case "moveToPersonal":
             page.todos.setTobbinTask(todoId, false)
@@ -223,7 +224,7 @@ Page {
                 page.todos.stopTobbinQueue(todoId)
             break
         case "addToTemplates":
-            rowModel.addToTemplates(todoId)
+            pageModel.addToTemplates(todoId)
             break
         case "delete":
             page.confirmDelete(todoId)
@@ -251,29 +252,29 @@ Page {
             page.newTodo(groupId)
             break
         case "sortByImportance":
-            rowModel.setGroupSortMode(groupId, "importance")
+            pageModel.setGroupSortMode(groupId, "importance")
             break
         case "sortByUpdatedAt":
-            rowModel.setGroupSortMode(groupId, "updatedAt")
+            pageModel.setGroupSortMode(groupId, "updatedAt")
             break
         case "rename":
-            nameDialog.ask(L10n.t("groupRenameTitle"), rowModel.groupName(groupId), name => {
+            nameDialog.ask(L10n.t("groupRenameTitle"), pageModel.groupName(groupId), name => {
                 if (name === undefined)
                     return
-                const error = rowModel.renameGroup(groupId, name)
+                const error = pageModel.renameGroup(groupId, name)
                 if (error !== "")
                     page.showMessage(error)
             })
             break
         case "moveUp":
         case "moveDown":
-            rowModel.moveGroup(groupId, action === "moveUp")
+            pageModel.moveGroup(groupId, action === "moveUp")
             break
         case "delete":
-            groupDeleteDialog.ask(rowModel.groupDeleteMessage(groupId), ok => {
+            groupDeleteDialog.ask(pageModel.groupDeleteMessage(groupId), ok => {
                 if (!ok)
                     return
-                const error = rowModel.deleteGroup(groupId)
+                const error = pageModel.deleteGroup(groupId)
                 if (error !== "")
                     page.showMessage(error)
             })
@@ -282,7 +283,7 @@ Page {
     }
     // ---- drag -----------------------------------------------------------------------------------
     function beginDrag(row: int, delegate: Item, pointerY: real) {
-        if (row < 0 || row >= rowModel.reorderableCount)
+        if (row < 0 || row >= page.rows.reorderableCount)
             return
         page.dragRow = row
         page.dragGrabOffset = pointerY
@@ -301,11 +302,11 @@ Page {
         const top = page.dragPointerY - page.dragGrabOffset
         lifted.y = list.y + top
         const centre = list.contentY - list.originY + top + lifted.height / 2
-        page.dragSlot = rowModel.dragSlot(centre)
-        const level = rowModel.previewLevel(page.dragRow, page.dragSlot)
+        page.dragSlot = page.rows.dragSlot(centre)
+        const level = page.rows.previewLevel(page.dragRow, page.dragSlot)
         if (level !== page.dragLevel) {
             page.dragLevel = level
-            lifted.cardColor = rowModel.previewColor(page.dragRow, level)
+            lifted.cardColor = page.rows.previewColor(page.dragRow, level)
         }
     }
     function cancelDrag() {
@@ -321,7 +322,7 @@ Page {
         page.dragRow = -1
         page.dragSlot = -1
         page.dragLevel = null
-        rowModel.drop(row, slot)
+        page.rows.drop(row, slot)
     }
 
     focus: true
@@ -330,17 +331,17 @@ Page {
 
     TobbinTaskActionsViewModel {
         id: workerEntryModel
-        settings: rowModel.kind === "tobbin" ? page.settings : null
+        settings: pageModel.kind === "tobbin" ? page.settings : null
     }
-    TodoDetailListModel {
-        id: rowModel
+    TodoDetailPageViewModel {
+        id: pageModel
         todos: page.todos
         settings: page.settings
         target: page.target
         fallbackTitle: page.title
-        embedded: page.embedded
-        canSteer: page.hasAction("steer")
-        canInterrupt: page.hasAction("interrupt")
+        rows.embedded: page.embedded
+        rows.canSteer: page.hasAction("steer")
+        rows.canInterrupt: page.hasAction("interrupt")
         templates: page.templates
         searching: page.inPageSearch
         searchQuery: page.searchText
@@ -374,7 +375,7 @@ Page {
                 spacing: 8
                 MaterialIcon {
                     anchors.verticalCenter: parent.verticalCenter
-                    name: rowModel.titleIcon
+                    name: pageModel.titleIcon
                     size: 22
                     color: AppTheme.accent
                 }
@@ -383,7 +384,7 @@ Page {
                     objectName: "list-detail-title"
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.min(implicitWidth, parent.width - 30 - (lock.visible ? 22 : 0))
-                    text: rowModel.title
+                    text: pageModel.title
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
@@ -392,7 +393,7 @@ Page {
                 }
                 MaterialIcon {
                     id: lock
-                    visible: rowModel.locked
+                    visible: pageModel.locked
                     anchors.verticalCenter: parent.verticalCenter
                     name: "lock_outline"
                     size: 16
@@ -408,7 +409,7 @@ Page {
                 // The supervisor's list: the way to the worker settings, with a dot while a worker
                 // is online.
                 TobbinWorkerEntry {
-                    visible: rowModel.kind === "tobbin"
+                    visible: pageModel.kind === "tobbin"
                     anchors.verticalCenter: parent.verticalCenter
                     actionsModel: workerEntryModel
                     onClicked: page.showPage("tobbinSettings", {})
@@ -418,7 +419,7 @@ Page {
                     id: listMenuLoader
                     objectName: "list-menu-host"
                     anchors.verticalCenter: parent.verticalCenter
-                    active: page.listMenuSource !== "" && rowModel.kind !== "recentlyUpdated" && rowModel.kind !== ""
+                    active: page.listMenuSource !== "" && pageModel.kind !== "recentlyUpdated" && pageModel.kind !== ""
                     onActiveChanged: if (active) setSource(page.listMenuSource, { page: page })
                     Component.onCompleted: if (active) setSource(page.listMenuSource, { page: page })
                 }
@@ -443,8 +444,8 @@ Page {
         anchors.rightMargin: 16
         anchors.topMargin: page.embedded ? 0 : 8
 
-        readonly property string hostedSource: rowModel.kind === "tobbin" ? page.tobbinBodySource
-                                              : rowModel.kind === "recentlyUpdated" ? page.recentlyUpdatedBodySource : ""
+        readonly property string hostedSource: pageModel.kind === "tobbin" ? page.tobbinBodySource
+                                              : pageModel.kind === "recentlyUpdated" ? page.recentlyUpdatedBodySource : ""
         Loader {
             id: hostedBody
             objectName: "list-detail-hosted-body"
@@ -457,7 +458,7 @@ Page {
 
         Column {
             objectName: "list-detail-empty"
-            visible: !hostedBody.active && rowModel.showEmptyState && !page.inPageSearch
+            visible: !hostedBody.active && page.rows.showEmptyState && !page.inPageSearch
             anchors.centerIn: parent
             width: parent.width - 48
             spacing: 6
@@ -480,8 +481,8 @@ Page {
             objectName: "list-detail-list"
             anchors.fill: parent
             // While searching it shows the matches, on every kind of page.
-            visible: page.inPageSearch || (!hostedBody.active && !rowModel.showEmptyState)
-            model: visible ? rowModel : null
+            visible: page.inPageSearch || (!hostedBody.active && !page.rows.showEmptyState)
+            model: visible ? page.rows : null
             clip: true
             boundsBehavior: Flickable.StopAtBounds
             interactive: page.dragRow < 0
@@ -561,14 +562,14 @@ Page {
                     isTobbinTask: rowItem.isTobbinTask
                     hasReminder: rowItem.hasReminder
                     subtasks: rowItem.subtasks
-                    expandSubtasks: rowModel.expandSubtasks
+                    expandSubtasks: pageModel.expandSubtasks
                     showNewBadge: rowItem.showNewBadge
                     newBadgeRemainingMs: rowItem.newBadgeRemainingMs
                     cardColor: rowItem.cardColor
-                    showMenu: rowModel.showCardMenu
-                    tobbinName: rowModel.tobbinName
+                    showMenu: pageModel.showCardMenu
+                    tobbinName: pageModel.tobbinName
                     onTapped: page.openTodo(rowItem.todoId)
-                    onToggleRequested: rowModel.toggleCompleted(rowItem.index)
+                    onToggleRequested: page.rows.toggleCompleted(rowItem.index)
                     onSubtaskToggleRequested: subtaskId => page.todos.toggleSubtaskCompleted(rowItem.todoId, subtaskId)
                     onInteracted: page.todos.clearNewBadge(rowItem.todoId)
                     onMenuRequested: anchor => cardMenu.show(anchor, rowItem.todoId, rowItem.menuEntries)
@@ -631,7 +632,7 @@ Page {
                             iconSize: 22
                             iconColor: AppTheme.accentSoft
                             toolTipText: rowItem.groupCollapsed ? L10n.t("groupExpand") : L10n.t("groupCollapse")
-                            onClicked: rowModel.toggleGroupCollapsed(rowItem.groupId)
+                            onClicked: pageModel.toggleGroupCollapsed(rowItem.groupId)
                         }
                     }
                 }
@@ -647,7 +648,7 @@ Page {
             height: 2
             radius: 1
             color: AppTheme.accent
-            y: list.y + rowModel.slotOffset(Math.max(0, page.dragSlot)) - (list.contentY - list.originY) - 1
+            y: list.y + page.rows.slotOffset(Math.max(0, page.dragSlot)) - (list.contentY - list.originY) - 1
         }
 
         // The lifted card: a copy of the dragged row that follows the pointer and shows the
@@ -708,7 +709,7 @@ Page {
         AppFilledButton {
             id: newButton
             objectName: "list-new-todo"
-            visible: (!hostedBody.active || rowModel.kind === "recentlyUpdated") && !page.inPageSearch
+            visible: (!hostedBody.active || pageModel.kind === "recentlyUpdated") && !page.inPageSearch
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.bottomMargin: 12
@@ -734,7 +735,7 @@ Page {
 
         Label {
             objectName: "list-search-empty"
-            visible: page.inPageSearch && rowModel.noMatches
+            visible: page.inPageSearch && page.rows.noMatches
             anchors.centerIn: parent
             width: parent.width - 48
             horizontalAlignment: Text.AlignHCenter
@@ -762,7 +763,7 @@ Page {
         function show(anchor: Item, todoId: string, entries: var) {
             cardMenu.todoId = todoId
             cardMenu.entries = entries
-            cardMenu.currentListId = rowModel.listIdOf(todoId)
+            cardMenu.currentListId = page.rows.listIdOf(todoId)
             cardMenu.popup(anchor, 0, anchor.height)
         }
         Repeater {
@@ -780,7 +781,7 @@ Page {
                 objectName: "todo-action-" + modelData[0]
                 visible: cardMenu.entries.indexOf(modelData[0]) >= 0
                 height: visible ? 48 : 0
-                text: L10n.t(modelData[1], { name: rowModel.tobbinName })
+                text: L10n.t(modelData[1], { name: pageModel.tobbinName })
                 onTriggered: page.runCardAction(modelData[0], cardMenu.todoId, cardMenu.currentListId)
             }
         }
@@ -794,8 +795,8 @@ Page {
         property string sortMode
         function show(anchor: Item, groupId: string) {
             groupMenu.groupId = groupId
-            groupMenu.entries = rowModel.groupMenuEntries(groupId)
-            groupMenu.sortMode = rowModel.groupSortMode(groupId)
+            groupMenu.entries = pageModel.groupMenuEntries(groupId)
+            groupMenu.sortMode = pageModel.groupSortMode(groupId)
             groupMenu.popup(anchor, 0, anchor.height)
         }
         function has(name: string): bool {
@@ -864,7 +865,7 @@ Page {
 
     TodoGroupNameDialog {
         id: nameDialog
-        rules: rowModel
+        rules: pageModel
         onClosed: page.forceActiveFocus()
     }
     TodoGroupDeleteDialog {

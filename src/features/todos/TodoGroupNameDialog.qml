@@ -12,7 +12,7 @@ Dialog {
     id: dialog
     objectName: "group-name-dialog"
     // The page's model: its name rule decides.
-    property TodoDetailListModel rules
+    property TodoDetailPageViewModel rules
     property var _callback: null
     property var _answer: undefined
     property string errorText

@@ -10,7 +10,7 @@ TodoListMenu {
     settings: page.settings
     todos: page.todos
     target: page.target
-    listTitle: page.rows.title
+    listTitle: page.view.title
     canOpenEditor: typeof page.openPage === "function"
     embedded: page.embedded
     syncNow: page.dispatch ? (done => page.dispatch.syncNowFromScreen(done)) : null
@@ -19,13 +19,13 @@ TodoListMenu {
     onSearchRequested: page.startSearch()
     onShareRequested: page.showPage("sharePreview", {
         todoIds: menu.model.pageTodoIds(true),
-        title: page.rows.title,
+        title: page.view.title,
         source: "todo_list",
         includeSubtasks: true,
         includeCompleted: false,
         showCompletedChip: true
     })
-    onEditRequested: page.showPage("listEditor", { listId: page.rows.categoryId })
+    onEditRequested: page.showPage("listEditor", { listId: page.view.categoryId })
     onTobbinSettingsRequested: page.showPage("tobbinSettings", {})
     onMessage: text => page.showMessage(text)
 }

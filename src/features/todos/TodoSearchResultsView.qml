@@ -1,6 +1,5 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
 import Quillmere.Ui
 
 // The body of a list page while it searches, and of the global search: the matching open todos,
@@ -40,58 +39,16 @@ Item {
         hasPrivateLists: results.hasPrivateLists
     }
 
-    ListView {
+    TodoSectionListView {
         id: list
         objectName: "todo-search-results"
         anchors.fill: parent
         visible: results.bodyState === "results"
-        clip: true
-        model: results
-        boundsBehavior: Flickable.StopAtBounds
-        bottomMargin: view.bottomSpace
-        ScrollBar.vertical: ScrollBar {}
-        delegate: Item {
-            id: row
-            required property var model
-            required property string rowId
-            required property bool firstCompleted
-            objectName: (model.completed ? "done-" : "result-") + rowId
-            width: ListView.view.width
-            height: cardLoader.y + cardLoader.height + 8
-
-            Rectangle {
-                id: divider
-                visible: row.firstCompleted
-                x: 4
-                y: 12
-                width: parent.width - 8
-                height: row.firstCompleted ? 1 : 0
-                color: AppTheme.outline
-            }
-            Loader {
-                id: cardLoader
-                y: row.firstCompleted ? 25 : 0
-                width: parent.width
-                // The default card by its URL: a component of this (bound) file cannot be built in a
-                // delegate. Setting either property clears the other, so only one is set.
-                Component.onCompleted: {
-                    if (view.card)
-                        sourceComponent = view.card
-                    else
-                        source = Qt.resolvedUrl("TodoSummaryCard.qml")
-                }
-                onLoaded: {
-                    item.rowData = Qt.binding(() => row.model)
-                    item.actions = view.actions
-                }
-                Connections {
-                    target: cardLoader.item
-                    ignoreUnknownSignals: true
-                    function onOpened(todoId: string) {
-                        view.openTodo(todoId)
-                    }
-                }
-            }
-        }
+        sections: results
+        card: view.card
+        actions: view.actions
+        namedRows: true
+        bottomSpace: view.bottomSpace
+        onOpenTodo: todoId => view.openTodo(todoId)
     }
 }

@@ -1,8 +1,11 @@
 #include "features/todos/calendar_sheet_view_model.h"
 
+#include "application/state/todo_rows_connection.h"
+
 #include "application/state/private_list_unlocks.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
+#include "application/state/todo_list_filter.h"
 #include "domain/todo/daily_report.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
@@ -99,10 +102,10 @@ TodoCalendarSheetViewModel::TodoCalendarSheetViewModel(QObject *parent) : QObjec
 
 void TodoCalendarSheetViewModel::setTodoController(TodoController *todos) {
     if (todos == m_todos) return;
-    disconnect(m_todosConnection);
+    disconnectTodoRows(m_todosConnections);
     m_todos = todos;
     if (todos) {
-        m_todosConnection = connect(todos, &TodoController::changed, this, &TodoCalendarSheetViewModel::refresh);
+        m_todosConnections = connectTodoRows(todos, this, [this] { refresh(); });
         if (!m_today.isValid()) {
             startOn(localDateOf(todos->now()));
             return;
@@ -285,7 +288,11 @@ QString TodoCalendarSheetViewModel::emptyText() const {
 }
 
 QList<Todo> TodoCalendarSheetViewModel::visibleTodos(const QList<Todo> &todos) const {
-    return PrivateListUnlocks::instance()->withoutLockedLists(todos, m_lists);
+    const TodoViewFilter filter =
+        todoListFilter(std::nullopt, m_lists, PrivateListUnlocks::instance()->lockedListIds(m_lists));
+    QList<Todo> out = todos;
+    if (filter.hiddenCategoryIds) out.removeIf([&](const Todo &todo) { return todoListFilterHidesLists(filter, todo); });
+    return out;
 }
 
 QList<Todo> TodoCalendarSheetViewModel::tabTodos() const {

@@ -184,8 +184,8 @@ private:
 
     QPointer<TodoController> m_todos;
     QPointer<SettingsController> m_settings;
-    QMetaObject::Connection m_todosConnection;
     SettingsFollower m_settingsFollower;
+    QList<QMetaObject::Connection> m_todosConnections;
     QDate m_today;
     QDate m_selected;
     QDate m_visibleMonth;

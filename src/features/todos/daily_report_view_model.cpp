@@ -1,8 +1,11 @@
 #include "features/todos/daily_report_view_model.h"
 
+#include "application/state/todo_rows_connection.h"
+
 #include "application/state/private_list_unlocks.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
+#include "application/state/todo_list_filter.h"
 #include "features/todos/calendar_sheet_view_model.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
@@ -24,9 +27,9 @@ TodoDailyReportViewModel::TodoDailyReportViewModel(QObject *parent) : QObject(pa
 
 void TodoDailyReportViewModel::setTodoController(TodoController *todos) {
     if (todos == m_todos) return;
-    disconnect(m_todosConnection);
+    disconnectTodoRows(m_todosConnections);
     m_todos = todos;
-    if (todos) m_todosConnection = connect(todos, &TodoController::changed, this, &TodoDailyReportViewModel::refresh);
+    if (todos) m_todosConnections = connectTodoRows(todos, this, [this] { refresh(); });
     refresh();
     emit inputsChanged();
 }
@@ -58,7 +61,12 @@ void TodoDailyReportViewModel::openOn(const QString &dayIso) {
 }
 
 QList<Todo> TodoDailyReportViewModel::visibleTodos() const {
-    return m_todos ? PrivateListUnlocks::instance()->withoutLockedLists(m_todos->todos(), m_lists) : QList<Todo>();
+    if (!m_todos) return {};
+    const TodoViewFilter filter =
+        todoListFilter(std::nullopt, m_lists, PrivateListUnlocks::instance()->lockedListIds(m_lists));
+    QList<Todo> out = m_todos->todos();
+    if (filter.hiddenCategoryIds) out.removeIf([&](const Todo &todo) { return todoListFilterHidesLists(filter, todo); });
+    return out;
 }
 
 void TodoDailyReportViewModel::refresh() {

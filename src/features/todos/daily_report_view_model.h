@@ -110,8 +110,8 @@ private:
 
     QPointer<TodoController> m_todos;
     QPointer<SettingsController> m_settings;
-    QMetaObject::Connection m_todosConnection;
     SettingsFollower m_settingsFollower;
+    QList<QMetaObject::Connection> m_todosConnections;
     QDate m_day;
     std::optional<QSet<QString>> m_selection;
     bool m_includeSubtasks = true;

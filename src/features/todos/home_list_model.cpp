@@ -1,5 +1,7 @@
 #include "features/todos/home_list_model.h"
 
+#include "application/state/todo_rows_connection.h"
+
 #include "core/app_theme.h"
 #include "core/todo_colors.h"
 #include "core/todo_list_icons.h"
@@ -28,9 +30,9 @@ void HomeListModel::setLists(TodoCategoryListModel *lists) {
 
 void HomeListModel::setTodos(TodoController *todos) {
     if (todos == m_todos) return;
-    disconnect(m_todosConnection);
+    disconnectTodoRows(m_todosConnections);
     m_todos = todos;
-    if (todos) m_todosConnection = connect(todos, &TodoController::changed, this, &HomeListModel::refreshPreviews);
+    if (todos) m_todosConnections = connectTodoRows(todos, this, [this] { refreshPreviews(); });
     refreshPreviews();
     emit todosChanged();
 }

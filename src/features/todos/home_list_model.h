@@ -74,7 +74,7 @@ private:
 
     QPointer<TodoCategoryListModel> m_lists;
     QPointer<TodoController> m_todos;
-    QMetaObject::Connection m_todosConnection;
+    QList<QMetaObject::Connection> m_todosConnections;
     int m_previewCount = 0;
     bool m_building = false;
     QString m_selectedId;

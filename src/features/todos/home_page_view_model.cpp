@@ -1,17 +1,20 @@
 #include "features/todos/home_page_view_model.h"
 
+#include "application/state/todo_rows_connection.h"
+
 #include "application/state/first_frame.h"
 #include "application/state/private_list_unlocks.h"
 #include "application/state/recently_updated_groups.h"
+#include "application/state/todo_list_filter.h"
 #include "core/layout_breakpoints.h"
 #include "core/log_categories.h"
 #include "data/remote/tobbin_mutterings_remote_store.h"
 #include "domain/tobbin/tobbin_execution.h"
 #include "domain/tobbin/tobbin_mutterings.h"
 #include "features/todos/home_list_drag.h"
-#include "features/todos/recently_updated_list_title.h"
+#include "domain/todo/recently_updated_list_title.h"
 #include "features/todos/todo_list_printing.h"
-#include "features/todos/todo_list_target.h"
+#include "domain/todo/todo_list_target.h"
 #include "l10n/app_localizations.h"
 #include "l10n/greeting.h"
 #include "l10n/localization_state.h"
@@ -150,9 +153,9 @@ void HomePageViewModel::setSettings(SettingsController *settings) {
 
 void HomePageViewModel::setTodos(TodoController *todos) {
     if (todos == m_todos) return;
-    disconnect(m_todosConnection);
+    disconnectTodoRows(m_todosConnections);
     m_todos = todos;
-    if (todos) m_todosConnection = connect(todos, &TodoController::changed, this, [this] { refreshFigures(true); });
+    if (todos) m_todosConnections = connectTodoRows(todos, this, [this] { refreshFigures(true); });
     refreshFigures();
     emit todosChanged();
 }
@@ -255,11 +258,12 @@ void HomePageViewModel::refreshFigures(bool onlyWhenChanged) {
     if (m_building) return;
     const HomeFigures before = m_figures;
     if (m_todos) {
-        QSet<QString> named;
-        for (const TodoCategory &list : namedLists(m_settings)) named.insert(list.id);
+        // Counted in one pass by the pages' rules; Other counts the todos outside the named lists.
         const QSet<QString> locked =
             m_settings ? PrivateListUnlocks::instance()->lockedListIds(m_settings->categories()) : QSet<QString>();
-        m_figures = HomeFigures::compute(m_todos->todos(), named, locked, m_todos->now(),
+        const TodoViewFilter other = todoListFilter(TodoListTarget::orphan(), namedLists(m_settings), locked);
+        m_figures = HomeFigures::compute(m_todos->todos(), other.orphanOutsideCategoryIds.value_or(QSet<QString>()),
+                                         other.hiddenCategoryIds.value_or(QSet<QString>()), m_todos->now(),
                                          m_settings ? m_settings->recentlyUpdatedWindowMinutes() : 120);
     } else {
         m_figures = {};
@@ -584,8 +588,7 @@ void HomePageViewModel::printList(const QString &listId) {
     if (!m_settings || !m_todos) return;
     const auto list = TodoCategoryListX::categoryById(m_settings->categories(), listId);
     if (!list) return;
-    TodoViewFilter filter;
-    filter.categoryId = listId;
+    const TodoViewFilter filter = todoListFilter(TodoListTarget::category(listId), {}, {});
     printOpenTodos(this, list->effectiveGroups(), list->name, m_todos->activeTodos(filter),
                    [self = QPointer(this)](const QString &text) {
                        if (self) emit self->message(text);

@@ -282,7 +282,7 @@ private:
     QPointer<SettingsController> m_settings;
     QPointer<TodoController> m_todos;
     SettingsFollower m_settingsFollower;
-    QMetaObject::Connection m_todosConnection;
+    QList<QMetaObject::Connection> m_todosConnections;
     std::shared_ptr<Clock> m_clock = Clock::system();
     std::shared_ptr<TobbinMutteringsRemoteStore> m_mutteringsStore;
     StatusCheck m_statusCheck;

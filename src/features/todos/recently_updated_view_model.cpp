@@ -1,7 +1,8 @@
 #include "features/todos/recently_updated_view_model.h"
 
 #include "application/state/recently_updated_groups.h"
-#include "features/todos/recently_updated_list_title.h"
+#include "application/state/todo_list_filter.h"
+#include "domain/todo/recently_updated_list_title.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 
@@ -38,10 +39,10 @@ void RecentlyUpdatedViewModel::chooseWindow(int minutes) {
 }
 
 QList<TodoSectionListModel::SectionTodos> RecentlyUpdatedViewModel::sections() const {
-    const QSet<QString> locked = lockedListIds();
+    const TodoViewFilter filter = filterFor(TodoListTarget::recentlyUpdated());
     QList<Todo> todos = this->todos()->todos();
-    if (!locked.isEmpty())
-        todos.removeIf([&](const Todo &todo) { return TodoController::belongsToAnyOf(todo, locked); });
+    if (filter.hiddenCategoryIds)
+        todos.removeIf([&](const Todo &todo) { return todoListFilterHidesLists(filter, todo); });
     const RecentlyUpdatedGroups groups =
         RecentlyUpdatedGroups::group(todos, this->todos()->now(), std::chrono::minutes(windowMinutes()));
     return {{QStringLiteral("created"), groups.created},

@@ -93,9 +93,7 @@ bool canResume(const Todo &todo) { return todo.isTobbinTask && todo.tobbinPaused
 }  // namespace TobbinQueueRules
 
 QList<TodoSectionListModel::SectionTodos> TobbinQueueViewModel::sections() const {
-    TodoViewFilter filter;
-    filter.isTobbinTask = true;
-    if (const QSet<QString> locked = lockedListIds(); !locked.isEmpty()) filter.hiddenCategoryIds = locked;
+    const TodoViewFilter filter = filterFor(TodoListTarget::tobbin());
     QList<SectionTodos> out;
     for (const auto &[group, todos] :
          TobbinQueueRules::groups(this->todos()->activeTodos(filter), this->todos()->completedInList(filter)))

@@ -4,12 +4,13 @@
 
 #include "application/state/private_list_unlocks.h"
 #include "application/state/recently_updated_groups.h"
+#include "application/state/todo_list_filter.h"
 #include "application/state/todo_user_template_controller.h"
 #include "core/app_theme.h"
 #include "core/todo_list_icons.h"
-#include "features/todos/recently_updated_list_title.h"
+#include "domain/todo/recently_updated_list_title.h"
 #include "features/todos/todo_card_rules.h"
-#include "features/todos/todo_list_target.h"
+#include "domain/todo/todo_list_target.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 #include "l10n/localized_app_error.h"
@@ -30,10 +31,8 @@ constexpr int kDividerHeight = 25;  // 1 high with 12 above and below
 }  // namespace
 
 TodoDetailListModel::TodoDetailListModel(QObject *parent) : ListModelBase(parent) {
-    connect(LocalizationState::instance(), &LocalizationState::localeNameChanged, this, [this] {
-        refreshAll();
-        emit pageChanged();
-    });
+    connect(LocalizationState::instance(), &LocalizationState::localeNameChanged, this,
+            &TodoDetailListModel::refreshAll);
     connect(AppTheme::instance(), &AppTheme::paletteChanged, this, &TodoDetailListModel::refreshAll);
     connect(PrivateListUnlocks::instance(), &PrivateListUnlocks::changed, this, &TodoDetailListModel::rebuild);
 }
@@ -41,7 +40,9 @@ TodoDetailListModel::TodoDetailListModel(QObject *parent) : ListModelBase(parent
 const AppLocalizations &TodoDetailListModel::texts() const { return LocalizationState::instance()->current(); }
 
 void TodoDetailListModel::setTodos(TodoController *todos) {
-    if (!follow(m_todos, todos, m_todosConnection, [this] { followTodos(); })) return;
+    if (!followRows(m_todos, todos, m_todosConnections, [this](const QString &id) { followTodo(id); },
+                    [this] { rebuild(); }))
+        return;
     rebuild();
     emit todosChanged();
 }
@@ -50,18 +51,10 @@ void TodoDetailListModel::setSettings(SettingsController *settings) {
     if (!follow(m_settings, settings, m_settingsConnection, [this] {
             rebuild();
             refreshAll();
-            emit pageChanged();
         }))
         return;
     rebuild();
     emit settingsChanged();
-    emit pageChanged();
-}
-
-void TodoDetailListModel::setTemplates(TodoUserTemplateController *templates) {
-    if (templates == m_templates) return;
-    m_templates = templates;
-    emit templatesChanged();
 }
 
 void TodoDetailListModel::setTarget(const QString &target) {
@@ -70,14 +63,6 @@ void TodoDetailListModel::setTarget(const QString &target) {
     parseTarget();
     rebuild();
     emit targetChanged();
-    emit pageChanged();
-}
-
-void TodoDetailListModel::setFallbackTitle(const QString &title) {
-    if (title == m_fallbackTitle) return;
-    m_fallbackTitle = title;
-    emit fallbackTitleChanged();
-    emit pageChanged();
 }
 
 void TodoDetailListModel::setEmbedded(bool embedded) {
@@ -166,102 +151,12 @@ QList<TodoListGroup> TodoDetailListModel::groups() const {
     return TodoListGroup::ensureDefaults({});
 }
 
-QString TodoDetailListModel::tobbinName() const {
-    return m_settings ? tobbinNameOf(texts(), *m_settings) : texts().tobbinDefaultName();
-}
-
-QString TodoDetailListModel::title() const {
-    const int window = m_settings ? m_settings->recentlyUpdatedWindowMinutes() : 120;
-    if (m_kind == Kind::recentlyUpdated) return recentlyUpdatedListTitle(texts(), window);
-    if (const std::optional<TodoCategory> list = currentList()) return list->name;
-    if (!m_fallbackTitle.isEmpty() || m_kind == Kind::none) return m_fallbackTitle;
-    const std::optional<TodoListTarget> target = TodoListTarget::fromStorage(m_target);
-    return target ? target->title(texts(), m_settings ? m_settings->categories() : QList<TodoCategory>(), tobbinName(),
-                                  window)
-                  : QString();
-}
-
-QString TodoDetailListModel::titleIcon() const {
-    switch (m_kind) {
-    case Kind::tobbin: return QStringLiteral("auto_awesome");
-    case Kind::today: return QStringLiteral("today");
-    case Kind::important: return QStringLiteral("priority_high");
-    case Kind::recentlyUpdated: return QStringLiteral("history");
-    case Kind::orphan: return QStringLiteral("folder_off");
-    case Kind::category:
-    case Kind::none: break;
-    }
-    const std::optional<TodoCategory> list = currentList();
-    return TodoListIcons::dataFor(list ? std::optional<QString>(list->iconId) : std::nullopt).materialName;
-}
-
-bool TodoDetailListModel::locked() const {
-    const std::optional<TodoCategory> list = currentList();
-    return list && list->isPrivate();
-}
-
-QString TodoDetailListModel::newTodoListId() const {
-    if (m_categoryId) return *m_categoryId;
-    if (m_settings && !m_settings->categories().isEmpty()) return m_settings->categories().first().id;
-    if (m_todos) {
-        const QStringList used = m_todos->categoryIds();
-        if (!used.isEmpty()) return used.first();
-    }
-    return kDefaultCategoryId;
-}
-
-QString TodoDetailListModel::templatesAddedText(int count) const {
-    if (count > 0)
-        return texts().text(QStringLiteral("detailTemplatesAdded"), {{QStringLiteral("n"), QString::number(count)}});
-    return texts().text(QStringLiteral("detailTemplatesFailed"));
-}
-
-void TodoDetailListModel::addToTemplates(const QString &todoId) {
-    const int row = rowOfTodo(todoId);
-    if (row < 0 || !m_rows.at(row).todo || !m_templates) return;
-    runAddToTemplates(this, m_templates, *m_rows.at(row).todo);
-}
-
-QCoro::Task<> TodoDetailListModel::runAddToTemplates(QPointer<TodoDetailListModel> self,
-                                                     QPointer<TodoUserTemplateController> templates, Todo todo) {
-    auto adding = templates->addFromTodos({todo});
-    const int added = co_await adding;
-    if (self) emit self->message(self->templatesAddedText(added));
-}
-
-QVariantList TodoDetailListModel::moveOptions() const {
-    QVariantList out;
-    if (!m_settings) return out;
-    for (const TodoCategory &list : TodoCardRules::categoryOptions(m_settings->categories()))
-        out.append(QVariantMap{{QStringLiteral("id"), list.id}, {QStringLiteral("name"), list.name}});
-    return out;
-}
-
 // ---- todos and rows ------------------------------------------------------------------------------
 
 TodoViewFilter TodoDetailListModel::filter() const {
-    TodoViewFilter filter;
-    switch (m_kind) {
-    case Kind::category: filter.categoryId = m_categoryId; break;
-    case Kind::tobbin: filter.isTobbinTask = true; break;
-    case Kind::orphan: {
-        QSet<QString> ids;
-        if (m_settings)
-            for (const QString &id : TodoCategoryListX::ids(m_settings->categories())) ids.insert(id);
-        filter.orphanOutsideCategoryIds = ids;
-        break;
-    }
-    case Kind::today: filter.onlyToday = true; break;
-    case Kind::important: filter.minImportance = 5; break;
-    case Kind::recentlyUpdated:
-    case Kind::none: break;
-    }
-    // A locked private list's todos show in that list alone.
-    if (m_kind != Kind::category && m_settings) {
-        const QSet<QString> locked = PrivateListUnlocks::instance()->lockedListIds(m_settings->categories());
-        if (!locked.isEmpty()) filter.hiddenCategoryIds = locked;
-    }
-    return filter;
+    const QList<TodoCategory> lists = m_settings ? m_settings->categories() : QList<TodoCategory>();
+    return todoListFilter(TodoListTarget::fromStorage(m_target), lists,
+                          PrivateListUnlocks::instance()->lockedListIds(lists));
 }
 
 void TodoDetailListModel::collectTodos() {
@@ -420,112 +315,198 @@ void TodoDetailListModel::rebuild() {
     rebuildRows();
 }
 
-void TodoDetailListModel::followTodos() {
-    // Only the change that toggleCompleted() started, while it is running, is taken as that one
-    // todo's: any other change, before or after, is looked for across every todo.
-    const TodoRef toggled = std::exchange(m_toggling, nullptr);
-    const int row = std::exchange(m_togglingRow, -1);
-    if (const TodoRef moved = toggled ? moveToggled(toggled) : nullptr) {
-        if (m_searching || !supportsGroups() || !moveToggledRow(row, toggled, moved)) rebuildRows();
-        return;
-    }
-    collectTodos();
-    rebuildRows();
-}
-
 void TodoDetailListModel::toggleCompleted(int row) {
     if (!m_todos || row < 0 || row >= m_rows.size() || !m_rows.at(row).todo) return;
-    const TodoRef todo = m_rows.at(row).todo;
-    m_toggling = todo;
-    m_togglingRow = row;
-    m_todos->toggleCompleted(todo->id);
-    m_toggling = nullptr;
-    m_togglingRow = -1;
+    m_todos->toggleCompleted(m_rows.at(row).todo->id);
 }
 
-TodoDetailListModel::TodoRef TodoDetailListModel::moveToggled(const TodoRef &before) {
-    // A user list's view depends on the todos alone (no clock, no hidden lists), so the toggled
-    // todo crosses from one side to the other and nothing else moves.
-    if (m_kind != Kind::category) return nullptr;
-    const bool wasDone = before->status == TodoStatus::completed;
-    QList<TodoRef> &from = wasDone ? m_completed : m_active;
-    QList<TodoRef> &to = wasDone ? m_active : m_completed;
-    const qsizetype at = from.indexOf(before);
-    const std::optional<Todo> after = m_todos->todoById(before->id);
-    if (at < 0 || !after || after->isDeleted() || after->categoryId != before->categoryId ||
-        after->categoryIds != before->categoryIds)
-        return nullptr;
-    const bool open = after->status == TodoStatus::pending || after->status == TodoStatus::inProgress;
-    if (wasDone ? !open : after->status != TodoStatus::completed) return nullptr;
-    // Its place among the others in view order; a todo that ties with its neighbour is ordered by
-    // its place in the controller's list, which only the full pass knows.
-    const auto place = std::upper_bound(to.cbegin(), to.cend(), *after, [](const Todo &todo, const TodoRef &other) {
-        return TodoController::precedesInView(todo, *other);
-    });
-    if (place != to.cbegin() && !TodoController::precedesInView(**(place - 1), *after)) return nullptr;
-    const qsizetype into = place - to.cbegin();
-    from.remove(at);
-    to.insert(into, std::make_shared<const Todo>(*after));
-    return to.at(into);
+void TodoDetailListModel::followTodo(const QString &id) {
+    if (!followOne(id)) rebuild();
 }
 
-bool TodoDetailListModel::moveToggledRow(int row, const TodoRef &before, const TodoRef &after) {
-    // A user list's rows: the toggled row leaves its group and, unless the group it enters is
-    // folded, takes its place there; only a group sorted by importance keeps the view's order,
-    // so one sorted by update time is left to the full pass.
-    if (row < 0 || row >= m_rows.size() || m_rows.at(row).todo != before) return false;
-    const bool completing = m_rows.at(row).kind == kTodo;
-    const auto isHeader = [this](qsizetype i) {
-        return m_rows.at(i).kind == kHeader || m_rows.at(i).kind == kCompletedHeader;
-    };
-    qsizetype left = row - 1;
-    while (left >= 0 && !isHeader(left)) --left;
-    if (left < 0) return false;
-    const QString enteredId =
-        completing ? QString() : TodoListGroupListX::resolveActiveGroupId(groups(), after->groupId);
-    qsizetype entered = -1;  // the completed header is near the end, the others before it
-    if (completing) {
-        for (qsizetype i = m_rows.size() - 1; i >= 0 && entered < 0; --i)
-            if (m_rows.at(i).kind == kCompletedHeader) entered = i;
-    } else {
-        for (qsizetype i = 0; i < m_rows.size() && entered < 0; ++i)
-            if (m_rows.at(i).kind == kHeader && m_rows.at(i).group.id == enteredId) entered = i;
+bool TodoDetailListModel::followOne(const QString &id) {
+    // Today's and the recently updated page depend on the clock too: any change reads them again.
+    if (!m_todos || m_kind == Kind::none || m_kind == Kind::today || m_kind == Kind::recentlyUpdated ||
+        (m_kind == Kind::category && !m_categoryId))
+        return false;
+    bool wasDone = false;
+    qsizetype from = -1;
+    for (qsizetype i = 0; i < m_active.size() && from < 0; ++i)
+        if (m_active.at(i)->id == id) from = i;
+    for (qsizetype i = 0; from < 0 && i < m_completed.size(); ++i)
+        if (m_completed.at(i)->id == id) {
+            from = i;
+            wasDone = true;
+        }
+    const TodoRef before = from < 0 ? nullptr : (wasDone ? m_completed : m_active).at(from);
+    const std::optional<Todo> stored = m_todos->todoById(id);
+    const TodoViewFilter viewFilter = filter();
+    const Instant now = m_todos->now();
+    const bool open = stored && m_todos->passesFilter(*stored, viewFilter, false, now);
+    const bool isDone = !open && stored && m_todos->passesFilter(*stored, viewFilter, true, now);
+    if (!before && !open && !isDone) return true;
+
+    TodoRef after;
+    qsizetype into = -1;
+    const bool sameList = before && (open || isDone) && wasDone == isDone;
+    if (open || isDone) {
+        after = before && *before == *stored ? before : std::make_shared<const Todo>(*stored);
+        // Its place among the others in view order, its old copy left out; a todo that ties with
+        // its neighbour is ordered by its place in the controller's list, which only the full pass knows.
+        const QList<TodoRef> &to = isDone ? m_completed : m_active;
+        const auto at = [&](qsizetype k) -> const Todo & { return *to.at(sameList && k >= from ? k + 1 : k); };
+        qsizetype low = 0, high = to.size() - (sameList ? 1 : 0);
+        while (low < high) {
+            const qsizetype mid = low + (high - low) / 2;
+            if (TodoController::precedesInView(*after, at(mid)))
+                high = mid;
+            else
+                low = mid + 1;
+        }
+        if (low > 0 && !TodoController::precedesInView(at(low - 1), *after)) return false;
+        into = low;
     }
-    if (entered < 0) return false;
-    const TodoListGroup group = m_rows.at(entered).group;
-    if (!group.collapsed && group.sortMode != TodoGroupSortMode::importance) return false;
-    if (completing ? after->status != TodoStatus::completed : after->status == TodoStatus::completed) return false;
 
-    beginRemoveRows({}, row, row);
-    m_rows.remove(row);
-    endRemoveRows();
-    if (completing) --m_reorderableCount;
+    if (sameList && into == from) {
+        (isDone ? m_completed : m_active)[from] = after;
+        if (!rowUpdatedInPlace(before, after)) rebuildRows();
+        return true;
+    }
+    if (!m_searching && !supportsGroups()) {
+        flatRowMoved(before, wasDone, from, after, isDone, into);
+        return true;
+    }
+    if (before) (wasDone ? m_completed : m_active).remove(from);
+    if (after) (isDone ? m_completed : m_active).insert(into, after);
+    const qsizetype rows = m_rows.size();
+    if (m_searching || !groupedRowMoved(before, wasDone, after, isDone)) {
+        rebuildRows();
+        return true;
+    }
+    if (m_rows.size() != rows) emit countChanged();
+    emit rowsRebuilt();
+    return true;
+}
+
+bool TodoDetailListModel::rowUpdatedInPlace(const TodoRef &before, const TodoRef &after) {
+    // A new title may change what the search matches; in a group sorted by update time a new
+    // update time moves the todo.
+    if (m_searching && before->title != after->title) return false;
+    if (supportsGroups() && before->groupId != after->groupId) return false;
+    for (qsizetype i = 0; i < m_rows.size(); ++i) {
+        if (m_rows.at(i).todo != before) continue;
+        if (m_rows.at(i).group.sortMode == TodoGroupSortMode::updatedAt && supportsGroups() &&
+            before->updatedAt != after->updatedAt)
+            return false;
+        m_rows[i].todo = after;
+        emit dataChanged(index(int(i)), index(int(i)));  // also when only its badge changed
+        return true;
+    }
+    // Not shown: in a folded group, or not matching the search.
+    return true;
+}
+
+void TodoDetailListModel::flatRowMoved(const TodoRef &before, bool wasDone, qsizetype from, const TodoRef &after,
+                                       bool isDone, qsizetype into) {
+    // Open todos, then, when there are completed ones, the divider and the completed todos.
+    const qsizetype rows = m_rows.size();
+    if (before) {
+        const int row = int(wasDone ? m_active.size() + 1 + from : from);
+        beginRemoveRows({}, row, row);
+        m_rows.remove(row);
+        (wasDone ? m_completed : m_active).remove(from);
+        endRemoveRows();
+        if (wasDone && m_completed.isEmpty()) {
+            beginRemoveRows({}, int(m_active.size()), int(m_active.size()));
+            m_rows.remove(m_active.size());
+            endRemoveRows();
+        }
+    }
+    if (after && !isDone) {
+        const bool draggable = m_kind == Kind::orphan || m_kind == Kind::today || m_kind == Kind::important;
+        beginInsertRows({}, int(into), int(into));
+        m_active.insert(into, after);
+        m_rows.insert(into, {kTodo, after->id, after, {}, 0, draggable});
+        endInsertRows();
+    } else if (after) {
+        if (m_completed.isEmpty()) {
+            beginInsertRows({}, int(m_active.size()), int(m_active.size()));
+            m_rows.insert(m_active.size(), {kDivider, kDivider, nullptr, {}, 0});
+            endInsertRows();
+        }
+        const int row = int(m_active.size() + 1 + into);
+        beginInsertRows({}, row, row);
+        m_completed.insert(into, after);
+        m_rows.insert(row, {kDone, kDonePrefix + after->id, after, {}, 0});
+        endInsertRows();
+    }
+    m_reorderableCount = int(m_active.size());
+    if (m_rows.size() != rows) emit countChanged();
+    emit rowsRebuilt();
+}
+
+qsizetype TodoDetailListModel::headerRowOf(const Todo &todo, bool done) const {
+    if (done) {
+        for (qsizetype i = m_rows.size() - 1; i >= 0; --i)
+            if (m_rows.at(i).kind == kCompletedHeader) return i;
+        return -1;
+    }
+    const QString id = TodoListGroupListX::resolveActiveGroupId(groups(), todo.groupId);
+    for (qsizetype i = 0; i < m_rows.size() && m_rows.at(i).kind != kCompletedHeader; ++i)
+        if (m_rows.at(i).kind == kHeader && m_rows.at(i).group.id == id) return i;
+    return -1;
+}
+
+bool TodoDetailListModel::groupedRowMoved(const TodoRef &before, bool wasDone, const TodoRef &after, bool isDone) {
+    // The todo's row leaves its group and, unless the group it enters is folded, takes its place
+    // there; only a group sorted by importance keeps the view's order, so one sorted by update
+    // time is left to the full pass. Each header's count follows.
+    const qsizetype left = before ? headerRowOf(*before, wasDone) : -1;
+    qsizetype entered = after ? headerRowOf(*after, isDone) : -1;
+    if ((before && left < 0) || (after && entered < 0)) return false;
+    qsizetype row = -1;
+    if (before && !m_rows.at(left).group.collapsed) {
+        const qsizetype end = std::min(m_rows.size(), left + 1 + m_rows.at(left).groupCount);
+        for (qsizetype i = left + 1; i < end && row < 0; ++i)
+            if (m_rows.at(i).todo == before) row = i;
+        if (row < 0) return false;
+    }
+    if (after && !m_rows.at(entered).group.collapsed &&
+        m_rows.at(entered).group.sortMode != TodoGroupSortMode::importance)
+        return false;
+
     const auto recount = [this](qsizetype header, int by) {
         m_rows[header].groupCount += by;
         emit dataChanged(index(int(header)), index(int(header)));
     };
-    recount(left, -1);
-    if (entered > row) --entered;
-    recount(entered, +1);
-    if (!group.collapsed) {
-        // The group's other rows follow its header in view order (moveToggled refused ties).
-        qsizetype at = entered + 1, end = entered + m_rows.at(entered).groupCount;
-        while (at < end) {
-            const qsizetype mid = at + (end - at) / 2;
-            if (TodoController::precedesInView(*after, *m_rows.at(mid).todo))
-                end = mid;
-            else
-                at = mid + 1;
-        }
-        const Row added = completing ? Row{kDone, kDonePrefix + after->id, after, group, 0, false, true}
-                                     : Row{kTodo, after->id, after, group, 0, true};
-        beginInsertRows({}, int(at), int(at));
-        m_rows.insert(at, added);
-        endInsertRows();
-        if (!completing) ++m_reorderableCount;
+    if (row >= 0) {
+        const bool reorderable = m_rows.at(row).kind == kTodo;
+        beginRemoveRows({}, int(row), int(row));
+        m_rows.remove(row);
+        endRemoveRows();
+        if (reorderable) --m_reorderableCount;
+        if (entered > row) --entered;
     }
-    if (group.collapsed) emit countChanged();
-    emit rowsRebuilt();
+    if (before) recount(left, -1);
+    if (!after) return true;
+    recount(entered, +1);
+    const TodoListGroup group = m_rows.at(entered).group;
+    if (group.collapsed) return true;
+    // The group's other rows follow its header in view order (followOne refused ties).
+    qsizetype at = entered + 1, end = entered + m_rows.at(entered).groupCount;
+    while (at < end) {
+        const qsizetype mid = at + (end - at) / 2;
+        if (TodoController::precedesInView(*after, *m_rows.at(mid).todo))
+            end = mid;
+        else
+            at = mid + 1;
+    }
+    const Row added = isDone ? Row{kDone, kDonePrefix + after->id, after, group, 0, false, true}
+                             : Row{kTodo, after->id, after, group, 0, true};
+    beginInsertRows({}, int(at), int(at));
+    m_rows.insert(at, added);
+    endInsertRows();
+    if (!isDone) ++m_reorderableCount;
     return true;
 }
 
@@ -653,6 +634,12 @@ QString TodoDetailListModel::listIdOf(const QString &todoId) const {
     return row >= 0 && m_rows.at(row).todo ? m_rows.at(row).todo->categoryId : QString();
 }
 
+std::optional<Todo> TodoDetailListModel::shownTodo(const QString &todoId) const {
+    const int row = rowOfTodo(todoId);
+    if (row < 0 || !m_rows.at(row).todo) return std::nullopt;
+    return *m_rows.at(row).todo;
+}
+
 int TodoDetailListModel::activeIndexOf(const QString &todoId) const {
     for (qsizetype i = 0; i < m_active.size(); ++i)
         if (m_active.at(i)->id == todoId) return int(i);
@@ -711,89 +698,4 @@ void TodoDetailListModel::drop(int row, int slot) {
     }
     if (const auto move = TodoDragMath::groupedDrop(reorderableRows(), row, slot))
         m_todos->reorderIntoGroup(move->moved, move->groupTodos, move->groupId);
-}
-
-// ---- groups --------------------------------------------------------------------------------------
-
-QStringList TodoDetailListModel::groupMenuEntries(const QString &groupId) const {
-    const QList<TodoListGroup> all = groups();
-    const QList<TodoListGroup> active = TodoListGroupListX::activeGroups(all);
-    const std::optional<TodoListGroup> group = TodoListGroupListX::groupById(all, groupId);
-    if (!group || !m_categoryId) return {};
-    qsizetype at = -1;
-    for (qsizetype i = 0; i < active.size(); ++i)
-        if (active.at(i).id == groupId) at = i;
-    const bool completed = group->isCompleted();
-    QStringList out;
-    if (!completed) out << QStringLiteral("createTodo") << QStringLiteral("-");
-    out << QStringLiteral("sortByImportance") << QStringLiteral("sortByUpdatedAt") << QStringLiteral("-")
-        << QStringLiteral("rename");
-    if (!completed && at >= 1) out << QStringLiteral("moveUp");
-    if (!completed && at >= 0 && at < active.size() - 1) out << QStringLiteral("moveDown");
-    if (group->isCustom()) out << QStringLiteral("-") << QStringLiteral("delete");
-    return out;
-}
-
-QString TodoDetailListModel::groupName(const QString &groupId) const {
-    const std::optional<TodoListGroup> group = TodoListGroupListX::groupById(groups(), groupId);
-    return group ? group->name : QString();
-}
-
-QString TodoDetailListModel::groupSortMode(const QString &groupId) const {
-    const std::optional<TodoListGroup> group = TodoListGroupListX::groupById(groups(), groupId);
-    return group ? todoGroupSortModeName(group->sortMode) : QString();
-}
-
-QString TodoDetailListModel::groupDeleteMessage(const QString &groupId) const {
-    qsizetype n = 0;
-    if (m_todos)
-        for (const Todo &todo : m_todos->todos())
-            if (!todo.isDeleted() && todo.groupId == groupId) ++n;
-    const QString name = groupName(groupId);
-    if (n == 0) return texts().text(QStringLiteral("groupDeleteEmpty"), {{QStringLiteral("name"), name}});
-    return texts().text(QStringLiteral("groupDeleteWithTodos"),
-                        {{QStringLiteral("name"), name}, {QStringLiteral("n"), QString::number(n)}});
-}
-
-void TodoDetailListModel::toggleGroupCollapsed(const QString &groupId) {
-    const std::optional<TodoListGroup> group = TodoListGroupListX::groupById(groups(), groupId);
-    if (m_settings && m_categoryId && group)
-        m_settings->setTodoGroupCollapsed(*m_categoryId, groupId, !group->collapsed);
-}
-
-void TodoDetailListModel::setGroupSortMode(const QString &groupId, const QString &mode) {
-    if (!m_settings || !m_categoryId) return;
-    m_settings->setTodoGroupSortMode(
-        *m_categoryId, groupId, mode == u"updatedAt" ? TodoGroupSortMode::updatedAt : TodoGroupSortMode::importance);
-}
-
-void TodoDetailListModel::moveGroup(const QString &groupId, bool up) {
-    if (m_settings && m_categoryId) m_settings->moveTodoGroup(*m_categoryId, groupId, up);
-}
-
-QString TodoDetailListModel::settingsError(const QString &fallback) const {
-    if (!m_settings || !m_settings->lastErrorKey()) return fallback;
-    return localizedAppError(texts(), *m_settings->lastErrorKey());
-}
-
-QString TodoDetailListModel::createGroup(const QString &name) {
-    if (!m_settings || !m_categoryId) return {};
-    return m_settings->addTodoGroup(*m_categoryId, name) ? QString() : settingsError();
-}
-
-QString TodoDetailListModel::renameGroup(const QString &groupId, const QString &name) {
-    if (!m_settings || !m_categoryId) return {};
-    return m_settings->renameTodoGroup(*m_categoryId, groupId, name) ? QString() : settingsError();
-}
-
-QString TodoDetailListModel::deleteGroup(const QString &groupId) {
-    const std::optional<TodoListGroup> group = TodoListGroupListX::groupById(groups(), groupId);
-    if (!m_settings || !m_categoryId || (group && !group->isCustom())) return {};
-    // The todos leave the group first, so they stay in the default group even when the list is gone.
-    if (m_todos) m_todos->clearGroupId(groupId);
-    return m_settings->deleteTodoGroup(*m_categoryId, groupId) ? QString() : settingsError();
-}
-
-QString TodoDetailListModel::normalizedGroupName(const QString &text) {
-    return TodoListGroup::normalizeName(text).value_or(QString());
 }

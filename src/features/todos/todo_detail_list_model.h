@@ -6,7 +6,6 @@
 #include "domain/todo/todo_category.h"
 #include "features/todos/todo_drag_math.h"
 
-#include <QCoro/QCoroTask>
 #include <QtCore/QPointer>
 #include <QtCore/QVariant>
 #include <QtQml/qqmlregistration.h>
@@ -14,9 +13,9 @@
 #include <optional>
 
 class AppLocalizations;
-#include "application/state/todo_user_template_controller.h"
 
-// The rows of a list detail page and what the page around them shows. The target is a list
+// The rows of a list detail page (TodoDetailPageViewModel holds what the page around them shows).
+// The target is a list
 // target's storage id ("cat:" + list id, "tobbin", "orphan", "today", "important",
 // "recentlyUpdated"). A user list shows its open todos under the headers of its active groups,
 // then the completed group's header and its todos; every other target shows its open todos,
@@ -24,38 +23,20 @@ class AppLocalizations;
 // divider or the completed header) can be dragged: those of Other, Today and Important, and in a
 // user list those of groups sorted by importance.
 //
-// Rebuilt on every change of either controller; rows follow by diffing, one edit one signal. A
-// todo completed or reopened from its card (toggleCompleted) moves alone, without a pass over
-// every todo, where the page allows it.
+// A change of one todo moves, inserts, removes or updates that todo's row alone, without a pass
+// over every todo, where the page allows it; anything else (a change of many todos, of the
+// settings, a page that depends on the clock) rebuilds the rows and applies them by diffing.
 class TodoDetailListModel : public ListModelBase {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(TodoController *todos READ todos WRITE setTodos NOTIFY todosChanged)
     Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
     Q_PROPERTY(QString target READ target WRITE setTarget NOTIFY targetChanged)
-    // Where "Add to Templates" keeps a todo.
-    Q_PROPERTY(TodoUserTemplateController *templates READ templates WRITE setTemplates NOTIFY templatesChanged)
-    // The title used when no list name resolves.
-    Q_PROPERTY(QString fallbackTitle READ fallbackTitle WRITE setFallbackTitle NOTIFY fallbackTitleChanged)
     // Shown as the split layout's right pane: lower group headers.
     Q_PROPERTY(bool embedded READ embedded WRITE setEmbedded NOTIFY embeddedChanged)
     // Whether the page has the steer and interrupt actions (their menu entries depend on it).
     Q_PROPERTY(bool canSteer READ canSteer WRITE setCanSteer NOTIFY actionsChanged)
     Q_PROPERTY(bool canInterrupt READ canInterrupt WRITE setCanInterrupt NOTIFY actionsChanged)
-
-    // What kind of page: "category", "tobbin", "orphan", "today", "important", "recentlyUpdated"; "" for none.
-    Q_PROPERTY(QString kind READ kind NOTIFY targetChanged)
-    Q_PROPERTY(QString categoryId READ categoryId NOTIFY targetChanged)
-    Q_PROPERTY(bool supportsGroups READ supportsGroups NOTIFY targetChanged)
-    // The supervisor's list shows its cards without a menu.
-    Q_PROPERTY(bool showCardMenu READ showCardMenu NOTIFY targetChanged)
-    Q_PROPERTY(QString title READ title NOTIFY pageChanged)
-    Q_PROPERTY(QString titleIcon READ titleIcon NOTIFY pageChanged)
-    // The list shown is private: a lock follows the title.
-    Q_PROPERTY(bool locked READ locked NOTIFY pageChanged)
-    Q_PROPERTY(bool expandSubtasks READ expandSubtasks NOTIFY pageChanged)
-    Q_PROPERTY(bool tobbinAvailable READ tobbinAvailable NOTIFY pageChanged)
-    Q_PROPERTY(QString tobbinName READ tobbinName NOTIFY pageChanged)
     Q_PROPERTY(int activeCount READ activeCount NOTIFY rowsRebuilt)
     Q_PROPERTY(int completedCount READ completedCount NOTIFY rowsRebuilt)
     // No todo to show and no group headers: the empty state instead of the list.
@@ -68,9 +49,6 @@ class TodoDetailListModel : public ListModelBase {
     Q_PROPERTY(bool noMatches READ noMatches NOTIFY rowsRebuilt)
     // The rows a drag moves among (from row 0).
     Q_PROPERTY(int reorderableCount READ reorderableCount NOTIFY rowsRebuilt)
-    // Where a new todo starts, and whether the editor offers the list choice.
-    Q_PROPERTY(QString newTodoListId READ newTodoListId NOTIFY pageChanged)
-    Q_PROPERTY(bool offerListChoice READ offerListChoice NOTIFY targetChanged)
 
 public:
     enum Role {
@@ -108,12 +86,8 @@ public:
     void setTodos(TodoController *todos);
     SettingsController *settings() const { return m_settings; }
     void setSettings(SettingsController *settings);
-    TodoUserTemplateController *templates() const { return m_templates; }
-    void setTemplates(TodoUserTemplateController *templates);
     const QString &target() const { return m_target; }
     void setTarget(const QString &target);
-    const QString &fallbackTitle() const { return m_fallbackTitle; }
-    void setFallbackTitle(const QString &title);
     bool embedded() const { return m_embedded; }
     void setEmbedded(bool embedded);
     bool canSteer() const { return m_canSteer; }
@@ -128,22 +102,19 @@ public:
     // The ids of the todo rows, in order.
     Q_INVOKABLE QStringList todoIds() const;
 
+    // What kind of page: "category", "tobbin", "orphan", "today", "important", "recentlyUpdated"; "" for none.
     QString kind() const;
     QString categoryId() const { return m_categoryId.value_or(QString()); }
     bool supportsGroups() const { return m_kind == Kind::category; }
-    bool showCardMenu() const { return m_kind != Kind::tobbin; }
-    QString title() const;
-    QString titleIcon() const;
-    bool locked() const;
     bool expandSubtasks() const { return m_settings && m_settings->expandTodoSubtasks(); }
     bool tobbinAvailable() const { return m_settings && !m_settings->tobbinWorkers().isEmpty(); }
-    QString tobbinName() const;
+    // The user list shown, when it exists; the groups shown (the built-in ones without a list).
+    std::optional<TodoCategory> currentList() const;
+    QList<TodoListGroup> groups() const;
     int activeCount() const { return int(m_active.size()); }
     int completedCount() const { return int(m_completed.size()); }
     bool showEmptyState() const { return m_active.isEmpty() && m_completed.isEmpty() && !supportsGroups(); }
     int reorderableCount() const { return m_reorderableCount; }
-    QString newTodoListId() const;
-    bool offerListChoice() const { return !m_categoryId; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
     QVariant data(const QModelIndex &index, int role) const override;
@@ -163,35 +134,13 @@ public:
 
     // ---- rows and todos --------------------------------------------------------------------------
     Q_INVOKABLE int rowOfTodo(const QString &todoId) const;
-    // Completes or reopens the todo of `row` through the controller; the rows follow that one
-    // todo without looking through every other.
+    // Completes or reopens the todo of `row` through the controller; the rows follow its signal.
     Q_INVOKABLE void toggleCompleted(int row);
     // The todo's place among the page's open todos; -1 when it is not one of them.
     Q_INVOKABLE int activeIndexOf(const QString &todoId) const;
     Q_INVOKABLE QString listIdOf(const QString &todoId) const;
-    // {id, name} of every list the todo may move into.
-    Q_INVOKABLE QVariantList moveOptions() const;
-    // "Added n to My Templates" or "Couldn’t add to templates".
-    Q_INVOKABLE QString templatesAddedText(int count) const;
-    // Keeps the todo as a template; the outcome comes as message() unless the model is gone by then.
-    Q_INVOKABLE void addToTemplates(const QString &todoId);
-
-    // ---- groups ----------------------------------------------------------------------------------
-    // The header menu's entries by action name, dividers as "-".
-    Q_INVOKABLE QStringList groupMenuEntries(const QString &groupId) const;
-    Q_INVOKABLE QString groupName(const QString &groupId) const;
-    Q_INVOKABLE QString groupSortMode(const QString &groupId) const;
-    // The delete dialog's text, with the count of the group's live todos.
-    Q_INVOKABLE QString groupDeleteMessage(const QString &groupId) const;
-    Q_INVOKABLE void toggleGroupCollapsed(const QString &groupId);
-    Q_INVOKABLE void setGroupSortMode(const QString &groupId, const QString &mode);
-    Q_INVOKABLE void moveGroup(const QString &groupId, bool up);
-    // The refusal's text, or "" when it was stored (or nothing was shown to refuse).
-    Q_INVOKABLE QString createGroup(const QString &name);
-    Q_INVOKABLE QString renameGroup(const QString &groupId, const QString &name);
-    Q_INVOKABLE QString deleteGroup(const QString &groupId);
-    // The trimmed name when it is 1 to 40 units long, else "" (the dialog's own check).
-    Q_INVOKABLE static QString normalizedGroupName(const QString &text);
+    // The copy of the todo the page shows; none when it shows no such todo.
+    std::optional<Todo> shownTodo(const QString &todoId) const;
 
     // Copies of the todos shown, for tests and the drag: open, then completed.
     QList<Todo> activeTodos() const;
@@ -200,15 +149,10 @@ public:
 
 signals:
     void todosChanged();
-    void templatesChanged();
-    // An outcome for the page's snack bar.
-    void message(const QString &text);
     void settingsChanged();
     void targetChanged();
-    void fallbackTitleChanged();
     void embeddedChanged();
     void actionsChanged();
-    void pageChanged();
     void rowsRebuilt();
     void searchChanged();
 
@@ -232,16 +176,24 @@ private:
     const AppLocalizations &texts() const;
     void parseTarget();
     void rebuild();
-    void followTodos();
     void rebuildRows();
-    // Moves the copy of the todo toggleCompleted() just toggled to its new side and answers the
-    // new copy; null, with nothing changed, when the change is not that simple and the full pass must run.
-    TodoRef moveToggled(const TodoRef &before);
-    // Then its row, in place; false (nothing changed) when the rows must be built again.
-    bool moveToggledRow(int row, const TodoRef &before, const TodoRef &after);
+    // The todo with `id` changed (or came or went): its copy and row follow alone where the page
+    // allows it, else everything is built again.
+    void followTodo(const QString &id);
+    // False, with nothing changed, when the todo's place is not that simple to find.
+    bool followOne(const QString &id);
+    // The row of a todo that kept its place takes the new copy; false when the rows must be built again.
+    bool rowUpdatedInPlace(const TodoRef &before, const TodoRef &after);
+    // A todo's copy moves from `before` (null: not shown) at `from` to `after` (null: no longer
+    // shown) at `into`: the flat page's lists and rows follow together.
+    void flatRowMoved(const TodoRef &before, bool wasDone, qsizetype from, const TodoRef &after, bool isDone,
+                      qsizetype into);
+    // The grouped page's rows after its lists followed; false, with the rows untouched, when they
+    // must be built again.
+    bool groupedRowMoved(const TodoRef &before, bool wasDone, const TodoRef &after, bool isDone);
+    // The header row of the group the todo shows under (the completed header for a completed one); -1 for none.
+    qsizetype headerRowOf(const Todo &todo, bool done) const;
     void refreshAll();
-    QList<TodoListGroup> groups() const;
-    std::optional<TodoCategory> currentList() const;
     TodoViewFilter filter() const;
     void collectTodos();
     // The rows of each kind of page, appended to `rows`.
@@ -252,17 +204,12 @@ private:
     // Fills `copies` with the todos of `view`, keeping the copy of each unchanged todo.
     static void reuseCopies(const QList<const Todo *> &view, QList<TodoRef> &copies, QList<TodoRef> &spare);
     static QList<Todo> copiesOf(const QList<TodoRef> &todos);
-    QString settingsError(const QString &fallback = {}) const;
-    static QCoro::Task<> runAddToTemplates(QPointer<TodoDetailListModel> self,
-                                           QPointer<TodoUserTemplateController> templates, Todo todo);
 
     QPointer<TodoController> m_todos;
     QPointer<SettingsController> m_settings;
-    QPointer<TodoUserTemplateController> m_templates;
-    QMetaObject::Connection m_todosConnection;
+    QList<QMetaObject::Connection> m_todosConnections;
     QMetaObject::Connection m_settingsConnection;
     QString m_target;
-    QString m_fallbackTitle;
     bool m_embedded = false;
     bool m_searching = false;
     QString m_searchQuery;
@@ -276,8 +223,5 @@ private:
     QList<Row> m_rows;
     QList<Row> m_nextRows;     // likewise, for rebuildRows
     QList<qsizetype> m_slots;  // likewise, for groupedRows
-    // The todo toggleCompleted() is toggling and its row, while it runs.
-    TodoRef m_toggling;
-    int m_togglingRow = -1;
     int m_reorderableCount = 0;
 };

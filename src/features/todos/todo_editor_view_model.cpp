@@ -156,8 +156,8 @@ void EditorOptionListModel::setOptions(QList<Option> options) {
 
 TodoEditorViewModel::TodoEditorViewModel(QObject *parent)
     : QObject(parent), m_clock(Clock::system()), m_permissionRequest(askRegisteredReminderService) {
-    connect(AppTheme::instance(), &AppTheme::paletteChanged, this, &TodoEditorViewModel::changed);
-    connect(LocalizationState::instance(), &LocalizationState::localeNameChanged, this, &TodoEditorViewModel::changed);
+    connect(AppTheme::instance(), &AppTheme::paletteChanged, this, [this] { notify(AllParts); });
+    connect(LocalizationState::instance(), &LocalizationState::localeNameChanged, this, [this] { notify(AllParts); });
 }
 
 TodoEditorViewModel::~TodoEditorViewModel() = default;
@@ -166,10 +166,18 @@ void TodoEditorViewModel::setTodoController(TodoController *controller) {
     if (m_todos == controller) return;
     if (m_todos) disconnect(m_todos, nullptr, this, nullptr);
     m_todos = controller;
-    // The brief line and the chips read the stored copy.
-    if (m_todos) connect(m_todos, &TodoController::changed, this, &TodoEditorViewModel::formChanged);
+    // The brief line and the chips read the stored copy of the edited todo, and only that.
+    if (m_todos) {
+        connect(m_todos, &TodoController::todoUpdated, this, &TodoEditorViewModel::followStoredTodo);
+        connect(m_todos, &TodoController::todoRemoved, this, &TodoEditorViewModel::followStoredTodo);
+        connect(m_todos, &TodoController::todosReset, this, [this] { notify(StoredPart); });
+    }
     emit controllersChanged();
-    emit formChanged();
+    notify(AllParts);
+}
+
+void TodoEditorViewModel::followStoredTodo(const QString &id) {
+    if (m_todo && m_todo->id == id) notify(StoredPart);
 }
 
 void TodoEditorViewModel::setSettingsController(SettingsController *controller) {
@@ -177,12 +185,13 @@ void TodoEditorViewModel::setSettingsController(SettingsController *controller) 
     if (m_settings) disconnect(m_settings, nullptr, this, nullptr);
     m_settings = controller;
     if (m_settings) {
-        for (auto signal : {&SettingsController::categoriesChanged, &SettingsController::tobbinWorkersChanged,
-                            &SettingsController::tobbinNameChanged, &SettingsController::languageChanged})
-            connect(m_settings, signal, this, &TodoEditorViewModel::changed);
+        // The lists feed the list options and the card colour; the workers and the name, the hand-over row.
+        connect(m_settings, &SettingsController::categoriesChanged, this, [this] { notify(CategoryPart | ColorPart); });
+        for (auto signal : {&SettingsController::tobbinWorkersChanged, &SettingsController::tobbinNameChanged})
+            connect(m_settings, signal, this, [this] { notify(SessionPart); });
     }
     emit controllersChanged();
-    changed();
+    notify(AllParts);
 }
 
 void TodoEditorViewModel::setClock(std::shared_ptr<Clock> clock) {
@@ -200,9 +209,25 @@ QString TodoEditorViewModel::errorKeyText(const QString &fallback) const {
     return localizedAppError(uiTexts(), key, fallback);
 }
 
-void TodoEditorViewModel::changed() {
-    refreshOptions();
-    emit formChanged();
+void TodoEditorViewModel::notify(unsigned parts) {
+    // The swatches follow the colour and the list's colour; the list entries, the opener's lists.
+    if (parts & (SessionPart | CategoryPart | ColorPart)) refreshOptions();
+    if (parts & SessionPart) emit openedChanged();
+    if (parts & (SessionPart | StoredPart)) emit storedTodoChanged();
+    if (parts & TitlePart) emit titleChanged();
+    if (parts & (TitlePart | SavingPart)) emit canSaveChanged();
+    if (parts & NotePart) emit noteChanged();
+    if (parts & DraftPart) emit subtaskDraftChanged();
+    if (parts & SubtasksPart) emit subtaskCountChanged();
+    if (parts & CategoryPart) emit categoryChanged();
+    if (parts & TobbinPart) emit tobbinTaskChanged();
+    if (parts & MorePart) emit moreExpandedChanged();
+    if (parts & (NotePart | PlannedPart | ReminderPart)) emit moreSummaryChanged();
+    if (parts & (ColorPart | CategoryPart)) emit colorChanged();
+    if (parts & PlannedPart) emit plannedChanged();
+    if (parts & ReminderPart) emit reminderChanged();
+    if (parts & ErrorPart) emit errorTextChanged();
+    if (parts & SavingPart) emit savingChanged();
 }
 
 // ---- openers ------------------------------------------------------------------------------------
@@ -256,7 +281,7 @@ void TodoEditorViewModel::open(const OpenOptions &o) {
     const QList<TodoSubtask> &initial = o.todo ? o.todo->subtasks : o.initialSubtasks;
     for (const TodoSubtask &s : initial) m_subtasks.append(newRow(s.id, s.title, s.completed));
     emit formOpened();
-    changed();
+    notify(AllParts);
 }
 
 QList<TodoCategory> TodoEditorViewModel::homeCategories() const {
@@ -405,7 +430,7 @@ bool TodoEditorViewModel::canArchive() const {
 void TodoEditorViewModel::setTitle(const QString &title) {
     if (title == m_title) return;
     m_title = title;
-    emit formChanged();
+    notify(TitlePart);
 }
 
 bool TodoEditorViewModel::titleValid() const {
@@ -416,7 +441,7 @@ bool TodoEditorViewModel::titleValid() const {
 void TodoEditorViewModel::setNote(const QString &note) {
     if (note == m_note) return;
     m_note = note;
-    emit formChanged();
+    notify(NotePart);
 }
 
 // ---- subtasks -----------------------------------------------------------------------------------
@@ -426,14 +451,14 @@ QString TodoEditorViewModel::freshSubtaskId() const { return QString::number(now
 EditableSubtask *TodoEditorViewModel::newRow(const QString &id, const QString &title, bool completed) {
     auto *row = new EditableSubtask(id, title, completed);
     // The count line follows the check marks.
-    connect(row, &EditableSubtask::completedChanged, this, &TodoEditorViewModel::formChanged);
+    connect(row, &EditableSubtask::completedChanged, this, [this] { notify(SubtasksPart); });
     return row;
 }
 
 void TodoEditorViewModel::setSubtaskDraft(const QString &text) {
     if (text == m_draft) return;
     m_draft = text;
-    emit formChanged();
+    notify(DraftPart);
 }
 
 QString TodoEditorViewModel::subtaskCountText() const {
@@ -460,7 +485,7 @@ void TodoEditorViewModel::addSubtaskFromDraft(bool allowEmpty, bool focusNewRow)
     EditableSubtask *row = newRow(freshSubtaskId(), trimmed, false);
     m_subtasks.append(row);
     m_draft.clear();
-    emit formChanged();
+    notify(SubtasksPart | DraftPart);
     if (focusNewRow) {
         row->requestFocus();
     } else {
@@ -472,13 +497,13 @@ void TodoEditorViewModel::moveSubtask(int index, int delta) {
     const int target = index + delta;
     if (index < 0 || index >= m_subtasks.count() || target < 0 || target >= m_subtasks.count()) return;
     m_subtasks.move(index, target);
-    emit formChanged();
+    notify(SubtasksPart);
 }
 
 void TodoEditorViewModel::removeSubtask(int index) {
     if (index < 0 || index >= m_subtasks.count()) return;
     m_subtasks.remove(index);
-    emit formChanged();
+    notify(SubtasksPart);
 }
 
 void TodoEditorViewModel::toggleSubtask(int index) {
@@ -552,7 +577,7 @@ void TodoEditorViewModel::runSubtaskAction(int index, const QString &action) {
 
 void TodoEditorViewModel::appendSubtaskRow(const QString &title) {
     m_subtasks.append(newRow(freshSubtaskId(), title, false));
-    emit formChanged();
+    notify(SubtasksPart);
 }
 
 void TodoEditorViewModel::reloadSubtasksFromController() {
@@ -564,7 +589,7 @@ void TodoEditorViewModel::reloadSubtasksFromController() {
         m_subtasks.append(newRow(s.id, s.title, s.completed));
         added = true;
     }
-    if (added) emit formChanged();
+    if (added) notify(SubtasksPart);
 }
 
 QList<TodoSubtask> TodoEditorViewModel::subtasksPayload() const {
@@ -601,7 +626,7 @@ void TodoEditorViewModel::chooseCategory(int index) {
     m_categoryId = options.at(index).key;
     m_categoryIds = {m_categoryId};
     m_categoryChosen = true;
-    changed();
+    notify(CategoryPart);
 }
 
 std::optional<TodoEditorViewModel::ResolvedCategories> TodoEditorViewModel::resolvedCategories() const {
@@ -632,7 +657,7 @@ void TodoEditorViewModel::setTobbinTask(bool on) {
         auto refresh = m_settings->refreshLocalWorkerStatuses();  // not awaited: the statuses follow
         Q_UNUSED(refresh);
     }
-    emit formChanged();
+    notify(TobbinPart);
 }
 
 QString TodoEditorViewModel::handOffTitle() const {
@@ -651,7 +676,7 @@ QString TodoEditorViewModel::updatedAtText() const {
 void TodoEditorViewModel::setMoreExpanded(bool open) {
     if (open == m_moreExpanded) return;
     m_moreExpanded = open;
-    emit formChanged();
+    notify(MorePart);
 }
 
 QString TodoEditorViewModel::moreSummary() const {
@@ -691,7 +716,7 @@ QColor TodoEditorViewModel::cardColor() const {
 void TodoEditorViewModel::setBackgroundColorId(const QString &id) {
     if (id == m_backgroundColorId) return;
     m_backgroundColorId = id;
-    changed();
+    notify(ColorPart);
 }
 
 void TodoEditorViewModel::refreshOptions() {
@@ -743,20 +768,20 @@ void TodoEditorViewModel::choosePlanned(int choice) {
     default: return;
     }
     m_plannedChoice = static_cast<PlannedChoice>(choice);
-    emit formChanged();
+    notify(PlannedPart);
 }
 
 void TodoEditorViewModel::pickPlannedDate(const QDate &day) {
     if (!day.isValid()) return;
     m_plannedDate = fromQDate(day);
     m_plannedChoice = PlannedChoice::specific;
-    emit formChanged();
+    notify(PlannedPart);
 }
 
 void TodoEditorViewModel::clearPlannedDate() {
     m_plannedDate.reset();
     m_plannedChoice = PlannedChoice::none;
-    emit formChanged();
+    notify(PlannedPart);
 }
 
 QString TodoEditorViewModel::reminderText() const {
@@ -784,7 +809,7 @@ void TodoEditorViewModel::chooseReminder(int choice) {
         return;
     }
     m_reminderChoice = c;
-    emit formChanged();
+    notify(ReminderPart);
     askReminderPermission();
 }
 
@@ -794,13 +819,13 @@ void TodoEditorViewModel::setWheelTime(const QDateTime &time) {
     if (m_reminderAt == at && m_reminderChoice == ReminderChoice::specific) return;
     m_reminderAt = at;
     m_reminderChoice = ReminderChoice::specific;
-    emit formChanged();
+    notify(ReminderPart);
 }
 
 void TodoEditorViewModel::clearReminder() {
     m_reminderAt.reset();
     m_reminderChoice = ReminderChoice::none;
-    emit formChanged();
+    notify(ReminderPart);
 }
 
 QCoro::Task<bool> TodoEditorViewModel::ensureReminderPermission() {
@@ -872,7 +897,7 @@ void TodoEditorViewModel::pasteText(const QString &content) {
             }
         }
     }
-    changed();
+    notify(ErrorPart | TitlePart | NotePart | SubtasksPart | DraftPart | CategoryPart);
     emit sheetMessage(text("editorPasted"));
 }
 
@@ -885,18 +910,18 @@ QCoro::Task<> TodoEditorViewModel::runArchive() {
     QPointer<TodoEditorViewModel> self = this;
     if (!titleValid()) {
         m_errorText = text("editorArchiveNeedTitle");
-        emit formChanged();
+        notify(ErrorPart);
         co_return;
     }
     const auto lists = resolvedCategories();
     if (!lists) {
         m_errorText = text("editorErrorListCreateShort");
-        emit formChanged();
+        notify(ErrorPart);
         co_return;
     }
     if (!m_todos || !m_todos->update(*m_todo, formEdit(*lists))) {
         m_errorText = errorKeyText(text("editorArchiveSaveFailed"));
-        emit formChanged();
+        notify(ErrorPart);
         co_return;
     }
     m_archiving = true;
@@ -955,12 +980,12 @@ QCoro::Task<std::optional<TodoEditorViewModel::SaveOutcome>> TodoEditorViewModel
     QPointer<TodoEditorViewModel> self = this;
     m_saving = true;
     m_errorText.clear();
-    emit formChanged();
+    notify(SavingPart | ErrorPart);
 
     const auto fail = [this](const QString &message) {
         m_saving = false;
         m_errorText = message;
-        emit formChanged();
+        notify(SavingPart | ErrorPart);
     };
     const auto lists = resolvedCategories();
     if (!lists) {
@@ -988,6 +1013,7 @@ QCoro::Task<std::optional<TodoEditorViewModel::SaveOutcome>> TodoEditorViewModel
     // The stored copy carries the subtasks as written; the rows follow it from now on.
     m_categoryIds = lists->categoryIds;
     m_categoryId = lists->categoryId;
+    notify(CategoryPart);
 
     if (m_pickedWorker && saved->isTobbinTask) {
         if (const auto worker = m_pickedWorker(*saved, startingFocus)) {

@@ -102,59 +102,59 @@ class TodoEditorViewModel : public QObject {
     Q_PROPERTY(SettingsController *settingsController READ settingsController WRITE setSettingsController NOTIFY
                    controllersChanged)
 
-    Q_PROPERTY(bool opened READ opened NOTIFY formChanged)
-    Q_PROPERTY(bool isEditing READ isEditing NOTIFY formChanged)
-    Q_PROPERTY(QString editedTodoId READ editedTodoId NOTIFY formChanged)
-    Q_PROPERTY(QString heading READ heading NOTIFY formChanged)
-    Q_PROPERTY(bool canCopy READ canCopy NOTIFY formChanged)
-    Q_PROPERTY(bool canPaste READ canPaste NOTIFY formChanged)
-    Q_PROPERTY(bool canArchive READ canArchive NOTIFY formChanged)
+    Q_PROPERTY(bool opened READ opened NOTIFY openedChanged)
+    Q_PROPERTY(bool isEditing READ isEditing NOTIFY openedChanged)
+    Q_PROPERTY(QString editedTodoId READ editedTodoId NOTIFY openedChanged)
+    Q_PROPERTY(QString heading READ heading NOTIFY openedChanged)
+    Q_PROPERTY(bool canCopy READ canCopy NOTIFY storedTodoChanged)
+    Q_PROPERTY(bool canPaste READ canPaste NOTIFY openedChanged)
+    Q_PROPERTY(bool canArchive READ canArchive NOTIFY storedTodoChanged)
 
-    Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY formChanged)
-    Q_PROPERTY(bool titleValid READ titleValid NOTIFY formChanged)
-    Q_PROPERTY(bool canSave READ canSave NOTIFY formChanged)
-    Q_PROPERTY(QString note READ note WRITE setNote NOTIFY formChanged)
+    Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
+    Q_PROPERTY(bool titleValid READ titleValid NOTIFY titleChanged)
+    Q_PROPERTY(bool canSave READ canSave NOTIFY canSaveChanged)
+    Q_PROPERTY(QString note READ note WRITE setNote NOTIFY noteChanged)
 
     Q_PROPERTY(EditorSubtaskListModel *subtasks READ subtasks CONSTANT)
-    Q_PROPERTY(QString subtaskDraft READ subtaskDraft WRITE setSubtaskDraft NOTIFY formChanged)
-    Q_PROPERTY(QString subtaskCountText READ subtaskCountText NOTIFY formChanged)
+    Q_PROPERTY(QString subtaskDraft READ subtaskDraft WRITE setSubtaskDraft NOTIFY subtaskDraftChanged)
+    Q_PROPERTY(QString subtaskCountText READ subtaskCountText NOTIFY subtaskCountChanged)
 
-    Q_PROPERTY(bool showCategorySelector READ showCategorySelector NOTIFY formChanged)
+    Q_PROPERTY(bool showCategorySelector READ showCategorySelector NOTIFY openedChanged)
     Q_PROPERTY(EditorOptionListModel *categoryOptions READ categoryOptions CONSTANT)
-    Q_PROPERTY(int categoryIndex READ categoryIndex NOTIFY formChanged)
-    Q_PROPERTY(QString categoryId READ categoryId NOTIFY formChanged)
+    Q_PROPERTY(int categoryIndex READ categoryIndex NOTIFY categoryChanged)
+    Q_PROPERTY(QString categoryId READ categoryId NOTIFY categoryChanged)
 
-    Q_PROPERTY(bool showTobbinHandoff READ showTobbinHandoff NOTIFY formChanged)
-    Q_PROPERTY(bool isTobbinTask READ isTobbinTask WRITE setTobbinTask NOTIFY formChanged)
-    Q_PROPERTY(QString handOffTitle READ handOffTitle NOTIFY formChanged)
+    Q_PROPERTY(bool showTobbinHandoff READ showTobbinHandoff NOTIFY openedChanged)
+    Q_PROPERTY(bool isTobbinTask READ isTobbinTask WRITE setTobbinTask NOTIFY tobbinTaskChanged)
+    Q_PROPERTY(QString handOffTitle READ handOffTitle NOTIFY openedChanged)
 
-    Q_PROPERTY(QString updatedAtText READ updatedAtText NOTIFY formChanged)
+    Q_PROPERTY(QString updatedAtText READ updatedAtText NOTIFY storedTodoChanged)
 
-    Q_PROPERTY(bool moreExpanded READ moreExpanded WRITE setMoreExpanded NOTIFY formChanged)
-    Q_PROPERTY(QString moreSummary READ moreSummary NOTIFY formChanged)
-    Q_PROPERTY(QColor cardColor READ cardColor NOTIFY formChanged)
+    Q_PROPERTY(bool moreExpanded READ moreExpanded WRITE setMoreExpanded NOTIFY moreExpandedChanged)
+    Q_PROPERTY(QString moreSummary READ moreSummary NOTIFY moreSummaryChanged)
+    Q_PROPERTY(QColor cardColor READ cardColor NOTIFY colorChanged)
     Q_PROPERTY(EditorOptionListModel *colorSwatches READ colorSwatches CONSTANT)
-    Q_PROPERTY(QString backgroundColorId READ backgroundColorId WRITE setBackgroundColorId NOTIFY formChanged)
+    Q_PROPERTY(QString backgroundColorId READ backgroundColorId WRITE setBackgroundColorId NOTIFY colorChanged)
 
     // 0 none, 1 today, 2 tomorrow, 3 next Monday, 4 specific.
-    Q_PROPERTY(int plannedChoice READ plannedChoiceIndex NOTIFY formChanged)
-    Q_PROPERTY(bool hasPlannedDate READ hasPlannedDate NOTIFY formChanged)
-    Q_PROPERTY(QString plannedText READ plannedText NOTIFY formChanged)
+    Q_PROPERTY(int plannedChoice READ plannedChoiceIndex NOTIFY plannedChanged)
+    Q_PROPERTY(bool hasPlannedDate READ hasPlannedDate NOTIFY plannedChanged)
+    Q_PROPERTY(QString plannedText READ plannedText NOTIFY plannedChanged)
     // The date picker's bounds and start, as year * 10000 + month * 100 + day.
-    Q_PROPERTY(int pickerFirstDay READ pickerFirstDay NOTIFY formChanged)
-    Q_PROPERTY(int pickerLastDay READ pickerLastDay NOTIFY formChanged)
-    Q_PROPERTY(int pickerInitialDay READ pickerInitialDay NOTIFY formChanged)
+    Q_PROPERTY(int pickerFirstDay READ pickerFirstDay NOTIFY plannedChanged)
+    Q_PROPERTY(int pickerLastDay READ pickerLastDay NOTIFY plannedChanged)
+    Q_PROPERTY(int pickerInitialDay READ pickerInitialDay NOTIFY plannedChanged)
 
     // 0 none, 1 in 15 minutes, 2 in 30 minutes, 3 in an hour, 4 specific.
-    Q_PROPERTY(int reminderChoice READ reminderChoiceIndex NOTIFY formChanged)
-    Q_PROPERTY(bool hasReminder READ hasReminder NOTIFY formChanged)
-    Q_PROPERTY(QString reminderText READ reminderText NOTIFY formChanged)
+    Q_PROPERTY(int reminderChoice READ reminderChoiceIndex NOTIFY reminderChanged)
+    Q_PROPERTY(bool hasReminder READ hasReminder NOTIFY reminderChanged)
+    Q_PROPERTY(QString reminderText READ reminderText NOTIFY reminderChanged)
     // The time wheel's value and its earliest allowed time (local).
-    Q_PROPERTY(QDateTime wheelValue READ wheelValue NOTIFY formChanged)
-    Q_PROPERTY(QDateTime wheelMinimum READ wheelMinimum NOTIFY formChanged)
+    Q_PROPERTY(QDateTime wheelValue READ wheelValue NOTIFY reminderChanged)
+    Q_PROPERTY(QDateTime wheelMinimum READ wheelMinimum NOTIFY reminderChanged)
 
-    Q_PROPERTY(QString errorText READ errorText NOTIFY formChanged)
-    Q_PROPERTY(bool saving READ saving NOTIFY formChanged)
+    Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
+    Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
 
 public:
     // The worker picked in the hand-off section (supplied by the hand-off's worker choice).
@@ -340,7 +340,23 @@ public:
 
 signals:
     void controllersChanged();
-    void formChanged();
+    // One per part of the form; a property that reads several parts follows each of them.
+    void openedChanged();      // the opener's choices, the todo opened, the settings read with them
+    void storedTodoChanged();  // the controller's copy of the edited todo
+    void titleChanged();
+    void canSaveChanged();
+    void noteChanged();
+    void subtaskDraftChanged();
+    void subtaskCountChanged();
+    void categoryChanged();
+    void tobbinTaskChanged();
+    void moreExpandedChanged();
+    void moreSummaryChanged();
+    void colorChanged();
+    void plannedChanged();
+    void reminderChanged();
+    void errorTextChanged();
+    void savingChanged();
     // An opener filled the form afresh.
     void formOpened();
     // For the sheet's own snack-bar host.
@@ -369,7 +385,27 @@ private:
     QColor baseColor() const;
     std::optional<TodoCategory> categoryById(const QString &id) const;
     void refreshOptions();
-    void changed();
+    enum Part : unsigned {
+        SessionPart = 1u << 0,
+        StoredPart = 1u << 1,
+        TitlePart = 1u << 2,
+        NotePart = 1u << 3,
+        SubtasksPart = 1u << 4,
+        DraftPart = 1u << 5,
+        CategoryPart = 1u << 6,
+        TobbinPart = 1u << 7,
+        MorePart = 1u << 8,
+        ColorPart = 1u << 9,
+        PlannedPart = 1u << 10,
+        ReminderPart = 1u << 11,
+        ErrorPart = 1u << 12,
+        SavingPart = 1u << 13,
+        AllParts = (1u << 14) - 1,
+    };
+    // Emits the signals of the properties that read any of `parts`.
+    void notify(unsigned parts);
+    // The edited todo's stored copy changed (or went).
+    void followStoredTodo(const QString &id);
     void resetState();
     QString freshSubtaskId() const;
     EditableSubtask *newRow(const QString &id, const QString &title, bool completed);

@@ -166,9 +166,11 @@ void TodoHandOffViewModel::setEditor(TodoEditorViewModel *editor) {
     }
     m_editor = editor;
     if (m_editor) {
-        // The editor notifies on its own edits, on the todo controller's and (through `changed`) on
-        // the settings controller's.
-        connect(m_editor, &TodoEditorViewModel::formChanged, this, &TodoHandOffViewModel::changed);
+        // What the hand-off reads of the editor: the todo opened and its stored copy, the flag and
+        // whether the form can be saved (the editor passes the settings' changes on as these too).
+        for (const auto signal : {&TodoEditorViewModel::openedChanged, &TodoEditorViewModel::storedTodoChanged,
+                                  &TodoEditorViewModel::tobbinTaskChanged, &TodoEditorViewModel::canSaveChanged})
+            connect(m_editor, signal, this, &TodoHandOffViewModel::changed);
         connect(m_editor, &TodoEditorViewModel::controllersChanged, this, &TodoHandOffViewModel::changed);
         connect(m_editor, &TodoEditorViewModel::formOpened, this, [this] {
             const auto &opened = m_editor->openedTodo();

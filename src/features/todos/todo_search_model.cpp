@@ -2,6 +2,8 @@
 
 #include "application/state/private_list_unlocks.h"
 #include "application/state/settings_controller.h"
+#include "application/state/todo_list_filter.h"
+#include "domain/todo/todo_list_target.h"
 
 #include <algorithm>
 
@@ -42,24 +44,10 @@ QList<Todo> withoutPrivateCategories(const QList<Todo> &todos, const QSet<QStrin
 }
 
 TodoViewFilter pageFilter(const QString &target, const QList<TodoCategory> &lists) {
-    TodoViewFilter filter;
-    if (target.startsWith(u"cat:")) {
-        filter.categoryId = target.mid(4);
-        return filter;
-    }
-    if (const QSet<QString> locked = PrivateListUnlocks::instance()->lockedListIds(lists); !locked.isEmpty())
-        filter.hiddenCategoryIds = locked;
-    if (target == u"tobbin")
-        filter.isTobbinTask = true;
-    else if (target == u"today")
-        filter.onlyToday = true;
-    else if (target == u"important")
-        filter.minImportance = 5;
-    else if (target == u"orphan") {
-        const QStringList ids = TodoCategoryListX::ids(lists);
-        filter.orphanOutsideCategoryIds = QSet<QString>(ids.cbegin(), ids.cend());
-    }
-    return filter;
+    // "cat:" alone is a list target without an id, which shows nothing.
+    const std::optional<TodoListTarget> parsed =
+        target.startsWith(u"cat:") ? TodoListTarget::category(target.mid(4)) : TodoListTarget::fromStorage(target);
+    return todoListFilter(parsed, lists, PrivateListUnlocks::instance()->lockedListIds(lists));
 }
 
 }  // namespace TodoSearch

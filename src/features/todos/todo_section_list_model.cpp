@@ -1,6 +1,8 @@
 #include "features/todos/todo_section_list_model.h"
 
 #include "application/state/private_list_unlocks.h"
+#include "application/state/todo_list_filter.h"
+#include "features/todos/todo_row_kind.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 
@@ -18,7 +20,9 @@ TodoSectionListModel::TodoSectionListModel(QObject *parent) : ListModelBase(pare
 }
 
 void TodoSectionListModel::setTodos(TodoController *todos) {
-    if (!follow(m_todos, todos, m_todosConnection, [this] { refresh(); })) return;
+    if (!followRows(
+            m_todos, todos, m_todosConnections, [this](const QString &) { refresh(); }, [this] { refresh(); }))
+        return;
     refresh();
     emit todosChanged();
 }
@@ -31,8 +35,9 @@ void TodoSectionListModel::setSettings(SettingsController *settings) {
 
 const AppLocalizations &TodoSectionListModel::texts() { return LocalizationState::instance()->current(); }
 
-QSet<QString> TodoSectionListModel::lockedListIds() const {
-    return m_settings ? PrivateListUnlocks::instance()->lockedListIds(m_settings->categories()) : QSet<QString>();
+TodoViewFilter TodoSectionListModel::filterFor(const std::optional<TodoListTarget> &target) const {
+    const QList<TodoCategory> lists = m_settings ? m_settings->categories() : QList<TodoCategory>();
+    return todoListFilter(target, lists, PrivateListUnlocks::instance()->lockedListIds(lists));
 }
 
 void TodoSectionListModel::refresh() {
@@ -75,7 +80,10 @@ QVariant TodoSectionListModel::data(const QModelIndex &index, int role) const {
     const Row &row = m_rows.at(index.row());
     switch (role) {
     case RowId: return row.id;
-    case IsHeader: return !row.todo.has_value();
+    case RowKind:
+        return todoRowKindName(!row.todo                                    ? TodoRowKind::header
+                               : row.todo->status == TodoStatus::completed ? TodoRowKind::done
+                                                                           : TodoRowKind::todo);
     case Section: return row.section;
     case SectionTitle: return sectionTitle(row.section);
     case SectionCount: return row.count;
@@ -96,7 +104,7 @@ QHash<int, QByteArray> TodoSectionListModel::roleNames() const {
     QHash<int, QByteArray> names = TodoRoles::names();
     names.insert(QHash<int, QByteArray>{{NewBadgeVisible, "newBadgeVisible"},
                                         {RowId, "rowId"},
-                                        {IsHeader, "isHeader"},
+                                        {RowKind, "rowKind"},
                                         {Section, "sectionKey"},
                                         {SectionTitle, "sectionTitle"},
                                         {SectionCount, "sectionCount"},

@@ -4,6 +4,7 @@
 #include "application/state/models/todo_roles.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
+#include "domain/todo/todo_list_target.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
@@ -14,9 +15,10 @@
 class AppLocalizations;
 
 // The base of the list views that show todos in titled sections (the supervisor's queue, the
-// recently updated view, search results): one header row per section that holds todos, followed,
-// unless the section is folded, by its todos. Todo rows carry the todo roles (TodoRoles) so a
-// todo card binds them as it does on any list. Folded sections live as long as the model.
+// recently updated view, search results), all drawn by TodoSectionListView: one header row per
+// section that holds todos, followed, unless the section is folded, by its todos. Todo rows carry
+// the todo roles (TodoRoles) so a todo card binds them as it does on any list. Folded sections live
+// as long as the model.
 //
 // The derived model says which sections exist; the base rebuilds them whenever the todos, the
 // settings, the private-list unlocks or the language change, and applies the difference row by row.
@@ -32,8 +34,8 @@ class TodoSectionListModel : public ListModelBase {
 public:
     enum Role {
         NewBadgeVisible = TodoRoles::Last + 1,
-        RowId,  // "section:" + key for a header, else the todo id
-        IsHeader,
+        RowId,    // "section:" + key for a header, else the todo id
+        RowKind,  // todoRowKindName: "header", "todo" or "done"
         Section,  // the section's key
         SectionTitle,
         SectionCount,
@@ -85,8 +87,9 @@ protected:
 
     // Rebuilds the rows (call when an input of sections() changed).
     void refresh();
-    // The private lists still locked in this run, whose todos the cross-list views leave out.
-    QSet<QString> lockedListIds() const;
+    // What `target` shows (none: every todo), by the lists and the private lists still locked
+    // in this run.
+    TodoViewFilter filterFor(const std::optional<TodoListTarget> &target) const;
     static const AppLocalizations &texts();
 
 private:
@@ -103,7 +106,7 @@ private:
 
     QPointer<TodoController> m_todos;
     QPointer<SettingsController> m_settings;
-    QMetaObject::Connection m_todosConnection;
+    QList<QMetaObject::Connection> m_todosConnections;
     QMetaObject::Connection m_settingsConnection;
     QSet<QString> m_collapsed;
     QList<Row> m_rows;

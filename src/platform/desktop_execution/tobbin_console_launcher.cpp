@@ -66,9 +66,17 @@ QStringList TobbinConsoleLauncher::workerLaunchArgs(TobbinAgentProvider provider
 
 QStringList TobbinConsoleLauncher::windowsConsoleLaunchArguments(const QString &scriptPath,
                                                                  const QStringList &arguments) {
-    return QStringList{QStringLiteral("/c"), QStringLiteral("start"), QStringLiteral("\"\""),
-                       windowsCmdQuoted(scriptPath)} +
-           arguments;
+    // Started by "start" directly, the launcher would run under cmd /k's quote rule, which drops
+    // the quotes around a path holding & ( ) @ ^ | < > and splits it there. Through cmd /s /c the
+    // new console takes off just the outer pair. The outer pair is escaped (^") so that this cmd
+    // keeps the path itself inside quotes; the arguments after it are plain words. /v:off keeps a
+    // "!" literal whatever the registry says.
+    const QString command = windowsCmdQuoted(scriptPath) + QLatin1Char(' ') + arguments.join(QLatin1Char(' '));
+    return {QStringLiteral("/v:off"), QStringLiteral("/c"),
+            QStringLiteral("start"),  QStringLiteral("\"\""),
+            QStringLiteral("cmd"),    QStringLiteral("/d"),
+            QStringLiteral("/v:off"), QStringLiteral("/s"),
+            QStringLiteral("/c"),     QStringLiteral("^\"") + command + QStringLiteral("^\"")};
 }
 
 QString TobbinConsoleLauncher::windowsCmdQuoted(const QString &text) {

@@ -27,7 +27,10 @@ public:
     // "--interval", "5", "--showlog", then "--worker-id" and the trimmed id when it is usable, then
     // "--provider" and the provider's name.
     static QStringList workerLaunchArgs(TobbinAgentProvider provider, const QString &workerId);
-    // cmd's tokens: "/c", "start", an empty window title, the quoted script path, the arguments.
+    // cmd's tokens that open a new console running the launcher at `scriptPath` with `arguments`
+    // (plain words, as workerLaunchArgs makes them): start "" cmd /d /v:off /s /c ""<path>" …",
+    // the outer pair of quotes escaped for this cmd. The path must have passed the checks of
+    // launchWorkerInTerminal.
     static QStringList windowsConsoleLaunchArguments(const QString &scriptPath, const QStringList &arguments);
     // One double-quoted cmd token, inner double quotes doubled.
     static QString windowsCmdQuoted(const QString &text);

@@ -5,11 +5,12 @@
 #include "core/json/json_reader.h"
 #include "core/json/json_writer.h"
 #include "platform/desktop_execution/tobbin_file_work.h"
+#include "platform/desktop_execution/tobbin_mailbox_files.h"
 #include "platform/desktop_execution/tobbin_mailbox_ids.h"
 #include "platform/desktop_execution/tobbin_session_mailbox.h"
 
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
-#include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QMutex>
 #include <algorithm>
@@ -30,14 +31,13 @@ QString TobbinConversationIndex::filePath(const QString &workspacePath, const QS
 
 TobbinConversationIndex::Load TobbinConversationIndex::load(const QString &workspacePath, const QString &todoId) {
     const QString path = filePath(workspacePath, todoId);
-    QFile file(path);
     if (!QFileInfo::exists(path)) return {Load::State::missing, {}};
-    if (!file.open(QIODevice::ReadOnly)) return {Load::State::unreadable, {}};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) return {Load::State::unreadable, {}};
+    const auto bytes = TobbinMailboxFiles::readBytes(TobbinSessionMailbox::workspaceRoot(workspacePath), path,
+                                                     TobbinMailboxFiles::kLogCap);
+    if (!bytes) return {Load::State::unreadable, {}};
     std::shared_ptr<JsonDocument> doc;
     try {
-        doc = JsonDocument::parse(bytes);
+        doc = JsonDocument::parse(*bytes);
     } catch (const FormatError &) {
         return {Load::State::unreadable, {}};
     }
@@ -68,7 +68,9 @@ void TobbinConversationIndex::appendNow(const QString &workspacePath, const QStr
     }
     Load current = load(workspacePath, todoId);
     if (current.state == Load::State::unreadable) {
-        throw StateError(QStringLiteral("Cannot read conversation file ") + path);
+        if (!setAsideDamaged(workspacePath, todoId))
+            throw StateError(QStringLiteral("Cannot set aside damaged conversation file ") + path);
+        current = Load{Load::State::missing, {}};
     }
     if (current.runs.contains(run)) return;
     current.runs.append(run);
@@ -76,6 +78,17 @@ void TobbinConversationIndex::appendNow(const QString &workspacePath, const QStr
         current.runs.begin(), current.runs.end(),
         [](const TobbinExecutionRun &a, const TobbinExecutionRun &b) { return a.finishedAt.isBefore(b.finishedAt); });
     writeFileAtomically(path, encodeJsonArray(current.runs));
+}
+
+std::optional<QString> TobbinConversationIndex::setAsideDamaged(const QString &workspacePath, const QString &todoId) {
+    const QString path = filePath(workspacePath, todoId);
+    // Not ending in ".json": the log viewer's session lookup never reads it.
+    const QString base = path + QStringLiteral(".damaged-") + QString::number(QDateTime::currentMSecsSinceEpoch());
+    QString aside = base;
+    for (int n = 2; QFileInfo::exists(aside) || QFileInfo(aside).isSymLink(); ++n)
+        aside = base + QLatin1Char('-') + QString::number(n);
+    if (!QDir().rename(path, aside)) return std::nullopt;
+    return aside;
 }
 
 QCoro::Task<QList<TobbinExecutionRun>> TobbinConversationIndex::read(QString workspacePath, QString todoId) {

@@ -6,16 +6,39 @@
 #include <optional>
 
 // Blocking file helpers of the worker service. Paths use forward slashes.
+//
+// A workspace is any folder the user picks, often a cloned repository, so its mailbox can hold
+// whatever a repository can: a FIFO (opening one for reading blocks), a link to a device or to a
+// file anywhere else. The readers therefore take a file only when, once links are resolved, it is a
+// regular file inside the mailbox root (`root`: the workspace's ".tobbin" folder), and only up to a
+// size cap.
 namespace TobbinMailboxFiles {
-// Names of the regular files directly in the folder whose name ends with the suffix (exactly, or
-// in any letter case), in listing order; a missing folder gives none.
-QStringList fileNamesEndingWith(const QString &folderPath, const QString &suffix,
+// Task, result and heartbeat files hold a few KB (a task carries the todo's note and the system
+// prompt); 1 MiB leaves a wide margin and still bounds what a stray file can cost.
+inline constexpr qint64 kRecordCap = qint64(1) << 20;
+// How paths compare on this system's file systems.
+inline constexpr Qt::CaseSensitivity kPathCase =
+#ifdef Q_OS_WIN
+    Qt::CaseInsensitive;
+#else
+    Qt::CaseSensitive;
+#endif
+// Logs and conversation files carry whole agent transcripts, megabytes on a long task.
+inline constexpr qint64 kLogCap = qint64(128) << 20;
+
+// Names of the mailbox files (see isFile) directly in the folder whose name ends with the suffix
+// (exactly, or in any letter case), in listing order; a missing folder gives none.
+QStringList fileNamesEndingWith(const QString &root, const QString &folderPath, const QString &suffix,
                                 Qt::CaseSensitivity cs = Qt::CaseSensitive);
 // Names of the folders directly in the folder, in listing order.
 QStringList folderNames(const QString &folderPath);
-bool isFile(const QString &path);
-// The file's text as strict UTF-8; none when it cannot be opened or read or is not UTF-8.
-std::optional<QString> readText(const QString &path);
+// True when the path resolves to a regular file inside the root.
+bool isFile(const QString &root, const QString &path);
+// The file's bytes; none when it is no mailbox file (see isFile), holds more than `maxBytes` or
+// cannot be read. Never blocks on a special file.
+std::optional<QByteArray> readBytes(const QString &root, const QString &path, qint64 maxBytes);
+// The file's text as strict UTF-8; none when readBytes gives none or the bytes are not UTF-8.
+std::optional<QString> readText(const QString &root, const QString &path, qint64 maxBytes = kRecordCap);
 // Writes `bytes` to `temporaryPath` (flushed) and renames it over `finalPath`, so a reader of the
 // final name sees the old file or the whole new one. StateError on failure.
 void writeThenRename(const QString &temporaryPath, const QString &finalPath, const QByteArray &bytes);

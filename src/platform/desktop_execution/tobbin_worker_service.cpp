@@ -17,15 +17,14 @@ const QString kSharedHeartbeat = QStringLiteral("worker.heartbeat");
 
 QString stem(const QString &fileName, const QString &suffix) { return fileName.left(fileName.size() - suffix.size()); }
 
-std::optional<Instant> readHeartbeatFile(const QString &path) {
-    if (!files::isFile(path)) return std::nullopt;
-    const QString text = files::readText(path).value_or(QString()).trimmed();
+std::optional<Instant> readHeartbeatFile(const QString &root, const QString &path) {
+    const QString text = files::readText(root, path).value_or(QString()).trimmed();
     if (text.isEmpty()) return std::nullopt;
     return Instant::tryParse(text);
 }
 
-std::optional<QString> taskOwnerWorkerId(const QString &path) {
-    const auto text = files::readText(path);
+std::optional<QString> taskOwnerWorkerId(const QString &root, const QString &path) {
+    const auto text = files::readText(root, path);
     if (!text) return std::nullopt;
     return TobbinMailboxProtocol::decodeTaskWorkerId(*text);
 }
@@ -34,21 +33,22 @@ std::optional<QString> taskOwnerWorkerId(const QString &path) {
 std::optional<Instant> liveHeartbeatFor(const QString &workspacePath, const std::optional<QString> &ownerId) {
     const QString root = TobbinSessionMailbox::workspaceRoot(workspacePath);
     if (const auto id = TobbinMailboxIds::sanitizedWorkerId(ownerId)) {
-        if (const auto own =
-                readHeartbeatFile(root + QLatin1Char('/') + TobbinWorkerService::workerHeartbeatFileName(*id))) {
+        if (const auto own = readHeartbeatFile(
+                root, root + QLatin1Char('/') + TobbinWorkerService::workerHeartbeatFileName(*id))) {
             return own;
         }
     }
-    return readHeartbeatFile(root + QLatin1Char('/') + kSharedHeartbeat);
+    return readHeartbeatFile(root, root + QLatin1Char('/') + kSharedHeartbeat);
 }
 
 bool taskOwnerIsLive(const QString &workspacePath, const QString &taskPath, const Instant &now) {
-    const auto heartbeat = liveHeartbeatFor(workspacePath, taskOwnerWorkerId(taskPath));
+    const auto heartbeat = liveHeartbeatFor(
+        workspacePath, taskOwnerWorkerId(TobbinSessionMailbox::workspaceRoot(workspacePath), taskPath));
     return heartbeat && !tobbin_presence::isLocalHeartbeatExpired(*heartbeat, now);
 }
 
 bool hasOtherWorkerHeartbeat(const QString &mailboxRoot, const QString &ownName) {
-    const QStringList names = files::fileNamesEndingWith(mailboxRoot, QStringLiteral(".heartbeat"));
+    const QStringList names = files::fileNamesEndingWith(mailboxRoot, mailboxRoot, QStringLiteral(".heartbeat"));
     for (const QString &name : names) {
         if (name.startsWith(QLatin1String("worker.")) && name != ownName && name != kSharedHeartbeat) return true;
     }
@@ -59,21 +59,21 @@ std::optional<Instant> readOwnHeartbeat(const QString &workspacePath, const std:
     const QString root = TobbinSessionMailbox::workspaceRoot(workspacePath);
     if (const auto id = TobbinMailboxIds::sanitizedWorkerId(workerId)) {
         const QString ownName = TobbinWorkerService::workerHeartbeatFileName(*id);
-        if (const auto own = readHeartbeatFile(root + QLatin1Char('/') + ownName)) return own;
+        if (const auto own = readHeartbeatFile(root, root + QLatin1Char('/') + ownName)) return own;
         // Other workers keep files of their own: the shared one is not this worker's.
         if (hasOtherWorkerHeartbeat(root, ownName)) return std::nullopt;
     }
-    return readHeartbeatFile(root + QLatin1Char('/') + kSharedHeartbeat);
+    return readHeartbeatFile(root, root + QLatin1Char('/') + kSharedHeartbeat);
 }
 
 // Task ids in one folder; with a valid worker id only that worker's tasks, tasks without an owner
 // and tasks that cannot be read.
-QStringList listTaskIds(const QString &folderPath, const std::optional<QString> &workerId) {
+QStringList listTaskIds(const QString &root, const QString &folderPath, const std::optional<QString> &workerId) {
     const auto id = TobbinMailboxIds::sanitizedWorkerId(workerId);
     QStringList ids;
-    for (const QString &name : files::fileNamesEndingWith(folderPath, kTaskSuffix)) {
+    for (const QString &name : files::fileNamesEndingWith(root, folderPath, kTaskSuffix)) {
         if (id) {
-            const auto text = files::readText(folderPath + QLatin1Char('/') + name);
+            const auto text = files::readText(root, folderPath + QLatin1Char('/') + name);
             const auto owner = text ? TobbinMailboxProtocol::decodeTaskWorkerId(*text) : std::nullopt;
             if (owner && *owner != *id) continue;
         }
@@ -85,11 +85,12 @@ QStringList listTaskIds(const QString &folderPath, const std::optional<QString> 
 // The mailboxes whose inbox or running folder holds the task, else the root alone.
 QList<TobbinSessionMailbox> controlTargetMailboxes(const QString &workspacePath, const QString &taskId) {
     QList<TobbinSessionMailbox> targets;
+    const QString root = TobbinSessionMailbox::workspaceRoot(workspacePath);
     const QList<TobbinSessionMailbox> mailboxes = TobbinWorkerService::listMailboxes(workspacePath);
     for (const auto &mailbox : mailboxes) {
         const QString name = taskId + kTaskSuffix;
-        if (files::isFile(mailbox.folderPath(TobbinSessionMailbox::kRunning) + QLatin1Char('/') + name) ||
-            files::isFile(mailbox.inboxPath() + QLatin1Char('/') + name)) {
+        if (files::isFile(root, mailbox.folderPath(TobbinSessionMailbox::kRunning) + QLatin1Char('/') + name) ||
+            files::isFile(root, mailbox.inboxPath() + QLatin1Char('/') + name)) {
             targets.append(mailbox);
         }
     }
@@ -196,14 +197,15 @@ QCoro::Task<QList<TobbinOutstandingExecution>> TobbinWorkerService::readOutstand
     QString workspacePath) const {
     auto work = runFileWork([workspacePath] {
         QList<TobbinOutstandingExecution> copies;
+        const QString root = TobbinSessionMailbox::workspaceRoot(workspacePath);
         for (const auto &mailbox : listMailboxes(workspacePath)) {
             for (const bool running : {false, true}) {
                 const QString folder =
                     mailbox.folderPath(running ? TobbinSessionMailbox::kRunning : TobbinSessionMailbox::kInbox);
-                for (const QString &name : files::fileNamesEndingWith(folder, kTaskSuffix)) {
+                for (const QString &name : files::fileNamesEndingWith(root, folder, kTaskSuffix)) {
                     const QString path = folder + QLatin1Char('/') + name;
-                    copies.append(
-                        TobbinOutstandingExecution{stem(name, kTaskSuffix), path, taskOwnerWorkerId(path), running});
+                    copies.append(TobbinOutstandingExecution{stem(name, kTaskSuffix), path,
+                                                             taskOwnerWorkerId(root, path), running});
                 }
             }
         }
@@ -225,7 +227,9 @@ QCoro::Task<> TobbinWorkerService::discardRunningTask(QString workspacePath, QSt
         for (const auto &mailbox : listMailboxes(workspacePath)) {
             const QString path =
                 mailbox.folderPath(TobbinSessionMailbox::kRunning) + QLatin1Char('/') + taskId + kTaskSuffix;
-            if (files::isFile(path) && !taskOwnerIsLive(workspacePath, path, now)) files::removeIfExists(path);
+            if (files::isFile(TobbinSessionMailbox::workspaceRoot(workspacePath), path) &&
+                !taskOwnerIsLive(workspacePath, path, now))
+                files::removeIfExists(path);
         }
     });
     co_await work;
@@ -235,9 +239,10 @@ QCoro::Task<QSet<QString>> TobbinWorkerService::readRunningTaskIdsHeldByLiveWork
     const Instant now = m_clock->nowUtc();
     auto work = runFileWork([workspacePath, now] {
         QSet<QString> ids;
+        const QString root = TobbinSessionMailbox::workspaceRoot(workspacePath);
         for (const auto &mailbox : listMailboxes(workspacePath)) {
             const QString folder = mailbox.folderPath(TobbinSessionMailbox::kRunning);
-            for (const QString &name : files::fileNamesEndingWith(folder, kTaskSuffix)) {
+            for (const QString &name : files::fileNamesEndingWith(root, folder, kTaskSuffix)) {
                 if (taskOwnerIsLive(workspacePath, folder + QLatin1Char('/') + name, now))
                     ids.insert(stem(name, kTaskSuffix));
             }
@@ -259,9 +264,11 @@ QCoro::Task<TobbinMailboxSnapshot> TobbinWorkerService::readMailboxSnapshot(QStr
                                                                             std::optional<QString> workerId) const {
     auto work = runFileWork([workspacePath, workerId] {
         TobbinMailboxSnapshot snapshot;
+        const QString root = TobbinSessionMailbox::workspaceRoot(workspacePath);
         for (const auto &mailbox : listMailboxes(workspacePath)) {
-            snapshot.runningTaskIds += listTaskIds(mailbox.folderPath(TobbinSessionMailbox::kRunning), workerId);
-            snapshot.inboxTaskIds += listTaskIds(mailbox.inboxPath(), workerId);
+            snapshot.runningTaskIds +=
+                listTaskIds(root, mailbox.folderPath(TobbinSessionMailbox::kRunning), workerId);
+            snapshot.inboxTaskIds += listTaskIds(root, mailbox.inboxPath(), workerId);
         }
         snapshot.heartbeatAt = readOwnHeartbeat(workspacePath, workerId);
         return snapshot;
@@ -328,9 +335,10 @@ QCoro::Task<> TobbinWorkerService::requestInterruptForWorker(TobbinWorker worker
 QCoro::Task<QSet<QString>> TobbinWorkerService::readInterruptRequestedTaskIds(QString workspacePath) const {
     auto work = runFileWork([workspacePath] {
         QSet<QString> ids;
+        const QString root = TobbinSessionMailbox::workspaceRoot(workspacePath);
         for (const auto &mailbox : listMailboxes(workspacePath)) {
             const QString folder = mailbox.folderPath(TobbinSessionMailbox::kControl);
-            for (const QString &name : files::fileNamesEndingWith(folder, QString())) {
+            for (const QString &name : files::fileNamesEndingWith(root, folder, QString())) {
                 const QString trimmed = name.trimmed();
                 if (trimmed.size() > kInterruptSuffix.size() && trimmed.endsWith(kInterruptSuffix)) {
                     ids.insert(stem(trimmed, kInterruptSuffix));

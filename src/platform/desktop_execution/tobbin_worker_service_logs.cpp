@@ -28,10 +28,11 @@ bool newerFirst(const TobbinWorkerLogFile &a, const TobbinWorkerLogFile &b) { re
 
 QList<TobbinWorkerLogFile> listLogs(const QString &workspacePath) {
     QList<TobbinWorkerLogFile> logs;
+    const QString root = TobbinSessionMailbox::workspaceRoot(workspacePath);
     for (const auto &mailbox : TobbinWorkerService::listMailboxes(workspacePath)) {
         const QString folder = mailbox.folderPath(TobbinSessionMailbox::kLogs);
         const auto session = trimmedOrNone(mailbox.sessionId());
-        for (const QString &name : files::fileNamesEndingWith(folder, kLogSuffix, Qt::CaseInsensitive)) {
+        for (const QString &name : files::fileNamesEndingWith(root, folder, kLogSuffix, Qt::CaseInsensitive)) {
             TobbinWorkerLogFile log;
             log.path = folder + QLatin1Char('/') + name;
             log.fileName = name;
@@ -50,7 +51,8 @@ QList<TobbinWorkerLogFile> listLogs(const QString &workspacePath) {
 QHash<QString, QString> sessionIdsFromConversationIndex(const QString &workspacePath) {
     QHash<QString, QString> index;
     const QString folder = TobbinConversationIndex::directoryPath(workspacePath);
-    for (const QString &name : files::fileNamesEndingWith(folder, QStringLiteral(".json"))) {
+    const QString root = TobbinSessionMailbox::workspaceRoot(workspacePath);
+    for (const QString &name : files::fileNamesEndingWith(root, folder, QStringLiteral(".json"))) {
         const QString todoId = name.left(name.size() - 5);
         for (const auto &run : TobbinConversationIndex::readNow(workspacePath, todoId)) {
             const QString session = run.sessionId.trimmed();
@@ -67,9 +69,21 @@ QHash<QString, QString> sessionIdsFromConversationIndex(const QString &workspace
     return index;
 }
 
+// The mailbox root of a listed log: "<root>/logs/<file>" or "<root>/sessions/<segment>/logs/<file>".
+QString mailboxRootOfLog(const QString &path) {
+    const QString mailbox = QFileInfo(QFileInfo(path).absolutePath()).absolutePath();
+    const QFileInfo sessions(QFileInfo(mailbox).absolutePath());
+    const QString rootName = QFileInfo(TobbinSessionMailbox::workspaceRoot(QString())).fileName();
+    if (sessions.fileName() == TobbinSessionMailbox::kSessions &&
+        QFileInfo(sessions.absolutePath()).fileName() == rootName)
+        return sessions.absolutePath();
+    return mailbox;
+}
+
 QString readTranscript(const QString &path) {
     if (!QFileInfo::exists(path)) throw StateError(kMissingLog);
-    const auto text = files::readText(path);
+    // A link in logs that leads out of the mailbox, or to a FIFO or a device, is not read.
+    const auto text = files::readText(mailboxRootOfLog(path), path, files::kLogCap);
     if (!text) throw StateError(QStringLiteral("Cannot read log ") + path);
     const QString transcript = TobbinExecutionSummary::readableTranscript(*text);
     return transcript.trimmed().isEmpty() ? text->trimmed() : transcript;
@@ -121,6 +135,7 @@ QCoro::Task<QList<TobbinWorkerLogSession>> TobbinWorkerService::listWorkerLogSes
                                                                                       TobbinAgentProvider provider,
                                                                                       QString systemPrompt) const {
     auto work = runFileWork([workspacePath, provider, systemPrompt] {
+        const QString root = TobbinSessionMailbox::workspaceRoot(workspacePath);
         const QList<TobbinWorkerLogFile> logs = listLogs(workspacePath);
         if (logs.isEmpty()) return QList<TobbinWorkerLogSession>();
         const QHash<QString, QString> index = sessionIdsFromConversationIndex(workspacePath);
@@ -137,7 +152,7 @@ QCoro::Task<QList<TobbinWorkerLogSession>> TobbinWorkerService::listWorkerLogSes
                     }
                 }
             }
-            if (const auto text = files::readText(log.path)) {
+            if (const auto text = files::readText(root, log.path, files::kLogCap)) {
                 const auto headline = TobbinExecutionSummary::extractPromptHeadline(*text, systemPrompt);
                 log.headline = headline.headline;
                 log.subline = headline.subline;

@@ -12,17 +12,11 @@
 #include <algorithm>
 
 namespace files = TobbinMailboxFiles;
+using TobbinMailboxFiles::kPathCase;
 
 namespace {
 
 const QString kResultSuffix = QStringLiteral(".result");
-
-constexpr Qt::CaseSensitivity kPathCase =
-#ifdef Q_OS_WIN
-    Qt::CaseInsensitive;
-#else
-    Qt::CaseSensitive;
-#endif
 
 // "<root>/logs/<file>" or "<root>/sessions/<segment>/logs/<file>", on cleaned paths.
 bool isInMailboxLogs(const QString &path, const QString &root) {
@@ -40,7 +34,9 @@ bool belongsTo(const TobbinMailboxResult &result, TobbinAgentProvider provider,
                const std::optional<QString> &workerId) {
     const auto resultWorker = TobbinMailboxIds::sanitizedWorkerId(result.workerId);
     const auto givenWorker = TobbinMailboxIds::sanitizedWorkerId(workerId);
-    if (resultWorker && givenWorker && *resultWorker != *givenWorker) return false;
+    // Named by this worker, it is this worker's answer whatever agent the task asked for: a task
+    // for an agent the worker did not make ready comes back failed, and nobody else would read it.
+    if (resultWorker && givenWorker) return *resultWorker == *givenWorker;
     std::optional<TobbinAgentProvider> agent = result.agentProvider;
     if (!agent && result.report) agent = TobbinExecutionSummary::inferAgentProvider(*result.report);
     return !agent || *agent == provider;
@@ -51,8 +47,10 @@ bool belongsTo(const TobbinMailboxResult &result, TobbinAgentProvider provider,
 std::optional<QString> rawAgentOutput(const TobbinMailboxResult &result, const QString &workspacePath) {
     if (result.logPath && !result.logPath->trimmed().isEmpty()) {
         const auto path = TobbinWorkerService::logPathInsideMailbox(workspacePath, *result.logPath);
-        if (path && files::isFile(*path)) {
-            const auto text = files::readText(*path);
+        const QString root = TobbinSessionMailbox::workspaceRoot(workspacePath);
+        // A log past the cap is passed over for good (the report stands), never waited on.
+        if (path && files::isFile(root, *path) && QFileInfo(*path).size() <= files::kLogCap) {
+            const auto text = files::readText(root, *path, files::kLogCap);
             if (!text) throw StateError(QStringLiteral("Cannot read log ") + *path);
             const QString trimmed = text->trimmed();
             if (!trimmed.isEmpty()) return trimmed;
@@ -77,6 +75,19 @@ TobbinMailboxResult completeFromOutput(TobbinMailboxResult result, const QString
     result.summary = outcome.summary;
     result.status = outcome.status;
     result.sessionId = outcome.sessionId;
+    return result;
+}
+
+// A session id becomes a mailbox folder and a resume argument: one that is no valid id is dropped,
+// so the run is recorded without it and the next hand-over starts a new session.
+TobbinMailboxResult withValidSession(TobbinMailboxResult result) {
+    if (result.sessionId) {
+        const QString id = result.sessionId->trimmed();
+        if (TobbinMailboxIds::isValidSessionId(id))
+            result.sessionId = id;
+        else
+            result.sessionId.reset();
+    }
     return result;
 }
 
@@ -115,10 +126,11 @@ QCoro::Task<QSet<QString>> TobbinWorkerService::readPendingResultTaskIds(QString
                                                                          std::optional<QString> workerId) const {
     auto work = runFileWork([workspacePath, provider, workerId] {
         QSet<QString> ids;
+        const QString root = TobbinSessionMailbox::workspaceRoot(workspacePath);
         for (const auto &mailbox : listMailboxes(workspacePath)) {
             const QString folder = mailbox.folderPath(TobbinSessionMailbox::kResults);
-            for (const QString &name : files::fileNamesEndingWith(folder, kResultSuffix)) {
-                const auto text = files::readText(folder + QLatin1Char('/') + name);
+            for (const QString &name : files::fileNamesEndingWith(root, folder, kResultSuffix)) {
+                const auto text = files::readText(root, folder + QLatin1Char('/') + name);
                 if (!text) continue;
                 const TobbinMailboxResult result = TobbinMailboxProtocol::decodeResult(*text);
                 const QString id = result.taskId.trimmed();
@@ -135,15 +147,16 @@ QCoro::Task<QList<TobbinConsumedResult>> TobbinWorkerService::consumeResults(QSt
                                                                              std::optional<QString> workerId) const {
     auto work = runFileWork([workspacePath, provider, workerId] {
         QList<TobbinConsumedResult> consumed;
+        const QString root = TobbinSessionMailbox::workspaceRoot(workspacePath);
         for (const auto &mailbox : listMailboxes(workspacePath)) {
             ensureMailbox(mailbox);
             const QString folder = mailbox.folderPath(TobbinSessionMailbox::kResults);
             QStringList paths;
-            for (const QString &name : files::fileNamesEndingWith(folder, kResultSuffix))
+            for (const QString &name : files::fileNamesEndingWith(root, folder, kResultSuffix))
                 paths.append(folder + QLatin1Char('/') + name);
             std::sort(paths.begin(), paths.end());
             for (const QString &path : paths) {
-                const auto text = files::readText(path);
+                const auto text = files::readText(root, path);
                 if (!text) continue;  // tried again on the next pass
                 const TobbinMailboxResult decoded = TobbinMailboxProtocol::decodeResult(*text);
                 // A result for no todo id (or one that could climb out of the conversations folder)
@@ -151,7 +164,8 @@ QCoro::Task<QList<TobbinConsumedResult>> TobbinWorkerService::consumeResults(QSt
                 if (!TobbinMailboxIds::isValidTaskId(decoded.taskId.trimmed())) continue;
                 if (!belongsTo(decoded, provider, workerId)) continue;
                 try {
-                    consumed.append(TobbinConsumedResult{completeFromOutput(decoded, workspacePath), path});
+                    consumed.append(
+                        TobbinConsumedResult{withValidSession(completeFromOutput(decoded, workspacePath)), path});
                 } catch (const QuillmereException &) {
                     // An unreadable log: the result waits for the next pass.
                 }

@@ -83,12 +83,20 @@ ClockReminderScheduler::ClockReminderScheduler(std::shared_ptr<Clock> clock, QOb
 ClockReminderScheduler::~ClockReminderScheduler() = default;
 
 void ClockReminderScheduler::schedule(int id, Instant at, std::function<void()> fire) {
-    m_entries.insert(id, Entry{at.toUtc(), std::move(fire)});
+    const Instant utc = at.toUtc();
+    const auto old = m_entries.constFind(id);
+    if (old != m_entries.constEnd()) m_byTime.erase({old->at.microsSinceEpoch(), id});
+    m_entries.insert(id, Entry{utc, std::move(fire)});
+    m_byTime.insert({utc.microsSinceEpoch(), id});
     rearm();
 }
 
 void ClockReminderScheduler::cancel(int id) {
-    if (m_entries.remove(id) > 0) rearm();
+    const auto it = m_entries.constFind(id);
+    if (it == m_entries.constEnd()) return;
+    m_byTime.erase({it->at.microsSinceEpoch(), id});
+    m_entries.erase(it);
+    rearm();
 }
 
 std::optional<Instant> ClockReminderScheduler::scheduledAt(int id) const {
@@ -104,16 +112,12 @@ QList<int> ClockReminderScheduler::scheduledIds() const {
 }
 
 void ClockReminderScheduler::fireDue() {
-    const Instant now = m_clock->nowUtc();
-    QList<std::pair<Instant, int>> due;
-    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it) {
-        if (!it->at.isAfter(now)) due.append({it->at, it.key()});
-    }
-    std::sort(due.begin(), due.end(), [](const auto &a, const auto &b) {
-        return a.first.isBefore(b.first) || (a.first.isAtSameMomentAs(b.first) && a.second < b.second);
-    });
+    const std::int64_t now = m_clock->nowUtc().microsSinceEpoch();
     QList<std::function<void()>> toRun;
-    for (const auto &[at, id] : due) toRun.append(m_entries.take(id).fire);
+    while (!m_byTime.empty() && m_byTime.begin()->first <= now) {
+        toRun.append(m_entries.take(m_byTime.begin()->second).fire);
+        m_byTime.erase(m_byTime.begin());
+    }
     // Re-arm first: a callback may schedule or cancel.
     rearm();
     for (const auto &fire : toRun) {
@@ -122,17 +126,14 @@ void ClockReminderScheduler::fireDue() {
 }
 
 void ClockReminderScheduler::rearm() {
-    if (m_entries.isEmpty()) {
+    if (m_byTime.empty()) {
         m_timer->stop();
         return;
     }
     const Instant now = m_clock->nowUtc();
-    std::int64_t soonestMs = kMaxSleepMs;
-    for (const auto &entry : std::as_const(m_entries)) {
-        const std::int64_t ms = std::max<std::int64_t>(0, (now.microsTo(entry.at) + 999) / 1000);
-        soonestMs = std::min(soonestMs, ms);
-    }
-    m_timer->start(static_cast<int>(soonestMs));
+    const Instant soonest = Instant::fromMicrosUtc(m_byTime.begin()->first);
+    const std::int64_t ms = std::max<std::int64_t>(0, (now.microsTo(soonest) + 999) / 1000);
+    m_timer->start(static_cast<int>(std::min(kMaxSleepMs, ms)));
 }
 
 // ---- desktop facility ------------------------------------------------------------------------

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <set>
 
 class Clock;
 class QTimer;
@@ -144,6 +145,9 @@ private:
 
     std::shared_ptr<Clock> m_clock;
     QHash<int, Entry> m_entries;
+    // The same entries by (time, id), so the soonest is found without a scan: a sync schedules
+    // thousands of reminders one by one, and each re-arms the timer.
+    std::set<std::pair<std::int64_t, int>> m_byTime;
     QTimer *m_timer;
 };
 

@@ -112,7 +112,7 @@ TEST_F(SettingsNotifications, EveryGeneratedSetterRoundTripsAndSignalsAlone) {
 #undef ROW_Change
 #undef ROW_Plain
 #undef ROW_Own
-    ASSERT_GE(rows.size(), 18u);
+    ASSERT_GE(rows.size(), 16u);
 
     const QMetaObject *meta = c->metaObject();
     for (const Row &row : rows) {

@@ -407,10 +407,7 @@ TEST_F(TodoControllerTest, ToggleCompletedKeepsFirstCompletion) {
 
 TEST_F(TodoControllerTest, CompletingAQueuedSupervisorTodoByHand) {
     QList<Todo> reported;
-    controller.setOnTobbinTaskCompleted([&](const Todo &t) {
-        reported << t;
-        throw std::runtime_error("listener trouble stays out of the controller");
-    });
+    QObject::connect(&controller, &TodoController::tobbinTaskCompleted, [&](const Todo &t) { reported << t; });
     restore({record(QStringLiteral("q"),
                     [](Todo &t) {
                         t.isTobbinTask = true;
@@ -783,4 +780,41 @@ TEST_F(TodoControllerTest, ExposesItsStateToQml) {
     make(QStringLiteral("ok"));
     EXPECT_EQ(controller.property("lastErrorKey").toString(), QString());
     EXPECT_EQ(controller.property("todoCount").toInt(), 1);
+}
+
+// Screens follow the row signals: each edit names the one todo it changed, before `changed`;
+// edits of many todos ask for a re-read, and a refused edit names none.
+TEST_F(TodoControllerTest, RowSignalsNameWhatChanged) {
+    restore({record(QStringLiteral("a")), record(QStringLiteral("b")),
+             record(QStringLiteral("done"), [](Todo &t) { t.status = TodoStatus::completed; })});
+    QStringList events;
+    const auto log = [&](const char *kind) {
+        return [&events, kind, this](const QString &id) {
+            events << QStringLiteral("%1 %2 after %3").arg(QLatin1String(kind), id).arg(spy.count());
+        };
+    };
+    QObject::connect(&controller, &TodoController::todoInserted, log("inserted"));
+    QObject::connect(&controller, &TodoController::todoUpdated, log("updated"));
+    QObject::connect(&controller, &TodoController::todoRemoved, log("removed"));
+    QObject::connect(&controller, &TodoController::todosReset, [&] { events << QStringLiteral("reset"); });
+    const auto expectOne = [&](const std::function<void()> &edit, const QString &event) {
+        events.clear();
+        spy.clear();
+        edit();
+        EXPECT_EQ(events, event.isEmpty() ? QStringList() : QStringList{event});
+        EXPECT_EQ(spy.count(), 1) << event.toStdString();
+    };
+    const Todo a = record(QStringLiteral("a")), b = record(QStringLiteral("b"));
+    expectOne([&] { controller.reorder(controller.activeTodos(), 0, 1); }, QStringLiteral("reset"));
+    expectOne([&] { controller.toggleCompleted(a); }, QStringLiteral("updated a after 0"));
+    expectOne([&] { controller.update(b, {.title = QStringLiteral("B")}); }, QStringLiteral("updated b after 0"));
+    expectOne([&] { controller.update(b, {.title = QString()}); }, QString());  // refused
+    expectOne([&] { controller.create({.title = QString()}); }, QString());    // refused
+    expectOne([&] { controller.setTobbinTask(b, true); }, QStringLiteral("updated b after 0"));
+    expectOne([&] { controller.requeueTobbinTodo(b, false); }, QStringLiteral("updated b after 0"));
+    expectOne([&] { controller.deleteTodo(b); }, QStringLiteral("removed b after 0"));
+    expectOne([&] { controller.archive(record(QStringLiteral("done"))); }, QStringLiteral("removed done after 0"));
+    const QString created = QString::number(clock->now().microsSinceEpoch());
+    expectOne([&] { controller.create({.title = QStringLiteral("c")}); }, QStringLiteral("inserted %1 after 0").arg(created));
+    expectOne([&] { controller.restore({record(QStringLiteral("x"))}); }, QStringLiteral("reset"));
 }

@@ -146,11 +146,12 @@ TEST_F(TodoControllerTobbinTest, ExecutionStateTransitions) {
         EXPECT_EQ(t.tobbinExecutionEndedAt, c.endedAt);
         EXPECT_EQ(t.tobbinQueuedAt, c.queuedNow ? clock->now() : kEarlier());
         EXPECT_EQ(t.tobbinSteerNote.has_value(), c.steerKept);
-        EXPECT_EQ(t.tobbinInterruptRequestedAt, kEarlier());  // a result never clears the request time
         if (c.status == QStringLiteral("interrupted")) {
+            EXPECT_FALSE(t.tobbinInterruptRequestedAt);  // answered
             EXPECT_EQ(t.tobbinInterruptResult, QStringLiteral("interrupted"));
             EXPECT_EQ(t.tobbinInterruptStage, QStringLiteral("agent"));
         } else {
+            EXPECT_EQ(t.tobbinInterruptRequestedAt, kEarlier());  // still waiting for the worker's answer
             EXPECT_EQ(t.tobbinInterruptResult, QStringLiteral("requested"));
         }
         EXPECT_EQ(t.status, TodoStatus::pending);

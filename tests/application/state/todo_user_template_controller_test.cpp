@@ -38,7 +38,7 @@ protected:
     int syncRequests = 0;
 
     void SetUp() override {
-        controller.setOnTemplatesChanged([this] { ++syncRequests; });
+        QObject::connect(&controller, &TodoUserTemplateController::templatesEdited, [this] { ++syncRequests; });
     }
     QList<TodoUserTemplate> storedTemplates() { return TodoUserTemplateLocalStore(prefs, clock).loadNow(); }
 };
@@ -124,10 +124,4 @@ TEST_F(TemplateControllerTest, RemoveAndReplace) {
     runTask(controller.replaceTemplates(tpls(120)));
     EXPECT_EQ(controller.templates(), tpls(100));
     EXPECT_EQ(syncRequests, 1);
-}
-
-TEST_F(TemplateControllerTest, ListenerFailuresStayOutside) {
-    controller.setOnTemplatesChanged([] { throw std::runtime_error("sync queue unavailable"); });
-    EXPECT_EQ(runTask(controller.addFromTodos({titled(QStringLiteral("x"))})), 1);
-    EXPECT_EQ(controller.count(), 1);
 }

@@ -83,10 +83,11 @@ TEST(AccountLocalWorkspace, RoundTripsInTheStoredKeyOrder) {
     w.cursor = Instant::fromUtcFields(2025, 3, 7, 9, 5, 3);
     w.categories = {list(u"c1"_s, u"Work"_s)};
     w.tobbinWorkers = {{{u"id"_s, u"w1"_s}, {u"workspacePath"_s, QJsonValue::Null}}};
+    w.templates = {{{u"id"_s, u"tpl_1"_s}, {u"title"_s, u"Weekly"_s}}};
     const QByteArray bytes = w.toJsonBytes();
     QStringList keys;
-    for (const char *key :
-         {"\"todos\"", "\"records\"", "\"outbox\"", "\"cursor\"", "\"categories\"", "\"tobbinWorkers\""})
+    for (const char *key : {"\"todos\"", "\"records\"", "\"outbox\"", "\"cursor\"", "\"categories\"",
+                            "\"tobbinWorkers\"", "\"todoUserTemplates\""})
         keys << QString::number(bytes.indexOf(key));
     for (int i = 1; i < keys.size(); ++i) EXPECT_LT(keys[i - 1].toInt(), keys[i].toInt()) << bytes.left(200).data();
     EXPECT_EQ(AccountLocalWorkspace::fromJsonBytes(bytes), w);
@@ -138,13 +139,15 @@ TEST(AccountLocalWorkspaceStore, UnreadableWorkspacesLoadEmptyAndAreKeptAside) {
     EXPECT_EQ(prefs->getString(AccountLocalWorkspaceStore::kOwnerKey), u"u1"_s);
 }
 
-TEST(GuestMerge, AddsTheGuestsOwnTodosTheirListsAndOperationsByKey) {
+TEST(GuestMerge, AddsEverythingOfTheGuestsOwnByIdAndOperationsByKey) {
     AccountLocalWorkspace account;
     account.todos = {todoIn(u"shared"_s, u"a_list"_s), todoIn(u"a1"_s, u"a_list"_s)};
     account.categories = {list(u"a_list"_s, u"Account"_s), list(u"both"_s, u"Account's copy"_s)};
     account.outbox = {upsert(u"todo"_s, u"a1"_s), upsert(u"todo_categories"_s, u"default"_s)};
     account.records = {upsert(u"todo"_s, u"a1"_s).record};
     account.cursor = Instant::fromUtcFields(2025, 3, 1);
+    account.tobbinWorkers = {{{u"id"_s, u"w_both"_s}, {u"name"_s, u"Account's box"_s}}};
+    account.templates = {{{u"id"_s, u"tpl_both"_s}, {u"title"_s, u"Account's"_s}}};
 
     AccountLocalWorkspace guest;
     guest.todos = {todoIn(u"g1"_s, u"g_list"_s), todoIn(u"shared"_s, u"g_list"_s), todoIn(u"g2"_s, u"both"_s),
@@ -154,15 +157,24 @@ TEST(GuestMerge, AddsTheGuestsOwnTodosTheirListsAndOperationsByKey) {
                     upsert(u"todo_categories"_s, u"default"_s, 3)};
     guest.records = {upsert(u"todo"_s, u"g9"_s).record};
     guest.cursor = Instant::fromUtcFields(2025, 1, 1);
+    guest.tobbinWorkers = {{{u"id"_s, u"w_both"_s}, {u"name"_s, u"Guest's copy"_s}},
+                           {{u"id"_s, u"w_guest"_s}, {u"name"_s, u"Guest box"_s}}};
+    guest.templates = {{{u"id"_s, u"tpl_guest"_s}, {u"title"_s, u"Guest's"_s}},
+                       {{u"id"_s, u"tpl_both"_s}, {u"title"_s, u"Guest's copy"_s}}};
 
     const AccountWorkspaceMerge merge = mergeGuestIntoAccount(account, guest);
     EXPECT_EQ(todoIds(merge.workspace.todos), (QStringList{u"shared"_s, u"a1"_s, u"g1"_s, u"g2"_s, u"gone"_s}));
     EXPECT_EQ(merge.addedTodoIds, (QStringList{u"g1"_s, u"g2"_s, u"gone"_s}));
     // The prompt counts the live ones only.
     EXPECT_EQ(merge.liveAddedTodoCount, 2);
+    // Every list of the guest's, an empty one too; the account's copy of an id wins.
     EXPECT_EQ(merge.workspace.categories,
               (QList<QJsonObject>{list(u"a_list"_s, u"Account"_s), list(u"both"_s, u"Account's copy"_s),
-                                  list(u"g_list"_s, u"Guest"_s)}));
+                                  list(u"unused"_s, u"Unused"_s), list(u"g_list"_s, u"Guest"_s)}));
+    EXPECT_EQ(merge.workspace.tobbinWorkers,
+              (QList<QJsonObject>{account.tobbinWorkers.first(), guest.tobbinWorkers.last()}));
+    EXPECT_EQ(merge.addedWorkers, QList<QJsonObject>{guest.tobbinWorkers.last()});
+    EXPECT_EQ(merge.workspace.templates, (QList<QJsonObject>{account.templates.first(), guest.templates.first()}));
     // An operation for a record the account already has pending is dropped.
     EXPECT_EQ(operationKeys(merge.workspace.outbox),
               (QStringList{u"todo:a1@1"_s, u"todo_categories:default@1"_s, u"todo:g1@1"_s}));
@@ -170,13 +182,21 @@ TEST(GuestMerge, AddsTheGuestsOwnTodosTheirListsAndOperationsByKey) {
     EXPECT_EQ(merge.workspace.cursor, account.cursor);
 }
 
-TEST(GuestMerge, PromptIsNeededForPendingChangesOrLiveOwnTodos) {
+TEST(GuestMerge, PromptIsNeededForAnythingOfTheGuestsOwn) {
     AccountLocalWorkspace account;
     account.todos = {todoIn(u"shared"_s, u"l"_s)};
+    account.categories = {list(u"l"_s, u"Account's"_s)};
+    account.tobbinWorkers = {{{u"id"_s, u"w"_s}}};
+    account.templates = {{{u"id"_s, u"t"_s}}};
     const auto guestWith = [](QList<Todo> todos, QList<SyncOperation> outbox) {
         AccountLocalWorkspace g;
         g.todos = std::move(todos);
         g.outbox = std::move(outbox);
+        return g;
+    };
+    const auto withObjects = [](QList<QJsonObject> AccountLocalWorkspace::*kind, const QJsonObject &o) {
+        AccountLocalWorkspace g;
+        (g.*kind).append(o);
         return g;
     };
     const struct {
@@ -189,6 +209,14 @@ TEST(GuestMerge, PromptIsNeededForPendingChangesOrLiveOwnTodos) {
         {"only a deleted own todo", guestWith({todoIn(u"x"_s, u"l"_s, true)}, {}), false},
         {"one live own todo", guestWith({todoIn(u"x"_s, u"l"_s)}, {}), true},
         {"pending changes only", guestWith({}, {upsert(u"todo"_s, u"shared"_s)}), true},
+        {"an empty list", withObjects(&AccountLocalWorkspace::categories, list(u"g"_s, u"Guest's"_s)), true},
+        {"a worker", withObjects(&AccountLocalWorkspace::tobbinWorkers, {{u"id"_s, u"gw"_s}}), true},
+        {"a template", withObjects(&AccountLocalWorkspace::templates, {{u"id"_s, u"gt"_s}}), true},
+        {"only a list the account has", withObjects(&AccountLocalWorkspace::categories, list(u"l"_s, u"Guest's"_s)),
+         false},
+        {"only a worker the account has", withObjects(&AccountLocalWorkspace::tobbinWorkers, {{u"id"_s, u"w"_s}}),
+         false},
+        {"only a template the account has", withObjects(&AccountLocalWorkspace::templates, {{u"id"_s, u"t"_s}}), false},
     };
     for (const auto &c : cases) EXPECT_EQ(needsGuestMergePrompt(account, c.guest), c.prompt) << c.what;
 }

@@ -92,6 +92,16 @@ TEST(TobbinExecutionSummary, AgentStreams) {
         {"codex_legacy.log", P::codex, QStringLiteral("legacy-1"), std::nullopt, QStringLiteral("Added CHANGELOG.md."),
          std::nullopt, QStringLiteral("Added CHANGELOG.md."), QStringLiteral("failed"),
          QStringLiteral("Added CHANGELOG.md.")},
+        // An older Codex whose answer is only in "task_complete", with its diagnostic log after it.
+        {"codex_legacy_last_message.log", P::codex, QStringLiteral("legacy-2"), std::nullopt,
+         QStringLiteral("Added CHANGELOG.md with the 1.2 entries."), std::nullopt,
+         QStringLiteral("Added CHANGELOG.md with the 1.2 entries."), QStringLiteral("failed"),
+         QStringLiteral("Added CHANGELOG.md with the 1.2 entries.")},
+        // Diagnostic lines on the error output (one in colour) beside a stream that ends without
+        // "turn.completed": neither a failure nor part of the report.
+        {"codex_tracing.log", P::codex, QStringLiteral("t-trace"), std::nullopt,
+         QStringLiteral("Bumped the version to 2.1.0."), std::nullopt, QStringLiteral("Bumped the version to 2.1.0."),
+         QStringLiteral("failed"), QStringLiteral("Bumped the version to 2.1.0.")},
         {"codex_item_type.log", P::codex, QStringLiteral("t-items"), std::nullopt, QStringLiteral("Older item answer."),
          std::nullopt, QStringLiteral("Older item answer."), QStringLiteral("failed"),
          QStringLiteral("Older item answer.")},
@@ -124,11 +134,13 @@ TEST(TobbinExecutionSummary, AgentStreams) {
 
 TEST(TobbinExecutionSummary, RunOutcomeKeepsWhatTheOutputCannotTell) {
     // Only commands and no message: nothing to show, so the result file's summary stays, and the
-    // report is blank rather than the raw events.
+    // report is blank rather than the raw events or the agent's diagnostic log.
     const QString commandsOnly = lines({
         R"({"type":"thread.started","thread_id":"t-cmd"})",
+        "2025-09-14T10:00:00.123456Z  INFO codex_core::codex: new session",
         R"({"type":"item.completed","item":{"id":"i","type":"command_execution","command":"make","status":"completed"}})",
         R"({"type":"turn.completed","usage":{"output_tokens":1}})",
+        "2025-09-14 10:00:04+02:00 DEBUG codex_exec: shutting down",
     });
     TobbinRunOutcome outcome = S::summarizeRun(commandsOnly, QStringLiteral("completed"), QStringLiteral("执行完成"),
                                                QStringLiteral(" s-given "));

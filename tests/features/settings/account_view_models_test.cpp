@@ -205,6 +205,40 @@ TEST_F(AccountViewModels, SignInSendsAnyPasswordAndVerifiesAnUnverifiedAddress) 
     EXPECT_TRUE(settings->isSignedIn());
 }
 
+// The server takes five attempts at one code; the sixth, even with the right code, is refused
+// with 429, and the page says so in its own words.
+TEST_F(AccountViewModels, TheSixthAttemptAtOneCodeMeetsTheServersLimit) {
+    addAda(/*verified=*/false);
+    for (const bool reset : {false, true}) {
+        SCOPED_TRACE(reset ? "reset" : "verify");
+        EmailAuthViewModel page;
+        page.setSettings(settings.get());
+        page.setEmail(u"ada@example.com"_s);
+        if (reset)
+            page.toggleReset();
+        else
+            page.setPassword(u"password1"_s);
+        runTask(page.runSubmit());
+        ASSERT_TRUE(page.codeStep()) << page.errorText().toStdString();
+        if (reset) {
+            page.setPassword(u"newpass12"_s);
+            page.setPasswordConfirm(u"newpass12"_s);
+        }
+        const QString right = codeFor(u"ada@example.com"_s);
+        page.setOtpCode(right == u"000000"_s ? u"111111"_s : u"000000"_s);
+        for (int attempt = 1; attempt <= 5; ++attempt) {
+            runTask(page.runSubmit());
+            EXPECT_EQ(page.errorText(), u"Invalid or expired OTP."_s) << attempt;
+        }
+        page.setOtpCode(right);
+        runTask(page.runSubmit());
+        EXPECT_EQ(page.errorText(), english(AppErrorCode::authOtpTooFrequent));
+        EXPECT_EQ(page.errorText(), u"Too many code requests. Please try again later."_s);
+        EXPECT_TRUE(page.codeStep());
+        EXPECT_FALSE(settings->isSignedIn());
+    }
+}
+
 TEST_F(AccountViewModels, ResetFlowKeepsWhatBackToSignInKeeps) {
     const QString id = addAda();
     EmailAuthViewModel page;

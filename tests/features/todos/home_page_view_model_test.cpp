@@ -1,6 +1,4 @@
 #include "application/state/first_frame.h"
-#include "application/state/models/todo_list_model.h"
-#include "application/state/models/todo_list_view_model.h"
 #include "application/state/private_list_unlocks.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
@@ -11,8 +9,9 @@
 #include "features/todos/home_list_model.h"
 #include "features/todos/home_page_view_model.h"
 #include "features/todos/private_list_passcode.h"
-#include "features/todos/recently_updated_list_title.h"
-#include "features/todos/todo_list_target.h"
+#include "features/todos/todo_search_model.h"
+#include "domain/todo/recently_updated_list_title.h"
+#include "domain/todo/todo_list_target.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 #include "support/test_support.h"
@@ -361,24 +360,19 @@ TEST_F(HomeViewModel, LockedPrivateListsStayOutOfEveryCrossListFigure) {
     EXPECT_EQ(vm.recentlyUpdatedCount(), 1);
     EXPECT_EQ(vm.toPlanCount(), 1);
 
-    TodoListModel source;
-    source.setController(todos.get());
-    TodoListViewModel todayView;
-    todayView.setSource(&source);
-    todayView.setSettings(settings.get());
-    for (const char *target : {"today", "important", "tobbin", "recentlyUpdated", ""}) {
-        todayView.setTarget(target);
-        EXPECT_EQ(todayView.count(), 1) << target;
-    }
-    todayView.setTarget("cat:" + secret);
-    EXPECT_EQ(todayView.count(), 1);  // the list itself shows its todos once opened
+    // The pages show what the figures count.
+    const auto shown = [&](const QString &target) {
+        return todos->activeTodos(TodoSearch::pageFilter(target, settings->categories())).size();
+    };
+    for (const char *target : {"today", "important", "tobbin", "recentlyUpdated", ""})
+        EXPECT_EQ(shown(target), 1) << target;
+    EXPECT_EQ(shown("cat:" + secret), 1);  // the list itself shows its todos once opened
 
     // Unlocking for the run brings them back everywhere.
     PrivateListUnlocks::instance()->unlock(secret);
     EXPECT_EQ(vm.todayOpenCount(), 2);
     EXPECT_EQ(vm.recentlyUpdatedCount(), 2);
-    todayView.setTarget("today");
-    EXPECT_EQ(todayView.count(), 2);
+    EXPECT_EQ(shown("today"), 2);
 }
 
 TEST_F(HomeViewModel, SupervisorDigestAndIdleLine) {

@@ -9,7 +9,7 @@ QStringList rowsOf(const RecentlyUpdatedViewModel &model) {
     QStringList out;
     for (int i = 0; i < model.rowCount(); ++i) {
         const QModelIndex at = model.index(i);
-        if (at.data(TodoSectionListModel::IsHeader).toBool())
+        if (at.data(TodoSectionListModel::RowKind).toString() == "header")
             out.append(at.data(TodoSectionListModel::SectionTitle).toString() + ":" +
                        at.data(TodoSectionListModel::SectionCount).toString());
         else

@@ -175,7 +175,9 @@ TEST_F(TobbinRunViewsQml, TheReportShowsSessionsFoldsRunsAndSavesFollowUps) {
     click(item("tobbin-report-save"));
     ASSERT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
     QStringList titles;
-    for (const auto &s : todos->todoById(id)->subtasks) titles << s.title;
+    const auto saved = todos->todoById(id);
+    ASSERT_TRUE(saved);
+    for (const auto &s : saved->subtasks) titles << s.title;
     EXPECT_EQ(titles, (QStringList{"Delete the old path", "Try a 4 GB file"}));
     EXPECT_EQ(window->property("pageMessage").toString(), "Saved 2 subtasks");
     expectNoWarnings();

@@ -69,7 +69,9 @@ protected:
     }
     QStringList subtaskTitles(const QString &todoId) {
         QStringList titles;
-        for (const auto &s : todos->todoById(todoId)->subtasks) titles << s.title;
+        const auto todo = todos->todoById(todoId);
+        if (!todo) return {QStringLiteral("(no todo)")};
+        for (const auto &s : todo->subtasks) titles << s.title;
         return titles;
     }
 

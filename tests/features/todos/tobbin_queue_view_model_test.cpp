@@ -11,7 +11,7 @@ QStringList rowsOf(const TobbinQueueViewModel &model) {
     QStringList out;
     for (int i = 0; i < model.rowCount(); ++i) {
         const QModelIndex at = model.index(i);
-        if (at.data(TodoSectionListModel::IsHeader).toBool())
+        if (at.data(TodoSectionListModel::RowKind).toString() == "header")
             out.append(at.data(TodoSectionListModel::Section).toString() + ":" +
                        at.data(TodoSectionListModel::SectionCount).toString());
         else

@@ -8,8 +8,10 @@
 #include "features/todos/todo_appear_gate.h"
 #include "features/todos/todo_card_rules.h"
 #include "features/todos/todo_detail_list_model.h"
+#include "features/todos/todo_detail_page_view_model.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
+#include "application/state/models/model_test_support.h"
 #include "support/test_support.h"
 
 #include <QtTest/QAbstractItemModelTester>
@@ -242,11 +244,36 @@ protected:
         return *todos->create(draft);
     }
     QString addGroup(const QString &name) { return *settings->addTodoGroup(work, name); }
+    // The rows a model built afresh on the same todos and page shows.
+    void expectFresh(const QString &step) {
+        TodoDetailListModel fresh;
+        fresh.setSettings(settings.get());
+        fresh.setTodos(todos.get());
+        fresh.setTarget(model.target());
+        fresh.setSearching(model.searching());
+        fresh.setSearchQuery(model.searchQuery());
+        for (const int role :
+             {TodoDetailListModel::RowKey, TodoDetailListModel::RowKind, TodoDetailListModel::GroupId,
+              TodoDetailListModel::GroupCount, TodoDetailListModel::Completed, TodoDetailListModel::Draggable,
+              TodoDetailListModel::Title})
+            EXPECT_EQ(roleColumn(model, role), roleColumn(fresh, role)) << qPrintable(step);
+        EXPECT_EQ(model.reorderableCount(), fresh.reorderableCount()) << qPrintable(step);
+        EXPECT_EQ(model.count(), fresh.count()) << qPrintable(step);
+        const auto ids = [](const QList<Todo> &list) {
+            QStringList out;
+            for (const Todo &todo : list) out.append(todo.id);
+            return out;
+        };
+        EXPECT_EQ(ids(model.activeTodos()), ids(fresh.activeTodos())) << qPrintable(step);
+        EXPECT_EQ(ids(model.completedTodos()), ids(fresh.completedTodos())) << qPrintable(step);
+    }
+
 
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(Instant::fromUtcFields(2026, 3, 7, 12));
     std::unique_ptr<SettingsController> settings;
     std::unique_ptr<TodoController> todos;
-    TodoDetailListModel model;
+    TodoDetailPageViewModel page;
+    TodoDetailListModel &model = *page.rows();
     QString work;
 };
 
@@ -257,13 +284,13 @@ TEST_F(TodoDetailModel, AListWithoutGroupsShowsTheBuiltInHeaders) {
     EXPECT_EQ(roleColumn(model, TodoDetailListModel::GroupName), (QStringList{"默认分组", "已完成"}));
     EXPECT_EQ(roleColumn(model, TodoDetailListModel::GroupCount), (QStringList{"0", "0"}));
     EXPECT_FALSE(model.showEmptyState());
-    EXPECT_EQ(model.title(), "Work");
+    EXPECT_EQ(page.title(), "Work");
 
     // A deleted list keeps the grouped view with the built-in groups and falls back to the host's title.
-    model.setFallbackTitle("Fallback");
+    page.setFallbackTitle("Fallback");
     model.setTarget("cat:gone");
     EXPECT_EQ(model.rowCount(), 2);
-    EXPECT_EQ(model.title(), "Fallback");
+    EXPECT_EQ(page.title(), "Fallback");
     // Today without a todo planned shows the empty state.
     model.setTarget("today");
     EXPECT_TRUE(model.showEmptyState());
@@ -291,15 +318,15 @@ TEST_F(TodoDetailModel, GroupedRowsSortAndResolveGroups) {
     todos->clearNewBadge(t1);
     TodoEdit edit{.title = "t1 again", .categoryId = work};
     ASSERT_TRUE(todos->update(*todos->todoById(t1.id), edit));
-    model.setGroupSortMode(a, "updatedAt");
+    page.setGroupSortMode(a, "updatedAt");
     const int first = model.rowOfTodo(t1.id);
     EXPECT_EQ(model.rowOfTodo(t2.id), first + 1);
     EXPECT_FALSE(model.index(first).data(TodoDetailListModel::Draggable).toBool());
-    model.setGroupSortMode(a, "importance");
+    page.setGroupSortMode(a, "importance");
     EXPECT_TRUE(model.index(model.rowOfTodo(t1.id)).data(TodoDetailListModel::Draggable).toBool());
 
     // Collapsing keeps the header and its count, hides the rows; it is stored with the list.
-    model.toggleGroupCollapsed(a);
+    page.toggleGroupCollapsed(a);
     EXPECT_EQ(model.rowOfTodo(t1.id), -1);
     EXPECT_EQ(model.index(3).data(TodoDetailListModel::GroupCount).toInt(), 2);
     EXPECT_TRUE(settings->categories().last().effectiveGroups().at(1).collapsed);
@@ -324,37 +351,17 @@ TEST_F(TodoDetailModel, ToggledRowsMatchAFreshModel) {
     todos->restore(all);
     model.setTarget("cat:" + work);
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    const auto expectFresh = [&](const QString &step) {
-        TodoDetailListModel fresh;
-        fresh.setSettings(settings.get());
-        fresh.setTodos(todos.get());
-        fresh.setTarget("cat:" + work);
-        fresh.setSearching(model.searching());
-        fresh.setSearchQuery(model.searchQuery());
-        for (const int role :
-             {TodoDetailListModel::RowKey, TodoDetailListModel::RowKind, TodoDetailListModel::GroupId,
-              TodoDetailListModel::GroupCount, TodoDetailListModel::Completed, TodoDetailListModel::Draggable})
-            EXPECT_EQ(roleColumn(model, role), roleColumn(fresh, role)) << qPrintable(step);
-        EXPECT_EQ(model.reorderableCount(), fresh.reorderableCount()) << qPrintable(step);
-        const auto ids = [](const QList<Todo> &list) {
-            QStringList out;
-            for (const Todo &todo : list) out.append(todo.id);
-            return out;
-        };
-        EXPECT_EQ(ids(model.activeTodos()), ids(fresh.activeTodos())) << qPrintable(step);
-        EXPECT_EQ(ids(model.completedTodos()), ids(fresh.completedTodos())) << qPrintable(step);
-    };
     const auto toggle = [&](const QString &id) { model.toggleCompleted(model.rowOfTodo(id)); };
     for (const QString &id : {t1.id, t2.id, t4.id, t3.id, t1.id, t3.id}) {
         toggle(id);
         expectFresh("toggled " + todos->todoById(id)->title);
     }
     // A folded group takes the todo without a row; a group sorted by update time is built again.
-    model.toggleGroupCollapsed("group_completed");
+    page.toggleGroupCollapsed("group_completed");
     toggle(t2.id);
     expectFresh("into a folded group");
-    model.toggleGroupCollapsed("group_completed");
-    model.setGroupSortMode(a, "updatedAt");
+    page.toggleGroupCollapsed("group_completed");
+    page.setGroupSortMode(a, "updatedAt");
     toggle(t2.id);
     expectFresh("into a group sorted by update time");
     model.setSearching(true);
@@ -364,6 +371,60 @@ TEST_F(TodoDetailModel, ToggledRowsMatchAFreshModel) {
     model.toggleCompleted(-1);  // no row: nothing happens
     model.toggleCompleted(model.rowCount());
     expectFresh("no row");
+}
+
+// A change of one todo, wherever it comes from, reaches the page as that one row's change, never
+// as a reset; the rows stay those a fresh model shows.
+TEST_F(TodoDetailModel, OneTodoChangeIsOneRowChange) {
+    struct Page {
+        QString target;
+        int level;  // the importance its todos are made with
+    };
+    for (const Page &view : {Page{"cat:" + work, -1}, Page{"important", 5}, Page{"tobbin", -1}}) {
+        SCOPED_TRACE(view.target.toStdString());
+        todos->restore({});
+        const auto make = [&](const QString &title) {
+            const Todo todo = add(title, view.level);
+            if (view.target == u"tobbin") todos->setTobbinTask(todo, true);
+            return *todos->todoById(todo.id);
+        };
+        const Todo a = make("a");
+        const Todo b = make("b");
+        todos->toggleCompleted(make("c"));  // the completed part is there already
+        model.setTarget(view.target);
+        MessageCatcher messages;
+        ModelWatch watch(&model);
+        const auto expectRows = [&](const QString &step, int inserts, int removes, int changedTodoRows) {
+            EXPECT_EQ(watch.resets + watch.layouts + watch.moves, 0) << qPrintable(step);
+            EXPECT_EQ(watch.inserts, inserts) << qPrintable(step);
+            EXPECT_EQ(watch.removes, removes) << qPrintable(step);
+            // Grouped pages also recount the headers the todo left and entered.
+            if (changedTodoRows >= 0) {
+                EXPECT_EQ(watch.changedRows, changedTodoRows) << qPrintable(step);
+            }
+            expectFresh(step);
+            watch.clear();
+        };
+        const bool grouped = view.target.startsWith(u"cat:");
+        watch.clear();
+        const QString d = make("d").id;
+        expectRows("created", 1, 0, grouped || view.target == u"tobbin" ? -1 : 0);
+        model.toggleCompleted(model.rowOfTodo(d));
+        expectRows("completed from its card", 1, 1, grouped ? 2 : 0);
+        todos->toggleCompleted(*todos->todoById(d));
+        expectRows("reopened elsewhere", 1, 1, grouped ? 2 : 0);
+        TodoEdit rename{.title = "a renamed", .categoryId = work};
+        rename.backgroundColorId = a.backgroundColorId;
+        ASSERT_TRUE(todos->update(*todos->todoById(a.id), rename));
+        expectRows("renamed", 0, 0, 1);
+        todos->clearNewBadge(*todos->todoById(a.id));  // its edit showed the badge again
+        expectRows("badge dismissed", 0, 0, 1);
+        todos->deleteTodo(b.id);
+        expectRows("deleted", 0, 1, grouped ? 1 : 0);
+        todos->setCategoryId(a.id, kDefaultCategoryId);
+        expectRows("moved to another list", 0, grouped ? 1 : 0, 1);
+        EXPECT_TRUE(messages.messages().isEmpty()) << qPrintable(messages.messages().join('\n'));
+    }
 }
 
 TEST_F(TodoDetailModel, GroupMenuPresence) {
@@ -381,36 +442,36 @@ TEST_F(TodoDetailModel, GroupMenuPresence) {
         {b, QStringList{"createTodo", "-"} + sorts + QStringList{"moveUp", "-", "delete"}},
         {"group_completed", sorts},
     };
-    for (const Case &c : cases) EXPECT_EQ(model.groupMenuEntries(c.group), c.entries) << c.group.toStdString();
+    for (const Case &c : cases) EXPECT_EQ(page.groupMenuEntries(c.group), c.entries) << c.group.toStdString();
     model.setTarget("today");
-    EXPECT_TRUE(model.groupMenuEntries("group_default").isEmpty());
+    EXPECT_TRUE(page.groupMenuEntries("group_default").isEmpty());
 }
 
 TEST_F(TodoDetailModel, RenameAndDeleteGroups) {
     const QString a = addGroup("A");
     const QString b = addGroup("B");
     model.setTarget("cat:" + work);
-    EXPECT_EQ(model.renameGroup(a, "B"), "Group names cannot be duplicated.");
-    EXPECT_EQ(model.groupName(a), "A");
-    EXPECT_EQ(model.renameGroup("group_default", "Inbox"), "");  // built-in groups can be renamed
-    EXPECT_EQ(model.groupName("group_default"), "Inbox");
-    EXPECT_EQ(model.normalizedGroupName("   "), "");
-    EXPECT_EQ(model.normalizedGroupName("  Trip "), "Trip");
+    EXPECT_EQ(page.renameGroup(a, "B"), "Group names cannot be duplicated.");
+    EXPECT_EQ(page.groupName(a), "A");
+    EXPECT_EQ(page.renameGroup("group_default", "Inbox"), "");  // built-in groups can be renamed
+    EXPECT_EQ(page.groupName("group_default"), "Inbox");
+    EXPECT_EQ(page.normalizedGroupName("   "), "");
+    EXPECT_EQ(page.normalizedGroupName("  Trip "), "Trip");
     const QString face = QString::fromUcs4(U"\U0001F600");  // two code units
-    EXPECT_EQ(model.normalizedGroupName(face.repeated(20)), face.repeated(20));
-    EXPECT_EQ(model.normalizedGroupName(face.repeated(21)), "");
+    EXPECT_EQ(page.normalizedGroupName(face.repeated(20)), face.repeated(20));
+    EXPECT_EQ(page.normalizedGroupName(face.repeated(21)), "");
 
-    EXPECT_EQ(model.groupDeleteMessage(b), "Delete \"B\"? This cannot be undone.");
+    EXPECT_EQ(page.groupDeleteMessage(b), "Delete \"B\"? This cannot be undone.");
     for (const char *title : {"x", "y", "z"}) add(title, -1, a);
-    EXPECT_EQ(model.groupDeleteMessage(a), "\"A\" has 3 todos. They will move to the Default group after deletion.");
+    EXPECT_EQ(page.groupDeleteMessage(a), "\"A\" has 3 todos. They will move to the Default group after deletion.");
     LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
-    EXPECT_EQ(model.groupDeleteMessage(a), "分组「A」中有 3 项待办，删除后将移至默认分组。");
+    EXPECT_EQ(page.groupDeleteMessage(a), "分组「A」中有 3 项待办，删除后将移至默认分组。");
     LocalizationState::instance()->setLocalizations(AppLocalizations::english());
 
-    EXPECT_EQ(model.deleteGroup(a), "");
+    EXPECT_EQ(page.deleteGroup(a), "");
     EXPECT_EQ(model.index(0).data(TodoDetailListModel::GroupCount).toInt(), 3);  // now in the default group
-    EXPECT_EQ(model.deleteGroup("group_default"), "");                           // refused quietly
-    EXPECT_EQ(model.groupName("group_default"), "Inbox");
+    EXPECT_EQ(page.deleteGroup("group_default"), "");                           // refused quietly
+    EXPECT_EQ(page.groupName("group_default"), "Inbox");
 }
 
 TEST_F(TodoDetailModel, DropsReorderAcrossGroups) {
@@ -454,13 +515,13 @@ TEST_F(TodoDetailModel, FlatListsDragAndDim) {
     EXPECT_EQ(model.dragSlot(3 * 72 - 10), 3);
     model.drop(0, 3);
     EXPECT_EQ(model.rowOfTodo(made.at(0).id), 2);
-    EXPECT_TRUE(model.showCardMenu());
+    EXPECT_TRUE(page.showCardMenu());
     model.setTarget("tobbin");
-    EXPECT_FALSE(model.showCardMenu());
-    EXPECT_TRUE(model.offerListChoice());
-    EXPECT_EQ(model.newTodoListId(), work);  // the first list
+    EXPECT_FALSE(page.showCardMenu());
+    EXPECT_TRUE(page.offerListChoice());
+    EXPECT_EQ(page.newTodoListId(), work);  // the first list
     model.setTarget("cat:" + work);
-    EXPECT_FALSE(model.offerListChoice());
+    EXPECT_FALSE(page.offerListChoice());
 }
 
 TEST_F(TodoDetailModel, OtherLeavesOutEveryListsTodos) {

@@ -588,3 +588,50 @@ TEST_F(TodoEditor, OpenersFillTheForm) {
     EXPECT_EQ(live().last().categoryId, settings->categories().last().id);
     EXPECT_FALSE(editor->openFromLibrary(QStringLiteral("x"), {}, {QStringLiteral(" ")}, QString()));
 }
+
+// Each part of the form notifies its own properties, and only the edited todo's stored copy is
+// followed: a change of any other todo reaches no property.
+TEST_F(TodoEditor, PartsAndTheEditedTodoNotifyOnTheirOwn) {
+    const QString work = addList(QStringLiteral("Work"));
+    const Todo edited = addTodo({.title = QStringLiteral("Edited"), .categoryId = work});
+    const Todo other = addTodo({.title = QStringLiteral("Other"), .categoryId = work});
+    ASSERT_TRUE(editor->openEdit(edited.id));
+    QMap<QString, std::shared_ptr<QSignalSpy>> spies;  // every signal without arguments, by name
+    const QMetaObject &meta = TodoEditorViewModel::staticMetaObject;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i) {
+        const QMetaMethod method = meta.method(i);
+        if (method.methodType() == QMetaMethod::Signal && method.parameterCount() == 0)
+            spies.insert(QString::fromLatin1(method.name()),
+                         std::make_shared<QSignalSpy>(editor.get(), ("2" + method.methodSignature()).constData()));
+    }
+    const auto emitted = [&] {
+        QStringList out;
+        for (auto it = spies.cbegin(); it != spies.cend(); ++it) {
+            if (!it.value()->isEmpty()) out << it.key();
+            it.value()->clear();
+        }
+        return out;
+    };
+    struct Step {
+        const char *name;
+        std::function<void()> act;
+        QStringList signalsSorted;
+    };
+    const QList<Step> steps = {
+        {"title", [&] { editor->setTitle(QStringLiteral("Renamed")); }, {"canSaveChanged", "titleChanged"}},
+        {"note", [&] { editor->setNote(QStringLiteral("n")); }, {"moreSummaryChanged", "noteChanged"}},
+        {"draft", [&] { editor->setSubtaskDraft(QStringLiteral("step")); }, {"subtaskDraftChanged"}},
+        {"more", [&] { editor->setMoreExpanded(true); }, {"moreExpandedChanged"}},
+        {"colour", [&] { editor->setBackgroundColorId(QStringLiteral("3")); }, {"colorChanged"}},
+        {"planned", [&] { editor->choosePlanned(1); }, {"moreSummaryChanged", "plannedChanged"}},
+        {"another todo changed", [&] { todos->toggleCompleted(other.id); }, {}},
+        {"another todo deleted", [&] { todos->deleteTodo(other.id); }, {}},
+        {"the edited todo changed", [&] { todos->toggleCompleted(edited.id); }, {"storedTodoChanged"}},
+        {"the edited todo deleted", [&] { todos->deleteTodo(edited.id); }, {"storedTodoChanged"}},
+    };
+    emitted();
+    for (const Step &step : steps) {
+        step.act();
+        EXPECT_EQ(emitted(), step.signalsSorted) << step.name;
+    }
+}

@@ -70,6 +70,16 @@ inline bool processAlive(qint64 pid) {
     return close > 0 && stat.mid(close + 2, 1) != "Z";
 }
 
+// A PowerShell literal of the text (single quotes, inner ones doubled).
+inline QString psQuoted(const QString &text) {
+    return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
+}
+
+// Loads the worker script's functions without starting it, then runs a test's commands.
+inline QString functionLoaderPath() {
+    return QStringLiteral(QUILLMERE_SOURCE_DIR "/tests/platform/desktop_execution/worker_script_functions.ps1");
+}
+
 // One worker in its own temporary workspace and home folder, started like a console would: in a
 // process group of its own, so that stopping it is the Ctrl-C of a console.
 class WorkerRun {
@@ -110,7 +120,9 @@ public:
     // Arguments known only after construction (a worker id made by the settings).
     void addArguments(const QStringList &more) { m_arguments += more; }
 
-    void start() {
+    // Starts the worker; with `commands`, through the function loader instead, which runs them
+    // (they may replace one of the script's functions) and then the worker with its arguments.
+    void start(const QString &commands = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"OPENAI_API_KEY", "CURSOR_API_KEY", "CODEX_HOME", "USERPROFILE"}) env.remove(name);
         env.insert("HOME", home());
@@ -129,7 +141,18 @@ public:
             ::setpgid(0, 0);
             ::signal(SIGINT, SIG_DFL);  // a test runner started in the background ignores it
         });
-        m_process->start(m_pwsh, QStringList{"-NoProfile", "-File", mailbox() + "/tobbin-worker.ps1"} + m_arguments);
+        if (commands.isEmpty()) {
+            m_process->start(m_pwsh,
+                             QStringList{"-NoProfile", "-File", mailbox() + "/tobbin-worker.ps1"} + m_arguments);
+        } else {
+            QStringList quoted;
+            for (const QString &argument : m_arguments) quoted.append(psQuoted(argument));
+            const QString path = root() + QStringLiteral("/commands.ps1");
+            writeBytes(path, (commands + "\nStart-Worker @(" + quoted.join(", ") + ")\n").toUtf8());
+            m_process->start(
+                m_pwsh, QStringList{"-NoProfile", "-File", functionLoaderPath(), "-ScriptPath",
+                                    mailbox() + "/tobbin-worker.ps1", "-CommandsPath", path, "-MailboxDir", mailbox()});
+        }
         ASSERT_TRUE(m_process->waitForStarted(10000));
     }
 

@@ -1,6 +1,7 @@
 #include "platform/desktop_execution/tobbin_console_launcher.h"
 
 #include "platform/desktop_execution/tobbin_process_starter.h"
+#include "platform/desktop_execution/windows_command_model.h"
 #include "support/recording_process_starter.h"
 #include "support/test_support.h"
 
@@ -45,9 +46,44 @@ TEST(TobbinConsoleLauncherTest, CmdQuotingKeepsEachTextOneToken) {
 
     EXPECT_EQ(
         TobbinConsoleLauncher::windowsConsoleLaunchArguments("C:\\ws\\.tobbin\\tobbin-worker.bat", {"--interval", "5"}),
-        (QStringList{"/c", "start", "\"\"", "\"C:\\ws\\.tobbin\\tobbin-worker.bat\"", "--interval", "5"}));
+        (QStringList{"/v:off", "/c", "start", "\"\"", "cmd", "/d", "/v:off", "/s", "/c",
+                     "^\"\"C:\\ws\\.tobbin\\tobbin-worker.bat\" --interval 5^\""}));
     EXPECT_EQ(TobbinConsoleLauncher::windowsKeepAliveConsoleArguments("cd /d \"C:\\w\" && echo hi"),
               (QStringList{"/c", "start", "\"\"", "cmd", "/s", "/k", "\"cd /d \"C:\\w\" && echo hi\""}));
+}
+
+TEST(TobbinConsoleLauncherTest, TheWorkerConsoleRunsTheWholeLauncherPathWhateverItHolds) {
+    const QStringList args = {"--interval", "5", "--showlog", "--worker-id", "w_1.a-b", "--provider", "codex"};
+    const QStringList workspaces = {
+        "C:\\ws",
+        "C:\\my ws",
+        "C:\\w\\a&b",
+        "C:\\w (x)",
+        "C:\\Program Files (x86)\\w",
+        "C:\\a@b",
+        "D:\\@w",
+        "C:\\a^b",
+        "C:\\a^^&b",
+        "C:\\a|b",
+        "C:\\<x>",
+        "C:\\hey!",
+        "C:\\a!b!c",
+        "C:\\a;b,c=d",
+        "C:\\中文 目录",
+        "C:\\w\\a&b (c) ^d! e",
+    };
+    for (const QString &workspace : workspaces) {
+        const QString bat = workspace + "\\.tobbin\\tobbin-worker.bat";
+        const auto run =
+            WindowsCommandModel::startThroughCmd(TobbinConsoleLauncher::windowsConsoleLaunchArguments(bat, args));
+        EXPECT_EQ(run.error, "") << workspace.toStdString();
+        EXPECT_EQ(run.program, bat);
+        EXPECT_EQ(run.arguments, args) << workspace.toStdString();
+    }
+    // The model catches the launcher started by "start" itself: cmd /k drops the quotes at the "&".
+    const auto direct = WindowsCommandModel::startThroughCmd(
+        {"/c", "start", "\"\"", "\"C:\\w\\a&b\\.tobbin\\tobbin-worker.bat\"", "--interval", "5"});
+    EXPECT_NE(direct.error, "");
 }
 
 TEST(TobbinConsoleLauncherTest, InteractiveCommandsQuoteTheWorkspaceAndSession) {
@@ -122,7 +158,8 @@ TEST(TobbinConsoleLauncherTest, UnsafeSessionIdsAndWorkspacePathsNeverReachAComm
         EXPECT_EQ(starter.started[0].arguments.last(), id);
     }
     // The worker launch refuses the same paths, before anything is exported.
-    for (const QString &path : {dir.path() + "/a\"b", dir.path() + "/100%", dir.path() + "/a\nb"}) {
+    for (const QString &path : {dir.path() + "/a\"b", dir.path() + "/100%", dir.path() + "/%USERPROFILE%",
+                                dir.path() + "/a\nb", dir.path() + "/a\rb"}) {
         RecordingStarter starter;
         starter.windows = true;
         TobbinConsoleLauncher launcher(starter);

@@ -32,9 +32,10 @@ TEST_F(TobbinConversationIndexFiles, AppendsOldestFirstInCompactJson) {
     EXPECT_EQ(entries(root + "/conversations"), QStringList{"5.json"});  // no temporary file left
 }
 
-TEST_F(TobbinConversationIndexFiles, MalformedEntriesAreDroppedButAnUnreadableFileIsKept) {
+TEST_F(TobbinConversationIndexFiles, MalformedEntriesAreDroppedAndADamagedFileIsSetAside) {
     const Instant t = Instant::fromUtcFields(2025, 3, 7, 9);
-    const QString path = root + "/conversations/5.json";
+    const QString folder = root + "/conversations";
+    const QString path = folder + "/5.json";
     const TobbinExecutionRun fresh = runAt(t, "new");
 
     // Parses, but its one entry has no finish time: reads as empty, the append keeps only the new run.
@@ -43,14 +44,23 @@ TEST_F(TobbinConversationIndexFiles, MalformedEntriesAreDroppedButAnUnreadableFi
     runTask(TobbinConversationIndex::append(ws, "5", fresh));
     EXPECT_EQ(runTask(TobbinConversationIndex::read(ws, "5")), QList<TobbinExecutionRun>{fresh});
 
-    // Half written (or locked): the append fails and the file stays as it was.
-    for (const QByteArray &damaged : {QByteArray(R"([{"conversationId":"c","sessionId")"), QByteArray("\xff\xfe[]")}) {
+    // Half written or not text: kept under another name for a person to recover, and a new file
+    // takes the run. Each damage is set aside separately.
+    const QList<QByteArray> damages = {QByteArray(R"([{"conversationId":"c","sessionId")"), QByteArray("\xff\xfe[]")};
+    for (const QByteArray &damaged : damages) {
         write(path, damaged);
         EXPECT_EQ(TobbinConversationIndex::load(ws, "5").state, TobbinConversationIndex::Load::State::unreadable);
         EXPECT_EQ(runTask(TobbinConversationIndex::read(ws, "5")), QList<TobbinExecutionRun>{});
-        EXPECT_THROW(runTask(TobbinConversationIndex::append(ws, "5", fresh)), StateError);
-        EXPECT_EQ(read(path), damaged);
+        runTask(TobbinConversationIndex::append(ws, "5", fresh));
+        EXPECT_EQ(runTask(TobbinConversationIndex::read(ws, "5")), QList<TobbinExecutionRun>{fresh});
     }
+    QByteArrayList kept;
+    for (const QString &name : entries(folder))
+        if (name.startsWith("5.json.damaged-")) kept.append(read(folder + "/" + name));
+    std::sort(kept.begin(), kept.end());
+    QList<QByteArray> expected = damages;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(kept, expected);
     EXPECT_EQ(TobbinConversationIndex::load(ws, "6").state, TobbinConversationIndex::Load::State::missing);
 }
 

@@ -5,12 +5,17 @@
 #include "platform/desktop_execution/tobbin_session_mailbox.h"
 
 #include "platform/desktop_execution/pwsh_worker_run.h"
+#include "platform/desktop_execution/tobbin_mailbox_files.h"
+#include "platform/desktop_execution/windows_command_model.h"
 #include "support/test_support.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
@@ -41,6 +46,81 @@ QByteArray taskText(const QString &id, const QString &title, TobbinAgentProvider
     task.workerId = options.workerId;
     task.resumeSessionId = options.resumeSessionId;
     return TobbinMailboxProtocol::encodeTask(task).toUtf8();
+}
+
+// A task file with the fields in the order given, a key possibly twice.
+QByteArray rawTask(const QList<std::pair<QString, QString>> &fields) {
+    return TobbinMailboxProtocol::encodeMap(fields).toUtf8();
+}
+
+void setModified(const QString &path, int secondsAgo) {
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-secondsAgo), QFileDevice::FileModificationTime);
+}
+
+// Runs `commands` with the worker script's functions loaded, the mailbox in `dir` + "/ws/.tobbin"
+// and the home folder in `dir` + "/home"; answers what they saved with Save-Result (as JSON) and
+// what they printed.
+struct FunctionsRun {
+    QJsonArray results;
+    QString output;
+};
+
+FunctionsRun runScriptFunctions(const QString &pwsh, const QString &dir, const QString &commands) {
+    const QString mailbox = dir + "/ws/.tobbin";
+    QDir().mkpath(mailbox);
+    QDir().mkpath(dir + "/home");
+    const QString out = dir + "/out.json";
+    const QString prelude = "$Out = " + psQuoted(out) +
+                            "\nfunction Save-Result($Value) { [IO.File]::WriteAllText($Out, "
+                            "(ConvertTo-Json -InputObject $Value -Depth 8 -Compress)) }\n";
+    writeBytes(dir + "/commands.ps1", (prelude + commands).toUtf8());
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const char *name : {"USERPROFILE", "CODEX_HOME"}) env.remove(name);
+    env.insert("HOME", dir + "/home");
+    env.insert("POWERSHELL_TELEMETRY_OPTOUT", "1");
+    env.insert("POWERSHELL_UPDATECHECK", "Off");
+    process.setProcessEnvironment(env);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    process.start(pwsh, {"-NoProfile", "-File", functionLoaderPath(), "-ScriptPath",
+                         QUILLMERE_SOURCE_DIR "/assets/tobbin/tobbin-worker.ps1", "-CommandsPath",
+                         dir + "/commands.ps1", "-MailboxDir", mailbox});
+    process.waitForFinished(240000);
+    FunctionsRun run;
+    run.output = QString::fromUtf8(process.readAll());
+    run.results = QJsonDocument::fromJson(readBytes(out)).array();
+    return run;
+}
+
+QString psArray(const QStringList &texts) {
+    QStringList quoted;
+    for (const QString &text : texts) quoted.append(psQuoted(text));
+    return "@(" + quoted.join(", ") + ")";
+}
+
+// Python's TOML reader over each file: the document as JSON, or the reader's complaint.
+QList<QJsonObject> parseToml(const QStringList &paths, QStringList *errors) {
+    QProcess python;
+    python.start("python3", QStringList{"-c",
+                                        "import sys, json, tomllib\n"
+                                        "for path in sys.argv[1:]:\n"
+                                        "    try:\n"
+                                        "        print(json.dumps(tomllib.load(open(path, 'rb'))))\n"
+                                        "    except Exception as e:\n"
+                                        "        print(json.dumps({'error': str(e)}))\n"} +
+                                paths);
+    python.waitForFinished(60000);
+    QList<QJsonObject> documents;
+    for (const QByteArray &line : python.readAllStandardOutput().split('\n')) {
+        if (line.isEmpty()) continue;
+        const QJsonObject document = QJsonDocument::fromJson(line).object();
+        if (document.contains("error")) errors->append(document.value("error").toString());
+        documents.append(document);
+    }
+    return documents;
 }
 
 class TobbinWorkerScriptPwshTest : public ::testing::Test {
@@ -254,6 +334,264 @@ TEST_F(TobbinWorkerScriptPwshTest, CodexTrustCountsOnlyALineInsideThisWorkspaces
         run.stopWithCtrlC();
     }
     for (auto &run : runs) EXPECT_TRUE(run->waitForExit());
+}
+
+TEST_F(TobbinWorkerScriptPwshTest, AVanishedTaskIsSkippedAndADoubleKeyReadsAsInTheApp) {
+    WorkerRun run(m_pwsh, TobbinAgentProvider::codex, workerArgs("codex"));
+    const QString inbox = run.mailbox() + "/inbox/";
+    writeBytes(inbox + "301.task", taskText("301", "fake:long", TobbinAgentProvider::codex));
+    writeBytes(inbox + "302.task", taskText("302", "Withdrawn", TobbinAgentProvider::codex, {{}, "w1"}));
+    // A key written twice: the last one counts, for the app as for the worker.
+    const QByteArray notMine = rawTask({{"version", "1"},
+                                        {"task_id", "304"},
+                                        {"title", "Not mine"},
+                                        {"agent_provider", "codex"},
+                                        {"worker_id", "w1"},
+                                        {"worker_id", "w2"}});
+    const QByteArray mine = rawTask({{"version", "1"},
+                                     {"task_id", "305"},
+                                     {"title", "Mine"},
+                                     {"agent_provider", "codex"},
+                                     {"worker_id", "w2"},
+                                     {"worker_id", "w1"}});
+    EXPECT_EQ(TobbinMailboxProtocol::decodeTaskWorkerId(QString::fromUtf8(notMine)), "w2");
+    EXPECT_EQ(TobbinMailboxProtocol::decodeTaskWorkerId(QString::fromUtf8(mine)), "w1");
+    writeBytes(inbox + "304.task", notMine);
+    writeBytes(inbox + "305.task", mine);
+    int age = 40;
+    for (const char *id : {"301", "302", "304", "305"}) setModified(inbox + id + ".task", age--);
+    run.start();
+
+    // 302 is listed with 301; while 301 runs, the app withdraws it.
+    const QString pids = run.record() + "/codex.pids";
+    ASSERT_TRUE(waitUntil([&] { return !readBytes(pids).trimmed().isEmpty(); }, 60000)) << run.output().toStdString();
+    ASSERT_TRUE(QFile::remove(inbox + "302.task"));
+    writeBytes(run.mailbox() + "/control/301.interrupt", "2025-03-07T09:05:03.042Z");
+    EXPECT_EQ(run.waitForResult(run.mailbox(), "301").status, "interrupted") << run.output().toStdString();
+
+    EXPECT_EQ(run.waitForResult(run.mailbox(), "305").status, "completed") << run.output().toStdString();
+    writeBytes(inbox + "303.task", taskText("303", "After the gap", TobbinAgentProvider::codex));
+    EXPECT_EQ(run.waitForResult(run.mailbox(), "303").status, "completed") << run.output().toStdString();
+
+    EXPECT_FALSE(QFile::exists(run.mailbox() + "/results/302.result"));
+    EXPECT_TRUE(QFile::exists(inbox + "304.task"));
+    EXPECT_FALSE(QFile::exists(run.mailbox() + "/results/304.result"));
+    EXPECT_FALSE(run.output().contains("[error]")) << run.output().toStdString();
+    run.stopWithCtrlC();
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_FALSE(QFile::exists(run.heartbeat()));
+}
+
+TEST_F(TobbinWorkerScriptPwshTest, FailedFileStepsAreRetriedOrShownAndTheWorkerKeepsServing) {
+    WorkerRun run(m_pwsh, TobbinAgentProvider::codex, workerArgs("codex"));
+    const QString inbox = run.mailbox() + "/inbox/";
+    int age = 40;
+    for (const char *id : {"401", "402", "403", "404"}) {
+        writeBytes(inbox + id + ".task", taskText(id, "Task", TobbinAgentProvider::codex));
+        setModified(inbox + id + ".task", age--);
+    }
+    // Stand-ins for a file another program holds open: the named files fail so many times.
+    run.start(R"(
+$script:Failures = @{ '401.task' = 3; '402.task' = 30; '403.result.tmp' = 2 }
+function Test-Failure([string]$Path) {
+    $name = [IO.Path]::GetFileName($Path)
+    if ($script:Failures[$name] -gt 0) {
+        $script:Failures[$name]--
+        throw [System.IO.IOException]::new('The file is in use by another process.')
+    }
+}
+$script:RealRemove = ${function:Remove-MailboxFile}
+function Remove-MailboxFile([string]$Path) { Test-Failure $Path; & $script:RealRemove $Path }
+$script:RealWrite = ${function:Write-Utf8File}
+function Write-Utf8File([string]$Path, [string]$Text) { Test-Failure $Path; & $script:RealWrite $Path $Text }
+$script:RealRead = ${function:Read-TaskFields}
+function Read-TaskFields([string]$Path) {
+    if ([IO.Path]::GetFileName($Path) -eq '404.task') { throw [System.IO.IOException]::new('Disk read error.') }
+    & $script:RealRead $Path
+}
+)");
+
+    for (const char *id : {"401", "402", "403"}) {
+        EXPECT_EQ(run.waitForResult(run.mailbox(), id).status, "completed") << id << run.output().toStdString();
+    }
+    const QString held = run.mailbox() + "/running/402.task";
+    for (const char *id : {"401", "402", "403"}) {
+        const QString copy = run.mailbox() + "/running/" + id + ".task";
+        EXPECT_TRUE(waitUntil([&] { return !QFile::exists(copy); }, 60000)) << id << run.output().toStdString();
+    }
+    // The worker goes on serving while a copy it could not delete waits for a later pass.
+    writeBytes(inbox + "405.task", taskText("405", "Later", TobbinAgentProvider::codex));
+    EXPECT_EQ(run.waitForResult(run.mailbox(), "405").status, "completed") << run.output().toStdString();
+
+    const QString output = run.output();
+    EXPECT_FALSE(output.contains("401.task：")) << output.toStdString();
+    EXPECT_EQ(output.count("[error] " + held + "：The file is in use by another process."), 1) << output.toStdString();
+    EXPECT_FALSE(output.contains("403.result")) << output.toStdString();
+    EXPECT_EQ(output.count("[error] 404：Disk read error."), 1) << output.toStdString();
+    EXPECT_TRUE(QFile::exists(inbox + "404.task"));
+    run.stopWithCtrlC();
+    ASSERT_TRUE(run.waitForExit());
+}
+
+TEST_F(TobbinWorkerScriptPwshTest, TheCodexTrustEntryIsValidTomlAndKeepsTheUsersTrustLevel) {
+    QTemporaryDir dir;
+    struct Case {
+        const char *name;
+        QString path;
+        QByteArray config;   // before; empty for no file
+        QString trustLevel;  // what a TOML reader finds for the path afterwards
+        bool answer;
+        QByteArray after;  // the file afterwards, when it is fixed
+    };
+    const QList<Case> cases = {
+        {"new entry", "C:\\Users\\me\\repo", "", "trusted", true,
+         "\n[projects.\"C:\\\\Users\\\\me\\\\repo\"]\ntrust_level = \"trusted\"\n"},
+        {"beside other settings", "D:\\work\\x", "model = \"o3\"\n", "trusted", true,
+         "model = \"o3\"\n\n[projects.\"D:\\\\work\\\\x\"]\ntrust_level = \"trusted\"\n"},
+        {"drive root", "D:\\", "", "trusted", true, "\n[projects.\"D:\\\\\"]\ntrust_level = \"trusted\"\n"},
+        {"unescaped header written earlier", "C:\\Users\\me\\repo",
+         "[projects.\"C:\\Users\\me\\repo\"]\ntrust_level = \"trusted\"\n", "trusted", true,
+         "[projects.\"C:\\\\Users\\\\me\\\\repo\"]\ntrust_level = \"trusted\""},
+        {"bare header and value", "D:\\work\\x", "[projects.D:\\work\\x]\ntrust_level = trusted\n", "trusted", true,
+         "[projects.\"D:\\\\work\\\\x\"]\ntrust_level = \"trusted\""},
+        {"the user's untrusted", "C:\\Users\\me\\repo",
+         "[projects.\"C:\\\\Users\\\\me\\\\repo\"]\ntrust_level = \"untrusted\"\n", "untrusted", false,
+         "[projects.\"C:\\\\Users\\\\me\\\\repo\"]\ntrust_level = \"untrusted\"\n"},
+        {"untrusted under an unescaped header", "D:\\",
+         "[projects.\"D:\\\"]\ntrust_level = \"untrusted\" # mine\nmodel = \"x\"\n", "untrusted", false,
+         "[projects.\"D:\\\\\"]\ntrust_level = \"untrusted\" # mine\nmodel = \"x\""},
+        {"literal header", "D:\\work\\x", "[projects.'D:\\work\\x']\ntrust_level = \"trusted\"\n", "trusted", true,
+         "[projects.'D:\\work\\x']\ntrust_level = \"trusted\"\n"},
+        {"quotes in a path", "/srv/it's \"x\"", "", "trusted", true,
+         "\n[projects.\"/srv/it's \\\"x\\\"\"]\ntrust_level = \"trusted\"\n"},
+    };
+    QString commands = "$r = @()\n";
+    QStringList files;
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const QString file = dir.path() + QString("/config%1.toml").arg(i);
+        files.append(file);
+        if (!cases[i].config.isEmpty()) writeBytes(file, cases[i].config);
+        // Twice: the second start finds the entry and leaves the file alone.
+        commands += "$first = Set-CodexWorkspaceTrust " + psQuoted(file) + " " + psQuoted(cases[i].path) + "\n";
+        commands += "$once = [IO.File]::ReadAllText(" + psQuoted(file) + ")\n";
+        commands += "$second = Set-CodexWorkspaceTrust " + psQuoted(file) + " " + psQuoted(cases[i].path) + "\n";
+        commands += "$r += @{ first = $first; second = $second; once = $once }\n";
+    }
+    commands += "Save-Result $r\n";
+    const FunctionsRun run = runScriptFunctions(m_pwsh, dir.path(), commands);
+    ASSERT_EQ(run.results.size(), cases.size()) << run.output.toStdString();
+    QStringList errors;
+    const QList<QJsonObject> documents = parseToml(files, &errors);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
+    ASSERT_EQ(documents.size(), cases.size());
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        const QJsonObject result = run.results[i].toObject();
+        EXPECT_EQ(result.value("first").toBool(), c.answer) << c.name;
+        EXPECT_EQ(result.value("second").toBool(), c.answer) << c.name;
+        EXPECT_EQ(result.value("once").toString().toUtf8(), c.after) << c.name;
+        EXPECT_EQ(readBytes(files[i]), c.after) << c.name;
+        const QJsonObject projects = documents[i].value("projects").toObject();
+        EXPECT_EQ(projects.keys(), QStringList{c.path}) << c.name;
+        EXPECT_EQ(projects.value(c.path).toObject().value("trust_level").toString(), c.trustLevel) << c.name;
+    }
+    EXPECT_EQ(documents[1].value("model").toString(), "o3");
+    EXPECT_TRUE(
+        run.output.contains("C:\\Users\\me\\repo\n配置中本工作区的 trust_level 为 \"untrusted\"，按你的设置保留；"
+                            "未授权时任务可能被拒绝。"))
+        << run.output.toStdString();
+}
+
+TEST_F(TobbinWorkerScriptPwshTest, TheScriptsWindowsCommandLinesKeepEveryArgumentWhole) {
+    const QStringList texts = {"D:\\",
+                               "C:\\Users\\me\\repo",
+                               "C:\\a b\\",
+                               "C:\\a b\\\\",
+                               "a\"b",
+                               "a\\\"b",
+                               "\"quoted\"",
+                               "",
+                               "100%",
+                               "%PATH%",
+                               "%%",
+                               "!PATH!",
+                               "hey!",
+                               "a&b|c<d>e^f(g)@h",
+                               "^^&",
+                               "with blank",
+                               "tab\there",
+                               "approval_policy=\"never\"",
+                               "a,b;c=d",
+                               "*?[]`$x",
+                               "中文 提示",
+                               "-C",
+                               "ends in \\\\\\"};
+    const QStringList programs = {"C:\\Users\\me\\AppData\\Roaming\\npm\\codex.cmd",
+                                  "C:\\Program Files (x86)\\npm\\codex.cmd", "C:\\a&b^c!\\codex.cmd"};
+    const QStringList multiline = {"line one\nline two", "a\r\nb"};
+    QString commands = "$texts = " + psArray(texts) + "\n$r = @()\n";
+    commands += "foreach ($t in $texts) { $r += ConvertTo-WindowsArgument $t }\n";
+    for (const QString &program : programs)
+        commands += "$r += Get-CmdShimCommandLine " + psQuoted(program) + " $texts\n";
+    commands += "$r += Get-CmdShimCommandLine " + psQuoted(programs[0]) + " " + psArray(multiline) + "\n";
+    commands += "Save-Result $r\n";
+    QTemporaryDir dir;
+    const FunctionsRun run = runScriptFunctions(m_pwsh, dir.path(), commands);
+    ASSERT_EQ(run.results.size(), texts.size() + programs.size() + 1) << run.output.toStdString();
+
+    // A program of its own splits its command line by the C runtime's rules.
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const QString line = run.results[i].toString();
+        EXPECT_EQ(WindowsCommandModel::splitArguments(line), QStringList{texts[i]}) << line.toStdString();
+    }
+    // A batch-file shim: cmd, then the shim's own line, then the C runtime.
+    for (qsizetype i = 0; i < programs.size(); ++i) {
+        const auto shim = WindowsCommandModel::runThroughShim(run.results[texts.size() + i].toString());
+        EXPECT_EQ(shim.error, "") << programs[i].toStdString();
+        EXPECT_EQ(shim.program, programs[i]);
+        EXPECT_EQ(shim.arguments, texts) << programs[i].toStdString();
+    }
+    // cmd ends a command at a line break: a prompt's lines arrive joined by blanks.
+    const auto joined = WindowsCommandModel::runThroughShim(run.results.last().toString());
+    EXPECT_EQ(joined.arguments, (QStringList{"line one line two", "a b"}));
+
+    // The model sees the fault of a closing quote after an undoubled backslash.
+    const auto swallowed =
+        WindowsCommandModel::runThroughShim("/d /v:off /s /c \"C:\\x.cmd ^^^\"D:\\^^^\" ^^^\"--json^^^\"\"");
+    EXPECT_NE(swallowed.arguments, (QStringList{"D:\\", "--json"}));
+}
+
+TEST_F(TobbinWorkerScriptPwshTest, TheScriptReadsATaskFileAsTheAppDoes) {
+    auto b64 = [](const QString &value) { return value.toUtf8().toBase64(); };
+    const QByteArray title = b64("A title long enough to wrap");
+    const QList<QByteArray> texts = {
+        "worker_id=" + b64("w1") + "\nworker_id=" + b64("w2") + "\n",
+        "title=" + b64("a") + "\n\n   \ntitle=" + b64("b") + "\nworker_id=" + b64("w1") + "\n",
+        "title=" + title.left(10) + "\n  " + title.mid(10) + "\n",
+        "version=MQ==\r\nworker_id=" + b64("w3") + "\r\ntitle=" + b64("t") + "\r",
+        " worker_id=" + b64("x") + "\ntitle=" + b64("t") + "\n",
+        "\xEF\xBB\xBFworker_id=" + b64("bom") + "\ntitle=" + b64("t") + "\n",
+        "title=not base64!\nworker_id=" + b64("w1") + "\nextra=line\n",
+        "Worker_id=" + b64("upper") + "\ntitle=" + b64("\xE4\xB8\xAD\xE6\x96\x87") + "\n",
+    };
+    QTemporaryDir dir;
+    QStringList paths;
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        paths.append(dir.path() + QString("/%1.task").arg(i));
+        writeBytes(paths.last(), texts[i]);
+    }
+    const QStringList keys = {"worker_id", "title"};
+    const QString commands = "$r = @()\nforeach ($p in " + psArray(paths) + ") { foreach ($k in " + psArray(keys) +
+                             ") { $r += Read-TaskField $p $k } }\nSave-Result $r\n";
+    const FunctionsRun run = runScriptFunctions(m_pwsh, dir.path(), commands);
+    ASSERT_EQ(run.results.size(), texts.size() * keys.size()) << run.output.toStdString();
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const auto map = TobbinMailboxProtocol::decodeMap(TobbinMailboxFiles::readText(dir.path(), paths[i]).value_or(QString()));
+        for (qsizetype k = 0; k < keys.size(); ++k) {
+            EXPECT_EQ(run.results[i * keys.size() + k].toString(), map.value(keys[k]))
+                << texts[i].constData() << " / " << keys[k].toStdString();
+        }
+    }
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "mailbox_fixture.h"
+#include "special_files.h"
 
 #include "core/app_error.h"
 #include "platform/desktop_execution/tobbin_conversation_index.h"
@@ -157,4 +158,32 @@ TEST_F(TobbinWorkerServiceLogs, GroupingKeepsLogsWithoutSessionApart) {
     EXPECT_EQ(sessions[1].title(), std::nullopt);
     EXPECT_EQ(sessions[2].listId(), "log:" + root + "/logs/a.log");
     EXPECT_TRUE(TobbinWorkerService::groupLogsBySession({}).isEmpty());
+}
+
+// The viewer lists and opens only regular files inside the mailbox. A FIFO, a link to an endless
+// device, a link out of logs and a session mailbox linked in from elsewhere are left out of the
+// list, and opening one by its path fails instead of blocking or showing what lies outside.
+TEST_F(TobbinWorkerServiceLogs, FifosAndLinksOutOfTheMailboxAreNotRead) {
+    using namespace special_files;
+    log(root + "/logs/ok.log", codexLog("Fine", "kept"), 1);
+    const QStringList fifos = {root + "/logs/f.log", sessionMailbox("s1") + "/logs/f.log",
+                               root + "/conversations/7.json"};
+    for (const QString &fifo : fifos) makeFifo(fifo);
+    makeLink("/dev/zero", root + "/logs/zero.log");
+    write(dir.path() + "/secret.log", codexLog("Secret", "private words"));
+    makeLink(dir.path() + "/secret.log", root + "/logs/out.log");
+    write(dir.path() + "/other/logs/s.log", codexLog("Other", "other words"));
+    makeLink(dir.path() + "/other", sessionMailbox("s2"));
+
+    const auto sessions =
+        runWithoutHanging(service.listWorkerLogSessions(ws, TobbinAgentProvider::codex, QString()), fifos);
+    ASSERT_EQ(sessions.size(), 1);
+    EXPECT_EQ(namesOf(sessions[0].logs), QStringList{"ok.log"});
+    EXPECT_EQ(runWithoutHanging(service.readLogTranscript(root + "/logs/ok.log"), fifos), "kept");
+    EXPECT_TRUE(runWithoutHanging(TobbinConversationIndex::read(ws, "7"), fifos).isEmpty());
+    for (const QString &path : {root + "/logs/f.log", root + "/logs/zero.log", root + "/logs/out.log",
+                                sessionMailbox("s2") + "/logs/s.log"}) {
+        SCOPED_TRACE(path.toStdString());
+        EXPECT_THROW(runWithoutHanging(service.readLogTranscript(path), fifos), StateError);
+    }
 }

@@ -69,6 +69,12 @@ TEST_F(TobbinWorkerServiceResults, BelongingRule) {
          QString("w1"),
          false},
         {"the agent named", {{"agent_provider", "Codex"}}, TobbinAgentProvider::codex, QString("w1"), true},
+        // The worker could not run a task for the agent it did not make ready: still its answer.
+        {"the other agent, named by this worker",
+         {{"worker_id", "w1"}, {"agent_provider", "cursorAgent"}, {"exit_code", "127"}},
+         TobbinAgentProvider::codex,
+         QString("w1"),
+         true},
         {"the other agent in the report",
          {{"report", kCodexStart}},
          TobbinAgentProvider::cursorAgent,
@@ -230,4 +236,40 @@ TEST_F(TobbinWorkerServiceResults, RecordingARun) {
     r.taskId = "../x";
     EXPECT_THROW(runTask(service.recordConversationRun(TobbinAgentProvider::codex, r, ws)), ArgumentError);
     EXPECT_FALSE(exists(root + "/x.json"));
+}
+
+TEST_F(TobbinWorkerServiceResults, OnlyValidSessionIdsAreKept) {
+    struct Case {
+        const char *what;
+        QString sessionField;   // the result's "session_id"; empty: none
+        QByteArray threadInLog;  // the session the agent's output names; empty: no log
+        std::optional<QString> kept;
+    };
+    const QList<Case> cases = {
+        {"plain id, blanks around", "  th-1  ", "", QString("th-1")},
+        {"with a colon", "chat:42", "", QString("chat:42")},
+        {"climbing out", "../../etc", "", std::nullopt},
+        {"a blank inside", "th 1", "", std::nullopt},
+        {"too long", QString(129, 'a'), "", std::nullopt},
+        {"from the log", "", "th-9", QString("th-9")},
+        {"from the log, climbing out", "", "../../etc", std::nullopt},
+    };
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        const QString id = QString::number(i + 1);
+        Fields fields{{"task_id", id}, {"status", "completed"}};
+        if (!c.sessionField.isEmpty()) fields.append({"session_id", c.sessionField});
+        if (!c.threadInLog.isEmpty()) {
+            write(root + "/logs/" + id + ".log", R"({"type":"thread.started","thread_id":")" + c.threadInLog + "\"}");
+            fields.append({"log_path", "logs/" + id + ".log"});
+        }
+        result(root, id + ".result", fields);
+        const auto consumed = consume();
+        ASSERT_EQ(consumed.size(), 1) << c.what;
+        EXPECT_EQ(consumed[0].result.sessionId, c.kept) << c.what;
+        const TobbinExecutionRun run = runTask(service.recordConversationRun(TobbinAgentProvider::codex,
+                                                                             consumed[0].result, ws));
+        EXPECT_EQ(run.sessionId, c.kept.value_or("pending-" + id)) << c.what;
+        runTask(service.confirmResultConsumed(consumed[0]));
+    }
 }

@@ -1,4 +1,5 @@
 #include "mailbox_fixture.h"
+#include "special_files.h"
 
 #include "core/app_error.h"
 #include "platform/desktop_execution/tobbin_workspace_access.h"
@@ -156,6 +157,10 @@ TEST_F(TobbinWorkerServiceMailbox, ACopyWithoutOwnerIsJudgedByTheSharedHeartbeat
 
 TEST_F(TobbinWorkerServiceMailbox, HeartbeatOfANamedWorker) {
     EXPECT_EQ(runTask(service.readWorkerHeartbeat(ws, QString("w1"))), std::nullopt);
+    // A result whose log is a FIFO: the report of the result file stands.
+    write(root + "/results/4.result",
+          TobbinMailboxProtocol::encodeMap({{"task_id", "4"}, {"report", "from the file"}, {"log_path", "logs/4.log"}})
+              .toUtf8());
     beat(std::nullopt, 5);
     const Instant shared = clock->nowUtc().addSeconds(-5);
     EXPECT_EQ(runTask(service.readWorkerHeartbeat(ws, QString("w1"))), shared);
@@ -286,4 +291,44 @@ TEST_F(TobbinWorkerServiceMailbox, WorkspaceAccessRefusesABlankPathBeforeTheActi
     picker->answer = ws;
     EXPECT_EQ(runTask(picking.pickWorkspace()), ws);
     EXPECT_EQ(picker->titles, (QStringList{"选择工作区", "选择工作区"}));
+}
+
+// A cloned repository can bring FIFOs and links into the mailbox. The 3-second poll reads past them:
+// nothing blocks, nothing endless is read, and only the regular files count.
+TEST_F(TobbinWorkerServiceMailbox, ThePollReadsPastFifosAndLinks) {
+    using namespace special_files;
+    const QString session = sessionMailbox("s1");
+    const QStringList fifos = {root + "/inbox/f.task", session + "/running/f.task", root + "/results/f.result",
+                               root + "/worker.w1.heartbeat", root + "/control/f.interrupt", root + "/logs/4.log"};
+    for (const QString &fifo : fifos) makeFifo(fifo);
+    makeLink("/dev/zero", root + "/inbox/z.task");
+    makeLink("/dev/zero", session + "/results/z.result");
+    write(dir.path() + "/elsewhere.result",
+          TobbinMailboxProtocol::encodeMap({{"task_id", "9"}, {"status", "completed"}}).toUtf8());
+    makeLink(dir.path() + "/elsewhere.result", root + "/results/9.result");
+    task(root, "inbox", "1", "w1");
+    task(root, "running", "2", "w1");
+    write(root + "/results/3.result",
+          TobbinMailboxProtocol::encodeMap({{"task_id", "3"}, {"status", "completed"}}).toUtf8());
+    // A result whose log is a FIFO: the report of the result file stands.
+    write(root + "/results/4.result",
+          TobbinMailboxProtocol::encodeMap({{"task_id", "4"}, {"report", "from the file"}, {"log_path", "logs/4.log"}})
+              .toUtf8());
+    beat(std::nullopt, 5);
+
+    const auto snapshot = runWithoutHanging(service.readMailboxSnapshot(ws, QString("w1")), fifos);
+    EXPECT_EQ(snapshot.inboxTaskIds, QStringList{"1"});
+    EXPECT_EQ(snapshot.runningTaskIds, QStringList{"2"});
+    // The worker's own heartbeat name is taken by a FIFO: the shared one answers.
+    EXPECT_TRUE(snapshot.heartbeatAt);
+    EXPECT_EQ(runWithoutHanging(service.readOutstandingExecutions(ws), fifos).size(), 2);
+    EXPECT_EQ(runWithoutHanging(service.readRunningTaskIdsHeldByLiveWorkers(ws), fifos), QSet<QString>{"2"});
+    EXPECT_TRUE(runWithoutHanging(service.readInterruptRequestedTaskIds(ws), fifos).isEmpty());
+    EXPECT_EQ(runWithoutHanging(service.readPendingResultTaskIds(ws, TobbinAgentProvider::codex, std::nullopt), fifos),
+              (QSet<QString>{"3", "4"}));
+    const auto consumed =
+        runWithoutHanging(service.consumeResults(ws, TobbinAgentProvider::codex, std::nullopt), fifos);
+    ASSERT_EQ(consumed.size(), 2);
+    EXPECT_EQ(consumed[0].result.taskId, "3");
+    EXPECT_EQ(consumed[1].result.report, "from the file");
 }

@@ -396,3 +396,31 @@ TEST(ClockReminderScheduler, WakesByItselfOnTheSystemClock) {
     EXPECT_EQ(fired, 1);
     EXPECT_EQ(scheduler.scheduledIds(), QList<int>{2});
 }
+
+TEST(ClockReminderScheduler, FiresDueEntriesInTimeOrderAfterMovesAndCancels) {
+    auto clock = std::make_shared<FakeClock>(Instant::fromLocalFields(2025, 3, 7, 10, 0));
+    ClockReminderScheduler scheduler(clock);
+    QList<int> fired;
+    const auto at = [&clock](int minutes) { return clock->nowUtc().addSeconds(minutes * 60); };
+    const auto record = [&fired](int id) { return [&fired, id] { fired.append(id); }; };
+    scheduler.schedule(1, at(30), record(1));
+    scheduler.schedule(2, at(10), record(2));
+    scheduler.schedule(3, at(10), record(3));
+    scheduler.schedule(4, at(5), record(4));
+    scheduler.schedule(5, at(20), record(5));
+    scheduler.schedule(1, at(1), record(1));   // moved earlier: its old time must not fire again
+    scheduler.schedule(4, at(90), record(4));  // moved later
+    scheduler.cancel(5);
+    scheduler.cancel(42);                      // unknown ids are ignored
+
+    clock->advanceSeconds(15 * 60);
+    scheduler.fireDue();
+    EXPECT_EQ(fired, (QList<int>{1, 2, 3}));  // equal times by id
+    EXPECT_EQ(scheduler.scheduledIds(), QList<int>{4});
+    EXPECT_EQ(scheduler.scheduledAt(4), at(75));
+
+    clock->advanceSeconds(24 * 60 * 60);
+    scheduler.fireDue();
+    EXPECT_EQ(fired, (QList<int>{1, 2, 3, 4}));
+    EXPECT_TRUE(scheduler.scheduledIds().isEmpty());
+}

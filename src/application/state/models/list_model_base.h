@@ -11,11 +11,12 @@
 // The base of the list models over controller records with stable text ids, kept in step with a
 // controller by diffing.
 //
-// The controllers announce a change with one signal and hand out their whole list; applyRows()
+// Most controllers announce a change with one signal and hand out their whole list; applyRows()
 // compares that list with the rows on screen by id and reports only the difference: removed
 // ranges, inserted ranges, moves, and dataChanged for rows whose record differs. A view therefore
 // keeps its delegates, its scroll position and its selection through an edit, and one edit of
-// 10,000 rows costs one dataChanged, never a reset.
+// 10,000 rows costs one dataChanged, never a reset. The todo controller names the todo it
+// changed (followRows): its models change that one row and diff only when many todos changed.
 //
 // A later record with an id already seen is dropped: ids are unique in every controller list,
 // and a model cannot hold two rows with one identity.
@@ -81,6 +82,24 @@ protected:
         disconnect(connection);
         held = next;
         if (next) connection = connect(next, &Source::changed, this, refresh);
+        return true;
+    }
+
+    // Listens to a todo controller's row signals instead of the held one's: `onRow(id)` after one
+    // todo was inserted, updated or removed, `onReset()` after many changed at once. False when
+    // `next` is held already.
+    template <typename Source, typename OnRow, typename OnReset>
+    bool followRows(QPointer<Source> &held, Source *next, QList<QMetaObject::Connection> &connections, OnRow onRow,
+                    OnReset onReset) {
+        if (next == held) return false;
+        for (const QMetaObject::Connection &connection : std::as_const(connections)) disconnect(connection);
+        connections.clear();
+        held = next;
+        if (next)
+            connections = {connect(next, &Source::todoInserted, this, onRow),
+                           connect(next, &Source::todoUpdated, this, onRow),
+                           connect(next, &Source::todoRemoved, this, onRow),
+                           connect(next, &Source::todosReset, this, onReset)};
         return true;
     }
 

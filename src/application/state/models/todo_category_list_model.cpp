@@ -15,7 +15,9 @@ void TodoCategoryListModel::setSettings(SettingsController *settings) {
 }
 
 void TodoCategoryListModel::setTodos(TodoController *todos) {
-    if (!follow(m_todos, todos, m_todosConnection, [this] { refresh(); })) return;
+    if (!followRows(
+            m_todos, todos, m_todosConnections, [this](const QString &) { refresh(); }, [this] { refresh(); }))
+        return;
     refresh();
     emit todosChanged();
 }

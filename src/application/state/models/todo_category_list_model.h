@@ -65,7 +65,7 @@ private:
     QPointer<SettingsController> m_settings;
     QPointer<TodoController> m_todos;
     QMetaObject::Connection m_settingsConnection;
-    QMetaObject::Connection m_todosConnection;
+    QList<QMetaObject::Connection> m_todosConnections;
     QString m_section = QStringLiteral("all");
     QList<Row> m_rows;
 };

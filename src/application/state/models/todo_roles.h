@@ -6,7 +6,7 @@
 #include <QtCore/QHash>
 #include <QtCore/QVariant>
 
-// What a todo row shows, shared by the live todo model and the archive model. Times are
+// What a todo row shows, shared by the grouped todo lists and the archive model. Times are
 // QDateTime in local time (invalid when absent); texts that may be absent are empty.
 namespace TodoRoles {
 enum Role {

@@ -4,9 +4,7 @@
 #include "application/state/models/archived_todo_list_model.h"
 #include "application/state/models/mail_list_model.h"
 #include "application/state/models/todo_category_list_model.h"
-#include "application/state/models/todo_group_list_model.h"
 #include "application/state/models/todo_roles.h"
-#include "application/state/models/tobbin_worker_list_model.h"
 #include "application/state/todo_controller.h"
 #include "model_test_support.h"
 
@@ -78,59 +76,6 @@ TEST_F(ListModels, ListsShowTheirTiles) {
     watch.clear();
     ASSERT_TRUE(c->deleteCategory(listIds.at(0)));
     EXPECT_EQ(watch.removes, 1);
-    EXPECT_EQ(watch.resets, 0);
-    expectClean();
-}
-
-TEST_F(ListModels, GroupsOfOneList) {
-    ASSERT_TRUE(c->saveCategory("work", "Work", ""));
-    const QString listId = c->categories().first().id;
-    TodoGroupListModel groups;
-    groups.setSettings(c.get());
-    groups.setListId(listId);
-    ModelWatch watch(&groups);
-    EXPECT_EQ(column(groups, TodoGroupListModel::Id),
-              (QStringList{TodoListGroup::kDefaultId, TodoListGroup::kCompletedId}));
-
-    const auto added = c->addTodoGroup(listId, QStringLiteral("Later"));
-    ASSERT_TRUE(added);
-    EXPECT_EQ(column(groups, TodoGroupListModel::Name).at(1), QStringLiteral("Later"));
-    EXPECT_TRUE(groups.data(groups.index(1), TodoGroupListModel::IsCustom).toBool());
-    ASSERT_TRUE(c->setTodoGroupCollapsed(listId, *added, true));
-    EXPECT_TRUE(groups.data(groups.index(1), TodoGroupListModel::Collapsed).toBool());
-    ASSERT_TRUE(c->deleteTodoGroup(listId, *added));
-    EXPECT_EQ(groups.count(), 2);
-    EXPECT_EQ(watch.resets, 0);
-    groups.setListId(QStringLiteral("no such list"));
-    EXPECT_EQ(groups.count(), 0);
-    expectClean();
-}
-
-TEST_F(ListModels, WorkersWithTheirStatus) {
-    TobbinWorkerListModel workers;
-    workers.setSettings(c.get());
-    ModelWatch watch(&workers);
-    ASSERT_TRUE(c->upsertTobbinWorker(
-        {.agentProvider = TobbinAgentProvider::codex, .name = "Builder", .workspacePath = dir.path()}));
-    ASSERT_TRUE(c->upsertTobbinWorker({.enabled = false, .name = "Other"}));
-    EXPECT_EQ(column(workers, TobbinWorkerListModel::Name), (QStringList{"Builder", "Other"}));
-    EXPECT_EQ(workers.data(workers.index(0), TobbinWorkerListModel::AgentProvider).toString(), QStringLiteral("codex"));
-    EXPECT_TRUE(workers.data(workers.index(0), TobbinWorkerListModel::HasLocalWorkspace).toBool());
-    EXPECT_FALSE(workers.data(workers.index(1), TobbinWorkerListModel::Enabled).toBool());
-
-    const QString id = c->tobbinWorkers().first().id;
-    watch.clear();
-    c->setCheckingTobbinStatus(true, id);
-    EXPECT_TRUE(workers.data(workers.index(0), TobbinWorkerListModel::Checking).toBool());
-    EXPECT_FALSE(workers.data(workers.index(1), TobbinWorkerListModel::Checking).toBool());
-    EXPECT_EQ(watch.changedRows, 1);
-    c->setCheckingTobbinStatus(true, std::nullopt);  // a check of every worker spins on no card
-    EXPECT_FALSE(workers.data(workers.index(0), TobbinWorkerListModel::Checking).toBool());
-    c->updateTobbinWorkerUnavailable(id);
-    EXPECT_EQ(workers.data(workers.index(0), TobbinWorkerListModel::Presence).toString(),
-              tobbinWorkerPresenceName(TobbinWorkerStatusDescription::unavailable().presence));
-    ASSERT_TRUE(c->deleteTobbinWorker(id));
-    EXPECT_EQ(column(workers, TobbinWorkerListModel::Name), QStringList{"Other"});
     EXPECT_EQ(watch.resets, 0);
     expectClean();
 }

@@ -1,4 +1,4 @@
-#include "features/todos/recently_updated_list_title.h"
+#include "domain/todo/recently_updated_list_title.h"
 
 #include "l10n/app_localizations.h"
 

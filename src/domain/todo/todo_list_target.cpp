@@ -1,6 +1,6 @@
-#include "features/todos/todo_list_target.h"
+#include "domain/todo/todo_list_target.h"
 
-#include "features/todos/recently_updated_list_title.h"
+#include "domain/todo/recently_updated_list_title.h"
 #include "l10n/app_localizations.h"
 
 namespace {
