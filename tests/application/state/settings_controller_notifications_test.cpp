@@ -76,17 +76,22 @@ TEST_F(SettingsNotifications, EachPropertyHasItsOwnSignal) {
 }
 
 namespace {
+// A value the row's normaliser does not take back to `value`: numbers land on another step or
+// window, or at a bound.
 template <typename T>
 T another(T value) {
     if constexpr (std::is_same_v<T, bool>)
         return !value;
+    else if constexpr (std::is_enum_v<T>)
+        return static_cast<T>(static_cast<int>(value) == 0 ? 1 : 0);
     else
-        return value + 1;
+        return value * 3 + 1;
 }
 }  // namespace
 
 // Every row with a generated setter, a row added later included: the setter writes its key, a
-// restart reads the value back, and only that row's signal (with the root's `changed()`) fires.
+// restart from the file reads the value back, and only that row's signal (with the root's
+// `changed()`) fires.
 TEST_F(SettingsNotifications, EveryGeneratedSetterRoundTripsAndSignalsAlone) {
     start();
     struct Row {
@@ -101,8 +106,8 @@ TEST_F(SettingsNotifications, EveryGeneratedSetterRoundTripsAndSignalsAlone) {
 #define ROW_Flag(Type, name, Name)                                    \
     {#name, Keys::name, [](SettingsController &s) { s.set##Name(); }, \
      [](const SettingsController &s) { return QVariant::fromValue(s.name()); }},
-#define ROW_Change(Type, name, Name)
-#define ROW_Plain(Type, name, Name)
+#define ROW_Change ROW_Set
+#define ROW_Plain ROW_Set
 #define ROW_Own(Type, name, Name)
 #define ROW(kind, Type, name, Name, key, fallback, storedAs, read, stored) ROW_##kind(Type, name, Name)
     const std::vector<Row> rows = {QUILLMERE_PREFERENCES(ROW)};
@@ -112,7 +117,7 @@ TEST_F(SettingsNotifications, EveryGeneratedSetterRoundTripsAndSignalsAlone) {
 #undef ROW_Change
 #undef ROW_Plain
 #undef ROW_Own
-    ASSERT_GE(rows.size(), 16u);
+    ASSERT_GE(rows.size(), 20u);
 
     const QMetaObject *meta = c->metaObject();
     for (const Row &row : rows) {
@@ -135,7 +140,8 @@ TEST_F(SettingsNotifications, EveryGeneratedSetterRoundTripsAndSignalsAlone) {
             EXPECT_EQ(it.value()->count(), expected) << it.key().toStdString();
         }
         EXPECT_TRUE(store->containsKey(row.key));
-        SettingsController again(store, clock);
+        store->flushBlocking();
+        SettingsController again(PreferenceStore::openSqlite(dir.filePath("preferences.sqlite")), clock);
         runTask(again.ready().wait());
         EXPECT_EQ(row.get(again), after);
     }
