@@ -21,6 +21,10 @@ public:
     template <typename Receiver, typename Slot>
     void follow(SettingsController *settings, std::initializer_list<Signal> changes, const Receiver *receiver,
                 Slot slot) {
+        follow(settings, QList<Signal>(changes), receiver, slot);
+    }
+    template <typename Receiver, typename Slot>
+    void follow(SettingsController *settings, const QList<Signal> &changes, const Receiver *receiver, Slot slot) {
         stop();
         if (!settings) return;
         for (Signal signal : changes) m_connections.append(QObject::connect(settings, signal, receiver, slot));
