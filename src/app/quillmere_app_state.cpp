@@ -117,11 +117,14 @@ void QuillmereAppState::plantCallbacks() {
     connect(m_todos.get(), &TodoController::tobbinTaskCompleted, this, [this] { onTobbinTaskCompleted(); });
     connect(m_todos.get(), &TodoController::changed, this, &QuillmereAppState::onTodosChanged);
     connect(m_settings.get(), &SettingsController::changed, this, &QuillmereAppState::onSettingsChanged);
-    m_settings->setOnCategoriesChanged([this] { start(queueCategoriesSync(), "lists queue"); });
-    m_settings->setOnTobbinWorkersChanged([this] { start(queueTobbinWorkersSync(), "workers queue"); });
+    connect(m_settings.get(), &SettingsController::categoriesEdited, this,
+            [this] { start(queueCategoriesSync(), "lists queue"); });
+    connect(m_settings.get(), &SettingsController::tobbinWorkersEdited, this,
+            [this] { start(queueTobbinWorkersSync(), "workers queue"); });
     connect(m_templates.get(), &TodoUserTemplateController::templatesEdited, this,
             [this] { start(queueTodoUserTemplatesSync(), "templates queue"); });
-    m_settings->setOnAccountRegionChanged([this] { onAccountRegionChanged(); });
+    connect(m_settings.get(), &SettingsController::accountRegionSwitched, this,
+            &QuillmereAppState::onAccountRegionChanged);
     m_settings->setDeviceIdProvider([identity = m_deviceIdentity] { return identity->currentId(); });
     if (!m_services.workerMailboxReader) {
         m_services.workerMailboxReader =
@@ -152,10 +155,7 @@ void QuillmereAppState::dispose() {
     if (m_todos) disconnect(m_todos.get(), nullptr, this, nullptr);
     TodoReminderService::clearCurrent(m_reminders.get());
     TodoReminderService::setOpenTodoCallback(nullptr);
-    if (m_settings) {
-        disconnect(m_settings.get(), nullptr, this, nullptr);
-        m_settings->clearRootCallbacks();
-    }
+    if (m_settings) disconnect(m_settings.get(), nullptr, this, nullptr);
     if (m_templates) disconnect(m_templates.get(), nullptr, this, nullptr);
     if (m_services.appLinks) disconnect(m_services.appLinks.get(), nullptr, this, nullptr);
     m_openListId.reset();

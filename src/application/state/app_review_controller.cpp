@@ -1,5 +1,7 @@
 #include "application/state/app_review_controller.h"
 
+#include "application/state/moved_signal.h"
+
 #include "core/clock.h"
 #include "data/platform_review/app_review_gateway.h"
 #include "data/remote/package_info.h"
@@ -39,7 +41,10 @@ AppReviewController::AppReviewController(BusyQuery isFocusBusy, std::shared_ptr<
       m_store(std::move(preferences)),
       m_gateway(gateway ? std::move(gateway) : std::make_shared<InAppReviewGateway>()),
       m_packageInfo(packageInfo ? std::move(packageInfo) : std::make_shared<BuildPackageInfoSource>()),
-      m_clock(clock ? std::move(clock) : Clock::system()) {}
+      m_clock(clock ? std::move(clock) : Clock::system()) {
+    m_told = {isInitialized(), versionText()};
+    connect(this, &AppReviewController::changed, this, &AppReviewController::signalMovedProperties);
+}
 
 AppReviewController::~AppReviewController() = default;
 
@@ -49,6 +54,11 @@ QCoro::Task<> AppReviewController::init() {
     if (!m_pendingInit) m_pendingInit = std::make_shared<QCoro::Task<>>(runInit());
     const auto pending = m_pendingInit;
     co_await *pending;
+}
+
+void AppReviewController::signalMovedProperties() {
+    signalIfMoved(this, m_told.initialized, isInitialized(), &AppReviewController::initializedChanged);
+    signalIfMoved(this, m_told.versionText, versionText(), &AppReviewController::versionTextChanged);
 }
 
 QCoro::Task<> AppReviewController::runInit() {

@@ -3,8 +3,6 @@
 #include "data/local/app_review_local_store.h"
 #include "domain/review/app_review.h"
 
-#include "application/state/property_change_notifier.h"
-
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtQml/qqmlregistration.h>
@@ -83,5 +81,10 @@ private:
     bool m_initialized = false;
     std::shared_ptr<QCoro::Task<>> m_pendingInit;
     QString m_versionText = kFallbackVersion + QLatin1Char('+') + kFallbackBuildNumber;
-    PropertyChangeNotifier m_propertyNotifier{this};  // last: reads the members above
+    // What each property signal last told; checked after every `changed()`.
+    struct Told {
+        bool initialized;
+        QString versionText;
+    } m_told;
+    void signalMovedProperties();
 };

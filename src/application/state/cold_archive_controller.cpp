@@ -1,5 +1,7 @@
 #include "application/state/cold_archive_controller.h"
 
+#include "application/state/moved_signal.h"
+
 #include "core/app_error.h"
 #include "core/log_categories.h"
 #include "data/local/cold_archived_todo_store.h"
@@ -32,7 +34,10 @@ private:
 ColdArchiveController::ColdArchiveController(std::unique_ptr<ColdArchivedTodoStore> store, QObject *parent)
     : QObject(parent),
       m_store(store ? std::move(store) : std::make_unique<ColdArchivedTodoStore>()),
-      m_tail(QtFuture::makeReadyFuture()) {}
+      m_tail(QtFuture::makeReadyFuture()) {
+    m_told = {archivedCount(), isFull(), isLoading()};
+    connect(this, &ColdArchiveController::changed, this, &ColdArchiveController::signalMovedProperties);
+}
 
 ColdArchiveController::~ColdArchiveController() = default;
 
@@ -41,6 +46,12 @@ QSet<QString> ColdArchiveController::archivedIds() const {
     ids.reserve(m_todos.size());
     for (const Todo &t : m_todos) ids.insert(t.id);
     return ids;
+}
+
+void ColdArchiveController::signalMovedProperties() {
+    signalIfMoved(this, m_told.archivedCount, archivedCount(), &ColdArchiveController::archivedCountChanged);
+    signalIfMoved(this, m_told.full, isFull(), &ColdArchiveController::fullChanged);
+    signalIfMoved(this, m_told.loading, isLoading(), &ColdArchiveController::loadingChanged);
 }
 
 void ColdArchiveController::sortByArchiveTime(QList<Todo> &todos) {

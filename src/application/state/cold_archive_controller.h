@@ -4,7 +4,6 @@
 #include "domain/todo/todo.h"
 
 #include <QtCore/QFuture>
-#include "application/state/property_change_notifier.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QSet>
@@ -93,5 +92,11 @@ private:
     std::optional<QString> m_ownerId;
     bool m_loading = false;
     QFuture<void> m_tail;                             // completes when the last operation handed in has ended
-    PropertyChangeNotifier m_propertyNotifier{this};  // last: reads the members above
+    // What each property signal last told; checked after every `changed()`.
+    struct Told {
+        int archivedCount;
+        bool full;
+        bool loading;
+    } m_told;
+    void signalMovedProperties();
 };

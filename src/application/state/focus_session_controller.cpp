@@ -1,5 +1,7 @@
 #include "application/state/focus_session_controller.h"
 
+#include "application/state/moved_signal.h"
+
 #include "core/clock.h"
 
 #include <QtCore/QTimer>
@@ -7,10 +9,19 @@
 FocusSessionController::FocusSessionController(std::shared_ptr<Clock> clock, std::chrono::milliseconds tickInterval,
                                                QObject *parent)
     : QObject(parent), m_clock(clock ? std::move(clock) : Clock::system()), m_ticker(new QTimer(this)) {
+    m_told = {isRunning(), isActive(), remainingFocusSeconds()};
+    connect(this, &FocusSessionController::changed, this, &FocusSessionController::signalMovedProperties);
     m_lastTick = m_clock->now();
     m_ticker->setInterval(tickInterval);
     connect(m_ticker, &QTimer::timeout, this, &FocusSessionController::tick);
     m_ticker->start();
+}
+
+void FocusSessionController::signalMovedProperties() {
+    signalIfMoved(this, m_told.running, isRunning(), &FocusSessionController::runningChanged);
+    signalIfMoved(this, m_told.active, isActive(), &FocusSessionController::activeChanged);
+    signalIfMoved(this, m_told.remainingFocusSeconds, remainingFocusSeconds(),
+                  &FocusSessionController::remainingFocusSecondsChanged);
 }
 
 FocusSessionController::~FocusSessionController() = default;

@@ -3,8 +3,6 @@
 #include "core/app_constants.h"
 #include "core/instant.h"
 
-#include "application/state/property_change_notifier.h"
-
 #include <QtCore/QObject>
 #include <QtQml/qqmlregistration.h>
 #include <chrono>
@@ -85,5 +83,11 @@ private:
     Instant m_lastTick;
     QTimer *m_ticker;
     bool m_disposed = false;
-    PropertyChangeNotifier m_propertyNotifier{this};  // last: reads the members above
+    // What each property signal last told; checked after every `changed()`.
+    struct Told {
+        bool running;
+        bool active;
+        int remainingFocusSeconds;
+    } m_told;
+    void signalMovedProperties();
 };

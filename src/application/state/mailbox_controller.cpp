@@ -1,5 +1,7 @@
 #include "application/state/mailbox_controller.h"
 
+#include "application/state/moved_signal.h"
+
 #include "core/async_serial_lock.h"
 #include "core/clock.h"
 #include "core/log_categories.h"
@@ -10,12 +12,23 @@ MailboxController::MailboxController(std::shared_ptr<PreferenceStore> preference
     : QObject(parent),
       m_store(std::move(preferences), clock),
       m_clock(clock ? std::move(clock) : Clock::system()),
-      m_saveChain(std::make_unique<AsyncSerialLock>()) {}
+      m_saveChain(std::make_unique<AsyncSerialLock>()) {
+    m_told = {ownerId(), unreadCount(), messageCount(), isLoaded(), isPulling()};
+    connect(this, &MailboxController::changed, this, &MailboxController::signalMovedProperties);
+}
 
 MailboxController::~MailboxController() = default;
 
 void MailboxController::notify() {
     if (!m_disposed) emit changed();
+}
+
+void MailboxController::signalMovedProperties() {
+    signalIfMoved(this, m_told.ownerId, ownerId(), &MailboxController::ownerIdChanged);
+    signalIfMoved(this, m_told.unreadCount, unreadCount(), &MailboxController::unreadCountChanged);
+    signalIfMoved(this, m_told.messageCount, messageCount(), &MailboxController::messageCountChanged);
+    signalIfMoved(this, m_told.loaded, isLoaded(), &MailboxController::loadedChanged);
+    signalIfMoved(this, m_told.pulling, isPulling(), &MailboxController::pullingChanged);
 }
 
 void MailboxController::dispose() { m_disposed = true; }

@@ -3,8 +3,6 @@
 #include "data/local/mail_local_store.h"
 #include "domain/mail/mailbox_data.h"
 
-#include "application/state/property_change_notifier.h"
-
 #include <QtCore/QObject>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -106,5 +104,13 @@ private:
     bool m_pulling = false;
     bool m_disposed = false;
     std::unique_ptr<AsyncSerialLock> m_saveChain;     // saves run one after another, in change order
-    PropertyChangeNotifier m_propertyNotifier{this};  // last: reads the members above
+    // What each property signal last told; checked after every `changed()`.
+    struct Told {
+        QString ownerId;
+        int unreadCount;
+        int messageCount;
+        bool loaded;
+        bool pulling;
+    } m_told;
+    void signalMovedProperties();
 };

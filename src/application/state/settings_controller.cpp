@@ -9,45 +9,19 @@
 #include <QtCore/QPointer>
 #include <climits>
 
-#define QUILLMERE_SETTINGS_KEY(member, text) const QString SettingsController::Keys::member = QStringLiteral(text);
-QUILLMERE_SETTINGS_KEY(language, "settings.language")
-QUILLMERE_SETTINGS_KEY(colorScheme, "settings.colorScheme")
-QUILLMERE_SETTINGS_KEY(customPalette, "settings.customPalette")
-QUILLMERE_SETTINGS_KEY(reduceMotion, "settings.reduceMotion")
-QUILLMERE_SETTINGS_KEY(fontFamilyId, "settings.fontFamilyId")
-QUILLMERE_SETTINGS_KEY(customFontFamily, "settings.customFontFamily")
-QUILLMERE_SETTINGS_KEY(fontScale, "settings.fontScale")
-QUILLMERE_SETTINGS_KEY(ambientSound, "settings.ambientSound")
-QUILLMERE_SETTINGS_KEY(companionOverlay, "settings.companionOverlay")
-QUILLMERE_SETTINGS_KEY(notifications, "settings.notifications")
-QUILLMERE_SETTINGS_KEY(tobbinResultNotifications, "settings.tobbinResultNotifications")
-QUILLMERE_SETTINGS_KEY(tobbinUsagePreference, "settings.tobbinUsagePreference")
-QUILLMERE_SETTINGS_KEY(workerSetupPromptAnswered, "settings.workerSetupPromptAnswered")
-QUILLMERE_SETTINGS_KEY(tobbinDispatchGuideAnswered, "settings.tobbinDispatchGuideAnswered")
-QUILLMERE_SETTINGS_KEY(hideTobbinIntroTips, "settings.hideTobbinIntroTips")
-QUILLMERE_SETTINGS_KEY(skipTodoDeleteConfirm, "settings.skipTodoDeleteConfirm")
-QUILLMERE_SETTINGS_KEY(expandTodoSubtasks, "settings.expandTodoSubtasks")
-QUILLMERE_SETTINGS_KEY(hideTobbinWorkerSetupHint, "settings.hideTobbinWorkerSetupHint")
-QUILLMERE_SETTINGS_KEY(hideLocalOnlySyncHint, "settings.hideLocalOnlySyncHint")
-QUILLMERE_SETTINGS_KEY(tobbinMutteringsEnabled, "settings.tobbinMutteringsEnabled")
-QUILLMERE_SETTINGS_KEY(tobbinName, "settings.tobbinName")
-QUILLMERE_SETTINGS_KEY(autoMinimize, "settings.autoMinimize")
-QUILLMERE_SETTINGS_KEY(syncIntervalMinutes, "settings.syncIntervalMinutes")
-QUILLMERE_SETTINGS_KEY(autoColdArchiveEnabled, "settings.autoColdArchiveEnabled")
-QUILLMERE_SETTINGS_KEY(recentlyUpdatedWindowMinutes, "settings.recentlyUpdatedWindowMinutes")
-QUILLMERE_SETTINGS_KEY(homeListsLayoutMode, "settings.homeListsLayoutMode")
-QUILLMERE_SETTINGS_KEY(homeListsGridSize, "settings.homeListsGridSize")
-QUILLMERE_SETTINGS_KEY(pinnedListId, "settings.pinnedListId")
-QUILLMERE_SETTINGS_KEY(pinnedListWidgetGuideSeen, "settings.pinnedListWidgetGuideSeen")
-QUILLMERE_SETTINGS_KEY(splitSelectedListId, "settings.splitSelectedListId")
-QUILLMERE_SETTINGS_KEY(todoCategories, "settings.todoCategories")
-QUILLMERE_SETTINGS_KEY(tobbinWorkers, "settings.tobbinWorkers")
-QUILLMERE_SETTINGS_KEY(tobbinWorkspacePath, "settings.tobbinWorkspacePath")
-QUILLMERE_SETTINGS_KEY(tobbinAgentProvider, "settings.tobbinAgentProvider")
-QUILLMERE_SETTINGS_KEY(profileAvatarId, "settings.profileAvatarId")
-QUILLMERE_SETTINGS_KEY(accountRegion, "settings.accountRegion")
-QUILLMERE_SETTINGS_KEY(accountRegionChosen, "settings.accountRegionChosen")
-#undef QUILLMERE_SETTINGS_KEY
+#define QUILLMERE_PREFERENCE_KEY_TEXT(kind, Type, name, Name, key, fallback, storedAs, read, stored) \
+    const QString SettingsController::Keys::name = QStringLiteral(key);
+QUILLMERE_PREFERENCES(QUILLMERE_PREFERENCE_KEY_TEXT)
+#undef QUILLMERE_PREFERENCE_KEY_TEXT
+const QString SettingsController::Keys::language = QStringLiteral("settings.language");
+const QString SettingsController::Keys::customPalette = QStringLiteral("settings.customPalette");
+const QString SettingsController::Keys::pinnedListId = QStringLiteral("settings.pinnedListId");
+const QString SettingsController::Keys::todoCategories = QStringLiteral("settings.todoCategories");
+const QString SettingsController::Keys::tobbinWorkers = QStringLiteral("settings.tobbinWorkers");
+const QString SettingsController::Keys::tobbinWorkspacePath = QStringLiteral("settings.tobbinWorkspacePath");
+const QString SettingsController::Keys::tobbinAgentProvider = QStringLiteral("settings.tobbinAgentProvider");
+const QString SettingsController::Keys::accountRegion = QStringLiteral("settings.accountRegion");
+const QString SettingsController::Keys::accountRegionChosen = QStringLiteral("settings.accountRegionChosen");
 
 namespace {
 
@@ -74,6 +48,7 @@ struct SettingsController::Preference {
     QVariant (*normalize)(const QVariant &raw) = nullptr;
     // The held value to the stored one; none: stored as held.
     QVariant (*stored)(const QVariant &held) = nullptr;
+    void (SettingsController::*signal)() = nullptr;
 };
 
 namespace {
@@ -83,66 +58,48 @@ QVariant enumName(const QVariant &held) {
     return name(held.value<Enum>());
 }
 
-QVariant syncInterval(const QVariant &raw) { return normalizeSyncInterval(raw.toLongLong()); }
-QVariant trimmedText(const QVariant &raw) { return raw.toString().trimmed(); }
+QVariant readColorScheme(const QVariant &raw) { return QVariant::fromValue(appColorSchemeIdFromStorage(textOf(raw))); }
+QVariant readFontFamily(const QVariant &raw) { return QVariant::fromValue(appFontFamilyIdFromStorage(textOf(raw))); }
+QVariant readTrimmed(const QVariant &raw) { return raw.toString().trimmed(); }
+QVariant readFontScale(const QVariant &raw) { return AppTypography::normalizeFontScale(raw.toDouble()); }
+QVariant readUsagePreference(const QVariant &raw) {
+    const bool text = raw.metaType() == QMetaType::fromType<QString>();
+    return QVariant::fromValue(text ? tobbinUsagePreferenceFromRaw(raw.toString())
+                                    : raw.value<std::optional<TobbinUsagePreference>>());
+}
+QVariant storedUsagePreference(const QVariant &held) {
+    const auto preference = held.value<std::optional<TobbinUsagePreference>>();
+    return preference ? tobbinUsagePreferenceName(*preference) : QString();
+}
+QVariant readTobbinName(const QVariant &raw) { return TobbinName::sanitize(raw.toString()); }
+QVariant readSyncInterval(const QVariant &raw) { return normalizeSyncInterval(raw.toLongLong()); }
+QVariant readRecentlyUpdatedWindow(const QVariant &raw) {
+    return SettingsController::normalizeRecentlyUpdatedWindowMinutes(raw.toLongLong());
+}
+QVariant readLayoutMode(const QVariant &raw) {
+    return QVariant::fromValue(homeListsLayoutModeFromStorage(raw.toString()));
+}
+QVariant readGridSize(const QVariant &raw) { return QVariant::fromValue(homeListsGridSizeFromStorage(raw.toString())); }
+QVariant readOptionalText(const QVariant &raw) { return QVariant::fromValue(std::optional<QString>(raw.toString())); }
+QVariant storedOptionalText(const QVariant &held) { return held.value<std::optional<QString>>().value_or(QString()); }
+QVariant readProfileAvatar(const QVariant &raw) { return ProfileAvatarId::normalize(textOf(raw)); }
+constexpr auto storedColorScheme = enumName<AppColorSchemeId, appColorSchemeIdName>;
+constexpr auto storedFontFamily = enumName<AppFontFamilyId, appFontFamilyIdName>;
+constexpr auto storedLayoutMode = enumName<HomeListsLayoutMode, homeListsLayoutModeName>;
+constexpr auto storedGridSize = enumName<HomeListsGridSize, homeListsGridSizeName>;
 
 }  // namespace
 
 const SettingsController::Preference &SettingsController::preference(Pref p) {
-    using K = Keys;
-    static const Preference table[kPreferenceCount] = {
-        {K::colorScheme, StoredAs::text, QVariant::fromValue(appColorSchemeIdFromStorage(std::nullopt)),
-         [](const QVariant &raw) { return QVariant::fromValue(appColorSchemeIdFromStorage(textOf(raw))); },
-         enumName<AppColorSchemeId, appColorSchemeIdName>},
-        {K::reduceMotion, StoredAs::boolean, false},
-        {K::fontFamilyId, StoredAs::text, QVariant::fromValue(appFontFamilyIdFromStorage(std::nullopt)),
-         [](const QVariant &raw) { return QVariant::fromValue(appFontFamilyIdFromStorage(textOf(raw))); },
-         enumName<AppFontFamilyId, appFontFamilyIdName>},
-        {K::customFontFamily, StoredAs::text, QString(), trimmedText},
-        {K::fontScale, StoredAs::real, AppTypography::normalizeFontScale(std::nullopt),
-         [](const QVariant &raw) { return QVariant(AppTypography::normalizeFontScale(raw.toDouble())); }},
-        {K::ambientSound, StoredAs::boolean, false},
-        {K::companionOverlay, StoredAs::boolean, true},
-        {K::notifications, StoredAs::boolean, false},
-        {K::tobbinResultNotifications, StoredAs::boolean, true},
-        {K::tobbinUsagePreference, StoredAs::text, QVariant::fromValue(std::optional<TobbinUsagePreference>()),
-         [](const QVariant &raw) {
-             const bool text = raw.metaType() == QMetaType::fromType<QString>();
-             return QVariant::fromValue(text ? tobbinUsagePreferenceFromRaw(raw.toString())
-                                             : raw.value<std::optional<TobbinUsagePreference>>());
-         },
-         [](const QVariant &held) {
-             const auto preference = held.value<std::optional<TobbinUsagePreference>>();
-             return QVariant(preference ? tobbinUsagePreferenceName(*preference) : QString());
-         }},
-        {K::workerSetupPromptAnswered, StoredAs::boolean, false},
-        {K::tobbinDispatchGuideAnswered, StoredAs::boolean, false},
-        {K::hideTobbinIntroTips, StoredAs::boolean, false},
-        {K::skipTodoDeleteConfirm, StoredAs::boolean, false},
-        {K::expandTodoSubtasks, StoredAs::boolean, false},
-        {K::hideTobbinWorkerSetupHint, StoredAs::boolean, false},
-        {K::hideLocalOnlySyncHint, StoredAs::boolean, false},
-        {K::tobbinMutteringsEnabled, StoredAs::boolean, true},
-        {K::tobbinName, StoredAs::text, QString(),
-         [](const QVariant &raw) { return QVariant(TobbinName::sanitize(raw.toString())); }},
-        {K::autoMinimize, StoredAs::boolean, false},
-        {K::syncIntervalMinutes, StoredAs::integer, 5, syncInterval},
-        {K::autoColdArchiveEnabled, StoredAs::boolean, true},
-        {K::recentlyUpdatedWindowMinutes, StoredAs::integer, normalizeRecentlyUpdatedWindowMinutes(std::nullopt),
-         [](const QVariant &raw) { return QVariant(normalizeRecentlyUpdatedWindowMinutes(raw.toLongLong())); }},
-        {K::homeListsLayoutMode, StoredAs::text, QVariant::fromValue(homeListsLayoutModeFromStorage(QString())),
-         [](const QVariant &raw) { return QVariant::fromValue(homeListsLayoutModeFromStorage(raw.toString())); },
-         enumName<HomeListsLayoutMode, homeListsLayoutModeName>},
-        {K::homeListsGridSize, StoredAs::text, QVariant::fromValue(homeListsGridSizeFromStorage(QString())),
-         [](const QVariant &raw) { return QVariant::fromValue(homeListsGridSizeFromStorage(raw.toString())); },
-         enumName<HomeListsGridSize, homeListsGridSizeName>},
-        {K::pinnedListWidgetGuideSeen, StoredAs::boolean, false},
-        {K::splitSelectedListId, StoredAs::text, QVariant::fromValue(std::optional<QString>()),
-         [](const QVariant &raw) { return QVariant::fromValue(std::optional<QString>(raw.toString())); },
-         [](const QVariant &held) { return QVariant(held.value<std::optional<QString>>().value_or(QString())); }},
-        {K::profileAvatarId, StoredAs::text, ProfileAvatarId::normalize(std::nullopt),
-         [](const QVariant &raw) { return QVariant(ProfileAvatarId::normalize(textOf(raw))); }},
-    };
+#define QUILLMERE_PREFERENCE_ENTRY(kind, Type, name, Name, key, fallback, storedAs, read, stored) \
+    {Keys::name,                                                                                  \
+     StoredAs::storedAs,                                                                          \
+     QVariant::fromValue(static_cast<Type>(fallback)),                                            \
+     read,                                                                                        \
+     stored,                                                                                      \
+     &SettingsController::name##Changed},
+    static const Preference table[kPreferenceCount] = {QUILLMERE_PREFERENCES(QUILLMERE_PREFERENCE_ENTRY)};
+#undef QUILLMERE_PREFERENCE_ENTRY
     return table[static_cast<std::size_t>(p)];
 }
 
@@ -167,6 +124,7 @@ bool SettingsController::hold(Pref p, const QVariant &value) {
     if (!isReady()) m_setBeforeLoaded.set(i);
     if (next == m_preferences[i]) return false;
     m_preferences[i] = std::move(next);
+    m_moved.set(i);
     return true;
 }
 
@@ -228,19 +186,12 @@ SettingsController::SettingsController(std::shared_ptr<PreferenceStore> store, s
 
 SettingsController::~SettingsController() = default;
 
-void SettingsController::clearRootCallbacks() {
-    m_onCategoriesChanged = nullptr;
-    m_onTobbinWorkersChanged = nullptr;
-    m_onAccountRegionChanged = nullptr;
-}
-
-void SettingsController::callRoot(const std::function<void()> &callback) {
-    if (!callback) return;
-    try {
-        callback();
-    } catch (...) {
-        // The root's reactions never reach the controller.
+void SettingsController::notify() {
+    const auto moved = std::exchange(m_moved, {});
+    for (std::size_t i = 0; i < kPreferenceCount; ++i) {
+        if (moved.test(i)) emit(this->*preference(static_cast<Pref>(i)).signal)();
     }
+    emit changed();
 }
 
 void SettingsController::save(const std::function<void(PreferenceStore &)> &action) {
@@ -250,7 +201,9 @@ void SettingsController::save(const std::function<void(PreferenceStore &)> &acti
 void SettingsController::assignLanguage(AppLanguage language) {
     const bool differs = language != m_language;
     m_language = language;
-    if (differs) emit languageChanged();
+    if (!differs) return;
+    emit languageCodeChanged();
+    emit languageChanged();
 }
 
 // ---- loading -----------------------------------------------------------------------------------------
@@ -264,7 +217,7 @@ QCoro::Task<> SettingsController::load() {
             const AccountRegion region = co_await resolveAccountRegion(*store);
             if (!self) co_return;
             // A region or language chosen while the region was being resolved stands.
-            if (!m_regionSetBeforeLoaded) m_accountRegion = region;
+            if (!m_regionSetBeforeLoaded) holdAccountRegion(region);
             if (!m_languageSetBeforeLoaded) applyLoadedLanguage(languageText);
         } catch (...) {
             // Whatever could not be read keeps its construction value; loading still ends.
@@ -272,6 +225,7 @@ QCoro::Task<> SettingsController::load() {
         if (!self) co_return;
     }
     m_ready->set();
+    emit readyChanged();
     notify();
     refreshWeChatAvailability();
     finishAuthResolution();
@@ -299,16 +253,18 @@ void SettingsController::loadPreferences(PreferenceStore &store) {
         }
         QVariant value = !raw.isValid() ? entry.fallback : entry.normalize ? entry.normalize(raw) : raw;
         if (value.metaType() != entry.fallback.metaType()) value.convert(entry.fallback.metaType());
+        if (value == m_preferences[i]) continue;
         m_preferences[i] = std::move(value);
+        m_moved.set(i);
     }
 }
 
 void SettingsController::applyLoadedLanguage(const std::optional<QString> &stored) {
     if (stored && !stored->isEmpty()) {
-        m_languageChosen = true;
+        change(m_languageChosen, true, &SettingsController::languageChosenChanged);
         assignLanguage(appLanguageFromStorageCode(*stored).value_or(appLanguageFromAccountRegion(m_accountRegion)));
     } else {
-        m_languageChosen = false;
+        change(m_languageChosen, false, &SettingsController::languageChosenChanged);
         assignLanguage(appLanguageFromAccountRegion(m_accountRegion));
     }
 }
@@ -330,7 +286,7 @@ AppPaletteSeeds SettingsController::initialSeedsForCustomEditor() const {
 
 void SettingsController::setLanguage(AppLanguage language) {
     if (!isReady()) m_languageSetBeforeLoaded = true;
-    m_languageChosen = true;
+    change(m_languageChosen, true, &SettingsController::languageChosenChanged);
     assignLanguage(language);
     save([&](PreferenceStore &s) { s.setString(Keys::language, appLanguageStorageCode(language)); });
     notify();
@@ -341,20 +297,19 @@ void SettingsController::setColorSchemeId(AppColorSchemeId id) {
         applyCustomPalette(m_customPalette);
         return;
     }
-    assign(Pref::colorScheme, QVariant::fromValue(id));
+    assign(Pref::colorSchemeId, QVariant::fromValue(id));
 }
 
 void SettingsController::applyCustomPalette(const AppPaletteSeeds &seeds) {
     if (colorSchemeId() == AppColorSchemeId::custom && m_hasCustomPalette && seeds == m_customPalette) return;
     m_customPalette = seeds;
-    m_hasCustomPalette = true;
-    hold(Pref::colorScheme, QVariant::fromValue(AppColorSchemeId::custom));
-    write(Pref::colorScheme);
+    emit customPaletteChanged();
+    change(m_hasCustomPalette, true, &SettingsController::hasCustomPaletteChanged);
+    hold(Pref::colorSchemeId, QVariant::fromValue(AppColorSchemeId::custom));
+    write(Pref::colorSchemeId);
     save([&](PreferenceStore &s) { s.setString(Keys::customPalette, QString::fromUtf8(seeds.toJsonText())); });
     notify();
 }
-
-void SettingsController::setReduceMotion(bool value) { assign(Pref::reduceMotion, value, true); }
 
 void SettingsController::setFontFamilyId(AppFontFamilyId id) {
     if (id == AppFontFamilyId::custom && customFontFamily().isEmpty()) return;
@@ -372,25 +327,7 @@ void SettingsController::setCustomFontFamily(const QString &family) {
     notify();
 }
 
-void SettingsController::setFontScale(double scale) { assign(Pref::fontScale, scale); }
-
 void SettingsController::resetFontScale() { setFontScale(1.0); }
-
-void SettingsController::setAmbientSound(bool value) { assign(Pref::ambientSound, value, true); }
-void SettingsController::setShowsCompanionOverlay(bool value) { assign(Pref::companionOverlay, value, true); }
-void SettingsController::setNotificationsEnabled(bool value) { assign(Pref::notifications, value, true); }
-void SettingsController::setTobbinResultNotifications(bool value) {
-    assign(Pref::tobbinResultNotifications, value, true);
-}
-void SettingsController::setExpandTodoSubtasks(bool value) { assign(Pref::expandTodoSubtasks, value, true); }
-void SettingsController::setTobbinMutteringsEnabled(bool value) { assign(Pref::tobbinMutteringsEnabled, value, true); }
-void SettingsController::setAutoMinimizeOnFocusStart(bool value) { assign(Pref::autoMinimize, value, true); }
-void SettingsController::setHideTobbinWorkerSetupHint() { assign(Pref::hideTobbinWorkerSetupHint, true, true); }
-void SettingsController::setHideLocalOnlySyncHint() { assign(Pref::hideLocalOnlySyncHint, true, true); }
-void SettingsController::setSkipTodoDeleteConfirm() { assign(Pref::skipTodoDeleteConfirm, true, true); }
-void SettingsController::setWorkerSetupPromptAnswered() { assign(Pref::workerSetupPromptAnswered, true, true); }
-void SettingsController::setHideTobbinIntroTips() { assign(Pref::hideTobbinIntroTips, true, true); }
-void SettingsController::setTobbinDispatchGuideAnswered() { assign(Pref::tobbinDispatchGuideAnswered, true, true); }
 
 void SettingsController::setTobbinUsagePreference(std::optional<TobbinUsagePreference> preference) {
     hold(Pref::tobbinUsagePreference, QVariant::fromValue(preference));
@@ -400,22 +337,6 @@ void SettingsController::setTobbinUsagePreference(std::optional<TobbinUsagePrefe
     }
     write(Pref::tobbinUsagePreference);
     notify();
-}
-
-void SettingsController::setSyncIntervalMinutes(int minutes) { assign(Pref::syncIntervalMinutes, minutes, true); }
-
-void SettingsController::setAutoColdArchiveEnabled(bool value) { assign(Pref::autoColdArchiveEnabled, value, true); }
-
-void SettingsController::setRecentlyUpdatedWindowMinutes(int minutes) {
-    assign(Pref::recentlyUpdatedWindowMinutes, minutes);
-}
-
-void SettingsController::setHomeListsLayoutMode(HomeListsLayoutMode mode) {
-    assign(Pref::homeListsLayoutMode, QVariant::fromValue(mode));
-}
-
-void SettingsController::setHomeListsGridSize(HomeListsGridSize size) {
-    assign(Pref::homeListsGridSize, QVariant::fromValue(size));
 }
 
 void SettingsController::setSplitSelectedListId(const QString &id) { assign(Pref::splitSelectedListId, id); }
@@ -459,7 +380,8 @@ void SettingsController::applyImportedSettings(const ImportedSettings &in) {
     }
     if (in.customPalette) {
         m_customPalette = *in.customPalette;
-        m_hasCustomPalette = true;
+        emit customPaletteChanged();
+        change(m_hasCustomPalette, true, &SettingsController::hasCustomPaletteChanged);
         save([&](PreferenceStore &s) {
             s.setString(Keys::customPalette, QString::fromUtf8(in.customPalette->toJsonText()));
         });

@@ -14,7 +14,6 @@
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
-#include "application/state/property_change_notifier.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -74,14 +73,111 @@ struct TobbinWorkerEdit {
     std::optional<QString> workspacePath;  // none or blank keeps the stored path
 };
 
+// The stored preferences, one row each: the kind, the held type, the name (and its capitalised
+// form for the setter), the store key, the default, how the store keeps it, the normaliser from a
+// stored or given value to the held one, and the stored form of a held value (none: as held).
+// Each row makes the getter, the change signal, the key and the table entry; the kind decides
+// the rest:
+//   Set     a QML property with a setter that writes every call (a switch: the user's answer is
+//           stored even when it equals what is held) and signals only a move;
+//   Change  a QML property with a setter that writes only a move;
+//   Flag    a read-only QML property raised for good by its argumentless setter;
+//   Plain   a setter (writes only a move), no QML property;
+//   Own     the property, if any, and the setter are written by hand.
+// Adding a switch takes one Set row.
+#define QUILLMERE_PREFERENCES(X)                                                                                       \
+    X(Own, AppColorSchemeId, colorSchemeId, ColorSchemeId, "settings.colorScheme",                                     \
+      appColorSchemeIdFromStorage(std::nullopt), text, readColorScheme, storedColorScheme)                             \
+    X(Set, bool, reduceMotion, ReduceMotion, "settings.reduceMotion", false, boolean, nullptr, nullptr)                \
+    X(Own, AppFontFamilyId, fontFamilyId, FontFamilyId, "settings.fontFamilyId",                                       \
+      appFontFamilyIdFromStorage(std::nullopt), text, readFontFamily, storedFontFamily)                                \
+    X(Own, QString, customFontFamily, CustomFontFamily, "settings.customFontFamily", QString(), text, readTrimmed,     \
+      nullptr)                                                                                                         \
+    X(Change, double, fontScale, FontScale, "settings.fontScale", AppTypography::normalizeFontScale(std::nullopt),     \
+      real, readFontScale, nullptr)                                                                                    \
+    X(Set, bool, ambientSound, AmbientSound, "settings.ambientSound", false, boolean, nullptr, nullptr)                \
+    X(Set, bool, showsCompanionOverlay, ShowsCompanionOverlay, "settings.companionOverlay", true, boolean, nullptr,    \
+      nullptr)                                                                                                         \
+    X(Set, bool, notificationsEnabled, NotificationsEnabled, "settings.notifications", false, boolean, nullptr,        \
+      nullptr)                                                                                                         \
+    X(Set, bool, tobbinResultNotifications, TobbinResultNotifications, "settings.tobbinResultNotifications", true,     \
+      boolean, nullptr, nullptr)                                                                                       \
+    X(Own, std::optional<TobbinUsagePreference>, tobbinUsagePreference, TobbinUsagePreference,                         \
+      "settings.tobbinUsagePreference", std::nullopt, text, readUsagePreference, storedUsagePreference)                \
+    X(Flag, bool, workerSetupPromptAnswered, WorkerSetupPromptAnswered, "settings.workerSetupPromptAnswered", false,   \
+      boolean, nullptr, nullptr)                                                                                       \
+    X(Flag, bool, tobbinDispatchGuideAnswered, TobbinDispatchGuideAnswered, "settings.tobbinDispatchGuideAnswered",    \
+      false, boolean, nullptr, nullptr)                                                                                \
+    X(Flag, bool, hideTobbinIntroTips, HideTobbinIntroTips, "settings.hideTobbinIntroTips", false, boolean, nullptr,   \
+      nullptr)                                                                                                         \
+    X(Flag, bool, skipTodoDeleteConfirm, SkipTodoDeleteConfirm, "settings.skipTodoDeleteConfirm", false, boolean,      \
+      nullptr, nullptr)                                                                                                \
+    X(Set, bool, expandTodoSubtasks, ExpandTodoSubtasks, "settings.expandTodoSubtasks", false, boolean, nullptr,       \
+      nullptr)                                                                                                         \
+    X(Flag, bool, hideTobbinWorkerSetupHint, HideTobbinWorkerSetupHint, "settings.hideTobbinWorkerSetupHint", false,   \
+      boolean, nullptr, nullptr)                                                                                       \
+    X(Flag, bool, hideLocalOnlySyncHint, HideLocalOnlySyncHint, "settings.hideLocalOnlySyncHint", false, boolean,      \
+      nullptr, nullptr)                                                                                                \
+    X(Set, bool, tobbinMutteringsEnabled, TobbinMutteringsEnabled, "settings.tobbinMutteringsEnabled", true, boolean,  \
+      nullptr, nullptr)                                                                                                \
+    X(Own, QString, tobbinName, TobbinName, "settings.tobbinName", QString(), text, readTobbinName, nullptr)           \
+    X(Set, bool, autoMinimizeOnFocusStart, AutoMinimizeOnFocusStart, "settings.autoMinimize", false, boolean, nullptr, \
+      nullptr)                                                                                                         \
+    X(Set, int, syncIntervalMinutes, SyncIntervalMinutes, "settings.syncIntervalMinutes", 5, integer,                  \
+      readSyncInterval, nullptr)                                                                                       \
+    X(Set, bool, autoColdArchiveEnabled, AutoColdArchiveEnabled, "settings.autoColdArchiveEnabled", true, boolean,     \
+      nullptr, nullptr)                                                                                                \
+    X(Change, int, recentlyUpdatedWindowMinutes, RecentlyUpdatedWindowMinutes,                                         \
+      "settings.recentlyUpdatedWindowMinutes", normalizeRecentlyUpdatedWindowMinutes(std::nullopt), integer,           \
+      readRecentlyUpdatedWindow, nullptr)                                                                              \
+    X(Plain, HomeListsLayoutMode, homeListsLayoutMode, HomeListsLayoutMode, "settings.homeListsLayoutMode",            \
+      homeListsLayoutModeFromStorage(QString()), text, readLayoutMode, storedLayoutMode)                               \
+    X(Plain, HomeListsGridSize, homeListsGridSize, HomeListsGridSize, "settings.homeListsGridSize",                    \
+      homeListsGridSizeFromStorage(QString()), text, readGridSize, storedGridSize)                                     \
+    X(Own, bool, pinnedListWidgetGuideSeen, PinnedListWidgetGuideSeen, "settings.pinnedListWidgetGuideSeen", false,    \
+      boolean, nullptr, nullptr)                                                                                       \
+    X(Own, std::optional<QString>, splitSelectedListId, SplitSelectedListId, "settings.splitSelectedListId",           \
+      std::nullopt, text, readOptionalText, storedOptionalText)                                                        \
+    X(Own, QString, profileAvatarId, ProfileAvatarId, "settings.profileAvatarId",                                      \
+      ProfileAvatarId::normalize(std::nullopt), text, readProfileAvatar, nullptr)
+
+// What each kind of row adds to the class (see above).
+#define QUILLMERE_PREFERENCE_PROPERTY(kind, Type, name, Name, key, fallback, storedAs, read, stored) \
+    QUILLMERE_PREFERENCE_PROPERTY_##kind(Type, name, Name)
+#define QUILLMERE_PREFERENCE_PROPERTY_Set(Type, name, Name) \
+    Q_PROPERTY(Type name READ name WRITE set##Name NOTIFY name##Changed)
+#define QUILLMERE_PREFERENCE_PROPERTY_Change(Type, name, Name) \
+    Q_PROPERTY(Type name READ name WRITE set##Name NOTIFY name##Changed)
+#define QUILLMERE_PREFERENCE_PROPERTY_Flag(Type, name, Name) Q_PROPERTY(Type name READ name NOTIFY name##Changed)
+#define QUILLMERE_PREFERENCE_PROPERTY_Plain(Type, name, Name)
+#define QUILLMERE_PREFERENCE_PROPERTY_Own(Type, name, Name)
+
+#define QUILLMERE_PREFERENCE_ACCESSORS(kind, Type, name, Name, key, fallback, storedAs, read, stored) \
+    const Type &name() const { return held<Type>(Pref::name); }                                       \
+    QUILLMERE_PREFERENCE_SETTER_##kind(Type, name, Name)
+#define QUILLMERE_PREFERENCE_SETTER_Set(Type, name, Name) \
+    Q_INVOKABLE void set##Name(Type value) { assign(Pref::name, QVariant::fromValue(value), true); }
+#define QUILLMERE_PREFERENCE_SETTER_Change(Type, name, Name) \
+    Q_INVOKABLE void set##Name(Type value) { assign(Pref::name, QVariant::fromValue(value)); }
+#define QUILLMERE_PREFERENCE_SETTER_Flag(Type, name, Name) \
+    Q_INVOKABLE void set##Name() { assign(Pref::name, true, true); }
+#define QUILLMERE_PREFERENCE_SETTER_Plain(Type, name, Name) \
+    void set##Name(Type value) { assign(Pref::name, QVariant::fromValue(value)); }
+#define QUILLMERE_PREFERENCE_SETTER_Own(Type, name, Name)
+
+#define QUILLMERE_PREFERENCE_SIGNAL(kind, Type, name, Name, key, fallback, storedAs, read, stored) void name##Changed();
+#define QUILLMERE_PREFERENCE_KEY(kind, Type, name, Name, key, fallback, storedAs, read, stored) \
+    static const QString name;
+#define QUILLMERE_PREFERENCE_ENUM(kind, Type, name, Name, key, fallback, storedAs, read, stored) name,
+
 // The user's settings, lists and their groups, the pinned list, the supervisor's workers with
 // their live status, and the sign-in state. One instance for the whole run.
 //
 // Every stored setting lives under a "settings." key. Loading starts right after construction
 // (on the next turn of the event loop) and ends with `ready()`; setters called before that write
 // at once, since the store is open from the start, and loading keeps what they set. Every change
-// ends with `changed()` (what the root listens to); each QML property also has its own signal,
-// emitted only when its value moved.
+// ends with `changed()` (what the root listens to); each property also has its own signal,
+// emitted only when its value moved, which is what screens follow.
 //
 // Validation failures of edits do not throw: the operation answers false (or none), leaves the
 // name of an AppErrorCode in lastErrorKey() and notifies.
@@ -92,39 +188,12 @@ class SettingsController : public QObject {
 
     Q_PROPERTY(QString languageCode READ languageCode NOTIFY languageCodeChanged)
     Q_PROPERTY(bool languageChosen READ languageChosen NOTIFY languageChosenChanged)
-    Q_PROPERTY(QString colorSchemeName READ colorSchemeName NOTIFY colorSchemeNameChanged)
+    QUILLMERE_PREFERENCES(QUILLMERE_PREFERENCE_PROPERTY)
+    Q_PROPERTY(QString colorSchemeName READ colorSchemeName NOTIFY colorSchemeIdChanged)
     Q_PROPERTY(bool hasCustomPalette READ hasCustomPalette NOTIFY hasCustomPaletteChanged)
-    Q_PROPERTY(bool reduceMotion READ reduceMotion WRITE setReduceMotion NOTIFY reduceMotionChanged)
-    Q_PROPERTY(QString fontFamilyName READ fontFamilyName NOTIFY fontFamilyNameChanged)
+    Q_PROPERTY(QString fontFamilyName READ fontFamilyName NOTIFY fontFamilyIdChanged)
     Q_PROPERTY(QString customFontFamily READ customFontFamily WRITE setCustomFontFamily NOTIFY customFontFamilyChanged)
-    Q_PROPERTY(double fontScale READ fontScale WRITE setFontScale NOTIFY fontScaleChanged)
-    Q_PROPERTY(bool ambientSound READ ambientSound WRITE setAmbientSound NOTIFY ambientSoundChanged)
-    Q_PROPERTY(bool showsCompanionOverlay READ showsCompanionOverlay WRITE setShowsCompanionOverlay NOTIFY
-                   showsCompanionOverlayChanged)
-    Q_PROPERTY(bool notificationsEnabled READ notificationsEnabled WRITE setNotificationsEnabled NOTIFY
-                   notificationsEnabledChanged)
-    Q_PROPERTY(bool tobbinResultNotifications READ tobbinResultNotifications WRITE setTobbinResultNotifications NOTIFY
-                   tobbinResultNotificationsChanged)
-    Q_PROPERTY(bool workerSetupPromptAnswered READ workerSetupPromptAnswered NOTIFY workerSetupPromptAnsweredChanged)
-    Q_PROPERTY(
-        bool tobbinDispatchGuideAnswered READ tobbinDispatchGuideAnswered NOTIFY tobbinDispatchGuideAnsweredChanged)
-    Q_PROPERTY(bool hideTobbinIntroTips READ hideTobbinIntroTips NOTIFY hideTobbinIntroTipsChanged)
-    Q_PROPERTY(bool skipTodoDeleteConfirm READ skipTodoDeleteConfirm NOTIFY skipTodoDeleteConfirmChanged)
-    Q_PROPERTY(
-        bool expandTodoSubtasks READ expandTodoSubtasks WRITE setExpandTodoSubtasks NOTIFY expandTodoSubtasksChanged)
-    Q_PROPERTY(bool hideTobbinWorkerSetupHint READ hideTobbinWorkerSetupHint NOTIFY hideTobbinWorkerSetupHintChanged)
-    Q_PROPERTY(bool hideLocalOnlySyncHint READ hideLocalOnlySyncHint NOTIFY hideLocalOnlySyncHintChanged)
-    Q_PROPERTY(bool tobbinMutteringsEnabled READ tobbinMutteringsEnabled WRITE setTobbinMutteringsEnabled NOTIFY
-                   tobbinMutteringsEnabledChanged)
     Q_PROPERTY(QString tobbinName READ tobbinName NOTIFY tobbinNameChanged)
-    Q_PROPERTY(bool autoMinimizeOnFocusStart READ autoMinimizeOnFocusStart WRITE setAutoMinimizeOnFocusStart NOTIFY
-                   autoMinimizeOnFocusStartChanged)
-    Q_PROPERTY(
-        int syncIntervalMinutes READ syncIntervalMinutes WRITE setSyncIntervalMinutes NOTIFY syncIntervalMinutesChanged)
-    Q_PROPERTY(bool autoColdArchiveEnabled READ autoColdArchiveEnabled WRITE setAutoColdArchiveEnabled NOTIFY
-                   autoColdArchiveEnabledChanged)
-    Q_PROPERTY(int recentlyUpdatedWindowMinutes READ recentlyUpdatedWindowMinutes WRITE setRecentlyUpdatedWindowMinutes
-                   NOTIFY recentlyUpdatedWindowMinutesChanged)
     Q_PROPERTY(bool pinnedListWidgetGuideSeen READ pinnedListWidgetGuideSeen NOTIFY pinnedListWidgetGuideSeenChanged)
     Q_PROPERTY(QString profileAvatarId READ profileAvatarId NOTIFY profileAvatarIdChanged)
     Q_PROPERTY(QString lastErrorKey READ lastErrorKeyText NOTIFY lastErrorKeyChanged)
@@ -153,14 +222,9 @@ class SettingsController : public QObject {
 public:
     // ---- settings keys -------------------------------------------------------------------------
     struct Keys {
-        static const QString language, colorScheme, customPalette, reduceMotion, fontFamilyId, customFontFamily,
-            fontScale, ambientSound, companionOverlay, notifications, tobbinResultNotifications, tobbinUsagePreference,
-            workerSetupPromptAnswered, tobbinDispatchGuideAnswered, hideTobbinIntroTips, skipTodoDeleteConfirm,
-            expandTodoSubtasks, hideTobbinWorkerSetupHint, hideLocalOnlySyncHint, tobbinMutteringsEnabled, tobbinName,
-            autoMinimize, syncIntervalMinutes, autoColdArchiveEnabled, recentlyUpdatedWindowMinutes,
-            homeListsLayoutMode, homeListsGridSize, pinnedListId, pinnedListWidgetGuideSeen, splitSelectedListId,
-            todoCategories, tobbinWorkers, tobbinWorkspacePath, tobbinAgentProvider, profileAvatarId, accountRegion,
-            accountRegionChosen, syncUserId, syncUserEmail, syncUserName;
+        QUILLMERE_PREFERENCES(QUILLMERE_PREFERENCE_KEY)
+        static const QString language, customPalette, pinnedListId, todoCategories, tobbinWorkers, tobbinWorkspacePath,
+            tobbinAgentProvider, accountRegion, accountRegionChosen, syncUserId, syncUserEmail, syncUserName;
     };
 
     // The store may be null: a platform without a preference store keeps every construction value
@@ -173,15 +237,8 @@ public:
     ReadySignal &ready() { return *m_ready; }
     bool isReady() const { return m_ready->isSet(); }
 
-    // ---- services and the root's callbacks -------------------------------------------------------
-    // Each callback is called only when set, without waiting, and nothing it throws reaches the
-    // controller.
+    // ---- services ----------------------------------------------------------------------------------
     void setIsSignedInQuery(std::function<bool()> query) { m_isSignedInQuery = std::move(query); }
-    void setOnCategoriesChanged(std::function<void()> callback) { m_onCategoriesChanged = std::move(callback); }
-    void setOnTobbinWorkersChanged(std::function<void()> callback) { m_onTobbinWorkersChanged = std::move(callback); }
-    void setOnAccountRegionChanged(std::function<void()> callback) { m_onAccountRegionChanged = std::move(callback); }
-    // What the root removes when it is disposed: every callback but the signed-in query.
-    void clearRootCallbacks();
     // Reads the local workers' mailboxes for refreshLocalWorkerStatuses().
     void setMailboxReader(std::shared_ptr<TobbinWorkerMailboxReader> reader) { m_mailboxReader = std::move(reader); }
     // This installation's device id, which a worker saved here without a home device takes.
@@ -193,46 +250,14 @@ public:
     std::chrono::milliseconds workerStatusProbeTimeout() const { return m_probeTimeout; }
 
     // ---- preferences -----------------------------------------------------------------------------
+    QUILLMERE_PREFERENCES(QUILLMERE_PREFERENCE_ACCESSORS)
     AppLanguage language() const { return m_language; }
     QString languageCode() const { return appLanguageStorageCode(m_language); }
     bool languageChosen() const { return m_languageChosen; }
-    AppColorSchemeId colorSchemeId() const { return held<AppColorSchemeId>(Pref::colorScheme); }
     QString colorSchemeName() const { return appColorSchemeIdName(colorSchemeId()); }
     const AppPaletteSeeds &customPalette() const { return m_customPalette; }
     bool hasCustomPalette() const { return m_hasCustomPalette; }
-    bool reduceMotion() const { return held<bool>(Pref::reduceMotion); }
-    AppFontFamilyId fontFamilyId() const { return held<AppFontFamilyId>(Pref::fontFamilyId); }
     QString fontFamilyName() const { return appFontFamilyIdName(fontFamilyId()); }
-    const QString &customFontFamily() const { return held<QString>(Pref::customFontFamily); }
-    double fontScale() const { return held<double>(Pref::fontScale); }
-    bool ambientSound() const { return held<bool>(Pref::ambientSound); }
-    bool showsCompanionOverlay() const { return held<bool>(Pref::companionOverlay); }
-    bool notificationsEnabled() const { return held<bool>(Pref::notifications); }
-    bool tobbinResultNotifications() const { return held<bool>(Pref::tobbinResultNotifications); }
-    std::optional<TobbinUsagePreference> tobbinUsagePreference() const {
-        return held<std::optional<TobbinUsagePreference>>(Pref::tobbinUsagePreference);
-    }
-    bool workerSetupPromptAnswered() const { return held<bool>(Pref::workerSetupPromptAnswered); }
-    bool tobbinDispatchGuideAnswered() const { return held<bool>(Pref::tobbinDispatchGuideAnswered); }
-    bool hideTobbinIntroTips() const { return held<bool>(Pref::hideTobbinIntroTips); }
-    bool skipTodoDeleteConfirm() const { return held<bool>(Pref::skipTodoDeleteConfirm); }
-    bool expandTodoSubtasks() const { return held<bool>(Pref::expandTodoSubtasks); }
-    bool hideTobbinWorkerSetupHint() const { return held<bool>(Pref::hideTobbinWorkerSetupHint); }
-    bool hideLocalOnlySyncHint() const { return held<bool>(Pref::hideLocalOnlySyncHint); }
-    bool tobbinMutteringsEnabled() const { return held<bool>(Pref::tobbinMutteringsEnabled); }
-    // The stored supervisor name; empty means the default name.
-    const QString &tobbinName() const { return held<QString>(Pref::tobbinName); }
-    bool autoMinimizeOnFocusStart() const { return held<bool>(Pref::autoMinimize); }
-    // 0 means no periodic sync.
-    int syncIntervalMinutes() const { return held<int>(Pref::syncIntervalMinutes); }
-    bool autoColdArchiveEnabled() const { return held<bool>(Pref::autoColdArchiveEnabled); }
-    int recentlyUpdatedWindowMinutes() const { return held<int>(Pref::recentlyUpdatedWindowMinutes); }
-    HomeListsLayoutMode homeListsLayoutMode() const { return held<HomeListsLayoutMode>(Pref::homeListsLayoutMode); }
-    HomeListsGridSize homeListsGridSize() const { return held<HomeListsGridSize>(Pref::homeListsGridSize); }
-    const std::optional<QString> &splitSelectedListId() const {
-        return held<std::optional<QString>>(Pref::splitSelectedListId);
-    }
-    const QString &profileAvatarId() const { return held<QString>(Pref::profileAvatarId); }
 
     AppPalette palette() const;
     AppFontSpec appFontSpec() const;
@@ -241,32 +266,11 @@ public:
     void setLanguage(AppLanguage language);
     void setColorSchemeId(AppColorSchemeId id);
     void applyCustomPalette(const AppPaletteSeeds &seeds);
-    Q_INVOKABLE void setReduceMotion(bool value);
     void setFontFamilyId(AppFontFamilyId id);
+    // Also makes the custom family the one in use; a blank family is ignored.
     Q_INVOKABLE void setCustomFontFamily(const QString &family);
-    Q_INVOKABLE void setFontScale(double scale);
     Q_INVOKABLE void resetFontScale();
-    Q_INVOKABLE void setAmbientSound(bool value);
-    Q_INVOKABLE void setShowsCompanionOverlay(bool value);
-    Q_INVOKABLE void setNotificationsEnabled(bool value);
-    Q_INVOKABLE void setTobbinResultNotifications(bool value);
-    Q_INVOKABLE void setExpandTodoSubtasks(bool value);
-    Q_INVOKABLE void setTobbinMutteringsEnabled(bool value);
-    Q_INVOKABLE void setAutoMinimizeOnFocusStart(bool value);
-    // One-way flags: nothing sets them back to false.
-    Q_INVOKABLE void setHideTobbinWorkerSetupHint();
-    Q_INVOKABLE void setHideLocalOnlySyncHint();
-    Q_INVOKABLE void setSkipTodoDeleteConfirm();
-    Q_INVOKABLE void setWorkerSetupPromptAnswered();
-    Q_INVOKABLE void setHideTobbinIntroTips();
-    Q_INVOKABLE void setTobbinDispatchGuideAnswered();
     void setTobbinUsagePreference(std::optional<TobbinUsagePreference> preference);
-    // A value below 0 is taken as 0 (no periodic sync).
-    Q_INVOKABLE void setSyncIntervalMinutes(int minutes);
-    Q_INVOKABLE void setAutoColdArchiveEnabled(bool value);
-    Q_INVOKABLE void setRecentlyUpdatedWindowMinutes(int minutes);
-    void setHomeListsLayoutMode(HomeListsLayoutMode mode);
-    void setHomeListsGridSize(HomeListsGridSize size);
     Q_INVOKABLE void setSplitSelectedListId(const QString &id);
     void setProfileAvatarId(const std::optional<QString> &id);
 
@@ -285,7 +289,6 @@ public:
     // ---- lists and the pinned list -----------------------------------------------------------------
     const QList<TodoCategory> &categories() const { return m_categories; }
     const std::optional<QString> &pinnedListId() const { return m_pinnedListId; }
-    bool pinnedListWidgetGuideSeen() const { return held<bool>(Pref::pinnedListWidgetGuideSeen); }
 
     // Creates or edits a list. False with "categoryNameInvalid" (name blank or over 20, note over
     // 500, name of another list) or "syncQuotaListExceeded" (creating while signed in with 100 lists).
@@ -426,36 +429,13 @@ public:
     void setSyncAuthenticating(bool value);
 
 signals:
+    // Any change at all; what the root listens to. Screens follow the signals of what they read.
     void changed();
-    // The change signal of each QML property above, emitted only when its value moved, so a
-    // binding re-evaluates only for what it reads. `changed()` stays the one signal for the root.
+    QUILLMERE_PREFERENCES(QUILLMERE_PREFERENCE_SIGNAL)
     void languageCodeChanged();
     void languageChosenChanged();
-    void colorSchemeNameChanged();
     void hasCustomPaletteChanged();
-    void reduceMotionChanged();
-    void fontFamilyNameChanged();
-    void customFontFamilyChanged();
-    void fontScaleChanged();
-    void ambientSoundChanged();
-    void showsCompanionOverlayChanged();
-    void notificationsEnabledChanged();
-    void tobbinResultNotificationsChanged();
-    void workerSetupPromptAnsweredChanged();
-    void tobbinDispatchGuideAnsweredChanged();
-    void hideTobbinIntroTipsChanged();
-    void skipTodoDeleteConfirmChanged();
-    void expandTodoSubtasksChanged();
-    void hideTobbinWorkerSetupHintChanged();
-    void hideLocalOnlySyncHintChanged();
-    void tobbinMutteringsEnabledChanged();
-    void tobbinNameChanged();
-    void autoMinimizeOnFocusStartChanged();
-    void syncIntervalMinutesChanged();
-    void autoColdArchiveEnabledChanged();
-    void recentlyUpdatedWindowMinutesChanged();
-    void pinnedListWidgetGuideSeenChanged();
-    void profileAvatarIdChanged();
+    void customPaletteChanged();
     void lastErrorKeyChanged();
     void checkingTobbinStatusChanged();
     void readyChanged();
@@ -475,6 +455,18 @@ signals:
     void syncConfiguredChanged();
     void usesPasswordAuthChanged();
     void showsWeChatSignInChanged();
+    void authProvidersChanged();
+    // The lists, their groups or the pinned list moved.
+    void categoriesChanged();
+    void pinnedListIdChanged();
+    // The workers moved; their live status has a signal of its own.
+    void tobbinWorkersChanged();
+    void tobbinWorkerStatusChanged();
+    // What the root queues for sync: a local edit of the lists or of the workers (not one that
+    // came from sync), and a region the user switched to.
+    void categoriesEdited();
+    void tobbinWorkersEdited();
+    void accountRegionSwitched();
     // The language notifier: fires when `language()` takes another value.
     void languageChanged();
 
@@ -488,6 +480,11 @@ private:
     // The account members' part of loading.
     QCoro::Task<AccountRegion> resolveAccountRegion(PreferenceStore &store);
     void refreshWeChatAvailability();
+    void emitBackendDependents();
+    void holdAccountRegion(AccountRegion region);
+    void holdSyncUser(const std::optional<QString> &id, const std::optional<QString> &email,
+                      const std::optional<QString> &name);
+    void holdAuthProviders(const SyncAuthProviders &providers);
     void finishAuthResolution();
     // Account.
     PocketBaseAuthService &pocketAuth();
@@ -501,43 +498,20 @@ private:
     QCoro::Task<> completeWeChatCredential(QString code);
     QCoro::Task<> runAuthenticating(std::function<QCoro::Task<>()> operation);
 
-    void notify() { emit changed(); }
+    // Sends the signals of the preferences that moved since the last call, then `changed()`.
+    void notify();
+    // Sets a member behind a QML property, signalling only a move.
+    template <typename T>
+    void change(T &member, T value, void (SettingsController::*signal)()) {
+        if (member == value) return;
+        member = std::move(value);
+        emit(this->*signal)();
+    }
     void save(const std::function<void(PreferenceStore &)> &action);
 
-    // The preferences declared in the table (settings_controller_preferences.cpp): each has a key,
-    // the type it is stored as, a default and a normaliser, from which loading, holding and
-    // writing are made. The property notifications follow from the values (PropertyChangeNotifier).
-    enum class Pref : std::size_t {
-        colorScheme,
-        reduceMotion,
-        fontFamilyId,
-        customFontFamily,
-        fontScale,
-        ambientSound,
-        companionOverlay,
-        notifications,
-        tobbinResultNotifications,
-        tobbinUsagePreference,
-        workerSetupPromptAnswered,
-        tobbinDispatchGuideAnswered,
-        hideTobbinIntroTips,
-        skipTodoDeleteConfirm,
-        expandTodoSubtasks,
-        hideTobbinWorkerSetupHint,
-        hideLocalOnlySyncHint,
-        tobbinMutteringsEnabled,
-        tobbinName,
-        autoMinimize,
-        syncIntervalMinutes,
-        autoColdArchiveEnabled,
-        recentlyUpdatedWindowMinutes,
-        homeListsLayoutMode,
-        homeListsGridSize,
-        pinnedListWidgetGuideSeen,
-        splitSelectedListId,
-        profileAvatarId,
-        count
-    };
+    // The preferences of the rows above: each has a key, the type it is stored as, a default and a
+    // normaliser, from which loading, holding and writing are made.
+    enum class Pref : std::size_t { QUILLMERE_PREFERENCES(QUILLMERE_PREFERENCE_ENUM) count };
     static constexpr std::size_t kPreferenceCount = static_cast<std::size_t>(Pref::count);
     struct Preference;
     static const Preference &preference(Pref p);
@@ -554,8 +528,9 @@ private:
     // hold, then write and notify: on a change, or always with `evenIfUnchanged` (the switches).
     bool assign(Pref p, const QVariant &value, bool evenIfUnchanged = false);
     void assignLanguage(AppLanguage language);
-    void setLastErrorKey(std::optional<QString> key) { m_lastErrorKey = std::move(key); }
-    void callRoot(const std::function<void()> &callback);
+    void setLastErrorKey(std::optional<QString> key) {
+        change(m_lastErrorKey, std::move(key), &SettingsController::lastErrorKeyChanged);
+    }
 
     // Lists.
     void persistCategories(bool queueSync);
@@ -581,13 +556,11 @@ private:
     std::chrono::milliseconds m_probeTimeout{2000};
 
     std::function<bool()> m_isSignedInQuery;
-    std::function<void()> m_onCategoriesChanged;
-    std::function<void()> m_onTobbinWorkersChanged;
-    std::function<void()> m_onAccountRegionChanged;
 
     // The preferences of the table, by Pref; every one holds its type from construction on.
     std::array<QVariant, kPreferenceCount> m_preferences = preferenceDefaults();
     std::bitset<kPreferenceCount> m_setBeforeLoaded;  // loading keeps these
+    std::bitset<kPreferenceCount> m_moved;            // signalled by the next notify()
     bool m_languageSetBeforeLoaded = false;
     bool m_regionSetBeforeLoaded = false;
     AppLanguage m_language = AppLanguage::simplifiedChinese;
@@ -624,7 +597,6 @@ private:
     std::shared_ptr<PocketBaseAuthService> m_pocketAuth;
     std::shared_ptr<CloudBaseAuthService> m_cloudAuth;
     std::shared_ptr<WeChatSignInService> m_weChatAuth;
-    PropertyChangeNotifier m_propertyNotifier{this};  // last: reads the members above
 };
 
 // Look-ups on a list of lists.

@@ -26,6 +26,7 @@ bool nonEmpty(const std::optional<QString> &text) { return text && !text->isEmpt
 void SettingsController::setBackendConfigProvider(std::function<SyncBackendConfig(AccountRegion)> provider) {
     m_backendConfigProvider = std::move(provider);
     m_pocketAuth.reset();
+    emitBackendDependents();
 }
 
 void SettingsController::setRegionSources(std::shared_ptr<DevicePreferredLanguages> languages,
@@ -36,6 +37,34 @@ void SettingsController::setRegionSources(std::shared_ptr<DevicePreferredLanguag
 
 void SettingsController::setWeChatSignInService(std::shared_ptr<WeChatSignInService> service) {
     m_weChatAuth = std::move(service);
+    emit showsWeChatSignInChanged();
+}
+
+void SettingsController::emitBackendDependents() {
+    emit syncConfiguredChanged();
+    emit usesPasswordAuthChanged();
+    emit showsWeChatSignInChanged();
+}
+
+void SettingsController::holdAccountRegion(AccountRegion region) {
+    if (region == m_accountRegion) return;
+    m_accountRegion = region;
+    emit accountRegionChanged();
+    emitBackendDependents();
+}
+
+void SettingsController::holdAuthProviders(const SyncAuthProviders &providers) {
+    m_authProviders = providers;
+    emit authProvidersChanged();
+}
+
+void SettingsController::holdSyncUser(const std::optional<QString> &id, const std::optional<QString> &email,
+                                      const std::optional<QString> &name) {
+    const bool wasSignedIn = isSignedIn();
+    change(m_syncUserId, id, &SettingsController::syncUserIdChanged);
+    change(m_syncUserEmail, email, &SettingsController::syncUserEmailChanged);
+    change(m_syncUserName, name, &SettingsController::syncUserNameChanged);
+    if (wasSignedIn != isSignedIn()) emit isSignedInChanged();
 }
 
 SyncBackendConfig SettingsController::syncBackend() const {
@@ -91,7 +120,10 @@ QCoro::Task<AccountRegion> SettingsController::resolveAccountRegion(PreferenceSt
 void SettingsController::refreshWeChatAvailability() {
     // A sign-in started in an earlier run can then still complete from the link that starts this one.
     if (m_store) weChatAuth().setPreferenceStore(m_store);
-    if (weChatAuth().config().isWebConfigured()) notify();
+    if (weChatAuth().config().isWebConfigured()) {
+        emit showsWeChatSignInChanged();
+        notify();
+    }
 }
 
 void SettingsController::finishAuthResolution() {
@@ -101,7 +133,7 @@ void SettingsController::finishAuthResolution() {
         refreshSyncStatus();
         return;
     }
-    m_authResolved = true;
+    change(m_authResolved, true, &SettingsController::authResolvedChanged);
     notify();
 }
 
@@ -125,15 +157,13 @@ QCoro::Task<> SettingsController::refreshSyncStatus() {
                                                QStringLiteral(" 登录状态，请检查网络与环境配置。"));
         }
     }
-    m_authResolved = true;
+    change(m_authResolved, true, &SettingsController::authResolvedChanged);
     notify();
 }
 
 void SettingsController::clearProfileFields() {
-    m_syncUserId.reset();
-    m_syncUserEmail.reset();
-    m_syncUserName.reset();
-    m_authProviders = SyncAuthProviders::none();
+    holdSyncUser(std::nullopt, std::nullopt, std::nullopt);
+    holdAuthProviders(SyncAuthProviders::none());
 }
 
 void SettingsController::removeProfileKeys() {
@@ -161,9 +191,7 @@ QCoro::Task<> SettingsController::refreshSyncUserProfile() {
     const SyncUserProfile profile = co_await service->currentUserProfile();
     if (!self) co_return;
     if (nonEmpty(profile.id)) {
-        m_syncUserId = profile.id;
-        m_syncUserEmail = profile.email;
-        m_syncUserName = profile.name;
+        holdSyncUser(profile.id, profile.email, profile.name);
         save([&profile](PreferenceStore &s) {
             s.setString(Keys::syncUserId, *profile.id);
             if (nonEmpty(profile.email))
@@ -182,7 +210,7 @@ QCoro::Task<> SettingsController::refreshSyncUserProfile() {
         } catch (...) {
         }
         if (!self) co_return;
-        m_authProviders = providers ? *providers : SyncAuthProviders{.hasOwnEmail = hasOwnEmail(m_syncUserEmail)};
+        holdAuthProviders(providers ? *providers : SyncAuthProviders{.hasOwnEmail = hasOwnEmail(m_syncUserEmail)});
         co_return;
     }
     const bool wasSignedIn = m_syncUserId.has_value();
@@ -201,12 +229,12 @@ void SettingsController::clearSyncSessionLocally() {
 void SettingsController::setAccountRegion(AccountRegion region) {
     if (region == m_accountRegion || m_syncUserId) return;
     if (!isReady()) m_regionSetBeforeLoaded = true;
-    m_accountRegion = region;
+    holdAccountRegion(region);
     m_pocketAuth.reset();
     if (!m_languageChosen) assignLanguage(appLanguageFromAccountRegion(region));
     rememberAccountRegion();
     notify();
-    callRoot(m_onAccountRegionChanged);
+    emit accountRegionSwitched();
 }
 
 // ---- setters the root calls ---------------------------------------------------------------------------------
@@ -214,32 +242,32 @@ void SettingsController::setAccountRegion(AccountRegion region) {
 void SettingsController::setLastSyncError(const std::optional<QString> &error) {
     const bool clearsTitle = !error && m_lastRejectedRecordTitle;
     if (error == m_lastSyncError && !clearsTitle) return;
-    m_lastSyncError = error;
-    if (!error) m_lastRejectedRecordTitle.reset();
+    change(m_lastSyncError, error, &SettingsController::lastSyncErrorChanged);
+    if (!error) change(m_lastRejectedRecordTitle, {}, &SettingsController::lastRejectedRecordTitleChanged);
     notify();
 }
 
 void SettingsController::setLastRejectedRecordTitle(const std::optional<QString> &title) {
     if (title == m_lastRejectedRecordTitle) return;
-    m_lastRejectedRecordTitle = title;
+    change(m_lastRejectedRecordTitle, title, &SettingsController::lastRejectedRecordTitleChanged);
     notify();
 }
 
 void SettingsController::setFullSyncing(bool value) {
     if (value == m_isFullSyncing) return;
-    m_isFullSyncing = value;
+    change(m_isFullSyncing, value, &SettingsController::isFullSyncingChanged);
     notify();
 }
 
 void SettingsController::setInitialSyncing(bool value) {
     if (value == m_isInitialSyncing) return;
-    m_isInitialSyncing = value;
+    change(m_isInitialSyncing, value, &SettingsController::isInitialSyncingChanged);
     notify();
 }
 
 void SettingsController::setSyncAuthenticating(bool value) {
     if (value == m_isSyncAuthenticating) return;
-    m_isSyncAuthenticating = value;
+    change(m_isSyncAuthenticating, value, &SettingsController::isSyncAuthenticatingChanged);
     notify();
 }
 
@@ -389,7 +417,7 @@ QCoro::Task<> SettingsController::unlinkWeChat() {
     if (!syncConfigured()) throw AppError(AppErrorCode::authWechatUnavailable);
     auto service = (pocketAuth(), m_pocketAuth);
     const auto operation = [this, service]() -> QCoro::Task<> {
-        m_authProviders = co_await service->unlinkWeChat();
+        holdAuthProviders(co_await service->unlinkWeChat());
         notify();
     };
     co_await runAuthenticating(operation);
@@ -399,7 +427,7 @@ QCoro::Task<> SettingsController::updateSyncUserName(QString name) {
     if (!m_syncUserId || !syncConfigured()) throw AppError(AppErrorCode::notLoggedIn);
     if (m_isUpdatingSyncUserName) co_return;
     QPointer<SettingsController> self(this);
-    m_isUpdatingSyncUserName = true;
+    change(m_isUpdatingSyncUserName, true, &SettingsController::isUpdatingSyncUserNameChanged);
     notify();
     std::exception_ptr failure;
     try {
@@ -416,7 +444,7 @@ QCoro::Task<> SettingsController::updateSyncUserName(QString name) {
         failure = std::current_exception();
     }
     if (!self) co_return;
-    m_isUpdatingSyncUserName = false;
+    change(m_isUpdatingSyncUserName, false, &SettingsController::isUpdatingSyncUserNameChanged);
     notify();
     if (failure) std::rethrow_exception(failure);
 }
@@ -425,7 +453,7 @@ QCoro::Task<> SettingsController::deleteAccount() {
     if (!m_syncUserId || !syncConfigured()) throw AppError(AppErrorCode::notLoggedIn);
     if (m_isDeletingAccount) co_return;
     QPointer<SettingsController> self(this);
-    m_isDeletingAccount = true;
+    change(m_isDeletingAccount, true, &SettingsController::isDeletingAccountChanged);
     notify();
     std::exception_ptr failure;
     try {
@@ -437,7 +465,7 @@ QCoro::Task<> SettingsController::deleteAccount() {
         failure = std::current_exception();
     }
     if (!self) co_return;
-    m_isDeletingAccount = false;
+    change(m_isDeletingAccount, false, &SettingsController::isDeletingAccountChanged);
     notify();
     if (failure) std::rethrow_exception(failure);
 }

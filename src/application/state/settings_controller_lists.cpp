@@ -96,7 +96,8 @@ void SettingsController::persistCategories(bool queueSync) {
     save([&](PreferenceStore &s) {
         s.setString(Keys::todoCategories, QString::fromUtf8(encodeTodoCategoryList(m_categories)));
     });
-    if (queueSync) callRoot(m_onCategoriesChanged);
+    emit categoriesChanged();
+    if (queueSync) emit categoriesEdited();
 }
 
 void SettingsController::persistPinnedListId(bool queueSync) {
@@ -107,7 +108,8 @@ void SettingsController::persistPinnedListId(bool queueSync) {
             s.remove(Keys::pinnedListId);
         }
     });
-    if (queueSync) callRoot(m_onCategoriesChanged);
+    emit pinnedListIdChanged();
+    if (queueSync) emit categoriesEdited();
 }
 
 int SettingsController::indexOfCategory(const QString &id) const {

@@ -105,7 +105,8 @@ void SettingsController::persistTobbinWorkers(bool queueSync) {
                                                    ? tobbinAgentProviderName(providerSource->agentProvider)
                                                    : tobbinAgentProviderName(TobbinAgentProvider::cursorAgent));
     });
-    if (queueSync) callRoot(m_onTobbinWorkersChanged);
+    emit tobbinWorkersChanged();
+    if (queueSync) emit tobbinWorkersEdited();
 }
 
 // ---- editing --------------------------------------------------------------------------------------------
@@ -210,6 +211,7 @@ bool SettingsController::deleteTobbinWorker(const QString &id) {
     m_workers = next;
     m_workerStatus.remove(trimmed);
     persistTobbinWorkers(true);
+    emit tobbinWorkerStatusChanged();
     notify();
     return true;
 }
@@ -253,6 +255,7 @@ void SettingsController::replaceTobbinWorkersForAccountSwitch(const QList<Tobbin
         m_workers = workers;
         persistTobbinWorkers(false);
     }
+    emit tobbinWorkerStatusChanged();
     notify();
 }
 
@@ -300,11 +303,13 @@ TobbinWorkerStatusDescription SettingsController::statusForWorker(const TobbinWo
 
 void SettingsController::updateTobbinWorkerSnapshot(const QString &workerId, const TobbinMailboxSnapshot &snapshot) {
     m_workerStatus.insert(workerId, describeMailboxSnapshot(snapshot, m_clock->nowUtc()));
+    emit tobbinWorkerStatusChanged();
     notify();
 }
 
 void SettingsController::updateTobbinWorkerUnavailable(const QString &workerId) {
     m_workerStatus.insert(workerId, TobbinWorkerStatusDescription::unavailable());
+    emit tobbinWorkerStatusChanged();
     notify();
 }
 
@@ -312,14 +317,16 @@ void SettingsController::updateTobbinWorkerPresenceRecords(const QList<TobbinWor
                                                            const std::optional<Instant> &fetchedAt) {
     m_presenceRecords = records;
     m_presenceFetchedAt = fetchedAt;
+    emit tobbinWorkerStatusChanged();
     notify();
 }
 
 void SettingsController::setCheckingTobbinStatus(bool checking, const std::optional<QString> &workerId) {
     const std::optional<QString> id = checking ? workerId : std::nullopt;
     if (checking == m_checkingTobbinStatus && id == m_checkingTobbinWorkerId) return;
-    m_checkingTobbinStatus = checking;
     m_checkingTobbinWorkerId = id;
+    change(m_checkingTobbinStatus, checking, &SettingsController::checkingTobbinStatusChanged);
+    emit tobbinWorkerStatusChanged();
     notify();
 }
 

@@ -1,5 +1,7 @@
 #include "application/state/todo_controller.h"
 
+#include "application/state/moved_signal.h"
+
 #include "application/state/recently_updated_groups.h"
 #include "core/log_categories.h"
 #include "domain/todo/todo_category.h"
@@ -77,7 +79,10 @@ ViewKey viewKeyOf(const Todo &t, qsizetype index) {
 }  // namespace
 
 TodoController::TodoController(std::shared_ptr<Clock> clock, QObject *parent)
-    : QObject(parent), m_clock(clock ? std::move(clock) : Clock::system()) {}
+    : QObject(parent), m_clock(clock ? std::move(clock) : Clock::system()) {
+    m_told = {lastErrorKeyText(), todoCount()};
+    connect(this, &TodoController::changed, this, &TodoController::signalMovedProperties);
+}
 
 TodoController::~TodoController() = default;
 
@@ -93,6 +98,11 @@ qsizetype TodoController::indexOf(const QString &id) const {
         m_indexValid = true;
     }
     return m_index.value(id, -1);
+}
+
+void TodoController::signalMovedProperties() {
+    signalIfMoved(this, m_told.lastErrorKey, lastErrorKeyText(), &TodoController::lastErrorKeyChanged);
+    signalIfMoved(this, m_told.todoCount, todoCount(), &TodoController::todoCountChanged);
 }
 
 QString TodoController::newTodoId(const Instant &at) const {

@@ -6,7 +6,6 @@
 #include "domain/todo/todo.h"
 
 #include <QtCore/QHash>
-#include "application/state/property_change_notifier.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QSet>
@@ -313,5 +312,10 @@ private:
     QList<Todo> m_coldArchiveQueue;
     QHash<QString, std::int64_t> m_badgeDismissals;  // id -> updatedAt in ms at dismissal
     std::optional<QString> m_lastErrorKey;
-    PropertyChangeNotifier m_propertyNotifier{this};  // last: reads the members above
+    // What each property signal last told; checked after every `changed()`.
+    struct Told {
+        QString lastErrorKey;
+        int todoCount;
+    } m_told;
+    void signalMovedProperties();
 };

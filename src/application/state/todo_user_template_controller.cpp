@@ -1,5 +1,7 @@
 #include "application/state/todo_user_template_controller.h"
 
+#include "application/state/moved_signal.h"
+
 #include "core/clock.h"
 #include "core/log_categories.h"
 #include "data/local/todo_user_template_local_store.h"
@@ -10,9 +12,17 @@ TodoUserTemplateController::TodoUserTemplateController(std::shared_ptr<Preferenc
                                                        std::shared_ptr<Clock> clock, QObject *parent)
     : QObject(parent),
       m_clock(clock ? std::move(clock) : Clock::system()),
-      m_store(std::make_unique<TodoUserTemplateLocalStore>(std::move(preferences), m_clock)) {}
+      m_store(std::make_unique<TodoUserTemplateLocalStore>(std::move(preferences), m_clock)) {
+    m_told = {isLoaded(), count()};
+    connect(this, &TodoUserTemplateController::changed, this, &TodoUserTemplateController::signalMovedProperties);
+}
 
 TodoUserTemplateController::~TodoUserTemplateController() = default;
+
+void TodoUserTemplateController::signalMovedProperties() {
+    signalIfMoved(this, m_told.isLoaded, isLoaded(), &TodoUserTemplateController::isLoadedChanged);
+    signalIfMoved(this, m_told.count, count(), &TodoUserTemplateController::countChanged);
+}
 
 QCoro::Task<> TodoUserTemplateController::load() {
     auto load = m_store->load();

@@ -3,8 +3,6 @@
 #include "domain/todo/todo.h"
 #include "domain/todo/todo_user_template.h"
 
-#include "application/state/property_change_notifier.h"
-
 #include <QtCore/QObject>
 #include <QtQml/qqmlregistration.h>
 #include <QCoro/QCoroTask>
@@ -65,5 +63,10 @@ private:
     std::unique_ptr<TodoUserTemplateLocalStore> m_store;
     QList<TodoUserTemplate> m_templates;
     bool m_loaded = false;
-    PropertyChangeNotifier m_propertyNotifier{this};  // last: reads the members above
+    // What each property signal last told; checked after every `changed()`.
+    struct Told {
+        bool isLoaded;
+        int count;
+    } m_told;
+    void signalMovedProperties();
 };

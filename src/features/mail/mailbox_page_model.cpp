@@ -35,10 +35,10 @@ void MailboxPageModel::setMailbox(MailboxController *mailbox) {
 
 void MailboxPageModel::setSettings(SettingsController *settings) {
     if (m_settings == settings) return;
-    disconnect(m_settingsConnection);
+    m_settingsFollower.stop();
     m_settings = settings;
-    if (settings)
-        m_settingsConnection = connect(settings, &SettingsController::changed, this, &MailboxPageModel::refresh);
+    m_settingsFollower.follow(settings, {&SettingsController::tobbinNameChanged, &SettingsController::languageChanged},
+                              this, &MailboxPageModel::refresh);
     emit settingsChanged();
     refresh();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/state/settings_follower.h"
 #include "domain/mail/mail_message.h"
 
 #include <QtCore/QObject>
@@ -126,7 +127,7 @@ private:
     QPointer<MailboxController> m_mailbox;
     QPointer<SettingsController> m_settings;
     QMetaObject::Connection m_mailboxConnection;
-    QMetaObject::Connection m_settingsConnection;
+    SettingsFollower m_settingsFollower;
     std::shared_ptr<Clock> m_clock;
     int m_revision = 0;
     bool m_selectionMode = false;

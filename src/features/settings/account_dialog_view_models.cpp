@@ -16,10 +16,12 @@ AccountNicknameViewModel::AccountNicknameViewModel(QObject *parent) : QObject(pa
 
 void AccountNicknameViewModel::setSettings(SettingsController *settings) {
     if (settings == m_settings) return;
-    disconnect(m_connection);
+    m_settingsFollower.stop();
     m_settings = settings;
     if (settings) {
-        m_connection = connect(settings, &SettingsController::changed, this, &AccountNicknameViewModel::changed);
+        m_settingsFollower.follow(
+            settings, {&SettingsController::isUpdatingSyncUserNameChanged, &SettingsController::syncUserNameChanged},
+            this, &AccountNicknameViewModel::changed);
         setName(settings->syncUserNameText());
     }
     emit settingsChanged();

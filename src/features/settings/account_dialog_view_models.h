@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/state/settings_follower.h"
 #include "features/settings/auth_form_view_model.h"
 
 #include <QtCore/QObject>
@@ -45,7 +46,7 @@ signals:
 
 private:
     QPointer<SettingsController> m_settings;
-    QMetaObject::Connection m_connection;
+    SettingsFollower m_settingsFollower;
     QString m_name;
     QString m_errorText;
 };

@@ -19,9 +19,17 @@ AccountViewModel::AccountViewModel(QObject *parent) : QObject(parent) {
 
 void AccountViewModel::setSettings(SettingsController *settings) {
     if (settings == m_settings) return;
-    disconnect(m_connection);
+    m_settingsFollower.stop();
     m_settings = settings;
-    if (settings) m_connection = connect(settings, &SettingsController::changed, this, &AccountViewModel::changed);
+    m_settingsFollower.follow(
+        settings,
+        {&SettingsController::authProvidersChanged, &SettingsController::isDeletingAccountChanged,
+         &SettingsController::isFullSyncingChanged, &SettingsController::isSignedInChanged,
+         &SettingsController::isSyncAuthenticatingChanged, &SettingsController::isUpdatingSyncUserNameChanged,
+         &SettingsController::profileAvatarIdChanged, &SettingsController::showsWeChatSignInChanged,
+         &SettingsController::syncConfiguredChanged, &SettingsController::syncUserEmailChanged,
+         &SettingsController::syncUserIdChanged, &SettingsController::syncUserNameChanged},
+        this, &AccountViewModel::changed);
     emit settingsChanged();
     emit changed();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/state/settings_follower.h"
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
@@ -88,5 +89,5 @@ private:
     QCoro::Task<> report(QCoro::Task<> step, QString successText);
 
     QPointer<SettingsController> m_settings;
-    QMetaObject::Connection m_connection;
+    SettingsFollower m_settingsFollower;
 };

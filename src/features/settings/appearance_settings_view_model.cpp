@@ -124,11 +124,17 @@ AppearanceSettingsViewModel::AppearanceSettingsViewModel(QObject *parent) : QObj
 
 void AppearanceSettingsViewModel::setSettings(SettingsController *settings) {
     if (settings == m_settings) return;
-    disconnect(m_changedConnection);
+    m_changedFollower.stop();
     m_settings = settings;
     if (settings) {
-        m_changedConnection =
-            connect(settings, &SettingsController::changed, this, &AppearanceSettingsViewModel::refresh);
+        m_changedFollower.follow(
+            settings,
+            {&SettingsController::colorSchemeIdChanged, &SettingsController::customPaletteChanged,
+             &SettingsController::hasCustomPaletteChanged, &SettingsController::customFontFamilyChanged,
+             &SettingsController::fontFamilyIdChanged, &SettingsController::fontScaleChanged,
+             &SettingsController::reduceMotionChanged, &SettingsController::tobbinNameChanged,
+             &SettingsController::languageChanged},
+            this, &AppearanceSettingsViewModel::refresh);
     }
     m_schemes.setSettings(settings);
     m_fonts.setSettings(settings);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/state/settings_follower.h"
 #include "core/app_palette.h"
 #include "core/app_typography.h"
 
@@ -139,5 +140,5 @@ private:
     ColorSchemeOptionModel m_schemes;
     FontFamilyOptionModel m_fonts;
     QString m_customFontError;
-    QMetaObject::Connection m_changedConnection;
+    SettingsFollower m_changedFollower;
 };

@@ -13,13 +13,12 @@ AuthFormViewModel::AuthFormViewModel(QObject *parent) : QObject(parent) {
 
 void AuthFormViewModel::setSettings(SettingsController *settings) {
     if (settings == m_settings) return;
-    disconnect(m_connection);
+    m_settingsFollower.stop();
     m_settings = settings;
-    if (settings)
-        m_connection = connect(settings, &SettingsController::changed, this, [this] {
-            emit changed();
-            emit cooldownChanged();
-        });
+    m_settingsFollower.follow(settings, {&SettingsController::isSyncAuthenticatingChanged}, this, [this] {
+        emit changed();
+        emit cooldownChanged();
+    });
     emit settingsChanged();
     emit changed();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/state/settings_follower.h"
 #include "features/settings/otp_cooldown_ticker.h"
 
 #include <QtCore/QObject>
@@ -48,7 +49,7 @@ protected:
     QPointer<SettingsController> m_settings;
 
 private:
-    QMetaObject::Connection m_connection;
+    SettingsFollower m_settingsFollower;
     QString m_errorText;
     OtpCooldownTicker m_cooldown;
 };

@@ -17,10 +17,10 @@ LocalDataViewModel::LocalDataViewModel(QObject *parent) : QObject(parent) {
 
 void LocalDataViewModel::setSettings(SettingsController *settings) {
     if (settings == m_settings) return;
-    disconnect(m_settingsConnection);
+    m_settingsFollower.stop();
     m_settings = settings;
-    if (settings)
-        m_settingsConnection = connect(settings, &SettingsController::changed, this, &LocalDataViewModel::textsChanged);
+    m_settingsFollower.follow(settings, {&SettingsController::tobbinNameChanged, &SettingsController::languageChanged},
+                              this, &LocalDataViewModel::textsChanged);
     emit inputsChanged();
     emit textsChanged();
 }

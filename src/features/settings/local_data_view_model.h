@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/state/settings_follower.h"
 #include "features/settings/settings_root_actions.h"
 
 #include <QtCore/QObject>
@@ -69,7 +70,7 @@ private:
     QPointer<SettingsController> m_settings;
     QPointer<ColdArchiveController> m_archive;
     QPointer<SettingsRootActions> m_actions;
-    QMetaObject::Connection m_settingsConnection;
+    SettingsFollower m_settingsFollower;
     QMetaObject::Connection m_archiveConnection;
     bool m_busy = false;
 };

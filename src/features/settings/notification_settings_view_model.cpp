@@ -16,10 +16,14 @@ NotificationSettingsViewModel::NotificationSettingsViewModel(QObject *parent) : 
 
 void NotificationSettingsViewModel::setSettings(SettingsController *settings) {
     if (settings == m_settings) return;
-    disconnect(m_connection);
+    m_settingsFollower.stop();
     m_settings = settings;
-    if (settings)
-        m_connection = connect(settings, &SettingsController::changed, this, &NotificationSettingsViewModel::changed);
+    m_settingsFollower.follow(
+        settings,
+        {&SettingsController::ambientSoundChanged, &SettingsController::notificationsEnabledChanged,
+         &SettingsController::tobbinResultNotificationsChanged, &SettingsController::tobbinNameChanged,
+         &SettingsController::languageChanged},
+        this, &NotificationSettingsViewModel::changed);
     emit settingsChanged();
     emit changed();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/state/settings_follower.h"
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
@@ -57,6 +58,6 @@ private:
     QCoro::Task<bool> permissionStep(bool value);
 
     QPointer<SettingsController> m_settings;
-    QMetaObject::Connection m_connection;
+    SettingsFollower m_settingsFollower;
     PermissionRequest m_permission;
 };

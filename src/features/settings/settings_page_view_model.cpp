@@ -45,9 +45,14 @@ SettingsPageViewModel::SettingsPageViewModel(QObject *parent) : QObject(parent) 
 
 void SettingsPageViewModel::setSettings(SettingsController *settings) {
     if (settings == m_settings) return;
-    disconnect(m_connection);
+    m_settingsFollower.stop();
     m_settings = settings;
-    if (settings) m_connection = connect(settings, &SettingsController::changed, this, &SettingsPageViewModel::changed);
+    m_settingsFollower.follow(
+        settings,
+        {&SettingsController::autoColdArchiveEnabledChanged, &SettingsController::accountRegionChanged,
+         &SettingsController::syncConfiguredChanged, &SettingsController::syncIntervalMinutesChanged,
+         &SettingsController::tobbinNameChanged, &SettingsController::languageChanged},
+        this, &SettingsPageViewModel::changed);
     emit settingsChanged();
     emit changed();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/state/settings_follower.h"
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
@@ -70,5 +71,5 @@ signals:
 
 private:
     QPointer<SettingsController> m_settings;
-    QMetaObject::Connection m_connection;
+    SettingsFollower m_settingsFollower;
 };

@@ -16,9 +16,13 @@ SyncLoginViewModel::SyncLoginViewModel(QObject *parent) : QObject(parent) {
 
 void SyncLoginViewModel::setSettings(SettingsController *settings) {
     if (settings == m_settings) return;
-    disconnect(m_connection);
+    m_settingsFollower.stop();
     m_settings = settings;
-    if (settings) m_connection = connect(settings, &SettingsController::changed, this, &SyncLoginViewModel::changed);
+    m_settingsFollower.follow(
+        settings,
+        {&SettingsController::accountRegionChanged, &SettingsController::isSyncAuthenticatingChanged,
+         &SettingsController::showsWeChatSignInChanged},
+        this, &SyncLoginViewModel::changed);
     emit settingsChanged();
     emit changed();
 }
@@ -101,9 +105,10 @@ SyncLoginOtpViewModel::SyncLoginOtpViewModel(QObject *parent) : QObject(parent) 
 
 void SyncLoginOtpViewModel::setSettings(SettingsController *settings) {
     if (settings == m_settings) return;
-    disconnect(m_connection);
+    m_settingsFollower.stop();
     m_settings = settings;
-    if (settings) m_connection = connect(settings, &SettingsController::changed, this, &SyncLoginOtpViewModel::changed);
+    m_settingsFollower.follow(settings, {&SettingsController::isSyncAuthenticatingChanged}, this,
+                              &SyncLoginOtpViewModel::changed);
     emit settingsChanged();
     emit changed();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/state/settings_follower.h"
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
@@ -62,7 +63,7 @@ private:
     void setErrorText(const QString &text);
 
     QPointer<SettingsController> m_settings;
-    QMetaObject::Connection m_connection;
+    SettingsFollower m_settingsFollower;
     QString m_errorText;
 };
 
@@ -109,7 +110,7 @@ signals:
 
 private:
     QPointer<SettingsController> m_settings;
-    QMetaObject::Connection m_connection;
+    SettingsFollower m_settingsFollower;
     QString m_email, m_code;
     bool m_codeSent = false;
     QString m_errorText;

@@ -164,13 +164,19 @@ TobbinSettingsPageViewModel::~TobbinSettingsPageViewModel() = default;
 
 void TobbinSettingsPageViewModel::setSettings(SettingsController *settings) {
     if (settings == m_settings) return;
-    disconnect(m_settingsConnection);
+    m_settingsFollower.stop();
     m_settings = settings;
     if (settings) {
-        m_settingsConnection = connect(settings, &SettingsController::changed, this, [this] {
-            refresh();
-            emit textsChanged();
-        });
+        m_settingsFollower.follow(
+            settings,
+            {&SettingsController::checkingTobbinStatusChanged, &SettingsController::isSignedInChanged,
+             &SettingsController::lastErrorKeyChanged, &SettingsController::tobbinMutteringsEnabledChanged,
+             &SettingsController::tobbinWorkersChanged, &SettingsController::tobbinWorkerStatusChanged,
+             &SettingsController::tobbinNameChanged, &SettingsController::languageChanged},
+            this, [this] {
+                refresh();
+                emit textsChanged();
+            });
     }
     refresh();
     emit settingsChanged();

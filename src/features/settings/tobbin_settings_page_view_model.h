@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/state/settings_follower.h"
 #include "application/state/models/list_model_base.h"
 #include "core/clock.h"
 #include "domain/tobbin/tobbin_worker.h"
@@ -177,7 +178,7 @@ private:
     void finishLaunch(const QString &workerId, const QString &message);
 
     QPointer<SettingsController> m_settings;
-    QMetaObject::Connection m_settingsConnection;
+    SettingsFollower m_settingsFollower;
     std::shared_ptr<const Clock> m_clock;
     TobbinWorkerCardContext m_context;
     TobbinWorkerCardModel *m_cards;

@@ -10,13 +10,18 @@ const AppLocalizations &texts() { return LocalizationState::instance()->current(
 
 void TobbinSetupGuideViewModel::setSettings(SettingsController *settings) {
     if (settings == m_settings) return;
-    disconnect(m_connection);
+    m_settingsFollower.stop();
     m_settings = settings;
     if (settings) {
-        m_connection = connect(settings, &SettingsController::changed, this, [this] {
-            emit guideChanged();
-            emit introChanged();
-        });
+        m_settingsFollower.follow(
+            settings,
+            {&SettingsController::hideTobbinIntroTipsChanged, &SettingsController::workerSetupPromptAnsweredChanged,
+             &SettingsController::tobbinWorkersChanged, &SettingsController::tobbinWorkerStatusChanged,
+             &SettingsController::tobbinNameChanged, &SettingsController::languageChanged},
+            this, [this] {
+                emit guideChanged();
+                emit introChanged();
+            });
     }
     emit settingsChanged();
     emit guideChanged();

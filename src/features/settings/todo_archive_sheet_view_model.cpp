@@ -67,11 +67,11 @@ void TodoArchiveSheetViewModel::setArchive(ColdArchiveController *archive) {
 
 void TodoArchiveSheetViewModel::setSettings(SettingsController *settings) {
     if (settings == m_settings) return;
-    disconnect(m_settingsConnection);
+    m_settingsFollower.stop();
     m_settings = settings;
     m_rows.setLists(settings ? settings->categories() : QList<TodoCategory>());
     if (settings) {
-        m_settingsConnection = connect(settings, &SettingsController::changed, this, [this] {
+        m_settingsFollower.follow(settings, {&SettingsController::categoriesChanged}, this, [this] {
             if (m_settings) m_rows.setLists(m_settings->categories());
         });
     }

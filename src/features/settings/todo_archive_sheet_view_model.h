@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/state/settings_follower.h"
 #include "application/state/models/archived_todo_list_model.h"
 #include "application/state/models/todo_roles.h"
 #include "domain/todo/todo_category.h"
@@ -68,5 +69,5 @@ private:
     ArchivedTodoListModel m_source;
     ArchiveSheetRowsModel m_rows;
     QPointer<SettingsController> m_settings;
-    QMetaObject::Connection m_settingsConnection;
+    SettingsFollower m_settingsFollower;
 };

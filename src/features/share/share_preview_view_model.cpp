@@ -54,10 +54,10 @@ void SharePreviewViewModel::setTodoController(TodoController *todos) {
 
 void SharePreviewViewModel::setSettings(SettingsController *settings) {
     if (settings == m_settings) return;
-    disconnect(m_settingsConnection);
+    m_settingsFollower.stop();
     m_settings = settings;
-    if (settings)
-        m_settingsConnection = connect(settings, &SettingsController::changed, this, &SharePreviewViewModel::rebuild);
+    m_settingsFollower.follow(settings, {&SettingsController::categoriesChanged}, this,
+                              &SharePreviewViewModel::rebuild);
     rebuild();
     emit inputsChanged();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/state/settings_follower.h"
 #include "domain/share/share_poster.h"
 
 #include <QtCore/QByteArray>
@@ -102,8 +103,8 @@ private:
 
     QPointer<TodoController> m_todos;
     QPointer<SettingsController> m_settings;
+    SettingsFollower m_settingsFollower;
     QList<QMetaObject::Connection> m_todosConnections;
-    QMetaObject::Connection m_settingsConnection;
     QString m_listId;
     QStringList m_todoIds;
     QString m_title;

@@ -117,11 +117,10 @@ void TodoCalendarSheetViewModel::setTodoController(TodoController *todos) {
 
 void TodoCalendarSheetViewModel::setSettings(SettingsController *settings) {
     if (settings == m_settings) return;
-    disconnect(m_settingsConnection);
+    m_settingsFollower.stop();
     m_settings = settings;
-    if (settings)
-        m_settingsConnection =
-            connect(settings, &SettingsController::changed, this, &TodoCalendarSheetViewModel::refresh);
+    m_settingsFollower.follow(settings, {&SettingsController::categoriesChanged}, this,
+                              &TodoCalendarSheetViewModel::refresh);
     refresh();
     emit inputsChanged();
 }

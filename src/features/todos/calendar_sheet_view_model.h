@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/state/settings_follower.h"
 #include "application/state/models/list_model_base.h"
 #include "domain/todo/todo.h"
 #include "domain/todo/todo_category.h"
@@ -183,8 +184,8 @@ private:
 
     QPointer<TodoController> m_todos;
     QPointer<SettingsController> m_settings;
+    SettingsFollower m_settingsFollower;
     QList<QMetaObject::Connection> m_todosConnections;
-    QMetaObject::Connection m_settingsConnection;
     QDate m_today;
     QDate m_selected;
     QDate m_visibleMonth;

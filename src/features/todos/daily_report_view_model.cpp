@@ -36,11 +36,10 @@ void TodoDailyReportViewModel::setTodoController(TodoController *todos) {
 
 void TodoDailyReportViewModel::setSettings(SettingsController *settings) {
     if (settings == m_settings) return;
-    disconnect(m_settingsConnection);
+    m_settingsFollower.stop();
     m_settings = settings;
-    if (settings)
-        m_settingsConnection =
-            connect(settings, &SettingsController::changed, this, &TodoDailyReportViewModel::refresh);
+    m_settingsFollower.follow(settings, {&SettingsController::categoriesChanged}, this,
+                              &TodoDailyReportViewModel::refresh);
     refresh();
     emit inputsChanged();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/state/settings_follower.h"
 #include "domain/todo/daily_report.h"
 #include "domain/todo/todo_category.h"
 
@@ -109,8 +110,8 @@ private:
 
     QPointer<TodoController> m_todos;
     QPointer<SettingsController> m_settings;
+    SettingsFollower m_settingsFollower;
     QList<QMetaObject::Connection> m_todosConnections;
-    QMetaObject::Connection m_settingsConnection;
     QDate m_day;
     std::optional<QSet<QString>> m_selection;
     bool m_includeSubtasks = true;

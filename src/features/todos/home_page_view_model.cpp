@@ -116,15 +116,35 @@ HomePageViewModel::~HomePageViewModel() = default;
 
 void HomePageViewModel::setSettings(SettingsController *settings) {
     if (settings == m_settings) return;
-    disconnect(m_settingsConnection);
+    m_settingsFollower.stop();
     m_settings = settings;
-    if (settings)
-        m_settingsConnection = connect(settings, &SettingsController::changed, this, [this] {
-            refreshFigures();
-            emit layoutChanged();
-            emit greetingChanged();
-            dropUnresolvableSelection();
-        });
+    m_settingsFollower.follow(settings,
+                              {&SettingsController::categoriesChanged,
+                               &SettingsController::pinnedListIdChanged,
+                               &SettingsController::pinnedListWidgetGuideSeenChanged,
+                               &SettingsController::homeListsLayoutModeChanged,
+                               &SettingsController::homeListsGridSizeChanged,
+                               &SettingsController::hideLocalOnlySyncHintChanged,
+                               &SettingsController::hideTobbinWorkerSetupHintChanged,
+                               &SettingsController::isSignedInChanged,
+                               &SettingsController::recentlyUpdatedWindowMinutesChanged,
+                               &SettingsController::splitSelectedListIdChanged,
+                               &SettingsController::syncConfiguredChanged,
+                               &SettingsController::syncUserEmailChanged,
+                               &SettingsController::syncUserNameChanged,
+                               &SettingsController::tobbinMutteringsEnabledChanged,
+                               &SettingsController::tobbinUsagePreferenceChanged,
+                               &SettingsController::workerSetupPromptAnsweredChanged,
+                               &SettingsController::tobbinWorkersChanged,
+                               &SettingsController::tobbinWorkerStatusChanged,
+                               &SettingsController::tobbinNameChanged,
+                               &SettingsController::languageChanged},
+                              this, [this] {
+                                  refreshFigures();
+                                  emit layoutChanged();
+                                  emit greetingChanged();
+                                  dropUnresolvableSelection();
+                              });
     refreshFigures();
     emit layoutChanged();
     emit greetingChanged();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "application/state/settings_controller.h"
+#include "application/state/settings_follower.h"
 #include "application/state/todo_controller.h"
 #include "core/clock.h"
 #include "features/todos/split_layout_follower.h"
@@ -280,7 +281,7 @@ private:
 
     QPointer<SettingsController> m_settings;
     QPointer<TodoController> m_todos;
-    QMetaObject::Connection m_settingsConnection;
+    SettingsFollower m_settingsFollower;
     QList<QMetaObject::Connection> m_todosConnections;
     std::shared_ptr<Clock> m_clock = Clock::system();
     std::shared_ptr<TobbinMutteringsRemoteStore> m_mutteringsStore;

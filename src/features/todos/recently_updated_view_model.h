@@ -35,4 +35,7 @@ signals:
 protected:
     QList<SectionTodos> sections() const override;
     QString sectionTitle(const QString &key) const override;
+    QList<SettingsFollower::Signal> followedSettings() const override {
+        return {&SettingsController::categoriesChanged, &SettingsController::recentlyUpdatedWindowMinutesChanged};
+    }
 };

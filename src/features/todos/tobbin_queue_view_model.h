@@ -55,4 +55,9 @@ protected:
     QString sectionTitle(const QString &key) const override;
     QVariantMap extraOf(const Todo &todo) const override;
     QHash<int, QByteArray> extraRoleNames() const override;
+    // The worker tags read the workers and whether each is online.
+    QList<SettingsFollower::Signal> followedSettings() const override {
+        return {&SettingsController::categoriesChanged, &SettingsController::tobbinWorkersChanged,
+                &SettingsController::tobbinWorkerStatusChanged};
+    }
 };

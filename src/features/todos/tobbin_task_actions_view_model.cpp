@@ -45,11 +45,13 @@ void TobbinTaskActionsViewModel::setTodos(TodoController *todos) {
 
 void TobbinTaskActionsViewModel::setSettings(SettingsController *settings) {
     if (settings == m_settings) return;
-    disconnect(m_settingsConnection);
+    m_settingsFollower.stop();
     m_settings = settings;
-    if (settings)
-        m_settingsConnection =
-            connect(settings, &SettingsController::changed, this, &TobbinTaskActionsViewModel::workersChanged);
+    m_settingsFollower.follow(
+        settings,
+        {&SettingsController::tobbinWorkersChanged, &SettingsController::tobbinWorkerStatusChanged,
+         &SettingsController::tobbinNameChanged, &SettingsController::languageChanged},
+        this, &TobbinTaskActionsViewModel::workersChanged);
     emit settingsChanged();
     emit workersChanged();
 }

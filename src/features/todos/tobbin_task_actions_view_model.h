@@ -1,6 +1,7 @@
 #pragma once
 
 #include "application/state/settings_controller.h"
+#include "application/state/settings_follower.h"
 #include "application/state/todo_controller.h"
 #include "domain/tobbin/tobbin_worker.h"
 
@@ -94,5 +95,5 @@ private:
 
     QPointer<TodoController> m_todos;
     QPointer<SettingsController> m_settings;
-    QMetaObject::Connection m_settingsConnection;
+    SettingsFollower m_settingsFollower;
 };

@@ -48,11 +48,19 @@ void TodoDetailListModel::setTodos(TodoController *todos) {
 }
 
 void TodoDetailListModel::setSettings(SettingsController *settings) {
-    if (!follow(m_settings, settings, m_settingsConnection, [this] {
-            rebuild();
-            refreshAll();
-        }))
-        return;
+    if (settings == m_settings) return;
+    m_settings = settings;
+    // The lists and the window decide the rows; the card lines also read the subtask switch and
+    // whether any worker exists.
+    m_settingsFollower.follow(settings,
+                              {&SettingsController::categoriesChanged,
+                               &SettingsController::recentlyUpdatedWindowMinutesChanged,
+                               &SettingsController::expandTodoSubtasksChanged,
+                               &SettingsController::tobbinWorkersChanged},
+                              this, [this] {
+                                  rebuild();
+                                  refreshAll();
+                              });
     rebuild();
     emit settingsChanged();
 }

@@ -2,6 +2,7 @@
 
 #include "application/state/models/list_model_base.h"
 #include "application/state/settings_controller.h"
+#include "application/state/settings_follower.h"
 #include "application/state/todo_controller.h"
 #include "domain/todo/todo_category.h"
 #include "features/todos/todo_drag_math.h"
@@ -208,7 +209,7 @@ private:
     QPointer<TodoController> m_todos;
     QPointer<SettingsController> m_settings;
     QList<QMetaObject::Connection> m_todosConnections;
-    QMetaObject::Connection m_settingsConnection;
+    SettingsFollower m_settingsFollower;
     QString m_target;
     bool m_embedded = false;
     bool m_searching = false;

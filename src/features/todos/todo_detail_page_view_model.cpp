@@ -30,10 +30,11 @@ TodoDetailPageViewModel::TodoDetailPageViewModel(QObject *parent) : QObject(pare
 const AppLocalizations &TodoDetailPageViewModel::texts() const { return LocalizationState::instance()->current(); }
 
 void TodoDetailPageViewModel::followSettings() {
-    disconnect(m_settingsConnection);
-    if (SettingsController *settings = m_rows.settings())
-        m_settingsConnection =
-            connect(settings, &SettingsController::changed, this, &TodoDetailPageViewModel::pageChanged);
+    m_settingsFollower.follow(m_rows.settings(),
+                              {&SettingsController::categoriesChanged,
+                               &SettingsController::recentlyUpdatedWindowMinutesChanged,
+                               &SettingsController::expandTodoSubtasksChanged, &SettingsController::tobbinNameChanged},
+                              this, [this] { emit pageChanged(); });
 }
 
 void TodoDetailPageViewModel::setTemplates(TodoUserTemplateController *templates) {

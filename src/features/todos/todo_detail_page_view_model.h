@@ -1,6 +1,7 @@
 #pragma once
 
 #include "application/state/settings_controller.h"
+#include "application/state/settings_follower.h"
 #include "application/state/todo_controller.h"
 #include "application/state/todo_user_template_controller.h"
 #include "features/todos/todo_detail_list_model.h"
@@ -124,6 +125,6 @@ private:
 
     TodoDetailListModel m_rows;
     QPointer<TodoUserTemplateController> m_templates;
-    QMetaObject::Connection m_settingsConnection;
+    SettingsFollower m_settingsFollower;
     QString m_fallbackTitle;
 };

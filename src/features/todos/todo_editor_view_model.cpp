@@ -184,7 +184,12 @@ void TodoEditorViewModel::setSettingsController(SettingsController *controller) 
     if (m_settings == controller) return;
     if (m_settings) disconnect(m_settings, nullptr, this, nullptr);
     m_settings = controller;
-    if (m_settings) connect(m_settings, &SettingsController::changed, this, [this] { notify(AllParts); });
+    if (m_settings) {
+        // The lists feed the list options and the card colour; the workers and the name, the hand-over row.
+        connect(m_settings, &SettingsController::categoriesChanged, this, [this] { notify(CategoryPart | ColorPart); });
+        for (auto signal : {&SettingsController::tobbinWorkersChanged, &SettingsController::tobbinNameChanged})
+            connect(m_settings, signal, this, [this] { notify(SessionPart); });
+    }
     emit controllersChanged();
     notify(AllParts);
 }

@@ -18,11 +18,14 @@ TodoListMenuModel::TodoListMenuModel(QObject *parent) : QObject(parent) {
 
 void TodoListMenuModel::setSettings(SettingsController *settings) {
     if (settings == m_settings) return;
-    disconnect(m_settingsConnection);
+    m_settingsFollower.stop();
     m_settings = settings;
-    if (settings)
-        m_settingsConnection =
-            connect(settings, &SettingsController::changed, this, &TodoListMenuModel::entriesChanged);
+    m_settingsFollower.follow(settings,
+                              {&SettingsController::categoriesChanged, &SettingsController::expandTodoSubtasksChanged,
+                               &SettingsController::lastErrorKeyChanged, &SettingsController::pinnedListIdChanged,
+                               &SettingsController::pinnedListWidgetGuideSeenChanged,
+                               &SettingsController::tobbinNameChanged, &SettingsController::languageChanged},
+                              this, &TodoListMenuModel::entriesChanged);
     emit settingsChanged();
     emit entriesChanged();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "application/state/settings_controller.h"
+#include "application/state/settings_follower.h"
 #include "application/state/todo_controller.h"
 
 #include <QtCore/QObject>
@@ -87,7 +88,7 @@ private:
 
     QPointer<SettingsController> m_settings;
     QPointer<TodoController> m_todos;
-    QMetaObject::Connection m_settingsConnection;
+    SettingsFollower m_settingsFollower;
     QString m_target;
     bool m_canOpenEditor = false;
 };

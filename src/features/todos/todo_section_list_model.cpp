@@ -28,7 +28,9 @@ void TodoSectionListModel::setTodos(TodoController *todos) {
 }
 
 void TodoSectionListModel::setSettings(SettingsController *settings) {
-    if (!follow(m_settings, settings, m_settingsConnection, [this] { refresh(); })) return;
+    if (settings == m_settings) return;
+    m_settings = settings;
+    m_settingsFollower.follow(settings, followedSettings(), this, [this] { refresh(); });
     refresh();
     emit settingsChanged();
 }

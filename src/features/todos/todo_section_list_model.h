@@ -3,6 +3,7 @@
 #include "application/state/models/list_model_base.h"
 #include "application/state/models/todo_roles.h"
 #include "application/state/settings_controller.h"
+#include "application/state/settings_follower.h"
 #include "application/state/todo_controller.h"
 #include "domain/todo/todo_list_target.h"
 
@@ -84,6 +85,8 @@ protected:
     // Per-todo values of the derived model's roles, by role name; compared to find changed rows.
     virtual QVariantMap extraOf(const Todo &) const { return {}; }
     virtual QHash<int, QByteArray> extraRoleNames() const { return {}; }
+    // The settings sections() and extraOf() read: the lists, and what a page reads besides.
+    virtual QList<SettingsFollower::Signal> followedSettings() const { return {&SettingsController::categoriesChanged}; }
 
     // Rebuilds the rows (call when an input of sections() changed).
     void refresh();
@@ -107,7 +110,7 @@ private:
     QPointer<TodoController> m_todos;
     QPointer<SettingsController> m_settings;
     QList<QMetaObject::Connection> m_todosConnections;
-    QMetaObject::Connection m_settingsConnection;
+    SettingsFollower m_settingsFollower;
     QSet<QString> m_collapsed;
     QList<Row> m_rows;
     int m_todoCount = 0;

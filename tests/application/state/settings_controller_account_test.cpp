@@ -72,7 +72,7 @@ protected:
                             std::make_shared<FixedStorefront>(storeCountry));
         weChat->setUrlLauncher(launcher);
         c->setWeChatSignInService(weChat);
-        c->setOnAccountRegionChanged([this] { ++regionCallbacks; });
+        QObject::connect(c.get(), &SettingsController::accountRegionSwitched, [this] { ++regionCallbacks; });
         QObject::connect(c.get(), &SettingsController::changed, [this] {
             ++notifications;
             authenticatingSeen.append(c->isSyncAuthenticating());

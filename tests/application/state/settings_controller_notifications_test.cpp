@@ -5,6 +5,8 @@
 
 #include <QCoro/QCoroTimer>
 #include <QtTest/QSignalSpy>
+#include <type_traits>
+#include <vector>
 
 using Keys = SettingsController::Keys;
 
@@ -43,7 +45,7 @@ TEST_F(SettingsNotifications, EachPropertyHasItsOwnSignal) {
         {"fontScaleChanged", [](SettingsController &s) { s.setFontScale(1.2); }},
         {"syncIntervalMinutesChanged", [](SettingsController &s) { s.setSyncIntervalMinutes(-3); }},
         {"tobbinNameChanged", [](SettingsController &s) { s.setTobbinName(QStringLiteral("Pip")); }},
-        {"colorSchemeNameChanged", [](SettingsController &s) { s.setColorSchemeId(AppColorSchemeId::night); }},
+        {"colorSchemeIdChanged", [](SettingsController &s) { s.setColorSchemeId(AppColorSchemeId::night); }},
         {"recentlyUpdatedWindowMinutesChanged", [](SettingsController &s) { s.setRecentlyUpdatedWindowMinutes(60); }},
     };
     const QMetaObject *meta = c->metaObject();
@@ -71,6 +73,78 @@ TEST_F(SettingsNotifications, EachPropertyHasItsOwnSignal) {
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(motion.count(), 0);
     EXPECT_EQ(writes(), 1u);
+}
+
+namespace {
+// A value the row's normaliser does not take back to `value`: numbers land on another step or
+// window, or at a bound.
+template <typename T>
+T another(T value) {
+    if constexpr (std::is_same_v<T, bool>)
+        return !value;
+    else if constexpr (std::is_enum_v<T>)
+        return static_cast<T>(static_cast<int>(value) == 0 ? 1 : 0);
+    else
+        return value * 3 + 1;
+}
+}  // namespace
+
+// Every row with a generated setter, a row added later included: the setter writes its key, a
+// restart from the file reads the value back, and only that row's signal (with the root's
+// `changed()`) fires.
+TEST_F(SettingsNotifications, EveryGeneratedSetterRoundTripsAndSignalsAlone) {
+    start();
+    struct Row {
+        const char *name;
+        const QString &key;
+        std::function<void(SettingsController &)> set;
+        std::function<QVariant(const SettingsController &)> get;
+    };
+#define ROW_Set(Type, name, Name)                                                            \
+    {#name, Keys::name, [](SettingsController &s) { s.set##Name(another<Type>(s.name())); }, \
+     [](const SettingsController &s) { return QVariant::fromValue(s.name()); }},
+#define ROW_Flag(Type, name, Name)                                    \
+    {#name, Keys::name, [](SettingsController &s) { s.set##Name(); }, \
+     [](const SettingsController &s) { return QVariant::fromValue(s.name()); }},
+#define ROW_Change ROW_Set
+#define ROW_Plain ROW_Set
+#define ROW_Own(Type, name, Name)
+#define ROW(kind, Type, name, Name, key, fallback, storedAs, read, stored) ROW_##kind(Type, name, Name)
+    const std::vector<Row> rows = {QUILLMERE_PREFERENCES(ROW)};
+#undef ROW
+#undef ROW_Set
+#undef ROW_Flag
+#undef ROW_Change
+#undef ROW_Plain
+#undef ROW_Own
+    ASSERT_GE(rows.size(), 20u);
+
+    const QMetaObject *meta = c->metaObject();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ASSERT_FALSE(store->containsKey(row.key));
+        QHash<QByteArray, std::shared_ptr<QSignalSpy>> spies;
+        for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+            const QMetaMethod m = meta->method(i);
+            if (m.methodType() == QMetaMethod::Signal && m.parameterCount() == 0)
+                spies.insert(m.name(), std::make_shared<QSignalSpy>(c.get(), m));
+        }
+        const QVariant before = row.get(*c);
+        row.set(*c);
+        const QVariant after = row.get(*c);
+        EXPECT_NE(after, before);
+        const QByteArray own = QByteArray(row.name) + "Changed";
+        ASSERT_TRUE(spies.contains(own));
+        for (auto it = spies.cbegin(); it != spies.cend(); ++it) {
+            const int expected = it.key() == own || it.key() == "changed" ? 1 : 0;
+            EXPECT_EQ(it.value()->count(), expected) << it.key().toStdString();
+        }
+        EXPECT_TRUE(store->containsKey(row.key));
+        store->flushBlocking();
+        SettingsController again(PreferenceStore::openSqlite(dir.filePath("preferences.sqlite")), clock);
+        runTask(again.ready().wait());
+        EXPECT_EQ(row.get(again), after);
+    }
 }
 
 // What the user sets while loading is still running is newer than what loading read.
@@ -168,7 +242,7 @@ TEST_F(SettingsNotifications, LoadingKeepsListsAndWorkersEditedMeanwhile) {
             store->setString(Keys::tobbinWorkers, QString::fromUtf8(encodeTobbinWorkerList({builder})));
             store->remove(Keys::pinnedListId);
             store->remove(Keys::customPalette);
-            store->remove(Keys::colorScheme);
+            store->remove(Keys::colorSchemeId);
             SettingsController s(store, clock);
             auto languages = std::make_shared<SlowLanguages>();
             s.setRegionSources(languages, std::make_shared<NoStorefront>());

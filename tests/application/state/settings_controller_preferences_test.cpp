@@ -65,15 +65,15 @@ TEST_F(SettingsPreferences, ConstructionValuesHoldUntilLoadingEnds) {
 
 TEST_F(SettingsPreferences, LoadsEveryStoredKey) {
     store->setString(Keys::language, "en");
-    store->setString(Keys::colorScheme, "night");
+    store->setString(Keys::colorSchemeId, "night");
     store->setString(Keys::customPalette, QString::fromUtf8(someSeeds().toJsonText()));
     store->setBool(Keys::reduceMotion, true);
     store->setString(Keys::fontFamilyId, "serif");
     store->setString(Keys::customFontFamily, "  Noto Serif  ");
     store->setDouble(Keys::fontScale, 1.23);
     store->setBool(Keys::ambientSound, true);
-    store->setBool(Keys::companionOverlay, false);
-    store->setBool(Keys::notifications, true);
+    store->setBool(Keys::showsCompanionOverlay, false);
+    store->setBool(Keys::notificationsEnabled, true);
     store->setBool(Keys::tobbinResultNotifications, false);
     store->setString(Keys::tobbinUsagePreference, " delegate ");
     store->setBool(Keys::workerSetupPromptAnswered, true);
@@ -85,7 +85,7 @@ TEST_F(SettingsPreferences, LoadsEveryStoredKey) {
     store->setBool(Keys::hideLocalOnlySyncHint, true);
     store->setBool(Keys::tobbinMutteringsEnabled, false);
     store->setString(Keys::tobbinName, "  一二三四五六七八九十一二三  ");
-    store->setBool(Keys::autoMinimize, true);
+    store->setBool(Keys::autoMinimizeOnFocusStart, true);
     store->setInt(Keys::syncIntervalMinutes, 15);
     store->setBool(Keys::autoColdArchiveEnabled, false);
     store->setInt(Keys::recentlyUpdatedWindowMinutes, 1440);
@@ -137,7 +137,7 @@ TEST_F(SettingsPreferences, LoadsEveryStoredKey) {
 }
 
 TEST_F(SettingsPreferences, UnreadableOrMistypedValuesLoadAsAbsent) {
-    store->setString(Keys::colorScheme, "Night");
+    store->setString(Keys::colorSchemeId, "Night");
     store->setString(Keys::customPalette, "{not json");
     store->setString(Keys::fontFamilyId, "comic");
     store->setString(Keys::reduceMotion, "true");  // another type
@@ -175,7 +175,7 @@ TEST_F(SettingsPreferences, UnreadableOrMistypedValuesLoadAsAbsent) {
 }
 
 TEST_F(SettingsPreferences, CustomSchemeWithoutStoredSeedsUsesTheDefaultSeeds) {
-    store->setString(Keys::colorScheme, "custom");
+    store->setString(Keys::colorSchemeId, "custom");
     start();
     EXPECT_EQ(c->colorSchemeId(), AppColorSchemeId::custom);
     EXPECT_FALSE(c->hasCustomPalette());
@@ -184,7 +184,7 @@ TEST_F(SettingsPreferences, CustomSchemeWithoutStoredSeedsUsesTheDefaultSeeds) {
 }
 
 TEST_F(SettingsPreferences, InitialSeedsFollowThePresetInForce) {
-    store->setString(Keys::colorScheme, "sakura");
+    store->setString(Keys::colorSchemeId, "sakura");
     start();
     EXPECT_EQ(c->initialSeedsForCustomEditor(),
               AppPaletteSeeds::fromPalette(AppPalette::forId(AppColorSchemeId::sakura)));
@@ -265,7 +265,7 @@ TEST_F(SettingsPreferences, ColourSchemeAndCustomPalette) {
     c->applyCustomPalette(someSeeds());
     EXPECT_EQ(c->colorSchemeId(), AppColorSchemeId::custom);
     EXPECT_TRUE(c->hasCustomPalette());
-    EXPECT_EQ(store->getString(Keys::colorScheme), "custom");
+    EXPECT_EQ(store->getString(Keys::colorSchemeId), "custom");
     EXPECT_EQ(AppPaletteSeeds::fromJsonText(store->getString(Keys::customPalette)->toUtf8()), someSeeds());
     EXPECT_EQ(writes(), 2u);
     EXPECT_EQ(notifications, 1);
@@ -277,7 +277,7 @@ TEST_F(SettingsPreferences, ColourSchemeAndCustomPalette) {
     EXPECT_EQ(notifications, 0);
 
     c->setColorSchemeId(AppColorSchemeId::zhihu);
-    EXPECT_EQ(store->getString(Keys::colorScheme), "zhihu");
+    EXPECT_EQ(store->getString(Keys::colorSchemeId), "zhihu");
     EXPECT_EQ(c->customPalette(), someSeeds());  // kept for a later return
     EXPECT_EQ(c->initialSeedsForCustomEditor(), someSeeds());
     c->setColorSchemeId(AppColorSchemeId::custom);
@@ -330,18 +330,18 @@ TEST_F(SettingsPreferences, PlainSettersWriteTheirKeyAndNotify) {
          [=] { return s->reduceMotion(); }},
         {"ambientSound", [=] { s->setAmbientSound(true); }, Keys::ambientSound, storedBool(Keys::ambientSound, true),
          [=] { return s->ambientSound(); }},
-        {"companionOverlay", [=] { s->setShowsCompanionOverlay(false); }, Keys::companionOverlay,
-         storedBool(Keys::companionOverlay, false), [=] { return !s->showsCompanionOverlay(); }},
-        {"notifications", [=] { s->setNotificationsEnabled(true); }, Keys::notifications,
-         storedBool(Keys::notifications, true), [=] { return s->notificationsEnabled(); }},
+        {"companionOverlay", [=] { s->setShowsCompanionOverlay(false); }, Keys::showsCompanionOverlay,
+         storedBool(Keys::showsCompanionOverlay, false), [=] { return !s->showsCompanionOverlay(); }},
+        {"notifications", [=] { s->setNotificationsEnabled(true); }, Keys::notificationsEnabled,
+         storedBool(Keys::notificationsEnabled, true), [=] { return s->notificationsEnabled(); }},
         {"resultNotifications", [=] { s->setTobbinResultNotifications(false); }, Keys::tobbinResultNotifications,
          storedBool(Keys::tobbinResultNotifications, false), [=] { return !s->tobbinResultNotifications(); }},
         {"expandSubtasks", [=] { s->setExpandTodoSubtasks(true); }, Keys::expandTodoSubtasks,
          storedBool(Keys::expandTodoSubtasks, true), [=] { return s->expandTodoSubtasks(); }},
         {"mutterings", [=] { s->setTobbinMutteringsEnabled(false); }, Keys::tobbinMutteringsEnabled,
          storedBool(Keys::tobbinMutteringsEnabled, false), [=] { return !s->tobbinMutteringsEnabled(); }},
-        {"autoMinimize", [=] { s->setAutoMinimizeOnFocusStart(true); }, Keys::autoMinimize,
-         storedBool(Keys::autoMinimize, true), [=] { return s->autoMinimizeOnFocusStart(); }},
+        {"autoMinimize", [=] { s->setAutoMinimizeOnFocusStart(true); }, Keys::autoMinimizeOnFocusStart,
+         storedBool(Keys::autoMinimizeOnFocusStart, true), [=] { return s->autoMinimizeOnFocusStart(); }},
         {"workerSetupHint", [=] { s->setHideTobbinWorkerSetupHint(); }, Keys::hideTobbinWorkerSetupHint,
          storedBool(Keys::hideTobbinWorkerSetupHint, true), [=] { return s->hideTobbinWorkerSetupHint(); }},
         {"localOnlyHint", [=] { s->setHideLocalOnlySyncHint(); }, Keys::hideLocalOnlySyncHint,
@@ -500,13 +500,4 @@ TEST_F(SettingsPreferences, TheLanguageNotifierFiresOnlyOnChange) {
     EXPECT_EQ(fired, 0);
     c->setLanguage(AppLanguage::simplifiedChinese);
     EXPECT_EQ(fired, 1);
-}
-
-TEST_F(SettingsPreferences, CallbacksThatThrowDoNotReachTheController) {
-    start();
-    c->setOnCategoriesChanged([] { throw std::runtime_error("root failed"); });
-    EXPECT_TRUE(c->saveCategory("work", "List", ""));
-    EXPECT_EQ(c->categories().size(), 1);
-    c->clearRootCallbacks();
-    EXPECT_TRUE(c->saveCategory("work", "Other", ""));
 }

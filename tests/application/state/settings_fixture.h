@@ -26,8 +26,8 @@ protected:
         c = std::make_unique<SettingsController>(store, clock);
         QObject::connect(c.get(), &SettingsController::changed, [this] { ++notifications; });
         c->setIsSignedInQuery([this] { return signedIn; });
-        c->setOnCategoriesChanged([this] { ++listsChanged; });
-        c->setOnTobbinWorkersChanged([this] { ++workersChanged; });
+        QObject::connect(c.get(), &SettingsController::categoriesEdited, [this] { ++listsChanged; });
+        QObject::connect(c.get(), &SettingsController::tobbinWorkersEdited, [this] { ++workersChanged; });
         runTask(c->ready().wait());
         resetCounts();
     }

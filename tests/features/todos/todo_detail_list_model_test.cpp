@@ -15,6 +15,7 @@
 #include "support/test_support.h"
 
 #include <QtTest/QAbstractItemModelTester>
+#include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
 
 using namespace TodoCardRules;
@@ -425,6 +426,27 @@ TEST_F(TodoDetailModel, OneTodoChangeIsOneRowChange) {
         expectRows("moved to another list", 0, grouped ? 1 : 0, 1);
         EXPECT_TRUE(messages.messages().isEmpty()) << qPrintable(messages.messages().join('\n'));
     }
+}
+
+// The page and its rows follow the settings they read; another setting's change leaves them alone.
+TEST_F(TodoDetailModel, FollowsOnlyTheSettingsItReads) {
+    add("a");
+    model.setTarget("recentlyUpdated");
+    ModelWatch watch(&model);
+    QSignalSpy pageChanges(&page, &TodoDetailPageViewModel::pageChanged);
+    settings->setReduceMotion(true);
+    settings->setNotificationsEnabled(true);
+    settings->setSyncIntervalMinutes(30);
+    EXPECT_EQ(pageChanges.count(), 0);
+    EXPECT_EQ(watch.changedRows + watch.inserts + watch.removes + watch.resets, 0);
+
+    const QString title = page.title();
+    settings->setRecentlyUpdatedWindowMinutes(30);
+    EXPECT_GE(pageChanges.count(), 1);
+    EXPECT_NE(page.title(), title);
+    settings->setExpandTodoSubtasks(true);
+    EXPECT_GT(watch.changedRows, 0);
+    EXPECT_TRUE(page.expandSubtasks());
 }
 
 TEST_F(TodoDetailModel, GroupMenuPresence) {

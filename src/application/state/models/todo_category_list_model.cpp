@@ -9,7 +9,10 @@ QString idOf(const TodoCategoryListModel::Row &row) { return row.list.id; }
 TodoCategoryListModel::TodoCategoryListModel(QObject *parent) : ListModelBase(parent) {}
 
 void TodoCategoryListModel::setSettings(SettingsController *settings) {
-    if (!follow(m_settings, settings, m_settingsConnection, [this] { refresh(); })) return;
+    if (settings == m_settings) return;
+    m_settings = settings;
+    m_settingsFollower.follow(settings, {&SettingsController::categoriesChanged, &SettingsController::pinnedListIdChanged},
+                              this, [this] { refresh(); });
     refresh();
     emit settingsChanged();
 }

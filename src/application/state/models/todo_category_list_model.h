@@ -2,6 +2,7 @@
 
 #include "application/state/models/list_model_base.h"
 #include "application/state/settings_controller.h"
+#include "application/state/settings_follower.h"
 #include "application/state/todo_controller.h"
 #include "domain/todo/todo_category.h"
 
@@ -64,7 +65,7 @@ private:
 
     QPointer<SettingsController> m_settings;
     QPointer<TodoController> m_todos;
-    QMetaObject::Connection m_settingsConnection;
+    SettingsFollower m_settingsFollower;
     QList<QMetaObject::Connection> m_todosConnections;
     QString m_section = QStringLiteral("all");
     QList<Row> m_rows;
