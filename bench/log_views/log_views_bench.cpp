@@ -5,7 +5,8 @@
 // moment the rounds arrive (the model reset) through the polish of every item, as the first frame
 // after it would; the report from handing it the todo's runs. The scene graph's sync and render are
 // left out (see bench/home_page). Later frames are polished too and the longest is printed: nothing
-// may be deferred into a freeze. Run under Xvfb (bench/log_views_bench.sh).
+// may be deferred into a freeze. For comparison it also times, once, a rounds list that lays every
+// round's whole text out at once, as the viewer did before. Run under Xvfb (bench/log_views_bench.sh).
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/app_theme.h"
@@ -46,13 +47,13 @@ double median(QList<double> ms) {
 
 double elapsedMs(const QElapsedTimer &timer) { return timer.nsecsElapsed() / 1e6; }
 
-// What the render loop's polish pass does before a frame, item by item (popups included: they
-// live in the window's overlay, beside the content item).
+// What the render loop's polish pass does before a frame, item by item (popups included: the
+// window's overlay is a child of its content item).
 void polishAll(QQuickItem *item) {
     item->ensurePolished();
     for (QQuickItem *child : item->childItems()) polishAll(child);
 }
-void polishWindow(QQuickWindow *window) { polishAll(window->contentItem()->parentItem()); }
+void polishWindow(QQuickWindow *window) { polishAll(window->contentItem()); }
 
 // The longest of the next frames' UI work: pending events, then the polish pass.
 double longestLaterFrame(QQuickWindow *window) {
@@ -223,6 +224,43 @@ QuillmereWindow {
     }
 })qml";
 
+// What the rounds pane did before its texts were built lazily, for comparison in the same run: every
+// round's whole text laid out at once, the folded ones hidden.
+const char *kEveryTextAtOnce = R"qml(
+import QtQuick
+import QtQuick.Controls
+import Quillmere.Ui
+QuillmereWindow {
+    required property var texts
+    width: 1100; height: 760
+    ListView {
+        anchors.fill: parent
+        spacing: 12
+        model: texts
+        delegate: Rectangle {
+            id: card
+            required property int index
+            required property string modelData
+            readonly property bool last: index === ListView.view.count - 1
+            width: ListView.view.width - 32; x: 16
+            height: 44 + (last ? body.implicitHeight + 14 : 0)
+            radius: 12
+            clip: true
+            color: AppTheme.cardBackground
+            border.width: 1
+            Label { x: 40; y: 12; text: "Round " + (card.index + 1) }
+            ReadableMarkdownText {
+                id: body
+                visible: card.last
+                x: 14; y: 44; width: card.width - 28
+                text: card.modelData
+                baseSize: 15
+                lineHeight: 1.5
+            }
+        }
+    }
+})qml";
+
 struct Times {
     double first = 0, later = 0;
 };
@@ -231,6 +269,16 @@ Times barePage(QQmlEngine &engine, int rounds, const QString &screenful) {
     QElapsedTimer timer;
     timer.start();
     auto window = makeWindow(engine, kBarePage, {{"rounds", rounds}, {"screenful", screenful}});
+    if (!window) return {};
+    polishWindow(window.get());
+    const double first = elapsedMs(timer);
+    return {first, longestLaterFrame(window.get())};
+}
+
+Times everyTextAtOnce(QQmlEngine &engine, const QStringList &texts) {
+    QElapsedTimer timer;
+    timer.start();
+    auto window = makeWindow(engine, kEveryTextAtOnce, {{"texts", texts}});
     if (!window) return {};
     polishWindow(window.get());
     const double first = elapsedMs(timer);
@@ -349,13 +397,18 @@ int main(int argc, char **argv) {
         for (const Times &t : runs) v.append(t.first);
         return median(v);
     };
+    // Once each: the 2 MB case takes tens of seconds.
+    const Times oldTen = everyTextAtOnce(engine, answers);
+    const Times oldBig = everyTextAtOnce(engine, bigRun);
     std::printf("opening long agent output, UI thread, median of %d\n", kRuns);
     line("bare page, 10 rounds", bareTen, firstOf(bareTen));
     line("log viewer, 10 rounds of 20 KB", viewerTen, firstOf(bareTen));
     line("report, 10 runs of 20 KB", reportTen, firstOf(bareTen));
+    line("every text at once, 10 rounds", {oldTen}, firstOf(bareTen));
     line("bare page, 1 round", bareOne, firstOf(bareOne));
     line("log viewer, unrecognised 2 MB", viewerBig, firstOf(bareOne));
     line("report, unrecognised 2 MB", reportBig, firstOf(bareOne));
+    line("every text at once, 2 MB", {oldBig}, firstOf(bareOne));
     const auto goal = [&](const QList<Times> &runs) {
         QList<double> later;
         for (const Times &t : runs) later.append(t.later);
