@@ -6,7 +6,7 @@
 // after it would; the report from handing it the todo's runs. The scene graph's sync and render are
 // left out (see bench/home_page). Later frames are polished too and the longest is printed: nothing
 // may be deferred into a freeze. For comparison it also times, once, a rounds list that lays every
-// round's whole text out at once, as the viewer did before. Run under Xvfb (bench/log_views_bench.sh).
+// round's whole text out at once, as the viewer did before (10 rounds only: 2 MB takes minutes). Run under Xvfb (bench/log_views_bench.sh).
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/app_theme.h"
@@ -397,9 +397,8 @@ int main(int argc, char **argv) {
         for (const Times &t : runs) v.append(t.first);
         return median(v);
     };
-    // Once each: the 2 MB case takes tens of seconds.
+    // Once, and only for the 10 rounds: the 2 MB text laid out at once takes minutes.
     const Times oldTen = everyTextAtOnce(engine, answers);
-    const Times oldBig = everyTextAtOnce(engine, bigRun);
     std::printf("opening long agent output, UI thread, median of %d\n", kRuns);
     line("bare page, 10 rounds", bareTen, firstOf(bareTen));
     line("log viewer, 10 rounds of 20 KB", viewerTen, firstOf(bareTen));
@@ -408,7 +407,6 @@ int main(int argc, char **argv) {
     line("bare page, 1 round", bareOne, firstOf(bareOne));
     line("log viewer, unrecognised 2 MB", viewerBig, firstOf(bareOne));
     line("report, unrecognised 2 MB", reportBig, firstOf(bareOne));
-    line("every text at once, 2 MB", {oldBig}, firstOf(bareOne));
     const auto goal = [&](const QList<Times> &runs) {
         QList<double> later;
         for (const Times &t : runs) later.append(t.later);
