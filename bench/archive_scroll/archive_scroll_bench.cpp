@@ -3,9 +3,14 @@
 // take turns over several rounds so that load from other programs falls on both alike. Run under
 // Xvfb (bench/archive_scroll_bench.sh). Prints the medians over the rounds, the ratios, and the
 // goal: 95 % of frames within 16.7 ms.
+//
+// First it prints the resident memory that opening the sheet adds, as the app would see it: the
+// archive only counted (as after start-up), the allocator tuned as the app tunes it, and the bare
+// window already open so that the QML engine and the style are paid for. Goal: at most 20 MB.
 #include "../frames/frame_timing.h"
 #include "application/state/cold_archive_controller.h"
 #include "application/state/settings_controller.h"
+#include "core/allocator_tuning.h"
 #include "core/app_theme.h"
 #include "data/local/cold_archived_todo_store.h"
 #include "data/local/preference_store.h"
@@ -13,9 +18,11 @@
 #include "l10n/localization_state.h"
 
 #include <QCoro/QCoroTask>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
 #include <QtQuickControls2/QQuickStyle>
+#include <malloc.h>
 
 using namespace frame_timing;
 
@@ -32,7 +39,29 @@ QList<Todo> archivedTodos(const QString &listId) {
     for (int i = 0; i < kRows; ++i) {
         Todo t;
         t.id = QStringLiteral("a%1").arg(i);
-        t.title = QStringLiteral("Archived todo number %1 with a title of ordinary length").arg(i);
+        // A heavy user's archive: both languages, notes on a third, subtasks on a fifth, and about
+        // 1 % supervisor todos with their runs.
+        t.title = i % 2 ? QStringLiteral("Archived todo number %1 with a title of ordinary length").arg(i)
+                        : QStringLiteral("整理第 %1 季度的项目报告并发给财务").arg(i);
+        if (i % 3 == 0)
+            t.note = QStringLiteral("Collect numbers from the sales sheet, check with finance, then draft the "
+                                    "summary. 记得附上图表，并抄送项目组。");
+        if (i % 5 == 0)
+            for (int s = 0; s < 3; ++s)
+                t.subtasks.append(TodoSubtask{QStringLiteral("a%1_%2").arg(i).arg(s),
+                                              QStringLiteral("Step %1: gather data").arg(s + 1), true});
+        if (i % 100 == 0) {
+            t.isTobbinTask = true;
+            t.tobbinExecutionStatus = QStringLiteral("completed");
+            t.tobbinExecutionSummary = QStringLiteral("Updated 3 files and ran the tests.");
+            for (int r = 0; r < 3; ++r)
+                t.tobbinExecutionRuns.append(TobbinExecutionRun{
+                    QStringLiteral("conv-%1-%2").arg(i).arg(r), QStringLiteral("019a7c2e-5b1f-7d2a-9e3c-%1").arg(i),
+                    QStringLiteral("completed"),
+                    QStringLiteral("Refactored the parser and added tests; all 42 tests pass. 全部测试通过。"),
+                    Instant::fromUtcFields(2025, 3, 1, 9, r), QStringLiteral(".tobbin/logs/%1-%2.log").arg(i).arg(r),
+                    QStringLiteral("codex")});
+        }
         t.categoryId = listId;
         t.status = TodoStatus::archived;
         t.createdAt = Instant::fromUtcFields(2025, 1, 1, 9);
@@ -41,6 +70,14 @@ QList<Todo> archivedTodos(const QString &listId) {
         out.append(t);
     }
     return out;
+}
+
+// Resident memory in MB (Linux).
+double residentMb() {
+    QFile statm(QStringLiteral("/proc/self/statm"));
+    if (!statm.open(QIODevice::ReadOnly)) return 0;
+    const QList<QByteArray> fields = statm.readAll().split(' ');
+    return fields.size() > 1 ? fields.at(1).toDouble() * 4096.0 / (1024.0 * 1024.0) : 0;
 }
 
 // Scrolls the list back to the top, lets it settle and answers one round's frames.
@@ -53,6 +90,7 @@ Frames round(QQuickWindow *window, QQuickItem *list) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    tuneAllocatorForLargeDocuments();
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     LocalizationState::instance()->setLocalizations(AppLocalizations::english());
@@ -61,12 +99,45 @@ int main(int argc, char **argv) {
     settings.saveCategory("work", "Work", "", {});
     AppTheme::instance()->setPalette(settings.palette(), false);
     QTemporaryDir dir;
+    {
+        // Written by a controller of its own: the one the sheet reads has only counted the file.
+        ColdArchiveController writer(std::make_unique<ColdArchivedTodoStore>(dir.path()));
+        QCoro::waitFor(writer.switchOwner(QStringLiteral("guest")));
+        QCoro::waitFor(writer.upsertAll(archivedTodos(settings.categories().last().id)));
+    }
     ColdArchiveController archive(std::make_unique<ColdArchivedTodoStore>(dir.path()));
     QCoro::waitFor(archive.switchOwner(QStringLiteral("guest")));
-    QCoro::waitFor(archive.upsertAll(archivedTodos(settings.categories().last().id)));
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
+    malloc_trim(0);
+    const double beforeBare = residentMb();
+    auto bare = makeWindow(engine, R"qml(
+import QtQuick
+import QtQuick.Controls
+import Quillmere.Ui
+QuillmereWindow {
+    id: root
+    property int rowHeight: 72
+    width: 500; height: 576; visible: true
+    ListView {
+        objectName: "bare-list"
+        anchors.fill: parent
+        anchors.margins: 20
+        spacing: 8
+        model: 20000
+        delegate: Rectangle {
+            required property int index
+            width: ListView.view.width - 8; height: root.rowHeight; radius: 14
+            color: AppTheme.cardColor
+            Label { x: 44; y: 10; text: "Archived todo number " + parent.index }
+        }
+    }
+})qml",
+                           {});
+    if (!bare) return 1;
+    wait(800);
+    const double beforeSheet = residentMb();
     // The sheet is 72 % of an 800 high window; the bare rows take the sheet rows' height and gap.
     auto sheet = makeWindow(engine, R"qml(
 import QtQuick
@@ -85,39 +156,21 @@ QuillmereWindow {
 })qml",
                             {{"archive", QVariant::fromValue(&archive)}, {"settings", QVariant::fromValue(&settings)}});
     if (!sheet) return 1;
-    wait(800);
     QQuickItem *sheetList = findItem(sheet->contentItem(), QStringLiteral("archive-list"));
+    for (int i = 0; i < 600 && (!sheetList || sheetList->property("count").toInt() != kRows); ++i) wait(50);
     if (!sheetList || sheetList->property("count").toInt() != kRows) {
         std::fprintf(stderr, "the sheet shows no list of %d rows\n", kRows);
         return 1;
     }
+    wait(800);
+    const double afterSheet = residentMb();
+    std::printf("resident memory: bare ListView window +%.1f MB; opening the archive sheet of %d +%.1f MB\n",
+                beforeSheet - beforeBare, kRows, afterSheet - beforeSheet);
+    std::printf("goal opening the sheet <= +20 MB: %s\n", afterSheet - beforeSheet <= 20 ? "met" : "missed");
+
     const QQuickItem *firstRow = findItem(sheetList, QStringLiteral("archive-row-a0"));
     const int rowHeight = firstRow ? int(firstRow->height()) : 72;
-
-    auto bare = makeWindow(engine, R"qml(
-import QtQuick
-import QtQuick.Controls
-import Quillmere.Ui
-QuillmereWindow {
-    id: root
-    required property int rowHeight
-    width: 500; height: 576; visible: true
-    ListView {
-        objectName: "bare-list"
-        anchors.fill: parent
-        anchors.margins: 20
-        spacing: 8
-        model: 20000
-        delegate: Rectangle {
-            required property int index
-            width: ListView.view.width - 8; height: root.rowHeight; radius: 14
-            color: AppTheme.cardColor
-            Label { x: 44; y: 10; text: "Archived todo number " + parent.index }
-        }
-    }
-})qml",
-                           {{"rowHeight", rowHeight}});
-    if (!bare) return 1;
+    bare->setProperty("rowHeight", rowHeight);
     QQuickItem *bareList = findItem(bare->contentItem(), QStringLiteral("bare-list"));
 
     QList<Frames> bareRounds, sheetRounds;

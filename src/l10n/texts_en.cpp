@@ -154,6 +154,7 @@ const TextEntry kEntries[] = {
     // Shared building blocks.
     {u"commonBack", u"Back"},
     {u"markdownCopy", u"Copy"},
+    {u"markdownShowAll", u"Show all"},
     {u"aboutWebOpenInBrowser", u"Open in Browser"},
     {u"aboutWebLoadFailed", u"Failed to load the page. Try again later or open it in a browser."},
     {u"tobbinReportBadgeLabel", u"View {name} report"},

@@ -146,6 +146,7 @@ const TextEntry kEntries[] = {
     // Shared building blocks.
     {u"commonBack", u"返回"},
     {u"markdownCopy", u"复制"},
+    {u"markdownShowAll", u"显示全部"},
     {u"aboutWebOpenInBrowser", u"在浏览器中打开"},
     {u"aboutWebLoadFailed", u"页面加载失败，请稍后重试或在浏览器中打开。"},
     {u"tobbinReportBadgeLabel", u"查看{name}报告"},

@@ -41,6 +41,14 @@ ColdArchiveController::ColdArchiveController(std::unique_ptr<ColdArchivedTodoSto
 
 ColdArchiveController::~ColdArchiveController() = default;
 
+QList<ArchivedTodoRow> ColdArchiveController::archivedRows() const {
+    if (!m_loaded) return m_rows;
+    QList<ArchivedTodoRow> rows;
+    rows.reserve(m_todos.size());
+    for (const Todo &t : m_todos) rows.append(ArchivedTodoRow::of(t));
+    return rows;
+}
+
 QSet<QString> ColdArchiveController::archivedIds() const {
     QSet<QString> ids;
     ids.reserve(m_todos.size());
@@ -87,6 +95,8 @@ QCoro::Task<> ColdArchiveController::switchOwner(QString ownerId) {
     if (m_ownerId != owner) {  // never show one owner's archive under another
         m_todos.clear();
         m_loaded = false;
+        m_rows.clear();
+        m_rowsLoaded = false;
         m_count = 0;
     }
     m_ownerId = owner;
@@ -131,6 +141,8 @@ QCoro::Task<> ColdArchiveController::ensureLoaded(bool notify) {
     sortByArchiveTime(loaded);
     m_todos = std::move(loaded);
     m_loaded = true;
+    m_rows.clear();  // the todos answer for them now
+    m_rowsLoaded = false;
     m_loading = false;
     if (notify) emit changed();
 }
@@ -139,6 +151,8 @@ void ColdArchiveController::unbind() {
     m_ownerId.reset();
     m_todos.clear();
     m_loaded = false;
+    m_rows.clear();
+    m_rowsLoaded = false;
     m_count = 0;
     m_loading = false;
     emit changed();
@@ -179,6 +193,67 @@ void ColdArchiveController::requestTodos() {
     }(this);
 }
 
+QCoro::Task<> ColdArchiveController::loadRows() {
+    Turn turn(m_tail);
+    QFuture<void> previous = turn.previous();
+    co_await previous;
+    if (m_loaded || m_rowsLoaded || !m_ownerId) co_return;
+    const QString owner = *m_ownerId;
+    m_loading = true;
+    emit changed();
+    std::optional<QList<ArchivedTodoRow>> rows;
+    try {
+        auto read = m_store->rows(owner);
+        rows = co_await read;
+    } catch (...) {
+        rows.reset();  // the full read below settles it and reports it
+    }
+    if (!rows) {
+        co_await ensureLoaded(true);
+        co_return;
+    }
+    // Newest archive time first, ties in file order, as sortByArchiveTime orders the todos.
+    std::stable_sort(rows->begin(), rows->end(), [](const ArchivedTodoRow &a, const ArchivedTodoRow &b) {
+        return a.archivedAt.microsSinceEpoch() > b.archivedAt.microsSinceEpoch();
+    });
+    m_rows = std::move(*rows);
+    m_rowsLoaded = true;
+    m_loading = false;
+    emit changed();
+}
+
+void ColdArchiveController::requestRows() {
+    [](QPointer<ColdArchiveController> self) -> QCoro::Task<> {
+        try {
+            if (self) co_await self->loadRows();
+        } catch (...) {
+            qCDebug(lcStorage) << "Cold archive could not be read";
+        }
+    }(this);
+}
+
+QCoro::Task<std::optional<Todo>> ColdArchiveController::findTodo(QString todoId) {
+    Turn turn(m_tail);
+    QFuture<void> previous = turn.previous();
+    co_await previous;
+    if (!m_ownerId) co_return std::nullopt;
+    if (!m_loaded) {
+        std::optional<Todo> found;
+        bool settled = true;
+        try {
+            auto read = m_store->find(*m_ownerId, todoId);
+            found = co_await read;
+        } catch (...) {
+            settled = false;
+        }
+        if (settled) co_return found;
+        co_await ensureLoaded(true);
+    }
+    for (const Todo &t : std::as_const(m_todos))
+        if (t.id == todoId) co_return t;
+    co_return std::nullopt;
+}
+
 QCoro::Task<> ColdArchiveController::upsertAll(QList<Todo> todos) {
     Turn turn(m_tail);
     QFuture<void> previous = turn.previous();
@@ -215,6 +290,23 @@ QCoro::Task<std::optional<Todo>> ColdArchiveController::removeOne(QString todoId
     QFuture<void> previous = turn.previous();
     co_await previous;
     if (!m_ownerId) co_return std::nullopt;
+    if (!m_loaded && m_rowsLoaded) {
+        // Only the rows are in memory: the one todo comes from the file, the others stay there.
+        std::optional<Todo> found;
+        try {
+            auto read = m_store->find(*m_ownerId, todoId);
+            found = co_await read;
+        } catch (...) {
+            found.reset();  // the full read below settles it
+        }
+        if (found) {
+            m_rows.removeIf([&](const ArchivedTodoRow &row) { return row.id == todoId; });
+            emit changed();
+            auto remove = m_store->remove(*m_ownerId, todoId);
+            co_await remove;
+            co_return found;
+        }
+    }
     co_await ensureLoaded(false);
     const auto it = std::find_if(m_todos.cbegin(), m_todos.cend(), [&](const Todo &t) { return t.id == todoId; });
     if (it == m_todos.cend()) co_return std::nullopt;

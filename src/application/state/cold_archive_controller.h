@@ -40,8 +40,14 @@ public:
 
     // Empty until the todos are loaded (see loadTodos).
     QList<Todo> archivedTodos() const { return m_todos; }
+    // What a list of the archive shows, newest first: the loaded todos' rows, else the rows read by
+    // loadRows; empty until either.
+    QList<ArchivedTodoRow> archivedRows() const;
+    bool rowsLoaded() const { return m_loaded || m_rowsLoaded; }
     QSet<QString> archivedIds() const;
-    int archivedCount() const { return m_loaded ? static_cast<int>(m_todos.size()) : m_count; }
+    int archivedCount() const {
+        return m_loaded ? static_cast<int>(m_todos.size()) : m_rowsLoaded ? static_cast<int>(m_rows.size()) : m_count;
+    }
     bool todosLoaded() const { return m_loaded; }
     bool isFull() const { return archivedCount() >= kCapacity; }
     bool isLoading() const { return m_loading; }
@@ -59,6 +65,15 @@ public:
     QCoro::Task<QSet<QString>> loadArchivedIds();
     // loadTodos for a screen: starts it and reports failures as a debug line.
     Q_INVOKABLE void requestTodos();
+    // Reads the rows of the bound owner's archive (after the operations before it), the todos one at
+    // a time so that they are never all in memory; nothing when the rows or the todos are there. A
+    // file that only the full read can settle is loaded as loadTodos does.
+    QCoro::Task<> loadRows();
+    // loadRows for a screen, as requestTodos.
+    Q_INVOKABLE void requestRows();
+    // One archived todo of the bound owner (after the operations before it), from memory when the
+    // todos are loaded, else read from the file without loading the others.
+    QCoro::Task<std::optional<Todo>> findTodo(QString todoId);
     // Adds or replaces (by id) archived todos, then saves the owner's file. Throws StateError when
     // no owner is bound (after a failed load), so the caller keeps the todos.
     QCoro::Task<> upsertAll(QList<Todo> todos);
@@ -88,6 +103,8 @@ private:
     std::unique_ptr<ColdArchivedTodoStore> m_store;
     QList<Todo> m_todos;
     bool m_loaded = false;  // m_todos holds the owner's archive, else only m_count is known
+    QList<ArchivedTodoRow> m_rows;  // while the todos are not loaded
+    bool m_rowsLoaded = false;
     int m_count = 0;
     std::optional<QString> m_ownerId;
     bool m_loading = false;

@@ -158,12 +158,13 @@ std::shared_ptr<JsonDocument> parseSlice(std::string_view slice) {
     return JsonDocument::parse(QByteArray::fromRawData(slice.data(), static_cast<qsizetype>(slice.size())));
 }
 
-// The ids of the archived todos, each todo read as the full read reads it but one at a time, so
-// the todos never sit in memory together; none when the text is anything but a well-formed archive
-// whose every todo reads, and the full read decides.
-std::optional<QSet<QString>> readTodoIds(std::string_view text) {
-    QSet<QString> ids;
+// Each archived todo in turn, read as the full read reads it but one at a time, so that the todos
+// never sit in memory together; `onTodo` returns false to stop. False when the text is anything but
+// a well-formed archive whose every todo (up to a stop) reads: the full read decides then.
+template <class OnTodo>
+bool readEachTodo(std::string_view text, OnTodo onTodo) {
     bool readable = true;
+    bool stopped = false;
     const bool shaped = walkArchive(
         text, true,
         [&](std::string_view, std::string_view value) {
@@ -177,15 +178,28 @@ std::optional<QSet<QString>> readTodoIds(std::string_view text) {
         [&](std::string_view element) {
             try {
                 const auto doc = parseSlice(element);
-                if (doc->root().isObject()) ids.insert(Todo::fromJson(doc->root().toObject()).id);
+                if (doc->root().isObject() && !onTodo(Todo::fromJson(doc->root().toObject()))) stopped = true;
             } catch (...) {
                 readable = false;
             }
-            return readable;
+            return readable && !stopped;
         });
-    if (!shaped || !readable) return std::nullopt;
-    return ids;
+    return stopped || (shaped && readable);
 }
+
+// The archive file mapped for reading; `read` gets its text and answers for an empty file or
+// none when the file cannot be mapped.
+template <class Result, class Read>
+std::optional<Result> readMapped(const QString &path, Read read) {
+    if (!QFileInfo::exists(path)) return Result{};
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() == 0) return std::nullopt;
+    // Mapped, not read: only the pages being walked are resident.
+    const uchar *bytes = file.map(0, file.size());
+    if (!bytes) return std::nullopt;
+    return read(std::string_view(reinterpret_cast<const char *>(bytes), file.size()));
+}
+
 }  // namespace
 
 struct ColdArchivedTodoStore::Shared {
@@ -240,14 +254,36 @@ struct ColdArchivedTodoStore::Shared {
     std::optional<QSet<QString>> ids(const QString &ownerId) const {
         const QString path = pathFor(ownerId);
         if (unreadableInPlace.contains(path)) return std::nullopt;
-        if (!QFileInfo::exists(path)) return QSet<QString>{};
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly) || file.size() == 0) return std::nullopt;
-        const uchar *bytes = file.map(0, file.size());
-        if (!bytes) return std::nullopt;
-        return readTodoIds(std::string_view(reinterpret_cast<const char *>(bytes), file.size()));
+        return readMapped<QSet<QString>>(path, [](std::string_view text) -> std::optional<QSet<QString>> {
+            QSet<QString> ids;
+            if (!readEachTodo(text, [&](const Todo &t) { return ids.insert(t.id), true; })) return std::nullopt;
+            return ids;
+        });
     }
-
+    std::optional<QList<ArchivedTodoRow>> rows(const QString &ownerId) const {
+        const QString path = pathFor(ownerId);
+        if (unreadableInPlace.contains(path)) return std::nullopt;
+        return readMapped<QList<ArchivedTodoRow>>(
+            path, [](std::string_view text) -> std::optional<QList<ArchivedTodoRow>> {
+                QList<ArchivedTodoRow> rows;
+                if (!readEachTodo(text, [&](const Todo &t) { return rows.append(ArchivedTodoRow::of(t)), true; }))
+                    return std::nullopt;
+                return rows;
+            });
+    }
+    std::optional<Todo> find(const QString &ownerId, const QString &todoId) const {
+        const QString path = pathFor(ownerId);
+        if (unreadableInPlace.contains(path)) return std::nullopt;
+        const auto found = readMapped<std::optional<Todo>>(path, [&](std::string_view text) {
+            std::optional<Todo> hit;
+            const bool read = readEachTodo(text, [&](const Todo &t) {
+                if (t.id == todoId) hit = t;
+                return !hit;
+            });
+            return read ? std::optional<std::optional<Todo>>(hit) : std::nullopt;
+        });
+        return found ? *found : std::nullopt;
+    }
     QList<Todo> load(const QString &ownerId) {
         QString path;
         try {
@@ -319,6 +355,10 @@ struct ColdArchivedTodoStore::Shared {
         writeFileAtomically(path, bytes);
     }
 };
+
+ArchivedTodoRow ArchivedTodoRow::of(const Todo &todo) {
+    return {todo.id, todo.title, todo.categoryId, todo.archivedAt ? *todo.archivedAt : todo.updatedAt};
+}
 
 ColdArchivedTodoStore::ColdArchivedTodoStore() : ColdArchivedTodoStore(defaultBaseDirectory()) {}
 
@@ -396,6 +436,18 @@ QCoro::Task<std::optional<int>> ColdArchivedTodoStore::count(const QString &owne
 
 QCoro::Task<std::optional<QSet<QString>>> ColdArchivedTodoStore::ids(const QString &ownerId) {
     auto job = m_queue->submit([shared = m_shared, ownerId] { return shared->ids(ownerId); });
+    co_await job.done;
+    co_return job.take();
+}
+
+QCoro::Task<std::optional<QList<ArchivedTodoRow>>> ColdArchivedTodoStore::rows(const QString &ownerId) {
+    auto job = m_queue->submit([shared = m_shared, ownerId] { return shared->rows(ownerId); });
+    co_await job.done;
+    co_return job.take();
+}
+
+QCoro::Task<std::optional<Todo>> ColdArchivedTodoStore::find(const QString &ownerId, const QString &todoId) {
+    auto job = m_queue->submit([shared = m_shared, ownerId, todoId] { return shared->find(ownerId, todoId); });
     co_await job.done;
     co_return job.take();
 }

@@ -12,6 +12,18 @@
 
 class SerialBackgroundQueue;
 
+// What the cold-archive sheet shows of an archived todo: a small part of the todo, so that a list
+// of tens of thousands costs a few megabytes.
+struct ArchivedTodoRow {
+    QString id;
+    QString title;
+    QString categoryId;
+    Instant archivedAt;  // the todo's archive time, else its update time
+
+    static ArchivedTodoRow of(const Todo &todo);
+    friend bool operator==(const ArchivedTodoRow &, const ArchivedTodoRow &) = default;
+};
+
 // Each owner's cold archive (completed todos moved off the live list): one JSON file per owner in
 // "<base>/cold_archive/v1", base being the application-data folder.
 //
@@ -45,6 +57,12 @@ public:
     // all in memory (empty without a file); none when the file is not a well-formed archive whose
     // every todo reads, which only load can settle.
     QCoro::Task<std::optional<QSet<QString>>> ids(const QString &ownerId);
+    // The rows of the owner's archived todos in file order, each todo read as the full read reads it
+    // but one at a time (empty without a file); none when only load can settle the file.
+    QCoro::Task<std::optional<QList<ArchivedTodoRow>>> rows(const QString &ownerId);
+    // One archived todo, the others read one at a time and dropped; none when it is not there or
+    // only load can settle the file.
+    QCoro::Task<std::optional<Todo>> find(const QString &ownerId, const QString &todoId);
     // Replaces the owner's file with these todos, stamped with the current time (UTC).
     QCoro::Task<> save(const QString &ownerId, const QList<Todo> &todos);
     // Drops every todo with this id; the file is rewritten only when something was dropped.

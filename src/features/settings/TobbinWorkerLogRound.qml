@@ -12,6 +12,8 @@ Rectangle {
     required property string timeText
     required property string transcript
     property bool expanded: false
+    // The most a long transcript shown whole may take before it scrolls on its own.
+    property real textMaxHeight: 600
 
     signal toggled()
 
@@ -57,15 +59,25 @@ Rectangle {
             }
         }
     }
-    ReadableMarkdownText {
+    // The loaded component reads this file's ids. Qt 6.4's qmllint wants bound components for
+    // that, but its Loader cannot create bound components.
+    // qmllint disable unqualified
+    // Built while unfolded only: a session of many long rounds lays out one of them.
+    Loader {
         id: body
         objectName: "tobbin-log-round-body"
+        active: card.expanded
         visible: card.expanded
         x: 14
         y: header.height
         width: card.width - 28
-        text: card.transcript
-        baseSize: 15
-        lineHeight: 1.5
+        sourceComponent: LongMarkdownText {
+            width: body.width
+            text: card.transcript
+            baseSize: 15
+            lineHeight: 1.5
+            maxHeight: card.textMaxHeight
+        }
     }
+    // qmllint enable unqualified
 }

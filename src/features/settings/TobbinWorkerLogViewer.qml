@@ -279,6 +279,7 @@ FullscreenBottomSheet {
                             objectName: "tobbin-log-round-" + index
                             x: 16
                             width: ListView.view.width - 32
+                            textMaxHeight: Math.max(240, ListView.view.height - 80)
                             expanded: viewer._expanded[round.roundKey] !== undefined
                                       ? viewer._expanded[round.roundKey] : round.initiallyExpanded
                             onToggled: {

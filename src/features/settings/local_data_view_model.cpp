@@ -116,16 +116,18 @@ QCoro::Task<> LocalDataViewModel::reportOutcome(QCoro::Task<QString> step, QStri
     emit snackBarRequested(message);
 }
 
-std::optional<Todo> LocalDataViewModel::archivedTodo(const QString &id) const {
-    if (!m_archive) return std::nullopt;
-    for (const Todo &t : m_archive->archivedTodos())
-        if (t.id == id) return t;
-    return std::nullopt;
+// The sheet shows rows only: the todo itself comes from the archive.
+QCoro::Task<std::optional<Todo>> LocalDataViewModel::archivedTodo(QString id) const {
+    const QPointer archive = m_archive;
+    if (!archive) co_return std::nullopt;
+    auto find = archive->findTodo(std::move(id));
+    co_return co_await find;
 }
 
 QCoro::Task<> LocalDataViewModel::runRestore(QString todoId) {
     const QPointer actions = m_actions;
-    const auto todo = archivedTodo(todoId);
+    auto find = archivedTodo(todoId);
+    const auto todo = co_await find;
     if (!actions || !todo) co_return;
     auto work = actions->restoreArchived(*todo);
     co_await work;
@@ -133,7 +135,8 @@ QCoro::Task<> LocalDataViewModel::runRestore(QString todoId) {
 
 QCoro::Task<> LocalDataViewModel::runDelete(QString todoId) {
     const QPointer actions = m_actions;
-    const auto todo = archivedTodo(todoId);
+    auto find = archivedTodo(todoId);
+    const auto todo = co_await find;
     if (!actions || !todo) co_return;
     auto work = actions->deleteArchived(*todo);
     co_await work;

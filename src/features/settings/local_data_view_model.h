@@ -64,7 +64,7 @@ signals:
 
 private:
     QCoro::Task<> reportOutcome(QCoro::Task<QString> step, QString failureKey);
-    std::optional<Todo> archivedTodo(const QString &id) const;
+    QCoro::Task<std::optional<Todo>> archivedTodo(QString id) const;
     void setBusy(bool busy);
 
     QPointer<SettingsController> m_settings;

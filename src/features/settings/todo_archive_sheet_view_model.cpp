@@ -23,8 +23,7 @@ QVariant ArchiveSheetRowsModel::data(const QModelIndex &index, int role) const {
     const QString categoryId = QIdentityProxyModel::data(index, TodoRoles::CategoryId).toString();
     // A list that no longer exists is named by its id.
     const QString listName = m_listNames.value(categoryId, categoryId);
-    QDateTime at = QIdentityProxyModel::data(index, TodoRoles::ArchivedAt).toDateTime();
-    if (!at.isValid()) at = QIdentityProxyModel::data(index, TodoRoles::UpdatedAt).toDateTime();
+    const QDateTime at = QIdentityProxyModel::data(index, TodoRoles::ArchivedAt).toDateTime();
     const AppLocalizations &t = texts();
     const QString time = TodoArchiveSheetViewModel::formatArchiveTime(at, t.isChinese());
     switch (role) {
@@ -40,7 +39,7 @@ QVariant ArchiveSheetRowsModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> ArchiveSheetRowsModel::roleNames() const {
-    QHash<int, QByteArray> names = TodoRoles::names();
+    QHash<int, QByteArray> names = QIdentityProxyModel::roleNames();
     names.insert(ListNameRole, "listName");
     names.insert(ArchivedTextRole, "archivedText");
     names.insert(AccessibleLabelRole, "accessibleLabel");

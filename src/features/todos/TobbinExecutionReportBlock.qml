@@ -10,6 +10,8 @@ ColumnLayout {
     property string headerText
     property string body
     property bool expanded: false
+    // The most a long run text shown whole may take before it scrolls on its own.
+    property real textMaxHeight: 600
 
     spacing: 0
 
@@ -38,15 +40,26 @@ ColumnLayout {
             }
         }
     }
-    ReadableMarkdownText {
+    // The loaded component reads this file's ids. Qt 6.4's qmllint wants bound components for
+    // that, but its Loader cannot create bound components.
+    // qmllint disable unqualified
+    // Built while unfolded only: a report of many long runs lays out the ones the user opens.
+    Loader {
+        id: bodyLoader
         objectName: "tobbin-report-block-body"
+        active: block.expanded
         visible: block.expanded
         Layout.fillWidth: true
         Layout.leftMargin: 14
         Layout.rightMargin: 14
         Layout.bottomMargin: 14
-        text: block.body
-        baseSize: 15
-        lineHeight: 1.45
+        sourceComponent: LongMarkdownText {
+            width: bodyLoader.width
+            text: block.body
+            baseSize: 15
+            lineHeight: 1.45
+            maxHeight: block.textMaxHeight
+        }
     }
+    // qmllint enable unqualified
 }

@@ -1,5 +1,6 @@
 #include "application/state/cold_archive_controller.h"
 #include "application/state/models/archived_todo_list_model.h"
+#include "application/state/models/todo_roles.h"
 #include "core/clock.h"
 #include "data/local/cold_archived_todo_store.h"
 #include "support/test_support.h"
@@ -184,13 +185,6 @@ TEST_F(ColdArchiveControllerTest, TheArchiveIsCountedAtBindingAndReadWhenNeeded)
          [&] { runTask(controller->upsertAll({archivedTodo("c", kNow().addSeconds(1))})); },
          {"c", "a", "b"}},
         {"one taken back", [&] { EXPECT_TRUE(runTask(controller->takeForRestore(QStringLiteral("b")))); }, {"a"}},
-        {"a list model following the archive",
-         [&] {
-             ArchivedTodoListModel model;
-             model.setArchive(controller.get());
-             EXPECT_TRUE(waitUntil([&] { return model.rowCount() == 2; }));
-         },
-         {"a", "b"}},
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.name);
@@ -232,4 +226,56 @@ TEST_F(ColdArchiveControllerTest, ArchivedIdsLeaveTheTodosUnloaded) {
     runTask(controller->switchOwner(QStringLiteral("u2")));
     EXPECT_EQ(runTask(controller->loadArchivedIds()), QSet<QString>{});  // set aside by the full read
     EXPECT_TRUE(controller->todosLoaded());
+}
+
+// A list of the archive reads rows only: the todos stay in the file, and one taken back or deleted
+// comes from there whole while the rest stay unloaded. A file only the full read settles is loaded.
+TEST_F(ColdArchiveControllerTest, ListsReadRowsAndLeaveTheTodosUnloaded) {
+    Todo rich = archivedTodo("b", kNow().addSeconds(-5));
+    rich.note = QStringLiteral("Keep the receipts");
+    rich.subtasks = {TodoSubtask{QStringLiteral("b1"), QStringLiteral("Scan them"), true}};
+    {
+        ColdArchivedTodoStore writer(dir.path(), clock);
+        runTask(writer.save(QStringLiteral("u1"), {rich, archivedTodo("a", kNow()), archivedTodo("c", std::nullopt)}));
+    }
+    runTask(controller->switchOwner(QStringLiteral("u1")));
+    ArchivedTodoListModel model;
+    model.setArchive(controller.get());
+    ASSERT_TRUE(waitUntil([&] { return model.rowCount() == 3; }));
+    EXPECT_FALSE(controller->todosLoaded());
+    EXPECT_TRUE(controller->rowsLoaded());
+    QStringList shown;
+    for (int r = 0; r < model.rowCount(); ++r) shown << model.index(r).data(TodoRoles::Id).toString();
+    EXPECT_EQ(shown, (QStringList{"a", "b", "c"}));  // newest first; "c" by its update time
+    EXPECT_EQ(model.index(1).data(TodoRoles::Title).toString(), QStringLiteral("Archived b"));
+    EXPECT_EQ(model.index(2).data(TodoRoles::ArchivedAt).toDateTime(),
+              archivedTodo("c", std::nullopt).updatedAt.toLocal().toQDateTime());
+
+    // Whole: what the file holds of it, beyond the row.
+    const auto whole = [](const std::optional<Todo> &t) {
+        return t ? t->id + u'|' + t->note.value_or(QString()) + u'|' + t->subtasks.value(0).title : QString();
+    };
+    EXPECT_EQ(whole(runTask(controller->findTodo(QStringLiteral("b")))), "b|Keep the receipts|Scan them");
+    EXPECT_FALSE(runTask(controller->findTodo(QStringLiteral("missing"))));
+    EXPECT_EQ(whole(runTask(controller->takeForRestore(QStringLiteral("b")))), "b|Keep the receipts|Scan them");
+    EXPECT_FALSE(controller->todosLoaded());
+    EXPECT_EQ(controller->archivedCount(), 2);
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(fileIds(QStringLiteral("u1")), (QStringList{"a", "c"}));
+    EXPECT_FALSE(runTask(controller->takeForRestore(QStringLiteral("missing"))));
+
+    // A change that needs the todos loads them; the rows follow from them.
+    runTask(controller->upsertAll({archivedTodo("d", kNow().addSeconds(1))}));
+    EXPECT_TRUE(controller->todosLoaded());
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(model.index(0).data(TodoRoles::Id).toString(), QStringLiteral("d"));
+
+    QFile file(store->filePathFor(QStringLiteral("u2")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("{\"todos\":[" + archivedTodo("x", kNow()).toJsonBytes() + "]} trailing");
+    file.close();
+    runTask(controller->switchOwner(QStringLiteral("u2")));
+    runTask(controller->loadRows());
+    EXPECT_TRUE(controller->todosLoaded());  // and set aside by the full read
+    EXPECT_TRUE(controller->archivedRows().isEmpty());
 }

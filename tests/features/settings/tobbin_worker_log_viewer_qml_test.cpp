@@ -175,4 +175,50 @@ TEST_F(TobbinWorkerLogViewerQml, Screenshots) {
     }
 }
 
+// A long transcript shows its tail under "Show all", then all of it in pieces built as they scroll
+// in; folded rounds build no text at all.
+TEST_F(TobbinWorkerLogViewerQml, ALongRoundShowsItsTailUntilAllIsAsked) {
+    QString answer;
+    for (int i = 0; answer.size() < 30000; ++i)
+        answer += QStringLiteral("Paragraph %1 of the importer notes.\\n\\n").arg(i);
+    writeLog("thread-99", "70.log", "Import everything", "First look around.", 50);
+    writeLog("thread-99", "70-2.log", "Import everything", answer, 55);
+    openViewer();
+    EXPECT_EQ(logs->selectedListId(), "session:thread-99");
+    QQuickItem *folded = item("tobbin-log-round-0");
+    ASSERT_TRUE(folded);
+    QQuickItem *foldedBody = qml_screen::findItem(folded, "tobbin-log-round-body");
+    ASSERT_TRUE(foldedBody);
+    EXPECT_FALSE(foldedBody->property("item").value<QObject *>());
+
+    QQuickItem *round = item("tobbin-log-round-1");
+    ASSERT_TRUE(round);
+    QQuickItem *showAll = qml_screen::findVisibleItem(round, "markdownShowAll");
+    ASSERT_TRUE(showAll);
+    QQuickItem *paragraph = qml_screen::findVisibleItem(round, "markdownParagraph");
+    ASSERT_TRUE(paragraph);
+    // The newest paragraphs show, the first does not.
+    EXPECT_FALSE(qml_screen::findItemWhere(round, [](QQuickItem *i) {
+        return i->objectName() == "markdownParagraph" && i->property("text").toString() ==
+                                                              "Paragraph 0 of the importer notes.";
+    }));
+    qml_screen::clickCentre(window.get(), showAll);
+    QQuickItem *list = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (list = qml_screen::findVisibleItem(round, "markdownPieces")) != nullptr; }));
+    qml_screen::settle(200);
+    EXPECT_FALSE(qml_screen::findVisibleItem(round, "markdownShowAll"));
+    const int pieces = list->property("count").toInt();
+    EXPECT_GT(pieces, 5);
+    // Only the pieces in view are built; the first one starts at the beginning.
+    int built = 0;
+    for (QQuickItem *child : list->property("contentItem").value<QQuickItem *>()->childItems())
+        built += child->isVisible() ? 1 : 0;
+    EXPECT_LT(built, pieces);
+    EXPECT_TRUE(qml_screen::findItemWhere(list, [](QQuickItem *i) {
+        return i->objectName() == "markdownParagraph" &&
+               i->property("text").toString() == "Paragraph 0 of the importer notes.";
+    }));
+    expectNoWarnings();
+}
+
 }  // namespace

@@ -4,7 +4,7 @@
 #include "application/state/models/todo_roles.h"
 
 namespace {
-QString idOf(const Todo &t) { return t.id; }
+QString idOf(const ArchivedTodoRow &row) { return row.id; }
 }  // namespace
 
 ArchivedTodoListModel::ArchivedTodoListModel(QObject *parent) : ListModelBase(parent) {}
@@ -16,10 +16,11 @@ void ArchivedTodoListModel::setArchive(ColdArchiveController *archive) {
 }
 
 void ArchivedTodoListModel::refresh() {
-    // The archive reads its todos only when asked: a shown list asks.
-    if (m_archive && m_archive->ownerId() && !m_archive->todosLoaded() && !m_archive->isLoading())
-        m_archive->requestTodos();
-    applyRows(m_rows, m_archive ? m_archive->archivedTodos() : QList<Todo>(), idOf, std::equal_to<Todo>());
+    // The archive reads its rows only when asked: a shown list asks.
+    if (m_archive && m_archive->ownerId() && !m_archive->rowsLoaded() && !m_archive->isLoading())
+        m_archive->requestRows();
+    applyRows(m_rows, m_archive ? m_archive->archivedRows() : QList<ArchivedTodoRow>(), idOf,
+              std::equal_to<ArchivedTodoRow>());
 }
 
 int ArchivedTodoListModel::rowCount(const QModelIndex &parent) const {
@@ -28,7 +29,20 @@ int ArchivedTodoListModel::rowCount(const QModelIndex &parent) const {
 
 QVariant ArchivedTodoListModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
-    return TodoRoles::data(m_rows.at(index.row()), role);
+    const ArchivedTodoRow &row = m_rows.at(index.row());
+    switch (role) {
+    case TodoRoles::Id: return row.id;
+    case TodoRoles::Title: return row.title;
+    case TodoRoles::CategoryId: return row.categoryId;
+    case TodoRoles::ArchivedAt: return row.archivedAt.toLocal().toQDateTime();
+    default: return {};
+    }
 }
 
-QHash<int, QByteArray> ArchivedTodoListModel::roleNames() const { return TodoRoles::names(); }
+QHash<int, QByteArray> ArchivedTodoListModel::roleNames() const {
+    const QHash<int, QByteArray> all = TodoRoles::names();
+    QHash<int, QByteArray> names;
+    for (const int role : {TodoRoles::Id, TodoRoles::Title, TodoRoles::CategoryId, TodoRoles::ArchivedAt})
+        names.insert(role, all.value(role));
+    return names;
+}

@@ -7,8 +7,9 @@
 #include <QtCore/QPointer>
 #include <QtQml/qqmlregistration.h>
 
-// The current owner's cold archive, newest archive time first, with the roles of TodoRoles
-// (archivedAt among them). Following an archive makes it read its todos.
+// The current owner's cold archive, newest archive time first, as rows with the TodoRoles id,
+// title, categoryId and archivedAt (the archive time, else the update time). Following an archive
+// makes it read its rows, never all of its todos.
 class ArchivedTodoListModel : public ListModelBase {
     Q_OBJECT
     QML_ELEMENT
@@ -32,5 +33,5 @@ private:
 
     QPointer<ColdArchiveController> m_archive;
     QMetaObject::Connection m_connection;
-    QList<Todo> m_rows;
+    QList<ArchivedTodoRow> m_rows;
 };

@@ -1,0 +1,60 @@
+import QtQuick
+import QtQuick.Controls
+import Quillmere.Types
+
+// ReadableMarkdownText for text of any length (agent transcripts, run texts). A short text shows
+// exactly as ReadableMarkdownText shows it. A long one shows its tail under "Show all"; once asked,
+// all of it scrolls in a list no higher than `maxHeight` that lays its pieces out as they come into
+// view, so that a text of megabytes never freezes the window.
+Column {
+    id: root
+    property string text
+    property real baseSize: 15
+    property real lineHeight: 1.45
+    property real maxHeight: 600
+
+    MarkdownPieceModel {
+        id: pieces
+        text: root.text
+    }
+
+    AppTextButton {
+        objectName: "markdownShowAll"
+        visible: pieces.isLong && !pieces.showAll
+        leftPadding: 0
+        text: L10n.t("markdownShowAll")
+        onClicked: pieces.showAll = true
+    }
+    ReadableMarkdownText {
+        visible: !pieces.showAll
+        width: root.width
+        text: pieces.showAll ? "" : pieces.tailText
+        baseSize: root.baseSize
+        lineHeight: root.lineHeight
+    }
+    // The loaded component reads this file's ids. Qt 6.4's qmllint wants bound components for
+    // that, but its Loader cannot create bound components.
+    // qmllint disable unqualified
+    Loader {
+        active: pieces.showAll
+        width: root.width
+        sourceComponent: ListView {
+            objectName: "markdownPieces"
+            width: root.width
+            height: Math.min(contentHeight, root.maxHeight)
+            clip: true
+            spacing: 8
+            boundsBehavior: Flickable.StopAtBounds
+            model: pieces
+            ScrollBar.vertical: ScrollBar {}
+            delegate: ReadableMarkdownText {
+                required property string pieceText
+                width: ListView.view.width - 12
+                text: pieceText
+                baseSize: root.baseSize
+                lineHeight: root.lineHeight
+            }
+        }
+    }
+    // qmllint enable unqualified
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QtCore/QAbstractListModel>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtQml/qqmlregistration.h>
+
+// Agent output can run to megabytes, and laying a text out costs in proportion to its length. A
+// long markdown text is therefore shown by its tail until the user asks for all of it, and all of
+// it in pieces of a few thousand characters, which a list view lays out only as they scroll in.
+// Cuts fall at line ends, preferably at a blank line; a cut inside a fenced code block closes the
+// fence and opens it again with its language, so that every piece reads as the same markdown.
+namespace markdown_pieces {
+
+// Texts up to this length are shown whole.
+constexpr qsizetype kWholeLimit = 6000;
+// About this much of a longer text shows before "Show all".
+constexpr qsizetype kTailLength = 4000;
+// About this much a piece; a line longer than twice this is cut inside.
+constexpr qsizetype kPieceLength = 4000;
+
+bool isLong(const QString &text);
+// The text from the first line that starts within the last kTailLength characters (the whole text
+// when it is not long).
+QString tail(const QString &text);
+// The text in pieces that, put together, show it whole.
+QStringList pieces(const QString &text, qsizetype pieceLength = kPieceLength);
+
+}  // namespace markdown_pieces
+
+// The pieces of `text` as rows (role "pieceText") once `showAll` is set; none before, so that a
+// view that only shows the tail pays nothing for the rest.
+class MarkdownPieceModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString text READ text WRITE setText NOTIFY textChanged)
+    Q_PROPERTY(bool showAll READ showAll WRITE setShowAll NOTIFY showAllChanged)
+    Q_PROPERTY(bool isLong READ isLong NOTIFY textChanged)
+    // The text itself when it is short, its tail when it is long.
+    Q_PROPERTY(QString tailText READ tailText NOTIFY textChanged)
+
+public:
+    enum Role { PieceTextRole = Qt::UserRole + 1 };
+
+    explicit MarkdownPieceModel(QObject *parent = nullptr) : QAbstractListModel(parent) {}
+    int rowCount(const QModelIndex &parent = {}) const override;
+    QVariant data(const QModelIndex &index, int role) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+    const QString &text() const { return m_text; }
+    void setText(const QString &text);
+    bool showAll() const { return m_showAll; }
+    void setShowAll(bool on);
+    bool isLong() const { return m_isLong; }
+    const QString &tailText() const { return m_tail; }
+
+signals:
+    void textChanged();
+    void showAllChanged();
+
+private:
+    void rebuild();
+
+    QString m_text;
+    QString m_tail;
+    bool m_isLong = false;
+    bool m_showAll = false;
+    QStringList m_pieces;
+};
