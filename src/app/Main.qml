@@ -55,7 +55,8 @@ QuillmereWindow {
                 todos: window.todos,
                 coldArchive: QuillmereAppState.coldArchiveController,
                 actions: QuillmereAppState.settingsActions,
-                reviewController: QuillmereAppState.appReviewController
+                reviewController: QuillmereAppState.appReviewController,
+                openWorkerSettings: () => window.openPage("tobbinSettings", {})
             }
         case "search":
             return { settings: window.settings, todos: window.todos, dispatch: QuillmereAppState }

@@ -11,6 +11,8 @@ import Quillmere.Ui
 //   actions      SettingsRootActions (the root's backup export/import, archive restore/delete,
 //                account flow)
 //   reviewController  AppReviewController (optional; the about page's review card)
+//   openWorkerSettings  opens the supervisor's worker settings (optional; the entry does nothing
+//                without it)
 // Other settings pages open from the entries table of settings_page_view_model.cpp.
 Page {
     id: page
@@ -20,10 +22,18 @@ Page {
     property ColdArchiveController coldArchive
     property SettingsRootActions actions
     property AppReviewController reviewController
+    // Opens the worker settings with the root's worker actions (the window gives it).
+    property var openWorkerSettings: null
 
     function openPage(url) {
         if (url === "" || !page.StackView.view)
             return
+        if (url.endsWith("/TobbinSettingsPage.qml")) {
+            const openWorkers = page.openWorkerSettings
+            if (typeof openWorkers === "function")
+                openWorkers()
+            return
+        }
         if (url.endsWith("/AboutPage.qml"))
             page.StackView.view.push(url, { settings: page.settings, reviewController: page.reviewController })
         else

@@ -21,7 +21,8 @@ const QList<SettingsEntryTarget> &settingsEntryTargets() {
         {"account", "qrc:/Quillmere/Settings/AccountPage.qml"},
         {"notifications", "qrc:/Quillmere/Settings/NotificationSettingsPage.qml"},
         {"appearance", "qrc:/Quillmere/Settings/AppearanceSettingsPage.qml"},
-        {"workers", ""},  // qrc:/Quillmere/Tobbin/TobbinSettingsPage.qml once built
+        // The worker settings open through the window, which gives the page the root's worker actions.
+        {"workers", "qrc:/Quillmere/Settings/TobbinSettingsPage.qml"},
         {"about", "qrc:/Quillmere/Settings/AboutPage.qml"},
     };
     return targets;

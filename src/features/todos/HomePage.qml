@@ -878,6 +878,7 @@ Page {
                         anchors.bottomMargin: 12
                         enabled: page.available("library")
                         text: L10n.t("homeFindSomething")
+                        onClicked: page.openEntry("library", {})
                         leftPadding: 16
                         contentItem: RowLayout {
                             spacing: 6

@@ -5,6 +5,8 @@ import Quillmere.Ui
 Item {
     id: body
     property TodoCategoryDetailPage page
+    // The window choice the page's app bar offers.
+    readonly property RecentlyUpdatedViewModel model: recentView.model
 
     TobbinSteerDialog {
         id: steerDialog
@@ -18,6 +20,7 @@ Item {
         onMessage: text => body.page.showMessage(text)
     }
     RecentlyUpdatedView {
+        id: recentView
         objectName: "list-detail-recently-updated"
         anchors.fill: parent
         todos: body.page.todos

@@ -307,23 +307,23 @@ Item {
                     font: AppTheme.bodySmall
                     color: AppTheme.mutedInk
                 }
+                // By its URL: a component of this (bound) file cannot be built inside a list's delegate.
                 Loader {
+                    id: foxLoader
                     active: card.isTobbinTask
                     visible: active
                     anchors.verticalCenter: parent.verticalCenter
                     width: active ? 15 : 0
                     height: 12
-                    sourceComponent: foxBadge
-                }
-                Component {
-                    id: foxBadge
-                    TobbinTaskFoxBadge {
-                        x: -4
-                        y: -4
-                        size: 12
-                        tooltip: L10n.t("tobbinReportBadgeLabel", { name: card.tobbinName })
-                        semanticLabel: tooltip
-                        onTapped: card.reportRequested()
+                    source: active ? "qrc:/Quillmere/Ui/TobbinTaskFoxBadge.qml" : ""
+                    onLoaded: {
+                        const badge = foxLoader.item as TobbinTaskFoxBadge
+                        badge.x = -4
+                        badge.y = -4
+                        badge.size = 12
+                        badge.tooltip = Qt.binding(() => L10n.t("tobbinReportBadgeLabel", { name: card.tobbinName }))
+                        badge.semanticLabel = Qt.binding(() => badge.tooltip)
+                        badge.tapped.connect(card.reportRequested)
                     }
                 }
                 Text {

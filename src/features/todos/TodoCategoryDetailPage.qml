@@ -414,6 +414,11 @@ Page {
                     actionsModel: workerEntryModel
                     onClicked: page.showPage("tobbinSettings", {})
                 }
+                RecentlyUpdatedWindowButton {
+                    visible: pageModel.kind === "recentlyUpdated"
+                    anchors.verticalCenter: parent.verticalCenter
+                    model: (hostedBody.item as RecentlyUpdatedBody)?.model ?? null
+                }
                 // The more menu is the button itself, so its icon follows the list's pin.
                 Loader {
                     id: listMenuLoader

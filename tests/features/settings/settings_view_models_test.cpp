@@ -345,12 +345,12 @@ TEST_F(SettingsViewModels, HubLanguageArchiveAndEntries) {
     vm.chooseSyncInterval(0);
     EXPECT_EQ(settings->syncIntervalMinutes(), 0);
 
-    // Built pages open; the others show as unavailable.
+    // Every entry's page is built, the supervisor's worker settings included.
     QHash<QString, bool> available;
     for (const QVariant &e : vm.pageEntries())
         available.insert(e.toMap().value(u"key"_s).toString(), e.toMap().value(u"available"_s).toBool());
     EXPECT_TRUE(available.value(u"appearance"_s));
-    EXPECT_FALSE(available.value(u"workers"_s));
+    EXPECT_TRUE(available.value(u"workers"_s));
     EXPECT_TRUE(available.value(u"about"_s));
     EXPECT_EQ(settingsEntryUrl(u"appearance"_s), u"qrc:/Quillmere/Settings/AppearanceSettingsPage.qml"_s);
     EXPECT_EQ(vm.notificationsUrl(), u"qrc:/Quillmere/Settings/NotificationSettingsPage.qml"_s);

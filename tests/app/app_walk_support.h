@@ -1,0 +1,131 @@
+#pragma once
+
+#include "support/test_support.h"
+
+#include <QtCore/QHash>
+#include <QtCore/QMetaMethod>
+#include <QtCore/QStringList>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <functional>
+#include <memory>
+
+// What the app walk watches: every warning and error Qt logs (QML's among them), and the buttons
+// and menu items in view that do nothing when pressed.
+namespace app_walk {
+
+// The signals through which a button or menu item does something.
+inline constexpr const char *kActionSignals[] = {"clicked()",     "pressed()", "released()", "pressAndHold()",
+                                                 "doubleClicked()", "toggled()", "triggered()"};
+
+// QObject::receivers is protected; a member pointer named through a subclass reaches it. It counts
+// QML handlers (onClicked, Connections) as well as C++ connections.
+struct SignalPeek : QObject {
+    static int receiversOf(const QObject *object, const char *signature) {
+        if (object->metaObject()->indexOfSignal(signature) < 0) return -1;
+        const QByteArray code = QByteArray::number(QSIGNAL_CODE) + signature;
+        return (object->*(&SignalPeek::receivers))(code.constData());
+    }
+};
+
+// Counts per action signal of the controls as Qt builds them, before any handler: a menu item in a
+// menu is connected to its menu from the start, and a handler adds one to that.
+class InertControls {
+public:
+    explicit InertControls(QQmlEngine &engine) {
+        m_button = baselineOf(engine, "import QtQuick.Controls\nButton {}", false);
+        m_menuItem = baselineOf(engine, "import QtQuick.Controls\nMenu { MenuItem {} }", true);
+        m_lonelyMenuItem = baselineOf(engine, "import QtQuick.Controls\nMenuItem {}", false);
+    }
+
+    // The visible buttons and menu items under `root` with neither an action nor a connection
+    // beyond Qt's own, each as "type 'objectName or text'".
+    QStringList listUnder(QQuickItem *root) const {
+        QStringList out;
+        collect(root, out);
+        return out;
+    }
+
+    // Neither an action nor a connection beyond Qt's own, whether in view or not.
+    bool isInert(QQuickItem *control) const {
+        if (control->property("action").value<QObject *>()) return false;
+        const bool isMenuItem = control->inherits("QQuickMenuItem");
+        if (isMenuItem && control->property("subMenu").value<QObject *>()) return false;
+        // One of an exclusive set (the tabs of a tab bar): being chosen is what it does, and its
+        // container follows the choice.
+        if (control->property("checkable").toBool() && control->property("autoExclusive").toBool()) return false;
+        const Counts &base = !isMenuItem                                       ? m_button
+                             : control->property("menu").value<QObject *>() ? m_menuItem
+                                                                              : m_lonelyMenuItem;
+        const Counts now = countsOf(control);
+        for (auto it = now.cbegin(); it != now.cend(); ++it)
+            if (it.value() > base.value(it.key(), 0)) return false;
+        return true;
+    }
+
+private:
+    using Counts = QHash<QByteArray, int>;
+
+    static Counts countsOf(const QObject *control) {
+        Counts counts;
+        for (const char *signature : kActionSignals) counts.insert(signature, SignalPeek::receiversOf(control, signature));
+        return counts;
+    }
+    static Counts baselineOf(QQmlEngine &engine, const char *qml, bool firstMenuItem) {
+        QQmlComponent component(&engine);
+        component.setData(qml, QUrl(QStringLiteral("qrc:/WalkBaseline.qml")));
+        std::unique_ptr<QObject> made(component.create());
+        if (!made) return {};
+        QObject *control = made.get();
+        if (firstMenuItem) {
+            QQuickItem *item = nullptr;
+            QMetaObject::invokeMethod(made.get(), "itemAt", Q_RETURN_ARG(QQuickItem *, item), Q_ARG(int, 0));
+            control = item;
+        }
+        return control ? countsOf(control) : Counts{};
+    }
+
+    void collect(QQuickItem *item, QStringList &out) const {
+        if (!item || !item->isVisible()) return;
+        if (item->inherits("QQuickAbstractButton") && isInert(item)) {
+            QString name = item->objectName();
+            if (name.isEmpty()) name = item->property("text").toString();
+            if (name.isEmpty()) name = QStringLiteral("(unnamed, in ") + item->parentItem()->objectName() + u')';
+            out.append(QString::fromLatin1(item->metaObject()->className()) + QStringLiteral(" '") + name + u'\'');
+        }
+        for (QQuickItem *child : item->childItems()) collect(child, out);
+    }
+
+    Counts m_button;
+    Counts m_menuItem;
+    Counts m_lonelyMenuItem;
+};
+
+// Every warning and error logged while it lives, each after the label of the step that was
+// running.
+class LoggedProblems {
+public:
+    void setStep(const QString &step) {
+        takeNew();
+        m_step = step;
+    }
+    QStringList all() {
+        takeNew();
+        return m_problems;
+    }
+    int count() { return static_cast<int>(all().size()); }
+
+private:
+    void takeNew() {
+        const QStringList &seen = m_catcher.messages();
+        for (qsizetype i = m_taken; i < seen.size(); ++i) m_problems.append(m_step + QStringLiteral(": ") + seen[i]);
+        m_taken = seen.size();
+    }
+    MessageCatcher m_catcher;
+    qsizetype m_taken = 0;
+    QString m_step = QStringLiteral("start");
+    QStringList m_problems;
+};
+
+}  // namespace app_walk

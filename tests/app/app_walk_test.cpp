@@ -1,0 +1,497 @@
+#include "app/app_walk_support.h"
+#include "app/root_fixture.h"
+#include "app/startup_gate.h"
+#include "application/state/cold_archive_controller.h"
+#include "application/state/mailbox_controller.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_state.h"
+#include "support/qml_screen_support.h"
+
+#include <QtCore/QPointer>
+#include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlExpression>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+
+using namespace Qt::Literals::StringLiterals;
+
+// The whole app walked: the real root with Main.qml over a seeded store, every page, sheet and
+// dialog a user can reach opened through the window's own openers, in each language and in a
+// light and the night scheme. A step fails on any warning or error Qt logs and on any button or
+// menu item in view that does nothing.
+
+namespace {
+
+struct WalkLook {
+    AppLanguage language;
+    AppColorSchemeId scheme;
+    const char *name;
+};
+
+const WalkLook kLooks[] = {
+    {AppLanguage::english, AppColorSchemeId::xilan, "EnglishLight"},
+    {AppLanguage::english, AppColorSchemeId::night, "EnglishNight"},
+    {AppLanguage::simplifiedChinese, AppColorSchemeId::sakura, "ChineseLight"},
+    {AppLanguage::simplifiedChinese, AppColorSchemeId::night, "ChineseNight"},
+};
+
+Instant seedDay(int day, int hour = 9) { return Instant::fromLocalFields(2025, 3, day, hour, 0, 0); }
+
+class AppWalk : public RootFixture, public ::testing::WithParamInterface<WalkLook> {
+protected:
+    void SetUp() override {
+        RootFixture::SetUp();
+        StartupGate::setPreferences(nullptr);  // no tutorial over the pages
+        start();
+        seed();
+        settings()->setLanguage(GetParam().language);
+        settings()->setColorSchemeId(GetParam().scheme);
+        settle();
+    }
+    void TearDown() override {
+        RootFixture::TearDown();
+        LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+    }
+
+    // A few hundred todos over three lists, a private list and no list; supervisor todos in every
+    // stage on two workers; mail; an archive.
+    void seed() {
+        const QStringList names = {u"Work"_s, u"Home"_s, u"Reading"_s};
+        for (const QString &name : names) ASSERT_TRUE(settings()->saveCategory(u"star"_s, name, {}, {}));
+        ASSERT_TRUE(settings()->saveCategory(u"lock"_s, u"Diary"_s, {},
+                                             {.passwordHash = hashCategoryPassword(u"2468"_s)}));
+        for (const TodoCategory &c : settings()->categories()) listIds.append(c.id);
+        privateListId = listIds.constLast();
+        for (int w = 0; w < 2; ++w) {
+            const QString folder = dir.filePath(u"workspace%1"_s.arg(w));
+            QDir().mkpath(folder);
+            ASSERT_TRUE(settings()->upsertTobbinWorker(
+                TobbinWorkerEdit{.name = w == 0 ? u"Desk"_s : u"Laptop"_s, .workspacePath = folder}));
+        }
+        for (const TobbinWorker &worker : settings()->tobbinWorkers()) workerIds.append(worker.id);
+        ASSERT_EQ(workerIds.size(), 2);
+
+        QList<Todo> seeded;
+        for (int i = 0; i < 300; ++i) {
+            Todo t;
+            t.id = u"t%1"_s.arg(i);
+            t.title = i % 2 ? u"Review chapter %1 notes"_s.arg(i) : u"整理第 %1 份周报"_s.arg(i);
+            t.categoryId = i % 7 == 0 ? u"todo_cat_gone"_s : listIds[i % listIds.size()];
+            t.status = i % 5 == 0 ? TodoStatus::completed : TodoStatus::pending;
+            t.sortOrder = i;
+            t.createdAt = seedDay(1 + i % 6);
+            t.updatedAt = seedDay(1 + i % 7, 10);
+            if (t.status == TodoStatus::completed) t.firstCompletedAt = t.updatedAt;
+            if (i % 4 == 0) t.plannedDate = seedDay(1 + i % 28, 0);
+            if (i % 9 == 0) t.reminderAt = seedDay(8, 8);
+            if (i % 3 == 0) t.backgroundColorId = TodoController::backgroundColorIdForImportance(1 + i % 5);
+            if (i % 6 == 0) t.subtasks = {{t.id + u"_a"_s, u"First step"_s, true}, {t.id + u"_b"_s, u"Next"_s, false}};
+            if (i % 11 == 0) t.note = u"A note with **markdown** and a [link](https://example.com)."_s;
+            seeded.append(t);
+        }
+        // The supervisor's todos, one per stage and then some.
+        const QStringList stages = {u"waiting"_s, u"queued"_s,    u"running"_s,
+                                    u"completed"_s, u"failed"_s, u"requiresAttention"_s};
+        for (int i = 0; i < 24; ++i) {
+            Todo t;
+            t.id = u"s%1"_s.arg(i);
+            t.title = u"Supervised task %1"_s.arg(i);
+            t.categoryId = listIds[i % 3];
+            t.isTobbinTask = true;
+            t.sortOrder = 1000 + i;
+            t.createdAt = seedDay(5);
+            t.updatedAt = seedDay(7, 8);
+            t.tobbinExecutionStatus = stages[i % stages.size()];
+            t.tobbinTargetWorkerId = workerIds[i % 2];
+            t.tobbinTargetWorkerName = i % 2 ? u"Laptop"_s : u"Desk"_s;
+            if (i % 6 != 0) t.tobbinQueuedAt = seedDay(6).toUtc();
+            t.tobbinQueueOrder = i;
+            if (i % 6 >= 2) t.tobbinExecutionStartedAt = seedDay(6, 10).toUtc();
+            if (i % 6 >= 3) {
+                t.tobbinExecutionEndedAt = seedDay(6, 11).toUtc();
+                t.tobbinExecutionSummary = u"Updated 3 files and ran the tests."_s;
+                t.tobbinExecutionReport = u"## Done\n- parser\n- tests"_s;
+                t.tobbinExecutionRuns = {TobbinExecutionRun{u"conv-%1"_s.arg(i), u"session-%1"_s.arg(i), *t.tobbinExecutionStatus,
+                                                            u"Refactored the parser."_s, seedDay(6, 11).toUtc(),
+                                                            u".tobbin/logs/%1.log"_s.arg(i), u"codex"_s}};
+            }
+            if (i == 8) {  // interrupted, waiting to continue
+                t.tobbinPaused = true;
+                t.tobbinResumeAvailable = true;
+            }
+            if (i == 14) t.tobbinInterruptRequestedAt = seedDay(6, 10).toUtc();
+            if (i == 20) {
+                t.tobbinSteerRequestedAt = seedDay(6, 10).toUtc();
+                t.tobbinSteerNote = u"Use the new API"_s;
+            }
+            if (i % 6 == 3) {
+                t.status = TodoStatus::completed;
+                t.firstCompletedAt = seedDay(6, 11);
+            }
+            seeded.append(t);
+        }
+        todos()->restore(seeded);
+        settle();
+
+        runTask(root->mailboxController()->receiveAll(
+            {SystemMailDraft{SystemMailTemplate::accountSignedIn, {{u"device"_s, u"Desk"_s}}, u"guest"_s},
+             SystemMailDraft{SystemMailTemplate::accountSignedIn, {{u"device"_s, u"Laptop"_s}}, u"guest2"_s}}));
+        QList<Todo> archived;
+        for (int i = 0; i < 40; ++i) {
+            Todo t;
+            t.id = u"a%1"_s.arg(i);
+            t.title = u"Archived todo %1"_s.arg(i);
+            t.status = TodoStatus::archived;
+            t.createdAt = Instant::fromLocalFields(2024, 12, 1);
+            t.updatedAt = Instant::fromLocalFields(2025, 1, 2);
+            t.firstCompletedAt = t.updatedAt;
+            t.archivedAt = Instant::fromLocalFields(2025, 1, 10).addSeconds(-3600 * i);
+            archived.append(t);
+        }
+        runTask(root->coldArchiveController()->upsertAll(archived));
+    }
+
+    // ---- the window ------------------------------------------------------------------------------
+    void load() {
+        QuillmereAppState::setInstance(root.get());
+        engine = std::make_unique<QQmlApplicationEngine>();
+        engine->addImportPath(u"qrc:/"_s);
+        inertControls = std::make_unique<app_walk::InertControls>(*engine);
+        engine->load(QUrl(u"qrc:/Quillmere/Main.qml"_s));
+        ASSERT_EQ(engine->rootObjects().size(), 1);
+        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+        ASSERT_TRUE(window);
+        stack = window->findChild<QQuickItem *>(u"pageStack"_s);
+        ASSERT_TRUE(stack);
+        home = current();
+        ASSERT_TRUE(home && home->objectName() == u"homePage"_s);
+        ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+    }
+    void unload() {
+        closePopups();
+        engine.reset();
+        QuillmereAppState::setInstance(nullptr);
+        settle();
+    }
+
+    QQuickItem *current() const { return stack->property("currentItem").value<QQuickItem *>(); }
+    QQuickItem *item(const QString &name) const { return qml_screen::findVisibleItem(window->contentItem(), name); }
+    QVariant evaluate(QObject *on, const QString &expression) {
+        QQmlExpression e(qmlContext(on), on, expression);
+        const QVariant value = e.evaluate();
+        EXPECT_FALSE(e.hasError()) << expression.toStdString() << ": " << e.error().toString().toStdString();
+        return value;
+    }
+
+    // Lets loaders, models and transitions finish, then lists what in view does nothing.
+    void look(const QString &step) {
+        problems.setStep(step);
+        qml_screen::settle(120);
+        for (const QString &control : inertControls->listUnder(window->contentItem()))
+            if (!inert.contains(control)) inert.insert(control, step);
+    }
+
+    void openPage(const QString &key, const QVariantMap &properties = {}) {
+        problems.setStep(u"open "_s + key);
+        QMetaObject::invokeMethod(window, "openPage", Q_ARG(QString, key), Q_ARG(QVariant, QVariant(properties)));
+        waitUntil([&] { return !stack->property("busy").toBool(); });
+    }
+    void backHome() {
+        closePopups();
+        evaluate(stack, u"pop(null)"_s);
+        ASSERT_TRUE(waitUntil([&] { return current() == home && !stack->property("busy").toBool(); }));
+    }
+    void back() {
+        const int depth = stack->property("depth").toInt();
+        evaluate(stack, u"pop()"_s);
+        ASSERT_TRUE(waitUntil(
+            [&] { return stack->property("depth").toInt() == depth - 1 && !stack->property("busy").toBool(); }));
+    }
+    // Presses a button in view the way a click does: its clicked signal.
+    void press(const QString &name) {
+        QQuickItem *target = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (target = item(name)) != nullptr; })) << name.toStdString();
+        problems.setStep(u"press "_s + name);
+        QMetaObject::invokeMethod(target, "clicked");
+        waitUntil([&] { return !stack->property("busy").toBool(); });
+    }
+    QList<QObject *> openPopups() const {
+        QList<QObject *> out;
+        for (QObject *o : window->findChildren<QObject *>())
+            if (o->inherits("QQuickPopup") && o->property("visible").toBool()) out.append(o);
+        return out;
+    }
+    void closePopups() {
+        for (int round = 0; round < 5; ++round) {
+            const QList<QObject *> open = openPopups();
+            if (open.isEmpty()) return;
+            for (QObject *popup : open) QMetaObject::invokeMethod(popup, "close");
+            waitUntil([&] { return openPopups().isEmpty(); }, 2000);
+        }
+    }
+    // Opens a popup through `open`, looks at it and closes it again.
+    void lookAtPopup(const QString &step, const std::function<void()> &open) {
+        problems.setStep(step);
+        open();
+        EXPECT_TRUE(waitUntil([&] { return !openPopups().isEmpty(); })) << step.toStdString() << " opened nothing";
+        look(step);
+        closePopups();
+    }
+
+    // ---- the walk --------------------------------------------------------------------------------
+    void walkHome() {
+        window->resize(1100, 760);
+        look(u"home, wide"_s);
+        lookAtPopup(u"home list menu"_s, [&] {
+            evaluate(home, u"openListMenu(this, \"%1\", false, false, false)"_s.arg(listIds[0]));
+        });
+        problems.setStep(u"drawer"_s);
+        evaluate(home, u"openDrawer()"_s);
+        waitUntil([&] { return home->property("drawerValue").toReal() == 1; });
+        look(u"drawer"_s);
+        evaluate(home, u"closeDrawer()"_s);
+        waitUntil([&] { return !home->property("drawerVisible").toBool(); });
+        // The split layout's right pane.
+        for (const QString &target : {u"tobbin"_s, u"cat:"_s + listIds[0], u"recentlyUpdated"_s}) {
+            evaluate(home, u"openList(\"%1\")"_s.arg(target));
+            look(u"split pane "_s + target);
+        }
+        lookAtPopup(u"private list passcode"_s,
+                    [&] { evaluate(home, u"openList(\"cat:%1\")"_s.arg(privateListId)); });
+        // The floating "Find Something" leads to the library.
+        press(u"home-find-something"_s);
+        EXPECT_EQ(current()->objectName(), u"todoLibraryPage"_s);
+        backHome();
+        window->resize(380, 760);
+        look(u"home, narrow"_s);
+        // Back to wide: the home page takes a pushed list into its pane once it has laid out again.
+        window->resize(1100, 760);
+        qml_screen::settle(500);
+    }
+
+    void walkLists() {
+        QStringList targets = {u"tobbin"_s, u"orphan"_s, u"today"_s, u"important"_s, u"recentlyUpdated"_s};
+        for (const QString &id : listIds) targets.append(u"cat:"_s + id);
+        for (const QString &target : targets) {
+            openPage(u"listDetail"_s, {{u"target"_s, target}});
+            ASSERT_NE(current(), home) << target.toStdString();
+            look(u"list "_s + target);
+            if (item(u"list-more-button"_s))
+                lookAtPopup(u"list menu "_s + target, [&] { press(u"list-more-button"_s); });
+            if (QQuickItem *card = qml_screen::findVisibleItemStartingWith(current(), u"todo-menu-"_s)) {
+                const QString name = card->objectName();
+                lookAtPopup(u"card menu "_s + target, [&] { press(name); });
+            }
+            if (target == u"recentlyUpdated"_s)
+                lookAtPopup(u"recent window menu"_s, [&] { press(u"recently-updated-window-button"_s); });
+            backHome();
+        }
+        // Narrow, the list page alone.
+        window->resize(380, 760);
+        openPage(u"listDetail"_s, {{u"target"_s, u"tobbin"_s}});
+        look(u"list tobbin, narrow"_s);
+        backHome();
+        window->resize(1100, 760);
+        qml_screen::settle(500);
+    }
+
+    void walkEditorAndSheets() {
+        problems.setStep(u"editor, new"_s);
+        evaluate(window, u"openTodoEditor({listId: \"%1\"}, null)"_s.arg(listIds[0]));
+        look(u"editor, new"_s);
+        closePopups();
+        problems.setStep(u"editor, existing"_s);
+        evaluate(window, u"openTodoEditor({todoId: \"s3\"}, null)"_s);
+        look(u"editor, existing"_s);
+        closePopups();
+
+        openPage(u"calendar"_s);
+        look(u"calendar"_s);
+        lookAtPopup(u"daily report"_s, [&] { press(u"calendar-daily-report"_s); });
+        openPage(u"sharePreview"_s);
+        look(u"poster"_s);
+        closePopups();
+        openPage(u"library"_s);
+        look(u"library"_s);
+        backHome();
+        openPage(u"search"_s);
+        look(u"search"_s);
+        backHome();
+        openPage(u"listEditor"_s);
+        look(u"list editor"_s);
+        closePopups();
+    }
+
+    void walkSettings() {
+        openPage(u"settings"_s);
+        look(u"settings"_s);
+        lookAtPopup(u"archive"_s, [&] { press(u"settings-archived-entry"_s); });
+        for (const QString &entry : {u"notifications-entry"_s, u"entry-appearance"_s, u"entry-workers"_s, u"entry-about"_s}) {
+            press(u"settings-"_s + entry);
+            EXPECT_NE(current()->objectName(), u"settingsPage"_s) << entry.toStdString() << " opened nothing";
+            if (entry == u"entry-workers"_s) EXPECT_EQ(current()->objectName(), u"tobbinSettingsPage"_s);
+            look(u"settings "_s + entry);
+            if (entry == u"entry-appearance"_s) {
+                evaluate(current(), u"openCustomPaletteEditor()"_s);
+                waitUntil([&] { return !stack->property("busy").toBool(); });
+                look(u"custom palette"_s);
+                back();
+            }
+            if (entry == u"entry-about"_s) {
+                press(u"about-help-feedback-entry"_s);
+                look(u"help and feedback"_s);
+                back();
+            }
+            if (current()->objectName() != u"settingsPage"_s) back();
+        }
+        backHome();
+        openPage(u"appearance"_s);
+        look(u"appearance"_s);
+        backHome();
+        openPage(u"signIn"_s);
+        look(u"sign-in"_s);
+        press(u"sync-login-email"_s);
+        look(u"e-mail sign-in"_s);
+        backHome();
+        openPage(u"tutorial"_s);
+        look(u"tutorial"_s);
+        backHome();
+    }
+
+    void walkSupervisor() {
+        openPage(u"tobbinSettings"_s);
+        look(u"worker settings"_s);
+        lookAtPopup(u"self-check"_s, [&] {
+            QObject *sheet = current()->findChild<QObject *>(u"tobbin-worker-checks"_s);
+            ASSERT_TRUE(sheet);
+            QMetaObject::invokeMethod(sheet, "showTobbinWorkerChecks", Q_ARG(QString, workerIds[0]));
+        });
+        lookAtPopup(u"worker editor"_s, [&] { press(u"tobbin-add-worker"_s); });
+        backHome();
+        problems.setStep(u"log viewer"_s);
+        bool opened = false;
+        QMetaObject::invokeMethod(window, "openWorkerLogs", Q_RETURN_ARG(bool, opened), Q_ARG(QString, workerIds[0]));
+        EXPECT_TRUE(opened);
+        look(u"log viewer"_s);
+        closePopups();
+        problems.setStep(u"report sheet"_s);
+        QMetaObject::invokeMethod(window, "openExecutionReport", Q_RETURN_ARG(bool, opened), Q_ARG(QString, u"s3"_s),
+                                  Q_ARG(QVariant, true), Q_ARG(QVariant, {}));
+        EXPECT_TRUE(opened);
+        look(u"report sheet"_s);
+        closePopups();
+        lookAtPopup(u"steer"_s, [&] {
+            evaluate(window, u"askSteerNote(\"Supervised task 2\", \"%1\", () => {})"_s.arg(u"Say what to change."_s));
+        });
+    }
+
+    void walkMailAndAbout() {
+        openPage(u"mailbox"_s);
+        look(u"mailbox"_s);
+        if (QQuickItem *tile = qml_screen::findVisibleItemStartingWith(current(), u"mailbox-tile-"_s)) {
+            const QString name = tile->objectName();
+            lookAtPopup(u"mail"_s, [&] { press(name); });
+        }
+        backHome();
+        openPage(u"about"_s);
+        look(u"about"_s);
+        backHome();
+    }
+
+    void walkAccount() {
+        signIn();
+        openPage(u"account"_s);
+        ASSERT_EQ(current()->objectName(), u"accountPage"_s);
+        look(u"account"_s);
+        backHome();
+    }
+
+    app_walk::LoggedProblems problems;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+    std::unique_ptr<app_walk::InertControls> inertControls;
+    QQuickWindow *window = nullptr;
+    QQuickItem *stack = nullptr;
+    QQuickItem *home = nullptr;
+    QStringList listIds;
+    QString privateListId;
+    QStringList workerIds;
+    // Each control that does nothing, with the first step it was seen in.
+    QMap<QString, QString> inert;
+};
+
+// Controls the walk finds without an action whose mend is a screen's rework, not a line: the
+// custom palette's preview draws sample buttons as real ones, and the sync interval's row is a
+// pressable tile around its combo box. Each is left to that screen's rework; nothing else may join.
+bool isKnownInert(const QString &control) {
+    return (control.startsWith(u"DraftButton "_s)) || control.endsWith(u"'settings-sync-interval'"_s);
+}
+
+}  // namespace
+
+TEST_P(AppWalk, OpensEveryScreenWithoutWarningsOrDeadControls) {
+    load();
+    ASSERT_FALSE(HasFatalFailure());
+    walkHome();
+    walkLists();
+    walkEditorAndSheets();
+    walkSettings();
+    walkSupervisor();
+    walkMailAndAbout();
+    walkAccount();
+    unload();
+    EXPECT_EQ(problems.count(), 0) << problems.all().join(u'\n').toStdString();
+    QStringList dead;
+    for (auto it = inert.cbegin(); it != inert.cend(); ++it)
+        if (!isKnownInert(it.key())) dead.append(it.key() + u" ("_s + it.value() + u')');
+    EXPECT_TRUE(dead.isEmpty()) << "controls that do nothing:\n" << dead.join(u'\n').toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Looks, AppWalk, ::testing::ValuesIn(kLooks),
+                         [](const ::testing::TestParamInfo<WalkLook> &info) { return std::string(info.param.name); });
+
+// The walk's own watch: a planted QML error is counted, and so is a button without a handler.
+TEST(AppWalkWatch, CountsAPlantedQmlErrorAndADeadButton) {
+    app_walk::LoggedProblems problems;
+    QQmlEngine engine;
+    engine.addImportPath(u"qrc:/"_s);
+    app_walk::InertControls inertControls(engine);
+    QQmlComponent component(&engine);
+    component.setData(R"qml(
+import QtQuick
+import QtQuick.Controls
+Item {
+    width: 200; height: 200
+    property int broken: missingName.length
+    Button { objectName: "dead"; text: "Nothing" }
+    Button { objectName: "alive"; y: 40; onClicked: parent.visible = true }
+    Menu {
+        id: menu
+        MenuItem { objectName: "dead-entry"; text: "Nothing either" }
+        MenuItem { objectName: "live-entry"; onTriggered: menu.close() }
+    }
+}
+)qml",
+                      QUrl(u"qrc:/PlantedError.qml"_s));
+    problems.setStep(u"planted"_s);
+    std::unique_ptr<QObject> made(component.create());
+    ASSERT_TRUE(made) << component.errorString().toStdString();
+    EXPECT_GT(problems.count(), 0);
+    EXPECT_TRUE(problems.all().constFirst().startsWith(u"planted: "_s));
+
+    auto *rootItem = qobject_cast<QQuickItem *>(made.get());
+    const QStringList dead = inertControls.listUnder(rootItem);
+    ASSERT_EQ(dead.size(), 1) << dead.join(u'\n').toStdString();
+    EXPECT_TRUE(dead.constFirst().endsWith(u"'dead'"_s)) << dead.constFirst().toStdString();
+    // A closed menu's items are out of view; each is judged as it would be once shown.
+    QObject *menu = nullptr;
+    for (QObject *o : made->findChildren<QObject *>())
+        if (o->inherits("QQuickMenu")) menu = o;
+    ASSERT_TRUE(menu);
+    QQuickItem *deadEntry = nullptr, *liveEntry = nullptr;
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, deadEntry), Q_ARG(int, 0));
+    QMetaObject::invokeMethod(menu, "itemAt", Q_RETURN_ARG(QQuickItem *, liveEntry), Q_ARG(int, 1));
+    ASSERT_TRUE(deadEntry && liveEntry);
+    EXPECT_TRUE(inertControls.isInert(deadEntry));
+    EXPECT_FALSE(inertControls.isInert(liveEntry));
+}
