@@ -183,15 +183,19 @@ QCoro::Task<QSet<QString>> ColdArchiveController::loadArchivedIds() {
     co_return archivedIds();
 }
 
-void ColdArchiveController::requestTodos() {
-    [](QPointer<ColdArchiveController> self) -> QCoro::Task<> {
+// A screen's request: nothing awaits it, so a failure ends as a debug line, and a controller gone
+// before the turn came reads nothing.
+void ColdArchiveController::startLoad(QCoro::Task<> (ColdArchiveController::*load)()) {
+    [](QPointer<ColdArchiveController> self, QCoro::Task<> (ColdArchiveController::*load)()) -> QCoro::Task<> {
         try {
-            if (self) co_await self->loadTodos();
+            if (self) co_await (self.data()->*load)();
         } catch (...) {
             qCDebug(lcStorage) << "Cold archive could not be read";
         }
-    }(this);
+    }(this, load);
 }
+
+void ColdArchiveController::requestTodos() { startLoad(&ColdArchiveController::loadTodos); }
 
 QCoro::Task<> ColdArchiveController::loadRows() {
     Turn turn(m_tail);
@@ -222,15 +226,7 @@ QCoro::Task<> ColdArchiveController::loadRows() {
     emit changed();
 }
 
-void ColdArchiveController::requestRows() {
-    [](QPointer<ColdArchiveController> self) -> QCoro::Task<> {
-        try {
-            if (self) co_await self->loadRows();
-        } catch (...) {
-            qCDebug(lcStorage) << "Cold archive could not be read";
-        }
-    }(this);
-}
+void ColdArchiveController::requestRows() { startLoad(&ColdArchiveController::loadRows); }
 
 QCoro::Task<std::optional<Todo>> ColdArchiveController::findTodo(QString todoId) {
     Turn turn(m_tail);

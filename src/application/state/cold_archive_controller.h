@@ -94,6 +94,7 @@ signals:
     void loadingChanged();
 
 private:
+    void startLoad(QCoro::Task<> (ColdArchiveController::*load)());
     class Turn;
     QCoro::Task<std::optional<Todo>> removeOne(QString todoId);
     // Within a turn: the todos of the bound owner into memory, telling of it when `notify`.
