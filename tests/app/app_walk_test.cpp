@@ -287,6 +287,13 @@ protected:
                 lookAtPopup(u"recent window menu"_s, [&] { press(u"recently-updated-window-button"_s); });
             backHome();
         }
+        // Cards that show their subtasks build the rows in a loader of their own.
+        settings()->setExpandTodoSubtasks(true);
+        openPage(u"listDetail"_s, {{u"target"_s, u"cat:"_s + listIds.first()}});
+        look(u"list with subtasks shown"_s);
+        EXPECT_NE(qml_screen::findVisibleItemStartingWith(current(), u"list-subtask-"_s), nullptr);
+        backHome();
+        settings()->setExpandTodoSubtasks(false);
         // Narrow, the list page alone.
         window->resize(380, 760);
         openPage(u"listDetail"_s, {{u"target"_s, u"tobbin"_s}});

@@ -21,7 +21,7 @@ Item {
     property string metaTail
     property bool isTobbinTask: false
     property bool hasReminder: false
-    property var subtasks: []
+    property var subtasks: []  // undefined on a group header's row, which has none
     property bool expandSubtasks: false
     property bool showNewBadge: false
     property int newBadgeRemainingMs: 0
@@ -364,59 +364,16 @@ Item {
         }
 
         // Subtask rows, built only for a card that shows them: most cards of a long list have none.
+        // By their URL, as the fox badge above.
         Loader {
+            id: subtaskLoader
             y: card.mainRowHeight
             x: 40
             width: parent.width - 50
-            active: card.expandSubtasks && card.subtasks.length > 0
+            active: card.expandSubtasks && (card.subtasks?.length ?? 0) > 0
             visible: active
-            sourceComponent: Column {
-                Repeater {
-                    model: card.subtasks
-                    delegate: Item {
-                        id: subtaskRow
-                        required property var modelData
-                        objectName: "list-subtask-" + card.todoId + "-" + modelData.id
-                        width: parent ? parent.width : 0
-                        height: 28
-                        AbstractButton {
-                            id: subtaskToggle
-                            objectName: "list-subtask-toggle-" + card.todoId + "-" + subtaskRow.modelData.id
-                            width: 28
-                            height: 28
-                            hoverEnabled: true
-                            Accessible.name: subtaskTip.text
-                            onClicked: {
-                                card.interacted()
-                                card.subtaskToggleRequested(subtaskRow.modelData.id)
-                            }
-                            AppToolTip {
-                                id: subtaskTip
-                                text: subtaskRow.modelData.completed ? L10n.t("editorUndoComplete")
-                                                                     : L10n.t("editorMarkComplete")
-                                visible: subtaskToggle.hovered
-                                delay: 500
-                            }
-                            background: Item {}
-                            contentItem: MaterialIcon {
-                                name: subtaskRow.modelData.completed ? "check_circle" : "radio_button_unchecked"
-                                size: 18
-                                color: AppTheme.accentSoft
-                            }
-                        }
-                        Label {
-                            x: 32
-                            width: parent.width - 32
-                            anchors.verticalCenter: parent.verticalCenter
-                            text: subtaskRow.modelData.title
-                            textFormat: Text.PlainText
-                            elide: Text.ElideRight
-                            font: card.struck(AppTheme.bodyMedium, subtaskRow.modelData.completed || card.dimmed)
-                            color: card.dimmed ? AppTheme.mutedInk : AppTheme.ink
-                        }
-                    }
-                }
-            }
+            source: active ? "qrc:/Quillmere/Todos/TodoCardSubtaskRows.qml" : ""
+            onLoaded: (subtaskLoader.item as TodoCardSubtaskRows).card = card
         }
 
         // The "new" tab.
