@@ -102,7 +102,10 @@ TEST_F(StartupGateView, TheTutorialShowsOnceAndHandsOverToTheHomePage) {
     EXPECT_TRUE(item(u"onboarding-usage-skip"_s));
     QQuickItem *option = item(u"onboarding-usage-delegate"_s);
     ASSERT_TRUE(waitUntil([&] { return option->mapToScene({}).y() < window->height(); }));
-    QTest::qWait(300);  // the sheet's slide
+    // A click during the sheet's slide can miss the moving row: wait for the slide's end.
+    QObject *sheet = window->findChild<QObject *>(u"onboarding-usage-sheet"_s);
+    ASSERT_TRUE(sheet);
+    ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
     click(option);
 
     ASSERT_TRUE(waitUntil([&] { return gate()->phase() == StartupGate::Phase::Home; }));
