@@ -352,6 +352,7 @@ TEST_F(ListDetailQml, DISABLED_Screenshots) {
     Todo done = add("Call the bank", 2);
     todos->toggleCompleted(done);
     settings->setSplitSelectedListId("cat:" + work);
+    settings->setExpandTodoSubtasks(true);  // the card's subtask rows, loaded on their own
     for (const bool dark : {false, true}) {
         settings->setColorSchemeId(dark ? AppColorSchemeId::night : AppColorSchemeId::xilan);
         AppTheme::instance()->setPalette(settings->palette(), dark);
