@@ -7,8 +7,8 @@
 #include "application/state/todo_controller.h"
 #include "data/local/preference_store.h"
 #include "data/remote/tobbin_mutterings_remote_store.h"
-#include "features/todos/home_list_model.h"
-#include "features/todos/home_page_view_model.h"
+#include "features/todos/home/home_list_model.h"
+#include "features/todos/home/home_page_view_model.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QCoro/QCoroTask>

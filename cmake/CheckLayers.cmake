@@ -3,6 +3,9 @@
 # The layer of a file is the first folder below src/ (files right in src/ count as app). An include
 # is resolved like the compiler does, first beside the including file, then from src/; includes that
 # resolve to nothing under src/ (Qt, system, generated headers) are not checked.
+# Within features, each folder of screens (features/settings, features/todos/home, ...) is a group:
+# one group's C++ includes another's headers only where that group lists them, one file name a
+# line, in a shared_headers.txt of its folder ('#' starts a comment).
 cmake_minimum_required(VERSION 3.24)
 
 if(NOT SOURCE_DIR)
@@ -68,6 +71,24 @@ foreach(source IN LISTS sources)
     endif()
     file(RELATIVE_PATH included_rel "${src}" "${resolved}")
     layer_of("${included_rel}" included_layer)
+    if(source_layer STREQUAL "features" AND included_layer STREQUAL "features")
+      get_filename_component(source_group "${source_rel}" DIRECTORY)
+      get_filename_component(included_group "${included_rel}" DIRECTORY)
+      if(source_group STREQUAL included_group)
+        continue()
+      endif()
+      get_filename_component(included_name "${included_rel}" NAME)
+      set(shared "")
+      if(EXISTS "${src}/${included_group}/shared_headers.txt")
+        file(STRINGS "${src}/${included_group}/shared_headers.txt" shared REGEX "^[^#]")
+        list(TRANSFORM shared STRIP)
+      endif()
+      if(NOT included_name IN_LIST shared)
+        list(APPEND violations
+          "src/${source_rel} includes \"${included}\": src/${included_group} does not list ${included_name} in its shared_headers.txt")
+      endif()
+      continue()
+    endif()
     if(included_layer STREQUAL "" OR included_layer STREQUAL source_layer OR included_layer IN_LIST allowed_${source_layer})
       continue()
     endif()
@@ -81,8 +102,9 @@ endforeach()
 list(LENGTH violations count)
 if(count GREATER 0)
   list(JOIN violations "\n  " text)
-  message(FATAL_ERROR "${count} include(s) point up or sideways across layers:\n  ${text}\n"
-    "Layers point down only: app -> features -> application -> data | platform -> domain -> core; l10n beside core.")
+  message(FATAL_ERROR "${count} include(s) point up across layers or into another group of screens:\n  ${text}\n"
+    "Layers point down only: app -> features -> application -> data | platform -> domain -> core; l10n beside core. "
+    "A group of screens includes only what another group lists in its shared_headers.txt.")
 endif()
 list(LENGTH sources checked)
 message(STATUS "Layers: ${checked} files include only what their layer may use")

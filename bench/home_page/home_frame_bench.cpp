@@ -14,7 +14,7 @@
 #include "core/app_theme.h"
 #include "data/local/preference_store.h"
 #include "data/remote/tobbin_mutterings_remote_store.h"
-#include "features/todos/home_page_view_model.h"
+#include "features/todos/home/home_page_view_model.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 
@@ -92,7 +92,7 @@ QuillmereWindow {
 const char *kHomePage = R"qml(
 import QtQuick
 import Quillmere.Ui
-import Quillmere.Todos
+import Quillmere.Todos.Home
 QuillmereWindow {
     id: root
     required property SettingsController settings

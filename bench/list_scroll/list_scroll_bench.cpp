@@ -7,7 +7,7 @@
 #include "application/state/todo_controller.h"
 #include "core/app_theme.h"
 #include "data/local/preference_store.h"
-#include "features/todos/todo_detail_list_model.h"
+#include "features/todos/lists/todo_detail_list_model.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 
@@ -96,7 +96,7 @@ QuillmereWindow {
     auto page = makeWindow(engine, R"qml(
 import QtQuick
 import Quillmere.Ui
-import Quillmere.Todos
+import Quillmere.Todos.Lists
 QuillmereWindow {
     id: root
     required property SettingsController settings

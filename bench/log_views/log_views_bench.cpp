@@ -12,7 +12,7 @@
 #include "core/app_theme.h"
 #include "data/local/preference_store.h"
 #include "features/settings/tobbin_worker_log_view_model.h"
-#include "features/todos/tobbin_execution_report_view_model.h"
+#include "features/todos/supervisor/tobbin_execution_report_view_model.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 #include "platform/desktop_execution/tobbin_session_mailbox.h"
@@ -212,7 +212,7 @@ QuillmereWindow {
 const char *kReport = R"qml(
 import QtQuick
 import Quillmere.Ui
-import Quillmere.Todos
+import Quillmere.Todos.Supervisor
 QuillmereWindow {
     required property SettingsController settings
     required property TodoController todos

@@ -3,7 +3,12 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import Quillmere.Ui
-import Quillmere.Todos
+import Quillmere.Todos.Calendar
+import Quillmere.Todos.Editor
+import Quillmere.Todos.Home
+import Quillmere.Todos.Library
+import Quillmere.Todos.Lists
+import Quillmere.Todos.Supervisor
 import Quillmere.Settings
 
 // The application window: title, theme and language follow the settings; while the first sync
@@ -32,10 +37,10 @@ QuillmereWindow {
         tutorial: "qrc:/Quillmere/Onboarding/OnboardingPage.qml",
         about: "qrc:/Quillmere/Settings/AboutPage.qml",
         settings: "qrc:/Quillmere/Settings/SettingsPage.qml",
-        listDetail: "qrc:/Quillmere/Todos/TodoCategoryDetailPage.qml",
-        search: "qrc:/Quillmere/Todos/GlobalSearchPage.qml",
-        library: "qrc:/Quillmere/Todos/TodoLibraryPage.qml",
-        calendar: "qrc:/Quillmere/Todos/TodoCalendarSheet.qml",
+        listDetail: "qrc:/Quillmere/Todos/Lists/TodoCategoryDetailPage.qml",
+        search: "qrc:/Quillmere/Todos/Lists/GlobalSearchPage.qml",
+        library: "qrc:/Quillmere/Todos/Library/TodoLibraryPage.qml",
+        calendar: "qrc:/Quillmere/Todos/Calendar/TodoCalendarSheet.qml",
         listEditor: "qrc:/Quillmere/Settings/TodoCategoryEditorDialog.qml",
         sharePreview: "qrc:/Quillmere/Share/TodoSharePreviewSheet.qml",
         signIn: "qrc:/Quillmere/Settings/SyncLoginPage.qml"

@@ -27,7 +27,7 @@
 #include "data/sync/sync_engine.h"
 #include "data/sync/sync_error_mapper.h"
 #include "data/sync/wechat_sign_in_service.h"
-#include "features/todos/todo_library_page_model.h"
+#include "features/todos/library/todo_library_page_model.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 #include "platform/device_identity/device_identity.h"

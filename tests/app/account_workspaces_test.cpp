@@ -7,7 +7,7 @@
 #include "data/local/account_local_workspace_store.h"
 #include "application/state/todo_user_template_controller.h"
 #include "data/local/todo_local_store.h"
-#include "features/todos/todo_library_page_model.h"
+#include "features/todos/library/todo_library_page_model.h"
 
 #include <QtCore/QJsonDocument>
 

@@ -4,12 +4,19 @@
 cmake_minimum_required(VERSION 3.24)
 
 # file|include lines, one a file. "data/platform" is a folder of data, not the platform layer;
-# "json/json.h" only exists beside core/instant.h; "build_settings.h" is a generated header.
+# "json/json.h" only exists beside core/instant.h; "build_settings.h" is a generated header. Each
+# folder of features is a group of screens, reaching into another only for what it lists as shared.
 set(clean_tree
   "main.cpp|#include \"app/root.h\""
   "app/root.h|#include \"features/home/home_model.h\""
   "features/home/home_model.h|#include \"application/state/todo_controller.h\"\n#include \"../settings/settings_page.h\""
   "features/settings/settings_page.h|#include \"core/instant.h\""
+  "features/settings/settings_rules.h|#include \"settings_page.h\""
+  "features/settings/shared_headers.txt|# what other groups may include\nsettings_page.h"
+  "features/todos/lists/list_model.h|#include \"features/todos/editor/editor_rules.h\"\n#include \"list_rules.h\""
+  "features/todos/lists/list_rules.h|#include \"domain/todo/todo.h\""
+  "features/todos/editor/editor_rules.h|#include \"domain/todo/todo.h\""
+  "features/todos/editor/shared_headers.txt|  editor_rules.h  "
   "application/state/todo_controller.h|#include \"data/local/store.h\"\n#include \"platform/share/share.h\""
   "data/local/store.h|#include \"domain/todo/todo.h\"\n#include \"data/platform/device_languages.h\""
   "data/platform/device_languages.h|#include <QtCore/QString>"
@@ -29,7 +36,10 @@ set(wrong_way
   "data/local/store.h|#include \"platform/share/share.h\""
   "platform/share/share.h|#include \"data/local/store.h\""
   "application/state/todo_controller.h|#include \"features/home/home_model.h\""
-  "features/home/home_model.h|  #  include \"app/root.h\"")
+  "features/home/home_model.h|  #  include \"app/root.h\""
+  "features/settings/settings_page.h|#include \"features/home/home_model.h\""
+  "features/todos/editor/editor_rules.h|#include \"../lists/list_rules.h\""
+  "features/home/home_model.h|#include \"features/settings/settings_rules.h\"")
 
 function(write_clean_tree dir)
   file(REMOVE_RECURSE "${dir}")

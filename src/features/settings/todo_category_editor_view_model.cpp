@@ -6,7 +6,7 @@
 #include "core/todo_colors.h"
 #include "core/todo_list_icons.h"
 #include "application/state/private_list_unlocks.h"
-#include "features/todos/private_list_passcode.h"
+#include "features/todos/home/private_list_passcode.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 #include "l10n/localized_app_error.h"

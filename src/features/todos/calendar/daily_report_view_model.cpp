@@ -1,0 +1,181 @@
+#include "features/todos/calendar/daily_report_view_model.h"
+
+#include "application/state/todo_rows_connection.h"
+
+#include "application/state/private_list_unlocks.h"
+#include "application/state/settings_controller.h"
+#include "application/state/todo_controller.h"
+#include "application/state/todo_list_filter.h"
+#include "features/todos/calendar/calendar_sheet_view_model.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_state.h"
+
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
+
+namespace {
+
+const AppLocalizations &texts() { return LocalizationState::instance()->current(); }
+
+}  // namespace
+
+TodoDailyReportViewModel::TodoDailyReportViewModel(QObject *parent) : QObject(parent) {
+    connect(LocalizationState::instance(), &LocalizationState::localeNameChanged, this,
+            &TodoDailyReportViewModel::reportChanged);
+    connect(PrivateListUnlocks::instance(), &PrivateListUnlocks::changed, this, &TodoDailyReportViewModel::refresh);
+}
+
+void TodoDailyReportViewModel::setTodoController(TodoController *todos) {
+    if (todos == m_todos) return;
+    disconnectTodoRows(m_todosConnections);
+    m_todos = todos;
+    if (todos) m_todosConnections = connectTodoRows(todos, this, [this] { refresh(); });
+    refresh();
+    emit inputsChanged();
+}
+
+void TodoDailyReportViewModel::setSettings(SettingsController *settings) {
+    if (settings == m_settings) return;
+    m_settingsFollower.stop();
+    m_settings = settings;
+    m_settingsFollower.follow(settings, {&SettingsController::categoriesChanged}, this,
+                              &TodoDailyReportViewModel::refresh);
+    refresh();
+    emit inputsChanged();
+}
+
+void TodoDailyReportViewModel::setDayIso(const QString &iso) {
+    const QDate day = QDate::fromString(iso, Qt::ISODate);
+    if (day == m_day) return;
+    m_day = day;
+    refresh();
+    emit inputsChanged();
+}
+
+void TodoDailyReportViewModel::openOn(const QString &dayIso) {
+    m_selection.reset();
+    m_includeSubtasks = true;
+    m_day = QDate::fromString(dayIso, Qt::ISODate);
+    refresh();
+    emit inputsChanged();
+}
+
+QList<Todo> TodoDailyReportViewModel::visibleTodos() const {
+    if (!m_todos) return {};
+    const TodoViewFilter filter =
+        todoListFilter(std::nullopt, m_lists, PrivateListUnlocks::instance()->lockedListIds(m_lists));
+    QList<Todo> out = m_todos->todos();
+    if (filter.hiddenCategoryIds) out.removeIf([&](const Todo &todo) { return todoListFilterHidesLists(filter, todo); });
+    return out;
+}
+
+void TodoDailyReportViewModel::refresh() {
+    m_lists = m_settings ? m_settings->categories() : QList<TodoCategory>();
+    m_groups = m_day.isValid() ? dailyReportGroups(m_day, visibleTodos(), m_selection) : DailyReportGroups{};
+    emit reportChanged();
+}
+
+QString TodoDailyReportViewModel::dayHeading() const {
+    if (!m_day.isValid()) return {};
+    // Today is read at each rebuild: a report left open past midnight names its day by date.
+    const QDate today = m_todos ? localDateOf(m_todos->now()) : QDate::currentDate();
+    return TodoCalendarSheetViewModel::dayHeadingText(m_day, today, texts());
+}
+
+QString TodoDailyReportViewModel::countingLine() const {
+    return texts().text(QStringLiteral("dailyReportCounting"),
+                        {{QStringLiteral("completed"), QString::number(completedCount())},
+                         {QStringLiteral("created"), QString::number(createdCount())}});
+}
+
+QString TodoDailyReportViewModel::emptyText() const {
+    return texts().text(m_selection ? QStringLiteral("dailyReportEmptyFiltered") : QStringLiteral("dailyReportEmpty"));
+}
+
+QString TodoDailyReportViewModel::summaryLine() const {
+    return isEmpty() ? countingLine() + QStringLiteral(" · ") + emptyText() : countingLine();
+}
+
+QList<TodoDailyReportViewModel::FilterOption> TodoDailyReportViewModel::filterOptions() const {
+    if (!m_day.isValid()) return {};
+    const DailyReportGroups unfiltered = dailyReportGroups(m_day, visibleTodos());
+    QStringList collected;
+    for (const QList<Todo> *group : {&unfiltered.completed, &unfiltered.created})
+        for (const Todo &todo : *group)
+            for (const QString &id : todo.membershipCategoryIds())
+                if (!collected.contains(id)) collected.append(id);
+    QList<FilterOption> options;
+    QSet<QString> offered;
+    for (const TodoCategory &list : m_lists) {
+        if (list.name.trimmed().isEmpty() || !collected.contains(list.id) || offered.contains(list.id)) continue;
+        options.append({list.id, list.name});
+        offered.insert(list.id);
+    }
+    for (const QString &id : collected) {
+        if (offered.contains(id)) continue;
+        options.append({id, TodoCategoryListX::displayNameForId(m_lists, id)});
+        offered.insert(id);
+    }
+    return options;
+}
+
+QVariantList TodoDailyReportViewModel::filterOptionList() const {
+    QVariantList out;
+    for (const FilterOption &option : filterOptions())
+        out.append(QVariantMap{{QStringLiteral("id"), option.id}, {QStringLiteral("name"), option.name}});
+    return out;
+}
+
+QStringList TodoDailyReportViewModel::workingSelection() const {
+    if (m_selection) {
+        QStringList ids;
+        for (const FilterOption &option : filterOptions())
+            if (m_selection->contains(option.id)) ids.append(option.id);
+        return ids;
+    }
+    QStringList all;
+    for (const FilterOption &option : filterOptions()) all.append(option.id);
+    return all;
+}
+
+QString TodoDailyReportViewModel::summaryText(const QList<FilterOption> &options, const QSet<QString> &selected,
+                                              const AppLocalizations &l10n) {
+    if (selected.isEmpty()) return l10n.text(QStringLiteral("dailyReportNoListSelected"));
+    if (selected.size() == options.size()) return l10n.text(QStringLiteral("dailyReportAllLists"));
+    QStringList names;
+    for (const FilterOption &option : options)
+        if (selected.contains(option.id)) names.append(option.name);
+    const QString separator = l10n.text(QStringLiteral("dailyReportListSeparator"));
+    if (names.size() <= 2) return names.join(separator);
+    return names.mid(0, 2).join(separator) +
+           l10n.text(QStringLiteral("dailyReportMoreLists"), {{QStringLiteral("n"), QString::number(names.size())}});
+}
+
+QString TodoDailyReportViewModel::selectionSummary(const QStringList &selectedIds) const {
+    return summaryText(filterOptions(), QSet<QString>(selectedIds.begin(), selectedIds.end()), texts());
+}
+
+void TodoDailyReportViewModel::applyFilter(const QStringList &chosenIds, bool includeSubtasks) {
+    const QSet<QString> chosen(chosenIds.begin(), chosenIds.end());
+    QSet<QString> optionIds;
+    for (const FilterOption &option : filterOptions()) optionIds.insert(option.id);
+    if (chosen == optionIds)
+        m_selection.reset();
+    else
+        m_selection = chosen;
+    m_includeSubtasks = includeSubtasks;
+    refresh();
+}
+
+bool TodoDailyReportViewModel::copySection(const QString &section) const {
+    const QString text = section == QLatin1String("created") ? createdText() : completedText();
+    if (text.isEmpty()) return false;
+    QGuiApplication::clipboard()->setText(text);
+    return true;
+}
+
+QStringList TodoDailyReportViewModel::shareTodoIds() const {
+    QStringList ids;
+    for (const Todo &todo : m_groups.mergedForShare()) ids.append(todo.id);
+    return ids;
+}

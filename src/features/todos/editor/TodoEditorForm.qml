@@ -1,0 +1,387 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmere.Ui
+import Quillmere.Todos.Supervisor
+
+// The editor's page inside the sheet: header, the form card, the error line and the action row.
+Item {
+    id: form
+
+    required property TodoEditorViewModel editor
+    required property TodoHandOffViewModel handOff
+    property var contentInsets: ({ left: 20, top: 12, right: 20, bottom: 12 })
+    property Component queueActions: null
+
+    signal closeClicked
+    // The hand-off section's requests; the sheet owns the pages and dialogs they open.
+    signal manageWorkersRequested
+    signal reportRequested
+    signal keepWorkingRequested
+
+    implicitHeight: layout.implicitHeight + contentInsets.top + contentInsets.bottom
+
+    Connections {
+        target: form.editor
+        function onSheetMessage(text: string) { snackBar.show(text) }
+        function onDatePickerRequested() { datePicker.open() }
+    }
+    Connections {
+        target: form.handOff
+        function onSheetMessage(text: string) { snackBar.show(text) }
+    }
+    function showMessage(text: string) {
+        if (text !== "")
+            snackBar.show(text)
+    }
+    // A new todo starts with the cursor in the title.
+    function focusTitle() {
+        if (!form.editor.isEditing)
+            titleField.forceActiveFocus()
+    }
+
+    // A tap outside the fields takes the keyboard focus away from them.
+    MouseArea {
+        anchors.fill: parent
+        onPressed: mouse => {
+            form.forceActiveFocus()
+            mouse.accepted = false
+        }
+    }
+
+    ColumnLayout {
+        id: layout
+        anchors.fill: parent
+        anchors.leftMargin: form.contentInsets.left
+        anchors.rightMargin: form.contentInsets.right
+        anchors.topMargin: form.contentInsets.top
+        anchors.bottomMargin: form.contentInsets.bottom
+        spacing: 12
+
+        // Header: chips, heading with its rule, close.
+        Item {
+            Layout.fillWidth: true
+            implicitHeight: Math.max(42, heading.implicitHeight + 10)
+
+            Row {
+                id: chips
+                anchors.left: parent.left
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 6
+                EditorChip {
+                    objectName: "todo-editor-archive"
+                    visible: form.editor.canArchive
+                    iconName: "archive"
+                    text: L10n.t("editorArchive")
+                    onClicked: form.editor.archive()
+                }
+                EditorChip {
+                    objectName: "todo-editor-copy"
+                    visible: form.editor.canCopy
+                    iconName: "content_copy"
+                    text: L10n.t("editorCopy")
+                    onClicked: form.editor.copyToClipboard()
+                }
+                EditorChip {
+                    objectName: "todo-editor-paste"
+                    visible: form.editor.canPaste
+                    iconName: "content_paste"
+                    text: L10n.t("editorPaste")
+                    onClicked: form.editor.pasteFromClipboard()
+                }
+            }
+            Column {
+                id: heading
+                anchors.centerIn: parent
+                width: Math.max(0, parent.width - 2 * Math.max(chips.width, close.width) - 16)
+                spacing: 6
+                Text {
+                    objectName: "todo-editor-heading"
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    text: form.editor.heading
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font: AppTheme.titleLarge
+                    color: AppTheme.headingInk
+                }
+                Rectangle {
+                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: 28
+                    height: 3
+                    radius: 1.5
+                    color: AppTheme.accentSoft
+                }
+            }
+            AppIconButton {
+                id: close
+                objectName: "todo-editor-close"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: "close"
+                iconColor: AppTheme.mutedInk
+                toolTipText: L10n.t("editorClose")
+                onClicked: form.closeClicked()
+            }
+        }
+
+        Flickable {
+            id: flick
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            Layout.preferredHeight: card.implicitHeight
+            contentHeight: card.implicitHeight
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            ScrollBar.vertical: ScrollBar {}
+            onMovementStarted: form.forceActiveFocus()
+
+            Rectangle {
+                id: card
+                objectName: "todo-editor-card"
+                width: flick.width
+                implicitHeight: cardColumn.implicitHeight + 32
+                radius: 22
+                color: form.editor.cardColor
+                border.width: 1
+                border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.35)
+
+                ColumnLayout {
+                    id: cardColumn
+                    x: 16
+                    y: 16
+                    width: card.width - 32
+                    spacing: 10
+
+                    TextArea {
+                        id: titleField
+                        objectName: "todo-title-field"
+                        Layout.fillWidth: true
+                        text: form.editor.title
+                        placeholderText: L10n.t("editorTitleHint")
+                        placeholderTextColor: AppTheme.mutedInk
+                        wrapMode: TextEdit.Wrap
+                        textFormat: TextEdit.PlainText
+                        font: AppTheme.titleMedium
+                        color: AppTheme.ink
+                        background: null
+                        leftPadding: 0
+                        rightPadding: 0
+                        KeyNavigation.priority: KeyNavigation.BeforeItem
+                        KeyNavigation.tab: subtaskSection
+                        onTextChanged: {
+                            if (text.length > 100)
+                                remove(100, text.length)
+                            form.editor.title = text
+                        }
+                    }
+                    Rectangle {
+                        Layout.fillWidth: true
+                        implicitHeight: 1
+                        color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.3)
+                    }
+
+                    TodoEditorSubtaskSection {
+                        id: subtaskSection
+                        Layout.fillWidth: true
+                        editor: form.editor
+                    }
+
+                    ColumnLayout {
+                        Layout.fillWidth: true
+                        visible: form.editor.showCategorySelector
+                        spacing: 6
+                        Text {
+                            text: L10n.t("editorListLabel")
+                            textFormat: Text.PlainText
+                            font: AppTheme.labelLarge
+                            color: AppTheme.mutedInk
+                        }
+                        ComboBox {
+                            id: listBox
+                            objectName: "todo-editor-list-selector"
+                            Layout.fillWidth: true
+                            model: form.editor.categoryOptions
+                            textRole: "label"
+                            currentIndex: form.editor.categoryIndex
+                            font: AppTheme.bodyLarge
+                            onActivated: index => {
+                                form.editor.chooseCategory(index)
+                                listBox.currentIndex = Qt.binding(() => form.editor.categoryIndex)
+                            }
+                            delegate: ItemDelegate {
+                                id: listEntry
+                                required property int index
+                                required property string label
+                                required property bool locked
+                                width: ListView.view ? ListView.view.width : implicitWidth
+                                highlighted: listBox.highlightedIndex === index
+                                contentItem: RowLayout {
+                                    spacing: 8
+                                    Text {
+                                        Layout.fillWidth: true
+                                        text: listEntry.label
+                                        textFormat: Text.PlainText
+                                        elide: Text.ElideRight
+                                        font: AppTheme.bodyLarge
+                                        color: AppTheme.ink
+                                    }
+                                    MaterialIcon {
+                                        visible: listEntry.locked
+                                        name: "lock"
+                                        size: 18
+                                        color: AppTheme.mutedInk
+                                    }
+                                }
+                            }
+                            contentItem: Text {
+                                leftPadding: 14
+                                rightPadding: listBox.indicator.width + 8
+                                text: listBox.displayText
+                                textFormat: Text.PlainText
+                                elide: Text.ElideRight
+                                maximumLineCount: 1
+                                verticalAlignment: Text.AlignVCenter
+                                font: AppTheme.bodyLarge
+                                color: AppTheme.ink
+                            }
+                            background: FieldFrame {}
+                        }
+                    }
+
+                    TodoHandOffSection {
+                        Layout.fillWidth: true
+                        editor: form.editor
+                        handOff: form.handOff
+                        onManageWorkersClicked: form.manageWorkersRequested()
+                    }
+
+                    RowLayout {
+                        Layout.fillWidth: true
+                        visible: form.editor.isEditing
+                        Text {
+                            Layout.fillWidth: true
+                            text: L10n.t("editorRecentlyUpdated")
+                            textFormat: Text.PlainText
+                            font: AppTheme.bodyMedium
+                            color: AppTheme.mutedInk
+                        }
+                        Text {
+                            objectName: "todo-editor-updated-at"
+                            text: form.editor.updatedAtText
+                            textFormat: Text.PlainText
+                            font: AppTheme.bodyMedium
+                            color: AppTheme.mutedInk
+                        }
+                    }
+
+                    TodoHandOffBriefCard {
+                        Layout.fillWidth: true
+                        visible: form.editor.isEditing && form.handOff.showsBrief
+                        handOff: form.handOff
+                        onViewReportClicked: form.reportRequested()
+                        onKeepWorkingClicked: form.keepWorkingRequested()
+                    }
+
+                    TodoEditorMoreSection {
+                        Layout.fillWidth: true
+                        editor: form.editor
+                    }
+                }
+            }
+        }
+
+        Text {
+            objectName: "todo-editor-error"
+            Layout.fillWidth: true
+            visible: form.editor.errorText !== ""
+            text: form.editor.errorText
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font.family: AppTheme.bodyMedium.family
+            font.pixelSize: 13
+            color: AppTheme.errorColor
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 12
+            readonly property bool split: form.editor.isTobbinTask
+
+            AppFilledButton {
+                objectName: "todo-save-button"
+                visible: !parent.split
+                Layout.fillWidth: true
+                enabled: form.editor.canSave
+                text: L10n.t("editorSave")
+                onClicked: form.editor.save()
+                contentItem: SaveLabel { color: AppTheme.onHighlight }
+            }
+            AppOutlinedButton {
+                objectName: "todo-save-button-outlined"
+                visible: parent.split
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                enabled: form.editor.canSave
+                text: L10n.t("editorSave")
+                onClicked: form.editor.save()
+                contentItem: SaveLabel { color: AppTheme.ink }
+            }
+            TobbinQueueSplitButton {
+                visible: parent.split && form.queueActions === null
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                handOff: form.handOff
+            }
+            Loader {
+                visible: parent.split && form.queueActions !== null
+                active: visible
+                Layout.fillWidth: true
+                Layout.preferredWidth: 1
+                sourceComponent: form.queueActions
+            }
+        }
+    }
+
+    component SaveLabel: Item {
+        id: saveLabel
+        property color color
+        implicitWidth: saveRow.implicitWidth
+        implicitHeight: saveRow.implicitHeight
+        Row {
+            id: saveRow
+            anchors.centerIn: parent
+            spacing: 8
+            MaterialIcon {
+                anchors.verticalCenter: parent.verticalCenter
+                name: "favorite"
+                size: 18
+                color: saveLabel.color
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                text: L10n.t("editorSave")
+                textFormat: Text.PlainText
+                font: AppTheme.labelLarge
+                color: saveLabel.color
+            }
+        }
+    }
+
+    DatePickerDialog {
+        id: datePicker
+        objectName: "todo-editor-date-picker"
+        helpText: L10n.t("editorPlannedHint")
+        firstDay: form.editor.pickerFirstDay
+        lastDay: form.editor.pickerLastDay
+        initialDay: form.editor.pickerInitialDay
+        onPicked: (year, month, day) => form.editor.pickPlannedDay(year, month, day)
+    }
+
+    AppSnackBar {
+        id: snackBar
+        objectName: "todo-editor-snackbar"
+        anchors.bottomMargin: 12
+    }
+}

@@ -1,0 +1,628 @@
+#include "features/todos/home/home_page_view_model.h"
+
+#include "application/state/todo_rows_connection.h"
+
+#include "application/state/first_frame.h"
+#include "application/state/private_list_unlocks.h"
+#include "application/state/recently_updated_groups.h"
+#include "application/state/todo_list_filter.h"
+#include "core/layout_breakpoints.h"
+#include "core/log_categories.h"
+#include "data/remote/tobbin_mutterings_remote_store.h"
+#include "domain/tobbin/tobbin_execution.h"
+#include "domain/tobbin/tobbin_mutterings.h"
+#include "features/todos/home/home_list_drag.h"
+#include "domain/todo/recently_updated_list_title.h"
+#include "features/todos/lists/todo_list_printing.h"
+#include "domain/todo/todo_list_target.h"
+#include "l10n/app_localizations.h"
+#include "l10n/greeting.h"
+#include "l10n/localization_state.h"
+#include "l10n/localized_app_error.h"
+
+#include <QtCore/QVariantMap>
+#include <algorithm>
+
+namespace {
+const QString kIdleLine = QStringLiteral("ZZZZzzzz...");
+
+std::shared_ptr<TobbinMutteringsRemoteStore> &defaultMutteringsStore() {
+    static std::shared_ptr<TobbinMutteringsRemoteStore> store;
+    return store;
+}
+
+HomePageViewModel::StatusCheck &defaultStatusCheck() {
+    static HomePageViewModel::StatusCheck check;
+    return check;
+}
+
+QList<TodoCategory> namedLists(const SettingsController *settings) {
+    QList<TodoCategory> out;
+    if (!settings) return out;
+    for (const TodoCategory &list : settings->categories())
+        if (!list.name.trimmed().isEmpty()) out.append(list);
+    return out;
+}
+}  // namespace
+
+// ---- figures -----------------------------------------------------------------------------------
+
+HomeFigures HomeFigures::compute(const QList<Todo> &todos, const QSet<QString> &namedListIds,
+                                 const QSet<QString> &lockedListIds, const Instant &now,
+                                 int recentlyUpdatedWindowMinutes) {
+    HomeFigures f;
+    const Instant cutoff = now.addMicros(-std::int64_t(recentlyUpdatedWindowMinutes) * 60'000'000);
+    const Todo *running = nullptr;
+    const Todo::LocalDayTest today(now);
+    for (const Todo &t : todos) {
+        if (t.isDeleted()) continue;
+        f.hasLiveTodo = true;
+        const bool done = t.status == TodoStatus::completed;
+        const bool open = t.status == TodoStatus::pending || t.status == TodoStatus::inProgress;
+        if (!lockedListIds.isEmpty() && TodoController::belongsToAnyOf(t, lockedListIds)) continue;
+        if (open) {
+            const RecentlyUpdatedGroups::Kind kind = RecentlyUpdatedGroups::kindOf(t, cutoff);
+            if (kind == RecentlyUpdatedGroups::Kind::created || kind == RecentlyUpdatedGroups::Kind::updated)
+                ++f.recentlyUpdatedOpen;
+        }
+        if (!done && !open) continue;
+        const auto add = [done](TodoProgress &p, bool alsoDone = false) {
+            ++p.total;
+            if (done || alsoDone) ++p.done;
+        };
+        if (!TodoController::belongsToAnyOf(t, namedListIds)) add(f.other);
+        if (t.isTobbinTask) {
+            const TobbinExecutionStatus status = tobbinExecutionStatusFromRaw(t.tobbinExecutionStatus);
+            add(f.tobbin, status == TobbinExecutionStatus::completed);
+            if (open) {
+                switch (status) {
+                case TobbinExecutionStatus::waiting: ++f.waitingCount; break;
+                case TobbinExecutionStatus::queued: ++f.queuedCount; break;
+                case TobbinExecutionStatus::completed: ++f.reviewCount; break;
+                case TobbinExecutionStatus::running:
+                    if (!running || running->updatedAt.isBefore(t.updatedAt)) running = &t;
+                    break;
+                case TobbinExecutionStatus::failed:
+                case TobbinExecutionStatus::requiresAttention: break;
+                }
+            }
+        }
+        if (t.plannedDate && today.contains(*t.plannedDate)) add(f.today);
+        if (TodoController::importanceOf(t.backgroundColorId) >= 5) add(f.important);
+    }
+    if (running && !running->title.trimmed().isEmpty()) f.runningTitle = running->title.trimmed();
+    return f;
+}
+
+// ---- the view model --------------------------------------------------------------------------------
+
+HomePageViewModel::HomePageViewModel(QObject *parent) : QObject(parent) {
+    m_mutteringsStore = defaultMutteringsStore();
+    m_statusCheck = defaultStatusCheck();
+    m_greetingPeriod = greetingRotationPeriod(m_clock->now());
+    m_greetingTimer.setInterval(60'000);
+    connect(&m_greetingTimer, &QTimer::timeout, this, &HomePageViewModel::checkGreetingPeriod);
+    m_greetingTimer.start();
+    connect(LocalizationState::instance(), &LocalizationState::localeNameChanged, this, [this] {
+        refreshFigures();
+        emit layoutChanged();
+        emit greetingChanged();
+        emit selectionChanged();
+    });
+    connect(PrivateListUnlocks::instance(), &PrivateListUnlocks::changed, this, [this] { refreshFigures(); });
+}
+
+HomePageViewModel::~HomePageViewModel() = default;
+
+void HomePageViewModel::setSettings(SettingsController *settings) {
+    if (settings == m_settings) return;
+    m_settingsFollower.stop();
+    m_settings = settings;
+    m_settingsFollower.follow(settings,
+                              {&SettingsController::categoriesChanged,
+                               &SettingsController::pinnedListIdChanged,
+                               &SettingsController::pinnedListWidgetGuideSeenChanged,
+                               &SettingsController::homeListsLayoutModeChanged,
+                               &SettingsController::homeListsGridSizeChanged,
+                               &SettingsController::hideLocalOnlySyncHintChanged,
+                               &SettingsController::hideTobbinWorkerSetupHintChanged,
+                               &SettingsController::isSignedInChanged,
+                               &SettingsController::recentlyUpdatedWindowMinutesChanged,
+                               &SettingsController::splitSelectedListIdChanged,
+                               &SettingsController::syncConfiguredChanged,
+                               &SettingsController::syncUserEmailChanged,
+                               &SettingsController::syncUserNameChanged,
+                               &SettingsController::tobbinMutteringsEnabledChanged,
+                               &SettingsController::tobbinUsagePreferenceChanged,
+                               &SettingsController::workerSetupPromptAnsweredChanged,
+                               &SettingsController::tobbinWorkersChanged,
+                               &SettingsController::tobbinWorkerStatusChanged,
+                               &SettingsController::tobbinNameChanged,
+                               &SettingsController::languageChanged},
+                              this, [this] {
+                                  refreshFigures();
+                                  emit layoutChanged();
+                                  emit greetingChanged();
+                                  dropUnresolvableSelection();
+                              });
+    refreshFigures();
+    emit layoutChanged();
+    emit greetingChanged();
+    emit settingsChanged();
+}
+
+void HomePageViewModel::setTodos(TodoController *todos) {
+    if (todos == m_todos) return;
+    disconnectTodoRows(m_todosConnections);
+    m_todos = todos;
+    if (todos) m_todosConnections = connectTodoRows(todos, this, [this] { refreshFigures(true); });
+    refreshFigures();
+    emit todosChanged();
+}
+
+void HomePageViewModel::setWindowWidth(double width) {
+    if (qFuzzyCompare(width + 1, m_windowWidth + 1)) return;
+    m_windowWidth = width;
+    emit layoutChanged();
+    dropUnresolvableSelection();
+}
+
+void HomePageViewModel::setClock(std::shared_ptr<Clock> clock) {
+    m_clock = std::move(clock);
+    m_greetingPeriod = greetingRotationPeriod(m_clock->now());
+    refreshFigures();
+    emit greetingChanged();
+}
+
+void HomePageViewModel::setMutteringsStore(std::shared_ptr<TobbinMutteringsRemoteStore> store) {
+    m_mutteringsStore = std::move(store);
+    m_mutteringsLanguage.reset();
+    if (ensureMutteringsLoaded()) emit figuresChanged();
+}
+
+void HomePageViewModel::setDefaultMutteringsStore(std::shared_ptr<TobbinMutteringsRemoteStore> store) {
+    defaultMutteringsStore() = std::move(store);
+}
+
+void HomePageViewModel::setDefaultStatusCheck(StatusCheck check) { defaultStatusCheck() = std::move(check); }
+
+const AppLocalizations &HomePageViewModel::texts() const { return LocalizationState::instance()->current(); }
+
+// ---- layout ------------------------------------------------------------------------------------
+
+bool HomePageViewModel::splitLayoutFor(double width) { return layout_breakpoints::useListDetailSplitLayout(width); }
+
+double HomePageViewModel::drawerWidthFor(double width) { return std::min(0.72 * width, 320.0); }
+
+double HomePageViewModel::edgeStripWidthFor(double leftInset) { return std::max(28.0, leftInset + 24); }
+
+HomePageViewModel::GridMetrics HomePageViewModel::gridMetricsFor(HomeListsGridSize size) {
+    switch (size) {
+    case HomeListsGridSize::small: return {3, 78, 0};
+    case HomeListsGridSize::medium: return {2, 114, 2};
+    case HomeListsGridSize::large: return {2, 168, 5};
+    }
+    return {2, 114, 2};
+}
+
+HomePageViewModel::GridMetrics HomePageViewModel::metrics() const {
+    return gridMetricsFor(m_settings ? m_settings->homeListsGridSize() : HomeListsGridSize::medium);
+}
+
+double HomePageViewModel::leftPaneWidth() const {
+    return splitLayout() ? layout_breakpoints::listDetailLeftPaneWidth(m_windowWidth) : m_windowWidth;
+}
+
+QString HomePageViewModel::layoutMode() const {
+    if (splitLayout() || !m_settings) return QStringLiteral("list");
+    return homeListsLayoutModeName(m_settings->homeListsLayoutMode());
+}
+
+QString HomePageViewModel::gridSize() const {
+    switch (m_settings ? m_settings->homeListsGridSize() : HomeListsGridSize::medium) {
+    case HomeListsGridSize::small: return QStringLiteral("small");
+    case HomeListsGridSize::medium: return QStringLiteral("medium");
+    case HomeListsGridSize::large: return QStringLiteral("large");
+    }
+    return QStringLiteral("medium");
+}
+
+QString HomePageViewModel::gridSizeLabelOf(const QString &size) const {
+    return texts().text(QStringLiteral("homeGridSize_") + size);
+}
+
+QString HomePageViewModel::gridSizeLabel() const { return gridSizeLabelOf(gridSize()); }
+
+void HomePageViewModel::setLayoutMode(const QString &mode) {
+    if (m_settings) m_settings->setHomeListsLayoutMode(homeListsLayoutModeFromStorage(mode));
+}
+
+void HomePageViewModel::setGridSize(const QString &size) {
+    if (!m_settings) return;
+    if (size == u"small")
+        m_settings->setHomeListsGridSize(HomeListsGridSize::small);
+    else if (size == u"large")
+        m_settings->setHomeListsGridSize(HomeListsGridSize::large);
+    else
+        m_settings->setHomeListsGridSize(HomeListsGridSize::medium);
+}
+
+// ---- figures -------------------------------------------------------------------------------------
+
+void HomePageViewModel::componentComplete() {
+    m_building = false;
+    refreshFigures();
+}
+
+void HomePageViewModel::refreshFigures(bool onlyWhenChanged) {
+    if (m_building) return;
+    const HomeFigures before = m_figures;
+    if (m_todos) {
+        // Counted in one pass by the pages' rules; Other counts the todos outside the named lists.
+        const QSet<QString> locked =
+            m_settings ? PrivateListUnlocks::instance()->lockedListIds(m_settings->categories()) : QSet<QString>();
+        const TodoViewFilter other = todoListFilter(TodoListTarget::orphan(), namedLists(m_settings), locked);
+        m_figures = HomeFigures::compute(m_todos->todos(), other.orphanOutsideCategoryIds.value_or(QSet<QString>()),
+                                         other.hiddenCategoryIds.value_or(QSet<QString>()), m_todos->now(),
+                                         m_settings ? m_settings->recentlyUpdatedWindowMinutes() : 120);
+    } else {
+        m_figures = {};
+    }
+    const bool phrasesChanged = ensureMutteringsLoaded();
+    if (onlyWhenChanged && !phrasesChanged && m_figures == before) return;
+    emit figuresChanged();
+}
+
+bool HomePageViewModel::emptyState() const { return namedLists(m_settings).isEmpty() && !m_figures.hasLiveTodo; }
+
+bool HomePageViewModel::showNoListsText() const {
+    return !emptyState() && namedLists(m_settings).isEmpty() && m_figures.other.total == 0;
+}
+
+QStringList HomePageViewModel::banners() const {
+    QStringList out;
+    if (!m_settings) return out;
+    if (m_settings->syncConfigured() && !m_settings->isSignedIn() && !m_settings->hideLocalOnlySyncHint())
+        out.append(QStringLiteral("localOnly"));
+    if (m_settings->availableTobbinWorkers().isEmpty() && !m_settings->hideTobbinWorkerSetupHint())
+        out.append(QStringLiteral("worker"));
+    return out;
+}
+
+bool HomePageViewModel::workerBannerCompact() const {
+    return splitLayout() || (m_settings && m_settings->tobbinUsagePreference() == TobbinUsagePreference::record);
+}
+
+QString HomePageViewModel::workerBannerMessage() const {
+    const bool hasWorkers = m_settings && m_settings->hasConfiguredTobbinWorker();
+    return texts().text(hasWorkers ? QStringLiteral("homeWorkerHintNotRunning") : QStringLiteral("homeWorkerHintNone"),
+                        {{QStringLiteral("name"), tobbinName()}});
+}
+
+QString HomePageViewModel::workerBannerAction() const {
+    const bool hasWorkers = m_settings && m_settings->hasConfiguredTobbinWorker();
+    return texts().text(hasWorkers ? QStringLiteral("homeWorkerHintStart") : QStringLiteral("homeWorkerHintSetUp"));
+}
+
+void HomePageViewModel::dismissLocalOnlyBanner() {
+    if (m_settings) m_settings->setHideLocalOnlySyncHint();
+}
+
+void HomePageViewModel::dismissWorkerBanner() {
+    if (!m_settings) return;
+    m_settings->setHideTobbinWorkerSetupHint();
+    m_settings->setWorkerSetupPromptAnswered();
+}
+
+QString HomePageViewModel::tobbinName() const {
+    return m_settings ? tobbinNameOf(texts(), *m_settings) : texts().tobbinDefaultName();
+}
+
+QString HomePageViewModel::tobbinListTitle() const { return texts().homeTobbinList(tobbinName()); }
+
+QString HomePageViewModel::tobbinCardTitle() const {
+    const bool muttering = m_settings ? m_settings->tobbinMutteringsEnabled() : true;
+    if (!muttering) return tobbinListTitle();
+    return texts().text(
+        m_figures.runningTitle ? QStringLiteral("homeTobbinBusy") : QStringLiteral("homeTobbinMuttering"),
+        {{QStringLiteral("name"), tobbinName()}});
+}
+
+QString HomePageViewModel::tobbinCardSubtitle() const {
+    if (m_figures.runningTitle)
+        return texts().text(QStringLiteral("homeTobbinWorkingOn"),
+                            {{QStringLiteral("title"), *m_figures.runningTitle}});
+    if (m_settings && !m_settings->tobbinMutteringsEnabled()) return kIdleLine;
+    return pickTobbinMuttering(m_mutterings, m_mutteringSalt, *m_clock).value_or(kIdleLine);
+}
+
+bool HomePageViewModel::subtitleExpanded() const {
+    return !m_figures.runningTitle && (!m_settings || m_settings->tobbinMutteringsEnabled());
+}
+
+QString HomePageViewModel::recentlyUpdatedTitle() const {
+    return recentlyUpdatedListTitle(texts(), m_settings ? m_settings->recentlyUpdatedWindowMinutes() : 120);
+}
+
+QString HomePageViewModel::displayName() const {
+    if (!m_settings || !m_settings->isSignedIn()) return texts().text(QStringLiteral("homeGuestName"));
+    if (const QString name = m_settings->syncUserNameText().trimmed(); !name.isEmpty()) return name;
+    if (const QString email = m_settings->syncUserEmailText().trimmed(); !email.isEmpty()) return email;
+    return texts().text(QStringLiteral("homeSyncedUserName"));
+}
+
+int HomePageViewModel::collapsedListCount() const {
+    const QList<TodoCategory> lists = namedLists(m_settings);
+    return int(std::count_if(lists.begin(), lists.end(), [](const TodoCategory &l) { return l.isCollapsed; }));
+}
+
+int HomePageViewModel::activeListCount() const { return int(namedLists(m_settings).size()) - collapsedListCount(); }
+
+// ---- idle phrases --------------------------------------------------------------------------------
+
+bool HomePageViewModel::ensureMutteringsLoaded() {
+    if (!m_settings || !m_settings->tobbinMutteringsEnabled()) return false;
+    const QString code = TobbinMutteringsRemoteStore::normalizeLanguageCode(texts().localeName());
+    if (m_mutteringsLanguage == code) return false;
+    m_mutteringsLanguage = code;
+    auto store = m_mutteringsStore ? m_mutteringsStore : std::make_shared<TobbinMutteringsRemoteStore>();
+    QStringList bundled;
+    try {
+        bundled = store->loadBundled(code).phrases;
+    } catch (const std::exception &error) {
+        qCDebug(lcUi) << "idle phrases asset:" << error.what();
+    }
+    const bool changed = bundled != m_mutterings;
+    m_mutterings = std::move(bundled);
+    loadRemoteMutterings(this, std::move(store), code, ++m_mutteringsGeneration);
+    return changed;
+}
+
+QCoro::Task<> HomePageViewModel::loadRemoteMutterings(QPointer<HomePageViewModel> self,
+                                                      std::shared_ptr<TobbinMutteringsRemoteStore> store,
+                                                      QString languageCode, int generation) {
+    // The bundled phrases serve the first frame; the network waits until it is on screen.
+    co_await first_frame::wait();
+    if (!self || self->m_mutteringsGeneration != generation) co_return;
+    auto remote = store->tryLoadRemote(languageCode);
+    const std::optional<TobbinMutteringsDocument> document = co_await remote;
+    if (!self || self->m_mutteringsGeneration != generation || !document || document->isEmpty()) co_return;
+    self->m_mutterings = document->phrases;
+    emit self->figuresChanged();
+}
+
+// ---- supervisor status check ------------------------------------------------------------------------
+
+void HomePageViewModel::checkTobbinStatus() {
+    if (!beginStatusCheck()) return;
+    StatusCheck check = m_statusCheck;
+    if (!check) {
+        QPointer<SettingsController> settings = m_settings;
+        check = [settings]() -> QCoro::Task<bool> {
+            if (settings) {
+                auto refresh = settings->refreshLocalWorkerStatuses();
+                co_await refresh;
+            }
+            co_return true;
+        };
+    }
+    runStatusCheck(this, std::move(check));
+}
+
+bool HomePageViewModel::beginStatusCheck() {
+    if (m_checkingStatus) return false;
+    m_checkingStatus = true;
+    emit checkingStatusChanged();
+    return true;
+}
+
+void HomePageViewModel::finishStatusCheck(bool ran, const QString &failure) {
+    if (!failure.isEmpty()) {
+        emit message(texts().text(QStringLiteral("homeCheckFailed")) + failure);
+    } else if (ran) {
+        ++m_mutteringSalt;
+        emit figuresChanged();
+        emit message(texts().text(QStringLiteral("homeTobbinRefreshed"), {{QStringLiteral("name"), tobbinName()}}));
+    }
+    m_checkingStatus = false;
+    emit checkingStatusChanged();
+}
+
+QCoro::Task<> HomePageViewModel::runStatusCheck(QPointer<HomePageViewModel> self, StatusCheck check) {
+    QString failure;
+    bool ran = false;
+    try {
+        auto task = check();
+        ran = co_await task;
+    } catch (const std::exception &error) {
+        failure = localizedAppError(LocalizationState::instance()->current(), error, QString::fromUtf8(error.what()));
+    }
+    if (self) self->finishStatusCheck(ran, failure);
+}
+
+// ---- header --------------------------------------------------------------------------------------
+
+QString HomePageViewModel::salutation() const { return greetingSalutation(texts(), *m_clock); }
+
+QString HomePageViewModel::greetingLine() const {
+    return greetingMessage(texts(), m_settings ? m_settings->tobbinDisplayName(QString()) : QString(), m_greetingNonce,
+                           *m_clock);
+}
+
+QString HomePageViewModel::dateText() const {
+    const QDate date = m_clock->now().toQDateTime().date();
+    return QStringLiteral("%1/%2").arg(date.month(), 2, 10, QLatin1Char('0')).arg(date.day(), 2, 10, QLatin1Char('0'));
+}
+
+QString HomePageViewModel::weekdayText() const {
+    return weekdayLabel(texts(), m_clock->now().toQDateTime().date().dayOfWeek());
+}
+
+QString HomePageViewModel::weekdayLabel(const AppLocalizations &localizations, int weekday) {
+    static const char *const zh[] = {"星期一", "星期二", "星期三", "星期四", "星期五", "星期六", "星期日"};
+    static const char *const en[] = {"Mon", "Tue", "Wed", "Thu", "Fri", "Sat", "Sun"};
+    if (weekday < 1 || weekday > 7) return {};
+    return QString::fromUtf8(localizations.isChinese() ? zh[weekday - 1] : en[weekday - 1]);
+}
+
+void HomePageViewModel::shuffleGreeting() {
+    const QString name = m_settings ? m_settings->tobbinDisplayName(QString()) : QString();
+    m_greetingNonce = greetingShuffleNonce(texts(), greetingLine(), m_greetingNonce, name, *m_clock);
+    emit greetingChanged();
+}
+
+void HomePageViewModel::checkGreetingPeriod() {
+    const std::int64_t period = greetingRotationPeriod(m_clock->now());
+    if (period != m_greetingPeriod) {
+        m_greetingPeriod = period;
+        m_greetingNonce = 0;
+        emit figuresChanged();  // the idle line is drawn per four-hour period too
+    }
+    // The date and the salutation follow the clock as well.
+    emit greetingChanged();
+}
+
+// ---- drawer ----------------------------------------------------------------------------------------
+
+double HomePageViewModel::drawerDragValue(double startValue, double dx, double width) {
+    if (width <= 0) return startValue;
+    return std::clamp(startValue + dx / width, 0.0, 1.0);
+}
+
+bool HomePageViewModel::drawerSettlesOpen(double value, double startValue, double velocity) {
+    if (std::abs(velocity) > 300) return velocity > 0;
+    return value >= 0.5 || (value > startValue && value >= 0.35);
+}
+
+double HomePageViewModel::drawerX(double value, double width, bool reduceMotion) {
+    if (reduceMotion) return value >= 1 ? 0 : -width;
+    return -width * (1 - value);
+}
+
+// ---- selection and list actions ------------------------------------------------------------------
+
+QString HomePageViewModel::selection() const { return m_selection.value_or(QString()); }
+
+QString HomePageViewModel::selectionTitle() const { return m_selection ? targetTitle(*m_selection) : QString(); }
+
+QString HomePageViewModel::targetTitle(const QString &storageId) const {
+    const std::optional<TodoListTarget> target = TodoListTarget::fromStorage(storageId);
+    if (!target) return {};
+    return target->title(texts(), m_settings ? m_settings->categories() : QList<TodoCategory>(), tobbinName(),
+                         m_settings ? m_settings->recentlyUpdatedWindowMinutes() : 120);
+}
+
+void HomePageViewModel::select(const QString &storageId) {
+    const std::optional<TodoListTarget> target = TodoListTarget::fromStorage(storageId);
+    if (!target) return;
+    if (m_selection != storageId) {
+        m_selection = storageId;
+        emit selectionChanged();
+    }
+    if (m_settings) m_settings->setSplitSelectedListId(storageId);
+}
+
+void HomePageViewModel::restoreSelection() {
+    if (!m_settings) return;
+    const std::optional<TodoListTarget> target = TodoListTarget::fromStorage(m_settings->splitSelectedListId());
+    if (!target || !target->isResolvable(m_settings->categories())) return;
+    if (target->kind == TodoListTargetKind::category) {
+        const std::optional<TodoCategory> list =
+            TodoCategoryListX::categoryById(m_settings->categories(), *target->categoryId);
+        if (!list || list->isPrivate()) return;
+    }
+    m_selection = target->storageId();
+    emit selectionChanged();
+}
+
+QString HomePageViewModel::followSplitLayout() {
+    switch (m_splitFollower.follow(splitLayout())) {
+    case SplitLayoutFollower::Step::none: break;
+    case SplitLayoutFollower::Step::restore: restoreSelection(); return QStringLiteral("restore");
+    case SplitLayoutFollower::Step::collapse: return QStringLiteral("collapse");
+    case SplitLayoutFollower::Step::expand: return QStringLiteral("expand");
+    }
+    return QStringLiteral("none");
+}
+
+void HomePageViewModel::dropUnresolvableSelection() {
+    if (!m_selection || !splitLayout()) return;
+    const std::optional<TodoListTarget> target = TodoListTarget::fromStorage(m_selection);
+    if (target && target->isResolvable(m_settings ? m_settings->categories() : QList<TodoCategory>())) return;
+    m_selection.reset();
+    emit selectionChanged();
+}
+
+bool HomePageViewModel::togglePinned(const QString &listId) {
+    if (!m_settings) return false;
+    if (m_settings->pinnedListId() == listId) {
+        m_settings->setPinnedListId(std::nullopt);
+        return false;
+    }
+    return m_settings->setPinnedListId(listId) && !m_settings->pinnedListWidgetGuideSeen();
+}
+
+void HomePageViewModel::markPinGuideSeen() {
+    if (m_settings) m_settings->markPinnedListWidgetGuideSeen();
+}
+
+void HomePageViewModel::toggleCollapsed(const QString &listId) {
+    if (!m_settings) return;
+    if (const auto list = TodoCategoryListX::categoryById(m_settings->categories(), listId))
+        m_settings->setCategoryCollapsed(listId, !list->isCollapsed);
+}
+
+bool HomePageViewModel::needsPasscode(const QString &listId) const {
+    if (!m_settings) return false;
+    const auto list = TodoCategoryListX::categoryById(m_settings->categories(), listId);
+    return list && list->isPrivate() && !PrivateListUnlocks::instance()->contains(listId);
+}
+
+QString HomePageViewModel::listName(const QString &listId) const {
+    if (!m_settings) return {};
+    const auto list = TodoCategoryListX::categoryById(m_settings->categories(), listId);
+    return list ? list->name : QString();
+}
+
+void HomePageViewModel::printList(const QString &listId) {
+    if (!m_settings || !m_todos) return;
+    const auto list = TodoCategoryListX::categoryById(m_settings->categories(), listId);
+    if (!list) return;
+    const TodoViewFilter filter = todoListFilter(TodoListTarget::category(listId), {}, {});
+    printOpenTodos(this, list->effectiveGroups(), list->name, m_todos->activeTodos(filter),
+                   [self = QPointer(this)](const QString &text) {
+                       if (self) emit self->message(text);
+                   });
+}
+
+QVariantList HomePageViewModel::moveOptions() const {
+    QVariantList out;
+    for (const TodoCategory &list : namedLists(m_settings))
+        out.append(QVariantMap{{QStringLiteral("id"), list.id}, {QStringLiteral("name"), list.name}});
+    return out;
+}
+
+int HomePageViewModel::todoCountInList(const QString &listId) const {
+    return m_todos ? m_todos->countInCategory(listId) : 0;
+}
+
+bool HomePageViewModel::deleteList(const QString &listId) { return m_settings && m_settings->deleteCategory(listId); }
+
+int HomePageViewModel::listDropPlace(double centreY, double rowExtent, int count) {
+    return HomeListDrag::listPlace(centreY, rowExtent, count);
+}
+
+int HomePageViewModel::gridDropPlace(double x, double y, double cellWidth, int count) const {
+    return HomeListDrag::gridPlace(x, y, cellWidth, gridTileHeight(), kGridSpacing, gridColumns(), count);
+}
+
+int HomePageViewModel::dropTarget(int from, int place) { return HomeListDrag::reorderTarget(from, place); }
+
+double HomePageViewModel::dragScrollStep(double itemTop, double itemBottom, double viewportHeight) {
+    return HomeListDrag::autoScrollStep(itemTop, itemBottom, viewportHeight);
+}
+
+bool HomePageViewModel::moveList(int from, int place) {
+    if (!m_settings || from == place) return false;
+    return m_settings->reorderCategories(from, dropTarget(from, place));
+}

@@ -1,0 +1,302 @@
+#pragma once
+
+#include "application/state/settings_controller.h"
+#include "application/state/settings_follower.h"
+#include "application/state/todo_controller.h"
+#include "core/clock.h"
+#include "features/todos/home/split_layout_follower.h"
+
+#include <QtCore/QObject>
+#include <QtCore/QPointer>
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtCore/QTimer>
+#include <QtQml/QQmlParserStatus>
+#include <QtQml/qqmlregistration.h>
+#include <QCoro/QCoroTask>
+#include <functional>
+#include <memory>
+#include <optional>
+
+class AppLocalizations;
+class TobbinMutteringsRemoteStore;
+
+// What the home page's figures are made of: one pass over the todos.
+struct HomeFigures {
+    TodoProgress tobbin, today, important, other;
+    int recentlyUpdatedOpen = 0;
+    // The supervisor's open todos by execution status; failed and needing attention count nowhere.
+    int reviewCount = 0, queuedCount = 0, waitingCount = 0;
+    std::optional<QString> runningTitle;  // trimmed; none when nothing runs or its title is blank
+    bool hasLiveTodo = false;             // any todo without a deletion time
+    friend bool operator==(const HomeFigures &, const HomeFigures &) = default;
+
+    // Todos in `lockedListIds` (private lists not unlocked) count in none of the cross-list
+    // figures; `namedListIds` are the lists whose todos are not Other.
+    static HomeFigures compute(const QList<Todo> &todos, const QSet<QString> &namedListIds,
+                               const QSet<QString> &lockedListIds, const Instant &now,
+                               int recentlyUpdatedWindowMinutes);
+};
+
+// The home page: its layout rules by window width, the figures of the supervisor card, the drawer's
+// smart lists and the banners, the greeting and date of the header, the split selection, and the
+// list actions that change data (pin, collapse, print). QML lays it out and forwards events.
+class HomePageViewModel : public QObject, public QQmlParserStatus {
+    Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
+    QML_ELEMENT
+    Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(TodoController *todos READ todos WRITE setTodos NOTIFY todosChanged)
+    Q_PROPERTY(double windowWidth READ windowWidth WRITE setWindowWidth NOTIFY layoutChanged)
+
+    // Layout.
+    Q_PROPERTY(bool splitLayout READ splitLayout NOTIFY layoutChanged)
+    Q_PROPERTY(double leftPaneWidth READ leftPaneWidth NOTIFY layoutChanged)
+    Q_PROPERTY(double drawerWidth READ drawerWidth NOTIFY layoutChanged)
+    Q_PROPERTY(double edgeStripWidth READ edgeStripWidth NOTIFY layoutChanged)
+    Q_PROPERTY(int headerHeight READ headerHeight NOTIFY layoutChanged)
+    Q_PROPERTY(QString layoutMode READ layoutMode NOTIFY layoutChanged)
+    Q_PROPERTY(bool showLayoutControls READ showLayoutControls NOTIFY layoutChanged)
+    Q_PROPERTY(QString gridSize READ gridSize NOTIFY layoutChanged)
+    Q_PROPERTY(QString gridSizeLabel READ gridSizeLabel NOTIFY layoutChanged)
+    Q_PROPERTY(int gridColumns READ gridColumns NOTIFY layoutChanged)
+    Q_PROPERTY(int gridTileHeight READ gridTileHeight NOTIFY layoutChanged)
+    Q_PROPERTY(int previewLineCount READ previewLineCount NOTIFY layoutChanged)
+    // Between grid cards, both ways.
+    Q_PROPERTY(int gridSpacing READ gridSpacing CONSTANT)
+
+    // Figures.
+    Q_PROPERTY(bool emptyState READ emptyState NOTIFY figuresChanged)
+    Q_PROPERTY(bool showNoListsText READ showNoListsText NOTIFY figuresChanged)
+    Q_PROPERTY(QStringList banners READ banners NOTIFY figuresChanged)
+    Q_PROPERTY(bool showLocalOnlyBanner READ showLocalOnlyBanner NOTIFY figuresChanged)
+    Q_PROPERTY(bool showWorkerBanner READ showWorkerBanner NOTIFY figuresChanged)
+    Q_PROPERTY(bool workerBannerCompact READ workerBannerCompact NOTIFY layoutChanged)
+    Q_PROPERTY(QString workerBannerMessage READ workerBannerMessage NOTIFY figuresChanged)
+    Q_PROPERTY(QString workerBannerAction READ workerBannerAction NOTIFY figuresChanged)
+    Q_PROPERTY(int tobbinOpenCount READ tobbinOpenCount NOTIFY figuresChanged)
+    Q_PROPERTY(int todayOpenCount READ todayOpenCount NOTIFY figuresChanged)
+    Q_PROPERTY(int importantOpenCount READ importantOpenCount NOTIFY figuresChanged)
+    Q_PROPERTY(int recentlyUpdatedCount READ recentlyUpdatedCount NOTIFY figuresChanged)
+    Q_PROPERTY(int otherDoneCount READ otherDoneCount NOTIFY figuresChanged)
+    Q_PROPERTY(int otherTotalCount READ otherTotalCount NOTIFY figuresChanged)
+    Q_PROPERTY(int reviewCount READ reviewCount NOTIFY figuresChanged)
+    Q_PROPERTY(int queuedCount READ queuedCount NOTIFY figuresChanged)
+    Q_PROPERTY(int toPlanCount READ toPlanCount NOTIFY figuresChanged)
+    Q_PROPERTY(QString tobbinName READ tobbinName NOTIFY figuresChanged)
+    Q_PROPERTY(QString tobbinListTitle READ tobbinListTitle NOTIFY figuresChanged)
+    Q_PROPERTY(QString tobbinCardTitle READ tobbinCardTitle NOTIFY figuresChanged)
+    Q_PROPERTY(QString tobbinCardSubtitle READ tobbinCardSubtitle NOTIFY figuresChanged)
+    Q_PROPERTY(bool subtitleExpanded READ subtitleExpanded NOTIFY figuresChanged)
+    Q_PROPERTY(QString recentlyUpdatedTitle READ recentlyUpdatedTitle NOTIFY figuresChanged)
+    Q_PROPERTY(QString displayName READ displayName NOTIFY figuresChanged)
+    Q_PROPERTY(int collapsedListCount READ collapsedListCount NOTIFY figuresChanged)
+    Q_PROPERTY(int activeListCount READ activeListCount NOTIFY figuresChanged)
+    Q_PROPERTY(bool checkingStatus READ checkingStatus NOTIFY checkingStatusChanged)
+
+    // Header.
+    Q_PROPERTY(QString salutation READ salutation NOTIFY greetingChanged)
+    Q_PROPERTY(QString greetingLine READ greetingLine NOTIFY greetingChanged)
+    Q_PROPERTY(QString dateText READ dateText NOTIFY greetingChanged)
+    Q_PROPERTY(QString weekdayText READ weekdayText NOTIFY greetingChanged)
+
+    // The split layout's selection as a storage id; empty for none.
+    Q_PROPERTY(QString selection READ selection NOTIFY selectionChanged)
+    Q_PROPERTY(QString selectionTitle READ selectionTitle NOTIFY selectionChanged)
+
+public:
+    using StatusCheck = std::function<QCoro::Task<bool>()>;
+
+    explicit HomePageViewModel(QObject *parent = nullptr);
+    ~HomePageViewModel() override;
+
+    // Built by QML, the figures are taken once, when every property is set.
+    void classBegin() override { m_building = true; }
+    void componentComplete() override;
+
+    SettingsController *settings() const { return m_settings; }
+    void setSettings(SettingsController *settings);
+    TodoController *todos() const { return m_todos; }
+    void setTodos(TodoController *todos);
+    double windowWidth() const { return m_windowWidth; }
+    void setWindowWidth(double width);
+
+    // Tests set the time; the idle phrases come from the store (the server copy over the network
+    // unless replaced); the status check is the root's (every local worker's status when none).
+    void setClock(std::shared_ptr<Clock> clock);
+    void setMutteringsStore(std::shared_ptr<TobbinMutteringsRemoteStore> store);
+    static void setDefaultMutteringsStore(std::shared_ptr<TobbinMutteringsRemoteStore> store);
+    static void setDefaultStatusCheck(StatusCheck check);
+    void setStatusCheck(StatusCheck check) { m_statusCheck = std::move(check); }
+
+    // ---- layout rules (window width w) -----------------------------------------------------------
+    static bool splitLayoutFor(double width);           // w >= 600
+    static double drawerWidthFor(double width);         // min(0.72 w, 320)
+    static double edgeStripWidthFor(double leftInset);  // max(28, inset + 24)
+    struct GridMetrics {
+        int columns, tileHeight, previewLines;
+    };
+    static GridMetrics gridMetricsFor(HomeListsGridSize size);
+    static constexpr int kGridSpacing = 8;
+
+    bool splitLayout() const { return splitLayoutFor(m_windowWidth); }
+    double leftPaneWidth() const;
+    double drawerWidth() const { return drawerWidthFor(m_windowWidth); }
+    double edgeStripWidth() const { return edgeStripWidthFor(0); }
+    int headerHeight() const { return splitLayout() ? 52 : 56; }
+    QString layoutMode() const;
+    bool showLayoutControls() const { return !splitLayout(); }
+    QString gridSize() const;
+    QString gridSizeLabel() const;
+    int gridColumns() const { return metrics().columns; }
+    int gridTileHeight() const { return metrics().tileHeight; }
+    int previewLineCount() const { return metrics().previewLines; }
+    int gridSpacing() const { return kGridSpacing; }
+
+    const HomeFigures &figures() const { return m_figures; }
+    bool emptyState() const;
+    bool showNoListsText() const;
+    // "localOnly" and "worker", in that order, those that are due.
+    QStringList banners() const;
+    bool showLocalOnlyBanner() const { return banners().contains(QStringLiteral("localOnly")); }
+    bool showWorkerBanner() const { return banners().contains(QStringLiteral("worker")); }
+    bool workerBannerCompact() const;
+    QString workerBannerMessage() const;
+    QString workerBannerAction() const;
+    int tobbinOpenCount() const { return m_figures.tobbin.total - m_figures.tobbin.done; }
+    int todayOpenCount() const { return m_figures.today.total - m_figures.today.done; }
+    int importantOpenCount() const { return m_figures.important.total - m_figures.important.done; }
+    int recentlyUpdatedCount() const { return m_figures.recentlyUpdatedOpen; }
+    int otherDoneCount() const { return m_figures.other.done; }
+    int otherTotalCount() const { return m_figures.other.total; }
+    int reviewCount() const { return m_figures.reviewCount; }
+    int queuedCount() const { return m_figures.queuedCount; }
+    int toPlanCount() const { return m_figures.waitingCount; }
+    QString tobbinName() const;
+    QString tobbinListTitle() const;
+    QString tobbinCardTitle() const;
+    QString tobbinCardSubtitle() const;
+    bool subtitleExpanded() const;
+    QString recentlyUpdatedTitle() const;
+    QString displayName() const;
+    int collapsedListCount() const;
+    int activeListCount() const;
+    bool checkingStatus() const { return m_checkingStatus; }
+    const QStringList &mutterings() const { return m_mutterings; }
+    int mutteringSalt() const { return m_mutteringSalt; }
+
+    QString salutation() const;
+    QString greetingLine() const;
+    QString dateText() const;
+    QString weekdayText() const;
+    // "星期一".."星期日" / "Mon".."Sun" for 1..7; empty otherwise.
+    static QString weekdayLabel(const AppLocalizations &localizations, int weekday);
+    std::int64_t greetingNonce() const { return m_greetingNonce; }
+
+    QString selection() const;
+    QString selectionTitle() const;
+
+    // ---- drawer ---------------------------------------------------------------------------------
+    // The value after a drag moved `dx` (rightward opens) from `startValue` on a drawer `width` wide.
+    Q_INVOKABLE static double drawerDragValue(double startValue, double dx, double width);
+    // Whether a released drag ends open: a fling faster than 300 decides by its direction; else
+    // at least 0.5, or at least 0.35 after moving towards open.
+    Q_INVOKABLE static bool drawerSettlesOpen(double value, double startValue, double velocity);
+    // The drawer's left edge; with reduced motion it shows only once fully open.
+    Q_INVOKABLE static double drawerX(double value, double width, bool reduceMotion);
+
+    // ---- operations -------------------------------------------------------------------------------
+    Q_INVOKABLE void setLayoutMode(const QString &mode);
+    Q_INVOKABLE void setGridSize(const QString &size);
+    Q_INVOKABLE QString gridSizeLabelOf(const QString &size) const;
+    Q_INVOKABLE void dismissLocalOnlyBanner();
+    Q_INVOKABLE void dismissWorkerBanner();
+    Q_INVOKABLE void shuffleGreeting();
+    // Runs every 60 s: a new four-hour period shows its own phrase again.
+    Q_INVOKABLE void checkGreetingPeriod();
+    // One status check at a time; a success changes the idle line. Outcome in `message`.
+    Q_INVOKABLE void checkTobbinStatus();
+    // The same check run by the page's own caller (the root's check, from QML): begin answers
+    // false while one runs; finish takes its outcome (ran, or the localised failure).
+    Q_INVOKABLE bool beginStatusCheck();
+    Q_INVOKABLE void finishStatusCheck(bool ran, const QString &failure);
+    // The title a target's page or pane shows.
+    Q_INVOKABLE QString targetTitle(const QString &storageId) const;
+    // Selects a target in the split layout and stores its id.
+    Q_INVOKABLE void select(const QString &storageId);
+    // The first wide build: the stored selection when it resolves and is not a private list.
+    Q_INVOKABLE void restoreSelection();
+    // Call on every build with a laid-out width: "restore" (done here), "collapse", "expand" or
+    // "none", what the page does with an open list page as the window crosses the split width.
+    Q_INVOKABLE QString followSplitLayout();
+    // Pins or unpins; true when the list was pinned and the one-time guide is due.
+    Q_INVOKABLE bool togglePinned(const QString &listId);
+    Q_INVOKABLE void markPinGuideSeen();
+    Q_INVOKABLE void toggleCollapsed(const QString &listId);
+    // Whether opening, printing or sharing the list asks for its passcode first.
+    Q_INVOKABLE bool needsPasscode(const QString &listId) const;
+    Q_INVOKABLE QString listName(const QString &listId) const;
+    // Prints the list's open todos, or says in `message` that there is nothing to print.
+    Q_INVOKABLE void printList(const QString &listId);
+    // The live todos of a list (what the delete confirmation counts), and the deletion itself.
+    Q_INVOKABLE int todoCountInList(const QString &listId) const;
+    Q_INVOKABLE bool deleteList(const QString &listId);
+    // The lists a todo may move into: {id, name} of every named list, in order.
+    Q_INVOKABLE QVariantList moveOptions() const;
+
+    // ---- dragging an expanded list to a new place (see HomeListDrag) -----------------------------
+    Q_INVOKABLE static int listDropPlace(double centreY, double rowExtent, int count);
+    // The cell under a point of the grid, in the current grid size's columns.
+    Q_INVOKABLE int gridDropPlace(double x, double y, double cellWidth, int count) const;
+    Q_INVOKABLE static int dropTarget(int from, int place);
+    Q_INVOKABLE static double dragScrollStep(double itemTop, double itemBottom, double viewportHeight);
+    // Moves the expanded list at `from` to `place`; false when nothing moved.
+    Q_INVOKABLE bool moveList(int from, int place);
+
+signals:
+    void settingsChanged();
+    void todosChanged();
+    void layoutChanged();
+    void figuresChanged();
+    void greetingChanged();
+    void selectionChanged();
+    void checkingStatusChanged();
+    // An outcome for the page's snack bar.
+    void message(const QString &text);
+
+private:
+    GridMetrics metrics() const;
+    const AppLocalizations &texts() const;
+    // Emits figuresChanged once; a todo change that leaves the figures and phrases as they were
+    // (`onlyWhenChanged`) emits nothing, as no binding of the page would change.
+    void refreshFigures(bool onlyWhenChanged = false);
+    // The shipped phrases at once, the server copy after the first frame. True when the phrases
+    // shown changed now (the caller emits).
+    bool ensureMutteringsLoaded();
+    static QCoro::Task<> loadRemoteMutterings(QPointer<HomePageViewModel> self,
+                                              std::shared_ptr<TobbinMutteringsRemoteStore> store, QString languageCode,
+                                              int generation);
+    static QCoro::Task<> runStatusCheck(QPointer<HomePageViewModel> self, StatusCheck check);
+    void dropUnresolvableSelection();
+
+    QPointer<SettingsController> m_settings;
+    QPointer<TodoController> m_todos;
+    SettingsFollower m_settingsFollower;
+    QList<QMetaObject::Connection> m_todosConnections;
+    std::shared_ptr<Clock> m_clock = Clock::system();
+    std::shared_ptr<TobbinMutteringsRemoteStore> m_mutteringsStore;
+    StatusCheck m_statusCheck;
+    double m_windowWidth = 0;
+    bool m_building = false;
+    HomeFigures m_figures;
+    QTimer m_greetingTimer;
+    std::int64_t m_greetingPeriod = 0;
+    std::int64_t m_greetingNonce = 0;
+    bool m_checkingStatus = false;
+    QStringList m_mutterings;
+    std::optional<QString> m_mutteringsLanguage;
+    int m_mutteringsGeneration = 0;
+    int m_mutteringSalt = 0;
+    std::optional<QString> m_selection;  // storage id
+    SplitLayoutFollower m_splitFollower;
+};

@@ -1,0 +1,96 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmere.Ui
+import Quillmere.Todos.Editor
+import Quillmere.Todos.Supervisor
+
+// The global search ("todo-global-search-page"): the search field is open from the start and never
+// closes; it searches the titles of every list but the private ones, and a result opens its todo
+// in the editor. No floating button, no app-bar actions; Esc or the back button leaves the page.
+//
+// `dispatch` is the root's dispatch loop for the cards' supervisor actions (see TobbinTaskActions).
+Page {
+    id: page
+    objectName: "todo-global-search-page"
+
+    property SettingsController settings
+    property TodoController todos
+    property var dispatch: null
+
+    readonly property alias query: searchBar.text
+
+    function leave() {
+        if (page.StackView.view)
+            page.StackView.view.pop()
+    }
+    function showMessage(text: string) {
+        snackBar.show(text)
+    }
+
+    focus: true
+    Keys.onEscapePressed: leave()
+    background: Rectangle { color: AppTheme.pageBackground }
+
+    header: ToolBar {
+        background: Item {}
+        implicitHeight: 56
+        RowLayout {
+            anchors.fill: parent
+            anchors.leftMargin: 4
+            anchors.rightMargin: 16
+            spacing: 8
+            AppIconButton {
+                objectName: "global-search-back"
+                iconName: "arrow_back"
+                toolTipText: L10n.t("commonBack")
+                onClicked: page.leave()
+            }
+            TodoSearchBar {
+                id: searchBar
+                Layout.fillWidth: true
+                global: true
+            }
+        }
+    }
+
+    TobbinTaskActions {
+        id: taskActions
+        todos: page.todos
+        settings: page.settings
+        dispatch: page.dispatch
+        onMessage: text => page.showMessage(text)
+    }
+
+    TodoSearchResultsView {
+        id: results
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.topMargin: 8
+        todos: page.todos
+        settings: page.settings
+        target: ""
+        query: searchBar.text
+        actions: taskActions
+        onOpenTodo: todoId => {
+            page.todos.clearNewBadge(todoId)
+            editor.openEdit(todoId)
+        }
+    }
+
+    AppSnackBar {
+        id: snackBar
+        objectName: "global-search-snackbar"
+    }
+
+    TodoEditorSheet {
+        id: editor
+        objectName: "global-search-editor"
+        todoController: page.todos
+        settingsController: page.settings
+        dispatch: page.dispatch
+        cardOnWideScreen: true
+        onPageMessage: text => page.showMessage(text)
+    }
+}

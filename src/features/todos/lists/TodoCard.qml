@@ -1,0 +1,426 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Quillmere.Ui
+
+// One todo as a row of the list page: importance colour, completion button with its short
+// animation, title, meta line (list, the supervisor's stage, subtasks, update time), optional
+// subtask rows, the "new" tab and a menu button. It changes nothing itself: every action leaves
+// as a signal the page carries out. The rules of what shows (texts, heights, colour, menu entries)
+// come from the page's TodoDetailListModel.
+Item {
+    id: card
+
+    property string todoId
+    property string title
+    property bool completed: false
+    property bool dimmed: false
+    property int mainRowHeight: 68
+    property string metaListName
+    property string metaStage
+    property string metaTail
+    property bool isTobbinTask: false
+    property bool hasReminder: false
+    property var subtasks: []  // undefined on a group header's row, which has none
+    property bool expandSubtasks: false
+    property bool showNewBadge: false
+    property int newBadgeRemainingMs: 0
+    property var cardColor: undefined
+    property bool showMenu: true
+    property string tobbinName
+    // A lifted card follows the pointer: no appear animation, no gate.
+    property bool lifted: false
+
+    signal tapped
+    signal toggleRequested
+    signal subtaskToggleRequested(string subtaskId)
+    signal menuRequested(Item anchor)
+    signal reportRequested
+    signal interacted
+    // Press and hold, then moves (pointer y in the card) and the release.
+    signal liftRequested(real pointerY)
+    signal liftMoved(real pointerY)
+    signal liftEnded
+
+    readonly property bool completing: completeAnimation.running
+    // The completion animation's phases, 0 to 1.
+    property real completeProgress: 0
+    readonly property real fillProgress: completed ? 1 : _phase(0, 0.35, Easing.OutCubic)
+    readonly property real checkProgress: completed ? 1 : _phase(0.3, 0.7, Easing.InOutCubic)
+    readonly property real popScale: completed ? 1 : _pop(1.35)
+    readonly property real cardPop: _pop(1.04)
+
+    property bool appearPending: false
+    property real appearProgress: 1
+    property bool badgeExpired: false
+
+    function _phase(from: real, to: real, curve: int): real {
+        const t = Math.max(0, Math.min(1, (completeProgress - from) / (to - from)))
+        return t <= 0 ? 0 : t >= 1 ? 1 : _ease(t, curve)
+    }
+    function _ease(t: real, curve: int): real {
+        if (curve === Easing.OutCubic)
+            return 1 - Math.pow(1 - t, 3)
+        return t < 0.5 ? 4 * t * t * t : 1 - Math.pow(-2 * t + 2, 3) / 2
+    }
+    // Up to `peak` over the first 40 % and back over the rest, eased out as a whole.
+    function _pop(peak: real): real {
+        const t = 1 - Math.pow(1 - completeProgress, 2)
+        return t < 0.4 ? 1 + (peak - 1) * (t / 0.4) : peak - (peak - 1) * ((t - 0.4) / 0.6)
+    }
+    // An open todo completes 400 ms after the first tap; taps meanwhile do nothing. A completed
+    // one reopens at once.
+    function handleCompleteTap() {
+        if (card.completed) {
+            card.toggleRequested()
+            return
+        }
+        if (completeAnimation.running)
+            return
+        completeAnimation.start()
+    }
+    function struck(base: font, strike: bool): font {
+        return Qt.font({ family: base.family, pixelSize: base.pixelSize, weight: base.weight, strikeout: strike })
+    }
+    function startAppear() {
+        if (!appearPending)
+            return
+        appearPending = false
+        appearAnimation.start()
+    }
+
+    implicitHeight: 72
+    opacity: appearProgress * (dimmed ? 0.72 : 1)
+
+    NumberAnimation {
+        id: completeAnimation
+        target: card
+        property: "completeProgress"
+        from: 0
+        to: 1
+        duration: 400
+        // Only a run that reached its end completes: a card removed meanwhile leaves the todo open.
+        onFinished: card.toggleRequested()
+    }
+    NumberAnimation {
+        id: appearAnimation
+        target: card
+        property: "appearProgress"
+        from: 0
+        to: 1
+        duration: 360
+        easing.type: Easing.OutCubic
+        onFinished: TodoAppearGate.markCompleted(card.todoId)
+    }
+    Connections {
+        target: TodoAppearGate
+        enabled: card.appearPending
+        function onReleased(id: string) {
+            if (id === card.todoId)
+                card.startAppear()
+        }
+    }
+    Component.onCompleted: {
+        if (!lifted && TodoAppearGate.isAwaitingAppear(todoId)) {
+            appearPending = true
+            appearProgress = 0
+            if (TodoAppearGate.shouldPlay(todoId))
+                startAppear()
+        }
+    }
+    Component.onDestruction: {
+        if (!lifted && !appearPending && TodoAppearGate.isAwaitingAppear(todoId))
+            TodoAppearGate.markCompleted(todoId)
+    }
+
+    onNewBadgeRemainingMsChanged: badgeExpired = false
+    Timer {
+        interval: Math.max(1, card.newBadgeRemainingMs)
+        running: card.showNewBadge && card.newBadgeRemainingMs > 0 && !card.badgeExpired
+        onTriggered: card.badgeExpired = true
+    }
+
+    Rectangle {
+        id: surface
+        objectName: "todo-card-surface"
+        width: parent.width
+        height: parent.height - 4
+        y: (1 - card.appearProgress) * 10
+        scale: card.cardPop
+        radius: 12
+        color: card.cardColor !== undefined && card.cardColor !== null ? card.cardColor : AppTheme.cardColor
+        border.width: card.lifted ? 0 : 1
+        border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.25)
+
+        MouseArea {
+            id: area
+            objectName: "todo-card-area"
+            anchors.fill: parent
+            hoverEnabled: true
+            pressAndHoldInterval: 400
+            property bool lifting: false
+            onClicked: {
+                if (!lifting)
+                    card.tapped()
+            }
+            onPressAndHold: mouse => {
+                lifting = true
+                preventStealing = true
+                card.liftRequested(mouse.y)
+            }
+            onPositionChanged: mouse => {
+                if (lifting)
+                    card.liftMoved(mouse.y)
+            }
+            onReleased: {
+                if (lifting)
+                    card.liftEnded()
+            }
+            onCanceled: {
+                if (lifting)
+                    card.liftEnded()
+            }
+            onPressed: {
+                lifting = false
+                preventStealing = false
+            }
+        }
+
+        // The completion button: ring, fill, tick and confetti. A plain item with a mouse area
+        // rather than a Controls button, which costs a long list a visible share of every frame
+        // that scrolls a row in.
+        CardButton {
+            id: completeButton
+            objectName: "todo-complete-" + card.todoId
+            x: 8
+            y: (card.mainRowHeight - height) / 2
+            width: 32
+            height: 32
+            tip: card.completed ? L10n.t("editorUndoComplete") : L10n.t("editorMarkComplete")
+            onClicked: card.handleCompleteTap()
+            Item {
+                anchors.fill: parent
+                Repeater {
+                    model: card.completeProgress > 0.45 && !card.completed ? 10 : 0
+                    delegate: Rectangle {
+                        required property int index
+                        readonly property var dirs: [[0.75, -0.75], [1.0, -0.15], [0.55, 0.65], [-0.8, -0.7],
+                            [-1.0, 0.1], [-0.5, 0.7], [0.1, -1.0], [0.25, 0.9], [0.95, 0.35], [-0.95, -0.35]]
+                        readonly property var colours: [AppTheme.highlight, AppTheme.accent, AppTheme.onHighlight,
+                            AppTheme.warning, AppTheme.strongInk]
+                        readonly property real t: 1 - Math.pow(1 - (card.completeProgress - 0.45) / 0.55, 3)
+                        width: 3.5 + 1.2 * (index % 3)
+                        height: width
+                        radius: width / 2
+                        color: colours[index % 5]
+                        opacity: Math.max(0, 1 - t)
+                        x: 14 + 22 * t * dirs[index][0]
+                        y: 14 + 22 * t * dirs[index][1]
+                    }
+                }
+                Item {
+                    anchors.centerIn: parent
+                    width: 24
+                    height: 24
+                    scale: card.popScale
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: 21
+                        height: 21
+                        radius: width / 2
+                        color: "transparent"
+                        border.width: 2
+                        border.color: AppTheme.accentSoft
+                    }
+                    Rectangle {
+                        anchors.centerIn: parent
+                        width: 21 * card.fillProgress
+                        height: width
+                        radius: width / 2
+                        visible: card.fillProgress > 0
+                        color: card.completed ? AppTheme.accentSoft : AppTheme.accent
+                    }
+                    Item {
+                        anchors.left: parent.left
+                        anchors.top: parent.top
+                        anchors.bottom: parent.bottom
+                        width: parent.width * card.checkProgress
+                        clip: true
+                        visible: card.checkProgress > 0
+                        MaterialIcon {
+                            width: 24
+                            height: 24
+                            name: "check"
+                            size: 18
+                            color: AppTheme.sheetBackground
+                        }
+                    }
+                }
+            }
+        }
+
+        // Title and meta line.
+        Item {
+            id: texts
+            x: 50
+            width: parent.width - x - trailing.width - 8
+            height: card.mainRowHeight
+            Row {
+                id: titleRow
+                y: parent.height / 2 - height - 1
+                width: parent.width
+                spacing: 4
+                Text {
+                    id: titleLabel
+                    objectName: "todo-title"
+                    width: Math.min(implicitWidth, titleRow.width - (alarm.visible ? alarm.width + 4 : 0))
+                    text: card.title
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font: card.struck(AppTheme.bodyLarge, card.dimmed || card.completed)
+                    color: card.dimmed ? AppTheme.mutedInk : AppTheme.ink
+                }
+                MaterialIcon {
+                    id: alarm
+                    visible: card.hasReminder
+                    anchors.verticalCenter: titleLabel.verticalCenter
+                    name: "alarm"
+                    size: 14
+                    color: AppTheme.mutedInk
+                    Accessible.ignored: false
+                    Accessible.name: L10n.t("cardReminderSet")
+                }
+            }
+            Row {
+                id: metaRow
+                objectName: "todo-meta-line"
+                y: parent.height / 2 + 1
+                width: parent.width
+                spacing: 0
+                clip: true
+                Text {
+                    text: card.metaListName + (card.isTobbinTask ? " · " : "")
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    width: Math.min(implicitWidth, metaRow.width * 0.5)
+                    font: AppTheme.bodySmall
+                    color: AppTheme.mutedInk
+                }
+                // By its URL: a component of this (bound) file cannot be built inside a list's delegate.
+                Loader {
+                    id: foxLoader
+                    active: card.isTobbinTask
+                    visible: active
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: active ? 15 : 0
+                    height: 12
+                    source: active ? "qrc:/Quillmere/Ui/TobbinTaskFoxBadge.qml" : ""
+                    onLoaded: {
+                        const badge = foxLoader.item as TobbinTaskFoxBadge
+                        badge.x = -4
+                        badge.y = -4
+                        badge.size = 12
+                        badge.tooltip = Qt.binding(() => L10n.t("tobbinReportBadgeLabel", { name: card.tobbinName }))
+                        badge.semanticLabel = Qt.binding(() => badge.tooltip)
+                        badge.tapped.connect(card.reportRequested)
+                    }
+                }
+                Text {
+                    text: (card.isTobbinTask ? card.metaStage + " · " : " · ") + card.metaTail
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font: AppTheme.bodySmall
+                    color: AppTheme.mutedInk
+                }
+            }
+        }
+
+        CardButton {
+            id: trailing
+            objectName: "todo-menu-" + card.todoId
+            visible: card.showMenu && !card.lifted
+            width: visible ? 40 : 0
+            height: 40
+            anchors.right: parent.right
+            anchors.rightMargin: 4
+            y: (card.mainRowHeight - height) / 2
+            tip: L10n.t("cardMoreActions")
+            Rectangle {
+                anchors.fill: parent
+                radius: width / 2
+                color: trailing.hovered ? Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.06) : "transparent"
+            }
+            MaterialIcon {
+                anchors.centerIn: parent
+                name: "more_vert"
+                size: 20
+                color: AppTheme.mutedInk
+            }
+            onClicked: {
+                card.interacted()
+                card.menuRequested(trailing)
+            }
+        }
+
+        // Subtask rows, built only for a card that shows them: most cards of a long list have none.
+        // By their URL, as the fox badge above.
+        Loader {
+            id: subtaskLoader
+            y: card.mainRowHeight
+            x: 40
+            width: parent.width - 50
+            active: card.expandSubtasks && (card.subtasks?.length ?? 0) > 0
+            visible: active
+            source: active ? "qrc:/Quillmere/Todos/Lists/TodoCardSubtaskRows.qml" : ""
+            onLoaded: (subtaskLoader.item as TodoCardSubtaskRows).card = card
+        }
+
+        // The "new" tab.
+        Rectangle {
+            objectName: "todo-new-badge"
+            visible: card.showNewBadge && !card.badgeExpired
+            anchors.top: parent.top
+            anchors.right: parent.right
+            width: newText.implicitWidth + 14
+            height: newText.implicitHeight + 6
+            radius: 6
+            color: AppTheme.highlight
+            Accessible.role: Accessible.StaticText
+            Accessible.name: L10n.t("cardNewUpdate")
+            Text {
+                id: newText
+                anchors.centerIn: parent
+                text: "new"
+                color: AppTheme.onHighlight
+                font.pixelSize: 9
+                font.weight: Font.ExtraBold
+                font.letterSpacing: 0.4
+            }
+        }
+    }
+
+    // A button of the card: a click, the hover state, a tooltip through the shared one, keys when
+    // focused by Tab, and its name for accessibility.
+    component CardButton: Item {
+        id: button
+        property string tip
+        readonly property bool hovered: pointer.containsMouse
+        signal clicked
+        activeFocusOnTab: true
+        Accessible.role: Accessible.Button
+        Accessible.name: tip
+        Accessible.onPressAction: button.clicked()
+        Keys.onSpacePressed: button.clicked()
+        Keys.onReturnPressed: button.clicked()
+        ToolTip.visible: hovered
+        ToolTip.delay: 500
+        ToolTip.text: tip
+        MouseArea {
+            id: pointer
+            anchors.fill: parent
+            hoverEnabled: true
+            onClicked: button.clicked()
+        }
+    }
+}

@@ -1,0 +1,915 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Quillmere.Ui
+import Quillmere.Todos.Editor
+import Quillmere.Todos.Supervisor
+
+// The todos of one list target: a user list with its groups, the supervisor's list, Today,
+// Important, Recently updated or Other. Pushed as a page, or embedded as the split layout's right
+// pane. Cards complete, open the editor, offer their menu, and are dragged to a new place after
+// a press and hold; a user list's group headers fold, sort, rename, move and delete their group.
+//
+// What the host gives besides the controllers:
+//   openEditor(request, done)  request {todoId} to edit, or {listId, groupId, tobbinTask,
+//                              showListSelector} for a new todo; done(savedTodoId or undefined).
+//                              Without it the page opens its own editor sheet.
+//   tobbinActions              an object with optional functions queue(todoId), resume(todoId,
+//                              inSession), steer(todoId), interrupt(todoId), stopQueue(todoId),
+//                              openReport(todoId); steer and interrupt show in the card menu only
+//                              when given.
+// Hosting points for views built elsewhere (each loaded item declares `property Item page` and
+// reads the page's `view` and its `rows`, `todos` and `settings`):
+//   tobbinBodySource, recentlyUpdatedBodySource   the body of those two targets (default: the queue
+//                              view and the recently updated view; "" for a plain list);
+//   listMenuSource             the app bar's more menu (default: TodoListPageMenu; "" for none).
+//   openPage(key, properties)  opens another page or sheet of the window (the share preview, the
+//                              list editor, the supervisor's settings); the list menu's entries for
+//                              them need it.
+//
+// Esc and the back button close what is open before the page pops: a lifted card first, then the
+// in-page search (handleBack).
+Page {
+    id: page
+    objectName: "todo-list-detail-" + (embedded ? "pane" : "page") + "-" + target
+
+    property SettingsController settings
+    property TodoController todos
+    // The list target's storage id ("cat:" + id, "tobbin", "orphan", "today", "important", "recentlyUpdated").
+    property string target
+    // `title` (the Page's own) is used when no list name resolves.
+    property bool embedded: false
+    property var openEditor: null
+    property TodoUserTemplateController templates
+    property var tobbinActions: null
+    // The root's dispatch loop (QuillmereAppState) for the supervisor's task actions; see TobbinTaskActions.
+    property var dispatch: null
+    property string tobbinBodySource: "qrc:/Quillmere/Todos/Supervisor/TobbinQueueBody.qml"
+    property string recentlyUpdatedBodySource: "RecentlyUpdatedBody.qml"
+    property string listMenuSource: "TodoListPageMenu.qml"
+    property var openPage: null
+    readonly property TodoDetailPageViewModel view: pageModel
+    readonly property TodoDetailListModel rows: pageModel.rows
+    readonly property alias listView: list
+
+    // The in-page search: open or not, and what is typed (only the titles are searched).
+    property bool inPageSearch: false
+    property string searchText
+
+    // The row being dragged (-1 for none), the slot under it and the level it would take there.
+    property int dragRow: -1
+    property int dragSlot: -1
+    property var dragLevel: null
+    property real dragPointerY: 0
+    property real dragGrabOffset: 0
+
+    function showMessage(text: string) {
+        snack.show(text)
+    }
+    function hasAction(name: string): bool {
+        return page.tobbinActions !== null && typeof page.tobbinActions[name] === "function"
+    }
+    function goBack() {
+        if (!page.embedded && page.StackView.view)
+            page.StackView.view.pop()
+    }
+    // The back action: a lifted card drops back where it was, an open search closes, and only
+    // then does the page leave.
+    function handleBack() {
+        if (page.dragRow >= 0)
+            page.cancelDrag()
+        else if (page.inPageSearch)
+            page.exitSearch()
+        else
+            page.goBack()
+    }
+    function showPage(key: string, properties: var) {
+        const open = page.openPage
+        if (typeof open === "function")
+            open(key, properties)
+    }
+    function askGroupName(title: string, accept: var) {
+        nameDialog.ask(title, "", accept)
+    }
+
+    // ---- search ---------------------------------------------------------------------------------
+    function startSearch() {
+        if (page.inPageSearch)
+            return
+        searchBar.text = ""
+        page.inPageSearch = true
+        searchBar.focusField()
+    }
+    function exitSearch() {
+        if (!page.inPageSearch)
+            return
+        page.inPageSearch = false
+        searchBar.text = ""
+        searchBar.releaseFocus()
+        page.forceActiveFocus()
+    }
+
+    // ---- editor ---------------------------------------------------------------------------------
+    function openTodo(todoId: string) {
+        page.todos.clearNewBadge(todoId)
+        page._openEditor({ todoId: todoId })
+    }
+    function newTodo(groupId: string) {
+        page._openEditor({
+            listId: pageModel.newTodoListId,
+            groupId: groupId,
+            tobbinTask: pageModel.kind === "tobbin",
+            showListSelector: pageModel.offerListChoice
+        })
+    }
+    function _openEditor(request: var) {
+        const isNew = request.todoId === undefined
+        const done = savedId => {
+            if (isNew && savedId)
+                page.scrollToTodo(savedId)
+        }
+        if (typeof page.openEditor === "function") {
+            page.openEditor(request, done)
+            return
+        }
+        localEditor.done = done
+        const sheet = localEditor.item as TodoEditorSheet
+        if (!sheet)
+            return
+        if (isNew)
+            sheet.openNew(request.listId, request.groupId, request.tobbinTask, request.showListSelector)
+        else
+            sheet.openEdit(request.todoId)
+    }
+    // A new todo among the open ones: scrolled to the top edge, or to the bottom edge when it is
+    // last. The editor may close before the page's rows hold the todo: look again for a few frames.
+    function scrollToTodo(todoId: string) {
+        scrollRetry.stop()
+        if (page.positionTodo(todoId))
+            return
+        scrollRetry.todoId = todoId
+        scrollRetry.framesLeft = 8
+        scrollRetry.start()
+    }
+    function positionTodo(todoId: string): bool {
+        if (!page.placeTodo(todoId, true))
+            return false
+        scrollAnimation.todoId = todoId
+        return true
+    }
+    // Puts the todo's row at its edge, over 280 ms when `animated`; false while the row is missing.
+    function placeTodo(todoId: string, animated: bool): bool {
+        const index = page.rows.activeIndexOf(todoId)
+        const row = page.rows.rowOfTodo(todoId)
+        if (index < 0 || row < 0 || !list.visible)
+            return false
+        list.forceLayout()
+        const from = list.contentY
+        list.positionViewAtIndex(row, index < page.rows.activeCount - 1 ? ListView.Beginning : ListView.End)
+        if (!animated)
+            return true
+        const to = list.contentY
+        list.contentY = from
+        scrollAnimation.to = to
+        scrollAnimation.restart()
+        return true
+    }
+    Timer {
+        id: scrollRetry
+        property string todoId
+        property int framesLeft: 0
+        interval: 16
+        repeat: true
+        onTriggered: {
+            scrollRetry.framesLeft -= 1
+            if (page.positionTodo(scrollRetry.todoId) || scrollRetry.framesLeft <= 0)
+                scrollRetry.stop()
+        }
+    }
+
+    // ---- card actions ---------------------------------------------------------------------------
+    function runCardAction(action: string, todoId: string, currentListId: string) {
+        switch (action) {
+        case "edit":
+            page.openTodo(todoId)
+            break
+        case "moveToCategory":
+            moveSheet.show(pageModel.moveOptions(), currentListId, listId => page.todos.setCategoryId(todoId, listId))
+            break
+        case "moveToPersonal":
+            page.todos.setTobbinTask(todoId, false)
+            break
+        case "moveToTobbin":
+            page.todos.setTobbinTask(todoId, true)
+            break
+        case "queueExecution":
+            if (page.hasAction("queue"))
+                page.tobbinActions.queue(todoId)
+            break
+        case "tobbinResume":
+        case "tobbinRequeue":
+            if (page.hasAction("resume"))
+                page.tobbinActions.resume(todoId, action === "tobbinResume")
+            else
+                page.todos.requeueTobbinTodo(todoId, action === "tobbinResume")
+            break
+        case "tobbinSteer":
+            page.tobbinActions.steer(todoId)
+            break
+        case "tobbinInterrupt":
+            page.tobbinActions.interrupt(todoId)
+            break
+        case "tobbinStopQueue":
+            if (page.hasAction("stopQueue"))
+                page.tobbinActions.stopQueue(todoId)
+            else
+                page.todos.stopTobbinQueue(todoId)
+            break
+        case "addToTemplates":
+            pageModel.addToTemplates(todoId)
+            break
+        case "delete":
+            page.confirmDelete(todoId)
+            break
+        }
+    }
+    function confirmDelete(todoId: string) {
+        if (page.settings.skipTodoDeleteConfirm) {
+            page.todos.deleteTodo(todoId)
+            return
+        }
+        deleteDialog.ask(answer => {
+            if (!answer)
+                return
+            if (answer.skipNextTime)
+                page.settings.setSkipTodoDeleteConfirm()
+            page.todos.deleteTodo(todoId)
+        })
+    }
+
+    // ---- groups ---------------------------------------------------------------------------------
+    function runGroupAction(action: string, groupId: string) {
+        switch (action) {
+        case "createTodo":
+            page.newTodo(groupId)
+            break
+        case "sortByImportance":
+            pageModel.setGroupSortMode(groupId, "importance")
+            break
+        case "sortByUpdatedAt":
+            pageModel.setGroupSortMode(groupId, "updatedAt")
+            break
+        case "rename":
+            nameDialog.ask(L10n.t("groupRenameTitle"), pageModel.groupName(groupId), name => {
+                if (name === undefined)
+                    return
+                const error = pageModel.renameGroup(groupId, name)
+                if (error !== "")
+                    page.showMessage(error)
+            })
+            break
+        case "moveUp":
+        case "moveDown":
+            pageModel.moveGroup(groupId, action === "moveUp")
+            break
+        case "delete":
+            groupDeleteDialog.ask(pageModel.groupDeleteMessage(groupId), ok => {
+                if (!ok)
+                    return
+                const error = pageModel.deleteGroup(groupId)
+                if (error !== "")
+                    page.showMessage(error)
+            })
+            break
+        }
+    }
+    // ---- drag -----------------------------------------------------------------------------------
+    function beginDrag(row: int, delegate: Item, pointerY: real) {
+        if (row < 0 || row >= page.rows.reorderableCount)
+            return
+        page.dragRow = row
+        page.dragGrabOffset = pointerY
+        page.dragPointerY = delegate.mapToItem(list, 0, pointerY).y
+        page.dragLevel = null
+        lifted.fill(delegate)
+        page.updateDrag()
+    }
+    function moveDrag(delegate: Item, pointerY: real) {
+        if (page.dragRow < 0)
+            return
+        page.dragPointerY = delegate.mapToItem(list, 0, pointerY).y
+        page.updateDrag()
+    }
+    function updateDrag() {
+        const top = page.dragPointerY - page.dragGrabOffset
+        lifted.y = list.y + top
+        const centre = list.contentY - list.originY + top + lifted.height / 2
+        page.dragSlot = page.rows.dragSlot(centre)
+        const level = page.rows.previewLevel(page.dragRow, page.dragSlot)
+        if (level !== page.dragLevel) {
+            page.dragLevel = level
+            lifted.cardColor = page.rows.previewColor(page.dragRow, level)
+        }
+    }
+    function cancelDrag() {
+        page.dragRow = -1
+        page.dragSlot = -1
+        page.dragLevel = null
+    }
+    function endDrag() {
+        if (page.dragRow < 0)
+            return
+        const row = page.dragRow
+        const slot = page.dragSlot
+        page.dragRow = -1
+        page.dragSlot = -1
+        page.dragLevel = null
+        page.rows.drop(row, slot)
+    }
+
+    focus: true
+    Keys.onEscapePressed: page.handleBack()
+    background: Rectangle { color: AppTheme.pageBackground }
+
+    TobbinTaskActionsViewModel {
+        id: workerEntryModel
+        settings: pageModel.kind === "tobbin" ? page.settings : null
+    }
+    TodoDetailPageViewModel {
+        id: pageModel
+        todos: page.todos
+        settings: page.settings
+        target: page.target
+        fallbackTitle: page.title
+        rows.embedded: page.embedded
+        rows.canSteer: page.hasAction("steer")
+        rows.canInterrupt: page.hasAction("interrupt")
+        templates: page.templates
+        searching: page.inPageSearch
+        searchQuery: page.searchText
+        onMessage: text => page.showMessage(text)
+    }
+
+    header: ToolBar {
+        objectName: "list-detail-app-bar"
+        implicitHeight: page.embedded ? 48 : 56
+        background: Rectangle { color: AppTheme.pageBackground }
+        Item {
+            anchors.fill: parent
+            AppIconButton {
+                id: backButton
+                objectName: "list-detail-back"
+                visible: !page.embedded && !page.inPageSearch
+                width: visible ? implicitWidth : 0
+                anchors.left: parent.left
+                anchors.leftMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                iconName: "arrow_back"
+                toolTipText: L10n.t("commonBack")
+                onClicked: page.goBack()
+            }
+            Row {
+                visible: !page.inPageSearch
+                anchors.left: backButton.right
+                anchors.leftMargin: page.embedded ? 16 : 8
+                anchors.right: actions.left
+                anchors.verticalCenter: parent.verticalCenter
+                spacing: 8
+                MaterialIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: pageModel.titleIcon
+                    size: 22
+                    color: AppTheme.accent
+                }
+                Label {
+                    id: titleLabel
+                    objectName: "list-detail-title"
+                    anchors.verticalCenter: parent.verticalCenter
+                    width: Math.min(implicitWidth, parent.width - 30 - (lock.visible ? 22 : 0))
+                    text: pageModel.title
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    maximumLineCount: 1
+                    font: page.embedded ? AppTheme.font(16, Font.DemiBold) : AppTheme.appBarTitle
+                    color: AppTheme.ink
+                }
+                MaterialIcon {
+                    id: lock
+                    visible: pageModel.locked
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "lock_outline"
+                    size: 16
+                    color: Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.55)
+                }
+            }
+            Row {
+                id: actions
+                visible: !page.inPageSearch
+                anchors.right: parent.right
+                anchors.rightMargin: 4
+                anchors.verticalCenter: parent.verticalCenter
+                // The supervisor's list: the way to the worker settings, with a dot while a worker
+                // is online.
+                TobbinWorkerEntry {
+                    visible: pageModel.kind === "tobbin"
+                    anchors.verticalCenter: parent.verticalCenter
+                    actionsModel: workerEntryModel
+                    onClicked: page.showPage("tobbinSettings", {})
+                }
+                RecentlyUpdatedWindowButton {
+                    visible: pageModel.kind === "recentlyUpdated"
+                    anchors.verticalCenter: parent.verticalCenter
+                    model: (hostedBody.item as RecentlyUpdatedBody)?.model ?? null
+                }
+                // The more menu is the button itself, so its icon follows the list's pin.
+                Loader {
+                    id: listMenuLoader
+                    objectName: "list-menu-host"
+                    anchors.verticalCenter: parent.verticalCenter
+                    active: page.listMenuSource !== "" && pageModel.kind !== "recentlyUpdated" && pageModel.kind !== ""
+                    onActiveChanged: if (active) setSource(page.listMenuSource, { page: page })
+                    Component.onCompleted: if (active) setSource(page.listMenuSource, { page: page })
+                }
+            }
+            TodoSearchBar {
+                id: searchBar
+                visible: page.inPageSearch
+                anchors.fill: parent
+                anchors.leftMargin: 4
+                anchors.rightMargin: 4
+                onTextChanged: page.searchText = text
+                onExitRequested: page.exitSearch()
+            }
+        }
+    }
+
+    // ---- body -----------------------------------------------------------------------------------
+    Item {
+        id: body
+        anchors.fill: parent
+        anchors.leftMargin: 16
+        anchors.rightMargin: 16
+        anchors.topMargin: page.embedded ? 0 : 8
+
+        readonly property string hostedSource: pageModel.kind === "tobbin" ? page.tobbinBodySource
+                                              : pageModel.kind === "recentlyUpdated" ? page.recentlyUpdatedBodySource : ""
+        Loader {
+            id: hostedBody
+            objectName: "list-detail-hosted-body"
+            anchors.fill: parent
+            visible: !page.inPageSearch
+            active: body.hostedSource !== ""
+            onActiveChanged: if (active) setSource(body.hostedSource, { page: page })
+            Component.onCompleted: if (active) setSource(body.hostedSource, { page: page })
+        }
+
+        Column {
+            objectName: "list-detail-empty"
+            visible: !hostedBody.active && page.rows.showEmptyState && !page.inPageSearch
+            anchors.centerIn: parent
+            width: parent.width - 48
+            spacing: 6
+            Repeater {
+                model: [L10n.t("detailEmpty1"), L10n.t("detailEmpty2")]
+                delegate: Label {
+                    required property string modelData
+                    width: parent.width
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.Wrap
+                    text: modelData
+                    font: AppTheme.bodyMedium
+                    color: AppTheme.mutedInk
+                }
+            }
+        }
+
+        ListView {
+            id: list
+            objectName: "list-detail-list"
+            anchors.fill: parent
+            // While searching it shows the matches, on every kind of page.
+            visible: page.inPageSearch || (!hostedBody.active && !page.rows.showEmptyState)
+            model: visible ? page.rows : null
+            clip: true
+            boundsBehavior: Flickable.StopAtBounds
+            interactive: page.dragRow < 0
+            cacheBuffer: 300
+            bottomMargin: 72  // the last row scrolls clear of the floating button
+            ScrollBar.vertical: ScrollBar {}
+            NumberAnimation on contentY {
+                id: scrollAnimation
+                // Rows of other heights built on the way move the target: the end puts it exactly.
+                property string todoId
+                running: false
+                duration: 280
+                easing.type: Easing.OutCubic
+                onFinished: {
+                    if (scrollAnimation.todoId !== "")
+                        page.placeTodo(scrollAnimation.todoId, false)
+                    scrollAnimation.todoId = ""
+                }
+            }
+
+            delegate: Item {
+                id: rowItem
+                required property int index
+                required property string rowKind
+                required property string todoId
+                required property string title
+                required property bool completed
+                required property bool dimmed
+                required property bool draggable
+                required property int rowHeight
+                required property int mainRowHeight
+                required property string metaListName
+                required property string metaStage
+                required property string metaTail
+                required property bool isTobbinTask
+                required property bool hasReminder
+                required property var subtasks
+                required property bool showNewBadge
+                required property int newBadgeRemainingMs
+                required property var cardColor
+                required property var menuEntries
+                required property string groupId
+                required property string groupName
+                required property int groupCount
+                required property bool groupCollapsed
+                readonly property bool isHeader: rowKind === "header" || rowKind === "completedHeader"
+                objectName: isHeader ? "group-header-" + groupId
+                                     : rowKind === "divider" ? "list-divider" : (dimmed ? "done-" : "todo-row-") + todoId
+                width: ListView.view.width
+                height: rowHeight
+                opacity: page.dragRow === rowItem.index ? 0.25 : 1
+
+                Item {
+                    visible: rowItem.rowKind === "divider"
+                    anchors.fill: parent
+                    Rectangle {
+                        x: 4
+                        y: 12
+                        width: parent.width - 8
+                        height: 1
+                        color: AppTheme.outline
+                    }
+                }
+                TodoCard {
+                    id: rowCard
+                    visible: rowItem.rowKind === "todo" || rowItem.rowKind === "done"
+                    anchors.fill: parent
+                    objectName: "todo-card-" + rowItem.todoId
+                    todoId: rowItem.todoId
+                    title: rowItem.title
+                    completed: rowItem.completed
+                    dimmed: rowItem.dimmed
+                    mainRowHeight: rowItem.mainRowHeight
+                    metaListName: rowItem.metaListName
+                    metaStage: rowItem.metaStage
+                    metaTail: rowItem.metaTail
+                    isTobbinTask: rowItem.isTobbinTask
+                    hasReminder: rowItem.hasReminder
+                    subtasks: rowItem.subtasks
+                    expandSubtasks: pageModel.expandSubtasks
+                    showNewBadge: rowItem.showNewBadge
+                    newBadgeRemainingMs: rowItem.newBadgeRemainingMs
+                    cardColor: rowItem.cardColor
+                    showMenu: pageModel.showCardMenu
+                    tobbinName: pageModel.tobbinName
+                    onTapped: page.openTodo(rowItem.todoId)
+                    onToggleRequested: page.rows.toggleCompleted(rowItem.index)
+                    onSubtaskToggleRequested: subtaskId => page.todos.toggleSubtaskCompleted(rowItem.todoId, subtaskId)
+                    onInteracted: page.todos.clearNewBadge(rowItem.todoId)
+                    onMenuRequested: anchor => cardMenu.show(anchor, rowItem.todoId, rowItem.menuEntries)
+                    onReportRequested: {
+                        if (page.hasAction("openReport"))
+                            page.tobbinActions.openReport(rowItem.todoId)
+                    }
+                    onLiftRequested: pointerY => {
+                        if (rowItem.draggable)
+                            page.beginDrag(rowItem.index, rowCard, pointerY)
+                    }
+                    onLiftMoved: pointerY => page.moveDrag(rowCard, pointerY)
+                    onLiftEnded: page.endDrag()
+                }
+                Item {
+                    visible: rowItem.isHeader
+                    anchors.fill: parent
+                    Label {
+                        id: nameLabel
+                        anchors.left: parent.left
+                        anchors.leftMargin: 4
+                        anchors.verticalCenter: parent.verticalCenter
+                        width: Math.min(implicitWidth, parent.width - 120)
+                        text: rowItem.groupName
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font: AppTheme.font(14, Font.DemiBold)
+                        color: Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.72)
+                    }
+                    Label {
+                        objectName: "group-count-" + rowItem.groupId
+                        anchors.left: nameLabel.right
+                        anchors.leftMargin: 8
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: String(rowItem.groupCount)
+                        font: AppTheme.font(12)
+                        color: Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.4)
+                    }
+                    Row {
+                        anchors.right: parent.right
+                        anchors.verticalCenter: parent.verticalCenter
+                        AppIconButton {
+                            id: groupMenuButton
+                            objectName: "group-menu-" + rowItem.groupId
+                            width: 36
+                            height: 36
+                            padding: 0
+                            iconName: "more_horiz"
+                            iconSize: 20
+                            iconColor: AppTheme.accentSoft
+                            toolTipText: L10n.t("groupActions")
+                            onClicked: groupMenu.show(groupMenuButton, rowItem.groupId)
+                        }
+                        AppIconButton {
+                            objectName: "group-collapse-" + rowItem.groupId
+                            width: 36
+                            height: 36
+                            padding: 0
+                            iconName: rowItem.groupCollapsed ? "expand_more" : "expand_less"
+                            iconSize: 22
+                            iconColor: AppTheme.accentSoft
+                            toolTipText: rowItem.groupCollapsed ? L10n.t("groupExpand") : L10n.t("groupCollapse")
+                            onClicked: pageModel.toggleGroupCollapsed(rowItem.groupId)
+                        }
+                    }
+                }
+            }
+        }
+
+        // Where the dragged todo would land.
+        Rectangle {
+            objectName: "list-drop-indicator"
+            visible: page.dragRow >= 0
+            x: 4
+            width: parent.width - 8
+            height: 2
+            radius: 1
+            color: AppTheme.accent
+            y: list.y + page.rows.slotOffset(Math.max(0, page.dragSlot)) - (list.contentY - list.originY) - 1
+        }
+
+        // The lifted card: a copy of the dragged row that follows the pointer and shows the
+        // importance it would take.
+        TodoCard {
+            id: lifted
+            objectName: "todo-drag-proxy"
+            visible: page.dragRow >= 0
+            lifted: true
+            width: parent.width
+            z: 5
+            scale: 1.02
+            function fill(from: Item) {
+                const card = from as TodoCard
+                if (!card)
+                    return
+                todoId = card.todoId
+                title = card.title
+                completed = card.completed
+                mainRowHeight = card.mainRowHeight
+                metaListName = card.metaListName
+                metaStage = card.metaStage
+                metaTail = card.metaTail
+                isTobbinTask = card.isTobbinTask
+                hasReminder = card.hasReminder
+                subtasks = card.subtasks
+                expandSubtasks = card.expandSubtasks
+                cardColor = card.cardColor
+                tobbinName = card.tobbinName
+                height = card.height
+            }
+        }
+
+        // Near an edge the list scrolls under the lifted card.
+        Timer {
+            interval: 16
+            repeat: true
+            running: page.dragRow >= 0
+            onTriggered: {
+                const edge = 48
+                let step = 0
+                if (page.dragPointerY < edge)
+                    step = -Math.max(2, (edge - page.dragPointerY) / 4)
+                else if (page.dragPointerY > list.height - edge)
+                    step = Math.max(2, (page.dragPointerY - list.height + edge) / 4)
+                if (step === 0)
+                    return
+                const top = list.originY
+                const bottom = list.originY + Math.max(0, list.contentHeight - list.height)
+                const next = Math.max(top, Math.min(bottom, list.contentY + step))
+                if (next !== list.contentY) {
+                    list.contentY = next
+                    page.updateDrag()
+                }
+            }
+        }
+
+        AppFilledButton {
+            id: newButton
+            objectName: "list-new-todo"
+            visible: (!hostedBody.active || pageModel.kind === "recentlyUpdated") && !page.inPageSearch
+            anchors.right: parent.right
+            anchors.bottom: parent.bottom
+            anchors.bottomMargin: 12
+            text: L10n.t("detailNewTodo")
+            leftPadding: 16
+            onClicked: page.newTodo("")
+            contentItem: Row {
+                spacing: 6
+                MaterialIcon {
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "add"
+                    size: 18
+                    color: AppTheme.onHighlight
+                }
+                Label {
+                    anchors.verticalCenter: parent.verticalCenter
+                    text: newButton.text
+                    font: AppTheme.labelLarge
+                    color: AppTheme.onHighlight
+                }
+            }
+        }
+
+        Label {
+            objectName: "list-search-empty"
+            visible: page.inPageSearch && page.rows.noMatches
+            anchors.centerIn: parent
+            width: parent.width - 48
+            horizontalAlignment: Text.AlignHCenter
+            wrapMode: Text.Wrap
+            text: L10n.t("searchNoMatch")
+            font: AppTheme.bodyMedium
+            color: AppTheme.mutedInk
+        }
+
+        AppSnackBar {
+            id: snack
+            objectName: "list-detail-snackbar"
+            anchors.bottomMargin: 72
+        }
+    }
+
+    // ---- rows -----------------------------------------------------------------------------------
+    // ---- menus, dialogs and sheets ---------------------------------------------------------------
+    Menu {
+        id: cardMenu
+        objectName: "todo-card-menu"
+        property string todoId
+        property string currentListId
+        property var entries: []
+        function show(anchor: Item, todoId: string, entries: var) {
+            cardMenu.todoId = todoId
+            cardMenu.entries = entries
+            cardMenu.currentListId = page.rows.listIdOf(todoId)
+            cardMenu.popup(anchor, 0, anchor.height)
+        }
+        Repeater {
+            model: [
+                ["edit", "cardMenuEdit"], ["startFocus", "cardMenuStartFocus"],
+                ["moveToCategory", "cardMenuMoveToCategory"], ["moveToPersonal", "cardMenuMoveToPersonal"],
+                ["moveToTobbin", "cardMenuMoveToTobbin"], ["tobbinInterrupt", "cardMenuTobbinInterrupt"],
+                ["queueExecution", "cardMenuQueueExecution"], ["tobbinStopQueue", "cardMenuTobbinStopQueue"],
+                ["tobbinResume", "cardMenuTobbinResume"], ["tobbinRequeue", "cardMenuTobbinRequeue"],
+                ["tobbinSteer", "cardMenuTobbinSteer"], ["addToTemplates", "cardMenuAddToTemplates"],
+                ["delete", "cardMenuDelete"]
+            ]
+            delegate: MenuItem {
+                required property var modelData
+                objectName: "todo-action-" + modelData[0]
+                visible: cardMenu.entries.indexOf(modelData[0]) >= 0
+                height: visible ? 48 : 0
+                text: L10n.t(modelData[1], { name: pageModel.tobbinName })
+                onTriggered: page.runCardAction(modelData[0], cardMenu.todoId, cardMenu.currentListId)
+            }
+        }
+    }
+
+    Menu {
+        id: groupMenu
+        objectName: "group-menu"
+        property string groupId
+        property var entries: []
+        property string sortMode
+        function show(anchor: Item, groupId: string) {
+            groupMenu.groupId = groupId
+            groupMenu.entries = pageModel.groupMenuEntries(groupId)
+            groupMenu.sortMode = pageModel.groupSortMode(groupId)
+            groupMenu.popup(anchor, 0, anchor.height)
+        }
+        function has(name: string): bool {
+            return groupMenu.entries.indexOf(name) >= 0
+        }
+        MenuItem {
+            objectName: "group-create-todo"
+            visible: groupMenu.has("createTodo")
+            height: visible ? 48 : 0
+            text: L10n.t("groupMenuCreateTodo")
+            onTriggered: page.runGroupAction("createTodo", groupMenu.groupId)
+        }
+        MenuSeparator {
+            visible: groupMenu.has("createTodo")
+            height: visible ? 16 : 0
+        }
+        MenuItem {
+            objectName: "group-sort-importance"
+            checkable: true
+            checked: groupMenu.sortMode === "importance"
+            height: 48
+            text: L10n.t("groupMenuSortImportance")
+            onTriggered: page.runGroupAction("sortByImportance", groupMenu.groupId)
+        }
+        MenuItem {
+            objectName: "group-sort-updated"
+            checkable: true
+            checked: groupMenu.sortMode === "updatedAt"
+            height: 48
+            text: L10n.t("groupMenuSortUpdated")
+            onTriggered: page.runGroupAction("sortByUpdatedAt", groupMenu.groupId)
+        }
+        MenuSeparator { height: 16 }
+        MenuItem {
+            objectName: "group-rename"
+            height: 48
+            text: L10n.t("groupMenuRename")
+            onTriggered: page.runGroupAction("rename", groupMenu.groupId)
+        }
+        MenuItem {
+            objectName: "group-move-up"
+            visible: groupMenu.has("moveUp")
+            height: visible ? 48 : 0
+            text: L10n.t("groupMenuMoveUp")
+            onTriggered: page.runGroupAction("moveUp", groupMenu.groupId)
+        }
+        MenuItem {
+            objectName: "group-move-down"
+            visible: groupMenu.has("moveDown")
+            height: visible ? 48 : 0
+            text: L10n.t("groupMenuMoveDown")
+            onTriggered: page.runGroupAction("moveDown", groupMenu.groupId)
+        }
+        MenuSeparator {
+            visible: groupMenu.has("delete")
+            height: visible ? 16 : 0
+        }
+        MenuItem {
+            objectName: "group-delete-" + groupMenu.groupId
+            visible: groupMenu.has("delete")
+            height: visible ? 48 : 0
+            text: L10n.t("groupMenuDelete")
+            onTriggered: page.runGroupAction("delete", groupMenu.groupId)
+        }
+    }
+
+    TodoGroupNameDialog {
+        id: nameDialog
+        rules: pageModel
+        onClosed: page.forceActiveFocus()
+    }
+    TodoGroupDeleteDialog {
+        id: groupDeleteDialog
+        onClosed: page.forceActiveFocus()
+    }
+    TodoDeleteConfirmDialog {
+        id: deleteDialog
+        onClosed: page.forceActiveFocus()
+    }
+    TodoMoveCategorySheet {
+        id: moveSheet
+    }
+    Loader {
+        id: localEditor
+        property var done: null
+        active: typeof page.openEditor !== "function"
+        Component.onCompleted: {
+            if (active)
+                setSource("qrc:/Quillmere/Todos/Editor/TodoEditorSheet.qml", {
+                    todoController: page.todos,
+                    settingsController: page.settings,
+                    cardOnWideScreen: true
+                })
+        }
+    }
+    Connections {
+        target: localEditor.item
+        ignoreUnknownSignals: true
+        function onFinished(todoId: var) {
+            const done = localEditor.done
+            localEditor.done = null
+            if (done)
+                done(todoId)
+        }
+        function onPageMessage(text: string) {
+            page.showMessage(text)
+        }
+    }
+}

@@ -1,0 +1,55 @@
+#include "features/todos/lists/recently_updated_view_model.h"
+
+#include "application/state/recently_updated_groups.h"
+#include "application/state/todo_list_filter.h"
+#include "domain/todo/recently_updated_list_title.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_state.h"
+
+#include <chrono>
+
+RecentlyUpdatedViewModel::RecentlyUpdatedViewModel(QObject *parent) : TodoSectionListModel(parent) {
+    connect(this, &TodoSectionListModel::settingsChanged, this, [this] {
+        emit windowChanged();
+        if (settings())
+            connect(settings(), &SettingsController::recentlyUpdatedWindowMinutesChanged, this,
+                    &RecentlyUpdatedViewModel::windowChanged, Qt::UniqueConnection);
+    });
+    connect(LocalizationState::instance(), &LocalizationState::localeNameChanged, this,
+            &RecentlyUpdatedViewModel::windowChanged);
+}
+
+int RecentlyUpdatedViewModel::windowMinutes() const {
+    return settings() ? settings()->recentlyUpdatedWindowMinutes() : 120;
+}
+
+QString RecentlyUpdatedViewModel::title() const { return recentlyUpdatedListTitle(texts(), windowMinutes()); }
+
+QVariantList RecentlyUpdatedViewModel::windowChoices() const {
+    QVariantList out;
+    for (const int minutes : SettingsController::recentlyUpdatedWindows())
+        out.append(QVariantMap{{QStringLiteral("minutes"), minutes},
+                               {QStringLiteral("title"), recentlyUpdatedListTitle(texts(), minutes)},
+                               {QStringLiteral("ticked"), minutes == windowMinutes()}});
+    return out;
+}
+
+void RecentlyUpdatedViewModel::chooseWindow(int minutes) {
+    if (settings()) settings()->setRecentlyUpdatedWindowMinutes(minutes);
+}
+
+QList<TodoSectionListModel::SectionTodos> RecentlyUpdatedViewModel::sections() const {
+    const TodoViewFilter filter = filterFor(TodoListTarget::recentlyUpdated());
+    QList<Todo> todos = this->todos()->todos();
+    if (filter.hiddenCategoryIds)
+        todos.removeIf([&](const Todo &todo) { return todoListFilterHidesLists(filter, todo); });
+    const RecentlyUpdatedGroups groups =
+        RecentlyUpdatedGroups::group(todos, this->todos()->now(), std::chrono::minutes(windowMinutes()));
+    return {{QStringLiteral("created"), groups.created},
+            {QStringLiteral("updated"), groups.updated},
+            {QStringLiteral("completed"), groups.completed}};
+}
+
+QString RecentlyUpdatedViewModel::sectionTitle(const QString &key) const {
+    return texts().text(QStringLiteral("recentGroup_") + key);
+}

@@ -1,0 +1,135 @@
+#include "features/todos/lists/todo_card_rules.h"
+
+#include "application/state/settings_controller.h"
+#include "application/state/todo_controller.h"
+#include "core/todo_colors.h"
+#include "l10n/app_localizations.h"
+
+#include <cstdlib>
+
+namespace TodoCardRules {
+
+namespace {
+const QString kSeparator = QStringLiteral(" · ");
+
+QString two(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+}  // namespace
+
+QString stageLabel(const AppLocalizations &texts, TobbinExecutionStatus status, bool todoCompleted) {
+    switch (status) {
+    case TobbinExecutionStatus::waiting: return texts.text(QStringLiteral("cardStageWaiting"));
+    case TobbinExecutionStatus::queued: return texts.text(QStringLiteral("cardStageQueued"));
+    case TobbinExecutionStatus::running: return texts.text(QStringLiteral("cardStageRunning"));
+    case TobbinExecutionStatus::completed:
+        return texts.text(todoCompleted ? QStringLiteral("cardStageCompleted") : QStringLiteral("cardStageReview"));
+    case TobbinExecutionStatus::failed: return texts.text(QStringLiteral("cardStageFailed"));
+    case TobbinExecutionStatus::requiresAttention: return texts.text(QStringLiteral("cardStageAttention"));
+    }
+    return {};
+}
+
+QString formatUpdatedAt(const AppLocalizations &texts, const Instant &at) {
+    const Instant::Fields f = at.toLocal().fields();
+    const QString time = two(f.hour) + u':' + two(f.minute);
+    if (texts.isChinese()) return QStringLiteral("%1月%2日 ").arg(f.month).arg(f.day) + time;
+    return QStringLiteral("%1/%2 ").arg(f.month).arg(f.day) + time;
+}
+
+QString MetaLine::text() const {
+    QStringList parts{listName};
+    if (!stage.isEmpty()) parts.append(stage);
+    parts.append(tail);
+    return parts.join(kSeparator);
+}
+
+MetaLine metaLine(const AppLocalizations &texts, const Todo &todo, const QList<TodoCategory> &lists,
+                  bool expandSubtasks) {
+    MetaLine line;
+    line.listName = TodoCategoryListX::displayNameForId(lists, todo.categoryId);
+    if (todo.isTobbinTask) {
+        line.stage = stageLabel(texts, tobbinExecutionStatusFromRaw(todo.tobbinExecutionStatus),
+                                todo.status == TodoStatus::completed);
+        if (todo.tobbinPaused) line.stage += kSeparator + texts.text(QStringLiteral("cardPaused"));
+    }
+    QStringList tail;
+    if (todo.hasSubtasks() && !expandSubtasks)
+        tail.append(texts.text(QStringLiteral("cardSubtasks"),
+                               {{QStringLiteral("done"), QString::number(todo.completedSubtaskCount())},
+                                {QStringLiteral("total"), QString::number(todo.subtaskCount())}}));
+    tail.append(formatUpdatedAt(texts, todo.updatedAt));
+    line.tail = tail.join(kSeparator);
+    return line;
+}
+
+int cardHeight(const Todo &todo, bool expandSubtasks) {
+    if (!expandSubtasks || !todo.hasSubtasks()) return kPlainHeight;
+    return 60 + kSubtaskRowHeight * int(todo.subtaskCount());
+}
+
+int mainRowHeight(const Todo &todo, bool expandSubtasks) { return expandSubtasks && todo.hasSubtasks() ? 48 : 68; }
+
+CardActions actionsFor(const Todo &todo, bool pageCanSteer, bool pageCanInterrupt, bool completedGroupRow) {
+    CardActions actions;
+    if (!todo.isTobbinTask || completedGroupRow) return actions;
+    const bool running = todo.tobbinExecutionStatus == u"running";
+    actions.tobbinResume = actions.tobbinRequeue = todo.tobbinPaused;
+    actions.tobbinSteer = running && pageCanSteer;
+    actions.tobbinInterrupt = running && pageCanInterrupt;
+    actions.tobbinStopQueue = TodoController::tobbinGroupOf(todo) == TobbinQueueGroup::queued;
+    return actions;
+}
+
+QStringList menuEntries(const Todo &todo, const QList<TodoCategory> &lists, bool tobbinAvailable,
+                        const CardActions &actions) {
+    QStringList out{QStringLiteral("edit")};
+    const bool closed = todo.status == TodoStatus::completed || todo.status == TodoStatus::archived;
+    if (actions.startFocus && !todo.isTobbinTask && !closed) out.append(QStringLiteral("startFocus"));
+    if (canMoveToCategory(todo, lists)) out.append(QStringLiteral("moveToCategory"));
+    if (todo.isTobbinTask)
+        out.append(QStringLiteral("moveToPersonal"));
+    else if (tobbinAvailable)
+        out.append(QStringLiteral("moveToTobbin"));
+    if (todo.isTobbinTask) {
+        if (actions.tobbinInterrupt)
+            out.append(QStringLiteral("tobbinInterrupt"));
+        else if (actions.tobbinStopQueue)
+            out.append(QStringLiteral("tobbinStopQueue"));
+        else
+            out.append(QStringLiteral("queueExecution"));
+    }
+    if (actions.tobbinResume) out.append(QStringLiteral("tobbinResume"));
+    if (actions.tobbinRequeue) out.append(QStringLiteral("tobbinRequeue"));
+    if (actions.tobbinSteer) out.append(QStringLiteral("tobbinSteer"));
+    out.append({QStringLiteral("addToTemplates"), QStringLiteral("delete")});
+    return out;
+}
+
+QList<TodoCategory> categoryOptions(const QList<TodoCategory> &lists) {
+    QList<TodoCategory> out;
+    for (const TodoCategory &list : lists)
+        if (!list.name.trimmed().isEmpty()) out.append(list);
+    return out;
+}
+
+bool canMoveToCategory(const Todo &todo, const QList<TodoCategory> &lists) {
+    for (const TodoCategory &list : categoryOptions(lists))
+        if (list.id != todo.categoryId) return true;
+    return false;
+}
+
+std::optional<std::int64_t> newBadgeRemainingMicros(const Instant &updatedAt, const Instant &now) {
+    const std::int64_t age = std::llabs(now.microsSinceEpoch() - updatedAt.microsSinceEpoch());
+    if (age > kNewBadgeWindowMicros) return std::nullopt;
+    return kNewBadgeWindowMicros - age;
+}
+
+std::optional<QColor> cardColor(const Todo &todo, const QList<TodoCategory> &lists, const QColor &accent,
+                                bool darkSurface) {
+    QColor base = accent;
+    if (const std::optional<TodoCategory> list = TodoCategoryListX::categoryById(lists, todo.categoryId))
+        if (const std::optional<QColor> colour = TodoBackgroundColorId::colorForId(list->backgroundColorId))
+            base = *colour;
+    return TodoBackgroundColorId::todoColorFor(todo.backgroundColorId, base, darkSurface);
+}
+
+}  // namespace TodoCardRules

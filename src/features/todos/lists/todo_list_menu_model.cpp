@@ -1,0 +1,172 @@
+#include "features/todos/lists/todo_list_menu_model.h"
+
+#include "features/todos/lists/todo_list_printing.h"
+#include "features/todos/lists/todo_search_model.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_state.h"
+#include "l10n/localized_app_error.h"
+
+namespace {
+const AppLocalizations &texts() { return LocalizationState::instance()->current(); }
+}  // namespace
+
+TodoListMenuModel::TodoListMenuModel(QObject *parent) : QObject(parent) {
+    connect(this, &TodoListMenuModel::targetChanged, this, &TodoListMenuModel::entriesChanged);
+    connect(LocalizationState::instance(), &LocalizationState::localeNameChanged, this,
+            &TodoListMenuModel::entriesChanged);
+}
+
+void TodoListMenuModel::setSettings(SettingsController *settings) {
+    if (settings == m_settings) return;
+    m_settingsFollower.stop();
+    m_settings = settings;
+    m_settingsFollower.follow(settings,
+                              {&SettingsController::categoriesChanged, &SettingsController::expandTodoSubtasksChanged,
+                               &SettingsController::lastErrorKeyChanged, &SettingsController::pinnedListIdChanged,
+                               &SettingsController::pinnedListWidgetGuideSeenChanged,
+                               &SettingsController::tobbinNameChanged, &SettingsController::languageChanged},
+                              this, &TodoListMenuModel::entriesChanged);
+    emit settingsChanged();
+    emit entriesChanged();
+}
+
+void TodoListMenuModel::setTodos(TodoController *todos) {
+    if (todos == m_todos) return;
+    m_todos = todos;
+    emit todosChanged();
+}
+
+void TodoListMenuModel::setTarget(const QString &target) {
+    if (target == m_target) return;
+    m_target = target;
+    emit targetChanged();
+}
+
+void TodoListMenuModel::setCanOpenEditor(bool can) {
+    if (can == m_canOpenEditor) return;
+    m_canOpenEditor = can;
+    emit targetChanged();
+}
+
+std::optional<QString> TodoListMenuModel::pinTarget() const {
+    if (m_target == u"tobbin" || m_target == u"today" || m_target == u"important")
+        return QStringLiteral("smart_list:") + m_target;
+    if (!supportsGroups() || !m_settings) return std::nullopt;
+    const auto list = TodoCategoryListX::categoryById(m_settings->categories(), listId());
+    if (!list || list->isPrivate()) return std::nullopt;
+    return list->id;
+}
+
+bool TodoListMenuModel::pinned() const {
+    const auto target = pinTarget();
+    return target && m_settings && m_settings->pinnedListId() == target;
+}
+
+QString TodoListMenuModel::buttonToolTip() const {
+    return texts().text(pinned() ? QStringLiteral("pinGuideTitle") : QStringLiteral("homeMore"));
+}
+
+QList<TodoListMenuModel::Entry> TodoListMenuModel::entryList() const {
+    const AppLocalizations &t = texts();
+    const bool isPinned = pinned();
+    const bool listExists =
+        supportsGroups() && m_settings && TodoCategoryListX::categoryById(m_settings->categories(), listId());
+    QList<Entry> out{
+        {1, QStringLiteral("search"), QStringLiteral("list-search"), QStringLiteral("search"),
+         t.text(QStringLiteral("listMenuSearch"))},
+        {1, QStringLiteral("refresh"), QStringLiteral("list-refresh"), QStringLiteral("sync"),
+         t.text(QStringLiteral("listMenuRefresh"))},
+    };
+    if (supportsGroups())
+        out.append({2, QStringLiteral("createGroup"), QStringLiteral("list-create-group"),
+                    QStringLiteral("create_new_folder"), t.text(QStringLiteral("listMenuCreateGroup"))});
+    out.append({2, QStringLiteral("expandSubtasks"), QStringLiteral("list-expand-subtasks"),
+                QStringLiteral("account_tree"), t.text(QStringLiteral("listMenuExpandSubtasks")),
+                m_settings && m_settings->expandTodoSubtasks()});
+    out.append({3, QStringLiteral("share"), QStringLiteral("list-share"), QStringLiteral("share"),
+                t.text(QStringLiteral("listMenuShare"))});
+    out.append({3, QStringLiteral("print"), QStringLiteral("list-print"), QStringLiteral("print"),
+                t.text(QStringLiteral("listMenuPrint"))});
+    if (pinTarget())
+        out.append({3, QStringLiteral("pin"), QStringLiteral("list-pin"), QStringLiteral("push_pin"),
+                    t.text(isPinned ? QStringLiteral("listMenuUnpin") : QStringLiteral("listMenuPin")), isPinned});
+    if (m_canOpenEditor && listExists)
+        out.append({4, QStringLiteral("edit"), QStringLiteral("list-edit"), QStringLiteral("edit"),
+                    t.text(QStringLiteral("listMenuEdit"))});
+    if (m_target == u"tobbin")
+        out.append(
+            {4, QStringLiteral("tobbinSettings"), QStringLiteral("list-tobbin-settings"), QStringLiteral("settings"),
+             t.text(QStringLiteral("homeTobbinSettingsTooltip"),
+                    {{QStringLiteral("name"), m_settings ? tobbinNameOf(t, *m_settings) : t.tobbinDefaultName()}})});
+    return out;
+}
+
+QVariantList TodoListMenuModel::entries() const {
+    QVariantList out;
+    for (const Entry &e : entryList())
+        out.append(QVariantMap{{QStringLiteral("section"), e.section},
+                               {QStringLiteral("action"), e.action},
+                               {QStringLiteral("key"), e.key},
+                               {QStringLiteral("icon"), e.icon},
+                               {QStringLiteral("label"), e.label},
+                               {QStringLiteral("checked"), e.checked}});
+    return out;
+}
+
+void TodoListMenuModel::toggleExpandSubtasks() {
+    if (m_settings) m_settings->setExpandTodoSubtasks(!m_settings->expandTodoSubtasks());
+}
+
+bool TodoListMenuModel::togglePin() {
+    const auto target = pinTarget();
+    if (!target || !m_settings) return false;
+    if (pinned()) {
+        m_settings->setPinnedListId(std::nullopt);
+        return false;
+    }
+    return m_settings->setPinnedListId(target) && !m_settings->pinnedListWidgetGuideSeen();
+}
+
+void TodoListMenuModel::markPinGuideSeen() {
+    if (m_settings) m_settings->markPinnedListWidgetGuideSeen();
+}
+
+QString TodoListMenuModel::createGroup(const QString &name) {
+    if (!supportsGroups() || !m_settings) return {};
+    if (m_settings->addTodoGroup(listId(), name)) return {};
+    const auto key = m_settings->lastErrorKey();
+    return key ? localizedAppError(texts(), *key, *key) : QString();
+}
+
+QStringList TodoListMenuModel::pageTodoIds(bool withCompleted) const {
+    if (!m_todos || m_target.isEmpty() || m_target == u"cat:") return {};
+    const TodoViewFilter filter =
+        TodoSearch::pageFilter(m_target, m_settings ? m_settings->categories() : QList<TodoCategory>());
+    QList<Todo> shown = m_todos->activeTodos(filter);
+    if (withCompleted) shown += m_todos->completedInList(filter);
+    QStringList out;
+    for (const Todo &todo : shown) out.append(todo.id);
+    return out;
+}
+
+void TodoListMenuModel::printOpen(const QString &title, const QStringList &openTodoIds) {
+    if (!m_todos) return;
+    QList<Todo> open;
+    for (const QString &id : openTodoIds)
+        if (const auto todo = m_todos->todoById(id)) open.append(*todo);
+    std::optional<QList<TodoListGroup>> groups;
+    if (supportsGroups()) {
+        const auto list =
+            m_settings ? TodoCategoryListX::categoryById(m_settings->categories(), listId()) : std::nullopt;
+        groups = list ? list->effectiveGroups() : TodoListGroup::ensureDefaults({});
+    }
+    printOpenTodos(this, groups, title, open, [self = QPointer(this)](const QString &text) {
+        if (self) emit self->message(text);
+    });
+}
+
+QString TodoListMenuModel::syncingText() const { return texts().text(QStringLiteral("listSyncing")); }
+QString TodoListMenuModel::syncDoneText() const { return texts().text(QStringLiteral("listSyncDone")); }
+QString TodoListMenuModel::syncFailedText(const QString &failure) const {
+    return texts().text(QStringLiteral("listSyncFailed"), {{QStringLiteral("error"), failure}});
+}

@@ -1,0 +1,102 @@
+#include "features/todos/lists/todo_search_model.h"
+
+#include "application/state/private_list_unlocks.h"
+#include "application/state/settings_controller.h"
+#include "application/state/todo_list_filter.h"
+#include "domain/todo/todo_list_target.h"
+
+#include <algorithm>
+
+namespace TodoSearch {
+
+QString titleNeedle(const QString &query) { return query.trimmed().toLower(); }
+
+bool titleMatches(const QString &title, const QString &needle) {
+    return needle.isEmpty() || title.toLower().contains(needle);
+}
+
+QList<Todo> todosMatchingTitle(const QList<Todo> &todos, const QString &query) {
+    const QString needle = titleNeedle(query);
+    if (needle.isEmpty()) return todos;
+    QList<Todo> out;
+    for (const Todo &todo : todos)
+        if (titleMatches(todo.title, needle)) out.append(todo);
+    return out;
+}
+
+QSet<QString> privateListIds(const QList<TodoCategory> &lists) {
+    QSet<QString> out;
+    for (const TodoCategory &list : lists)
+        if (list.isPrivate()) out.insert(list.id);
+    return out;
+}
+
+QList<Todo> withoutPrivateCategories(const QList<Todo> &todos, const QSet<QString> &listIds) {
+    if (listIds.isEmpty()) return todos;
+    QList<Todo> out;
+    for (const Todo &todo : todos) {
+        const bool inPrivate =
+            listIds.contains(todo.categoryId) || std::any_of(todo.categoryIds.cbegin(), todo.categoryIds.cend(),
+                                                             [&](const QString &id) { return listIds.contains(id); });
+        if (!inPrivate) out.append(todo);
+    }
+    return out;
+}
+
+TodoViewFilter pageFilter(const QString &target, const QList<TodoCategory> &lists) {
+    // "cat:" alone is a list target without an id, which shows nothing.
+    const std::optional<TodoListTarget> parsed =
+        target.startsWith(u"cat:") ? TodoListTarget::category(target.mid(4)) : TodoListTarget::fromStorage(target);
+    return todoListFilter(parsed, lists, PrivateListUnlocks::instance()->lockedListIds(lists));
+}
+
+}  // namespace TodoSearch
+
+TodoSearchModel::TodoSearchModel(QObject *parent) : TodoSectionListModel(parent) {
+    connect(this, &ListModelBase::countChanged, this, &TodoSearchModel::bodyStateChanged);
+    connect(this, &TodoSectionListModel::settingsChanged, this, &TodoSearchModel::bodyStateChanged);
+}
+
+void TodoSearchModel::setTarget(const QString &target) {
+    if (target == m_target) return;
+    m_target = target;
+    refresh();
+    emit targetChanged();
+    emit bodyStateChanged();
+}
+
+void TodoSearchModel::setQuery(const QString &query) {
+    if (query == m_query) return;
+    m_query = query;
+    refresh();
+    emit queryChanged();
+    emit bodyStateChanged();
+}
+
+QString TodoSearchModel::bodyState() const {
+    const bool blank = m_query.trimmed().isEmpty();
+    if (global() && blank) return QStringLiteral("hint");
+    if (!blank && count() == 0) return QStringLiteral("empty");
+    return QStringLiteral("results");
+}
+
+bool TodoSearchModel::hasPrivateLists() const {
+    return settings() && !TodoSearch::privateListIds(settings()->categories()).isEmpty();
+}
+
+QList<TodoSectionListModel::SectionTodos> TodoSearchModel::sections() const {
+    // The global search leaves out every private list; a page's search what its page leaves out.
+    const QList<TodoCategory> lists = settings() ? settings()->categories() : QList<TodoCategory>();
+    TodoViewFilter filter;
+    QSet<QString> excluded;
+    if (global())
+        excluded = TodoSearch::privateListIds(lists);
+    else
+        filter = TodoSearch::pageFilter(m_target, lists);
+    // The global search shows nothing until something is typed.
+    if (global() && m_query.trimmed().isEmpty()) return {};
+    const QList<Todo> active = TodoSearch::withoutPrivateCategories(todos()->activeTodos(filter), excluded);
+    const QList<Todo> completed = TodoSearch::withoutPrivateCategories(todos()->completedInList(filter), excluded);
+    return {{QStringLiteral("results"),
+             TodoSearch::todosMatchingTitle(active, m_query) + TodoSearch::todosMatchingTitle(completed, m_query)}};
+}

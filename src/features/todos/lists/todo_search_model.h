@@ -1,0 +1,67 @@
+#pragma once
+
+#include "application/state/todo_controller.h"
+#include "features/todos/lists/todo_section_list_model.h"
+
+#include <QtQml/qqmlregistration.h>
+
+struct TodoCategory;
+
+namespace TodoSearch {
+// The todos whose title, lower-cased, contains the trimmed query lower-cased, in the order given;
+// all of them for a blank query. Only the title is searched, untrimmed.
+QList<Todo> todosMatchingTitle(const QList<Todo> &todos, const QString &query);
+// The form of a query that titleMatches compares against (trimmed, lower-cased; blank matches all).
+QString titleNeedle(const QString &query);
+bool titleMatches(const QString &title, const QString &needle);
+// The ids of the lists with a passcode.
+QSet<QString> privateListIds(const QList<TodoCategory> &lists);
+// Leaves out every todo whose primary list or any further list is one of `listIds` (ids compared
+// as stored).
+QList<Todo> withoutPrivateCategories(const QList<Todo> &todos, const QSet<QString> &listIds);
+// What the list page of `target` (a list target's storage id, not Recently updated) shows: a user
+// list's todos; the smart lists' and Other's without the private lists still locked in this run.
+TodoViewFilter pageFilter(const QString &target, const QList<TodoCategory> &lists);
+}  // namespace TodoSearch
+
+// Search results of a list page, or of the global search: the open todos that match the query,
+// then the completed ones (the first of them marked for the divider). The global search (an empty
+// target) covers every list except the private ones, unlocked or not; an in-page search the
+// todos its page shows (`target` is the page's list target storage id).
+class TodoSearchModel : public TodoSectionListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    Q_PROPERTY(QString target READ target WRITE setTarget NOTIFY targetChanged)
+    Q_PROPERTY(QString query READ query WRITE setQuery NOTIFY queryChanged)
+    Q_PROPERTY(bool global READ global NOTIFY targetChanged)
+    // What the page body shows: "hint" (the global search with a blank query), "empty" (a query
+    // that matches nothing) or "results".
+    Q_PROPERTY(QString bodyState READ bodyState NOTIFY bodyStateChanged)
+    // Some list is private (the global search's hint then says such todos are left out).
+    Q_PROPERTY(bool hasPrivateLists READ hasPrivateLists NOTIFY bodyStateChanged)
+
+public:
+    explicit TodoSearchModel(QObject *parent = nullptr);
+
+    const QString &target() const { return m_target; }
+    void setTarget(const QString &target);
+    const QString &query() const { return m_query; }
+    void setQuery(const QString &query);
+    bool global() const { return m_target.isEmpty(); }
+    QString bodyState() const;
+    bool hasPrivateLists() const;
+
+signals:
+    void targetChanged();
+    void queryChanged();
+    void bodyStateChanged();
+
+protected:
+    QList<SectionTodos> sections() const override;
+    QString sectionTitle(const QString &) const override { return {}; }
+    bool showsHeaders() const override { return false; }
+
+private:
+    QString m_target;
+    QString m_query;
+};

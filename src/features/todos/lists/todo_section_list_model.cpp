@@ -1,0 +1,138 @@
+#include "features/todos/lists/todo_section_list_model.h"
+
+#include "application/state/private_list_unlocks.h"
+#include "application/state/todo_list_filter.h"
+#include "features/todos/lists/todo_row_kind.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_state.h"
+
+namespace {
+const QString kSectionPrefix = QStringLiteral("section:");
+}  // namespace
+
+TodoSectionListModel::TodoSectionListModel(QObject *parent) : ListModelBase(parent) {
+    connect(PrivateListUnlocks::instance(), &PrivateListUnlocks::changed, this, &TodoSectionListModel::refresh);
+    // Titles and tooltips are read when a row is drawn: a new language redraws every row.
+    connect(LocalizationState::instance(), &LocalizationState::localeNameChanged, this, [this] {
+        refresh();
+        if (!m_rows.isEmpty()) emit dataChanged(index(0), index(static_cast<int>(m_rows.size()) - 1));
+    });
+}
+
+void TodoSectionListModel::setTodos(TodoController *todos) {
+    if (!followRows(
+            m_todos, todos, m_todosConnections, [this](const QString &) { refresh(); }, [this] { refresh(); }))
+        return;
+    refresh();
+    emit todosChanged();
+}
+
+void TodoSectionListModel::setSettings(SettingsController *settings) {
+    if (settings == m_settings) return;
+    m_settings = settings;
+    m_settingsFollower.follow(settings, followedSettings(), this, [this] { refresh(); });
+    refresh();
+    emit settingsChanged();
+}
+
+const AppLocalizations &TodoSectionListModel::texts() { return LocalizationState::instance()->current(); }
+
+TodoViewFilter TodoSectionListModel::filterFor(const std::optional<TodoListTarget> &target) const {
+    const QList<TodoCategory> lists = m_settings ? m_settings->categories() : QList<TodoCategory>();
+    return todoListFilter(target, lists, PrivateListUnlocks::instance()->lockedListIds(lists));
+}
+
+void TodoSectionListModel::refresh() {
+    QList<Row> next;
+    int total = 0;
+    const bool headers = showsHeaders();
+    const QList<SectionTodos> shown = m_todos ? sections() : QList<SectionTodos>();
+    for (const SectionTodos &section : shown) {
+        if (section.todos.isEmpty()) continue;
+        total += static_cast<int>(section.todos.size());
+        const bool collapsed = headers && m_collapsed.contains(section.key);
+        if (headers)
+            next.append(Row{.id = kSectionPrefix + section.key,
+                            .section = section.key,
+                            .count = static_cast<int>(section.todos.size()),
+                            .collapsed = collapsed});
+        if (collapsed) continue;
+        bool seenCompleted = false;
+        for (const Todo &todo : section.todos) {
+            const bool first = !headers && !seenCompleted && todo.status == TodoStatus::completed;
+            seenCompleted = seenCompleted || todo.status == TodoStatus::completed;
+            next.append(Row{
+                .id = todo.id, .section = section.key, .firstCompleted = first, .todo = todo, .extra = extraOf(todo)});
+        }
+    }
+    applyRows(
+        m_rows, next, [](const Row &row) { return row.id; }, std::equal_to<Row>());
+    if (total != m_todoCount) {
+        m_todoCount = total;
+        emit todoCountChanged();
+    }
+}
+
+int TodoSectionListModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(m_rows.size());
+}
+
+QVariant TodoSectionListModel::data(const QModelIndex &index, int role) const {
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
+    const Row &row = m_rows.at(index.row());
+    switch (role) {
+    case RowId: return row.id;
+    case RowKind:
+        return todoRowKindName(!row.todo                                    ? TodoRowKind::header
+                               : row.todo->status == TodoStatus::completed ? TodoRowKind::done
+                                                                           : TodoRowKind::todo);
+    case Section: return row.section;
+    case SectionTitle: return sectionTitle(row.section);
+    case SectionCount: return row.count;
+    case Collapsed: return row.collapsed;
+    case CollapseToolTip:
+        return texts().text(row.collapsed ? QStringLiteral("groupExpand") : QStringLiteral("groupCollapse"));
+    case FirstCompleted: return row.firstCompleted;
+    default: break;
+    }
+    if (!row.todo) return {};
+    if (role == Dimmed) return row.todo->status == TodoStatus::completed;
+    if (role == NewBadgeVisible) return m_todos && m_todos->isNewBadgeVisible(*row.todo);
+    if (role >= ExtraRoles) return row.extra.value(QString::fromUtf8(extraRoleNames().value(role)));
+    return TodoRoles::data(*row.todo, role);
+}
+
+QHash<int, QByteArray> TodoSectionListModel::roleNames() const {
+    QHash<int, QByteArray> names = TodoRoles::names();
+    names.insert(QHash<int, QByteArray>{{NewBadgeVisible, "newBadgeVisible"},
+                                        {RowId, "rowId"},
+                                        {RowKind, "rowKind"},
+                                        {Section, "sectionKey"},
+                                        {SectionTitle, "sectionTitle"},
+                                        {SectionCount, "sectionCount"},
+                                        {Collapsed, "collapsed"},
+                                        {CollapseToolTip, "collapseToolTip"},
+                                        {Dimmed, "dimmed"},
+                                        {FirstCompleted, "firstCompleted"}});
+    names.insert(extraRoleNames());
+    return names;
+}
+
+void TodoSectionListModel::toggleSection(const QString &key) {
+    if (!m_collapsed.remove(key)) m_collapsed.insert(key);
+    refresh();
+}
+
+QStringList TodoSectionListModel::sectionKeys() const {
+    QStringList out;
+    for (const Row &row : m_rows)
+        if (out.isEmpty() || out.constLast() != row.section) out.append(row.section);
+    return out;
+}
+
+QStringList TodoSectionListModel::todoIds() const {
+    QStringList out;
+    for (const Row &row : m_rows)
+        if (row.todo) out.append(row.id);
+    return out;
+}

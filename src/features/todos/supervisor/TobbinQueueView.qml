@@ -1,0 +1,48 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import Quillmere.Ui
+import Quillmere.Todos.Lists
+
+// The body of the supervisor's list: its todos in six stage groups with headers that fold
+// (keys "tobbin-group-title-" / "tobbin-group-collapse-" + the group's name), each card with the
+// worker tag that opens the reassign sheet. No reordering by drag. The folded groups live as long
+// as this view.
+//
+// The host gives the controllers, a TobbinTaskActions for the cards' actions and, optionally, its
+// own card: a Component whose root gets `rowData` (the row's model object: the todo roles, and
+// dimmed, tagAssigned, tagText, tagOnline, tagUnavailable, tagInterruptPending, tagToolTip,
+// running, canStopQueue, canResume) and `actions` set when it loads, and emits opened(todoId).
+Item {
+    id: view
+    property TodoController todos
+    property SettingsController settings
+    property TobbinTaskActions actions
+    property bool embedded: false
+    property Component card: null
+    // Space under the last row, so it scrolls clear of a floating button.
+    property real bottomSpace: 72
+    signal openTodo(string todoId)
+
+    readonly property alias model: queue
+    readonly property alias listView: list
+
+    TobbinQueueViewModel {
+        id: queue
+        todos: view.todos
+        settings: view.settings
+    }
+
+    TodoSectionListView {
+        id: list
+        objectName: "tobbin-queue-list"
+        anchors.fill: parent
+        sections: queue
+        keyPrefix: "tobbin-group-"
+        embedded: view.embedded
+        card: view.card
+        actions: view.actions
+        showWorkerTag: true
+        bottomSpace: view.bottomSpace
+        onOpenTodo: todoId => view.openTodo(todoId)
+    }
+}

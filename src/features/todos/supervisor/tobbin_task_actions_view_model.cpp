@@ -1,0 +1,190 @@
+#include "features/todos/supervisor/tobbin_task_actions_view_model.h"
+
+#include "features/todos/supervisor/tobbin_queue_view_model.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_state.h"
+
+#include <QtQml/QJSEngine>
+#include <algorithm>
+
+namespace {
+
+QString agentLabel(TobbinAgentProvider provider) {
+    return provider == TobbinAgentProvider::codex ? QStringLiteral("Codex") : QStringLiteral("Cursor Agent");
+}
+
+}  // namespace
+
+TobbinQueueWorkerChoice TobbinQueueWorkerChoice::decide(const QList<TobbinWorker> &available,
+                                                        const QList<TobbinWorker> &enabled,
+                                                        const QString &preferredWorkerId) {
+    const QString preferred = preferredWorkerId.trimmed();
+    if (!preferred.isEmpty())
+        for (const TobbinWorker &worker : available)
+            if (worker.id == preferred) return {.kind = Kind::selected, .worker = worker};
+    if (const auto only = TobbinWorker::resolveForQueue(available)) return {.kind = Kind::selected, .worker = only};
+    if (available.isEmpty()) return {.kind = Kind::noneAvailable};
+    const int offline = static_cast<int>(std::count_if(enabled.cbegin(), enabled.cend(), [&](const TobbinWorker &w) {
+        return std::none_of(available.cbegin(), available.cend(), [&](const TobbinWorker &a) { return a.id == w.id; });
+    }));
+    return {.kind = Kind::ask, .options = available, .offlineCount = offline};
+}
+
+TobbinTaskActionsViewModel::TobbinTaskActionsViewModel(QObject *parent) : QObject(parent) {
+    connect(LocalizationState::instance(), &LocalizationState::localeNameChanged, this,
+            &TobbinTaskActionsViewModel::workersChanged);
+}
+
+const AppLocalizations &TobbinTaskActionsViewModel::texts() { return LocalizationState::instance()->current(); }
+
+void TobbinTaskActionsViewModel::setTodos(TodoController *todos) {
+    if (todos == m_todos) return;
+    m_todos = todos;
+    emit todosChanged();
+}
+
+void TobbinTaskActionsViewModel::setSettings(SettingsController *settings) {
+    if (settings == m_settings) return;
+    m_settingsFollower.stop();
+    m_settings = settings;
+    m_settingsFollower.follow(
+        settings,
+        {&SettingsController::tobbinWorkersChanged, &SettingsController::tobbinWorkerStatusChanged,
+         &SettingsController::tobbinNameChanged, &SettingsController::languageChanged},
+        this, &TobbinTaskActionsViewModel::workersChanged);
+    emit settingsChanged();
+    emit workersChanged();
+}
+
+QString TobbinTaskActionsViewModel::tobbinName() const {
+    return m_settings ? tobbinNameOf(texts(), *m_settings) : texts().tobbinDefaultName();
+}
+
+int TobbinTaskActionsViewModel::availableWorkerCount() const {
+    return m_settings ? static_cast<int>(m_settings->availableTobbinWorkers().size()) : 0;
+}
+
+QString TobbinTaskActionsViewModel::workerEntryToolTip() const {
+    return workerEntryToolTip(texts(), availableWorkerCount(), m_settings && m_settings->hasConfiguredTobbinWorker());
+}
+
+QString TobbinTaskActionsViewModel::workerEntryToolTip(const AppLocalizations &texts, int available,
+                                                       bool anyConfigured) {
+    if (available > 0)
+        return texts.text(QStringLiteral("queueEntryOnline"), {{QStringLiteral("count"), QString::number(available)}});
+    return texts.text(anyConfigured ? QStringLiteral("queueEntryNotRunning") : QStringLiteral("queueEntryNone"));
+}
+
+QString TobbinTaskActionsViewModel::queueResultText(const QString &result) const {
+    return TobbinQueueRules::queueResultText(texts(), result, tobbinName());
+}
+
+QString TobbinTaskActionsViewModel::stopResultText(bool stopped) const {
+    if (!stopped) return texts().text(QStringLiteral("queueStopFailed"));
+    return texts().text(QStringLiteral("queueMovedTo"),
+                        {{QStringLiteral("label"), texts().text(QStringLiteral("queueGroup_pending"))}});
+}
+
+QString TobbinTaskActionsViewModel::interruptResultText(bool sent) const {
+    return texts().text(sent ? QStringLiteral("queueInterruptSent") : QStringLiteral("queueInterruptFailed"));
+}
+
+QString TobbinTaskActionsViewModel::steerResultText(bool sent) const {
+    return texts().text(sent ? QStringLiteral("queueSteerSent") : QStringLiteral("queueSteerFailed"));
+}
+
+QString TobbinTaskActionsViewModel::steerDialogTitle() const { return texts().text(QStringLiteral("queueSteerTitle")); }
+
+bool TobbinTaskActionsViewModel::canResume(const QString &todoId) const {
+    const auto todo = m_todos ? m_todos->todoById(todoId) : std::nullopt;
+    return todo && TobbinQueueRules::canResume(*todo);
+}
+
+QString TobbinTaskActionsViewModel::resume(const QString &todoId, bool inSession) {
+    const auto todo = m_todos ? m_todos->todoById(todoId) : std::nullopt;
+    if (!todo || !TobbinQueueRules::canResume(*todo) || !m_todos->requeueTobbinTodo(*todo, inSession)) return {};
+    const QString label = texts().text(inSession ? QStringLiteral("queueContinue") : QStringLiteral("queueRequeue"));
+    return texts().text(QStringLiteral("queueMovedTo"), {{QStringLiteral("label"), label}});
+}
+
+QVariantList TobbinTaskActionsViewModel::reassignCandidates(const QString &todoId) const {
+    QVariantList out;
+    if (!m_settings) return out;
+    const auto todo = m_todos ? m_todos->todoById(todoId) : std::nullopt;
+    const QString current = todo ? todo->tobbinTargetWorkerId.value_or(QString()).trimmed() : QString();
+    for (const TobbinWorker &worker : m_settings->enabledTobbinWorkers()) {
+        const bool online = m_settings->isTobbinWorkerOnline(worker);
+        out.append(QVariantMap{
+            {QStringLiteral("id"), worker.id},
+            {QStringLiteral("name"), worker.name},
+            {QStringLiteral("statusText"),
+             texts().text(online ? QStringLiteral("queueWorkerOnline") : QStringLiteral("queueWorkerUnavailable"))},
+            {QStringLiteral("online"), online},
+            {QStringLiteral("selected"), !current.isEmpty() && worker.id == current}});
+    }
+    return out;
+}
+
+QString TobbinTaskActionsViewModel::noReassignCandidatesText() const {
+    return texts().text(QStringLiteral("queueReassignNone"));
+}
+
+QString TobbinTaskActionsViewModel::reassignResultText(bool reassigned, const QString &message,
+                                                       const QString &workerId) const {
+    if (!message.trimmed().isEmpty()) return message;
+    if (!reassigned) return texts().text(QStringLiteral("queueReassignFailed"));
+    const auto worker = m_settings ? m_settings->tobbinWorkerById(workerId) : std::nullopt;
+    return texts().text(QStringLiteral("tobbinReassignRequeued"),
+                        {{QStringLiteral("name"), worker ? worker->name : workerId}});
+}
+
+bool TobbinTaskActionsViewModel::reassignLocally(const QString &todoId, const QString &workerId) {
+    const auto todo = m_todos ? m_todos->todoById(todoId) : std::nullopt;
+    const auto worker = m_settings ? m_settings->tobbinWorkerById(workerId) : std::nullopt;
+    if (!todo || !worker) return false;
+    return m_todos->reassignTobbinWorker(*todo, tobbinAgentProviderName(worker->agentProvider),
+                                         worker->homeDeviceId.value_or(QString()), worker->id, worker->name);
+}
+
+void TobbinTaskActionsViewModel::chooseWorkerForQueue(const QString &preferredWorkerId, const QJSValue &done) {
+    runChoice(this, preferredWorkerId, done);
+}
+
+QCoro::Task<> TobbinTaskActionsViewModel::runChoice(QPointer<TobbinTaskActionsViewModel> self, QString preferred,
+                                                    QJSValue done) {
+    if (!self || !self->m_settings) co_return;
+    QPointer<SettingsController> settings = self->m_settings;
+    auto refresh = settings->refreshLocalWorkerStatuses();
+    co_await refresh;
+    if (!self || !settings) co_return;
+    const TobbinQueueWorkerChoice choice = TobbinQueueWorkerChoice::decide(settings->availableTobbinWorkers(),
+                                                                           settings->enabledTobbinWorkers(), preferred);
+    if (!done.isCallable()) co_return;
+    QJSEngine *engine = qjsEngine(self.data());
+    if (!engine) co_return;
+    done.call({engine->toScriptValue(self->choiceToQml(choice))});
+}
+
+QVariantMap TobbinTaskActionsViewModel::choiceToQml(const TobbinQueueWorkerChoice &choice) const {
+    using Kind = TobbinQueueWorkerChoice::Kind;
+    const QString kind = choice.kind == Kind::selected        ? QStringLiteral("selected")
+                         : choice.kind == Kind::noneAvailable ? QStringLiteral("noneAvailable")
+                                                              : QStringLiteral("ask");
+    QVariantList options;
+    for (const TobbinWorker &worker : choice.options) {
+        QStringList detail{agentLabel(worker.agentProvider)};
+        if (const QString label = worker.workspaceLabel.value_or(QString()).trimmed(); !label.isEmpty())
+            detail.append(label);
+        detail.append(texts().text(QStringLiteral("queueWorkerOnline")));
+        options.append(QVariantMap{{QStringLiteral("id"), worker.id},
+                                   {QStringLiteral("name"), worker.name},
+                                   {QStringLiteral("detail"), detail.join(QStringLiteral(" · "))}});
+    }
+    return {{QStringLiteral("kind"), kind},
+            {QStringLiteral("workerId"), choice.worker ? choice.worker->id : QString()},
+            {QStringLiteral("options"), options},
+            {QStringLiteral("offlineNote"),
+             choice.offlineCount > 0 ? texts().text(QStringLiteral("queueOfflineNotListed"),
+                                                    {{QStringLiteral("count"), QString::number(choice.offlineCount)}})
+                                     : QString()}};
+}

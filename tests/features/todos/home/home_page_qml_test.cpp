@@ -1,0 +1,381 @@
+#include "application/state/private_list_unlocks.h"
+#include "application/state/settings_controller.h"
+#include "application/state/todo_controller.h"
+#include "core/app_theme.h"
+#include "data/local/preference_store.h"
+#include "data/remote/tobbin_mutterings_remote_store.h"
+#include "features/todos/home/home_page_view_model.h"
+#include "platform/print/method_channel.h"
+#include "platform/print/system_print.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_state.h"
+#include "support/qml_screen_support.h"
+#include "support/test_support.h"
+
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class NoNetwork final : public HttpGetClient {
+public:
+    QCoro::Task<HttpGetReply> get(QUrl, std::chrono::milliseconds) override {
+        throw HttpGetError(QStringLiteral("offline"));
+        co_return HttpGetReply{};
+    }
+};
+
+// Takes print jobs in place of the system's print dialog.
+class PrintRecorder final : public MethodChannelHandler {
+public:
+    QCoro::Task<QVariant> handle(QString method, QVariantMap arguments) override {
+        calls.append(method + u':' + arguments.value(QStringLiteral("jobName")).toString());
+        co_return QVariant();
+    }
+    QStringList calls;
+};
+
+// The home page in a window with a StackView, over real controllers on an in-memory store.
+class HomePageQml : public ::testing::Test {
+protected:
+    void SetUp() override {
+        PrivateListUnlocks::instance()->resetForTesting();
+        settings = qml_screen::englishScreenSettings(true);
+        settings->setBackendConfigProvider([](AccountRegion) {
+            SyncBackendConfig config;
+            config.serverAddress = QStringLiteral("http://127.0.0.1:9");
+            return config;
+        });
+        todos = std::make_unique<TodoController>();
+        HomePageViewModel::setDefaultMutteringsStore(
+            std::make_shared<TobbinMutteringsRemoteStore>(std::make_shared<NoNetwork>()));
+        MethodChannel::setHandler(SystemPrint::kChannelName, printer);
+        engine.addImportPath(QStringLiteral("qrc:/"));
+    }
+    void load(int width = 900, int height = 760) {
+        QQmlComponent component(&engine);
+        component.setData(R"qml(
+import QtQuick
+import QtQuick.Controls
+import Quillmere.Ui
+import Quillmere.Todos.Home
+import Quillmere.Todos.Lists
+QuillmereWindow {
+    id: root
+    required property SettingsController settings
+    required property TodoController todos
+    visible: true
+    property string lastOpened
+    StackView {
+        objectName: "pageStack"
+        anchors.fill: parent
+        focus: true
+        initialItem: HomePage {
+            settings: root.settings
+            todos: root.todos
+            pageTargets: ({ appearance: "qrc:/Quillmere/Settings/AppearanceSettingsPage.qml", about: "",
+                            listDetail: "qrc:/Quillmere/Todos/Lists/TodoCategoryDetailPage.qml" })
+            listDetailProperties: () => ({ settings: root.settings, todos: root.todos })
+            onOpenPageRequested: (key, properties) => {
+                root.lastOpened = key
+                StackView.view.push(pageTargets[key], { settings: root.settings })
+            }
+        }
+    }
+})qml",
+                          QUrl(QStringLiteral("qrc:/HomePageTest.qml")));
+        window.reset(qobject_cast<QQuickWindow *>(
+            component.createWithInitialProperties({{QStringLiteral("settings"), QVariant::fromValue(settings.get())},
+                                                   {QStringLiteral("todos"), QVariant::fromValue(todos.get())}})));
+        ASSERT_TRUE(window) << component.errorString().toStdString();
+        window->resize(width, height);
+        ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+        settle(50);
+    }
+    void TearDown() override {
+        window.reset();
+        MethodChannel::resetHandler(SystemPrint::kChannelName);
+        HomePageViewModel::setDefaultMutteringsStore(nullptr);
+        PrivateListUnlocks::instance()->resetForTesting();
+        LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+    }
+
+    QQuickItem *item(const QString &name) { return qml_screen::findVisibleItem(window->contentItem(), name); }
+    void click(QQuickItem *target) { qml_screen::click(window.get(), target); }
+    void type(const QString &text) { qml_screen::typeText(window.get(), text); }
+    static void settle(int ms = 400) { qml_screen::settle(ms); }
+    double drawerValue() { return item("homePage")->property("drawerValue").toDouble(); }
+    QString addList(const QString &name, std::optional<QString> passcode = std::nullopt) {
+        CategorySaveOptions options;
+        if (passcode) options.passwordHash = hashCategoryPassword(*passcode);
+        EXPECT_TRUE(settings->saveCategory("list_alt", name, "", options));
+        return settings->categories().last().id;
+    }
+    void addTodo(const QString &title, const QString &listId, bool today = false) {
+        TodoDraft draft;
+        draft.title = title;
+        draft.categoryId = listId;
+        if (today) draft.plannedDate = todos->now();
+        ASSERT_TRUE(todos->create(draft));
+    }
+    QString listNames() {
+        QStringList names;
+        for (const TodoCategory &list : settings->categories()) names.append(list.name);
+        return names.join(u' ');
+    }
+    static QPoint centreOf(QQuickItem *target) {
+        return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+    }
+    // Presses `from` until it lifts (a loaded machine may take well past the hold time; one that
+    // should not lift gets the hold time and a margin) and answers whether it lifted; then moves the
+    // pointer to `to` in steps. The caller releases.
+    bool holdAndMove(QQuickItem *from, QPoint to, bool expectLift = true) {
+        if (!from) return false;
+        // The header lays out after the view placed its rows: press where the item has come to rest.
+        const QPoint start = qml_screen::restingCentre(from);
+        QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, start);
+        const auto isLifted = [&] { return item("home-drag-proxy") != nullptr; };
+        const bool lifted = expectLift ? QTest::qWaitFor(isLifted, 10'000) : (QTest::qWait(700), isLifted());
+        for (int step = 1; step <= 6; ++step) {
+            QTest::mouseMove(window.get(), start + (to - start) * step / 6);
+            QTest::qWait(20);
+        }
+        return lifted;
+    }
+    void expectNoWarnings() { EXPECT_TRUE(messages.messages().isEmpty()); }
+
+    MessageCatcher messages;
+    std::shared_ptr<PrintRecorder> printer = std::make_shared<PrintRecorder>();
+    std::unique_ptr<SettingsController> settings;
+    std::unique_ptr<TodoController> todos;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+};
+
+TEST_F(HomePageQml, StableKeysAndTheDrawer) {
+    const QString work = addList("Work");
+    addTodo("Plan the week", work, true);
+    load(500, 760);
+    const QStringList keys = {"home-tobbin-list",
+                              "home-calendar-button",
+                              "home-lists-layout-list",
+                              "home-lists-layout-grid",
+                              "home-local-only-hint",
+                              "home-local-only-hint-login",
+                              "home-local-only-hint-dismiss",
+                              "home-tobbin-worker-hint",
+                              "home-tobbin-worker-hint-try",
+                              "home-tobbin-worker-hint-dismiss",
+                              "list-" + work};
+    for (const QString &key : keys) EXPECT_TRUE(item(key)) << key.toStdString();
+
+    // The avatar opens the drawer; Esc closes it and leaves the window open.
+    click(item("home-avatar"));
+    ASSERT_TRUE(waitUntil([&] { return drawerValue() == 1; }));
+    for (const char *key :
+         {"home-account-entry", "home-mailbox-entry", "home-smart-tobbin", "home-smart-today", "home-smart-important",
+          "home-smart-recently-updated", "home-smart-search-all", "home-appearance-entry", "home-about-entry"})
+        EXPECT_TRUE(item(key)) << key;
+    EXPECT_NEAR(item("home-drawer")->width(), 320, 0.01);
+    EXPECT_EQ(item("home-smart-today-count")->property("text").toString(), "1");
+    EXPECT_FALSE(item("home-smart-important-count"));     // nothing open: no number
+    EXPECT_FALSE(item("home-about-entry")->isEnabled());  // no page yet
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return drawerValue() == 0 && !item("home-drawer"); }));
+    EXPECT_TRUE(window->isVisible());
+
+    // An entry with a page closes the drawer and pushes it.
+    click(item("home-avatar"));
+    ASSERT_TRUE(waitUntil([&] { return drawerValue() == 1; }));
+    click(item("home-appearance-entry"));
+    ASSERT_TRUE(waitUntil([&] { return item("appearance-scheme-night") != nullptr; }));
+    EXPECT_EQ(window->property("lastOpened").toString(), "appearance");
+    expectNoWarnings();
+}
+
+TEST_F(HomePageQml, ListActionsAndThePasscode) {
+    const QString work = addList("Work");
+    const QString diary = addList("Diary", QString("2468"));
+    addTodo("Entry", diary);
+    const qsizetype listCount = settings->categories().size();
+    load(500, 760);
+
+    // Collapse through the list menu: the list moves into the collapsed section.
+    click(item("list-more-" + work));
+    ASSERT_TRUE(waitUntil([&] { return item("list-collapse") != nullptr; }));
+    settle(300);  // the menu's opening transition
+    EXPECT_TRUE(item("list-pin"));
+    click(item("list-collapse"));
+    ASSERT_TRUE(waitUntil([&] { return TodoCategoryListX::categoryById(settings->categories(), work)->isCollapsed; }));
+    ASSERT_TRUE(waitUntil([&] { return item("home-collapsed-lists") != nullptr; }));
+
+    // Printing a private list asks for its passcode; a wrong one keeps the dialog open.
+    click(item("list-more-" + diary));
+    ASSERT_TRUE(waitUntil([&] { return item("list-print") != nullptr; }));
+    settle(300);
+    EXPECT_FALSE(item("list-pin"));  // a private list offers no pin
+    click(item("list-print"));
+    ASSERT_TRUE(waitUntil([&] { return item("passcode-field") != nullptr; }));
+    settle(300);
+    type("12ab34");
+    EXPECT_EQ(item("passcode-field")->property("text").toString(), "1234");  // digits only
+    click(item("passcode-confirm"));
+    ASSERT_TRUE(waitUntil([&] { return item("passcode-error") != nullptr; }));
+    EXPECT_EQ(item("passcode-error")->property("text").toString(), "Incorrect passcode");
+    click(item("passcode-remember"));
+    ASSERT_TRUE(item("passcode-field"));
+    EXPECT_TRUE(item("passcode-remember")->property("checked").toBool());
+    item("passcode-field")->setProperty("text", QString());
+    item("passcode-field")->forceActiveFocus();
+    type("2468");
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !item("passcode-field"); }));
+    EXPECT_TRUE(PrivateListUnlocks::instance()->contains(diary));
+    ASSERT_TRUE(waitUntil([&] { return !printer->calls.isEmpty(); }));
+    EXPECT_EQ(printer->calls, QStringList({"printHtml:Diary"}));
+    settle(300);
+
+    // Unlocked for the run: the delete asks no passcode, then confirms twice (the list holds a todo).
+    click(item("list-more-" + diary));
+    ASSERT_TRUE(waitUntil([&] { return item("list-delete") != nullptr; }));
+    settle(300);
+    click(item("list-delete"));
+    ASSERT_TRUE(waitUntil([&] { return item("list-delete-confirm") != nullptr; }));
+    settle(300);
+    EXPECT_FALSE(item("passcode-field"));
+    click(item("list-delete-confirm"));
+    settle(100);
+    click(item("list-delete-confirm"));
+    ASSERT_TRUE(waitUntil([&] { return settings->categories().size() == listCount - 1; }));
+    ASSERT_TRUE(waitUntil([&] { return item("home-other-list") != nullptr; }));
+    expectNoWarnings();
+}
+
+TEST_F(HomePageQml, DragsExpandedListsToANewPlace) {
+    QStringList ids;
+    for (const char *name : {"A", "B", "C", "D"}) ids.append(addList(name));
+    const QString folded = addList("Folded");
+    settings->setCategoryCollapsed(folded, true);
+    load(500, 900);
+
+    // List layout: A held and dropped on C's row lands after C.
+    ASSERT_TRUE(holdAndMove(item("list-" + ids[0]), centreOf(item("list-" + ids[2]))));
+    EXPECT_TRUE(item("home-drop-indicator"));
+    EXPECT_LT(item("list-" + ids[0])->opacity(), 1);
+    QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, centreOf(item("list-" + ids[2])));
+    ASSERT_TRUE(waitUntil([&] { return listNames() == "B C A D Folded"; })) << listNames().toStdString();
+    EXPECT_FALSE(item("home-drag-proxy"));
+
+    // A collapsed list's tile is not lifted.
+    click(item("home-collapsed-lists"));
+    ASSERT_TRUE(waitUntil([&] { return item("list-" + folded) != nullptr; }));
+    EXPECT_FALSE(holdAndMove(item("list-" + folded), centreOf(item("list-" + ids[1])), false));
+    QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, centreOf(item("list-" + ids[1])));
+    settle(100);
+    EXPECT_EQ(listNames(), "B C A D Folded");
+
+    // Grid: the last card dropped on the first cell takes the first place.
+    settings->setHomeListsLayoutMode(HomeListsLayoutMode::grid);
+    ASSERT_TRUE(waitUntil([&] { return item("grid-" + ids[3]) != nullptr; }));
+    settle(100);
+    ASSERT_TRUE(holdAndMove(item("grid-" + ids[3]), centreOf(item("grid-" + ids[1]))));
+    QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, centreOf(item("grid-" + ids[1])));
+    ASSERT_TRUE(waitUntil([&] { return listNames() == "D B C A Folded"; })) << listNames().toStdString();
+    // ... and the first card dropped on the third cell lands there.
+    ASSERT_TRUE(holdAndMove(item("grid-" + ids[3]), centreOf(item("grid-" + ids[2]))));
+    QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, centreOf(item("grid-" + ids[2])));
+    ASSERT_TRUE(waitUntil([&] { return listNames() == "B C D A Folded"; })) << listNames().toStdString();
+    expectNoWarnings();
+}
+
+TEST_F(HomePageQml, MoveSheetMovesATodoToTheChosenList) {
+    const QString work = addList("Work");
+    const QString home = addList("Home");
+    addTodo("Call the plumber", work);
+    const QString id = todos->todos().last().id;
+    load(500, 800);
+    click(item("list-" + work));
+    ASSERT_TRUE(waitUntil([&] { return item("todo-menu-" + id) != nullptr; }));
+    settle(300);  // the push transition
+
+    const auto openSheet = [&] {
+        click(item("todo-menu-" + id));
+        ASSERT_TRUE(waitUntil([&] { return item("todo-action-moveToCategory") != nullptr; }));
+        settle(300);
+        click(item("todo-action-moveToCategory"));
+        ASSERT_TRUE(waitUntil([&] { return item("move-option-" + home) != nullptr; }));
+        settle(400);
+    };
+    // Its own list is offered, ticked and disabled; Esc closes the sheet and moves nothing.
+    openSheet();
+    ASSERT_TRUE(item("move-option-" + work));
+    EXPECT_FALSE(item("move-option-" + work)->isEnabled());
+    click(item("move-option-" + work));
+    settle(100);
+    EXPECT_TRUE(item("move-option-" + home));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !item("move-option-" + home); }));
+    EXPECT_EQ(todos->todoById(id)->categoryId, work);
+
+    openSheet();
+    click(item("move-option-" + home));
+    ASSERT_TRUE(waitUntil([&] { return todos->todoById(id)->categoryId == home; }));
+    ASSERT_TRUE(waitUntil([&] { return !item("move-option-" + home); }));
+    expectNoWarnings();
+}
+
+// Saves the home page in its forms. Runs only when asked:
+//   QUILLMERE_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1400x900x24"
+//   build/tests/quillmere_tests --gtest_filter='HomePageQml.Screenshots'
+TEST_F(HomePageQml, Screenshots) {
+    const QString dir = qml_screen::screenshotDir();
+    if (dir.isEmpty()) GTEST_SKIP() << "set QUILLMERE_SCREENSHOT_DIR to save screenshots";
+    const auto shoot = [&](const QString &name) { EXPECT_TRUE(qml_screen::shoot(window.get(), dir, name)); };
+    load(1200, 800);
+    shoot("home-empty-wide-en");
+    const char *colours[] = {"sage", "sky", "peach", "lavender", "rose", "wheat"};
+    for (int i = 0; i < 30; ++i) {
+        const QString name = QStringLiteral("List %1").arg(i + 1);
+        ASSERT_TRUE(settings->saveCategory(
+            "list_alt", name, "",
+            {.backgroundColorId = QString::fromLatin1(colours[i % 6]),
+             .passwordHash = i == 2 ? std::optional(hashCategoryPassword("1234")) : std::nullopt}));
+        for (int j = 0; j < i % 4; ++j)
+            addTodo(QStringLiteral("Todo %1 of %2").arg(j + 1).arg(name), settings->categories().last().id, j == 0);
+    }
+    for (const bool dark : {false, true}) {
+        settings->setColorSchemeId(dark ? AppColorSchemeId::night : AppColorSchemeId::xilan);
+        for (const bool chinese : {false, true}) {
+            LocalizationState::instance()->setLocalizations(chinese ? AppLocalizations::chinese()
+                                                                    : AppLocalizations::english());
+            const QString suffix = QStringLiteral("%1-%2").arg(dark ? "dark" : "light", chinese ? "zh" : "en");
+            window->resize(1200, 800);
+            settings->setHomeListsLayoutMode(HomeListsLayoutMode::list);
+            shoot("home-wide-" + suffix);
+            window->resize(420, 800);
+            shoot("home-narrow-list-" + suffix);
+            settings->setHomeListsLayoutMode(HomeListsLayoutMode::grid);
+            settings->setHomeListsGridSize(HomeListsGridSize::large);
+            shoot("home-narrow-grid-large-" + suffix);
+            settings->setHomeListsGridSize(HomeListsGridSize::small);
+            shoot("home-narrow-grid-small-" + suffix);
+            QMetaObject::invokeMethod(item("homePage"), "openDrawer");
+            shoot("home-narrow-drawer-" + suffix);
+            QMetaObject::invokeMethod(item("homePage"), "closeDrawer");
+            settle(300);
+            // A card lifted and held over another place.
+            const QString first = settings->categories().at(0).id;
+            const QString third = settings->categories().at(4).id;
+            holdAndMove(item("grid-" + first), centreOf(item("grid-" + third)) + QPoint(10, 10));
+            shoot("home-narrow-grid-drag-" + suffix);
+            QTest::mouseMove(window.get(), centreOf(item("grid-" + first)));  // back: nothing moves
+            QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, centreOf(item("grid-" + first)));
+        }
+    }
+}
+
+}  // namespace

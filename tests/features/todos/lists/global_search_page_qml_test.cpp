@@ -1,0 +1,102 @@
+#include "features/todos/todo_views_fixture.h"
+
+namespace {
+
+// The global search page on a StackView over a placeholder page, on real controllers.
+class GlobalSearchQml : public TodoViewsQmlTest {
+protected:
+    QQuickWindow *load(int width = 900, int height = 720) {
+        return loadWindow(QStringLiteral(R"qml(
+import QtQuick
+import QtQuick.Controls
+import Quillmere.Ui
+import Quillmere.Todos.Lists
+QuillmereWindow {
+    id: root
+    required property TodoController todos
+    required property SettingsController settings
+    width: %1; height: %2
+    visible: true
+    StackView {
+        id: stack
+        objectName: "stack"
+        anchors.fill: parent
+        initialItem: Item { objectName: "start" }
+        Component.onCompleted: push(Qt.resolvedUrl("qrc:/Quillmere/Todos/Lists/GlobalSearchPage.qml"),
+                                    { todos: root.todos, settings: root.settings }, StackView.Immediate)
+    }
+})qml")
+                              .arg(width)
+                              .arg(height));
+    }
+    void type(const QString &text) {
+        QQuickItem *field = item("list-search-field");
+        ASSERT_TRUE(field);
+        field->setProperty("text", text);
+    }
+};
+
+}  // namespace
+
+TEST_F(GlobalSearchQml, FindsAcrossPublicListsAndOpensTheTodo) {
+    const QString work = addList("Work");
+    const QString secret = addList("Diary", QString("1234"));
+    const Todo milk = addTodo("Buy milk", work);
+    addTodo("Milk secrets", secret);
+    const Todo done = addTodo("Milk run", work);
+    todos->toggleCompleted(done);
+    ASSERT_TRUE(load());
+
+    // Open from the start, with the hint and its private-list line.
+    QQuickItem *field = item("list-search-field");
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(waitUntil([&] { return field->hasActiveFocus(); }));
+    EXPECT_FALSE(item("list-search-back"));
+    EXPECT_FALSE(item("list-search-clear"));
+    EXPECT_EQ(item("todo-empty-state-text")->property("text").toString(), "Type a keyword to search all todos");
+    EXPECT_EQ(item("todo-empty-state-second")->property("text").toString(), "Todos in private lists are excluded");
+
+    type(" milk ");
+    ASSERT_TRUE(waitUntil([&] { return item("result-" + milk.id) != nullptr; }));
+    EXPECT_TRUE(item("done-" + done.id));
+    EXPECT_EQ(item("todo-search-results")->property("count").toInt(), 2);
+
+    type("cheese");
+    ASSERT_TRUE(waitUntil([&] { return item("todo-empty-state-text") != nullptr; }));
+    EXPECT_EQ(item("todo-empty-state-text")->property("text").toString(), "No matching todos");
+
+    // A result opens its todo in the editor.
+    type("milk");
+    ASSERT_TRUE(waitUntil([&] { return item("todo-card-" + milk.id) != nullptr; }));
+    click(item("todo-card-" + milk.id));
+    QQuickItem *editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (editor = qml_screen::findItem(window->contentItem(), "todo-title-field")) && editor->isVisible();
+    }));
+    EXPECT_EQ(editor->property("text").toString(), "Buy milk");
+    expectNoWarnings();
+}
+
+//   QUILLMERE_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s "-screen 0 1400x900x24" build/tests/quillmere_tests --gtest_also_run_disabled_tests --gtest_filter='GlobalSearchQml.*Screenshots'
+TEST_F(GlobalSearchQml, DISABLED_Screenshots) {
+    const QString dir = qml_screen::screenshotDir();
+    if (dir.isEmpty()) GTEST_SKIP() << "set QUILLMERE_SCREENSHOT_DIR to save screenshots";
+    const QString work = addList("Work");
+    const QString home = addList("Home");
+    addList("Diary", QString("1234"));
+    addTodo("Plan the team offsite", work);
+    addTodo("Plan meals for the week", home);
+    addTodo("Plan a birthday party", home, [](TodoDraft &d) { d.backgroundColorId = "4"; });
+    addTodo("Plan the release", work, [](TodoDraft &d) { d.isTobbinTask = true; });
+    todos->toggleCompleted(addTodo("Plan the garden", home));
+    ASSERT_TRUE(load(1000, 760));
+    forEachLook([&](const QString &suffix) {
+        type("");
+        window->resize(1000, 760);
+        EXPECT_TRUE(qml_screen::shoot(window.get(), dir, "search-hint-" + suffix));
+        type("plan");
+        EXPECT_TRUE(qml_screen::shoot(window.get(), dir, "search-results-wide-" + suffix));
+        window->resize(380, 760);
+        EXPECT_TRUE(qml_screen::shoot(window.get(), dir, "search-results-narrow-" + suffix));
+    });
+}

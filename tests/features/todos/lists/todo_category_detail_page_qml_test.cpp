@@ -1,0 +1,418 @@
+#include "application/state/private_list_unlocks.h"
+#include "application/state/settings_controller.h"
+#include "application/state/todo_controller.h"
+#include "core/app_theme.h"
+#include "data/local/preference_store.h"
+#include "data/remote/tobbin_mutterings_remote_store.h"
+#include "features/todos/home/home_page_view_model.h"
+#include "features/todos/lists/todo_appear_gate.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_state.h"
+#include "support/qml_screen_support.h"
+#include "support/test_support.h"
+
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+class Offline final : public HttpGetClient {
+public:
+    QCoro::Task<HttpGetReply> get(QUrl, std::chrono::milliseconds) override {
+        throw HttpGetError(QStringLiteral("offline"));
+        co_return HttpGetReply{};
+    }
+};
+
+// The list page pushed over a home page in a StackView, over real controllers.
+class ListDetailQml : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LocalizationState::instance()->setLocalizations(AppLocalizations::english());
+        PrivateListUnlocks::instance()->resetForTesting();
+        TodoAppearGate::instance()->resetForTesting();
+        settings = std::make_unique<SettingsController>(PreferenceStore::inMemory());
+        runTask(settings->ready().wait());
+        AppTheme::instance()->setPalette(settings->palette(), false);
+        todos = std::make_unique<TodoController>();
+        HomePageViewModel::setDefaultMutteringsStore(
+            std::make_shared<TobbinMutteringsRemoteStore>(std::make_shared<Offline>()));
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        EXPECT_TRUE(settings->saveCategory("work", "Work", "", {}));
+        work = settings->categories().last().id;
+    }
+    void TearDown() override {
+        window.reset();
+        HomePageViewModel::setDefaultMutteringsStore(nullptr);
+        LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+    }
+    void load(int width, int height) {
+        QQmlComponent component(&engine);
+        component.setData(R"qml(
+import QtQuick
+import QtQuick.Controls
+import Quillmere.Ui
+import Quillmere.Todos.Home
+import Quillmere.Todos.Lists
+QuillmereWindow {
+    id: root
+    required property SettingsController settings
+    required property TodoController todos
+    // What the list page asked of the window, and a dispatch loop whose manual sync is granted.
+    property var opened: []
+    property int syncs: 0
+    readonly property var dispatch: ({ syncNowFromScreen: done => { root.syncs += 1; done(true, "") } })
+    visible: true
+    StackView {
+        objectName: "pageStack"
+        anchors.fill: parent
+        focus: true
+        initialItem: HomePage {
+            settings: root.settings
+            todos: root.todos
+            pageTargets: ({ listDetail: "qrc:/Quillmere/Todos/Lists/TodoCategoryDetailPage.qml" })
+            listDetailProperties: () => ({
+                settings: root.settings,
+                todos: root.todos,
+                dispatch: root.dispatch,
+                openPage: (key, properties) => root.opened = root.opened.concat([key])
+            })
+        }
+    }
+})qml",
+                          QUrl(QStringLiteral("qrc:/ListDetailTest.qml")));
+        window.reset(qobject_cast<QQuickWindow *>(
+            component.createWithInitialProperties({{QStringLiteral("settings"), QVariant::fromValue(settings.get())},
+                                                   {QStringLiteral("todos"), QVariant::fromValue(todos.get())},
+                                                   {QStringLiteral("width"), width},
+                                                   {QStringLiteral("height"), height}})));
+        ASSERT_TRUE(window) << component.errorString().toStdString();
+        window->resize(width, height);
+        ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+        qml_screen::settle(100);
+    }
+    QQuickItem *item(const QString &name) {
+        QQuickItem *found = qml_screen::findItem(window->contentItem(), name);
+        return found && found->isVisible() ? found : nullptr;
+    }
+    // The todo ids the search results hold, in order.
+    QStringList resultIds() {
+        QQuickItem *results = item("list-detail-list");
+        QObject *model = results ? results->property("model").value<QObject *>() : nullptr;
+        QStringList ids;
+        if (model) QMetaObject::invokeMethod(model, "todoIds", Q_RETURN_ARG(QStringList, ids));
+        return ids;
+    }
+    QQuickItem *wait(const QString &name) {
+        waitUntil([&] { return item(name) != nullptr; });
+        return item(name);
+    }
+    void click(QQuickItem *target) {
+        ASSERT_TRUE(target);
+        qml_screen::clickCentre(window.get(), target);
+    }
+    QPoint centreOf(QQuickItem *target) {
+        return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
+    }
+    Todo add(const QString &title, int level, const QString &group = {}) {
+        TodoDraft draft;
+        draft.title = title;
+        draft.categoryId = work;
+        draft.backgroundColorId = QString::number(level);
+        if (!group.isEmpty()) draft.groupId = group;
+        return *todos->create(draft);
+    }
+    void openWork() { click(wait("list-" + work)); }
+
+    MessageCatcher messages;
+    std::unique_ptr<SettingsController> settings;
+    std::unique_ptr<TodoController> todos;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    QString work;
+};
+
+}  // namespace
+
+TEST_F(ListDetailQml, CompletesOnceDragsAcrossGroupsAndRenames) {
+    const QString trip = *settings->addTodoGroup(work, "Trip");
+    const Todo first = add("Book flights", 4, trip);
+    const Todo second = add("Pack", 2, trip);
+    const Todo lone = add("Water plants", 1);
+    load(500, 800);
+    openWork();
+    ASSERT_TRUE(wait("todo-list-detail-page-cat:" + work));
+    qml_screen::settle(500);  // the push transition
+
+    // Two taps within 400 ms complete the todo once, 400 ms after the first.
+    QQuickItem *button = wait("todo-complete-" + lone.id);
+    click(button);
+    QTest::qWait(100);
+    click(button);
+    EXPECT_EQ(todos->todoById(lone.id)->status, TodoStatus::pending);
+    ASSERT_TRUE(waitUntil([&] { return todos->todoById(lone.id)->status == TodoStatus::completed; }));
+    qml_screen::settle(300);
+    EXPECT_EQ(todos->todoById(lone.id)->status, TodoStatus::completed);
+    ASSERT_TRUE(wait("done-" + lone.id));
+
+    // Press and hold "Pack", drag it above "Book flights": it takes that todo's importance.
+    QQuickItem *pack = wait("todo-card-" + second.id);
+    QQuickItem *flights = wait("todo-card-" + first.id);
+    const QPoint from = centreOf(pack);
+    const QPoint to = flights->mapToScene(QPointF(flights->width() / 2, 8)).toPoint();
+    QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, from);
+    QTest::qWait(550);
+    ASSERT_TRUE(item("todo-drag-proxy"));
+    for (int step = 1; step <= 6; ++step) {
+        QTest::mouseMove(window.get(), from + (to - from) * step / 6);
+        QTest::qWait(20);
+    }
+    QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, to);
+    ASSERT_TRUE(waitUntil([&] { return todos->todoById(second.id)->backgroundColorId == "4"; }));
+    EXPECT_EQ(todos->todoById(second.id)->groupId, trip);
+    EXPECT_FALSE(item("todo-drag-proxy"));
+
+    // Rename the group through its menu and the name dialog.
+    click(wait("group-menu-" + trip));
+    qml_screen::settle(300);
+    click(wait("group-rename"));
+    QQuickItem *field = wait("group-name-field");
+    ASSERT_TRUE(field);
+    field->setProperty("text", QStringLiteral("   "));
+    click(wait("group-name-ok"));
+    EXPECT_TRUE(wait("group-name-error"));  // blank is refused inside the dialog
+    field->setProperty("text", QStringLiteral("  Holiday "));
+    click(item("group-name-ok"));
+    ASSERT_TRUE(waitUntil([&] { return settings->categories().last().effectiveGroups().at(1).name == u"Holiday"; }));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
+TEST_F(ListDetailQml, SplitPaneFollowsTheWindow) {
+    add("Book flights", 4);
+    settings->setSplitSelectedListId("cat:" + work);
+    load(1000, 700);
+    // The first wide build restores the stored selection into the right pane.
+    ASSERT_TRUE(wait("todo-list-detail-pane-cat:" + work));
+    // The home page hears when the pane's search opens and closes.
+    QQuickItem *home = item("homePage");
+    QQuickItem *pane = item("todo-list-detail-pane-cat:" + work);
+    QMetaObject::invokeMethod(pane, "startSearch");
+    EXPECT_TRUE(home->property("splitPaneSearching").toBool());
+    QMetaObject::invokeMethod(pane, "exitSearch");
+    EXPECT_FALSE(home->property("splitPaneSearching").toBool());
+    QMetaObject::invokeMethod(pane, "startSearch");
+
+    // Narrow: the selection opens as a page at once, without the pane's search; wide again: it
+    // folds back into the pane.
+    window->resize(480, 700);
+    ASSERT_TRUE(wait("todo-list-detail-page-cat:" + work));
+    EXPECT_FALSE(home->property("splitPaneSearching").toBool());
+    EXPECT_FALSE(item("todo-list-detail-page-cat:" + work)->property("inPageSearch").toBool());
+    window->resize(1000, 700);
+    ASSERT_TRUE(waitUntil([&] { return item("todo-list-detail-page-cat:" + work) == nullptr; }));
+    ASSERT_TRUE(wait("todo-list-detail-pane-cat:" + work));
+    EXPECT_EQ(settings->splitSelectedListId(), "cat:" + work);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
+// The more menu in the app bar drives the page: it creates a group, opens the in-page search,
+// and the back action closes the search before it leaves the page.
+TEST_F(ListDetailQml, ListMenuSearchAndBackGuard) {
+    const Todo milk = add("Buy milk", 3);
+    const Todo run = add("MILK run", 2);
+    const Todo bread = add("Bread", 1);
+    Todo cow = add("milk the cow", 1);
+    todos->toggleCompleted(cow);
+    load(520, 800);
+    openWork();
+    QQuickItem *page = wait("todo-list-detail-page-cat:" + work);
+    ASSERT_TRUE(page);
+    qml_screen::settle(500);
+
+    // Create Group through the menu and the name dialog.
+    click(wait("list-more-button"));
+    ASSERT_TRUE(wait("list-edit"));  // the window can open the list editor
+    click(wait("list-create-group"));
+    QQuickItem *name = wait("group-name-field");
+    ASSERT_TRUE(name);
+    name->setProperty("text", QStringLiteral("Later"));
+    click(wait("group-name-ok"));
+    ASSERT_TRUE(waitUntil([&] {
+        const QList<TodoListGroup> groups = settings->categories().last().effectiveGroups();
+        return groups.size() == 3 && groups.at(1).name == u"Later";
+    }));
+
+    // Refresh: the root's manual sync, granted.
+    click(wait("list-more-button"));
+    click(wait("list-refresh"));
+    ASSERT_TRUE(waitUntil([&] { return window->property("syncs").toInt() == 1; }));
+    EXPECT_EQ(wait("list-detail-snackbar")->property("text").toString(), "Sync complete");
+
+    // Search: the more button and the floating button give way to the field; titles match
+    // ignoring case, completed ones under the divider.
+    click(wait("list-more-button"));
+    click(wait("list-search"));
+    QQuickItem *field = wait("list-search-field");
+    ASSERT_TRUE(field);
+    EXPECT_TRUE(field->hasActiveFocus());
+    EXPECT_FALSE(item("list-more-button"));
+    EXPECT_FALSE(item("list-new-todo"));
+    qml_screen::typeText(window.get(), " milk");
+    ASSERT_TRUE(wait("todo-row-" + milk.id));
+    EXPECT_TRUE(wait("todo-row-" + run.id));
+    EXPECT_TRUE(wait("done-" + cow.id));
+    EXPECT_EQ(resultIds(), QStringList({milk.id, run.id, cow.id}));
+    // The matches are the list's own cards, in one flat list without the group headers (the
+    // list lays its rows out on the next frame; the grouped rows' delegates go after that).
+    EXPECT_TRUE(wait("todo-card-" + milk.id));
+    EXPECT_TRUE(wait("list-divider"));
+    EXPECT_TRUE(
+        waitUntil([&] { return !qml_screen::findVisibleItemStartingWith(window->contentItem(), "group-header-"); }));
+    // A query that matches nothing says so.
+    qml_screen::typeText(window.get(), "zzz");
+    EXPECT_TRUE(wait("list-search-empty"));
+    EXPECT_TRUE(resultIds().isEmpty());
+    // Clear empties the field and keeps the search open: every todo of the page shows.
+    click(item("list-search-clear"));
+    EXPECT_EQ(field->property("text").toString(), "");
+    EXPECT_EQ(resultIds(), QStringList({milk.id, run.id, bread.id, cow.id}));
+    // The back arrow closes it; the groups come back.
+    click(item("list-search-back"));
+    ASSERT_TRUE(waitUntil([&] { return item("list-search-field") == nullptr; }));
+    EXPECT_TRUE(wait("list-more-button"));
+    EXPECT_TRUE(wait("todo-card-" + bread.id));
+
+    // Esc with the search open closes the search and keeps the page; the next Esc leaves.
+    click(wait("list-more-button"));
+    click(wait("list-search"));
+    ASSERT_TRUE(wait("list-search-field"));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return item("list-search-field") == nullptr; }));
+    qml_screen::settle(300);
+    EXPECT_TRUE(item("todo-list-detail-page-cat:" + work));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return item("todo-list-detail-page-cat:" + work) == nullptr; }));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
+// The editor may answer before the page's rows hold the new todo: the page looks again over the
+// next frames and brings the row into view, at the top edge, or the bottom edge when it is last.
+TEST_F(ListDetailQml, ScrollsToANewTodoOnceItsRowExists) {
+    for (int i = 0; i < 30; ++i) add(QString("Todo %1").arg(i), 3);
+    load(520, 600);
+    openWork();
+    QQuickItem *page = wait("todo-list-detail-page-cat:" + work);
+    ASSERT_TRUE(page);
+    qml_screen::settle(500);
+    QQuickItem *list = wait("list-detail-list");
+    ASSERT_TRUE(list);
+    const auto shownAt = [&](const QString &id) -> std::optional<double> {
+        QQuickItem *row = item("todo-row-" + id);
+        if (!row) return std::nullopt;
+        const double y = row->mapToItem(list, QPointF(0, 0)).y();
+        if (y < -1 || y + row->height() > list->height() + 1) return std::nullopt;
+        return y;
+    };
+    struct Case {
+        int level;
+        bool last;
+    };
+    for (const Case c : {Case{4, false}, Case{0, true}}) {
+        TodoDraft draft;
+        draft.title = c.last ? QStringLiteral("Last one") : QStringLiteral("Urgent one");
+        draft.backgroundColorId = QString::number(c.level);
+        draft.categoryId = QStringLiteral("elsewhere");
+        const Todo created = *todos->create(draft);
+        // The highest level lands first: start away from the top for it, at the top for the last.
+        list->setProperty("contentY", c.last ? 0.0 : 1200.0);
+        QMetaObject::invokeMethod(page, "scrollToTodo", Q_ARG(QString, created.id));
+        QTest::qWait(40);  // two frames later the todo reaches this list
+        todos->setCategoryId(created.id, work);
+        ASSERT_TRUE(waitUntil([&] { return shownAt(created.id).has_value(); })) << draft.title.toStdString();
+        qml_screen::settle(400);
+        const double y = *shownAt(created.id);
+        if (c.last)
+            EXPECT_GT(y, list->height() / 2);
+        else
+            EXPECT_NEAR(y, 0, 2);
+    }
+}
+
+TEST_F(ListDetailQml, DISABLED_Screenshots) {
+    const QString dir = qml_screen::screenshotDir();
+    if (dir.isEmpty()) GTEST_SKIP() << "QUILLMERE_SCREENSHOT_DIR is not set";
+    const QString trip = *settings->addTodoGroup(work, "Trip");
+    add("Book flights", 5, trip);
+    add("Pack the bags", 3, trip);
+    Todo withSteps = add("Renew passport", 4);
+    todos->appendSubtasks(withSteps, {"Photo", "Form", "Fee"});
+    Todo done = add("Call the bank", 2);
+    todos->toggleCompleted(done);
+    settings->setSplitSelectedListId("cat:" + work);
+    settings->setExpandTodoSubtasks(true);  // the card's subtask rows, loaded on their own
+    for (const bool dark : {false, true}) {
+        settings->setColorSchemeId(dark ? AppColorSchemeId::night : AppColorSchemeId::xilan);
+        AppTheme::instance()->setPalette(settings->palette(), dark);
+        for (const bool chinese : {false, true}) {
+            LocalizationState::instance()->setLocalizations(chinese ? AppLocalizations::chinese()
+                                                                    : AppLocalizations::english());
+            const QString suffix = QString(dark ? "-dark" : "-light") + (chinese ? "-zh" : "-en");
+            load(1200, 760);
+            wait("todo-list-detail-pane-cat:" + work);
+            qml_screen::shoot(window.get(), dir, "list-split" + suffix);
+            window->resize(420, 760);
+            wait("todo-list-detail-page-cat:" + work);
+            qml_screen::shoot(window.get(), dir, "list-narrow" + suffix);
+            window.reset();
+        }
+    }
+    // A card in the middle of its completion animation.
+    settings->setColorSchemeId(AppColorSchemeId::xilan);
+    AppTheme::instance()->setPalette(settings->palette(), false);
+    LocalizationState::instance()->setLocalizations(AppLocalizations::english());
+    load(520, 760);
+    openWork();
+    qml_screen::settle(500);
+    QQuickItem *button = wait("todo-complete-" + withSteps.id);
+    click(button);
+    QTest::qWait(230);
+    window->grabWindow().save(dir + "/list-completing.png");
+    // And once it has moved under the completed group.
+    ASSERT_TRUE(waitUntil([&] { return todos->todoById(withSteps.id)->status == TodoStatus::completed; }));
+    qml_screen::settle(600);
+    window->grabWindow().save(dir + "/list-completed.png");
+}
+
+TEST_F(ListDetailQml, DISABLED_ListMenuAndSearchScreenshots) {
+    const QString dir = qml_screen::screenshotDir();
+    if (dir.isEmpty()) GTEST_SKIP() << "QUILLMERE_SCREENSHOT_DIR is not set";
+    const QString trip = *settings->addTodoGroup(work, "Trip");
+    add("Book flights", 5, trip);
+    add("Pack the bags", 3, trip);
+    add("Pay the electricity bill", 4);
+    add("Renew passport", 2);
+    Todo done = add("Pay rent", 2);
+    todos->toggleCompleted(done);
+    EXPECT_TRUE(settings->setPinnedListId(work));
+    for (const bool dark : {false, true}) {
+        settings->setColorSchemeId(dark ? AppColorSchemeId::night : AppColorSchemeId::xilan);
+        AppTheme::instance()->setPalette(settings->palette(), dark);
+        LocalizationState::instance()->setLocalizations(dark ? AppLocalizations::chinese()
+                                                             : AppLocalizations::english());
+        const QString suffix = dark ? "-dark-zh" : "-light-en";
+        load(520, 760);
+        openWork();
+        qml_screen::settle(500);
+        click(wait("list-more-button"));
+        qml_screen::shoot(window.get(), dir, "list-menu" + suffix);
+        click(wait("list-search"));
+        wait("list-search-field");
+        qml_screen::typeText(window.get(), "pa");
+        qml_screen::shoot(window.get(), dir, "list-search" + suffix);
+        window.reset();
+    }
+}

@@ -1,0 +1,94 @@
+#include "features/todos/lists/todo_search_model.h"
+#include "features/todos/todo_views_fixture.h"
+
+#include <QtTest/QAbstractItemModelTester>
+
+namespace {
+
+// Titles in row order; completed rows end with "~", the first of them starts with "|".
+QStringList rowsOf(const TodoSearchModel &model) {
+    QStringList out;
+    for (int i = 0; i < model.rowCount(); ++i) {
+        const QModelIndex at = model.index(i);
+        out.append((at.data(TodoSectionListModel::FirstCompleted).toBool() ? "|" : "") +
+                   at.data(TodoRoles::Title).toString() + (at.data(TodoSectionListModel::Dimmed).toBool() ? "~" : ""));
+    }
+    return out;
+}
+
+class SearchTest : public TodoViewsTest {
+protected:
+    void SetUp() override {
+        TodoViewsTest::SetUp();
+        model.setSettings(settings.get());
+        model.setTodos(todos.get());
+    }
+    TodoSearchModel model;
+    QAbstractItemModelTester tester{&model, QAbstractItemModelTester::FailureReportingMode::Fatal};
+};
+
+}  // namespace
+
+TEST_F(SearchTest, MatchesTitlesOnlyIgnoringCaseAndOuterBlanks) {
+    addTodo("Buy milk");
+    addTodo("MILK run");
+    addTodo("Bread", "todo_cat_work", [](TodoDraft &d) { d.note = "and milk"; });
+    const Todo done = addTodo("milk the cow");
+    todos->toggleCompleted(done);
+    model.setQuery("  Milk ");
+    EXPECT_EQ(rowsOf(model), QStringList({"Buy milk", "MILK run", "|milk the cow~"}));
+    EXPECT_EQ(model.bodyState(), "results");
+    model.setQuery("cheese");
+    EXPECT_EQ(model.bodyState(), "empty");
+    EXPECT_EQ(TodoSearch::todosMatchingTitle(todos->activeTodos(), "ÄPFEL").size(), 0);
+    addTodo("Äpfel kaufen");
+    EXPECT_EQ(TodoSearch::todosMatchingTitle(todos->activeTodos(), "äpfel").size(), 1);
+}
+
+TEST_F(SearchTest, GlobalSearchLeavesOutEveryPrivateList) {
+    const QString open = addList("Open");
+    const QString secret = addList("Secret", QString("1234"));
+    addTodo("plan trip", open);
+    addTodo("plan secret", secret);
+    addTodo("plan shared", open, [&](TodoDraft &d) { d.categoryIds = {open, secret}; });
+    // An unlocked private list stays out of the global search as well.
+    PrivateListUnlocks::instance()->unlock(secret);
+    EXPECT_EQ(model.bodyState(), "hint");
+    EXPECT_TRUE(model.hasPrivateLists());
+    EXPECT_EQ(model.rowCount(), 0);
+    model.setQuery("plan");
+    EXPECT_EQ(rowsOf(model), QStringList({"plan trip"}));
+    // Without any private list nothing is left out and the hint has no second line.
+    ASSERT_TRUE(settings->saveCategory("list_alt", "Secret", "", {.previousId = secret, .clearPasswordHash = true}));
+    EXPECT_FALSE(model.hasPrivateLists());
+    EXPECT_EQ(rowsOf(model), QStringList({"plan trip", "plan secret", "plan shared"}));
+}
+
+TEST_F(SearchTest, InPageSearchCoversThePagesTodos) {
+    const QString work = addList("Work");
+    const QString home = addList("Home");
+    addTodo("call bank", work);
+    addTodo("call mum", home);
+    addTodo("call agent", work, [](TodoDraft &d) { d.isTobbinTask = true; });
+    const Todo done = addTodo("call plumber", work);
+    todos->toggleCompleted(done);
+    struct Case {
+        QString target;
+        QStringList rows;
+    };
+    const Case cases[] = {
+        {"cat:" + work, {"call bank", "call agent", "|call plumber~"}},
+        {"tobbin", {"call agent"}},
+        {"orphan", {}},
+    };
+    for (const Case &c : cases) {
+        model.setTarget(c.target);
+        model.setQuery("CALL");
+        EXPECT_EQ(rowsOf(model), c.rows) << c.target.toStdString();
+    }
+    // A blank in-page search shows all the page's todos.
+    model.setTarget("cat:" + home);
+    model.setQuery("   ");
+    EXPECT_EQ(rowsOf(model), QStringList({"call mum"}));
+    EXPECT_EQ(model.bodyState(), "results");
+}

@@ -1,0 +1,179 @@
+#include "features/todos/todo_views_fixture.h"
+
+namespace {
+
+// The queue view and the task actions in a window, on real controllers, with a fake dispatch loop
+// that records each call and answers with `answer` (and `reassignText` for a reassignment).
+const char *kWindow = R"qml(
+import QtQuick
+import QtQuick.Controls
+import Quillmere.Ui
+import Quillmere.Todos.Lists
+import Quillmere.Todos.Supervisor
+QuillmereWindow {
+    id: root
+    required property TodoController todos
+    required property SettingsController settings
+    property var calls: []
+    property var messages: []
+    property bool answer: true
+    property string reassignText
+    property string steerTitle
+    width: %1; height: %2
+    visible: true
+    function record(call) { root.calls = root.calls.concat([call]) }
+    QtObject {
+        id: fakeDispatch
+        function queueTobbinTask(todoId, workerId, done) { root.record("queue " + workerId); done("__TOBBIN_NO_AVAILABLE_WORKER__") }
+        function stopTobbinQueuedTask(todoId, done) { root.record("stop"); done(root.answer) }
+        function requestTobbinInterrupt(todoId, done) { root.record("interrupt"); done(root.answer) }
+        function steerTobbinTask(todoId, note, done) { root.record("steer " + note); done(root.answer) }
+        function reassignTobbinWorker(todoId, workerId, done) { root.record("reassign " + workerId); done(root.answer, root.reassignText) }
+    }
+    TobbinTaskActions {
+        id: actions
+        todos: root.todos
+        settings: root.settings
+        dispatch: fakeDispatch
+        promptSteer: (todoId, title, accept) => { root.steerTitle = title; accept("  use the staging database  ") }
+        onMessage: text => root.messages = root.messages.concat([text])
+    }
+    Rectangle {
+        anchors.fill: parent
+        color: AppTheme.pageBackground
+    }
+    TobbinQueueView {
+        objectName: "queue"
+        anchors.fill: parent
+        anchors.margins: 16
+        anchors.topMargin: 56
+        todos: root.todos
+        settings: root.settings
+        actions: actions
+    }
+    Row {
+        x: 16; y: 4
+        TobbinWorkerEntry { actionsModel: actions.model }
+        TodoListMenu { settings: root.settings; todos: root.todos; target: "tobbin" }
+    }
+})qml";
+
+class TobbinQueueQml : public TodoViewsQmlTest {
+protected:
+    QQuickWindow *load(int width = 900, int height = 720) {
+        return loadWindow(QString::fromUtf8(kWindow).arg(width).arg(height));
+    }
+    QStringList calls() const { return window->property("calls").toStringList(); }
+    QStringList shown() const { return window->property("messages").toStringList(); }
+};
+
+}  // namespace
+
+TEST_F(TobbinQueueQml, StopSteerAndReassignThroughTheDispatchLoop) {
+    const TobbinWorker ada = addWorker("Ada");
+    const TobbinWorker bo = addWorker("Bo");
+    const Todo queued = addTask("queued task", "queued");
+    const Todo running = addTask("running task", "running");
+    target(running, ada);
+    ASSERT_TRUE(load());
+
+    // Stop queueing: the loop's answer decides the message.
+    click(item("todo-card-stop-" + queued.id));
+    EXPECT_EQ(calls(), QStringList({"stop"}));
+    EXPECT_EQ(shown().last(), "Moved to \"To dispatch\"");
+    window->setProperty("answer", false);
+    click(item("todo-card-stop-" + queued.id));
+    EXPECT_EQ(shown().last(), "Could not stop queueing. Please retry.");
+
+    // Steer: the dialog's note goes to the loop trimmed.
+    window->setProperty("answer", true);
+    click(item("todo-card-steer-" + running.id));
+    EXPECT_EQ(window->property("steerTitle").toString(), "Add a note to the running task");
+    EXPECT_EQ(calls().last(), "steer use the staging database");
+    EXPECT_EQ(shown().last(), "Note sent");
+
+    // Reassign: the tag opens the sheet, the current worker is selected, the loop's message shows.
+    window->setProperty("reassignText",
+                        "Reassigned to \"Bo\"; the old run was told to stop and the task is queued again");
+    click(item("tobbin-worker-tag-" + running.id));
+    QQuickItem *boRow = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (boRow = qml_screen::findItem(window->contentItem(), "tobbin-reassign-" + bo.id)) && boRow->isVisible();
+    }));
+    EXPECT_TRUE(
+        qml_screen::findItem(window->contentItem(), "tobbin-reassign-" + ada.id)->property("highlighted").toBool());
+    qml_screen::settle();
+    click(boRow);
+    ASSERT_TRUE(waitUntil([&] { return calls().last() == "reassign " + bo.id; }));
+    EXPECT_EQ(shown().last(), "Reassigned to \"Bo\"; the old run was told to stop and the task is queued again");
+    // A refusal without words is told as a failure, not as a success.
+    window->setProperty("answer", false);
+    window->setProperty("reassignText", "");
+    click(item("tobbin-worker-tag-" + running.id));
+    ASSERT_TRUE(waitUntil([&] {
+        return (boRow = qml_screen::findItem(window->contentItem(), "tobbin-reassign-" + bo.id)) && boRow->isVisible();
+    }));
+    qml_screen::settle();
+    click(boRow);
+    ASSERT_TRUE(waitUntil([&] { return shown().last() == "Could not reassign. Please retry."; }));
+    expectNoWarnings();
+}
+
+TEST_F(TobbinQueueQml, GroupsFoldAndTheEntryShowsOnlineWorkers) {
+    const TobbinWorker ada = addWorker("Ada");
+    bringOnline(ada);
+    const Todo one = addTask("one", "queued");
+    addTask("two", "queued");
+    const Todo runningTask = addTask("three", "running");
+    ASSERT_TRUE(load());
+    EXPECT_TRUE(item("tobbin-group-title-queued"));
+    EXPECT_TRUE(item("tobbin-group-title-running"));
+    EXPECT_FALSE(item("tobbin-group-title-pending"));
+    EXPECT_EQ(item("tobbin-worker-entry")->property("toolTipText").toString(), "1 Worker(s) online · tap to view");
+
+    click(item("tobbin-group-collapse-queued"));
+    SCOPED_TRACE("folded");
+    ASSERT_TRUE(waitUntil([&] { return item("todo-card-" + one.id) == nullptr; }));
+    EXPECT_EQ(item("tobbin-group-count-queued")->property("text").toString(), "2");
+    EXPECT_TRUE(item("todo-card-" + runningTask.id));
+    // Interrupt goes to the loop.
+    click(item("todo-card-interrupt-" + runningTask.id));
+    EXPECT_EQ(calls().last(), "interrupt");
+    EXPECT_EQ(shown().last(), "Interrupt requested; waiting for the Worker to respond");
+    expectNoWarnings();
+}
+
+// The queue with tasks in four stages, light and dark, English and Chinese, wide and narrow:
+//   QUILLMERE_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s "-screen 0 1400x900x24" build/tests/quillmere_tests --gtest_also_run_disabled_tests --gtest_filter='TobbinQueueQml.*Screenshots'
+TEST_F(TobbinQueueQml, DISABLED_Screenshots) {
+    const QString dir = qml_screen::screenshotDir();
+    if (dir.isEmpty()) GTEST_SKIP() << "set QUILLMERE_SCREENSHOT_DIR to save screenshots";
+    const TobbinWorker alexander = addWorker("Alexander");
+    const TobbinWorker ada = addWorker("Ada");
+    const TobbinWorker off = addWorker("Old laptop", false);
+    bringOnline(ada);
+    addTask("Draft the release notes");
+    target(addTask("Refactor the sync engine", "queued"), alexander);
+    addTask("Update the dependencies", "queued");
+    const Todo running = addTask("Write the migration script", "running");
+    target(running, ada);
+    ASSERT_TRUE(todos->requestTobbinInterrupt(*todos->todoById(running.id)));
+    target(addTask("Fix the flaky login test", "failed"), off);
+    target(addTask("Translate the help pages", "completed"), ada);
+    ASSERT_TRUE(load(1000, 760));
+    forEachLook([&](const QString &suffix) {
+        window->resize(1000, 760);
+        EXPECT_TRUE(qml_screen::shoot(window.get(), dir, "queue-wide-" + suffix));
+        window->resize(380, 760);
+        EXPECT_TRUE(qml_screen::shoot(window.get(), dir, "queue-narrow-" + suffix));
+    });
+    // The list menu and the reassign sheet, light and English.
+    window->resize(1000, 760);
+    qml_screen::settle();
+    click(item("list-more-button"));
+    EXPECT_TRUE(qml_screen::shoot(window.get(), dir, "queue-list-menu-light-en"));
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    qml_screen::settle();
+    click(item("tobbin-worker-tag-" + running.id));
+    EXPECT_TRUE(qml_screen::shoot(window.get(), dir, "queue-reassign-sheet-light-en"));
+}
