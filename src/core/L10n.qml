@@ -6,6 +6,7 @@ import Quillmere.Types
 //   L10n.t("aboutWebOpenInBrowser"), L10n.t("homeTobbinList", { name: n })  a text of the tables
 //   L10n.pick("中文", "English")                                           a screen's own pair
 //   L10n.errorText(controller.lastError, fallback)                        an error key's words
+//   L10n.stored(todo.tobbinExecutionSummary)                              a fixed stored text's words
 // Each goes through LocalizedTexts.current, so bindings that call it follow a language change.
 QtObject {
     readonly property string localeName: LocalizedTexts.localeName
@@ -16,6 +17,9 @@ QtObject {
     }
     function pick(zh: string, en: string): string {
         return LocalizedTexts.current.pickOf(zh, en)
+    }
+    function stored(text: string): string {
+        return LocalizedTexts.current.storedTextOf(text)
     }
     function errorText(error: var, fallback: var): string {
         return LocalizedTexts.current.errorTextOf(error === undefined ? null : error,

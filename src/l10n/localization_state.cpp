@@ -1,6 +1,7 @@
 #include "l10n/localization_state.h"
 
 #include "l10n/localized_app_error.h"
+#include "l10n/stored_texts.h"
 #include "l10n/app_localizations.h"
 
 LocalizationState::LocalizationState(QObject *parent) : QObject(parent), m_current(&AppLocalizations::chinese()) {}
@@ -38,6 +39,10 @@ QString L10nScope::textOf(const QString &key, const QVariantMap &args) const {
 
 QString L10nScope::pickOf(const QString &zh, const QString &en) const {
     return LocalizationState::instance()->current().pick(zh, en);
+}
+
+QString L10nScope::storedTextOf(const QString &stored) const {
+    return l10n::storedTextForDisplay(LocalizationState::instance()->current(), stored);
 }
 
 QString L10nScope::errorTextOf(const QVariant &error, const QString &fallback) const {

@@ -51,6 +51,7 @@ public:
     Q_INVOKABLE QString textOf(const QString &key, const QVariantMap &args) const;
     Q_INVOKABLE QString pickOf(const QString &zh, const QString &en) const;
     Q_INVOKABLE QString errorTextOf(const QVariant &error, const QString &fallback) const;
+    Q_INVOKABLE QString storedTextOf(const QString &stored) const;
 
 signals:
     void changed();

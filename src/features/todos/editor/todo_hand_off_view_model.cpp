@@ -7,6 +7,7 @@
 #include "domain/tobbin/tobbin_execution_summary.h"
 #include "features/settings/tobbin_worker_status_text.h"
 #include "features/todos/supervisor/tobbin_queue_view_model.h"
+#include "l10n/stored_texts.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 
@@ -343,7 +344,7 @@ QString TodoHandOffViewModel::reportText() const {
 QString TodoHandOffViewModel::briefText() const {
     if (const QString report = reportText(); !report.isEmpty()) return report;
     const auto live = liveTodo();
-    return live ? trimmed(live->tobbinExecutionSummary) : QString();
+    return live ? l10n::storedTextForDisplay(uiTexts(), trimmed(live->tobbinExecutionSummary)) : QString();
 }
 
 QString TodoHandOffViewModel::briefTitle() const {

@@ -261,7 +261,8 @@ Page {
             break
         case "rename":
             nameDialog.ask(L10n.t("groupRenameTitle"), pageModel.groupName(groupId), name => {
-                if (name === undefined)
+                // An unchanged name keeps the stored one, which may be a built-in name shown translated.
+                if (name === undefined || name === pageModel.groupName(groupId))
                     return
                 const error = pageModel.renameGroup(groupId, name)
                 if (error !== "")
@@ -600,7 +601,7 @@ Page {
                         anchors.leftMargin: 4
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.min(implicitWidth, parent.width - 120)
-                        text: rowItem.groupName
+                        text: L10n.stored(rowItem.groupName)
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
                         font: AppTheme.font(14, Font.DemiBold)

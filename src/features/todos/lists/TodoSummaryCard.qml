@@ -79,7 +79,7 @@ AppCard {
         Label {
             Layout.fillWidth: true
             visible: text !== ""
-            text: card.supervisorTodo && card.rowData.tobbinExecutionSummary ? card.rowData.tobbinExecutionSummary : ""
+            text: card.supervisorTodo && card.rowData.tobbinExecutionSummary ? L10n.stored(card.rowData.tobbinExecutionSummary) : ""
             textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1

@@ -5,6 +5,7 @@
 #include "features/todos/lists/todo_card_rules.h"
 #include "domain/todo/todo_list_target.h"
 #include "l10n/app_localizations.h"
+#include "l10n/stored_texts.h"
 #include "l10n/localization_state.h"
 #include "l10n/localized_app_error.h"
 
@@ -146,7 +147,7 @@ QStringList TodoDetailPageViewModel::groupMenuEntries(const QString &groupId) co
 
 QString TodoDetailPageViewModel::groupName(const QString &groupId) const {
     const std::optional<TodoListGroup> group = TodoListGroupListX::groupById(m_rows.groups(), groupId);
-    return group ? group->name : QString();
+    return group ? l10n::storedTextForDisplay(texts(), group->name) : QString();
 }
 
 QString TodoDetailPageViewModel::groupSortMode(const QString &groupId) const {

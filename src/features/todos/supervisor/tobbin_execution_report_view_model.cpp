@@ -6,6 +6,7 @@
 #include "domain/tobbin/tobbin_execution_summary.h"
 #include "domain/tobbin/tobbin_worker.h"
 #include "features/todos/editor/editable_subtask.h"
+#include "l10n/stored_texts.h"
 #include "features/todos/editor/todo_editor_view_model.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
@@ -173,7 +174,8 @@ QList<TobbinReportGroupListModel::Group> TobbinExecutionReportViewModel::groupsF
             group.blocks.append(
                 {texts.text(QStringLiteral("tobbinReportBlockHeader"),
                             {{QStringLiteral("time"), time}, {QStringLiteral("status"), ok ? completed : failed}}),
-                 ok, full.trimmed().size() < fallback.trimmed().size() ? fallback : full, group.blocks.isEmpty()});
+                 ok, l10n::storedTextForDisplay(texts, full.trimmed().size() < fallback.trimmed().size() ? fallback : full),
+                 group.blocks.isEmpty()});
         }
         groups.append(std::move(group));
     }

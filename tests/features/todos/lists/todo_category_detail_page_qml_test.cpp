@@ -191,6 +191,33 @@ TEST_F(ListDetailQml, CompletesOnceDragsAcrossGroupsAndRenames) {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
 
+// The built-in groups are stored with their Chinese names, which peers read; an English screen
+// shows them in English, and confirming the rename dialog unchanged keeps the stored name.
+TEST_F(ListDetailQml, BuiltInGroupNamesShowInTheUiLanguage) {
+    add("Water plants", 1);
+    load(500, 800);
+    openWork();
+    ASSERT_TRUE(wait("todo-list-detail-page-cat:" + work));
+    qml_screen::settle(500);
+    const auto shown = [&](const QString &text) {
+        return qml_screen::findItemWhere(window->contentItem(), [&](QQuickItem *it) {
+                   return it->isVisible() && it->property("text").toString() == text;
+               }) != nullptr;
+    };
+    EXPECT_TRUE(shown("Default group"));
+    EXPECT_FALSE(shown(TodoListGroup::kDefaultName));
+
+    click(wait("group-menu-" + TodoListGroup::kDefaultId));
+    qml_screen::settle(300);
+    click(wait("group-rename"));
+    QQuickItem *field = wait("group-name-field");
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->property("text").toString(), "Default group");
+    click(wait("group-name-ok"));
+    qml_screen::settle(300);
+    EXPECT_EQ(settings->categories().last().effectiveGroups().first().name, TodoListGroup::kDefaultName);
+}
+
 TEST_F(ListDetailQml, SplitPaneFollowsTheWindow) {
     add("Book flights", 4);
     settings->setSplitSelectedListId("cat:" + work);
