@@ -86,6 +86,25 @@ const TextEntry kEntries[] = {
     {u"accountDeleteUnsupported",
      u"This sync backend cannot delete accounts in the app. Email {supportEmail} to request deletion."},
 
+    // Fixed messages raised below the screens, shown in the UI language (localizedRaisedMessage).
+    {u"raisedNoWorkspace", u"Choose a workspace in Settings first."},
+    {u"raisedNoWorkspaceFolder", u"No workspace folder is set."},
+    {u"raisedUnusableWorkspace", u"The workspace path contains a double quote, a percent sign or a line break and cannot be used on a command line. Choose another folder."},
+    {u"raisedUnusableConsoleWorkspace", u"The workspace path contains a quote, %, !, ^, &, |, <, > or a control character and cannot be used on a command line. Choose another folder."},
+    {u"raisedNoConsole", u"Could not open a console window."},
+    {u"raisedNoPwsh", u"PowerShell 7 (pwsh) was not found, so the Worker cannot start."},
+    {u"raisedWorkerEndedAtOnce", u"The Worker stopped right after it started. See its console output in the workspace's .tobbin/logs folder."},
+    {u"raisedNoSessionId", u"There is no session ID, so the agent cannot be opened."},
+    {u"raisedNoCodex", u"codex was not found. Start the Worker once to install it and sign in."},
+    {u"raisedNoCursorAgent", u"cursor-agent was not found. Start the Worker once to install it and sign in."},
+    {u"raisedMissingLog", u"The execution log was not found."},
+    {u"raisedUnreadableLog", u"The execution log cannot be read."},
+    {u"raisedNoEmailOtp", u"This sync backend does not support signing in with an email code."},
+    {u"raisedGoogleUnsupported", u"Google sign-in is not supported on this device or in this region's version."},
+    {u"raisedGoogleBackend", u"This sync backend does not support Google sign-in."},
+    {u"raisedAppleUnsupported", u"Apple sign-in is not supported on this device."},
+    {u"raisedAppleBackend", u"This sync backend does not support Apple sign-in."},
+
     // Appearance page and the custom palette editor.
     {u"appearanceTitle", u"Appearance"},
     {u"appearanceSchemeHint",

@@ -84,6 +84,25 @@ const TextEntry kEntries[] = {
     {u"accountDeleteFailed", u"删除账号失败，请稍后重试，或发邮件到 {supportEmail} 联系我们。"},
     {u"accountDeleteUnsupported", u"当前同步后端不支持在应用内删除账号，请发邮件到 {supportEmail} 申请删除。"},
 
+    // Fixed messages raised below the screens, shown in the UI language (localizedRaisedMessage).
+    {u"raisedNoWorkspace", u"请先在设置中选择工作区。"},
+    {u"raisedNoWorkspaceFolder", u"未配置工作区目录。"},
+    {u"raisedUnusableWorkspace", u"工作区路径含有双引号、百分号或换行，无法用于命令行，请换一个目录。"},
+    {u"raisedUnusableConsoleWorkspace", u"工作区路径含有引号、%、!、^、&、|、<、> 或控制字符，无法用于命令行，请换一个目录。"},
+    {u"raisedNoConsole", u"无法打开命令行窗口。"},
+    {u"raisedNoPwsh", u"未找到 PowerShell 7（pwsh），无法启动 Worker。"},
+    {u"raisedWorkerEndedAtOnce", u"Worker 刚启动就停止了，请查看工作区 .tobbin/logs 里的控制台输出。"},
+    {u"raisedNoSessionId", u"没有会话 ID，无法打开 Agent。"},
+    {u"raisedNoCodex", u"未找到 codex，请先启动一次 Worker 完成安装与登录。"},
+    {u"raisedNoCursorAgent", u"未找到 cursor-agent，请先启动一次 Worker 完成安装与登录。"},
+    {u"raisedMissingLog", u"找不到执行日志。"},
+    {u"raisedUnreadableLog", u"无法读取执行日志。"},
+    {u"raisedNoEmailOtp", u"当前同步后端不支持邮箱验证码登录。"},
+    {u"raisedGoogleUnsupported", u"当前设备或地区版本不支持 Google 登录。"},
+    {u"raisedGoogleBackend", u"当前同步后端不支持 Google 登录。"},
+    {u"raisedAppleUnsupported", u"当前设备不支持 Apple 登录。"},
+    {u"raisedAppleBackend", u"当前同步后端不支持 Apple 登录。"},
+
     // Appearance page and the custom palette editor.
     {u"appearanceTitle", u"外观"},
     {u"appearanceSchemeHint", u"预设方案选择后立即应用。自定义配色会打开示意页，确认后才应用到全 App。"},

@@ -313,7 +313,8 @@ QCoro::Task<> TobbinSettingsPageViewModel::runLaunch(QPointer<TobbinSettingsPage
     }
     if (!self) co_return;
     const QString message =
-        failure ? named(QStringLiteral("tobbinLaunchFailed"), QStringLiteral("message"), exceptionText(failure))
+        failure ? named(QStringLiteral("tobbinLaunchFailed"), QStringLiteral("message"),
+                        localizedRaisedMessage(texts(), exceptionText(failure)))
                 : texts().text(QStringLiteral("tobbinLaunched"));
     self->finishLaunch(worker.id, message);
 }

@@ -228,6 +228,11 @@ TEST_F(TobbinSettingsViewModels, PageMessagesForChecksReleasesAndLaunches) {
     page.launch(id);
     ASSERT_TRUE(waitUntil([&] { return messages.count() == 2; }));
     EXPECT_EQ(messages.at(1).at(0).toString(), u"Launch failed: The system cannot find the path."_s);
+    // The launcher's own fixed text shows in the UI language.
+    fakes.starter->answer = {1, u" "_s};
+    page.launch(id);
+    ASSERT_TRUE(waitUntil([&] { return messages.count() == 3; }));
+    EXPECT_EQ(messages.at(2).at(0).toString(), u"Launch failed: Could not open a console window."_s);
 
     // Without a local workspace nothing starts.
     page.launch(addWorker(u"Remote"_s, false, false));
