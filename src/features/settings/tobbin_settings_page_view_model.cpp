@@ -4,6 +4,7 @@
 #include "core/app_constants.h"
 #include "core/app_error.h"
 #include "core/exception_text.h"
+#include "core/grapheme_text.h"
 #include "domain/tobbin/tobbin_worker_diagnostics.h"
 #include "features/settings/tobbin_desktop_seams.h"
 #include "features/settings/tobbin_worker_status_text.h"
@@ -273,6 +274,14 @@ QString TobbinSettingsPageViewModel::renameTobbin(const QString &name) {
     if (m_settings->setTobbinName(name)) return {};
     const QString fallback = localizedAppError(texts(), AppErrorCode::tobbinNameTooLong);
     return localizedAppError(texts(), m_settings->lastErrorKeyText(), fallback);
+}
+
+int TobbinSettingsPageViewModel::tobbinNameLength(const QString &text) {
+    return static_cast<int>(graphemeCount(text));
+}
+
+QString TobbinSettingsPageViewModel::clampedTobbinName(const QString &text) {
+    return truncateGraphemes(text, kTobbinNameMaxLength);
 }
 
 // ---- workers -----------------------------------------------------------------------------------------------------
