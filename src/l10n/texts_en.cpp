@@ -310,6 +310,7 @@ const TextEntry kEntries[] = {
     {u"archiveDeleteText", u"It will be permanently deleted from the local archive. Related focus records are kept."},
     {u"archiveSheetTitle", u"Archived"},
     {u"archiveSheetCount", u"{count} items · Stored on this device only"},
+    {u"archiveSheetFullNote", u"The archive is full ({capacity}). With auto-archive on, the place a restore frees is taken at once by the next completed todo that is due, so the count stays the same."},
     {u"archiveSheetEmptyTitle", u"No archived tasks"},
     {u"archiveSheetEmptyText", u"Completed todos that you archive are kept here."},
     {u"archiveSheetArchivedAt", u"Archived {time}"},

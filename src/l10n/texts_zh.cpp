@@ -298,6 +298,7 @@ const TextEntry kEntries[] = {
     {u"archiveDeleteText", u"将从本机归档中永久删除，不会移除已关联的修行记录。"},
     {u"archiveSheetTitle", u"已归档"},
     {u"archiveSheetCount", u"共 {count} 条 · 仅保存在此设备"},
+    {u"archiveSheetFullNote", u"归档已满（{capacity} 条）。自动归档开着时，恢复一条腾出的位置会马上由下一条到期的已完成待办补上，所以条数不变。"},
     {u"archiveSheetEmptyTitle", u"暂无已归档任务"},
     {u"archiveSheetEmptyText", u"完成的待办归档后会收在这里。"},
     {u"archiveSheetArchivedAt", u"归档于 {time}"},
