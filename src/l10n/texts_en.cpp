@@ -981,6 +981,7 @@ const TextEntry kEntries[] = {
     {u"handOffRedispatch", u"Re-dispatch"},
     {u"handOffStopQueue", u"Stop queue"},
     {u"handOffRunNow", u"Run now"},
+    {u"handOffSteer", u"Add a note"},
     {u"handOffInterrupt", u"Interrupt"},
     {u"handOffMoreOptions", u"More execution options"},
     {u"handOffAccepted", u"Accepted · this one is done."},

@@ -951,6 +951,7 @@ const TextEntry kEntries[] = {
     {u"handOffRedispatch", u"重新派发"},
     {u"handOffStopQueue", u"停止排队"},
     {u"handOffRunNow", u"立即执行"},
+    {u"handOffSteer", u"补一句"},
     {u"handOffInterrupt", u"中断执行"},
     {u"handOffMoreOptions", u"更多执行方式"},
     {u"handOffAccepted", u"已收下 · 这件事告一段落了。"},
