@@ -25,9 +25,7 @@ RootScreenServices::~RootScreenServices() = default;
 ProposedTodoCategories RootScreenServices::proposeListsForLibraryItem(const QList<TodoCategory> &lists,
                                                                       const TodoLibraryProfession &profession,
                                                                       const TodoLibraryItem &item) {
-    QStringList tags = item.tags();
-    if (tags.isEmpty()) tags = {profession.name};
-    return mergeProposedTodoCategories(lists, profession.iconId, tags);
+    return mergeProposedTodoCategories(lists, profession.iconId, item.tagsIn(profession.name));
 }
 
 QString RootScreenServices::ensureCategoryByName(const QString &name, const QString &iconId) {

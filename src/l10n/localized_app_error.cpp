@@ -3,6 +3,8 @@
 #include "build_settings.h"
 #include "l10n/app_localizations.h"
 
+#include <QtCore/QHash>
+
 QString appErrorCodeText(const AppLocalizations &l10n, AppErrorCode code) {
     return l10n.text(appErrorCodeName(code),
                      {{QStringLiteral("supportEmail"), QString::fromUtf8(build_settings::kSupportEmail)}});
@@ -40,4 +42,24 @@ QString localizedAppError(const AppLocalizations &l10n, const std::exception_ptr
 QString localizedAppErrorValue(const AppLocalizations &l10n, const QVariant &error, const QString &fallback) {
     if (error.typeId() != QMetaType::QString) return fallback;
     return localizedAppError(l10n, error.toString(), fallback);
+}
+
+QString localizedRaisedMessage(const AppLocalizations &l10n, const QString &message) {
+    static const QHash<QString, QString> keyByMessage = [] {
+        static const char16_t *const keys[] = {
+            u"raisedNoWorkspace",       u"raisedNoWorkspaceFolder", u"raisedUnusableWorkspace",
+            u"raisedUnusableConsoleWorkspace", u"raisedNoConsole", u"raisedNoPwsh",
+            u"raisedNoSessionId",       u"raisedNoCodex",           u"raisedNoCursorAgent",
+            u"raisedMissingLog",        u"raisedUnreadableLog",     u"raisedNoEmailOtp",
+            u"raisedGoogleUnsupported", u"raisedGoogleBackend",     u"raisedAppleUnsupported",
+            u"raisedAppleBackend",      u"raisedWorkerEndedAtOnce"};
+        QHash<QString, QString> map;
+        for (const char16_t *key : keys) {
+            const QString name = QString::fromUtf16(key);
+            map.insert(AppLocalizations::chinese().text(name), name);
+        }
+        return map;
+    }();
+    const auto it = keyByMessage.constFind(message.trimmed());
+    return it == keyByMessage.cend() ? message : l10n.text(*it);
 }

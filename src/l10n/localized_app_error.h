@@ -21,3 +21,7 @@ QString localizedAppErrorValue(const AppLocalizations &l10n, const QVariant &err
 
 // The fixed text of a code in the language of `l10n` (the support address filled in).
 QString appErrorCodeText(const AppLocalizations &l10n, AppErrorCode code);
+
+// A fixed Chinese message that a lower layer raises (no workspace, no console, an unreadable log,
+// a sign-in method this backend lacks) in the language of `l10n`; any other text as it is.
+QString localizedRaisedMessage(const AppLocalizations &l10n, const QString &message);

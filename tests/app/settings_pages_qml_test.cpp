@@ -180,6 +180,9 @@ TEST_F(SettingsPages, EditAListExportImportAndRestoreFromTheArchive) {
     QQuickItem *name = waitFor(u"list-editor-name"_s);
     ASSERT_TRUE(name);
     EXPECT_EQ(name->property("text").toString(), u"Errands"_s);
+    // The fields keep their labels while they hold text.
+    EXPECT_EQ(item(u"list-editor-name-label"_s)->property("text").toString(), u"List name"_s);
+    EXPECT_EQ(item(u"list-editor-note-label"_s)->property("text").toString(), u"List note (optional)"_s);
     EXPECT_FALSE(item(u"list-editor-icon-eco"_s));  // the short set first
     click(item(u"list-editor-more-icons"_s));
     click(waitFor(u"list-editor-icon-eco"_s));

@@ -82,3 +82,26 @@ TEST(LocalizedAppError, ServerMessagesPassThroughAndOtherErrorsFallBack) {
     EXPECT_EQ(localizedAppErrorValue(en(), QVariant(3), QStringLiteral("fb")), QStringLiteral("fb"));
     EXPECT_EQ(localizedAppErrorValue(en(), QVariant(), QStringLiteral("fb")), QStringLiteral("fb"));
 }
+
+// Fixed Chinese messages raised below the screens show in the UI language; any other text, a
+// server's own words or a path, passes through unchanged.
+TEST(LocalizedAppError, RaisedMessagesShowInTheUiLanguage) {
+    using namespace Qt::StringLiterals;
+    const std::pair<QString, QString> cases[] = {
+        {u"请先在设置中选择工作区。"_s, u"Choose a workspace in Settings first."_s},
+        {u"无法打开命令行窗口。"_s, u"Could not open a console window."_s},
+        {u"未找到 PowerShell 7（pwsh），无法启动 Worker。"_s,
+         u"PowerShell 7 (pwsh) was not found, so the Worker cannot start."_s},
+        {u"无法读取执行日志。"_s, u"The execution log cannot be read."_s},
+        {u"Worker 刚启动就停止了，请查看工作区 .tobbin/logs 里的控制台输出。"_s,
+         u"The Worker stopped right after it started. See its console output in the workspace's .tobbin/logs folder."_s},
+        {u" 当前同步后端不支持邮箱验证码登录。\n"_s,
+         u"This sync backend does not support signing in with an email code."_s},
+    };
+    for (const auto &[raised, english] : cases) {
+        EXPECT_EQ(localizedRaisedMessage(en(), raised), english);
+        EXPECT_EQ(localizedRaisedMessage(zh(), raised), raised.trimmed());
+    }
+    for (const QString &other : {u"Access denied: /home/ada/ws"_s, u"请先验证邮箱"_s, QString()})
+        EXPECT_EQ(localizedRaisedMessage(en(), other), other);
+}

@@ -37,4 +37,11 @@ public:
     void startDetached(QString program, QStringList arguments, QString workingDirectory, QString outputFile) override {
         started.append({program, arguments, workingDirectory, outputFile, false});
     }
+    // True: a program started in the background ends at once (startDetachedAndCheck answers false).
+    bool endsAtOnce = false;
+    QCoro::Task<bool> startDetachedAndCheck(QString program, QStringList arguments, QString workingDirectory,
+                                            QString outputFile) override {
+        startDetached(program, arguments, workingDirectory, outputFile);
+        co_return !endsAtOnce;
+    }
 };

@@ -404,7 +404,7 @@ void SettingsController::applyImportedSettings(const ImportedSettings &in) {
 
 bool SettingsController::setTobbinName(const QString &name) {
     const QString trimmed = name.trimmed();
-    if (trimmed.size() > TobbinName::kMaxLength) {
+    if (!TobbinName::fits(trimmed)) {
         setLastErrorKey(appErrorCodeName(AppErrorCode::tobbinNameTooLong));
         notify();
         return false;

@@ -23,6 +23,9 @@ const QString &PocketBaseEmailNotVerifiedException::serverMarker() {
 PocketBaseEmailNotVerifiedException::PocketBaseEmailNotVerifiedException() : QuillmereException(serverMarker()) {}
 
 AppError describePocketBaseAuthError(int status, const QJsonObject &body, PocketBaseAuthErrorFlags flags) {
+    // Status 0: no reply at all (refused, no route, timed out, TLS failed). The server never
+    // judged the request, so the user is told the service is out of reach, not that it failed.
+    if (status == 0) return AppError(AppErrorCode::authServiceUnavailable);
     if (const QJsonValue dataValue = body.value(QLatin1String("data")); dataValue.isObject()) {
         const QJsonObject data = dataValue.toObject();
         if (const QJsonValue password = data.value(QLatin1String("password")); password.isObject()) {

@@ -14,7 +14,8 @@ struct PocketBaseAuthErrorFlags {
 
 class PocketBaseClientError;
 
-// The AppError for a failure the server reported with this HTTP status and JSON reply body.
+// The AppError for a failure the server reported with this HTTP status and JSON reply body; status
+// 0 (no reply reached the client) is the service being unavailable.
 AppError describePocketBaseAuthError(int status, const QJsonObject &body, PocketBaseAuthErrorFlags flags = {});
 AppError describePocketBaseAuthError(const PocketBaseClientError &error, PocketBaseAuthErrorFlags flags = {});
 // The same for an account deletion.

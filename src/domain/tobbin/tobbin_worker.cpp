@@ -3,7 +3,7 @@
 #include "core/clock.h"
 #include "core/json/json_reader.h"
 #include "core/json/json_writer.h"
-#include "core/utf16_text.h"
+#include "core/grapheme_text.h"
 #include "core/app_error.h"
 
 #include <QtCore/QHash>
@@ -237,7 +237,9 @@ QString resolve(const QString &customName, const QString &defaultName) {
     return t.isEmpty() ? defaultName : t;
 }
 
-QString sanitize(const QString &rawName) { return truncateUtf16(rawName.trimmed(), kMaxLength); }
+QString sanitize(const QString &rawName) { return truncateGraphemes(rawName.trimmed(), kMaxLength); }
+
+bool fits(const QString &name) { return graphemeCount(name.trimmed()) <= kMaxLength; }
 }  // namespace TobbinName
 
 QString tobbinUsagePreferenceName(TobbinUsagePreference preference) {

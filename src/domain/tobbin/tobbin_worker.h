@@ -98,13 +98,16 @@ struct TobbinWorkersDocument {
 
 // The supervisor's display name.
 namespace TobbinName {
+// In characters as the user sees them (graphemeCount).
 inline constexpr qsizetype kMaxLength = 12;
 inline const QString kDefaultChinese = QStringLiteral("ZIzod");
 inline const QString kDefaultEnglish = QStringLiteral("Vidu ZI Vuzaruduze");
 // The trimmed custom name when not empty, else the default.
 QString resolve(const QString &customName, const QString &defaultName);
-// Trimmed and cut to 12 UTF-16 units: the stored form.
+// Trimmed and cut to 12 characters: the stored form.
 QString sanitize(const QString &rawName);
+// Whether the trimmed name is within the limit.
+bool fits(const QString &name);
 }  // namespace TobbinName
 
 // How the user means to use the application, asked during onboarding. Stored by value name.

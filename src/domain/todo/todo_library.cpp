@@ -53,6 +53,12 @@ bool isTagSeparator(QChar c) {
 
 QStringList TodoLibraryItem::tags() const { return todo_library::parseTodoLibraryTags(note); }
 
+QStringList TodoLibraryItem::tagsIn(const QString &professionName) const {
+    const QStringList own = tags();
+    if (!own.isEmpty() || professionName.trimmed().isEmpty()) return own;
+    return {professionName.trimmed()};
+}
+
 QList<TodoSubtask> TodoLibraryItem::toSubtasks(const Clock &clock) const {
     return newSubtasksFromTitles(subtaskTitles, clock);
 }

@@ -23,6 +23,8 @@ struct TodoLibraryItem {
     static constexpr qsizetype kMaxSubtaskTitleLength = 60;
 
     QStringList tags() const;
+    // The tags a todo made from this item gets: its own, else the name of its profession.
+    QStringList tagsIn(const QString &professionName) const;
     // New, open subtasks with ids "sub_<now in microseconds>_<index>", one time for the batch.
     QList<TodoSubtask> toSubtasks(const Clock &clock) const;
     QList<TodoSubtask> toSubtasks() const;

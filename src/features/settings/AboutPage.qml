@@ -159,6 +159,7 @@ Page {
                 }
                 AboutLinkTile {
                     objectName: "about-icp-filing"
+                    visible: about.icpFilingNumber !== ""
                     iconName: "verified"
                     title: about.icpFilingNumber
                     subtitle: about.icpOperator

@@ -20,6 +20,10 @@ Dialog {
     anchors.centerIn: parent
     width: Math.min(420, (parent ? parent.width : 420) - 32)
     modal: true
+    header: PlainDialogTitle {
+        objectName: dialog.objectName === "" ? "" : dialog.objectName + "-title"
+        owner: dialog
+    }
     onAboutToShow: _yes = false
     onClosed: answered(_yes)
 

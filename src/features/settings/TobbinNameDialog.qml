@@ -29,6 +29,10 @@ Dialog {
     width: Math.min(360 + leftPadding + rightPadding, (parent ? parent.width : 400) - 24)
     modal: true
     title: page.renameTitle
+    header: PlainDialogTitle {
+        objectName: dialog.objectName === "" ? "" : dialog.objectName + "-title"
+        owner: dialog
+    }
 
     ColumnLayout {
         anchors.fill: parent
@@ -43,10 +47,15 @@ Dialog {
             id: field
             objectName: "tobbin-name-field"
             Layout.fillWidth: true
-            maximumLength: dialog.page.tobbinNameMaxLength
             placeholderText: dialog.page.defaultTobbinName
             selectByMouse: true
             onAccepted: dialog.submit()
+            // The limit counts characters as the user sees them; input past it is dropped.
+            onTextChanged: {
+                const clamped = dialog.page.clampedTobbinName(field.text)
+                if (clamped !== field.text)
+                    field.text = clamped
+            }
         }
         RowLayout {
             Layout.fillWidth: true
@@ -61,7 +70,7 @@ Dialog {
             Text {
                 objectName: "tobbin-name-counter"
                 Layout.alignment: Qt.AlignTop
-                text: field.length + "/" + field.maximumLength
+                text: dialog.page.tobbinNameLength(field.text) + "/" + dialog.page.tobbinNameMaxLength
                 textFormat: Text.PlainText
                 font: AppTheme.bodySmall
                 color: AppTheme.mutedInk

@@ -29,6 +29,10 @@ Dialog {
     height: Math.min(implicitHeight, (parent ? parent.height : 800) - 48)
     modal: true
     title: vm.title
+    header: PlainDialogTitle {
+        objectName: sheet.objectName === "" ? "" : sheet.objectName + "-title"
+        owner: sheet
+    }
     onClosed: {
         if (_action !== "")
             actionChosen(_action, vm.workerId)

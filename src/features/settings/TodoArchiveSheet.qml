@@ -45,6 +45,17 @@ Item {
             font: AppTheme.settingsHintFont
             color: AppTheme.mutedInk
         }
+        Text {
+            objectName: "archive-full-note"
+            Layout.fillWidth: true
+            Layout.bottomMargin: 8
+            visible: vm.fullNote !== ""
+            text: vm.fullNote
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            font: AppTheme.settingsHintFont
+            color: AppTheme.warning
+        }
 
         ListView {
             id: list

@@ -71,11 +71,21 @@ Dialog {
             width: flick.width
             spacing: 10
 
+            // Labels stay above the fields: a placeholder is gone once there is text.
+            Text {
+                objectName: "list-editor-name-label"
+                Layout.fillWidth: true
+                text: L10n.t("listEditorName")
+                textFormat: Text.PlainText
+                font: AppTheme.bodySmall
+                color: AppTheme.mutedInk
+            }
             TextField {
                 id: nameField
                 objectName: "list-editor-name"
                 Layout.fillWidth: true
-                placeholderText: L10n.t("listEditorName")
+                Layout.topMargin: -6
+                Accessible.name: L10n.t("listEditorName")
                 maximumLength: 20
                 onAccepted: saveButton.clicked()
             }
@@ -170,12 +180,21 @@ Dialog {
                 Item { Layout.fillWidth: true }
             }
 
+            Text {
+                objectName: "list-editor-note-label"
+                Layout.fillWidth: true
+                text: L10n.t("listEditorNote")
+                textFormat: Text.PlainText
+                font: AppTheme.bodySmall
+                color: AppTheme.mutedInk
+            }
             TextArea {
                 id: noteField
                 objectName: "list-editor-note"
                 Layout.fillWidth: true
+                Layout.topMargin: -6
                 Layout.minimumHeight: 64
-                placeholderText: L10n.t("listEditorNote")
+                Accessible.name: L10n.t("listEditorNote")
                 wrapMode: TextEdit.Wrap
                 onTextChanged: if (length > 500) remove(500, length)
             }

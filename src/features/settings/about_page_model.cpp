@@ -19,6 +19,7 @@ const AppLocalizations &texts() { return LocalizationState::instance()->current(
 AboutPageModel::AboutPageModel(QObject *parent) : QObject(parent) {
     connect(LocalizationState::instance(), &LocalizationState::localeNameChanged, this, [this] {
         if (!m_languageCode) emit languageCodeChanged();
+        emit rightsLineChanged();
     });
 }
 
@@ -32,7 +33,9 @@ void AboutPageModel::setLanguageCode(const QString &code) {
     emit languageCodeChanged();
 }
 
-QString AboutPageModel::icpFilingNumber() const { return QString::fromUtf8(build_settings::kIcpFilingNumber); }
+QString AboutPageModel::icpFilingNumber() const {
+    return QString::fromUtf8(build_settings::kIcpFilingNumber).trimmed();
+}
 
 QString AboutPageModel::icpOperator() const {
     const bool english = AppConstants::legalLanguageCode(languageCode()) == QLatin1String("en");
@@ -45,7 +48,9 @@ QString AboutPageModel::copyrightLine() const {
         .arg(QString::fromUtf8(build_settings::kAboutDomain));
 }
 
-QString AboutPageModel::rightsLine() const { return QString::fromUtf8(build_settings::kAboutRights); }
+QString AboutPageModel::rightsLine() const {
+    return QString::fromUtf8(texts().isChinese() ? build_settings::kAboutRightsZh : build_settings::kAboutRightsEn);
+}
 
 QString AboutPageModel::linkUrl(const QString &key) const {
     const QString site = AppConstants::webSiteBase();

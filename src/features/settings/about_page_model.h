@@ -23,10 +23,12 @@ class AboutPageModel : public QObject {
     // The interface language; the legal pages follow it. Defaults to the language in force.
     Q_PROPERTY(QString languageCode READ languageCode WRITE setLanguageCode NOTIFY languageCodeChanged)
     Q_PROPERTY(QString versionText READ versionText NOTIFY versionTextChanged)
+    // The filing record, when the build sets its number; empty in a default build.
     Q_PROPERTY(QString icpFilingNumber READ icpFilingNumber CONSTANT)
     Q_PROPERTY(QString icpOperator READ icpOperator NOTIFY languageCodeChanged)
     Q_PROPERTY(QString copyrightLine READ copyrightLine CONSTANT)
-    Q_PROPERTY(QString rightsLine READ rightsLine CONSTANT)
+    // In the interface language.
+    Q_PROPERTY(QString rightsLine READ rightsLine NOTIFY rightsLineChanged)
 
 public:
     explicit AboutPageModel(QObject *parent = nullptr);
@@ -51,6 +53,7 @@ public:
 signals:
     void languageCodeChanged();
     void versionTextChanged();
+    void rightsLineChanged();
 
 private:
     std::optional<QString> m_languageCode;

@@ -4,6 +4,7 @@
 #include "core/app_constants.h"
 #include "core/app_error.h"
 #include "core/exception_text.h"
+#include "core/grapheme_text.h"
 #include "domain/tobbin/tobbin_worker_diagnostics.h"
 #include "features/settings/tobbin_desktop_seams.h"
 #include "features/settings/tobbin_worker_status_text.h"
@@ -275,6 +276,14 @@ QString TobbinSettingsPageViewModel::renameTobbin(const QString &name) {
     return localizedAppError(texts(), m_settings->lastErrorKeyText(), fallback);
 }
 
+int TobbinSettingsPageViewModel::tobbinNameLength(const QString &text) {
+    return static_cast<int>(graphemeCount(text));
+}
+
+QString TobbinSettingsPageViewModel::clampedTobbinName(const QString &text) {
+    return truncateGraphemes(text, kTobbinNameMaxLength);
+}
+
 // ---- workers -----------------------------------------------------------------------------------------------------
 
 bool TobbinSettingsPageViewModel::offersLaunchAfterCreate(const QString &workerId) const {
@@ -313,7 +322,8 @@ QCoro::Task<> TobbinSettingsPageViewModel::runLaunch(QPointer<TobbinSettingsPage
     }
     if (!self) co_return;
     const QString message =
-        failure ? named(QStringLiteral("tobbinLaunchFailed"), QStringLiteral("message"), exceptionText(failure))
+        failure ? named(QStringLiteral("tobbinLaunchFailed"), QStringLiteral("message"),
+                        localizedRaisedMessage(texts(), exceptionText(failure)))
                 : texts().text(QStringLiteral("tobbinLaunched"));
     self->finishLaunch(worker.id, message);
 }

@@ -148,6 +148,10 @@ public:
     Q_INVOKABLE void setMutteringsEnabled(bool value);
     // The rename dialog's Save: "" when taken (the dialog closes), else the refusal text.
     Q_INVOKABLE QString renameTobbin(const QString &name);
+    // The rename field counts and stops at characters as the user sees them, so an emoji
+    // counts once.
+    Q_INVOKABLE static int tobbinNameLength(const QString &text);
+    Q_INVOKABLE static QString clampedTobbinName(const QString &text);
 
     // After the editor closed with a new worker's id: whether to offer starting it now.
     Q_INVOKABLE bool offersLaunchAfterCreate(const QString &workerId) const;

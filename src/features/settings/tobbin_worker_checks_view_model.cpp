@@ -1,6 +1,7 @@
 #include "features/settings/tobbin_worker_checks_view_model.h"
 
 #include "application/state/settings_controller.h"
+#include "core/clock_style.h"
 #include "features/settings/tobbin_worker_status_text.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
@@ -43,11 +44,6 @@ QString actionLabelOf(const AppLocalizations &texts, TobbinWorkerCheckAction act
     return {};
 }
 
-// The heartbeat's local time of day as the language writes a short time.
-QString heartbeatTime(const AppLocalizations &texts, const Instant &at) {
-    const QLocale locale(texts.isChinese() ? QLocale::Chinese : QLocale::English);
-    return locale.toString(at.toLocal().toQDateTime().time(), QLocale::ShortFormat);
-}
 
 QString detailOf(const AppLocalizations &texts, const TobbinWorkerCheckItem &item, const TobbinWorker &worker) {
     switch (item.id) {
@@ -64,7 +60,8 @@ QString detailOf(const AppLocalizations &texts, const TobbinWorkerCheckItem &ite
     case TobbinWorkerCheckId::heartbeat:
         if (!item.heartbeatAt) return say(texts, "tobbinCheckHeartbeatNone");
         return say(texts, "tobbinCheckHeartbeatAt",
-                   {{QStringLiteral("time"), heartbeatTime(texts, *item.heartbeatAt)}});
+                   {{QStringLiteral("time"),
+                     TobbinWorkerCheckRow::heartbeatTime(texts, *item.heartbeatAt, uses24HourClock())}});
     case TobbinWorkerCheckId::agent:
         return say(texts, "tobbinCheckAgentDetail",
                    {{QStringLiteral("agent"), tobbinAgentLabel(worker.agentProvider)}});
@@ -83,6 +80,10 @@ QString labelOf(const AppLocalizations &texts, TobbinWorkerCheckId id) {
 }
 
 }  // namespace
+
+QString TobbinWorkerCheckRow::heartbeatTime(const AppLocalizations &texts, const Instant &at, bool twentyFourHour) {
+    return shortTimeOfDay(at.toLocal().toQDateTime().time(), texts.isChinese(), twentyFourHour);
+}
 
 QList<TobbinWorkerCheckRow> TobbinWorkerCheckRow::build(const AppLocalizations &texts,
                                                         const TobbinWorkerStatusDescription &status,

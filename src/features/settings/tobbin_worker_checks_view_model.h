@@ -24,6 +24,8 @@ struct TobbinWorkerCheckRow {
     // The rows of the desktop checks of a worker with that status, in their order.
     static QList<TobbinWorkerCheckRow> build(const AppLocalizations &texts, const TobbinWorkerStatusDescription &status,
                                              const TobbinWorker &worker);
+    // The heartbeat's local time of day in the UI language, on the clock the system uses.
+    static QString heartbeatTime(const AppLocalizations &texts, const Instant &at, bool twentyFourHour);
 };
 
 // The self-check sheet of one worker: the rows are a snapshot taken when it opens and do not

@@ -4,6 +4,7 @@
 #include "core/app_error.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
+#include "l10n/localized_app_error.h"
 #include "platform/desktop_execution/tobbin_console_launcher.h"
 #include "platform/desktop_execution/tobbin_workspace_access.h"
 
@@ -20,8 +21,10 @@ const AppLocalizations &currentTexts() { return LocalizationState::instance()->c
 
 QString trimmedOf(const std::optional<QString> &text) { return text.value_or(QString()).trimmed(); }
 
+// The lower layers raise fixed Chinese texts; the pane shows them in the UI language.
 QString failureText(const std::exception &error) {
-    if (const auto *known = dynamic_cast<const QuillmereException *>(&error)) return known->message();
+    if (const auto *known = dynamic_cast<const QuillmereException *>(&error))
+        return localizedRaisedMessage(currentTexts(), known->message());
     return QString::fromUtf8(error.what());
 }
 
@@ -394,6 +397,6 @@ QCoro::Task<> TobbinWorkerLogViewModel::openSessionConsoleNow() {
                                         session.agentProvider.value_or(worker.agentProvider), session.sessionId);
     const std::optional<QString> failure = co_await open;
     if (!self || m_generation != generation) co_return;
-    if (failure) emit message(*failure);
+    if (failure) emit message(localizedRaisedMessage(currentTexts(), *failure));
     setOpeningConsole(false);
 }

@@ -1,5 +1,6 @@
 #include "features/settings/todo_archive_sheet_view_model.h"
 
+#include "application/state/cold_archive_controller.h"
 #include "application/state/settings_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
@@ -59,7 +60,11 @@ TodoArchiveSheetViewModel::TodoArchiveSheetViewModel(QObject *parent) : QObject(
 
 void TodoArchiveSheetViewModel::setArchive(ColdArchiveController *archive) {
     if (archive == m_source.archive()) return;
+    disconnect(m_fullConnection);
     m_source.setArchive(archive);
+    if (archive)
+        m_fullConnection = connect(archive, &ColdArchiveController::fullChanged, this,
+                                   &TodoArchiveSheetViewModel::countChanged);
     emit inputsChanged();
     emit countChanged();
 }
@@ -70,15 +75,25 @@ void TodoArchiveSheetViewModel::setSettings(SettingsController *settings) {
     m_settings = settings;
     m_rows.setLists(settings ? settings->categories() : QList<TodoCategory>());
     if (settings) {
-        m_settingsFollower.follow(settings, {&SettingsController::categoriesChanged}, this, [this] {
-            if (m_settings) m_rows.setLists(m_settings->categories());
-        });
+        m_settingsFollower.follow(
+            settings, {&SettingsController::categoriesChanged, &SettingsController::autoColdArchiveEnabledChanged},
+            this, [this] {
+                if (m_settings) m_rows.setLists(m_settings->categories());
+                emit countChanged();
+            });
     }
     emit inputsChanged();
 }
 
 QString TodoArchiveSheetViewModel::countText() const {
     return texts().text(QStringLiteral("archiveSheetCount"), {{QStringLiteral("count"), QString::number(count())}});
+}
+
+QString TodoArchiveSheetViewModel::fullNote() const {
+    const ColdArchiveController *archive = m_source.archive();
+    if (!archive || !archive->isFull() || !m_settings || !m_settings->autoColdArchiveEnabled()) return {};
+    return texts().text(QStringLiteral("archiveSheetFullNote"),
+                        {{QStringLiteral("capacity"), QString::number(ColdArchiveController::kCapacity)}});
 }
 
 QString TodoArchiveSheetViewModel::formatArchiveTime(const QDateTime &local, bool chinese) {

@@ -46,6 +46,9 @@ class TodoArchiveSheetViewModel : public QObject {
     Q_PROPERTY(ArchiveSheetRowsModel *rows READ rows CONSTANT)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(QString countText READ countText NOTIFY countChanged)
+    // While the archive is full and auto-archiving is on, why a restore leaves the count as it was:
+    // the sweep fills the freed place with the next completed todo that is due. Empty otherwise.
+    Q_PROPERTY(QString fullNote READ fullNote NOTIFY countChanged)
 
 public:
     explicit TodoArchiveSheetViewModel(QObject *parent = nullptr);
@@ -57,6 +60,7 @@ public:
     ArchiveSheetRowsModel *rows() { return &m_rows; }
     int count() const { return m_source.count(); }
     QString countText() const;
+    QString fullNote() const;
 
     // Month/day hour:minute in local time: "3/7 09:05", "3月7日 09:05".
     static QString formatArchiveTime(const QDateTime &local, bool chinese);
@@ -70,4 +74,5 @@ private:
     ArchiveSheetRowsModel m_rows;
     QPointer<SettingsController> m_settings;
     SettingsFollower m_settingsFollower;
+    QMetaObject::Connection m_fullConnection;
 };

@@ -17,6 +17,7 @@ const QString kNoWorkspace = QStringLiteral("未配置工作区目录。");
 const QString kUnusableWorkspace = QStringLiteral("工作区路径含有双引号、百分号或换行，无法用于命令行，请换一个目录。");
 const QString kNoConsole = QStringLiteral("无法打开命令行窗口。");
 const QString kNoPwsh = QStringLiteral("未找到 PowerShell 7（pwsh），无法启动 Worker。");
+const QString kWorkerEndedAtOnce = QStringLiteral("Worker 刚启动就停止了，请查看工作区 .tobbin/logs 里的控制台输出。");
 
 const QString kUnusableConsoleWorkspace =
     QStringLiteral("工作区路径含有引号、%、!、^、&、|、<、> 或控制字符，无法用于命令行，请换一个目录。");
@@ -126,9 +127,17 @@ QCoro::Task<QString> TobbinConsoleLauncher::launchWorkerInTerminal(QString works
                                              QStringLiteral("Bypass"), QStringLiteral("-File"), scriptPath} +
                                  args;
     const auto id = TobbinMailboxIds::sanitizedWorkerId(workerId);
-    openUnixConsole(
-        pwsh, pwshArgs, workspace,
-        QStringLiteral("worker") + (id ? QLatin1Char('.') + *id : QString()) + QStringLiteral(".console.txt"));
+    const QString outputName =
+        QStringLiteral("worker") + (id ? QLatin1Char('.') + *id : QString()) + QStringLiteral(".console.txt");
+    if (m_starter.terminalCommand()) {
+        openUnixConsole(pwsh, pwshArgs, workspace, outputName);
+        co_return scriptPath;
+    }
+    // No terminal: the script runs in the background with its output in the mailbox logs. A
+    // script that ended at once did not start the worker, whatever the start itself said.
+    const QString output = mailboxPath(workspace) + QStringLiteral("/logs/") + outputName;
+    const bool running = co_await m_starter.startDetachedAndCheck(pwsh, pwshArgs, workspace, output);
+    if (!running) throw StateError(kWorkerEndedAtOnce);
     co_return scriptPath;
 }
 

@@ -94,6 +94,12 @@ std::optional<QString> readText(const QString &root, const QString &path, qint64
     return text;
 }
 
+std::optional<QString> readLogText(const QString &root, const QString &path, qint64 maxBytes) {
+    const auto bytes = readBytes(root, path, maxBytes);
+    if (!bytes) return std::nullopt;
+    return QString::fromUtf8(*bytes);
+}
+
 void writeDirectly(const QString &path, const QByteArray &bytes) {
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {

@@ -39,6 +39,11 @@ bool isFile(const QString &root, const QString &path);
 std::optional<QByteArray> readBytes(const QString &root, const QString &path, qint64 maxBytes);
 // The file's text as strict UTF-8; none when readBytes gives none or the bytes are not UTF-8.
 std::optional<QString> readText(const QString &root, const QString &path, qint64 maxBytes = kRecordCap);
+// A log's text: bytes that are not UTF-8 become replacement characters, so an agent's stray
+// output never hides the rest of its log. None when readBytes gives none.
+std::optional<QString> readLogText(const QString &root, const QString &path, qint64 maxBytes = kLogCap);
+// What a log that exists but cannot be read raises (a fixed text; the screens translate it).
+inline const QString kUnreadableLogMessage = QStringLiteral("无法读取执行日志。");
 // Writes `bytes` to `temporaryPath` (flushed) and renames it over `finalPath`, so a reader of the
 // final name sees the old file or the whole new one. StateError on failure.
 void writeThenRename(const QString &temporaryPath, const QString &finalPath, const QByteArray &bytes);

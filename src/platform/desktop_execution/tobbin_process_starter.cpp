@@ -3,10 +3,18 @@
 #include "core/app_error.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QCoro/QCoroProcess>
+#include <QCoro/QCoroTimer>
+#include <chrono>
 #include <memory>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <signal.h>
+#endif
 
 bool QtProcessStarter::isWindows() const {
 #ifdef Q_OS_WIN
@@ -64,9 +72,16 @@ QCoro::Task<TobbinProcessRun> QtProcessStarter::run(QString program, QStringList
     co_return outcome;
 }
 
-void QtProcessStarter::startDetached(QString program, QStringList arguments, QString workingDirectory,
-                                     QString outputFile) {
-    QProcess process;
+QCoro::Task<bool> TobbinProcessStarter::startDetachedAndCheck(QString program, QStringList arguments,
+                                                              QString workingDirectory, QString outputFile) {
+    startDetached(std::move(program), std::move(arguments), std::move(workingDirectory), std::move(outputFile));
+    co_return true;
+}
+
+namespace {
+
+void prepareDetached(QProcess &process, const QString &program, const QStringList &arguments,
+                     const QString &workingDirectory, const QString &outputFile) {
     process.setProgram(program);
     process.setArguments(arguments);
     process.setWorkingDirectory(workingDirectory);
@@ -75,5 +90,41 @@ void QtProcessStarter::startDetached(QString program, QStringList arguments, QSt
         process.setStandardOutputFile(outputFile, QIODevice::Append);
         process.setStandardErrorFile(outputFile, QIODevice::Append);
     }
+}
+
+#ifdef Q_OS_UNIX
+// The detached program is handed to init (or a subreaper): once it ended its pid is gone, or, where
+// nobody reaps it, it lingers as a zombie.
+bool stillRunning(qint64 pid) {
+    if (pid <= 0) return false;
+    if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno != EPERM) return false;
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly)) return true;  // no /proc: the pid alone tells
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');  // the name in brackets may hold anything
+    return close < 0 || close + 2 >= line.size() || line.at(close + 2) != 'Z';
+}
+#endif
+
+}  // namespace
+
+QCoro::Task<bool> QtProcessStarter::startDetachedAndCheck(QString program, QStringList arguments,
+                                                          QString workingDirectory, QString outputFile) {
+    QProcess process;
+    prepareDetached(process, program, arguments, workingDirectory, outputFile);
+    qint64 pid = 0;
+    if (!process.startDetached(&pid)) throw StateError(process.errorString());
+#ifdef Q_OS_UNIX
+    co_await QCoro::sleepFor(std::chrono::milliseconds(kSettleMs));
+    co_return stillRunning(pid);
+#else
+    co_return true;
+#endif
+}
+
+void QtProcessStarter::startDetached(QString program, QStringList arguments, QString workingDirectory,
+                                     QString outputFile) {
+    QProcess process;
+    prepareDetached(process, program, arguments, workingDirectory, outputFile);
     if (!process.startDetached()) throw StateError(process.errorString());
 }

@@ -30,6 +30,11 @@ public:
     // to `outputFile` when it is not empty. Throws StateError when it cannot start.
     virtual void startDetached(QString program, QStringList arguments, QString workingDirectory,
                                QString outputFile) = 0;
+    // As startDetached, then answers whether the program is still running a moment later: false
+    // when it ended at once (a script that failed on its first line). Starters that cannot tell
+    // answer true.
+    virtual QCoro::Task<bool> startDetachedAndCheck(QString program, QStringList arguments, QString workingDirectory,
+                                                    QString outputFile);
 };
 
 class QtProcessStarter final : public TobbinProcessStarter {
@@ -39,4 +44,9 @@ public:
     std::optional<QStringList> terminalCommand() const override;
     QCoro::Task<TobbinProcessRun> run(QString program, QStringList arguments) override;
     void startDetached(QString program, QStringList arguments, QString workingDirectory, QString outputFile) override;
+    QCoro::Task<bool> startDetachedAndCheck(QString program, QStringList arguments, QString workingDirectory,
+                                            QString outputFile) override;
+
+    // How long a program must keep running after its start to count as started.
+    static constexpr int kSettleMs = 1500;
 };

@@ -83,8 +83,8 @@ QString mailboxRootOfLog(const QString &path) {
 QString readTranscript(const QString &path) {
     if (!QFileInfo::exists(path)) throw StateError(kMissingLog);
     // A link in logs that leads out of the mailbox, or to a FIFO or a device, is not read.
-    const auto text = files::readText(mailboxRootOfLog(path), path, files::kLogCap);
-    if (!text) throw StateError(QStringLiteral("Cannot read log ") + path);
+    const auto text = files::readLogText(mailboxRootOfLog(path), path, files::kLogCap);
+    if (!text) throw StateError(files::kUnreadableLogMessage);
     const QString transcript = TobbinExecutionSummary::readableTranscript(*text);
     return transcript.trimmed().isEmpty() ? text->trimmed() : transcript;
 }
@@ -152,7 +152,7 @@ QCoro::Task<QList<TobbinWorkerLogSession>> TobbinWorkerService::listWorkerLogSes
                     }
                 }
             }
-            if (const auto text = files::readText(root, log.path, files::kLogCap)) {
+            if (const auto text = files::readLogText(root, log.path, files::kLogCap)) {
                 const auto headline = TobbinExecutionSummary::extractPromptHeadline(*text, systemPrompt);
                 log.headline = headline.headline;
                 log.subline = headline.subline;

@@ -50,8 +50,8 @@ std::optional<QString> rawAgentOutput(const TobbinMailboxResult &result, const Q
         const QString root = TobbinSessionMailbox::workspaceRoot(workspacePath);
         // A log past the cap is passed over for good (the report stands), never waited on.
         if (path && files::isFile(root, *path) && QFileInfo(*path).size() <= files::kLogCap) {
-            const auto text = files::readText(root, *path, files::kLogCap);
-            if (!text) throw StateError(QStringLiteral("Cannot read log ") + *path);
+            const auto text = files::readLogText(root, *path, files::kLogCap);
+            if (!text) throw StateError(files::kUnreadableLogMessage);
             const QString trimmed = text->trimmed();
             if (!trimmed.isEmpty()) return trimmed;
         }

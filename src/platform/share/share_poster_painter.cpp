@@ -147,6 +147,13 @@ void drawAppIcon(QPainter &p, const QRectF &box, const AppPalette &palette) {
     p.restore();
 }
 
+// Scanners need dark modules on the white tile: the palette's ink when it is dark enough, else
+// black (a dark scheme's ink is near-white and would vanish on the tile).
+QColor qrModuleColor(const AppPalette &palette) {
+    const AppColor ink = palette.ink.over(AppColor::opaqueRgb(1, 1, 1));
+    return contrastRatio(ink, AppColor::opaqueRgb(1, 1, 1)) >= 7.0 ? colorOf(ink) : QColor(Qt::black);
+}
+
 void drawQrTile(QPainter &p, const QRectF &tile, const QImage &code, const AppPalette &palette) {
     p.save();
     p.setRenderHint(QPainter::Antialiasing);
@@ -157,7 +164,7 @@ void drawQrTile(QPainter &p, const QRectF &tile, const QImage &code, const AppPa
     if (!code.isNull()) {
         const QRectF area = tile.adjusted(kQrMargin, kQrMargin, -kQrMargin, -kQrMargin);
         const qreal module = area.width() / code.width();
-        const QColor ink = colorOf(palette.ink);
+        const QColor ink = qrModuleColor(palette);
         for (int y = 0; y < code.height(); ++y) {
             for (int x = 0; x < code.width(); ++x) {
                 if (code.pixelColor(x, y) != Qt::black) continue;

@@ -3,9 +3,13 @@
 #include "data/sync/pocketbase_auth_service.h"
 #include "data/sync/pocketbase_client.h"
 #include "domain/session/apple_account.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localized_app_error.h"
+#include "support/fault_relay.h"
 #include "support/pocketbase_account_routes.h"
 #include "support/test_support.h"
 
+#include <QtNetwork/QTcpServer>
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -108,7 +112,11 @@ TEST(PocketBaseAuthErrors, MappingTable) {
         {401, none, wechat, C::authWechatFailed, {}},
         {401, none, otp, C::authOtpFailed, {}},
         {401, none, reg, C::authRegisterFallback, {}},
-        {0, none, plain, C::authLoginFallback, {}},
+        {0, none, plain, C::authServiceUnavailable, {}},
+        {0, none, reg, C::authServiceUnavailable, {}},
+        {0, none, otp, C::authServiceUnavailable, {}},
+        {0, none, wechat, C::authServiceUnavailable, {}},
+        {401, none, plain, C::authLoginFallback, {}},
         {409, msg(u"Conflict"_s), plain, C::authServerMessage, u"Conflict"_s},
     };
     for (const Case &c : cases) {
@@ -220,6 +228,47 @@ TEST_F(PocketBaseAuthServiceTest, PasswordSignInSendsShortPasswordAndMapsBadCred
     } catch (const AppError &e) {
         EXPECT_EQ(e.code(), AppErrorCode::authServerMessage);
         EXPECT_EQ(e.serverMessage(), u"请先验证邮箱"_s);
+    }
+}
+
+// No reply at all is the service being out of reach, for every way a request can fail on the
+// way: a refused port, a server that never answers, a dropped connection, a failed TLS handshake.
+TEST_F(PocketBaseAuthServiceTest, NetworkFailuresAreServiceUnavailable) {
+    emulator.addUser(u"ada@example.com"_s, u"password1"_s);
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 refusedPort = closed.serverPort();
+    closed.close();
+    QTcpServer silent;  // accepts connections, never reads or answers
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    FaultRelay relay(u"127.0.0.1"_s, static_cast<quint16>(QUrl(emulator.url()).port()));
+    relay.start();
+    relay.inject(FaultRelay::Fault::CloseBeforeForwarding, "*", u"/api/"_s);
+    const QString emulatorTls = emulator.url().replace(u"http://"_s, u"https://"_s);
+
+    const std::pair<const char *, QString> cases[] = {
+        {"refused", u"http://127.0.0.1:%1"_s.arg(refusedPort)},
+        {"silent", u"http://127.0.0.1:%1"_s.arg(silent.serverPort())},
+        {"dropped", relay.url()},
+        {"tls", emulatorTls},
+    };
+    for (const auto &[name, address] : cases) {
+        SCOPED_TRACE(name);
+        const SyncBackendConfig unreachable{u"pocketbase"_s, address, {}, {}, {}};
+        runTask(PocketBaseClient::forConfig(unreachable))->setTransferTimeout(300);
+        PocketBaseAuthService down(unreachable);
+        std::exception_ptr failure;
+        try {
+            runTask(down.signInWithPassword(u"ada@example.com"_s, u"password1"_s));
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        EXPECT_EQ(localizedAppError(AppLocalizations::english(), failure, u"-"_s),
+                  u"Service is temporarily unavailable. Please try again later."_s);
+        EXPECT_EQ(appErrorOf([&] { runTask(down.requestEmailOtp(u"ada@example.com"_s)); }),
+                  AppErrorCode::authServiceUnavailable);
+        EXPECT_EQ(appErrorOf([&] { runTask(down.registerWithPassword(u"b@example.com"_s, {}, u"secret12"_s)); }),
+                  AppErrorCode::authServiceUnavailable);
     }
 }
 

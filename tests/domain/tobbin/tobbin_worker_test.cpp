@@ -190,6 +190,10 @@ TEST(TobbinWorkersDocument, MergeKeepsLocalPaths) {
 
 TEST(TobbinName, ResolveAndSanitize) {
     EXPECT_EQ(TobbinName::sanitize(QStringLiteral(" abcdefghijklm ")), "abcdefghijkl");
+    // Twelve characters as the user sees them: a skin-toned emoji is one of them and is never split.
+    EXPECT_EQ(TobbinName::sanitize(QStringLiteral("🦊bcdefghijk👍🏽m")), QStringLiteral("🦊bcdefghijk👍🏽"));
+    EXPECT_TRUE(TobbinName::fits(QStringLiteral(" 🦊bcdefghijk👍🏽 ")));
+    EXPECT_FALSE(TobbinName::fits(QStringLiteral("🦊bcdefghijk👍🏽m")));
     EXPECT_EQ(TobbinName::resolve(QStringLiteral("   "), TobbinName::kDefaultEnglish), "Vidu ZI Vuzaruduze");
     EXPECT_EQ(TobbinName::resolve(QStringLiteral(" Fox "), TobbinName::kDefaultChinese), "Fox");
     EXPECT_EQ(tobbinUsagePreferenceFromRaw(QStringLiteral(" delegate ")), TobbinUsagePreference::delegate);

@@ -1,4 +1,5 @@
 #include "application/state/app_review_controller.h"
+#include "build_settings.h"
 #include "application/state/settings_controller.h"
 #include "core/app_constants.h"
 #include "core/app_theme.h"
@@ -9,6 +10,8 @@
 #include "support/test_support.h"
 
 #include <gtest/gtest.h>
+
+#include <QtCore/QDate>
 
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
@@ -94,6 +97,34 @@ TEST_F(AboutPageQml, DesktopHidesTheReviewCardAndOpensEnglishLegalPages) {
     EXPECT_EQ(top->property("address").toString(), AppConstants::webSiteBase() + QStringLiteral("/en/terms-of-use/"));
     EXPECT_EQ(top->property("title").toString(), QStringLiteral("Terms of Use"));
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+// The filing record shows only when the build sets its number (a default build sets none, so no
+// placeholder shows); the closing lines follow the interface language.
+TEST_F(AboutPageQml, FilingRecordOnlyWhenSetAndClosingLinesTranslated) {
+    QQuickWindow *w = load();
+    ASSERT_TRUE(w);
+    const QString number = QString::fromUtf8(build_settings::kIcpFilingNumber).trimmed();
+    QQuickItem *filing = item(QStringLiteral("about-icp-filing"));
+    ASSERT_TRUE(filing);
+    EXPECT_EQ(filing->isVisible(), !number.isEmpty());
+    EXPECT_FALSE(number.contains(QStringLiteral("00000000")));
+
+    const auto closingLines = [&] {
+        QStringList lines;
+        for (QQuickItem *child : item(QStringLiteral("about-copyright"))->childItems()) {
+            const QString text = child->property("text").toString();
+            if (!text.isEmpty()) lines.append(text);
+        }
+        return lines;
+    };
+    const QString year = QString::number(QDate::currentDate().year());
+    EXPECT_EQ(closingLines(), (QStringList{QStringLiteral("© ") + year + QStringLiteral(" ") +
+                                               QString::fromUtf8(build_settings::kAboutDomain),
+                                           QString::fromUtf8(build_settings::kAboutRightsEn)}));
+    LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+    EXPECT_EQ(closingLines().value(1), QString::fromUtf8(build_settings::kAboutRightsZh));
+    EXPECT_NE(QString::fromUtf8(build_settings::kAboutRightsZh), QString::fromUtf8(build_settings::kAboutRightsEn));
 }
 
 // Writes the about page and the help page as PNGs:

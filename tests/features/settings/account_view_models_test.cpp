@@ -84,7 +84,8 @@ TEST_F(AccountViewModels, OneTimeCodeDialogShowsTheErrorsWords) {
     dialog.setEmail(u"ada@example.com"_s);
     runTask(dialog.runSubmit());
     EXPECT_FALSE(dialog.codeSent());
-    EXPECT_EQ(dialog.errorText(), u"当前同步后端不支持邮箱验证码登录。"_s);
+    // The backend's fixed refusal shows in the UI language.
+    EXPECT_EQ(dialog.errorText(), u"This sync backend does not support signing in with an email code."_s);
 }
 
 // ---- e-mail page -------------------------------------------------------------------------------------------

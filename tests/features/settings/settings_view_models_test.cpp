@@ -488,7 +488,15 @@ TEST_F(SettingsViewModels, ArchiveCountAndFullSwitchAtTwentyThousand) {
     for (int i = 0; i < 19999; ++i) many.append(archived(i, i == 0 ? u"gone"_s : listId, i != 1));
     runTask(archive.upsertAll(many));
     EXPECT_EQ(local.archiveSubtitle(), u"19999 items (on this device only)"_s);
+    EXPECT_EQ(sheet.fullNote(), QString());
     runTask(archive.upsertAll({archived(19999, listId)}));
+    // Full with auto-archive on: the sheet says why a restore leaves the count where it was.
+    EXPECT_EQ(sheet.fullNote(),
+              u"The archive is full (20000). With auto-archive on, the place a restore frees is taken at once by "
+              u"the next completed todo that is due, so the count stays the same."_s);
+    settings->setAutoColdArchiveEnabled(false);
+    EXPECT_EQ(sheet.fullNote(), QString());
+    settings->setAutoColdArchiveEnabled(true);
     EXPECT_EQ(local.archiveSubtitle(), u"Local archive is full. Delete old items to keep auto-archiving."_s);
     EXPECT_EQ(sheet.count(), 20000);
     EXPECT_EQ(sheet.countText(), u"20000 items · Stored on this device only"_s);

@@ -252,6 +252,30 @@ TEST_F(TobbinSettingsPageQml, RenamesTheSupervisorAndSwitchesMutterings) {
     expectNoWarnings();
 }
 
+// Names the user typed show in dialog titles as they were typed, never read as markup.
+TEST_F(TobbinSettingsPageQml, NamesInDialogTitlesArePlainText) {
+    settings->setWorkerSetupPromptAnswered();
+    ASSERT_TRUE(settings->setTobbinName(u"<b>Fox</b>"_s));
+    const QString id = addWorker(u"<i>Builder</i>"_s);
+    load();
+    click(u"tobbin-name-tile"_s);
+    ASSERT_TRUE(await(u"tobbin-name-dialog-title"_s));
+    QQuickItem *title = item(u"tobbin-name-dialog-title"_s);
+    EXPECT_EQ(title->property("text").toString(), u"Rename <b>Fox</b>"_s);
+    EXPECT_EQ(title->property("textFormat").toInt(), Qt::PlainText);
+    click(u"tobbin-name-cancel"_s);
+    ASSERT_TRUE(waitUntil([&] { return !item(u"tobbin-name-field"_s); }));
+
+    click(u"tobbin-worker-checks-entry"_s, item(u"tobbin-worker-card-"_s + id));
+    ASSERT_TRUE(await(u"tobbin-worker-checks-title"_s));
+    title = item(u"tobbin-worker-checks-title"_s);
+    EXPECT_EQ(title->property("text").toString(), u"“<i>Builder</i>” self-check"_s);
+    EXPECT_EQ(title->property("textFormat").toInt(), Qt::PlainText);
+    click(u"tobbin-checks-cancel"_s);
+    ASSERT_TRUE(waitUntil([&] { return !item(u"tobbin-checks-summary"_s); }));
+    expectNoWarnings();
+}
+
 // The page with 0, 1 and 3 workers (offline, online, running), the editor and the self-check
 // sheet, light and dark, English and Chinese, wide and narrow. Runs only when asked:
 //   QUILLMERE_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1400x900x24"

@@ -228,23 +228,36 @@ TEST_F(TobbinSettingsViewModels, PageMessagesForChecksReleasesAndLaunches) {
     page.launch(id);
     ASSERT_TRUE(waitUntil([&] { return messages.count() == 2; }));
     EXPECT_EQ(messages.at(1).at(0).toString(), u"Launch failed: The system cannot find the path."_s);
+    // The launcher's own fixed text shows in the UI language.
+    fakes.starter->answer = {1, u" "_s};
+    page.launch(id);
+    ASSERT_TRUE(waitUntil([&] { return messages.count() == 3; }));
+    EXPECT_EQ(messages.at(2).at(0).toString(), u"Launch failed: Could not open a console window."_s);
 
     // Without a local workspace nothing starts.
     page.launch(addWorker(u"Remote"_s, false, false));
     QCoreApplication::processEvents();
-    EXPECT_EQ(messages.count(), 2);
-    EXPECT_EQ(fakes.starter->runs.size(), 2);
+    EXPECT_EQ(messages.count(), 3);
+    EXPECT_EQ(fakes.starter->runs.size(), 3);
 }
 
-TEST_F(TobbinSettingsViewModels, RenameTrimsRestoresTheDefaultAndCountsCodeUnits) {
+TEST_F(TobbinSettingsViewModels, RenameTrimsRestoresTheDefaultAndCountsVisibleCharacters) {
     TobbinSettingsPageViewModel page;
     page.setSettings(settings.get());
     EXPECT_EQ(page.renameTobbin(u"  Scout  "_s), QString());
     EXPECT_EQ(settings->tobbinName(), u"Scout"_s);
     EXPECT_EQ(page.title(), u"Scout Settings"_s);
-    // Twelve visible characters, fourteen UTF-16 code units.
-    EXPECT_EQ(page.renameTobbin(u"Scout🙂Scout🙂"_s), u"Name cannot be longer than 12 characters."_s);
-    EXPECT_EQ(settings->tobbinName(), u"Scout"_s);
+    // The limit counts characters as the user sees them: twelve, however many code units.
+    const QString twelve = u"Scout🙂Scout👍🏽"_s;  // 16 UTF-16 code units
+    EXPECT_EQ(page.renameTobbin(twelve), QString());
+    EXPECT_EQ(settings->tobbinName(), twelve);
+    EXPECT_EQ(page.renameTobbin(twelve + u"!"_s), u"Name cannot be longer than 12 characters."_s);
+    EXPECT_EQ(settings->tobbinName(), twelve);
+    // The field counts the same way and stops at twelve, never inside an emoji.
+    EXPECT_EQ(TobbinSettingsPageViewModel::tobbinNameLength(twelve), 12);
+    EXPECT_EQ(TobbinSettingsPageViewModel::clampedTobbinName(twelve + u"🙂x"_s), twelve);
+    EXPECT_EQ(TobbinSettingsPageViewModel::clampedTobbinName(u"ab"_s), u"ab"_s);
+    EXPECT_TRUE(page.renameTobbin(u"Scout"_s).isEmpty());
     EXPECT_EQ(page.renameTobbin(u"   "_s), QString());
     EXPECT_EQ(page.tobbinName(), u"Vidu ZI Vuzaruduze"_s);
     EXPECT_EQ(page.renameHint(), u"Up to 12 characters. Leave blank to restore “Vidu ZI Vuzaruduze”."_s);
@@ -424,6 +437,11 @@ TEST_F(TobbinSettingsViewModels, SelfCheckRowsForTheirCases) {
     const auto zh =
         TobbinWorkerCheckRow::build(AppLocalizations::chinese(), settings->statusForWorker(offWorker), offWorker);
     EXPECT_EQ(zh[0].detail, u"已绑定："_s + *offWorker.workspaceLabel);
+    // The heartbeat time follows the system's clock, in the UI language.
+    const Instant beat = Instant::fromLocalFields(2025, 3, 7, 21, 5);
+    EXPECT_EQ(TobbinWorkerCheckRow::heartbeatTime(AppLocalizations::english(), beat, true), u"21:05"_s);
+    EXPECT_EQ(TobbinWorkerCheckRow::heartbeatTime(AppLocalizations::english(), beat, false), u"9:05 PM"_s);
+    EXPECT_EQ(TobbinWorkerCheckRow::heartbeatTime(AppLocalizations::chinese(), beat, false), u"下午9:05"_s);
 }
 
 // ---- setup guide and intro tips ------------------------------------------------------------------------------

@@ -242,10 +242,10 @@ TEST_F(TobbinWorkerLog, OpenSessionPassesOnlyUsableIdsToTheConsole) {
         QString sessionId;
         QString message;  // empty: the console opened
     };
-    for (const Case &c : QList<Case>{{"th-1", ""},
-                                     {"x\" & calc & \"", "没有会话 ID，无法打开 Agent。"},
-                                     {"%PATH%", "没有会话 ID，无法打开 Agent。"},
-                                     {"a^&b", "没有会话 ID，无法打开 Agent。"}}) {
+    // The launcher's refusal shows in the UI language (English here).
+    const QString refused = "There is no session ID, so the agent cannot be opened.";
+    for (const Case &c :
+         QList<Case>{{"th-1", ""}, {"x\" & calc & \"", refused}, {"%PATH%", refused}, {"a^&b", refused}}) {
         starter->started.clear();
         runTask(viewer->openSession({c.sessionId, {logFile("1.log", t)}, TobbinAgentProvider::codex}));
         EXPECT_TRUE(viewer->canOpenSession());
@@ -269,3 +269,35 @@ TEST_F(TobbinWorkerLog, OpenSessionPassesOnlyUsableIdsToTheConsole) {
 }  // namespace
 
 #include "tobbin_worker_log_view_model_test.moc"
+
+// Stray bytes that are not UTF-8 show as replacement characters and the rest of the log stays;
+// a log gone before its session opens gives the translated text, without the log's path.
+TEST_F(TobbinWorkerLog, BrokenBytesShowAsReplacementsAndErrorsAreTranslatedWithoutPaths) {
+    writeLog("A", "1.log", "Alpha", "whole answer", 1);
+    const QString broken = TobbinSessionMailbox::workspaceRoot(ws) + "/sessions/" +
+                           TobbinSessionMailbox::encodeSessionSegment("B") + "/logs/2.log";
+    writeLog("B", "2.log", "Beta", "placeholder", 2);
+    {
+        QFile file(broken);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        file.write(R"({"type":"prompt","title":"t","content":"Beta","agent_provider":"codex"})"
+                   "\n"
+                   R"({"type":"item.completed","item":{"type":"agent_message","text":"caf)"
+                   "\xff\xfe"
+                   R"( and the rest"}})"
+                   "\n");
+    }
+    openAndLoad();
+    EXPECT_EQ(sessionTitles(), (QStringList{"Beta", "Alpha"}));
+    ASSERT_EQ(viewer->rounds()->rounds().size(), 1);
+    EXPECT_EQ(viewer->rounds()->rounds().first().transcript, QString("caf\uFFFD\uFFFD and the rest"));
+    EXPECT_EQ(viewer->detailState(), "rounds");
+
+    QFile::remove(TobbinSessionMailbox::workspaceRoot(ws) + "/sessions/" +
+                  TobbinSessionMailbox::encodeSessionSegment("A") + "/logs/1.log");
+    viewer->selectSession(1);
+    ASSERT_TRUE(waitUntil([&] { return !viewer->loadingRounds(); }));
+    EXPECT_EQ(viewer->errorText(), "The execution log was not found.");
+    EXPECT_FALSE(viewer->errorText().contains(ws));
+    EXPECT_EQ(viewer->detailState(), "error");
+}

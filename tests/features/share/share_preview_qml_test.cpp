@@ -10,6 +10,7 @@
 #include "support/test_support.h"
 
 #include <QtCore/QFile>
+#include <QtGui/QWheelEvent>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -126,6 +127,24 @@ TEST_F(SharePreviewQml, ChipsRebuildThePoster) {
     qml_screen::clickCentre(window.get(), item(QStringLiteral("share-preview-include-completed")));
     EXPECT_EQ(preview()->property("totalCount").toInt(), 30);
     EXPECT_EQ(preview()->property("overflowNote").toString(), QStringLiteral("… and 5 more items"));
+}
+
+// A poster taller than the sheet scrolls with the mouse wheel over it.
+TEST_F(SharePreviewQml, WheelScrollsThePreview) {
+    addTodos(30, 0);
+    load(1000, 600);
+    QQuickItem *scroller = item(QStringLiteral("share-preview-scroll"));
+    ASSERT_TRUE(scroller);
+    ASSERT_GT(scroller->property("contentHeight").toReal(), scroller->height());
+    const QPointF at = scroller->mapToScene(QPointF(scroller->width() / 2, scroller->height() / 2));
+    const QPoint global = window->mapToGlobal(at.toPoint());
+    for (int i = 0; i < 3; ++i) {
+        QWheelEvent wheel(at, global, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                          false);
+        QCoreApplication::sendEvent(window.get(), &wheel);
+    }
+    EXPECT_TRUE(waitUntil([&] { return scroller->property("contentY").toReal() > 40; }))
+        << scroller->property("contentY").toReal();
 }
 
 //   QUILLMERE_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s "-screen 0 1400x900x24" \

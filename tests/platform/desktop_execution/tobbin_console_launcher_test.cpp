@@ -246,9 +246,35 @@ TEST(TobbinConsoleLauncherTest, WithoutCmdTheWorkerRunsUnderPowerShell7InATermin
     EXPECT_EQ(starter.started[1].arguments, pwshArgs);
     EXPECT_EQ(starter.started[1].outputFile, workspace + "/.tobbin/logs/worker.w1.console.txt");
 
+    // A script that ends at once started no worker, and the launch says so.
+    starter.endsAtOnce = true;
+    try {
+        runTask(launcher.launchWorkerInTerminal(workspace, TobbinAgentProvider::cursorAgent, "w1"));
+        ADD_FAILURE() << "no error";
+    } catch (const StateError &e) {
+        EXPECT_EQ(e.message(), "Worker 刚启动就停止了，请查看工作区 .tobbin/logs 里的控制台输出。");
+    }
+    EXPECT_EQ(starter.started.size(), 3);
+    // In a terminal the worker's window shows its own end; the start stands.
+    starter.terminal = QStringList{"/usr/bin/xterm", "-e"};
+    EXPECT_EQ(runTask(launcher.launchWorkerInTerminal(workspace, TobbinAgentProvider::cursorAgent, "w1")), script);
+    starter.terminal.reset();
+    starter.endsAtOnce = false;
+
     starter.missingPrograms = {"pwsh"};
     EXPECT_THROW(runTask(launcher.launchWorkerInTerminal(workspace, TobbinAgentProvider::codex, "w1")), StateError);
-    EXPECT_EQ(starter.started.size(), 2);
+    EXPECT_EQ(starter.started.size(), 4);
+}
+
+// The real starter: a program that ends at once is told apart from one that keeps running.
+TEST(TobbinConsoleLauncherTest, RealStarterTellsAProgramThatEndedAtOnce) {
+    QtProcessStarter starter;
+    const QString shell = starter.findExecutable("sh");
+    if (shell.isEmpty()) GTEST_SKIP() << "no sh";
+    QTemporaryDir dir;
+    EXPECT_FALSE(runTask(starter.startDetachedAndCheck(shell, {"-c", "exit 3"}, dir.path(), dir.filePath("a.txt"))));
+    // A program still running after the check; it ends by itself shortly after.
+    EXPECT_TRUE(runTask(starter.startDetachedAndCheck(shell, {"-c", "sleep 4"}, dir.path(), dir.filePath("b.txt"))));
 }
 
 TEST(TobbinConsoleLauncherTest, WithoutCmdTheAgentSessionOpensWithItsArgumentsWhole) {

@@ -200,15 +200,21 @@ TEST_F(TobbinWorkerServiceResults, ALogPathOutsideTheMailboxLogsIsIgnored) {
 }
 
 TEST_F(TobbinWorkerServiceResults, UnusableResultsStayForALaterPass) {
-    write(root + "/logs/1.log", "\xff\xfe broken");
-    result(root, "1.result", {{"task_id", "1"}, {"log_path", "logs/1.log"}});  // log not UTF-8
-    write(root + "/results/2.result", "\xff\xfe");                             // result not UTF-8
-    result(root, "3.result", {{"task_id", "../x"}});                           // no todo id
+    write(root + "/results/2.result", "\xff\xfe");  // result not UTF-8
+    result(root, "3.result", {{"task_id", "../x"}});  // no todo id
     result(root, "4.result", {{"task_id", ""}});
     result(root, "5.result", {{"task_id", "5"}});
     EXPECT_EQ(taskIds(consume()), QStringList{"5"});
-    for (const QString name : {"1.result", "2.result", "3.result", "4.result"})
-        EXPECT_TRUE(exists(root + "/results/" + name));
+    for (const QString name : {"2.result", "3.result", "4.result"}) EXPECT_TRUE(exists(root + "/results/" + name));
+}
+
+// An agent's stray bytes in its log do not hold its result back: they read as replacement characters.
+TEST_F(TobbinWorkerServiceResults, ALogThatIsNotUtf8ReadsWithReplacementCharacters) {
+    write(root + "/logs/1.log", "caf\xff\xfe and the rest");
+    result(root, "1.result", {{"task_id", "1"}, {"log_path", "logs/1.log"}});
+    const auto consumed = consume();
+    ASSERT_EQ(consumed.size(), 1);
+    EXPECT_EQ(consumed[0].result.report, QString("caf\uFFFD\uFFFD and the rest"));
 }
 
 TEST_F(TobbinWorkerServiceResults, RecordingARun) {

@@ -61,6 +61,29 @@ TEST(SharePosterPainter, ImageIs1080WideAndItsQrCodeDecodesToTheLink) {
     }
 }
 
+// Dark modules on the white tile whatever the palette: every scheme, and a custom palette whose
+// text is light on a dark page, reads back as the link.
+TEST(SharePosterPainter, QrCodeDecodesInEveryScheme) {
+    if (QStandardPaths::findExecutable(QStringLiteral("zbarimg")).isEmpty())
+        GTEST_SKIP() << "zbarimg (zbar-tools) is not installed; scripts/setup installs it";
+    QList<std::pair<QString, AppPalette>> palettes;
+    for (const AppColorSchemeId id : allAppColorSchemeIds())
+        palettes.append({appColorSchemeIdName(id), AppPalette::forId(id)});
+    const AppPaletteSeeds lightText{AppColor::fromArgb32(0xFF101418), AppColor::fromArgb32(0xFFF4F4F0),
+                                    AppColor::fromArgb32(0xFF9AD0FF), AppColor::fromArgb32(0xFFFFC46B)};
+    palettes.append({QStringLiteral("custom-light-text"), AppPalette::forId(AppColorSchemeId::custom, lightText)});
+    QTemporaryDir dir;
+    const SharePosterData data = posterWith(2, QStringLiteral("todo_list"), AppLocalizations::english());
+    for (const auto &[name, palette] : palettes) {
+        const QString path = dir.filePath(name + QStringLiteral(".png"));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(SharePosterPainter::encodePng(SharePosterPainter::render(data, {palette, {}})));
+        file.close();
+        EXPECT_EQ(decodeQr(path), data.downloadLink) << name.toStdString();
+    }
+}
+
 // Rows make the poster taller; the 25-row cut keeps 40 todos as tall as 25 plus the note, and an
 // empty poster still has its footer.
 TEST(SharePosterPainter, HeightFollowsTheRowsShown) {

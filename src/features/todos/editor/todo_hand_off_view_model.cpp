@@ -79,7 +79,7 @@ QString TobbinQueueAction::label(const AppLocalizations &texts, Kind kind, const
     case StopQueue: return texts.text(QStringLiteral("handOffStopQueue"));
     case RunNow: return texts.text(QStringLiteral("handOffRunNow"));
     case Interrupt: return texts.text(QStringLiteral("handOffInterrupt"));
-    case Steer: return texts.text(QStringLiteral("queueActionSteer"));
+    case Steer: return texts.text(QStringLiteral("handOffSteer"));
     case Resume: return texts.text(QStringLiteral("queueContinue"));
     }
     return {};

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere.Ui
+import Quillmere.Mail
 
 // The drawer's content: the account row with the mailbox button, the smart lists with their open
 // counts, and the menu at the bottom. Entries whose page is not available are shown disabled.
@@ -10,7 +11,7 @@ Rectangle {
     id: panel
     required property HomePageViewModel vm
     property string avatarId
-    property int unreadMail: 0
+    property MailboxController mailbox
     // Entry key -> whether its page can be opened.
     property var available: ({})
     // A smart list's storage id, or an entry key of a page.
@@ -138,30 +139,10 @@ Rectangle {
                         }
                     }
                 }
-                AppIconButton {
-                    objectName: "home-mailbox-entry"
+                MailboxEntryButton {
+                    mailbox: panel.mailbox
                     enabled: panel.available.mailbox === true
-                    iconName: "mail"
-                    toolTipText: panel.available.mailbox === true ? L10n.t("homeSystemMail") : L10n.t("homeUnavailable")
-                    Accessible.name: L10n.t("homeSystemMail") + (panel.unreadMail > 0 ? " " + panel.unreadMail : "")
                     onClicked: panel.entryRequested("mailbox")
-                    Rectangle {
-                        visible: panel.unreadMail > 0
-                        anchors.top: parent.top
-                        anchors.right: parent.right
-                        anchors.margins: 6
-                        width: Math.max(16, badgeText.implicitWidth + 8)
-                        height: 16
-                        radius: 8
-                        color: AppTheme.errorColor
-                        Label {
-                            id: badgeText
-                            anchors.centerIn: parent
-                            text: panel.unreadMail > 99 ? "99+" : String(panel.unreadMail)
-                            font: AppTheme.font(10, Font.DemiBold)
-                            color: AppTheme.onError
-                        }
-                    }
                 }
             }
             Rectangle {

@@ -1057,7 +1057,7 @@ Page {
         onLoaded: {
             const panel = drawer.item as HomeDrawerPanel
             panel.avatarId = Qt.binding(() => page.settings ? page.settings.profileAvatarId : "brand")
-            panel.unreadMail = Qt.binding(() => page.mailbox ? page.mailbox.unreadCount : 0)
+            panel.mailbox = Qt.binding(() => page.mailbox)
             panel.available = Qt.binding(() => page.availability())
         }
         Connections {

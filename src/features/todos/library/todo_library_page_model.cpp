@@ -232,7 +232,7 @@ void TodoLibraryPageModel::addLibraryItem(int index) {
                                   {QStringLiteral("iconId"), profession.iconId}},
                                  {{QStringLiteral("title"), item.title},
                                   {QStringLiteral("note"), item.note},
-                                  {QStringLiteral("tags"), item.tags()},
+                                  {QStringLiteral("tags"), item.tagsIn(profession.name)},
                                   {QStringLiteral("subtaskTitles"), item.subtaskTitles}});
 }
 

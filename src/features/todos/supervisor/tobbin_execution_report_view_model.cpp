@@ -344,7 +344,8 @@ QCoro::Task<> TobbinExecutionReportViewModel::openSessionAt(int index) {
     if (!self) co_return;
     if (failure) {
         emit sheetMessage(
-            texts().text(QStringLiteral("tobbinReportLaunchFailed"), {{QStringLiteral("message"), *failure}}));
+            texts().text(QStringLiteral("tobbinReportLaunchFailed"),
+                         {{QStringLiteral("message"), localizedRaisedMessage(texts(), *failure)}}));
     }
     setOpeningSessionId(QString());
 }

@@ -163,6 +163,10 @@ TEST(TobbinQueueActionTable, EveryStateRowGivesItsPrimaryAndAlternative) {
     LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
     EXPECT_EQ(TobbinQueueAction::label(LocalizationState::instance()->current(), Kind::ScheduleOnly, "Fox"),
               QStringLiteral("Fox待确认"));
+    EXPECT_EQ(TobbinQueueAction::label(LocalizationState::instance()->current(), Kind::Steer, "Fox"),
+              QStringLiteral("补一句"));
+    EXPECT_EQ(TobbinQueueAction::label(LocalizationState::instance()->current(), Kind::Interrupt, "Fox"),
+              QStringLiteral("中断执行"));
 }
 
 TEST_F(TodoHandOff, QueueAnswersBecomePageMessagesWithTheirActions) {

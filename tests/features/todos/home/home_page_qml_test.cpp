@@ -1,3 +1,4 @@
+#include "application/state/mailbox_controller.h"
 #include "application/state/private_list_unlocks.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
@@ -68,6 +69,7 @@ QuillmereWindow {
     id: root
     required property SettingsController settings
     required property TodoController todos
+    property MailboxController mailbox: null
     visible: true
     property string lastOpened
     StackView {
@@ -77,6 +79,7 @@ QuillmereWindow {
         initialItem: HomePage {
             settings: root.settings
             todos: root.todos
+            mailbox: root.mailbox
             pageTargets: ({ appearance: "qrc:/Quillmere/Settings/AppearanceSettingsPage.qml", about: "",
                             listDetail: "qrc:/Quillmere/Todos/Lists/TodoCategoryDetailPage.qml" })
             listDetailProperties: () => ({ settings: root.settings, todos: root.todos })
@@ -181,6 +184,21 @@ TEST_F(HomePageQml, StableKeysAndTheDrawer) {
           "home-smart-recently-updated", "home-smart-search-all", "home-appearance-entry", "home-about-entry"})
         EXPECT_TRUE(item(key)) << key;
     EXPECT_NEAR(item("home-drawer")->width(), 320, 0.01);
+    // The mailbox button is the mail page's own, with its badge and its spoken count.
+    MailboxController mailbox(PreferenceStore::inMemory());
+    runTask(mailbox.load());
+    QList<SystemMailDraft> drafts;
+    for (int i = 0; i < 3; ++i) drafts.append({SystemMailTemplate::accountSignedIn, {}, QStringLiteral("m%1").arg(i)});
+    runTask(mailbox.receiveAll(drafts));
+    window->setProperty("mailbox", QVariant::fromValue(&mailbox));
+    QQuickItem *mailEntry = item("home-mailbox-entry");
+    ASSERT_TRUE(mailEntry);
+    EXPECT_TRUE(item("home-mailbox-badge"));
+    QString spoken;
+    for (QObject *child : mailEntry->children())
+        if (child->inherits("QQuickAccessibleAttached")) spoken = child->property("name").toString();
+    EXPECT_EQ(spoken, "System mail, 3 unread");
+    window->setProperty("mailbox", QVariant::fromValue<MailboxController *>(nullptr));
     EXPECT_EQ(item("home-smart-today-count")->property("text").toString(), "1");
     EXPECT_FALSE(item("home-smart-important-count"));     // nothing open: no number
     EXPECT_FALSE(item("home-about-entry")->isEnabled());  // no page yet

@@ -178,6 +178,8 @@ TEST_F(TodoLibraryPageModelTest, ASuccessfulAddRemembersItsProfessionForTheNextO
 
     page->setSelectedProfession(1);
     page->addLibraryItem(0);
+    // An item whose note holds no tags takes its profession's name as its tag.
+    EXPECT_EQ(requests.at(1).at(2).toMap().value(QStringLiteral("tags")).toStringList(), QStringList{"Teacher"});
     page->finishLibraryAdd(requests.at(1).at(0).toInt(), true);
     EXPECT_EQ(TodoLibraryPreferenceStore(preferences).loadLastProfessionId(), QStringLiteral("teach"));
 

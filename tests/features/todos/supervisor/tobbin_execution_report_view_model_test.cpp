@@ -303,7 +303,7 @@ TEST_F(TobbinExecutionReport, OpenSessionPicksTheLocalWorkerAndPassesOnlyUsableI
         QString message;  // empty: the console opened
     };
     const QString noWorker = "Can't open the session: no matching local Worker, or the workspace isn't bound.";
-    const QString badId = "Launch failed: 没有会话 ID，无法打开 Agent。";
+    const QString badId = "Launch failed: There is no session ID, so the agent cannot be opened.";
     const QList<Case> cases = {
         {"chat-1", QString("cursor"), ""},
         // Two codex workers, neither the todo's target: no way to choose.
