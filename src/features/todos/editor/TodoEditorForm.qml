@@ -170,10 +170,15 @@ Item {
                         rightPadding: 0
                         KeyNavigation.priority: KeyNavigation.BeforeItem
                         KeyNavigation.tab: subtaskSection
+                        // Only what the user types or pastes is held to the limit, never the stored title.
                         onTextChanged: {
-                            if (text.length > 100)
-                                remove(100, text.length)
-                            form.editor.title = text
+                            if (text === form.editor.title)
+                                return
+                            const cut = form.editor.titleOverflow(text, cursorPosition)
+                            if (cut > 0)
+                                remove(cursorPosition - cut, cursorPosition)
+                            else
+                                form.editor.title = text
                         }
                     }
                     Rectangle {

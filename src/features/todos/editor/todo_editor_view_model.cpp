@@ -434,14 +434,33 @@ void TodoEditorViewModel::setTitle(const QString &title) {
 }
 
 bool TodoEditorViewModel::titleValid() const {
-    const qsizetype length = m_title.trimmed().size();
-    return length >= 1 && length <= TodoController::kTitleMaxLength;
+    const QString trimmed = m_title.trimmed();
+    if (trimmed.isEmpty()) return false;
+    return trimmed.size() <= TodoController::kTitleMaxLength || (m_todo && trimmed == m_todo->title.trimmed());
 }
 
 void TodoEditorViewModel::setNote(const QString &note) {
     if (note == m_note) return;
     m_note = note;
     notify(NotePart);
+}
+
+int TodoEditorViewModel::titleOverflow(const QString &edited, int cursor) {
+    const int cut = overflowOfEdit(m_title, edited, cursor, TodoController::kTitleMaxLength);
+    if (cut > 0) emit sheetMessage(text("todoTitleTooLong"));
+    return cut;
+}
+
+int TodoEditorViewModel::noteOverflow(const QString &edited, int cursor) {
+    const int cut = overflowOfEdit(m_note, edited, cursor, TodoController::kNoteMaxLength);
+    if (cut > 0) emit sheetMessage(text("todoNoteTooLong"));
+    return cut;
+}
+
+int TodoEditorViewModel::stepOverflow(const QString &before, const QString &edited, int cursor) {
+    const int cut = overflowOfEdit(before, edited, cursor, TodoController::kSubtaskTitleMaxLength);
+    if (cut > 0) emit sheetMessage(text("todoSubtaskTitleTooLong"));
+    return cut;
 }
 
 // ---- subtasks -----------------------------------------------------------------------------------

@@ -239,10 +239,18 @@ public:
 
     QString title() const { return m_title; }
     void setTitle(const QString &title);
+    // 1 to 100 units after trimming; a stored title over the limit stays valid while unchanged.
     bool titleValid() const;
     bool canSave() const { return titleValid() && !m_saving; }
     QString note() const { return m_note; }
     void setNote(const QString &note);
+    // A typed or pasted change of the title or note field: how many units before the cursor the
+    // field must drop to stay within its limit (a stored longer text may not grow). A cut shows
+    // the limit on the sheet.
+    Q_INVOKABLE int titleOverflow(const QString &edited, int cursor);
+    Q_INVOKABLE int noteOverflow(const QString &edited, int cursor);
+    // The same for a step's field (a row or the draft), from its text before the edit.
+    Q_INVOKABLE int stepOverflow(const QString &before, const QString &edited, int cursor);
 
     EditorSubtaskListModel *subtasks() { return &m_subtasks; }
     QString subtaskDraft() const { return m_draft; }

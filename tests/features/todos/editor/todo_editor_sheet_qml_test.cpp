@@ -220,6 +220,24 @@ TEST_F(TodoEditorSheetQml, EditsStepsAndPicksADate) {
     expectNoWarnings();
 }
 
+// Typing or pasting past a limit cuts only the new text and says why; the text after the cursor stays.
+TEST_F(TodoEditorSheetQml, TypingPastTheTitleLimitIsCutWithTheLimitShown) {
+    open("openNew");
+    QObject *editor = sheet->property("editor").value<QObject *>();
+    editor->setProperty("title", QString(98, u'a'));
+    QQuickItem *title = item(QStringLiteral("todo-title-field"));
+    ASSERT_TRUE(waitUntil([&] { return title->hasActiveFocus(); }));
+    title->setProperty("cursorPosition", 98);
+    type(QStringLiteral("bcd"));
+    EXPECT_EQ(editor->property("title").toString(), QString(98, u'a') + QStringLiteral("bc"));
+    EXPECT_EQ(title->property("text").toString(), QString(98, u'a') + QStringLiteral("bc"));
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem *bar = item(QStringLiteral("todo-editor-snackbar"));
+        return bar && bar->property("text").toString().contains(QStringLiteral("100 characters"));
+    }));
+    expectNoWarnings();
+}
+
 // Saves the editor: a new todo, an edited todo with More open, the time wheel, the dark palette,
 // and Chinese in a narrow window. Runs only when asked:
 //   QUILLMERE_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1400x900x24"
