@@ -40,6 +40,7 @@ QuillmereWindow {
     width: 900; height: 860
     visible: true
     TodoEditorSheet {
+        id: editorSheet
         objectName: "editorSheet"
         todoController: root.todos
         settingsController: root.settings
@@ -47,6 +48,8 @@ QuillmereWindow {
         onFinished: value => { root.result = value === undefined ? null : value; root.finishedCount++ }
         onPageMessage: text => root.lastPageMessage = text
     }
+    function openTemplate() { return editorSheet.openFromTemplate("From a template", ["Step A", "Step B"]) }
+    function openLibrary() { return editorSheet.openFromLibrary("From the library", ["Read"], ["Reading"], "") }
 })qml",
                           QUrl(QStringLiteral("qrc:/TodoEditorSheetTest.qml")));
         window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
@@ -217,6 +220,123 @@ TEST_F(TodoEditorSheetQml, EditsStepsAndPicksADate) {
     ASSERT_EQ(stored.subtasks.size(), 1);
     EXPECT_EQ(stored.subtasks.first().id, QStringLiteral("s2"));
     EXPECT_EQ(stored.plannedDate, nextWeek);
+    expectNoWarnings();
+}
+
+// Every way the editor opens, saved without a change: nothing but what the opener gave is written,
+// least of all a reminder from the time wheel being built or shown.
+TEST_F(TodoEditorSheetQml, OpenedEveryWayAndSavedUntouchedChangesNothing) {
+    ASSERT_TRUE(settings->saveCategory(QStringLiteral("list_alt"), QStringLiteral("Work"), QString()));
+    const QString listId = settings->categories().first().id;
+    QObject *editor = sheet->property("editor").value<QObject *>();
+    ASSERT_TRUE(editor);
+    const auto saveUntouched = [&](const char *how, bool typeTitle) {
+        SCOPED_TRACE(how);
+        // Opening More is no change either: it shows the wheel where the reminder asks for it.
+        click(item(QStringLiteral("editor-more-toggle")));
+        QCoreApplication::processEvents();
+        if (typeTitle) {
+            ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("todo-title-field"))->hasActiveFocus(); }));
+            type(QStringLiteral("Typed"));
+        }
+        EXPECT_TRUE(item(QStringLiteral("todo-save-button")) || item(QStringLiteral("todo-save-button-outlined")));
+        QMetaObject::invokeMethod(editor, "save");
+        ASSERT_TRUE(waitUntil([&] { return sheetClosed(); }));
+    };
+    const auto newest = [&]() { return todos->todoById(window->property("result").toString()); };
+    const auto expectPlainNew = [&](const Todo &t, const QString &title, const QStringList &steps) {
+        EXPECT_EQ(t.title, title);
+        EXPECT_FALSE(t.reminderAt);
+        EXPECT_FALSE(t.note);
+        EXPECT_FALSE(t.backgroundColorId);
+        EXPECT_FALSE(t.isTobbinTask);
+        EXPECT_EQ(t.priority, TodoPriority::medium);
+        QStringList titles;
+        for (const TodoSubtask &st : t.subtasks) titles << st.title;
+        EXPECT_EQ(titles, steps);
+    };
+
+    // New, from a list page's add button.
+    QMetaObject::invokeMethod(sheet, "openNew", Q_ARG(QVariant, listId), Q_ARG(QVariant, QString()),
+                              Q_ARG(QVariant, false), Q_ARG(QVariant, false));
+    ASSERT_TRUE(waitUntil([&] { return sheetOpen(); }));
+    saveUntouched("list page", true);
+    ASSERT_TRUE(newest());
+    expectPlainNew(*newest(), QStringLiteral("Typed"), {});
+    EXPECT_FALSE(newest()->plannedDate);
+    EXPECT_EQ(newest()->categoryId, listId);
+
+    // New for a calendar day.
+    QMetaObject::invokeMethod(sheet, "openForDay", Q_ARG(int, 2031), Q_ARG(int, 5), Q_ARG(int, 20));
+    ASSERT_TRUE(waitUntil([&] { return sheetOpen(); }));
+    saveUntouched("calendar", true);
+    ASSERT_TRUE(newest());
+    expectPlainNew(*newest(), QStringLiteral("Typed"), {});
+    EXPECT_EQ(newest()->plannedDate, Instant::fromLocalFields(2031, 5, 20));
+
+    // From a template and from a library item.
+    QVariant opened;
+    QMetaObject::invokeMethod(window.get(), "openTemplate", Q_RETURN_ARG(QVariant, opened));
+    ASSERT_TRUE(opened.toBool());
+    ASSERT_TRUE(waitUntil([&] { return sheetOpen(); }));
+    saveUntouched("template", false);
+    ASSERT_TRUE(newest());
+    expectPlainNew(*newest(), QStringLiteral("From a template"), {QStringLiteral("Step A"), QStringLiteral("Step B")});
+    EXPECT_FALSE(newest()->plannedDate);
+
+    QMetaObject::invokeMethod(window.get(), "openLibrary", Q_RETURN_ARG(QVariant, opened));
+    ASSERT_TRUE(opened.toBool());
+    ASSERT_TRUE(waitUntil([&] { return sheetOpen(); }));
+    saveUntouched("library", false);
+    ASSERT_TRUE(newest());
+    expectPlainNew(*newest(), QStringLiteral("From the library"), {QStringLiteral("Read")});
+    EXPECT_FALSE(newest()->plannedDate);
+
+    // Existing todos: one bare, one with everything set, a reminder already past (the wheel shows)
+    // and a note and title longer than the fields take.
+    const Instant now = Clock::system()->now();
+    const auto bare = todos->create({.title = QStringLiteral("Bare"), .categoryId = listId});
+    const auto full = todos->create({.title = QStringLiteral("Full"),
+                                     .note = QStringLiteral("short"),
+                                     .categoryId = listId,
+                                     .backgroundColorId = QStringLiteral("3"),
+                                     .plannedDate = todo_editor::tomorrowOf(now),
+                                     .reminderAt = Instant::fromLocalFields(2020, 1, 2, 9, 10),
+                                     .subtasks = {{QStringLiteral("s1"), QStringLiteral("One"), true}}});
+    ASSERT_TRUE(bare && full);
+    Todo longText = *full;
+    longText.title = QString(120, u't');
+    longText.note = QString(400, u'n');
+    QList<Todo> all = todos->todos();
+    for (Todo &t : all) {
+        if (t.id == full->id) t = longText;
+    }
+    todos->restore(all);
+    for (const QString &id : {bare->id, full->id}) {
+        const Todo before = *todos->todoById(id);
+        openEdit(id);
+        saveUntouched("existing", false);
+        Todo after = *todos->todoById(id);
+        after.updatedAt = before.updatedAt;
+        EXPECT_TRUE(after == before) << "changed: " << id.toStdString();
+    }
+
+    // The user's own turn of the wheel still counts; changing only the colour keeps the long note.
+    openEdit(full->id);
+    click(item(QStringLiteral("editor-more-toggle")));
+    QQuickItem *minutes = item(QStringLiteral("date-time-wheel-minutes"));
+    ASSERT_TRUE(minutes);
+    minutes->forceActiveFocus();
+    QTest::keyClick(window.get(), Qt::Key_Down);
+    EXPECT_EQ(editor->property("reminderText").toString(), QStringLiteral("Alarm at 2020/01/02 09:11"));
+    click(item(QStringLiteral("editor-more-color-1")));
+    QMetaObject::invokeMethod(editor, "save");
+    ASSERT_TRUE(waitUntil([&] { return sheetClosed(); }));
+    const Todo turned = *todos->todoById(full->id);
+    EXPECT_EQ(turned.reminderAt, Instant::fromLocalFields(2020, 1, 2, 9, 11));
+    EXPECT_EQ(turned.backgroundColorId, QStringLiteral("1"));
+    EXPECT_EQ(turned.note, longText.note);
+    EXPECT_EQ(turned.title, longText.title);
     expectNoWarnings();
 }
 
