@@ -228,7 +228,17 @@ void TodoEditorViewModel::notify(unsigned parts) {
     if (parts & ReminderPart) emit reminderChanged();
     if (parts & ErrorPart) emit errorTextChanged();
     if (parts & SavingPart) emit savingChanged();
+    if (parts & ~(SessionPart | StoredPart | MorePart | ErrorPart | SavingPart)) emit unsavedChangesChanged();
 }
+
+TodoEditorViewModel::FormValues TodoEditorViewModel::formValues() const {
+    QList<TodoSubtask> rows;
+    for (const EditableSubtask *row : m_subtasks.rows()) rows.append(row->toSubtask());
+    return {m_title,       m_note,       m_draft, m_backgroundColorId, m_categoryIds, m_isTobbinTask,
+            m_plannedDate, m_reminderAt, rows};
+}
+
+bool TodoEditorViewModel::hasUnsavedChanges() const { return m_opened && formValues() != m_openedValues; }
 
 // ---- openers ------------------------------------------------------------------------------------
 
@@ -280,6 +290,7 @@ void TodoEditorViewModel::open(const OpenOptions &o) {
 
     const QList<TodoSubtask> &initial = o.todo ? o.todo->subtasks : o.initialSubtasks;
     for (const TodoSubtask &s : initial) m_subtasks.append(newRow(s.id, s.title, s.completed));
+    m_openedValues = formValues();
     emit formOpened();
     notify(AllParts);
 }
@@ -471,6 +482,7 @@ EditableSubtask *TodoEditorViewModel::newRow(const QString &id, const QString &t
     auto *row = new EditableSubtask(id, title, completed);
     // The count line follows the check marks.
     connect(row, &EditableSubtask::completedChanged, this, [this] { notify(SubtasksPart); });
+    connect(row, &EditableSubtask::titleChanged, this, &TodoEditorViewModel::unsavedChangesChanged);
     return row;
 }
 

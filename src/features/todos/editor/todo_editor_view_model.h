@@ -153,6 +153,9 @@ class TodoEditorViewModel : public QObject {
     Q_PROPERTY(QDateTime wheelValue READ wheelValue NOTIFY reminderChanged)
     Q_PROPERTY(QDateTime wheelMinimum READ wheelMinimum NOTIFY reminderChanged)
 
+    // The form differs from what it was opened with (a tap beside the sheet then keeps it open).
+    Q_PROPERTY(bool hasUnsavedChanges READ hasUnsavedChanges NOTIFY unsavedChangesChanged)
+
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
 
@@ -328,6 +331,7 @@ public:
 
     QString errorText() const { return m_errorText; }
     bool saving() const { return m_saving; }
+    bool hasUnsavedChanges() const;
 
     // ---- header actions ----------------------------------------------------------------------------
     QString clipboardText() const;
@@ -365,6 +369,7 @@ signals:
     void reminderChanged();
     void errorTextChanged();
     void savingChanged();
+    void unsavedChangesChanged();
     // An opener filled the form afresh.
     void formOpened();
     // For the sheet's own snack-bar host.
@@ -420,6 +425,18 @@ private:
     QCoro::Task<> runSave(bool scheduleOnly, bool startingFocus);
     QCoro::Task<> askReminderPermission();
     QCoro::Task<> runArchive();
+
+    // What the user can change, to tell an untouched form from an edited one.
+    struct FormValues {
+        QString title, note, draft, backgroundColorId;
+        QStringList categoryIds;
+        bool isTobbinTask = false;
+        std::optional<Instant> plannedDate, reminderAt;
+        QList<TodoSubtask> subtasks;
+        friend bool operator==(const FormValues &, const FormValues &) = default;
+    };
+    FormValues formValues() const;
+    FormValues m_openedValues;
 
     QPointer<TodoController> m_todos;
     QPointer<SettingsController> m_settings;

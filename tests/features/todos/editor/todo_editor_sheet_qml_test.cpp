@@ -358,6 +358,40 @@ TEST_F(TodoEditorSheetQml, TypingPastTheTitleLimitIsCutWithTheLimitShown) {
     expectNoWarnings();
 }
 
+// A tap beside the card keeps a form with unsaved edits; ✕ and Esc close with no result.
+TEST_F(TodoEditorSheetQml, OutsideTapKeepsEditsWhileCloseAndEscDiscard) {
+    const QPoint beside(8, 8);
+    open("openNew");
+    ASSERT_TRUE(item(QStringLiteral("wide-sheet-card")));
+    ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("todo-title-field"))->hasActiveFocus(); }));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, beside);
+    ASSERT_TRUE(waitUntil([&] { return sheetClosed(); })) << "an untouched form closes";
+    EXPECT_EQ(window->property("finishedCount").toInt(), 1);
+
+    open("openNew");
+    ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("todo-title-field"))->hasActiveFocus(); }));
+    type(QStringLiteral("Half written"));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, beside);
+    qml_screen::settle(300);
+    EXPECT_TRUE(sheetOpen());
+    EXPECT_EQ(item(QStringLiteral("todo-title-field"))->property("text").toString(), QStringLiteral("Half written"));
+
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return sheetClosed(); }));
+    EXPECT_EQ(window->property("finishedCount").toInt(), 2);
+    EXPECT_TRUE(window->property("result").isNull());
+
+    open("openNew");
+    ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("todo-title-field"))->hasActiveFocus(); }));
+    type(QStringLiteral("Also dropped"));
+    click(item(QStringLiteral("todo-editor-close")));
+    ASSERT_TRUE(waitUntil([&] { return sheetClosed(); }));
+    EXPECT_EQ(window->property("finishedCount").toInt(), 3);
+    EXPECT_TRUE(window->property("result").isNull());
+    EXPECT_TRUE(todos->todos().isEmpty());
+    expectNoWarnings();
+}
+
 // Saves the editor: a new todo, an edited todo with More open, the time wheel, the dark palette,
 // and Chinese in a narrow window. Runs only when asked:
 //   QUILLMERE_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1400x900x24"

@@ -16,6 +16,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
+#include <functional>
 #include <stdexcept>
 
 using namespace todo_editor;
@@ -155,6 +156,34 @@ TEST_F(TodoEditor, StoredLongTextIsKeptUnlessEdited) {
     EXPECT_EQ(messages.first().first().toString(), QStringLiteral("To-do title cannot be longer than 100 characters."));
     EXPECT_EQ(editor->noteOverflow(QStringLiteral("fine"), 4), 0);
     EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(TodoEditor, UnsavedChangesFollowTheFormNotTheView) {
+    const Todo todo =
+        addTodo({.title = QStringLiteral("Stored"), .subtasks = {{QStringLiteral("s1"), QStringLiteral("One")}}});
+    ASSERT_TRUE(editor->openEdit(todo.id));
+    EXPECT_FALSE(editor->hasUnsavedChanges());
+    editor->setMoreExpanded(true);
+    EXPECT_FALSE(editor->hasUnsavedChanges()) << "opening More changes nothing";
+    QSignalSpy spy(editor.get(), &TodoEditorViewModel::unsavedChangesChanged);
+    editor->subtasks()->at(0)->setTitle(QStringLiteral("One more"));
+    EXPECT_TRUE(editor->hasUnsavedChanges());
+    EXPECT_FALSE(spy.isEmpty());
+    editor->subtasks()->at(0)->setTitle(QStringLiteral("One"));
+    EXPECT_FALSE(editor->hasUnsavedChanges());
+    const std::function<void()> edits[] = {
+        [&] { editor->setTitle(QStringLiteral("Other")); },
+        [&] { editor->setNote(QStringLiteral("n")); },
+        [&] { editor->setSubtaskDraft(QStringLiteral("d")); },
+        [&] { editor->setBackgroundColorId(QStringLiteral("1")); },
+        [&] { editor->choosePlanned(1); },
+        [&] { editor->chooseReminder(1); },
+    };
+    for (const auto &edit : edits) {
+        ASSERT_TRUE(editor->openEdit(todo.id));
+        edit();
+        EXPECT_TRUE(editor->hasUnsavedChanges());
+    }
 }
 
 TEST(TodoEditorLimits, OverflowOfAnEditCutsOnlyTheInsertedPart) {
