@@ -204,6 +204,9 @@ ColumnLayout {
                 font: AppTheme.bodyLarge
                 color: AppTheme.ink
                 background: FieldFrame {}
+                // Tab leaves the note (it holds no tab) for the next field.
+                Keys.onTabPressed: noteField.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                Keys.onBacktabPressed: noteField.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
                 // Only what the user types or pastes is held to the limit, never the stored note.
                 onTextChanged: {
                     if (text === more.editor.note)

@@ -105,6 +105,9 @@ ColumnLayout {
             iconName: "add"
             iconSize: 22
             toolTipText: L10n.t("editorSubtaskAdd")
+            // Off the Tab path: Enter in the draft field adds the step, and Tab from the title
+            // lands in a field.
+            focusPolicy: Qt.NoFocus
             onClicked: section.editor.addSubtaskFromDraft(true, true)
         }
         TextField {

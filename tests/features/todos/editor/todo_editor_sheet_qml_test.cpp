@@ -392,6 +392,55 @@ TEST_F(TodoEditorSheetQml, OutsideTapKeepsEditsWhileCloseAndEscDiscard) {
     expectNoWarnings();
 }
 
+// Tab walks the fields in reading order without landing on a container or eating the next key;
+// Ctrl+Enter saves.
+TEST_F(TodoEditorSheetQml, TabOrderAndCtrlEnter) {
+    open("openNew");
+    QObject *editor = sheet->property("editor").value<QObject *>();
+    editor->setProperty("moreExpanded", true);
+    ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("todo-title-field"))->hasActiveFocus(); }));
+    type(QStringLiteral("Title"));
+    QTest::keyClick(window.get(), Qt::Key_Tab);
+    type(QStringLiteral("x"));
+    EXPECT_EQ(editor->property("subtaskDraft").toString(), QStringLiteral("x"));
+    EXPECT_EQ(editor->property("title").toString(), QStringLiteral("Title"));
+
+    QStringList visited{QStringLiteral("todo-title-field"), QStringLiteral("todo-subtask-draft-field")};
+    for (int i = 0; i < 40 && visited.last() != QLatin1String("todo-save-button"); ++i) {
+        QTest::keyClick(window.get(), Qt::Key_Tab);
+        QQuickItem *focused = window->activeFocusItem();
+        ASSERT_TRUE(focused);
+        EXPECT_TRUE(focused->activeFocusOnTab()) << "landed on " << focused->metaObject()->className();
+        visited << focused->objectName();
+    }
+    const QStringList expected{QStringLiteral("todo-title-field"),          QStringLiteral("todo-subtask-draft-field"),
+                               QStringLiteral("todo-editor-list-selector"), QStringLiteral("editor-more-toggle"),
+                               QStringLiteral("editor-more-color-none"),    QStringLiteral("editor-more-color-5"),
+                               QStringLiteral("editor-more-planned"),       QStringLiteral("editor-more-reminder"),
+                               QStringLiteral("editor-more-note"),          QStringLiteral("todo-save-button")};
+    qsizetype at = 0;
+    for (const QString &name : expected) {
+        at = visited.indexOf(name, at);
+        EXPECT_GE(at, 0) << name.toStdString() << " not in order: " << visited.join(u' ').toStdString();
+        if (at < 0) break;
+    }
+
+    // Back in the note, Shift+Tab leaves it instead of typing a tab; then Ctrl+Enter saves.
+    item(QStringLiteral("editor-more-note"))->forceActiveFocus();
+    type(QStringLiteral("n"));
+    QTest::keyClick(window.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(editor->property("note").toString(), QStringLiteral("n"));
+    EXPECT_NE(window->activeFocusItem()->objectName(), QStringLiteral("editor-more-note"));
+    item(QStringLiteral("editor-more-note"))->forceActiveFocus();
+    QTest::keyClick(window.get(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return sheetClosed(); }));
+    ASSERT_EQ(todos->todos().size(), 1);
+    EXPECT_EQ(todos->todos().first().title, QStringLiteral("Title"));
+    EXPECT_EQ(todos->todos().first().note, QStringLiteral("n"));
+    ASSERT_EQ(todos->todos().first().subtasks.size(), 1);
+    expectNoWarnings();
+}
+
 // Saves the editor: a new todo, an edited todo with More open, the time wheel, the dark palette,
 // and Chinese in a narrow window. Runs only when asked:
 //   QUILLMERE_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1400x900x24"
