@@ -4,8 +4,10 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere.Types
 
-// A wheel of days, hours and minutes, 168 high. `value` is shown; turning a wheel emits moved()
-// with the new time, never earlier than `minimum`. Offers a year of days from the minimum's day.
+// A wheel of days, hours and minutes, 168 high. `value` is shown; a turn by the user (drag, flick,
+// mouse wheel, arrow keys) emits moved() with the new time, never earlier than `minimum`. The
+// tumblers' own index changes (construction, following `value`) emit nothing, so showing the wheel
+// never reads as a choice. Offers a year of days from the minimum's day.
 //
 //   DateTimeWheel { value: vm.wheelValue; minimum: vm.wheelMinimum; onMoved: t => vm.setWheelTime(t) }
 Item {
@@ -24,6 +26,26 @@ Item {
         const noon = new Date(t.getFullYear(), t.getMonth(), t.getDate(), 12)
         return Math.max(0, Math.round((noon.getTime() - _firstDay.getTime()) / 86400000))
     }
+    function _turn(tumbler: Tumbler, steps: int) {
+        const n = tumbler.count
+        const next = tumbler.wrap ? ((tumbler.currentIndex + steps) % n + n) % n
+                                  : Math.max(0, Math.min(n - 1, tumbler.currentIndex + steps))
+        if (next === tumbler.currentIndex)
+            return
+        _syncing = true
+        tumbler.currentIndex = next
+        _syncing = false
+        _commit()
+    }
+    // Touchpads send small steps: a notch (120) turns one entry.
+    property real _wheelRest: 0
+    function _wheelTurn(tumbler: Tumbler, event: WheelEvent) {
+        _wheelRest += event.angleDelta.y
+        const steps = Math.trunc(_wheelRest / 120)
+        _wheelRest -= steps * 120
+        if (steps !== 0)
+            _turn(tumbler, -steps)
+    }
     function _sync() {
         _syncing = true
         days.currentIndex = Math.min(_dayIndexOf(value), dayCount - 1)
@@ -31,6 +53,8 @@ Item {
         minutes.currentIndex = value.getMinutes()
         _syncing = false
     }
+    // Only the user's turns come here: a tumbler's index moving while it is dragged or flicked, its
+    // settling once it stops, and the turns of the mouse wheel and the arrow keys.
     function _commit() {
         if (_syncing)
             return
@@ -83,7 +107,14 @@ Item {
             visibleItemCount: 5
             wrap: false
             model: wheel.dayCount
-            onCurrentIndexChanged: wheel._commit()
+            onCurrentIndexChanged: if (days.moving) wheel._commit()
+            onMovingChanged: if (!days.moving) wheel._commit()
+            Keys.onUpPressed: wheel._turn(days, -1)
+            Keys.onDownPressed: wheel._turn(days, 1)
+            WheelHandler {
+                target: null
+                onWheel: event => wheel._wheelTurn(days, event)
+            }
             delegate: WheelLabel {
                 label: {
                     const d = new Date(wheel._firstDay.getFullYear(), wheel._firstDay.getMonth(),
@@ -101,7 +132,14 @@ Item {
             Layout.preferredWidth: 1
             visibleItemCount: 5
             model: 24
-            onCurrentIndexChanged: wheel._commit()
+            onCurrentIndexChanged: if (hours.moving) wheel._commit()
+            onMovingChanged: if (!hours.moving) wheel._commit()
+            Keys.onUpPressed: wheel._turn(hours, -1)
+            Keys.onDownPressed: wheel._turn(hours, 1)
+            WheelHandler {
+                target: null
+                onWheel: event => wheel._wheelTurn(hours, event)
+            }
             delegate: WheelLabel { label: (index < 10 ? "0" : "") + index }
         }
         Text {
@@ -118,7 +156,14 @@ Item {
             Layout.preferredWidth: 1
             visibleItemCount: 5
             model: 60
-            onCurrentIndexChanged: wheel._commit()
+            onCurrentIndexChanged: if (minutes.moving) wheel._commit()
+            onMovingChanged: if (!minutes.moving) wheel._commit()
+            Keys.onUpPressed: wheel._turn(minutes, -1)
+            Keys.onDownPressed: wheel._turn(minutes, 1)
+            WheelHandler {
+                target: null
+                onWheel: event => wheel._wheelTurn(minutes, event)
+            }
             delegate: WheelLabel { label: (index < 10 ? "0" : "") + index }
         }
     }

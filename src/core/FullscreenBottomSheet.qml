@@ -26,6 +26,8 @@ Popup {
     property var deviceInsets: ({ left: 0, top: 0, right: 0, bottom: 0 })
     // False: a tap beside the card and Esc leave the sheet open.
     property bool closable: true
+    // True: a tap beside the card leaves the sheet open (a form with unsaved edits); Esc still closes.
+    property bool holdOnOutsideTap: false
     // Below 1 the sheet (when not a card) rises only this part of the window's height from the
     // bottom, with rounded top corners and a drag handle; a tap above it closes it.
     property real heightFraction: 1
@@ -107,7 +109,10 @@ Popup {
             anchors.fill: parent
             enabled: sheet.isCard || sheet.isPartial
             Accessible.name: "关闭"
-            onClicked: sheet.dismiss()
+            onClicked: {
+                if (!sheet.holdOnOutsideTap)
+                    sheet.dismiss()
+            }
         }
 
         Rectangle {

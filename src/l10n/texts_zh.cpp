@@ -581,7 +581,7 @@ const TextEntry kEntries[] = {
     {u"queueActionQueue", u"加入队列"},
     {u"queueActionStop", u"停止排队"},
     {u"queueActionInterrupt", u"中断"},
-    {u"queueActionSteer", u"补充说明"},
+    {u"queueActionSteer", u"补一句"},
     {u"recentGroup_created", u"最近创建"},
     {u"recentGroup_updated", u"最近更新"},
     {u"recentGroup_completed", u"最近完成"},

@@ -324,17 +324,32 @@ RecentlyUpdatedGroups TodoController::recentlyUpdatedGroups(std::chrono::microse
 
 // ---- normalisation -----------------------------------------------------------------------------------
 
-std::optional<QList<TodoSubtask>> TodoController::normalizeSubtasks(const QList<TodoSubtask> &subtasks) {
+namespace {
+// Trims and drops blank steps; none when a step is over `limit`, unless it is a step of `stored`
+// left as it is (same id and text): a stored step keeps its length until it is edited.
+std::optional<QList<TodoSubtask>> normalizedSteps(const QList<TodoSubtask> &subtasks, const QList<TodoSubtask> &stored,
+                                                  qsizetype limit) {
     QList<TodoSubtask> out;
     out.reserve(subtasks.size());
+    const auto kept = [&](const TodoSubtask &s, const QString &title) {
+        return std::any_of(stored.cbegin(), stored.cend(),
+                           [&](const TodoSubtask &o) { return o.id == s.id && o.title.trimmed() == title; });
+    };
     for (const TodoSubtask &s : subtasks) {
         const QString title = s.title.trimmed();
         if (title.isEmpty()) continue;
-        if (title.size() > kSubtaskTitleMaxLength) {
-            setError(errorKey(AppErrorCode::todoSubtaskTitleTooLong));
-            return std::nullopt;
-        }
+        if (title.size() > limit && !kept(s, title)) return std::nullopt;
         out.append(TodoSubtask{s.id, title, s.completed});
+    }
+    return out;
+}
+}  // namespace
+
+std::optional<QList<TodoSubtask>> TodoController::normalizeSubtasks(const QList<TodoSubtask> &subtasks) {
+    auto out = normalizedSteps(subtasks, {}, kSubtaskTitleMaxLength);
+    if (!out) {
+        setError(errorKey(AppErrorCode::todoSubtaskTitleTooLong));
+        return std::nullopt;
     }
     clearError();
     return out;
@@ -409,12 +424,17 @@ bool TodoController::update(const Todo &todo, const TodoEdit &e) {
     const Todo &cur = m_todos.at(i);
     const QString title = e.title.trimmed();
     const QString note = e.note.trimmed();
-    std::optional<QList<TodoSubtask>> subtasks = e.subtasks ? normalizeSubtasks(*e.subtasks) : cur.subtasks;
+    std::optional<QList<TodoSubtask>> subtasks =
+        e.subtasks ? normalizedSteps(*e.subtasks, cur.subtasks, kSubtaskTitleMaxLength) : cur.subtasks;
+    // The limits bind new text: a title or note stored longer (synced, imported) is written back
+    // as it is while the edit leaves it unchanged.
+    const bool titleKept = title == cur.title.trimmed();
+    const bool noteKept = note == cur.note.value_or(QString()).trimmed();
 
     bool failed = true;
-    if (title.isEmpty() || title.size() > kTitleMaxLength)
+    if (title.isEmpty() || (title.size() > kTitleMaxLength && !titleKept))
         setError(errorKey(AppErrorCode::todoTitleTooLong));
-    else if (note.size() > kNoteMaxLength)
+    else if (note.size() > kNoteMaxLength && !noteKept)
         setError(errorKey(AppErrorCode::todoNoteTooLong));
     else if (e.estimatedPomodoros && (*e.estimatedPomodoros < kMinPomodoros || *e.estimatedPomodoros > kMaxPomodoros))
         setError(errorKey(AppErrorCode::estimatedPomodorosOutOfRange));
@@ -530,8 +550,9 @@ bool TodoController::appendSubtasks(const Todo &todo, const QStringList &titles)
     QList<TodoSubtask> all = cur.subtasks;
     for (qsizetype k = 0; k < titles.size(); ++k)
         all.append(TodoSubtask{stamp + u'_' + QString::number(k), titles.at(k), false});
-    auto normalized = normalizeSubtasks(all);
+    auto normalized = normalizedSteps(all, cur.subtasks, kSubtaskTitleMaxLength);
     if (!normalized) {
+        setError(errorKey(AppErrorCode::todoSubtaskTitleTooLong));
         emit changed();
         return false;
     }

@@ -460,6 +460,35 @@ TEST_F(TodoControllerTest, SubtaskEdits) {
     EXPECT_EQ(stored(t), u);
 }
 
+// Text stored over its limit (synced, imported) is written back whole while an edit leaves it as
+// it is; changed or added text is held to the limits.
+TEST_F(TodoControllerTest, StoredTextOverTheLimitsSurvivesAnUpdate) {
+    restore({record(QStringLiteral("long"), [](Todo &t) {
+        t.title = chars(120);
+        t.note = chars(400);
+        t.subtasks = {{QStringLiteral("s"), chars(70), false}};
+    })});
+    const Todo t = stored(record(QStringLiteral("long")));
+    const auto edit = [&](QString title, QString note, QList<TodoSubtask> steps) {
+        return controller.update(
+            t, {.title = title, .note = note, .subtasks = steps, .backgroundColorId = QStringLiteral("2")});
+    };
+    EXPECT_TRUE(edit(chars(120) + QStringLiteral(" "), chars(400), t.subtasks));
+    EXPECT_EQ(stored(t).title, chars(120));
+    EXPECT_EQ(stored(t).note, chars(400));
+    EXPECT_EQ(stored(t).subtasks, t.subtasks);
+    EXPECT_EQ(stored(t).backgroundColorId, QStringLiteral("2"));
+
+    EXPECT_FALSE(edit(chars(119), chars(400), t.subtasks));
+    EXPECT_EQ(controller.lastErrorKey(), QStringLiteral("todoTitleTooLong"));
+    EXPECT_FALSE(edit(chars(120), chars(399), t.subtasks));
+    EXPECT_EQ(controller.lastErrorKey(), QStringLiteral("todoNoteTooLong"));
+    EXPECT_FALSE(edit(chars(120), chars(400), {{QStringLiteral("other"), chars(70), false}}));
+    EXPECT_EQ(controller.lastErrorKey(), QStringLiteral("todoSubtaskTitleTooLong"));
+    EXPECT_TRUE(controller.appendSubtasks(t, {QStringLiteral("next")}));
+    EXPECT_FALSE(controller.appendSubtasks(t, {chars(61)}));
+}
+
 TEST_F(TodoControllerTest, MoveFlagAndDelete) {
     const Todo t = make(QStringLiteral("t"), {.categoryId = QStringLiteral("A"), .categoryIds = {QStringLiteral("B")}});
     controller.setCategoryId(t, QStringLiteral(" A "));

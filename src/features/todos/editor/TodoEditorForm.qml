@@ -41,6 +41,12 @@ Item {
             titleField.forceActiveFocus()
     }
 
+    Shortcut {
+        sequences: ["Ctrl+Return", "Ctrl+Enter"]
+        enabled: form.visible && form.editor.canSave
+        onActivated: form.editor.save()
+    }
+
     // A tap outside the fields takes the keyboard focus away from them.
     MouseArea {
         anchors.fill: parent
@@ -168,12 +174,18 @@ Item {
                         background: null
                         leftPadding: 0
                         rightPadding: 0
-                        KeyNavigation.priority: KeyNavigation.BeforeItem
-                        KeyNavigation.tab: subtaskSection
+                        // Tab leaves the field (a title holds no tab) for the next one.
+                        Keys.onTabPressed: titleField.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                        Keys.onBacktabPressed: titleField.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+                        // Only what the user types or pastes is held to the limit, never the stored title.
                         onTextChanged: {
-                            if (text.length > 100)
-                                remove(100, text.length)
-                            form.editor.title = text
+                            if (text === form.editor.title)
+                                return
+                            const cut = form.editor.titleOverflow(text, cursorPosition)
+                            if (cut > 0)
+                                remove(cursorPosition - cut, cursorPosition)
+                            else
+                                form.editor.title = text
                         }
                     }
                     Rectangle {

@@ -204,10 +204,18 @@ ColumnLayout {
                 font: AppTheme.bodyLarge
                 color: AppTheme.ink
                 background: FieldFrame {}
+                // Tab leaves the note (it holds no tab) for the next field.
+                Keys.onTabPressed: noteField.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
+                Keys.onBacktabPressed: noteField.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+                // Only what the user types or pastes is held to the limit, never the stored note.
                 onTextChanged: {
-                    if (text.length > 280)
-                        remove(280, text.length)
-                    more.editor.note = text
+                    if (text === more.editor.note)
+                        return
+                    const cut = more.editor.noteOverflow(text, cursorPosition)
+                    if (cut > 0)
+                        remove(cursorPosition - cut, cursorPosition)
+                    else
+                        more.editor.note = text
                 }
             }
         }

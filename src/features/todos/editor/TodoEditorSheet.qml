@@ -40,6 +40,8 @@ FullscreenBottomSheet {
     property Component queueActions: null
     readonly property TodoEditorViewModel editor: vm
     readonly property TodoHandOffViewModel handOff: handOffVm
+    // A tap beside the card never throws away what the user typed; ✕ and Esc still close.
+    holdOnOutsideTap: vm.hasUnsavedChanges
 
     signal pageMessage(string text, string actionLabel, var action)
 

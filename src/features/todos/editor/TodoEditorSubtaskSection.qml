@@ -44,7 +44,6 @@ ColumnLayout {
                 objectName: "todo-subtask-field-" + rowItem.subtaskId
                 Layout.fillWidth: true
                 text: rowItem.row.title
-                maximumLength: 60
                 placeholderText: L10n.t("editorStepHint")
                 placeholderTextColor: AppTheme.mutedInk
                 font.family: AppTheme.bodyLarge.family
@@ -52,7 +51,13 @@ ColumnLayout {
                 font.strikeout: rowItem.row.completed
                 color: rowItem.row.completed ? AppTheme.mutedInk : AppTheme.ink
                 background: null
-                onTextEdited: rowItem.row.title = text
+                // A stored step over the limit shows whole; only typed or pasted text is cut.
+                onTextEdited: {
+                    const cut = section.editor.stepOverflow(rowItem.row.title, text, cursorPosition)
+                    if (cut > 0)
+                        remove(cursorPosition - cut, cursorPosition)
+                    rowItem.row.title = text
+                }
                 onAccepted: {
                     if (text.trim() !== "")
                         draftField.forceActiveFocus()
@@ -100,6 +105,9 @@ ColumnLayout {
             iconName: "add"
             iconSize: 22
             toolTipText: L10n.t("editorSubtaskAdd")
+            // Off the Tab path: Enter in the draft field adds the step, and Tab from the title
+            // lands in a field.
+            focusPolicy: Qt.NoFocus
             onClicked: section.editor.addSubtaskFromDraft(true, true)
         }
         TextField {
@@ -107,13 +115,17 @@ ColumnLayout {
             objectName: "todo-subtask-draft-field"
             Layout.fillWidth: true
             text: section.editor.subtaskDraft
-            maximumLength: 60
             placeholderText: L10n.t("editorSubtaskAdd")
             placeholderTextColor: AppTheme.mutedInk
             font: AppTheme.bodyLarge
             color: AppTheme.ink
             background: null
-            onTextEdited: section.editor.subtaskDraft = text
+            onTextEdited: {
+                const cut = section.editor.stepOverflow(section.editor.subtaskDraft, text, cursorPosition)
+                if (cut > 0)
+                    remove(cursorPosition - cut, cursorPosition)
+                section.editor.subtaskDraft = text
+            }
             onAccepted: section.editor.addSubtaskFromDraft(false, false)
         }
     }

@@ -3,6 +3,8 @@
 #include "core/todo_colors.h"
 #include "l10n/app_localizations.h"
 
+#include <algorithm>
+
 namespace todo_editor {
 
 namespace {
@@ -107,6 +109,16 @@ QList<ColorSwatch> backgroundColorOptions(const QString &currentId, const QColor
         }
     }
     return out;
+}
+
+int overflowOfEdit(const QString &before, const QString &after, int cursor, int limit) {
+    const qsizetype allowed = std::max<qsizetype>(limit, before.size());
+    if (after.size() <= allowed || after.size() <= before.size()) return 0;
+    const int end = static_cast<int>(std::clamp<qsizetype>(cursor, 0, after.size()));
+    int cut = static_cast<int>(std::min<qsizetype>(after.size() - allowed, end));
+    const int start = end - cut;
+    if (start > 0 && after.at(start).isLowSurrogate() && after.at(start - 1).isHighSurrogate()) ++cut;
+    return cut;
 }
 
 }  // namespace todo_editor

@@ -45,6 +45,11 @@ std::optional<Instant> quickReminderAt(ReminderChoice choice, const Instant &now
 // when that is earlier, so a reminder already in the past stays selectable.
 Instant wheelMinimum(const Instant &initial, const Instant &now);
 
+// How many UTF-16 units just before `cursor` a user's edit of a limited field must lose. The text
+// may grow up to `limit`; a stored text already longer may shrink or keep its length but not grow.
+// Only the inserted part is cut (the text after the cursor stays), never half a surrogate pair.
+int overflowOfEdit(const QString &before, const QString &after, int cursor, int limit);
+
 struct ColorSwatch {
     QString id;
     QString label;

@@ -228,7 +228,17 @@ void TodoEditorViewModel::notify(unsigned parts) {
     if (parts & ReminderPart) emit reminderChanged();
     if (parts & ErrorPart) emit errorTextChanged();
     if (parts & SavingPart) emit savingChanged();
+    if (parts & ~(SessionPart | StoredPart | MorePart | ErrorPart | SavingPart)) emit unsavedChangesChanged();
 }
+
+TodoEditorViewModel::FormValues TodoEditorViewModel::formValues() const {
+    QList<TodoSubtask> rows;
+    for (const EditableSubtask *row : m_subtasks.rows()) rows.append(row->toSubtask());
+    return {m_title,       m_note,       m_draft, m_backgroundColorId, m_categoryIds, m_isTobbinTask,
+            m_plannedDate, m_reminderAt, rows};
+}
+
+bool TodoEditorViewModel::hasUnsavedChanges() const { return m_opened && formValues() != m_openedValues; }
 
 // ---- openers ------------------------------------------------------------------------------------
 
@@ -280,6 +290,7 @@ void TodoEditorViewModel::open(const OpenOptions &o) {
 
     const QList<TodoSubtask> &initial = o.todo ? o.todo->subtasks : o.initialSubtasks;
     for (const TodoSubtask &s : initial) m_subtasks.append(newRow(s.id, s.title, s.completed));
+    m_openedValues = formValues();
     emit formOpened();
     notify(AllParts);
 }
@@ -434,14 +445,33 @@ void TodoEditorViewModel::setTitle(const QString &title) {
 }
 
 bool TodoEditorViewModel::titleValid() const {
-    const qsizetype length = m_title.trimmed().size();
-    return length >= 1 && length <= TodoController::kTitleMaxLength;
+    const QString trimmed = m_title.trimmed();
+    if (trimmed.isEmpty()) return false;
+    return trimmed.size() <= TodoController::kTitleMaxLength || (m_todo && trimmed == m_todo->title.trimmed());
 }
 
 void TodoEditorViewModel::setNote(const QString &note) {
     if (note == m_note) return;
     m_note = note;
     notify(NotePart);
+}
+
+int TodoEditorViewModel::titleOverflow(const QString &edited, int cursor) {
+    const int cut = overflowOfEdit(m_title, edited, cursor, TodoController::kTitleMaxLength);
+    if (cut > 0) emit sheetMessage(text("todoTitleTooLong"));
+    return cut;
+}
+
+int TodoEditorViewModel::noteOverflow(const QString &edited, int cursor) {
+    const int cut = overflowOfEdit(m_note, edited, cursor, TodoController::kNoteMaxLength);
+    if (cut > 0) emit sheetMessage(text("todoNoteTooLong"));
+    return cut;
+}
+
+int TodoEditorViewModel::stepOverflow(const QString &before, const QString &edited, int cursor) {
+    const int cut = overflowOfEdit(before, edited, cursor, TodoController::kSubtaskTitleMaxLength);
+    if (cut > 0) emit sheetMessage(text("todoSubtaskTitleTooLong"));
+    return cut;
 }
 
 // ---- subtasks -----------------------------------------------------------------------------------
@@ -452,6 +482,7 @@ EditableSubtask *TodoEditorViewModel::newRow(const QString &id, const QString &t
     auto *row = new EditableSubtask(id, title, completed);
     // The count line follows the check marks.
     connect(row, &EditableSubtask::completedChanged, this, [this] { notify(SubtasksPart); });
+    connect(row, &EditableSubtask::titleChanged, this, &TodoEditorViewModel::unsavedChangesChanged);
     return row;
 }
 

@@ -153,6 +153,9 @@ class TodoEditorViewModel : public QObject {
     Q_PROPERTY(QDateTime wheelValue READ wheelValue NOTIFY reminderChanged)
     Q_PROPERTY(QDateTime wheelMinimum READ wheelMinimum NOTIFY reminderChanged)
 
+    // The form differs from what it was opened with (a tap beside the sheet then keeps it open).
+    Q_PROPERTY(bool hasUnsavedChanges READ hasUnsavedChanges NOTIFY unsavedChangesChanged)
+
     Q_PROPERTY(QString errorText READ errorText NOTIFY errorTextChanged)
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
 
@@ -239,10 +242,18 @@ public:
 
     QString title() const { return m_title; }
     void setTitle(const QString &title);
+    // 1 to 100 units after trimming; a stored title over the limit stays valid while unchanged.
     bool titleValid() const;
     bool canSave() const { return titleValid() && !m_saving; }
     QString note() const { return m_note; }
     void setNote(const QString &note);
+    // A typed or pasted change of the title or note field: how many units before the cursor the
+    // field must drop to stay within its limit (a stored longer text may not grow). A cut shows
+    // the limit on the sheet.
+    Q_INVOKABLE int titleOverflow(const QString &edited, int cursor);
+    Q_INVOKABLE int noteOverflow(const QString &edited, int cursor);
+    // The same for a step's field (a row or the draft), from its text before the edit.
+    Q_INVOKABLE int stepOverflow(const QString &before, const QString &edited, int cursor);
 
     EditorSubtaskListModel *subtasks() { return &m_subtasks; }
     QString subtaskDraft() const { return m_draft; }
@@ -320,6 +331,7 @@ public:
 
     QString errorText() const { return m_errorText; }
     bool saving() const { return m_saving; }
+    bool hasUnsavedChanges() const;
 
     // ---- header actions ----------------------------------------------------------------------------
     QString clipboardText() const;
@@ -357,6 +369,7 @@ signals:
     void reminderChanged();
     void errorTextChanged();
     void savingChanged();
+    void unsavedChangesChanged();
     // An opener filled the form afresh.
     void formOpened();
     // For the sheet's own snack-bar host.
@@ -412,6 +425,18 @@ private:
     QCoro::Task<> runSave(bool scheduleOnly, bool startingFocus);
     QCoro::Task<> askReminderPermission();
     QCoro::Task<> runArchive();
+
+    // What the user can change, to tell an untouched form from an edited one.
+    struct FormValues {
+        QString title, note, draft, backgroundColorId;
+        QStringList categoryIds;
+        bool isTobbinTask = false;
+        std::optional<Instant> plannedDate, reminderAt;
+        QList<TodoSubtask> subtasks;
+        friend bool operator==(const FormValues &, const FormValues &) = default;
+    };
+    FormValues formValues() const;
+    FormValues m_openedValues;
 
     QPointer<TodoController> m_todos;
     QPointer<SettingsController> m_settings;

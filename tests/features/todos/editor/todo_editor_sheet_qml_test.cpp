@@ -40,6 +40,7 @@ QuillmereWindow {
     width: 900; height: 860
     visible: true
     TodoEditorSheet {
+        id: editorSheet
         objectName: "editorSheet"
         todoController: root.todos
         settingsController: root.settings
@@ -47,6 +48,8 @@ QuillmereWindow {
         onFinished: value => { root.result = value === undefined ? null : value; root.finishedCount++ }
         onPageMessage: text => root.lastPageMessage = text
     }
+    function openTemplate() { return editorSheet.openFromTemplate("From a template", ["Step A", "Step B"]) }
+    function openLibrary() { return editorSheet.openFromLibrary("From the library", ["Read"], ["Reading"], "") }
 })qml",
                           QUrl(QStringLiteral("qrc:/TodoEditorSheetTest.qml")));
         window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
@@ -217,6 +220,224 @@ TEST_F(TodoEditorSheetQml, EditsStepsAndPicksADate) {
     ASSERT_EQ(stored.subtasks.size(), 1);
     EXPECT_EQ(stored.subtasks.first().id, QStringLiteral("s2"));
     EXPECT_EQ(stored.plannedDate, nextWeek);
+    expectNoWarnings();
+}
+
+// Every way the editor opens, saved without a change: nothing but what the opener gave is written,
+// least of all a reminder from the time wheel being built or shown.
+TEST_F(TodoEditorSheetQml, OpenedEveryWayAndSavedUntouchedChangesNothing) {
+    ASSERT_TRUE(settings->saveCategory(QStringLiteral("list_alt"), QStringLiteral("Work"), QString()));
+    const QString listId = settings->categories().first().id;
+    QObject *editor = sheet->property("editor").value<QObject *>();
+    ASSERT_TRUE(editor);
+    const auto saveUntouched = [&](const char *how, bool typeTitle) {
+        SCOPED_TRACE(how);
+        // Opening More is no change either: it shows the wheel where the reminder asks for it.
+        click(item(QStringLiteral("editor-more-toggle")));
+        QCoreApplication::processEvents();
+        if (typeTitle) {
+            ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("todo-title-field"))->hasActiveFocus(); }));
+            type(QStringLiteral("Typed"));
+        }
+        EXPECT_TRUE(item(QStringLiteral("todo-save-button")) || item(QStringLiteral("todo-save-button-outlined")));
+        QMetaObject::invokeMethod(editor, "save");
+        ASSERT_TRUE(waitUntil([&] { return sheetClosed(); }));
+    };
+    const auto newest = [&]() { return todos->todoById(window->property("result").toString()); };
+    const auto expectPlainNew = [&](const Todo &t, const QString &title, const QStringList &steps) {
+        EXPECT_EQ(t.title, title);
+        EXPECT_FALSE(t.reminderAt);
+        EXPECT_FALSE(t.note);
+        EXPECT_FALSE(t.backgroundColorId);
+        EXPECT_FALSE(t.isTobbinTask);
+        EXPECT_EQ(t.priority, TodoPriority::medium);
+        QStringList titles;
+        for (const TodoSubtask &st : t.subtasks) titles << st.title;
+        EXPECT_EQ(titles, steps);
+    };
+
+    // New, from a list page's add button.
+    QMetaObject::invokeMethod(sheet, "openNew", Q_ARG(QVariant, listId), Q_ARG(QVariant, QString()),
+                              Q_ARG(QVariant, false), Q_ARG(QVariant, false));
+    ASSERT_TRUE(waitUntil([&] { return sheetOpen(); }));
+    saveUntouched("list page", true);
+    ASSERT_TRUE(newest());
+    expectPlainNew(*newest(), QStringLiteral("Typed"), {});
+    EXPECT_FALSE(newest()->plannedDate);
+    EXPECT_EQ(newest()->categoryId, listId);
+
+    // New for a calendar day.
+    QMetaObject::invokeMethod(sheet, "openForDay", Q_ARG(int, 2031), Q_ARG(int, 5), Q_ARG(int, 20));
+    ASSERT_TRUE(waitUntil([&] { return sheetOpen(); }));
+    saveUntouched("calendar", true);
+    ASSERT_TRUE(newest());
+    expectPlainNew(*newest(), QStringLiteral("Typed"), {});
+    EXPECT_EQ(newest()->plannedDate, Instant::fromLocalFields(2031, 5, 20));
+
+    // From a template and from a library item.
+    QVariant opened;
+    QMetaObject::invokeMethod(window.get(), "openTemplate", Q_RETURN_ARG(QVariant, opened));
+    ASSERT_TRUE(opened.toBool());
+    ASSERT_TRUE(waitUntil([&] { return sheetOpen(); }));
+    saveUntouched("template", false);
+    ASSERT_TRUE(newest());
+    expectPlainNew(*newest(), QStringLiteral("From a template"), {QStringLiteral("Step A"), QStringLiteral("Step B")});
+    EXPECT_FALSE(newest()->plannedDate);
+
+    QMetaObject::invokeMethod(window.get(), "openLibrary", Q_RETURN_ARG(QVariant, opened));
+    ASSERT_TRUE(opened.toBool());
+    ASSERT_TRUE(waitUntil([&] { return sheetOpen(); }));
+    saveUntouched("library", false);
+    ASSERT_TRUE(newest());
+    expectPlainNew(*newest(), QStringLiteral("From the library"), {QStringLiteral("Read")});
+    EXPECT_FALSE(newest()->plannedDate);
+
+    // Existing todos: one bare, one with everything set, a reminder already past (the wheel shows)
+    // and a note and title longer than the fields take.
+    const Instant now = Clock::system()->now();
+    const auto bare = todos->create({.title = QStringLiteral("Bare"), .categoryId = listId});
+    const auto full = todos->create({.title = QStringLiteral("Full"),
+                                     .note = QStringLiteral("short"),
+                                     .categoryId = listId,
+                                     .backgroundColorId = QStringLiteral("3"),
+                                     .plannedDate = todo_editor::tomorrowOf(now),
+                                     .reminderAt = Instant::fromLocalFields(2020, 1, 2, 9, 10),
+                                     .subtasks = {{QStringLiteral("s1"), QStringLiteral("One"), true}}});
+    ASSERT_TRUE(bare && full);
+    Todo longText = *full;
+    longText.title = QString(120, u't');
+    longText.note = QString(400, u'n');
+    QList<Todo> all = todos->todos();
+    for (Todo &t : all) {
+        if (t.id == full->id) t = longText;
+    }
+    todos->restore(all);
+    for (const QString &id : {bare->id, full->id}) {
+        const Todo before = *todos->todoById(id);
+        openEdit(id);
+        saveUntouched("existing", false);
+        Todo after = *todos->todoById(id);
+        after.updatedAt = before.updatedAt;
+        EXPECT_TRUE(after == before) << "changed: " << id.toStdString();
+    }
+
+    // The user's own turn of the wheel still counts; changing only the colour keeps the long note.
+    openEdit(full->id);
+    click(item(QStringLiteral("editor-more-toggle")));
+    QQuickItem *minutes = item(QStringLiteral("date-time-wheel-minutes"));
+    ASSERT_TRUE(minutes);
+    minutes->forceActiveFocus();
+    QTest::keyClick(window.get(), Qt::Key_Down);
+    EXPECT_EQ(editor->property("reminderText").toString(), QStringLiteral("Alarm at 2020/01/02 09:11"));
+    click(item(QStringLiteral("editor-more-color-1")));
+    QMetaObject::invokeMethod(editor, "save");
+    ASSERT_TRUE(waitUntil([&] { return sheetClosed(); }));
+    const Todo turned = *todos->todoById(full->id);
+    EXPECT_EQ(turned.reminderAt, Instant::fromLocalFields(2020, 1, 2, 9, 11));
+    EXPECT_EQ(turned.backgroundColorId, QStringLiteral("1"));
+    EXPECT_EQ(turned.note, longText.note);
+    EXPECT_EQ(turned.title, longText.title);
+    expectNoWarnings();
+}
+
+// Typing or pasting past a limit cuts only the new text and says why; the text after the cursor stays.
+TEST_F(TodoEditorSheetQml, TypingPastTheTitleLimitIsCutWithTheLimitShown) {
+    open("openNew");
+    QObject *editor = sheet->property("editor").value<QObject *>();
+    editor->setProperty("title", QString(98, u'a'));
+    QQuickItem *title = item(QStringLiteral("todo-title-field"));
+    ASSERT_TRUE(waitUntil([&] { return title->hasActiveFocus(); }));
+    title->setProperty("cursorPosition", 98);
+    type(QStringLiteral("bcd"));
+    EXPECT_EQ(editor->property("title").toString(), QString(98, u'a') + QStringLiteral("bc"));
+    EXPECT_EQ(title->property("text").toString(), QString(98, u'a') + QStringLiteral("bc"));
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem *bar = item(QStringLiteral("todo-editor-snackbar"));
+        return bar && bar->property("text").toString().contains(QStringLiteral("100 characters"));
+    }));
+    expectNoWarnings();
+}
+
+// A tap beside the card keeps a form with unsaved edits; ✕ and Esc close with no result.
+TEST_F(TodoEditorSheetQml, OutsideTapKeepsEditsWhileCloseAndEscDiscard) {
+    const QPoint beside(8, 8);
+    open("openNew");
+    ASSERT_TRUE(item(QStringLiteral("wide-sheet-card")));
+    ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("todo-title-field"))->hasActiveFocus(); }));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, beside);
+    ASSERT_TRUE(waitUntil([&] { return sheetClosed(); })) << "an untouched form closes";
+    EXPECT_EQ(window->property("finishedCount").toInt(), 1);
+
+    open("openNew");
+    ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("todo-title-field"))->hasActiveFocus(); }));
+    type(QStringLiteral("Half written"));
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, beside);
+    qml_screen::settle(300);
+    EXPECT_TRUE(sheetOpen());
+    EXPECT_EQ(item(QStringLiteral("todo-title-field"))->property("text").toString(), QStringLiteral("Half written"));
+
+    QTest::keyClick(window.get(), Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return sheetClosed(); }));
+    EXPECT_EQ(window->property("finishedCount").toInt(), 2);
+    EXPECT_TRUE(window->property("result").isNull());
+
+    open("openNew");
+    ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("todo-title-field"))->hasActiveFocus(); }));
+    type(QStringLiteral("Also dropped"));
+    click(item(QStringLiteral("todo-editor-close")));
+    ASSERT_TRUE(waitUntil([&] { return sheetClosed(); }));
+    EXPECT_EQ(window->property("finishedCount").toInt(), 3);
+    EXPECT_TRUE(window->property("result").isNull());
+    EXPECT_TRUE(todos->todos().isEmpty());
+    expectNoWarnings();
+}
+
+// Tab walks the fields in reading order without landing on a container or eating the next key;
+// Ctrl+Enter saves.
+TEST_F(TodoEditorSheetQml, TabOrderAndCtrlEnter) {
+    open("openNew");
+    QObject *editor = sheet->property("editor").value<QObject *>();
+    editor->setProperty("moreExpanded", true);
+    ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("todo-title-field"))->hasActiveFocus(); }));
+    type(QStringLiteral("Title"));
+    QTest::keyClick(window.get(), Qt::Key_Tab);
+    type(QStringLiteral("x"));
+    EXPECT_EQ(editor->property("subtaskDraft").toString(), QStringLiteral("x"));
+    EXPECT_EQ(editor->property("title").toString(), QStringLiteral("Title"));
+
+    QStringList visited{QStringLiteral("todo-title-field"), QStringLiteral("todo-subtask-draft-field")};
+    for (int i = 0; i < 40 && visited.last() != QLatin1String("todo-save-button"); ++i) {
+        QTest::keyClick(window.get(), Qt::Key_Tab);
+        QQuickItem *focused = window->activeFocusItem();
+        ASSERT_TRUE(focused);
+        EXPECT_TRUE(focused->activeFocusOnTab()) << "landed on " << focused->metaObject()->className();
+        visited << focused->objectName();
+    }
+    const QStringList expected{QStringLiteral("todo-title-field"),          QStringLiteral("todo-subtask-draft-field"),
+                               QStringLiteral("todo-editor-list-selector"), QStringLiteral("editor-more-toggle"),
+                               QStringLiteral("editor-more-color-none"),    QStringLiteral("editor-more-color-5"),
+                               QStringLiteral("editor-more-planned"),       QStringLiteral("editor-more-reminder"),
+                               QStringLiteral("editor-more-note"),          QStringLiteral("todo-save-button")};
+    qsizetype at = 0;
+    for (const QString &name : expected) {
+        at = visited.indexOf(name, at);
+        EXPECT_GE(at, 0) << name.toStdString() << " not in order: " << visited.join(u' ').toStdString();
+        if (at < 0) break;
+    }
+
+    // Back in the note, Shift+Tab leaves it instead of typing a tab; then Ctrl+Enter saves.
+    item(QStringLiteral("editor-more-note"))->forceActiveFocus();
+    type(QStringLiteral("n"));
+    QTest::keyClick(window.get(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(editor->property("note").toString(), QStringLiteral("n"));
+    EXPECT_NE(window->activeFocusItem()->objectName(), QStringLiteral("editor-more-note"));
+    item(QStringLiteral("editor-more-note"))->forceActiveFocus();
+    QTest::keyClick(window.get(), Qt::Key_Return, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil([&] { return sheetClosed(); }));
+    ASSERT_EQ(todos->todos().size(), 1);
+    EXPECT_EQ(todos->todos().first().title, QStringLiteral("Title"));
+    EXPECT_EQ(todos->todos().first().note, QStringLiteral("n"));
+    ASSERT_EQ(todos->todos().first().subtasks.size(), 1);
     expectNoWarnings();
 }
 

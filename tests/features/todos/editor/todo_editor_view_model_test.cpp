@@ -16,6 +16,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
+#include <functional>
 #include <stdexcept>
 
 using namespace todo_editor;
@@ -117,6 +118,93 @@ TEST_F(TodoEditor, TitleStepAndNoteLimits) {
     EXPECT_EQ(editor->errorText(), QString());
     ASSERT_EQ(live().size(), 1);
     EXPECT_EQ(live().first().subtasks.size(), 1);
+}
+
+// A synced title or note over the limit is written back whole unless the user edits it; an
+// edit may shrink it but not grow it, and only the typed or pasted part is cut.
+TEST_F(TodoEditor, StoredLongTextIsKeptUnlessEdited) {
+    Todo stored = addTodo({.title = QStringLiteral("short")});
+    stored.title = repeated(120);
+    stored.note = QString(400, QLatin1Char('n'));
+    stored.subtasks = {{QStringLiteral("s1"), repeated(70)}};
+    todos->restore({stored});
+    ASSERT_TRUE(editor->openEdit(stored.id));
+    EXPECT_TRUE(editor->canSave());
+    editor->setBackgroundColorId(QStringLiteral("2"));
+    ASSERT_TRUE(save()) << editor->errorText().toStdString();
+    const Todo saved = *todos->todoById(stored.id);
+    EXPECT_EQ(saved.title, stored.title);
+    EXPECT_EQ(saved.note, stored.note);
+    EXPECT_EQ(saved.subtasks, stored.subtasks);
+    EXPECT_EQ(saved.backgroundColorId, QStringLiteral("2"));
+    // A step added beside the long one is still held to the limit.
+    ASSERT_TRUE(editor->openEdit(stored.id));
+    editor->setSubtaskDraft(repeated(61));
+    EXPECT_FALSE(save());
+    EXPECT_EQ(editor->errorText(), QStringLiteral("Step title cannot be longer than 60 characters."));
+
+    // An edited long title is held to the limit again.
+    ASSERT_TRUE(editor->openEdit(stored.id));
+    editor->setTitle(repeated(119));
+    EXPECT_FALSE(editor->canSave());
+
+    QSignalSpy messages(editor.get(), &TodoEditorViewModel::sheetMessage);
+    editor->openNew();
+    editor->setTitle(repeated(98));
+    EXPECT_EQ(editor->titleOverflow(repeated(98) + QStringLiteral("abcd"), 102), 2);
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.first().first().toString(), QStringLiteral("To-do title cannot be longer than 100 characters."));
+    EXPECT_EQ(editor->noteOverflow(QStringLiteral("fine"), 4), 0);
+    EXPECT_EQ(messages.size(), 1);
+}
+
+TEST_F(TodoEditor, UnsavedChangesFollowTheFormNotTheView) {
+    const Todo todo =
+        addTodo({.title = QStringLiteral("Stored"), .subtasks = {{QStringLiteral("s1"), QStringLiteral("One")}}});
+    ASSERT_TRUE(editor->openEdit(todo.id));
+    EXPECT_FALSE(editor->hasUnsavedChanges());
+    editor->setMoreExpanded(true);
+    EXPECT_FALSE(editor->hasUnsavedChanges()) << "opening More changes nothing";
+    QSignalSpy spy(editor.get(), &TodoEditorViewModel::unsavedChangesChanged);
+    editor->subtasks()->at(0)->setTitle(QStringLiteral("One more"));
+    EXPECT_TRUE(editor->hasUnsavedChanges());
+    EXPECT_FALSE(spy.isEmpty());
+    editor->subtasks()->at(0)->setTitle(QStringLiteral("One"));
+    EXPECT_FALSE(editor->hasUnsavedChanges());
+    const std::function<void()> edits[] = {
+        [&] { editor->setTitle(QStringLiteral("Other")); },
+        [&] { editor->setNote(QStringLiteral("n")); },
+        [&] { editor->setSubtaskDraft(QStringLiteral("d")); },
+        [&] { editor->setBackgroundColorId(QStringLiteral("1")); },
+        [&] { editor->choosePlanned(1); },
+        [&] { editor->chooseReminder(1); },
+    };
+    for (const auto &edit : edits) {
+        ASSERT_TRUE(editor->openEdit(todo.id));
+        edit();
+        EXPECT_TRUE(editor->hasUnsavedChanges());
+    }
+}
+
+TEST(TodoEditorLimits, OverflowOfAnEditCutsOnlyTheInsertedPart) {
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");  // two UTF-16 units
+    struct Case {
+        QString before, after;
+        int cursor, limit, cut;
+    } cases[] = {
+        {QString(8, u'a'), QString(10, u'a'), 10, 10, 0},                 // up to the limit
+        {QString(8, u'a'), QString(12, u'a'), 12, 10, 2},                 // pasted at the end
+        {QStringLiteral("aaaaZ"), QStringLiteral("aaaaXXXXZ"), 8, 6, 3},  // pasted before the tail
+        {QString(15, u'a'), QString(14, u'a'), 14, 10, 0},                // stored long text shrinks
+        {QString(15, u'a'), QString(15, u'b'), 15, 10, 0},                // same length: replaced
+        {QString(15, u'a'), QString(16, u'a'), 16, 10, 1},                // but may not grow
+        {QString(9, u'a'), QString(9, u'a') + emoji + emoji, 13, 10, 4},  // no half pair left
+        {QString(8, u'a'), QString(8, u'a') + emoji + emoji, 12, 10, 2},  // whole pair fits
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(overflowOfEdit(c.before, c.after, c.cursor, c.limit), c.cut)
+            << c.before.toStdString() << " -> " << c.after.toStdString();
+    }
 }
 
 TEST_F(TodoEditor, CountLineMenusAndDraftRow) {
