@@ -4,18 +4,23 @@ import QtQuick.Controls
 import Quillmere.Ui
 
 // A list as a grid card: colour strip on top, icon, name, progress, and the first open todos as
-// bullet lines when the size has room for them (never for a private list).
+// bullet lines when the size has room for them (never for a private list). A delegate of the home
+// lists' model as it is.
 AbstractButton {
     id: card
-    property string listId
-    property string iconName: "list_alt"
-    property string title
-    property color stripColor: AppTheme.accent
-    property bool isPrivate: false
-    property bool pinned: false
-    property int doneCount
-    property int totalCount
-    property var previewTitles: []
+    // The list's row, by the home lists' role names.
+    required property string listId
+    required property string name
+    required property string iconName
+    required property color listColor
+    required property bool hasColor
+    required property bool isPrivate
+    required property bool pinned
+    required property bool collapsed
+    required property int doneCount
+    required property int totalCount
+    required property var previewTitles
+    readonly property color stripColor: hasColor ? listColor : AppTheme.accent
     property bool showPreviews: true
     // A press and hold lifts it for a drag to a new place (expanded lists only).
     property bool draggable: false
@@ -25,7 +30,7 @@ AbstractButton {
     signal liftEnded(bool drop)
 
     hoverEnabled: true
-    Accessible.name: title
+    Accessible.name: card.name
     clip: true
 
     HomeLiftArea {
@@ -75,7 +80,7 @@ AbstractButton {
                 x: 24
                 anchors.verticalCenter: parent.verticalCenter
                 width: Math.min(implicitWidth, parent.width - 30 - (card.isPrivate ? 20 : 0))
-                text: card.title
+                text: card.name
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font: AppTheme.titleSmall

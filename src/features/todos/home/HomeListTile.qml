@@ -3,20 +3,25 @@ import QtQuick.Controls
 import Quillmere.Ui
 
 // A list as a row: colour strip, icon, name (with a lock for a private list), optional subtitle,
-// progress and the list menu (or a chevron when it has none, like the Other tile).
+// progress and the list menu (or a chevron when it has none, like the Other tile). A delegate of
+// the home lists' model as it is; the Other tile sets the same properties itself.
 AbstractButton {
     id: tile
-    property string listId
-    property string iconName: "list_alt"
-    property string title
+    // The list's row, by the home lists' role names.
+    required property string listId
+    required property string name
+    required property string iconName
+    required property color listColor
+    required property bool hasColor
+    required property bool isPrivate
+    required property bool pinned
+    required property bool selected
+    required property bool collapsed
+    required property int doneCount
+    required property int totalCount
     property string subtitle
-    property color stripColor: AppTheme.accent
-    property bool isPrivate: false
-    property bool pinned: false
-    property bool selected: false
     property bool hasMenu: true
-    property int doneCount
-    property int totalCount
+    readonly property color stripColor: hasColor ? listColor : AppTheme.accent
     // A press and hold lifts it for a drag to a new place (expanded lists only).
     property bool draggable: false
     signal menuRequested(Item anchor)
@@ -26,7 +31,7 @@ AbstractButton {
 
     implicitHeight: Math.max(56, implicitContentHeight + 20)
     hoverEnabled: true
-    Accessible.name: title
+    Accessible.name: tile.name
 
     HomeLiftArea {
         anchors.fill: parent
@@ -83,7 +88,7 @@ AbstractButton {
                 Label {
                     width: Math.min(implicitWidth, parent.width - (tile.isPrivate ? 20 : 0))
                     anchors.verticalCenter: parent.verticalCenter
-                    text: tile.title
+                    text: tile.name
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font: AppTheme.titleSmall

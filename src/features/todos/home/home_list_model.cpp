@@ -138,6 +138,7 @@ QVariant HomeListModel::data(const QModelIndex &index, int role) const {
     }
     case PreviewTitles: return list.isPrivate() ? QStringList() : m_previews.value(list.id);
     case Selected: return !m_selectedId.isEmpty() && m_selectedId == list.id;
+    case ListId: return list.id;
     }
     return {};
 }
@@ -149,5 +150,6 @@ QHash<int, QByteArray> HomeListModel::roleNames() const {
     names.insert(HasColor, "hasColor");
     names.insert(PreviewTitles, "previewTitles");
     names.insert(Selected, "selected");
+    names.insert(ListId, "listId");
     return names;
 }

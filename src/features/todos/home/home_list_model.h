@@ -33,6 +33,7 @@ public:
         HasColor,
         PreviewTitles,
         Selected,
+        ListId,  // the list's id under a name a QML property may take
     };
 
     explicit HomeListModel(QObject *parent = nullptr);

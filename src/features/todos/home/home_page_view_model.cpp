@@ -608,21 +608,7 @@ int HomePageViewModel::todoCountInList(const QString &listId) const {
 
 bool HomePageViewModel::deleteList(const QString &listId) { return m_settings && m_settings->deleteCategory(listId); }
 
-int HomePageViewModel::listDropPlace(double centreY, double rowExtent, int count) {
-    return HomeListDrag::listPlace(centreY, rowExtent, count);
-}
-
-int HomePageViewModel::gridDropPlace(double x, double y, double cellWidth, int count) const {
-    return HomeListDrag::gridPlace(x, y, cellWidth, gridTileHeight(), kGridSpacing, gridColumns(), count);
-}
-
-int HomePageViewModel::dropTarget(int from, int place) { return HomeListDrag::reorderTarget(from, place); }
-
-double HomePageViewModel::dragScrollStep(double itemTop, double itemBottom, double viewportHeight) {
-    return HomeListDrag::autoScrollStep(itemTop, itemBottom, viewportHeight);
-}
-
 bool HomePageViewModel::moveList(int from, int place) {
     if (!m_settings || from == place) return false;
-    return m_settings->reorderCategories(from, dropTarget(from, place));
+    return m_settings->reorderCategories(from, HomeListDrag::reorderTarget(from, place));
 }

@@ -244,13 +244,9 @@ public:
     // The lists a todo may move into: {id, name} of every named list, in order.
     Q_INVOKABLE QVariantList moveOptions() const;
 
-    // ---- dragging an expanded list to a new place (see HomeListDrag) -----------------------------
-    Q_INVOKABLE static int listDropPlace(double centreY, double rowExtent, int count);
-    // The cell under a point of the grid, in the current grid size's columns.
-    Q_INVOKABLE int gridDropPlace(double x, double y, double cellWidth, int count) const;
-    Q_INVOKABLE static int dropTarget(int from, int place);
-    Q_INVOKABLE static double dragScrollStep(double itemTop, double itemBottom, double viewportHeight);
-    // Moves the expanded list at `from` to `place`; false when nothing moved.
+    // ---- dragging an expanded list to a new place (ReorderDrag) ----------------------------------
+    // Moves the expanded list at `from` to `place` (a place as ReorderDrag reports it); false when
+    // nothing moved.
     Q_INVOKABLE bool moveList(int from, int place);
 
 signals:

@@ -56,12 +56,8 @@ Page {
     property bool inPageSearch: false
     property string searchText
 
-    // The row being dragged (-1 for none), the slot under it and the level it would take there.
-    property int dragRow: -1
-    property int dragSlot: -1
+    // The level the lifted todo would take where it is over (null: none).
     property var dragLevel: null
-    property real dragPointerY: 0
-    property real dragGrabOffset: 0
 
     function showMessage(text: string) {
         snack.show(text)
@@ -76,8 +72,8 @@ Page {
     // The back action: a lifted card drops back where it was, an open search closes, and only
     // then does the page leave.
     function handleBack() {
-        if (page.dragRow >= 0)
-            page.cancelDrag()
+        if (todoDrag.active)
+            todoDrag.cancel()
         else if (page.inPageSearch)
             page.exitSearch()
         else
@@ -285,47 +281,32 @@ Page {
         }
     }
     // ---- drag -----------------------------------------------------------------------------------
-    function beginDrag(row: int, delegate: Item, pointerY: real) {
-        if (row < 0 || row >= page.rows.reorderableCount)
+    // The lifted card shows the importance it would take where it is over.
+    function previewDrop() {
+        if (!todoDrag.active) {
+            page.dragLevel = null
             return
-        page.dragRow = row
-        page.dragGrabOffset = pointerY
-        page.dragPointerY = delegate.mapToItem(list, 0, pointerY).y
-        page.dragLevel = null
-        lifted.fill(delegate)
-        page.updateDrag()
-    }
-    function moveDrag(delegate: Item, pointerY: real) {
-        if (page.dragRow < 0)
-            return
-        page.dragPointerY = delegate.mapToItem(list, 0, pointerY).y
-        page.updateDrag()
-    }
-    function updateDrag() {
-        const top = page.dragPointerY - page.dragGrabOffset
-        lifted.y = list.y + top
-        const centre = list.contentY - list.originY + top + lifted.height / 2
-        page.dragSlot = page.rows.dragSlot(centre)
-        const level = page.rows.previewLevel(page.dragRow, page.dragSlot)
+        }
+        const level = page.rows.previewLevel(todoDrag.from, todoDrag.place)
         if (level !== page.dragLevel) {
             page.dragLevel = level
-            lifted.cardColor = page.rows.previewColor(page.dragRow, level)
+            liftedCard.cardColor = page.rows.previewColor(todoDrag.from, level)
         }
     }
-    function cancelDrag() {
-        page.dragRow = -1
-        page.dragSlot = -1
-        page.dragLevel = null
-    }
-    function endDrag() {
-        if (page.dragRow < 0)
-            return
-        const row = page.dragRow
-        const slot = page.dragSlot
-        page.dragRow = -1
-        page.dragSlot = -1
-        page.dragLevel = null
-        page.rows.drop(row, slot)
+    // Moves a todo: the drop lands the todo that was lifted, wherever a sync or a worker's result
+    // moved its row meanwhile.
+    ReorderDrag {
+        id: todoDrag
+        layout: ReorderDrag.MeasuredRows
+        view: list
+        viewport: body
+        model: page.rows
+        keyRole: "todoId"
+        count: page.rows.reorderableCount
+        onActiveChanged: page.dragLevel = null
+        onFromChanged: page.previewDrop()
+        onPlaceChanged: page.previewDrop()
+        onDropped: (key, from, place) => page.rows.drop(from, place)
     }
 
     focus: true
@@ -493,7 +474,7 @@ Page {
             model: visible ? page.rows : null
             clip: true
             boundsBehavior: Flickable.StopAtBounds
-            interactive: page.dragRow < 0
+            interactive: !todoDrag.active
             cacheBuffer: 300
             bottomMargin: 72  // the last row scrolls clear of the floating button
             ScrollBar.vertical: ScrollBar {}
@@ -541,7 +522,7 @@ Page {
                                      : rowKind === "divider" ? "list-divider" : (dimmed ? "done-" : "todo-row-") + todoId
                 width: ListView.view.width
                 height: rowHeight
-                opacity: page.dragRow === rowItem.index ? 0.25 : 1
+                opacity: todoDrag.active && todoDrag.key === rowItem.todoId && !rowItem.isHeader ? 0.25 : 1
 
                 Item {
                     visible: rowItem.rowKind === "divider"
@@ -586,11 +567,13 @@ Page {
                             page.tobbinActions.openReport(rowItem.todoId)
                     }
                     onLiftRequested: pointerY => {
-                        if (rowItem.draggable)
-                            page.beginDrag(rowItem.index, rowCard, pointerY)
+                        if (!rowItem.draggable)
+                            return
+                        liftedCard.fill(rowCard)
+                        todoDrag.lift(rowCard, rowItem.todoId, 0, pointerY)
                     }
-                    onLiftMoved: pointerY => page.moveDrag(rowCard, pointerY)
-                    onLiftEnded: page.endDrag()
+                    onLiftMoved: pointerY => todoDrag.move(rowCard, 0, pointerY)
+                    onLiftEnded: todoDrag.drop()
                 }
                 Item {
                     visible: rowItem.isHeader
@@ -650,22 +633,25 @@ Page {
         // Where the dragged todo would land.
         Rectangle {
             objectName: "list-drop-indicator"
-            visible: page.dragRow >= 0
+            parent: list.contentItem
+            visible: todoDrag.active
+            z: 3
             x: 4
-            width: parent.width - 8
+            width: list.width - 8
             height: 2
             radius: 1
             color: AppTheme.accent
-            y: list.y + page.rows.slotOffset(Math.max(0, page.dragSlot)) - (list.contentY - list.originY) - 1
+            y: todoDrag.placeTop(Math.max(0, todoDrag.place)) - 1
         }
 
         // The lifted card: a copy of the dragged row that follows the pointer and shows the
         // importance it would take.
         TodoCard {
-            id: lifted
+            id: liftedCard
             objectName: "todo-drag-proxy"
-            visible: page.dragRow >= 0
+            visible: todoDrag.active
             lifted: true
+            y: todoDrag.proxy.y
             width: parent.width
             z: 5
             scale: 1.02
@@ -687,30 +673,6 @@ Page {
                 cardColor = card.cardColor
                 tobbinName = card.tobbinName
                 height = card.height
-            }
-        }
-
-        // Near an edge the list scrolls under the lifted card.
-        Timer {
-            interval: 16
-            repeat: true
-            running: page.dragRow >= 0
-            onTriggered: {
-                const edge = 48
-                let step = 0
-                if (page.dragPointerY < edge)
-                    step = -Math.max(2, (edge - page.dragPointerY) / 4)
-                else if (page.dragPointerY > list.height - edge)
-                    step = Math.max(2, (page.dragPointerY - list.height + edge) / 4)
-                if (step === 0)
-                    return
-                const top = list.originY
-                const bottom = list.originY + Math.max(0, list.contentHeight - list.height)
-                const next = Math.max(top, Math.min(bottom, list.contentY + step))
-                if (next !== list.contentY) {
-                    list.contentY = next
-                    page.updateDrag()
-                }
             }
         }
 

@@ -675,12 +675,6 @@ int TodoDetailListModel::dragSlot(double y) const {
     return TodoDragMath::groupedSlot(heights, y);
 }
 
-double TodoDetailListModel::slotOffset(int slot) const {
-    double y = 0;
-    for (int i = 0; i < std::min(slot, m_reorderableCount); ++i) y += data(index(i), RowHeight).toDouble();
-    return y;
-}
-
 QVariant TodoDetailListModel::previewLevel(int row, int slot) const {
     if (row < 0 || row >= m_reorderableCount || !m_rows.at(row).todo) return {};
     const std::optional<int> level = supportsGroups() ? TodoDragMath::groupedPreviewLevel(reorderableRows(), row, slot)

@@ -128,8 +128,6 @@ public:
     Q_INVOKABLE QVariant previewLevel(int row, int slot) const;
     // The card colour of `row`'s todo shown with a previewed level (null: its own).
     Q_INVOKABLE QVariant previewColor(int row, const QVariant &level) const;
-    // Where the slot's gap starts below the top of the content (the rows above it, in their heights).
-    Q_INVOKABLE double slotOffset(int slot) const;
     // A drop of `row` at `slot` (counted with the row still in place).
     Q_INVOKABLE void drop(int row, int slot);
 

@@ -310,6 +310,23 @@ TEST_F(HomePageQml, DragsExpandedListsToANewPlace) {
     expectNoWarnings();
 }
 
+// The lists change order under a lifted list (a sync): the drop moves the list that was lifted.
+TEST_F(HomePageQml, DropMovesTheLiftedListWhenListsChangeUnderIt) {
+    QStringList ids;
+    for (const char *name : {"A", "B", "C", "D"}) ids.append(addList(name));
+    load(500, 900);
+
+    const QPoint over = centreOf(item("list-" + ids[0]));
+    ASSERT_TRUE(holdAndMove(item("list-" + ids[2]), over));
+    ASSERT_TRUE(settings->reorderCategories(3, 0));
+    ASSERT_TRUE(waitUntil([&] { return listNames() == "D A B C"; })) << listNames().toStdString();
+    settle(100);
+    EXPECT_TRUE(item("home-drag-proxy"));
+    QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, over);
+    ASSERT_TRUE(waitUntil([&] { return listNames() == "C D A B"; })) << listNames().toStdString();
+    expectNoWarnings();
+}
+
 TEST_F(HomePageQml, MoveSheetMovesATodoToTheChosenList) {
     const QString work = addList("Work");
     const QString home = addList("Home");

@@ -218,6 +218,68 @@ TEST_F(ListDetailQml, BuiltInGroupNamesShowInTheUiLanguage) {
     EXPECT_EQ(settings->categories().last().effectiveGroups().first().name, TodoListGroup::kDefaultName);
 }
 
+// A sync that changes the rows while a todo is lifted: the drop still moves the lifted todo,
+// found by its id, and nothing else; a lifted todo that goes away ends the drag without a drop.
+TEST_F(ListDetailQml, DropMovesTheLiftedTodoWhenRowsChangeUnderIt) {
+    const Todo top = add("Call the bank", 5);
+    const Todo middle = add("Pay rent", 3);
+    const Todo low = add("Sort photos", 1);
+    load(500, 800);
+    openWork();
+    ASSERT_TRUE(wait("todo-list-detail-page-cat:" + work));
+    qml_screen::settle(500);  // the push transition
+
+    // Lift "Sort photos" and hold it over the top of "Call the bank".
+    const auto liftOnto = [&](const Todo &lifted, const Todo &onto) {
+        QQuickItem *from = wait("todo-card-" + lifted.id);
+        QQuickItem *over = wait("todo-card-" + onto.id);
+        if (!from || !over) return QPoint();
+        const QPoint start = centreOf(from);
+        const QPoint to = over->mapToScene(QPointF(over->width() / 2, 8)).toPoint();
+        QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, start);
+        if (!QTest::qWaitFor([&] { return item("todo-drag-proxy") != nullptr; }, 10'000)) return QPoint();
+        for (int step = 1; step <= 6; ++step) {
+            QTest::mouseMove(window.get(), start + (to - start) * step / 6);
+            QTest::qWait(20);
+        }
+        return to;
+    };
+    const QPoint at = liftOnto(low, top);
+    ASSERT_FALSE(at.isNull());
+
+    // A sync brings a new todo to the top of the list: every row below it moves down one place.
+    QList<Todo> synced = todos->todos();
+    Todo arrived = top;
+    arrived.id = QStringLiteral("arrived-by-sync");
+    arrived.title = QStringLiteral("Water the garden");
+    synced.prepend(arrived);
+    todos->restore(synced);
+    ASSERT_TRUE(waitUntil([&] { return item("todo-card-arrived-by-sync") != nullptr; }));
+    qml_screen::settle(100);
+    QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, at);
+
+    // The lifted todo went to the top and took the importance of the todo that now follows it.
+    ASSERT_TRUE(waitUntil([&] { return todos->todoById(low.id)->backgroundColorId == "5"; }));
+    EXPECT_EQ(resultIds().value(0), low.id) << resultIds().join(u' ').toStdString();
+    EXPECT_EQ(todos->todoById(middle.id)->backgroundColorId, "3");
+    EXPECT_EQ(todos->todoById(top.id)->backgroundColorId, "5");
+    EXPECT_EQ(resultIds().indexOf(middle.id), resultIds().size() - 1);
+    EXPECT_FALSE(item("todo-drag-proxy"));
+
+    // Lifted, then deleted by a sync: the drag ends, the release moves nothing.
+    const QStringList before = resultIds();
+    const QPoint again = liftOnto(middle, low);
+    ASSERT_FALSE(again.isNull());
+    todos->deleteTodo(*todos->todoById(middle.id));
+    ASSERT_TRUE(waitUntil([&] { return item("todo-drag-proxy") == nullptr; }));
+    QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, again);
+    qml_screen::settle(100);
+    QStringList expected = before;
+    expected.removeAll(middle.id);
+    EXPECT_EQ(resultIds(), expected);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
 TEST_F(ListDetailQml, SplitPaneFollowsTheWindow) {
     add("Book flights", 4);
     settings->setSplitSelectedListId("cat:" + work);

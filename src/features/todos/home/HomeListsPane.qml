@@ -1,0 +1,537 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import Quillmere.Ui
+
+// The home page's lists pane below its banners: the supervisor's card, "My Lists" with its layout
+// controls, the expanded lists as tiles or grid cards (a press and hold lifts one to move it), a
+// new list, Other, the collapsed lists and the floating "Find Something" button. Only the rows on
+// screen are built: the lists scroll in a view of their layout, the rest of the section is the
+// view's header and footer.
+//
+// The page asks for nothing but the view model and the controllers; what the user picks comes
+// back as signals.
+Item {
+    id: pane
+    objectName: "home-lists-pane"
+
+    required property HomePageViewModel vm
+    property SettingsController settings
+    property TodoController todos
+    // Entry key -> whether its page exists.
+    property var available: ({})
+    // Whether the collapsed lists show.
+    property bool collapsedExpanded: false
+    // A card's width: the column less the spacing between cards, shared by the columns.
+    readonly property real gridCardWidth: (pane.width - (pane.vm.gridColumns - 1) * pane.vm.gridSpacing) / pane.vm.gridColumns
+    readonly property bool inGrid: pane.vm.layoutMode === "grid"
+
+    signal listOpened(string target)
+    signal listMenuRequested(Item anchor, string listId, bool pinned, bool collapsed, bool isPrivate)
+    signal entryRequested(string key)
+    signal statusCheckRequested
+
+    function isAvailable(key: string): bool {
+        return pane.available[key] === true
+    }
+    // The lifted tile's or card's own properties: its copy under the pointer shows them.
+    function liftedEntry(item: Item): var {
+        const tile = item as HomeListTile
+        if (tile)
+            return { listId: tile.listId, name: tile.name, iconName: tile.iconName, listColor: tile.listColor,
+                     hasColor: tile.hasColor, isPrivate: tile.isPrivate, pinned: tile.pinned, selected: false,
+                     collapsed: tile.collapsed, doneCount: tile.doneCount, totalCount: tile.totalCount }
+        const card = item as HomeGridCard
+        if (card)
+            return { listId: card.listId, name: card.name, iconName: card.iconName, listColor: card.listColor,
+                     hasColor: card.hasColor, isPrivate: card.isPrivate, pinned: card.pinned, collapsed: card.collapsed,
+                     doneCount: card.doneCount, totalCount: card.totalCount, previewTitles: card.previewTitles,
+                     showPreviews: card.showPreviews }
+        return {}
+    }
+    function lift(item: Item, listId: string, x: real, y: real) {
+        // The copy is built as the drag starts: its properties first.
+        liftedCopy.entry = pane.liftedEntry(item)
+        listDrag.lift(item, listId, x, y)
+    }
+
+    TodoCategoryListModel {
+        id: activeSource
+        // The section first: each of these takes a pass over the todos once both controllers are set.
+        section: "expanded"
+        settings: pane.settings
+        todos: pane.todos
+    }
+    TodoCategoryListModel {
+        id: collapsedSource
+        section: "collapsed"
+        settings: pane.settings
+        // Their counts show only while the section is open: no pass over the todos before.
+        todos: pane.collapsedExpanded ? pane.todos : null
+    }
+    HomeListModel {
+        id: activeLists
+        lists: activeSource
+        todos: pane.todos
+        previewCount: pane.inGrid ? pane.vm.previewLineCount : 0
+        selectedId: pane.vm.splitLayout && pane.vm.selection.startsWith("cat:") ? pane.vm.selection.substring(4) : ""
+    }
+    HomeListModel {
+        id: collapsedLists
+        lists: collapsedSource
+        todos: pane.todos
+        previewCount: pane.inGrid && pane.collapsedExpanded ? pane.vm.previewLineCount : 0
+        selectedId: activeLists.selectedId
+    }
+
+    // Moves an expanded list: the drop lands the list that was lifted, wherever the rows went meanwhile.
+    ReorderDrag {
+        id: listDrag
+        layout: pane.inGrid ? ReorderDrag.GridCells : ReorderDrag.UniformRows
+        view: pane.inGrid ? gridView : listView
+        viewport: pane
+        model: activeLists
+        keyRole: "listId"
+        count: activeLists.count
+        spacing: pane.inGrid ? pane.vm.gridSpacing : listView.spacing
+        columns: pane.vm.gridColumns
+        cellWidth: pane.gridCardWidth
+        cellHeight: pane.vm.gridTileHeight
+        onDropped: (key, from, place) => pane.vm.moveList(from, place)
+    }
+
+    // Qt 6.4's loaders and views build their items (the lists' header and footer, their rows) in a
+    // context of their own, which a bound component refuses: these components are unbound and
+    // reach the pane's ids through the context chain.
+    // qmllint disable unqualified
+    // A list as a tile, in the list layout's view and among the collapsed lists alike; an expanded
+    // one can be lifted.
+    Component {
+        id: tileDelegate
+        HomeListTile {
+            id: tile
+            objectName: "list-" + tile.listId
+            width: tile.ListView.view ? tile.ListView.view.width : tile.implicitWidth
+            Layout.fillWidth: true
+            Layout.bottomMargin: 8
+            draggable: !tile.collapsed
+            opacity: listDrag.key === tile.listId ? 0.3 : 1
+            onClicked: pane.listOpened("cat:" + tile.listId)
+            onMenuRequested: anchor => pane.listMenuRequested(anchor, tile.listId, tile.pinned, tile.collapsed,
+                                                               tile.isPrivate)
+            onLiftRequested: (x, y) => pane.lift(tile, tile.listId, x, y)
+            onLiftMoved: (x, y) => listDrag.move(tile, x, y)
+            onLiftEnded: drop => drop ? listDrag.drop() : listDrag.cancel()
+        }
+    }
+    // A list as a grid card, likewise. In the grid's cells (a card and the spacing after it) the
+    // cards are shifted so that the outer ones meet the column's edges.
+    Component {
+        id: cardDelegate
+        HomeGridCard {
+            id: card
+            required property int index
+            objectName: "grid-" + card.listId
+            width: pane.gridCardWidth
+            height: pane.vm.gridTileHeight
+            transform: Translate {
+                x: card.GridView.view ? (card.index % pane.vm.gridColumns) * pane.vm.gridSpacing / pane.vm.gridColumns : 0
+            }
+            showPreviews: pane.vm.previewLineCount > 0
+            draggable: !card.collapsed
+            opacity: listDrag.key === card.listId ? 0.3 : 1
+            onClicked: pane.listOpened("cat:" + card.listId)
+            onMenuRequested: anchor => pane.listMenuRequested(anchor, card.listId, card.pinned, card.collapsed,
+                                                               card.isPrivate)
+            onLiftRequested: (x, y) => pane.lift(card, card.listId, x, y)
+            onLiftMoved: (x, y) => listDrag.move(card, x, y)
+            onLiftEnded: drop => drop ? listDrag.drop() : listDrag.cancel()
+        }
+    }
+    // qmllint enable unqualified
+
+    ListView {
+        id: listView
+        objectName: "home-scroll"
+        anchors.fill: parent
+        visible: !pane.inGrid
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        spacing: 8
+        // A lifted tile must outlive scrolling out of sight.
+        cacheBuffer: listDrag.active ? 100000 : 0
+        model: visible && !pane.vm.emptyState ? activeLists : null
+        header: visible ? listsHeader : null
+        footer: visible ? listsFooter : null
+        ScrollBar.vertical: ScrollBar {}
+        // Until the lists are scrolled, the view stays at its top while the header settles (its
+        // texts lay out after the view placed its first row).
+        property bool atTop: true
+        onContentYChanged: atTop = contentY <= originY + 0.5
+        onOriginYChanged: {
+            if (atTop)
+                contentY = originY
+        }
+        delegate: tileDelegate
+        // Where the lifted list would land: a line between tiles.
+        Rectangle {
+            objectName: "home-drop-indicator"
+            parent: listView.contentItem
+            visible: listDrag.active && !pane.inGrid && listDrag.place !== listDrag.from
+            z: 3
+            x: 0
+            y: listDrag.placeTop(listDrag.dropTarget(listDrag.place)) - 5.5
+            width: listView.width
+            height: 3
+            radius: 1.5
+            color: AppTheme.accent
+        }
+    }
+    GridView {
+        id: gridView
+        objectName: "home-lists-grid"
+        anchors.fill: parent
+        visible: pane.inGrid
+        clip: true
+        boundsBehavior: Flickable.StopAtBounds
+        // A cell holds its card and the spacing after it.
+        cellWidth: width / pane.vm.gridColumns
+        cellHeight: pane.vm.gridTileHeight + pane.vm.gridSpacing
+        cacheBuffer: listDrag.active ? 100000 : 0
+        model: visible && !pane.vm.emptyState ? activeLists : null
+        header: visible ? listsHeader : null
+        footer: visible ? listsFooter : null
+        ScrollBar.vertical: ScrollBar {}
+        // Until the lists are scrolled, the view stays at its top while the header settles.
+        property bool atTop: true
+        onContentYChanged: atTop = contentY <= originY + 0.5
+        onOriginYChanged: {
+            if (atTop)
+                contentY = originY
+        }
+        delegate: cardDelegate
+        // Where the lifted list would land: an outlined cell.
+        Rectangle {
+            objectName: "home-drop-indicator"
+            parent: gridView.contentItem
+            visible: listDrag.active && pane.inGrid && listDrag.place !== listDrag.from
+            readonly property rect box: listDrag.cell(listDrag.place)
+            z: 3
+            x: box.x
+            y: box.y
+            width: box.width
+            height: box.height
+            radius: 14
+            color: Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.08)
+            border.width: 2
+            border.color: AppTheme.accent
+        }
+    }
+
+    // qmllint disable unqualified
+    // and the first start's empty state.
+    Component {
+        id: listsHeader
+        ColumnLayout {
+            width: pane.width
+            spacing: 0
+
+            HomeTobbinCard {
+                Layout.fillWidth: true
+                // The card's own `vm` would shadow the page's here.
+                vm: pane.vm
+                selected: pane.vm.splitLayout && pane.vm.selection === "tobbin"
+                settingsAvailable: pane.isAvailable("tobbinSettings")
+                onTapped: pane.listOpened("tobbin")
+                onSettingsRequested: pane.entryRequested("tobbinSettings")
+                onRefreshRequested: pane.statusCheckRequested()
+            }
+            RowLayout {
+                Layout.fillWidth: true
+                Layout.topMargin: 16
+                Layout.bottomMargin: 4
+                spacing: 2
+                Label {
+                    Layout.fillWidth: true
+                    text: L10n.t("homeMyLists")
+                    font: AppTheme.font(13, Font.DemiBold)
+                    color: AppTheme.accentSoft
+                }
+                AbstractButton {
+                    id: gridSizeButton
+                    objectName: "home-lists-grid-size"
+                    visible: pane.vm.showLayoutControls && pane.vm.layoutMode === "grid"
+                    hoverEnabled: true
+                    implicitHeight: 32
+                    leftPadding: 8
+                    rightPadding: 4
+                    // The menu is built the first time it opens.
+                    property Menu menu: null
+                    onClicked: {
+                        if (!menu)
+                            menu = gridSizeMenu.createObject(gridSizeButton) as Menu
+                        menu.popup(gridSizeButton, 0, gridSizeButton.height)
+                    }
+                    AppToolTip {
+                        text: L10n.t("homeGridSizeTooltip")
+                        visible: gridSizeButton.hovered
+                        delay: 500
+                    }
+                    contentItem: RowLayout {
+                        spacing: 0
+                        Label {
+                            text: pane.vm.gridSizeLabel
+                            font: AppTheme.bodyMedium
+                            color: AppTheme.ink
+                        }
+                        MaterialIcon {
+                            name: "arrow_drop_down"
+                            size: 20
+                            color: AppTheme.mutedInk
+                        }
+                    }
+                    background: Rectangle {
+                        radius: 8
+                        color: gridSizeButton.hovered ? AppTheme.highlightSoft : "transparent"
+                    }
+                    Component {
+                        id: gridSizeMenu
+                        Menu {
+                            Repeater {
+                                model: ["small", "medium", "large"]
+                                delegate: MenuItem {
+                                    required property string modelData
+                                    objectName: "home-grid-size-" + modelData
+                                    text: pane.vm.gridSizeLabelOf(modelData)
+                                    checkable: true
+                                    checked: pane.vm.gridSize === modelData
+                                    onTriggered: pane.vm.setGridSize(modelData)
+                                }
+                            }
+                        }
+                    }
+                }
+                AppIconButton {
+                    objectName: "home-lists-layout-list"
+                    visible: pane.vm.showLayoutControls
+                    iconName: "view_agenda"
+                    iconSize: 20
+                    iconColor: pane.vm.layoutMode === "list" ? AppTheme.accent : AppTheme.mutedInk
+                    checked: pane.vm.layoutMode === "list"
+                    toolTipText: L10n.t("homeListLayout")
+                    onClicked: pane.vm.setLayoutMode("list")
+                }
+                AppIconButton {
+                    objectName: "home-lists-layout-grid"
+                    visible: pane.vm.showLayoutControls
+                    iconName: "grid_view"
+                    iconSize: 20
+                    iconColor: pane.vm.layoutMode === "grid" ? AppTheme.accent : AppTheme.mutedInk
+                    checked: pane.vm.layoutMode === "grid"
+                    toolTipText: L10n.t("homeGridLayout")
+                    onClicked: pane.vm.setLayoutMode("grid")
+                }
+            }
+
+            // The first start: no list and no todo.
+            ColumnLayout {
+                objectName: "home-empty-state"
+                visible: pane.vm.emptyState
+                Layout.fillWidth: true
+                Layout.leftMargin: 8
+                Layout.rightMargin: 8
+                Layout.topMargin: 24
+                Layout.bottomMargin: 24
+                spacing: 20
+                Label {
+                    Layout.fillWidth: true
+                    horizontalAlignment: Text.AlignHCenter
+                    text: L10n.t("homeEmptyLine1") + "\n" + L10n.t("homeEmptyLine2")
+                    wrapMode: Text.Wrap
+                    lineHeight: 1.5
+                    font: AppTheme.bodyLarge
+                    color: AppTheme.mutedInk
+                }
+                AppFilledButton {
+                    objectName: "home-create-first-todo"
+                    Layout.alignment: Qt.AlignHCenter
+                    enabled: pane.isAvailable("library")
+                    text: L10n.t("homeCreateFirstTodo")
+                    onClicked: pane.entryRequested("library")
+                }
+            }
+        }
+    }
+    // Below the lists: a new list, Other, the collapsed lists and room for the
+    // floating button.
+    Component {
+        id: listsFooter
+        ColumnLayout {
+            width: pane.width
+            spacing: 0
+
+            // The spacing after the last row (a grid row brings its own).
+            Item {
+                Layout.preferredHeight: pane.vm.emptyState || activeLists.count === 0 ? 0
+                                        : pane.vm.layoutMode === "grid" ? 4 : 8
+            }
+            ItemDelegate {
+                objectName: "home-create-list"
+                visible: !pane.vm.emptyState
+                Layout.fillWidth: true
+                enabled: pane.isAvailable("listEditor")
+                onClicked: pane.entryRequested("listEditor")
+                contentItem: RowLayout {
+                    spacing: 12
+                    opacity: parent.enabled ? 1 : 0.5
+                    MaterialIcon {
+                        name: "add"
+                        size: 22
+                    }
+                    Label {
+                        Layout.fillWidth: true
+                        text: L10n.t("homeNewList")
+                        font: AppTheme.titleSmall
+                        color: AppTheme.accent
+                    }
+                }
+            }
+            HomeListTile {
+                objectName: "home-other-list"
+                visible: !pane.vm.emptyState && pane.vm.otherTotalCount > 0
+                Layout.fillWidth: true
+                Layout.topMargin: 4
+                Layout.bottomMargin: 8
+                hasMenu: false
+                listId: ""
+                name: L10n.t("homeOtherList")
+                iconName: "folder_off"
+                listColor: "transparent"
+                hasColor: false
+                isPrivate: false
+                pinned: false
+                collapsed: false
+                subtitle: L10n.t("homeOtherSubtitle")
+                doneCount: pane.vm.otherDoneCount
+                totalCount: pane.vm.otherTotalCount
+                selected: pane.vm.splitLayout && pane.vm.selection === "orphan"
+                onClicked: pane.listOpened("orphan")
+            }
+            ItemDelegate {
+                objectName: "home-collapsed-lists"
+                visible: !pane.vm.emptyState && pane.vm.collapsedListCount > 0
+                Layout.fillWidth: true
+                onClicked: pane.collapsedExpanded = !pane.collapsedExpanded
+                contentItem: RowLayout {
+                    spacing: 8
+                    Label {
+                        text: L10n.t("homeCollapsed")
+                        font: AppTheme.font(13, Font.DemiBold)
+                        color: AppTheme.mutedInk
+                    }
+                    Label {
+                        text: String(pane.vm.collapsedListCount)
+                        font: AppTheme.bodySmall
+                        color: AppTheme.mutedInk
+                    }
+                    Item { Layout.fillWidth: true }
+                    MaterialIcon {
+                        name: pane.collapsedExpanded ? "expand_less" : "expand_more"
+                        size: 22
+                        color: AppTheme.mutedInk
+                    }
+                }
+            }
+            Repeater {
+                model: !pane.vm.emptyState && pane.collapsedExpanded && pane.vm.layoutMode === "list"
+                       ? collapsedLists : null
+                delegate: tileDelegate
+            }
+            Grid {
+                id: collapsedGrid
+                visible: !pane.vm.emptyState && pane.collapsedExpanded && pane.vm.layoutMode === "grid"
+                Layout.fillWidth: true
+                Layout.bottomMargin: 4
+                columns: pane.vm.gridColumns
+                spacing: pane.vm.gridSpacing
+                Repeater {
+                    model: collapsedGrid.visible ? collapsedLists : null
+                    delegate: cardDelegate
+                }
+            }
+            Label {
+                objectName: "home-no-lists"
+                visible: pane.vm.showNoListsText
+                Layout.fillWidth: true
+                Layout.margins: 24
+                horizontalAlignment: Text.AlignHCenter
+                text: L10n.t("homeNoLists")
+                wrapMode: Text.Wrap
+                font: AppTheme.bodyMedium
+                color: AppTheme.mutedInk
+            }
+            Item {
+                Layout.preferredHeight: 72
+            }
+        }
+    }
+    // qmllint enable unqualified
+
+    // The lifted list, under the pointer.
+    Item {
+        id: liftedProxy
+        objectName: "home-drag-proxy"
+        visible: listDrag.active
+        x: listDrag.proxy.x
+        y: listDrag.proxy.y
+        width: listDrag.proxy.width
+        height: listDrag.proxy.height
+        z: 5
+        scale: 1.03
+        Rectangle {
+            anchors.fill: parent
+            anchors.topMargin: 6
+            anchors.bottomMargin: -6
+            radius: 16
+            color: Qt.rgba(0, 0, 0, AppTheme.isDark ? 0.4 : 0.16)
+        }
+        HomeLiftedList {
+            id: liftedCopy
+            anchors.fill: parent
+            asCard: pane.inGrid
+            active: liftedProxy.visible
+        }
+    }
+
+    AppFilledButton {
+        id: findButton
+        objectName: "home-find-something"
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        anchors.bottomMargin: 12
+        enabled: pane.isAvailable("library")
+        text: L10n.t("homeFindSomething")
+        onClicked: pane.entryRequested("library")
+        leftPadding: 16
+        contentItem: RowLayout {
+            spacing: 6
+            MaterialIcon {
+                name: "local_library"
+                size: 18
+                color: AppTheme.onHighlight
+            }
+            Label {
+                text: findButton.text
+                font: AppTheme.labelLarge
+                color: AppTheme.onHighlight
+            }
+        }
+        AppToolTip {
+            text: L10n.t("homeUnavailable")
+            visible: !findButton.enabled && findHover.hovered
+            delay: 300
+        }
+        HoverHandler { id: findHover }
+        opacity: enabled ? 1 : 0.6
+    }
+}
