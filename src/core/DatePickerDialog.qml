@@ -14,8 +14,9 @@ import Quillmere.Types
 //       onPicked: (year, month, day) => ...   // Cancel, Esc or a tap outside pick nothing
 //   }
 //   picker.open()
-Dialog {
+AppDialog {
     id: dialog
+    acceptButton: okButton
 
     property string helpText
     property int firstDay
@@ -40,12 +41,8 @@ Dialog {
         shownMonth = ((m % 12) + 12) % 12 + 1
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
-    focus: true
+    width: implicitWidth
     padding: 16
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onAboutToShow: {
         chosenDay = initialDay
         shownYear = Math.floor(initialDay / 10000)
@@ -165,6 +162,7 @@ Dialog {
                 onClicked: dialog.close()
             }
             AppFilledButton {
+                id: okButton
                 objectName: "date-picker-ok"
                 text: L10n.t("pickerOk")
                 onClicked: {

@@ -179,13 +179,11 @@ Page {
         pageModel: viewModel
     }
 
-    Dialog {
+    AppDialog {
         id: confirmDialog
+        acceptButton: deleteButton
         objectName: "mailbox-confirm"
         property string text
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
         width: Math.min(page.width - 48, 400)
         // Every way of closing answers false; after Delete nothing is pending any more. The
         // buttons answer themselves so the order against `closed` is fixed.
@@ -209,6 +207,7 @@ Page {
                 onClicked: confirmDialog.close()
             }
             AppFilledButton {
+                id: deleteButton
                 objectName: "mailbox-confirm-delete"
                 Layout.rightMargin: 16
                 Layout.bottomMargin: 8

@@ -79,12 +79,10 @@ Item {
             }
         }
     }
-    Dialog {
+    AppDialog {
         id: debugDialog
         objectName: "about-review-debug"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
+        width: implicitWidth
         title: L10n.t("reviewDebugTitle")
         footer: DialogButtonBox {
             AppTextButton {

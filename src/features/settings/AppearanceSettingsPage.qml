@@ -237,18 +237,17 @@ Page {
         }
     }
 
-    Dialog {
+    AppDialog {
         id: fontDialog
-        parent: Overlay.overlay
-        anchors.centerIn: parent
+        objectName: "appearance-font-dialog"
+        acceptButton: confirmButton
+        firstField: fontField
         width: Math.min(420, page.width - 32)
-        modal: true
         title: L10n.t("appearanceFontDialogTitle")
         onAboutToShow: {
             vm.clearCustomFontError()
             fontField.text = vm.customFontFamily
         }
-        onOpened: fontField.forceActiveFocus()
 
         function apply() {
             if (vm.applyCustomFontFamily(fontField.text))
@@ -291,6 +290,7 @@ Page {
                 onClicked: fontDialog.close()
             }
             AppTextButton {
+                id: confirmButton
                 objectName: "appearance-font-custom-confirm"
                 text: L10n.t("appearanceFontDialogApply")
                 onClicked: fontDialog.apply()

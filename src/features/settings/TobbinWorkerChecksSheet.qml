@@ -8,7 +8,7 @@ import Quillmere.Ui
 // fixes it. The rows are taken when it opens (showTobbinWorkerChecks) and do not follow later
 // changes. A row's button closes the sheet, then `actionChosen(key, workerId)` hands the action
 // to the page.
-Dialog {
+AppDialog {
     id: sheet
     objectName: "tobbin-worker-checks"
     property SettingsController settings
@@ -23,11 +23,8 @@ Dialog {
         open()
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: Math.min(520 + leftPadding + rightPadding, (parent ? parent.width : 560) - 24)
     height: Math.min(implicitHeight, (parent ? parent.height : 800) - 48)
-    modal: true
     title: vm.title
     onClosed: {
         if (_action !== "")

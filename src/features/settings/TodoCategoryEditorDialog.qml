@@ -8,8 +8,10 @@ import Quillmere.Ui
 // The list editor: a modal dialog for a new list (categoryId empty) or an existing one.
 // Needs: settings (SettingsController), todos (TodoController). Open with openFor(id) ("" for a
 // new list); `finished(true)` after a save or a delete, `finished(false)` when cancelled.
-Dialog {
+AppDialog {
     id: dialog
+    acceptButton: saveButton
+    firstField: nameField
     objectName: "list-editor"
     property SettingsController settings
     property TodoController todos
@@ -29,11 +31,8 @@ Dialog {
         close()
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: Math.min(468, (parent ? parent.width : 468) - 24)
     height: Math.min(implicitHeight, (parent ? parent.height : 800) - 48)
-    modal: true
     title: vm.title
     onClosed: finished(_changed)
 

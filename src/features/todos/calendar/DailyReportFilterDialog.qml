@@ -7,8 +7,9 @@ import Quillmere.Ui
 // The daily report's filter: which lists (a drop-down field that opens a list of check boxes) and
 // whether subtasks are written. It works on a copy; OK hands the copy to the report, Cancel, Esc
 // and a tap outside drop it.
-Dialog {
+AppDialog {
     id: dialog
+    acceptButton: okButton
     objectName: "daily-report-filter-dialog"
 
     required property TodoDailyReportViewModel report
@@ -34,11 +35,7 @@ Dialog {
         selected = next
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 48 : 360, 408)
-    modal: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: L10n.t("dailyReportFilterTitle")
 
     Flickable {
@@ -131,6 +128,7 @@ Dialog {
             onClicked: dialog.close()
         }
         AppFilledButton {
+            id: okButton
             objectName: "daily-report-filter-ok"
             text: L10n.t("dailyReportOk")
             onClicked: {

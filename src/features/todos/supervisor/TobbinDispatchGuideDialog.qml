@@ -8,8 +8,9 @@ import Quillmere.Ui
 // dispatchGuideTexts(): the title, four pairs of step title and detail, the button.
 //
 //   guide.show(handOff.dispatchGuideTexts())
-Dialog {
+AppDialog {
     id: dialog
+    acceptButton: doneButton
     objectName: "tobbin-dispatch-guide"
     property list<string> texts
 
@@ -18,12 +19,8 @@ Dialog {
         open()
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 48 : 460, 460)
     height: Math.min(implicitHeight, parent ? parent.height - 48 : implicitHeight)
-    modal: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: dialog.texts.length > 0 ? dialog.texts[0] : ""
 
     contentHeight: steps.implicitHeight
@@ -68,6 +65,7 @@ Dialog {
     }
     footer: DialogButtonBox {
         AppFilledButton {
+            id: doneButton
             objectName: "tobbin-dispatch-guide-done"
             text: dialog.texts.length > 9 ? dialog.texts[9] : ""
             onClicked: dialog.close()

@@ -10,8 +10,10 @@ import Quillmere.Ui
 //   TobbinSteerDialog { id: steer }
 //   steer.ask(L10n.pick("给正在执行的任务补一句", "Add a note to the running task"), "",
 //             note => { if (note !== undefined && note.trim() !== "") ... })
-Dialog {
+AppDialog {
     id: dialog
+    acceptButton: okButton
+    firstField: note
     objectName: "tobbin-steer-dialog"
 
     // Empty: the default explanation.
@@ -28,12 +30,7 @@ Dialog {
         open()
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 48 : 360, 460)
-    modal: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    onOpened: note.forceActiveFocus()
 
     background: Rectangle {
         radius: 24
@@ -119,6 +116,7 @@ Dialog {
             onClicked: dialog.close()
         }
         AppFilledButton {
+            id: okButton
             objectName: "tobbin-steer-ok"
             text: L10n.t("tobbinSteerOk")
             onClicked: {

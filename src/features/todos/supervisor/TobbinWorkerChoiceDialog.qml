@@ -9,7 +9,7 @@ import Quillmere.Ui
 // chosen worker's id, or undefined for a tap outside or Esc.
 //
 //   choice.ask(options, offlineNote, workerId => { if (workerId !== undefined) ... })
-Dialog {
+AppDialog {
     id: dialog
     objectName: "tobbin-worker-choice-dialog"
     property var options: []
@@ -25,11 +25,6 @@ Dialog {
         open()
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 48 : 360, 420)
-    modal: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: L10n.t("queueSelectWorker")
     onClosed: {
         const callback = _callback
