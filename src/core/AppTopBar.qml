@@ -12,6 +12,14 @@ ToolBar {
     default property alias actions: actionRow.data
     signal backRequested
 
+    // Esc leaves the page the bar heads, whatever holds the keyboard focus on it; a dialog or
+    // sheet over the page takes Esc first.
+    Shortcut {
+        sequence: "Esc"
+        enabled: bar.showBack && bar.visible
+        onActivated: bar.backRequested()
+    }
+
     background: Item {}
     implicitHeight: 56
 

@@ -164,7 +164,7 @@ TEST_F(AppWalkKeyboard, EveryDialogFocusesItsFirstFieldAndEnterPressesItsAcceptB
          u"tobbin-worker-editor"_s, u"tobbin-worker-name"_s},
         {"steer",
          [&] { evaluate(window, u"askSteerNote(\"Supervised task\", \"Say what to change.\", () => {})"_s); },
-         u"tobbin-steer-dialog"_s, u"tobbin-steer-field"_s, true},
+         u"rootSteer"_s, u"tobbin-steer-field"_s, true},
         {"custom font",
          [&] {
              openPage(u"appearance"_s);
@@ -206,4 +206,95 @@ TEST_F(AppWalkKeyboard, EveryDialogFocusesItsFirstFieldAndEnterPressesItsAcceptB
         backHome();
     }
     EXPECT_EQ(problems.count(), 0) << problems.all().join(u'\n').toStdString();
+}
+
+namespace {
+struct PageRow {
+    const char *name;
+    // Opens the page over the stack as a user would reach it.
+    std::function<void()> open;
+};
+}  // namespace
+
+TEST_F(AppWalkKeyboard, EscLeavesEveryPushedPage) {
+    app_walk::LoggedProblems problems;
+    const auto fromSettings = [&](const QString &entry) {
+        return [this, entry] {
+            openPage(u"settings"_s);
+            press(entry);
+        };
+    };
+    const auto fromAbout = [&](const QString &entry) {
+        return [this, entry] {
+            openPage(u"about"_s);
+            press(entry);
+        };
+    };
+    const std::vector<PageRow> rows = {
+        {"settings", [&] { openPage(u"settings"_s); }},
+        {"notifications", fromSettings(u"settings-notifications-entry"_s)},
+        {"appearance", fromSettings(u"settings-entry-appearance"_s)},
+        {"custom palette",
+         [&] {
+             openPage(u"appearance"_s);
+             evaluate(current(), u"openCustomPaletteEditor()"_s);
+             waitStill();
+         }},
+        {"worker settings from settings", fromSettings(u"settings-entry-workers"_s)},
+        {"worker settings", [&] { openPage(u"tobbinSettings"_s); }},
+        {"about", [&] { openPage(u"about"_s); }},
+        {"help", fromAbout(u"about-help-feedback-entry"_s)},
+        {"web page", fromAbout(u"about-terms"_s)},
+        {"library", [&] { openPage(u"library"_s); }},
+        {"mailbox", [&] { openPage(u"mailbox"_s); }},
+        {"getting started", [&] { openPage(u"tutorial"_s); }},
+        {"sign-in", [&] { openPage(u"signIn"_s); }},
+    };
+    for (const PageRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        problems.setStep(QString::fromLatin1(row.name));
+        row.open();
+        // A first visit may greet with a dialog; Esc would close that first.
+        closePopups();
+        const int before = depth();
+        QQuickItem *page = current();
+        ASSERT_GT(before, 1) << row.name << " pushed nothing";
+        QTest::keyClick(window, Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return depth() == before - 1 && !stack->property("busy").toBool(); }))
+            << row.name << " stayed (" << page->objectName().toStdString() << ")";
+        backHome();
+    }
+
+    // Getting Started shown again has a close button too.
+    openPage(u"tutorial"_s);
+    press(u"onboarding-close"_s);
+    EXPECT_TRUE(waitUntil([&] { return current() == home && !stack->property("busy").toBool(); }));
+
+    // The log viewer is a sheet over the window: Esc closes it.
+    bool opened = false;
+    QMetaObject::invokeMethod(window, "openWorkerLogs", Q_RETURN_ARG(bool, opened), Q_ARG(QString, workerId));
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(waitUntil([&] { return openDialog(u"rootLogViewer"_s) != nullptr; }));
+    QTest::keyClick(window, Qt::Key_Escape);
+    EXPECT_TRUE(waitUntil([&] { return openPopups().isEmpty(); }));
+    EXPECT_EQ(problems.count(), 0) << problems.all().join(u'\n').toStdString();
+}
+
+TEST_F(AppWalkKeyboard, TabShowsTheFocusRingOnlyForKeyboardFocus) {
+    openPage(u"about"_s);
+    const auto ringShown = [&]() -> QQuickItem * {
+        QQuickItem *focused = window->activeFocusItem();
+        if (!focused) return nullptr;
+        QQuickItem *ring = qml_screen::findItem(focused, u"focusRing"_s);
+        return ring && ring->isVisible() ? ring : nullptr;
+    };
+    EXPECT_EQ(ringShown(), nullptr);
+    // Tab reaches a shared button before long, and its ring shows.
+    bool shown = false;
+    for (int i = 0; i < 12 && !shown; ++i) {
+        QTest::keyClick(window, Qt::Key_Tab);
+        shown = ringShown() != nullptr;
+    }
+    EXPECT_TRUE(shown) << "focus on "
+                       << (window->activeFocusItem() ? window->activeFocusItem()->objectName().toStdString() : "");
 }

@@ -152,3 +152,4 @@ TEST_F(AppDialogKeys, FormFocusesItsFirstFieldAndEnterPressesOnlyAPressableButto
     EXPECT_EQ(window->property("saves").toInt(), 2);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
+

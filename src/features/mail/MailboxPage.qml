@@ -12,6 +12,7 @@ import Quillmere.Ui
 //   stack.push("qrc:/Quillmere/Mail/MailboxPage.qml", { mailbox: ..., settings: ... })
 Page {
     id: page
+    focus: true
     property MailboxController mailbox: null
     property SettingsController settings: null
 
@@ -123,10 +124,14 @@ Page {
         }
     }
 
+    // Esc ends a selection first, then leaves the page.
     Keys.onEscapePressed: event => {
+        event.accepted = true
         if (viewModel.selectionMode) {
             viewModel.exitSelection()
-            event.accepted = true
+        } else if (page.StackView.view) {
+            page.backRequested()
+            page.StackView.view.pop()
         }
     }
 

@@ -22,7 +22,28 @@ Page {
     signal usageChosen(string name)
     signal finished()
 
+    // Shown again over the pages, it is left with ✕ or Esc; the first start's tutorial has neither.
+    function leave() {
+        if (page.StackView.view)
+            page.StackView.view.pop()
+    }
+    focus: true
+    Keys.onEscapePressed: page.leave()
+
     background: Rectangle { color: AppTheme.pageBackground }
+
+    AppIconButton {
+        objectName: "onboarding-close"
+        z: 1
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: 8
+        visible: page.StackView.view !== null
+        iconName: "close"
+        iconColor: AppTheme.mutedInk
+        toolTipText: L10n.t("commonClose")
+        onClicked: page.leave()
+    }
 
     OnboardingPageModel {
         id: tutorial

@@ -9,6 +9,11 @@ import QtQuick.Layouts
 // derived from it. Confirming stores the draft and switches the app to it; going back discards it.
 Page {
     id: page
+    focus: true
+    Keys.onEscapePressed: {
+        page.backRequested()
+        page.close()
+    }
     property SettingsController settings
     readonly property PaletteColors draft: vm.draftPalette
     readonly property var slotNames: ["pageBackground", "ink", "accent", "highlight"]
