@@ -36,7 +36,7 @@ AppDialog {
         color: AppTheme.ink
     }
     footer: RowLayout {
-        spacing: 8
+        spacing: Metrics.space4
         Item { Layout.fillWidth: true }
         AppTextButton {
             objectName: "guest-merge-plain"
@@ -51,8 +51,8 @@ AppDialog {
         AppFilledButton {
             id: filledButton
             objectName: "guest-merge-filled"
-            Layout.rightMargin: 16
-            Layout.bottomMargin: 12
+            Layout.rightMargin: Metrics.space8
+            Layout.bottomMargin: Metrics.space6
             text: GuestMergePrompt.filledText
             onClicked: {
                 if (GuestMergePrompt.confirmingDiscard)

@@ -8,8 +8,8 @@ Button {
     id: control
     Material.foreground: AppTheme.onHighlight
     font: AppTheme.labelLarge
-    leftPadding: 20
-    rightPadding: 20
+    leftPadding: Metrics.space10
+    rightPadding: Metrics.space10
     background: Rectangle {
         implicitWidth: 64
         implicitHeight: control.Material.buttonHeight

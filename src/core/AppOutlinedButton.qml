@@ -9,8 +9,8 @@ Button {
     flat: true
     Material.foreground: AppTheme.ink
     font: AppTheme.labelLarge
-    leftPadding: 20
-    rightPadding: 20
+    leftPadding: Metrics.space10
+    rightPadding: Metrics.space10
     background: Rectangle {
         implicitWidth: 64
         implicitHeight: control.Material.buttonHeight

@@ -21,13 +21,13 @@ ToolBar {
     }
 
     background: Item {}
-    implicitHeight: 56
+    implicitHeight: Metrics.control3xl
 
     RowLayout {
         anchors.fill: parent
         anchors.leftMargin: bar.showBack ? 4 : 16
-        anchors.rightMargin: 4
-        spacing: 4
+        anchors.rightMargin: Metrics.space2
+        spacing: Metrics.space2
 
         AppIconButton {
             visible: bar.showBack

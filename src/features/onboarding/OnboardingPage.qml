@@ -37,7 +37,7 @@ Page {
         z: 1
         anchors.top: parent.top
         anchors.right: parent.right
-        anchors.margins: 8
+        anchors.margins: Metrics.space4
         visible: page.StackView.view !== null
         iconName: "close"
         iconColor: AppTheme.mutedInk
@@ -56,8 +56,8 @@ Page {
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 24
-        spacing: 20
+        anchors.margins: Metrics.space12
+        spacing: Metrics.space10
 
         ListView {
             id: pager
@@ -116,15 +116,15 @@ Page {
                     anchors.centerIn: parent
                     width: Math.min(parent.width - 8, 620)
                     height: Math.min(parent.height - 16, width * 1.05)
-                    radius: 24
+                    radius: Metrics.radiusSheet
                     color: AppTheme.cardBackground
                     border.width: 1
                     border.color: AppTheme.outlineVariant
 
                     ColumnLayout {
                         anchors.fill: parent
-                        anchors.margins: 24
-                        spacing: 12
+                        anchors.margins: Metrics.space12
+                        spacing: Metrics.space6
                         OnboardingIllustration {
                             Layout.fillWidth: true
                             Layout.fillHeight: true
@@ -143,7 +143,7 @@ Page {
                         }
                         Label {
                             Layout.fillWidth: true
-                            Layout.bottomMargin: 8
+                            Layout.bottomMargin: Metrics.space4
                             horizontalAlignment: Text.AlignHCenter
                             text: L10n.t("onboardingPage" + (slot.index + 1) + "Body",
                                          { name: L10n.t("tobbinDefaultName") })

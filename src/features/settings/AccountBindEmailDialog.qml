@@ -35,7 +35,7 @@ AppDialog {
         ColumnLayout {
             id: column
             width: flick.width
-            spacing: 8
+            spacing: Metrics.space4
             Text {
                 Layout.fillWidth: true
                 text: L10n.t("accountBindNote")

@@ -43,8 +43,8 @@ AppDialog {
             objectName: dialog.confirmObjectName
             text: dialog.confirmText
             font: AppTheme.labelLarge
-            leftPadding: 20
-            rightPadding: 20
+            leftPadding: Metrics.space10
+            rightPadding: Metrics.space10
             Material.foreground: dialog.destructive ? AppTheme.onError : AppTheme.onHighlight
             background: Rectangle {
                 implicitWidth: 64

@@ -25,7 +25,7 @@ AppDialog {
 
     ColumnLayout {
         anchors.fill: parent
-        spacing: 6
+        spacing: Metrics.space3
         AuthTextField {
             id: nameField
             fieldName: "account-nickname-field"

@@ -34,7 +34,7 @@ AppDialog {
 
     ColumnLayout {
         anchors.fill: parent
-        spacing: 6
+        spacing: Metrics.space3
         TextField {
             id: field
             objectName: "list-passcode-field"

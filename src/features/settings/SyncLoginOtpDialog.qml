@@ -23,7 +23,7 @@ AppDialog {
 
     ColumnLayout {
         anchors.fill: parent
-        spacing: 8
+        spacing: Metrics.space4
         TextField {
             id: emailField
             objectName: "sync-login-otp-email"

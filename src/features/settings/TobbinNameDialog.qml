@@ -31,7 +31,7 @@ AppDialog {
 
     ColumnLayout {
         anchors.fill: parent
-        spacing: 4
+        spacing: Metrics.space2
         Text {
             text: L10n.t("tobbinRenameLabel")
             textFormat: Text.PlainText

@@ -47,7 +47,7 @@ AppDialog {
         ColumnLayout {
             id: column
             width: flick.width
-            spacing: 10
+            spacing: Metrics.space5
 
             Text {
                 Layout.fillWidth: true
@@ -72,19 +72,19 @@ AppDialog {
                     required property var modelData
                     objectName: "tobbin-check-" + modelData.key
                     Layout.fillWidth: true
-                    spacing: 10
+                    spacing: Metrics.space5
 
                     MaterialIcon {
                         Layout.alignment: Qt.AlignTop
-                        Layout.topMargin: 2
-                        size: 18
+                        Layout.topMargin: Metrics.space1
+                        size: Metrics.iconMd
                         name: checkRow.modelData.state === "ok" ? "check_circle_outline"
                             : checkRow.modelData.state === "attention" ? "error_outline" : "highlight_off"
                         color: checkRow.modelData.state === "ok" ? AppTheme.accent : AppTheme.warning
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
-                        spacing: 2
+                        spacing: Metrics.space1
                         Text {
                             Layout.fillWidth: true
                             text: checkRow.modelData.label
@@ -107,8 +107,8 @@ AppDialog {
                         visible: checkRow.modelData.actionKey !== ""
                         text: checkRow.modelData.actionLabel
                         implicitHeight: Math.max(32, implicitContentHeight + 8)
-                        leftPadding: 8
-                        rightPadding: 8
+                        leftPadding: Metrics.space4
+                        rightPadding: Metrics.space4
                         topInset: 0
                         bottomInset: 0
                         onClicked: {

@@ -55,7 +55,7 @@ AppDialog {
         ColumnLayout {
             id: form
             width: flick.width
-            spacing: 12
+            spacing: Metrics.space6
 
             FieldLabel { text: L10n.t("tobbinEditorName") }
             TextField {
@@ -99,7 +99,7 @@ AppDialog {
             }
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 8
+                spacing: Metrics.space4
                 AppOutlinedButton {
                     objectName: "tobbin-worker-choose-workspace"
                     text: L10n.t("tobbinEditorChooseWorkspace")

@@ -68,7 +68,7 @@ AppDialog {
         ColumnLayout {
             id: form
             width: flick.width
-            spacing: 10
+            spacing: Metrics.space5
 
             TextField {
                 id: nameField
@@ -93,7 +93,7 @@ AppDialog {
             Flow {
                 objectName: "list-editor-icons"
                 Layout.fillWidth: true
-                spacing: 6
+                spacing: Metrics.space3
                 Repeater {
                     model: vm.primaryIcons
                     delegate: IconChip {
@@ -103,9 +103,9 @@ AppDialog {
                 }
                 ChoiceTile {
                     objectName: "list-editor-more-icons"
-                    width: 40
-                    height: 40
-                    radius: 10
+                    width: Metrics.controlLg
+                    height: Metrics.controlLg
+                    radius: Metrics.radiusMd
                     active: vm.showAllIcons
                     toolTipText: L10n.t("listEditorMoreIcons")
                     onTapped: vm.toggleAllIcons()
@@ -131,7 +131,7 @@ AppDialog {
             Flow {
                 objectName: "list-editor-colors"
                 Layout.fillWidth: true
-                spacing: 8
+                spacing: Metrics.space4
                 Repeater {
                     model: vm.colorOptions
                     delegate: ColorChip {
@@ -152,7 +152,7 @@ AppDialog {
 
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 2
+                spacing: Metrics.space1
                 CheckBox {
                     id: privateBox
                     objectName: "list-editor-private"
@@ -246,7 +246,7 @@ AppDialog {
         id: labelRow
         property string text
         property string tip
-        spacing: 6
+        spacing: Metrics.space3
         Text {
             text: labelRow.text
             textFormat: Text.PlainText
@@ -270,7 +270,7 @@ AppDialog {
         MaterialIcon {
             anchors.centerIn: parent
             name: tile.active ? "expand_less" : "expand_more"
-            size: 22
+            size: Metrics.iconXl
             color: tile.active ? AppTheme.accent : AppTheme.mutedInk
         }
         MouseArea {
@@ -293,9 +293,9 @@ AppDialog {
         property bool selected
         signal chosen
         objectName: "list-editor-icon-" + modelData.id
-        width: 40
-        height: 40
-        radius: 10
+        width: Metrics.controlLg
+        height: Metrics.controlLg
+        radius: Metrics.radiusMd
         color: selected ? AppTheme.accentSoft : "transparent"
         border.width: selected ? 2 : 1
         border.color: selected ? AppTheme.accent : Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.4)
@@ -304,7 +304,7 @@ AppDialog {
         MaterialIcon {
             anchors.centerIn: parent
             name: chip.modelData.iconName
-            size: 22
+            size: Metrics.iconXl
             color: chip.selected ? AppTheme.accent : AppTheme.ink
         }
         MouseArea {
@@ -332,7 +332,7 @@ AppDialog {
             anchors.centerIn: parent
             visible: colorChip.modelData.isNone || colorChip.selected
             name: colorChip.modelData.isNone ? "block" : "check"
-            size: 18
+            size: Metrics.iconMd
             color: colorChip.modelData.isNone ? AppTheme.mutedInk : AppTheme.ink
         }
         MouseArea {

@@ -50,7 +50,7 @@ AppDialog {
         ColumnLayout {
             id: content
             width: parent.width
-            spacing: 6
+            spacing: Metrics.space3
 
             Text {
                 text: L10n.t("dailyReportListsLabel")
@@ -62,21 +62,21 @@ AppDialog {
                 id: dropdown
                 objectName: "daily-report-filter-category-dropdown"
                 Layout.fillWidth: true
-                implicitHeight: 44
+                implicitHeight: Metrics.controlXl
                 hoverEnabled: true
                 onClicked: dialog.listOpen = !dialog.listOpen
                 background: Rectangle {
-                    radius: 10
+                    radius: Metrics.radiusMd
                     color: dropdown.hovered ? AppTheme.highlightSoft : "transparent"
                     border.width: 1
                     border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.6)
                 }
                 contentItem: RowLayout {
-                    spacing: 6
+                    spacing: Metrics.space3
                     Text {
                         objectName: "daily-report-filter-summary"
                         Layout.fillWidth: true
-                        Layout.leftMargin: 12
+                        Layout.leftMargin: Metrics.space6
                         text: dialog.report.selectionSummary(dialog.selected)
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
@@ -84,7 +84,7 @@ AppDialog {
                         color: AppTheme.ink
                     }
                     MaterialIcon {
-                        Layout.rightMargin: 8
+                        Layout.rightMargin: Metrics.space4
                         name: dialog.listOpen ? "arrow_drop_up" : "arrow_drop_down"
                         color: AppTheme.mutedInk
                     }
@@ -105,14 +105,14 @@ AppDialog {
             CheckBox {
                 id: subtasksBox
                 objectName: "daily-report-filter-include-subtasks"
-                Layout.topMargin: 6
+                Layout.topMargin: Metrics.space3
                 text: L10n.t("dailyReportIncludeSubtasks")
                 checked: dialog.includeSubtasks
                 onToggled: dialog.includeSubtasks = subtasksBox.checked
             }
             Text {
                 Layout.fillWidth: true
-                Layout.leftMargin: 12
+                Layout.leftMargin: Metrics.space6
                 text: L10n.t("dailyReportIncludeSubtasksHint")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap

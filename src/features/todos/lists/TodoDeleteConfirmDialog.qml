@@ -34,7 +34,7 @@ AppDialog {
     ColumnLayout {
         id: content
         anchors.fill: parent
-        spacing: 8
+        spacing: Metrics.space4
         Label {
             Layout.fillWidth: true
             text: L10n.t("todoDeleteMessage")

@@ -51,7 +51,7 @@ AppDialog {
     ColumnLayout {
         id: content
         anchors.fill: parent
-        spacing: 4
+        spacing: Metrics.space2
         TextField {
             id: field
             objectName: "group-name-field"

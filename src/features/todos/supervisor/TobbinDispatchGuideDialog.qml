@@ -33,14 +33,14 @@ AppDialog {
         ColumnLayout {
             id: steps
             width: parent.width
-            spacing: 14
+            spacing: Metrics.space7
             Repeater {
                 model: 4
                 delegate: ColumnLayout {
                     id: step
                     required property int index
                     Layout.fillWidth: true
-                    spacing: 2
+                    spacing: Metrics.space1
                     Label {
                         Layout.fillWidth: true
                         text: dialog.texts[1 + 2 * step.index] ?? ""

@@ -33,7 +33,7 @@ AppDialog {
     width: Math.min(parent ? parent.width - 48 : 360, 460)
 
     background: Rectangle {
-        radius: 24
+        radius: Metrics.radiusSheet
         color: AppTheme.cardBackground
         border.width: 1
         border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.4)
@@ -43,9 +43,9 @@ AppDialog {
         text: dialog.title
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        leftPadding: 24
-        rightPadding: 24
-        topPadding: 22
+        leftPadding: Metrics.space12
+        rightPadding: Metrics.space12
+        topPadding: Metrics.space11
         font: AppTheme.titleMedium
         color: AppTheme.headingInk
     }
@@ -65,7 +65,7 @@ AppDialog {
     ColumnLayout {
         id: content
         anchors.fill: parent
-        spacing: 12
+        spacing: Metrics.space6
 
         Label {
             objectName: "tobbin-steer-explanation"
@@ -91,10 +91,10 @@ AppDialog {
             TextArea {
                 id: note
                 objectName: "tobbin-steer-field"
-                leftPadding: 12
-                rightPadding: 12
-                topPadding: 10
-                bottomPadding: 10
+                leftPadding: Metrics.space6
+                rightPadding: Metrics.space6
+                topPadding: Metrics.space5
+                bottomPadding: Metrics.space5
                 wrapMode: TextEdit.Wrap
                 selectByMouse: true
                 font: AppTheme.bodyMedium
@@ -107,9 +107,9 @@ AppDialog {
     }
     footer: DialogButtonBox {
         background: null
-        leftPadding: 16
-        rightPadding: 16
-        bottomPadding: 16
+        leftPadding: Metrics.space8
+        rightPadding: Metrics.space8
+        bottomPadding: Metrics.space8
         AppTextButton {
             objectName: "tobbin-steer-cancel"
             text: L10n.t("tobbinSteerCancel")

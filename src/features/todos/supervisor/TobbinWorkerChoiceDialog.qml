@@ -50,7 +50,7 @@ AppDialog {
                     dialog.close()
                 }
                 contentItem: ColumnLayout {
-                    spacing: 2
+                    spacing: Metrics.space1
                     Label {
                         Layout.fillWidth: true
                         text: option.modelData.name
@@ -74,9 +74,9 @@ AppDialog {
             objectName: "tobbin-worker-choice-offline"
             visible: dialog.offlineNote !== ""
             Layout.fillWidth: true
-            Layout.topMargin: 8
-            Layout.leftMargin: 16
-            Layout.rightMargin: 16
+            Layout.topMargin: Metrics.space4
+            Layout.leftMargin: Metrics.space8
+            Layout.rightMargin: Metrics.space8
             text: dialog.offlineNote
             wrapMode: Text.Wrap
             font: AppTheme.bodySmall
