@@ -5,15 +5,12 @@ import Quillmere.Ui
 
 // Asks a guest who just signed in whether what they made goes into the account. A tap outside
 // leaves it open; Esc decides nothing (it is asked again at the next start). Discard asks once more.
-Dialog {
+AppDialog {
     id: dialog
+    acceptButton: filledButton
     objectName: "guest-merge-dialog"
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 48 : 420, 440)
-    modal: true
     closePolicy: Popup.CloseOnEscape
-    focus: true
     title: GuestMergePrompt.title
 
     Component.onCompleted: GuestMergePrompt.presenterReady = true
@@ -39,7 +36,7 @@ Dialog {
         color: AppTheme.ink
     }
     footer: RowLayout {
-        spacing: 8
+        spacing: Metrics.space4
         Item { Layout.fillWidth: true }
         AppTextButton {
             objectName: "guest-merge-plain"
@@ -52,9 +49,10 @@ Dialog {
             }
         }
         AppFilledButton {
+            id: filledButton
             objectName: "guest-merge-filled"
-            Layout.rightMargin: 16
-            Layout.bottomMargin: 12
+            Layout.rightMargin: Metrics.space8
+            Layout.bottomMargin: Metrics.space6
             text: GuestMergePrompt.filledText
             onClicked: {
                 if (GuestMergePrompt.confirmingDiscard)

@@ -8,8 +8,8 @@ Button {
     id: control
     Material.foreground: AppTheme.onHighlight
     font: AppTheme.labelLarge
-    leftPadding: 20
-    rightPadding: 20
+    leftPadding: Metrics.space10
+    rightPadding: Metrics.space10
     background: Rectangle {
         implicitWidth: 64
         implicitHeight: control.Material.buttonHeight
@@ -23,5 +23,10 @@ Button {
             color: AppTheme.onHighlight
             opacity: control.down ? 0.16 : control.hovered ? 0.08 : 0
         }
+    }
+
+    FocusRing {
+        objectName: "focusRing"
+        control: control
     }
 }

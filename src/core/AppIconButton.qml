@@ -18,6 +18,11 @@ ToolButton {
     }
     Accessible.name: toolTipText
 
+    FocusRing {
+        objectName: "focusRing"
+        control: control
+    }
+
     // The tooltip is built the first time the pointer rests on the button: a screen of buttons
     // would otherwise build a popup for each.
     property AppToolTip toolTip: null

@@ -9,8 +9,8 @@ Button {
     flat: true
     Material.foreground: AppTheme.ink
     font: AppTheme.labelLarge
-    leftPadding: 20
-    rightPadding: 20
+    leftPadding: Metrics.space10
+    rightPadding: Metrics.space10
     background: Rectangle {
         implicitWidth: 64
         implicitHeight: control.Material.buttonHeight
@@ -20,5 +20,10 @@ Button {
         color: control.down ? Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.12) : "transparent"
         border.width: 1
         border.color: Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.7)
+    }
+
+    FocusRing {
+        objectName: "focusRing"
+        control: control
     }
 }

@@ -29,21 +29,21 @@ Rectangle {
     z: 100
     anchors.horizontalCenter: parent.horizontalCenter
     anchors.bottom: parent.bottom
-    anchors.bottomMargin: 16
+    anchors.bottomMargin: Metrics.space8
     width: bar._action ? Math.min(parent.width - 32, 560)
                        : Math.min(parent.width - 32, 560, label.implicitWidth + 32)
     height: row.implicitHeight + 24
-    radius: 10
+    radius: Metrics.radiusMd
     color: AppTheme.snackBarBackground
 
     RowLayout {
         id: row
         anchors.fill: parent
-        anchors.leftMargin: 12
+        anchors.leftMargin: Metrics.space6
         anchors.rightMargin: bar._action ? 4 : 12
-        anchors.topMargin: 12
-        anchors.bottomMargin: 12
-        spacing: 4
+        anchors.topMargin: Metrics.space6
+        anchors.bottomMargin: Metrics.space6
+        spacing: Metrics.space2
         Text {
             id: label
             Layout.fillWidth: true

@@ -5,7 +5,13 @@ import QtQuick.Controls.Material
 
 // A text button in the accent colour.
 Button {
+    id: control
     flat: true
     Material.foreground: AppTheme.accent
     font: AppTheme.labelLarge
+
+    FocusRing {
+        objectName: "focusRing"
+        control: control
+    }
 }

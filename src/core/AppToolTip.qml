@@ -15,7 +15,7 @@ ToolTip {
     }
     background: Rectangle {
         implicitHeight: 24
-        radius: 4
+        radius: Metrics.radiusXs
         color: AppTheme.snackBarBackground
     }
 }

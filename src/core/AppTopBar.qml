@@ -12,14 +12,22 @@ ToolBar {
     default property alias actions: actionRow.data
     signal backRequested
 
+    // Esc leaves the page the bar heads, whatever holds the keyboard focus on it; a dialog or
+    // sheet over the page takes Esc first.
+    Shortcut {
+        sequence: "Esc"
+        enabled: bar.showBack && bar.visible
+        onActivated: bar.backRequested()
+    }
+
     background: Item {}
-    implicitHeight: 56
+    implicitHeight: Metrics.control3xl
 
     RowLayout {
         anchors.fill: parent
         anchors.leftMargin: bar.showBack ? 4 : 16
-        anchors.rightMargin: 4
-        spacing: 4
+        anchors.rightMargin: Metrics.space2
+        spacing: Metrics.space2
 
         AppIconButton {
             visible: bar.showBack

@@ -14,8 +14,9 @@ import Quillmere.Types
 //       onPicked: (year, month, day) => ...   // Cancel, Esc or a tap outside pick nothing
 //   }
 //   picker.open()
-Dialog {
+AppDialog {
     id: dialog
+    acceptButton: okButton
 
     property string helpText
     property int firstDay
@@ -40,26 +41,22 @@ Dialog {
         shownMonth = ((m % 12) + 12) % 12 + 1
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    modal: true
-    focus: true
-    padding: 16
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    width: implicitWidth
+    padding: Metrics.space8
     onAboutToShow: {
         chosenDay = initialDay
         shownYear = Math.floor(initialDay / 10000)
         shownMonth = Math.floor(initialDay / 100) % 100
     }
     background: Rectangle {
-        radius: 24
+        radius: Metrics.radiusSheet
         color: AppTheme.sheetBackground
         border.width: 1
         border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.4)
     }
 
     ColumnLayout {
-        spacing: 8
+        spacing: Metrics.space4
 
         Text {
             Layout.fillWidth: true
@@ -125,15 +122,15 @@ Dialog {
                     readonly property bool inMonth: day.getMonth() === dialog.shownMonth - 1
                     readonly property bool selectable: inMonth && key >= dialog.firstDay && key <= dialog.lastDay
                     readonly property bool chosen: inMonth && key === dialog.chosenDay
-                    width: 40
-                    height: 40
+                    width: Metrics.controlLg
+                    height: Metrics.controlLg
                     objectName: inMonth ? "date-picker-day-" + key : ""
 
                     Rectangle {
                         anchors.centerIn: parent
-                        width: 36
-                        height: 36
-                        radius: 18
+                        width: Metrics.controlMd
+                        height: Metrics.controlMd
+                        radius: Metrics.radius3xl
                         visible: cell.inMonth
                         color: cell.chosen ? AppTheme.highlight : "transparent"
                         border.width: cell.key === dialog.initialDay && !cell.chosen ? 1 : 0
@@ -165,6 +162,7 @@ Dialog {
                 onClicked: dialog.close()
             }
             AppFilledButton {
+                id: okButton
                 objectName: "date-picker-ok"
                 text: L10n.t("pickerOk")
                 onClicked: {

@@ -76,8 +76,8 @@ Item {
     Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         width: parent.width
-        height: 40
-        radius: 10
+        height: Metrics.controlLg
+        radius: Metrics.radiusMd
         color: AppTheme.highlightSoft
     }
 

@@ -146,7 +146,7 @@ Popup {
                 visible: sheet.isPartial
                 anchors.horizontalCenter: parent.horizontalCenter
                 y: 10
-                width: 36
+                width: Metrics.controlMd
                 height: 4
                 radius: 2
                 color: Qt.rgba(AppTheme.mutedInk.r, AppTheme.mutedInk.g, AppTheme.mutedInk.b, 0.5)

@@ -43,7 +43,7 @@ Column {
             width: root.width
             height: Math.min(contentHeight, root.maxHeight)
             clip: true
-            spacing: 8
+            spacing: Metrics.space4
             boundsBehavior: Flickable.StopAtBounds
             model: pieces
             ScrollBar.vertical: ScrollBar {}

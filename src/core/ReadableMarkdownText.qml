@@ -97,12 +97,12 @@ Column {
                     id: bulletRow
                     required property string modelData
                     width: parent ? parent.width : 0
-                    bottomPadding: 4
+                    bottomPadding: Metrics.space2
 
                     Text {
                         id: bullet
-                        topPadding: 2
-                        rightPadding: 8
+                        topPadding: Metrics.space1
+                        rightPadding: Metrics.space4
                         text: "•"
                         textFormat: Text.PlainText
                         font: root.baseFont(root.baseSize, Font.Bold)
@@ -133,7 +133,7 @@ Column {
                     required property var modelData
                     width: parent ? parent.width : 0
                     leftPadding: modelData.indent
-                    bottomPadding: 4
+                    bottomPadding: Metrics.space2
 
                     Text {
                         id: label
@@ -164,7 +164,7 @@ Column {
             objectName: "markdownCode"
             implicitHeight: codeColumn.implicitHeight + 24
             color: AppTheme.cardBackground
-            radius: 12
+            radius: Metrics.radiusLg
             border.width: 1
             border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.45)
 
@@ -177,7 +177,7 @@ Column {
 
                 Text {
                     visible: text !== ""
-                    bottomPadding: 6
+                    bottomPadding: Metrics.space3
                     text: code.block.language || ""
                     textFormat: Text.PlainText
                     font: root.baseFont(12, Font.DemiBold)

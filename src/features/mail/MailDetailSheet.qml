@@ -33,7 +33,7 @@ FullscreenBottomSheet {
                 anchors.rightMargin: body.padding.right
                 anchors.topMargin: body.padding.top
                 anchors.bottomMargin: body.padding.bottom
-                spacing: 12
+                spacing: Metrics.space6
 
                 Item {
                     Layout.fillWidth: true
@@ -41,7 +41,7 @@ FullscreenBottomSheet {
                     Rectangle {
                         visible: sheet.isCard
                         anchors.horizontalCenter: parent.horizontalCenter
-                        width: 36
+                        width: Metrics.controlMd
                         height: 4
                         radius: 2
                         color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.8)
@@ -61,10 +61,10 @@ FullscreenBottomSheet {
                 }
                 RowLayout {
                     Layout.fillWidth: true
-                    spacing: 6
+                    spacing: Metrics.space3
                     MaterialIcon {
                         name: sheet.pageModel.detailCategoryIcon
-                        size: 18
+                        size: Metrics.iconMd
                         color: AppTheme.accent
                     }
                     Label {
@@ -151,11 +151,11 @@ FullscreenBottomSheet {
         id: button
         property string iconName
         contentItem: Row {
-            spacing: 6
+            spacing: Metrics.space3
             MaterialIcon {
                 anchors.verticalCenter: parent.verticalCenter
                 name: button.iconName
-                size: 18
+                size: Metrics.iconMd
                 color: AppTheme.accent
             }
             Label {

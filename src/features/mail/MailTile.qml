@@ -35,12 +35,12 @@ ItemDelegate {
 
     // The menu needs its id inside the deferred content item: fine for one row.
     contentItem: RowLayout { // qmllint disable deferred-property-id
-        spacing: 12
+        spacing: Metrics.space6
 
         Item {
-            Layout.leftMargin: 16
-            Layout.topMargin: 12
-            Layout.bottomMargin: 12
+            Layout.leftMargin: Metrics.space8
+            Layout.topMargin: Metrics.space6
+            Layout.bottomMargin: Metrics.space6
             Layout.alignment: Qt.AlignTop
             implicitWidth: 30
             implicitHeight: 30
@@ -69,14 +69,14 @@ ItemDelegate {
         }
         ColumnLayout {
             Layout.fillWidth: true
-            Layout.topMargin: 12
-            Layout.bottomMargin: 12
+            Layout.topMargin: Metrics.space6
+            Layout.bottomMargin: Metrics.space6
             Layout.rightMargin: tile.pageModel.selectionMode ? 16 : 0
-            spacing: 4
+            spacing: Metrics.space2
 
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 6
+                spacing: Metrics.space3
                 Rectangle {
                     visible: !tile.read
                     width: 6
@@ -96,7 +96,7 @@ ItemDelegate {
                     color: AppTheme.ink
                 }
                 Label {
-                    Layout.leftMargin: 2
+                    Layout.leftMargin: Metrics.space1
                     text: tile.pageModel.revision >= 0 ? tile.pageModel.timeOf(tile.id) : ""
                     textFormat: Text.PlainText
                     font.pixelSize: 11
@@ -121,11 +121,11 @@ ItemDelegate {
             objectName: "mailbox-actions-" + tile.id
             visible: !tile.pageModel.selectionMode
             Layout.alignment: Qt.AlignTop
-            Layout.topMargin: 4
-            Layout.rightMargin: 4
+            Layout.topMargin: Metrics.space2
+            Layout.rightMargin: Metrics.space2
             iconName: "more_vert"
             iconColor: AppTheme.mutedInk
-            iconSize: 20
+            iconSize: Metrics.iconLg
             toolTipText: L10n.t("mailboxTileMenu")
             onClicked: menu.popup()
 
@@ -133,13 +133,13 @@ ItemDelegate {
                 id: menu
                 MenuItem {
                     objectName: "mailbox-action-toggle-read"
-                    height: 48
+                    height: Metrics.control2xl
                     text: tile.read ? L10n.t("mailboxMarkUnread") : L10n.t("mailboxMarkRead")
                     onTriggered: tile.pageModel.toggleRead(tile.id)
                 }
                 MenuItem {
                     objectName: "mailbox-action-delete"
-                    height: 48
+                    height: Metrics.control2xl
                     text: L10n.t("mailboxDelete")
                     onTriggered: tile.pageModel.deleteMail(tile.id)
                 }

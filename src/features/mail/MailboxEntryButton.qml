@@ -10,8 +10,8 @@ ToolButton {
     property alias mailbox: entry.mailbox
 
     objectName: "home-mailbox-entry"
-    implicitWidth: 44
-    implicitHeight: 44
+    implicitWidth: Metrics.controlXl
+    implicitHeight: Metrics.controlXl
     Accessible.role: Accessible.Button
     Accessible.name: entry.accessibleLabel
 
@@ -27,7 +27,7 @@ ToolButton {
             id: icon
             anchors.centerIn: parent
             name: "mail_outline"
-            size: 22
+            size: Metrics.iconXl
             color: AppTheme.accent
         }
         Rectangle {
@@ -38,7 +38,7 @@ ToolButton {
             y: icon.y - 6
             height: 16
             width: Math.max(16, badgeText.implicitWidth + 8)
-            radius: 8
+            radius: Metrics.radiusSm
             color: "#D93B30"
             border.width: 1.2
             border.color: AppTheme.sheetBackground

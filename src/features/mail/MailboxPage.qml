@@ -12,6 +12,7 @@ import Quillmere.Ui
 //   stack.push("qrc:/Quillmere/Mail/MailboxPage.qml", { mailbox: ..., settings: ... })
 Page {
     id: page
+    focus: true
     property MailboxController mailbox: null
     property SettingsController settings: null
 
@@ -38,14 +39,14 @@ Page {
     }
 
     header: ToolBar {
-        implicitHeight: 56
+        implicitHeight: Metrics.control3xl
         background: Rectangle { color: AppTheme.cardBackground }
 
         RowLayout {
             anchors.fill: parent
-            anchors.leftMargin: 4
-            anchors.rightMargin: 4
-            spacing: 4
+            anchors.leftMargin: Metrics.space2
+            anchors.rightMargin: Metrics.space2
+            spacing: Metrics.space2
 
             AppIconButton {
                 visible: !viewModel.selectionMode && page.StackView.view !== null
@@ -68,7 +69,7 @@ Page {
             Label {
                 objectName: "mailbox-title"
                 Layout.fillWidth: true
-                Layout.leftMargin: 12
+                Layout.leftMargin: Metrics.space6
                 text: viewModel.title
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
@@ -123,10 +124,14 @@ Page {
         }
     }
 
+    // Esc ends a selection first, then leaves the page.
     Keys.onEscapePressed: event => {
+        event.accepted = true
         if (viewModel.selectionMode) {
             viewModel.exitSelection()
-            event.accepted = true
+        } else if (page.StackView.view) {
+            page.backRequested()
+            page.StackView.view.pop()
         }
     }
 
@@ -134,7 +139,7 @@ Page {
         objectName: "mailbox-empty"
         visible: viewModel.empty
         anchors.centerIn: parent
-        spacing: 12
+        spacing: Metrics.space6
 
         MaterialIcon {
             anchors.horizontalCenter: parent.horizontalCenter
@@ -161,8 +166,8 @@ Page {
         anchors.fill: parent
         anchors.leftMargin: side
         anchors.rightMargin: side
-        anchors.topMargin: 8
-        anchors.bottomMargin: 8
+        anchors.topMargin: Metrics.space4
+        anchors.bottomMargin: Metrics.space4
         clip: true
         model: mails
         boundsBehavior: Flickable.StopAtBounds
@@ -179,13 +184,11 @@ Page {
         pageModel: viewModel
     }
 
-    Dialog {
+    AppDialog {
         id: confirmDialog
+        acceptButton: deleteButton
         objectName: "mailbox-confirm"
         property string text
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
         width: Math.min(page.width - 48, 400)
         // Every way of closing answers false; after Delete nothing is pending any more. The
         // buttons answer themselves so the order against `closed` is fixed.
@@ -200,18 +203,19 @@ Page {
             color: AppTheme.ink
         }
         footer: RowLayout {
-            spacing: 8
+            spacing: Metrics.space4
             Item { Layout.fillWidth: true }
             AppTextButton {
                 objectName: "mailbox-confirm-cancel"
-                Layout.bottomMargin: 8
+                Layout.bottomMargin: Metrics.space4
                 text: L10n.t("mailboxCancel")
                 onClicked: confirmDialog.close()
             }
             AppFilledButton {
+                id: deleteButton
                 objectName: "mailbox-confirm-delete"
-                Layout.rightMargin: 16
-                Layout.bottomMargin: 8
+                Layout.rightMargin: Metrics.space8
+                Layout.bottomMargin: Metrics.space4
                 text: L10n.t("mailboxDelete")
                 onClicked: {
                     viewModel.confirm(true)

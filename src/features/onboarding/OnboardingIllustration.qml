@@ -35,7 +35,7 @@ Item {
     // A short rounded bar standing for a line of text.
     component TextBar: Rectangle {
         height: 8
-        radius: 4
+        radius: Metrics.radiusXs
         color: AppTheme.outlineVariant
     }
 
@@ -67,7 +67,7 @@ Item {
             id: box
             width: 20
             height: 20
-            radius: 10
+            radius: Metrics.radiusMd
             anchors.verticalCenter: parent.verticalCenter
             x: 12
             color: row.done ? row.mark : "transparent"
@@ -89,7 +89,7 @@ Item {
             Rectangle {
                 x: 60; y: 34
                 width: 200; height: 152
-                radius: 16
+                radius: Metrics.radius2xl
                 color: AppTheme.cardBackground
                 border.width: 1
                 border.color: AppTheme.outlineVariant
@@ -105,7 +105,7 @@ Item {
             Rectangle {
                 x: 238; y: 20
                 width: 44; height: 44
-                radius: 22
+                radius: Metrics.radius4xl
                 color: AppTheme.accent
                 MaterialIcon { anchors.centerIn: parent; name: "notifications"; size: 24; color: AppTheme.onHighlight }
             }
@@ -113,7 +113,7 @@ Item {
             Rectangle {
                 x: 12; y: 156
                 width: 52; height: 52
-                radius: 12
+                radius: Metrics.radiusLg
                 color: AppTheme.highlight
                 MaterialIcon { anchors.centerIn: parent; name: "event"; size: 28; color: AppTheme.onHighlight }
             }
@@ -136,14 +136,14 @@ Item {
                     y: modelData.y
                     width: 150
                     height: 72
-                    radius: 14
+                    radius: Metrics.radiusXl
                     color: AppTheme.cardBackground
                     border.width: 1
                     border.color: AppTheme.outlineVariant
                     Rectangle {
                         width: 8
                         height: parent.height - 20
-                        radius: 4
+                        radius: Metrics.radiusXs
                         x: 10
                         anchors.verticalCenter: parent.verticalCenter
                         color: listCard.modelData.stripe
@@ -151,7 +151,7 @@ Item {
                     Column {
                         x: 28
                         anchors.verticalCenter: parent.verticalCenter
-                        spacing: 8
+                        spacing: Metrics.space4
                         TextBar { width: 80; color: AppTheme.outline }
                         TextBar { width: 104 }
                     }
@@ -161,7 +161,7 @@ Item {
             Rectangle {
                 x: 246; y: 30
                 width: 44; height: 44
-                radius: 22
+                radius: Metrics.radius4xl
                 color: AppTheme.accent
                 MaterialIcon { anchors.centerIn: parent; name: "flag"; size: 24; color: AppTheme.onHighlight }
             }
@@ -209,7 +209,7 @@ Item {
             Rectangle {
                 x: 176; y: 48
                 width: 124; height: 112
-                radius: 12
+                radius: Metrics.radiusLg
                 color: "#263238"
                 Row {
                     x: 10; y: 9
@@ -227,7 +227,7 @@ Item {
                         Row {
                             id: line
                             required property var modelData
-                            spacing: 6
+                            spacing: Metrics.space3
                             Rectangle { width: 6; height: 6; radius: 3; y: 1; color: "#80CBC4" }
                             Rectangle { width: line.modelData; height: 7; radius: 3.5; color: "#B0BEC5"; opacity: 0.8 }
                         }
@@ -238,7 +238,7 @@ Item {
             Rectangle {
                 x: 276; y: 140
                 width: 36; height: 36
-                radius: 18
+                radius: Metrics.radius3xl
                 color: AppTheme.highlight
                 Tick { anchors.centerIn: parent }
             }
@@ -252,13 +252,13 @@ Item {
             Rectangle {
                 x: 30; y: 82
                 width: 120; height: 78
-                radius: 8
+                radius: Metrics.radiusSm
                 color: AppTheme.cardBackground
                 border.width: 4
                 border.color: AppTheme.outline
                 Column {
                     x: 14; y: 14
-                    spacing: 8
+                    spacing: Metrics.space4
                     TextBar { width: 70; color: AppTheme.highlight }
                     TextBar { width: 84 }
                     TextBar { width: 56 }
@@ -269,13 +269,13 @@ Item {
             Rectangle {
                 x: 232; y: 70
                 width: 60; height: 108
-                radius: 12
+                radius: Metrics.radiusLg
                 color: AppTheme.cardBackground
                 border.width: 4
                 border.color: AppTheme.outline
                 Column {
                     x: 12; y: 20
-                    spacing: 8
+                    spacing: Metrics.space4
                     TextBar { width: 30; color: AppTheme.highlight }
                     TextBar { width: 36 }
                     TextBar { width: 24 }

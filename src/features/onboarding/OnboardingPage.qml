@@ -22,7 +22,28 @@ Page {
     signal usageChosen(string name)
     signal finished()
 
+    // Shown again over the pages, it is left with ✕ or Esc; the first start's tutorial has neither.
+    function leave() {
+        if (page.StackView.view)
+            page.StackView.view.pop()
+    }
+    focus: true
+    Keys.onEscapePressed: page.leave()
+
     background: Rectangle { color: AppTheme.pageBackground }
+
+    AppIconButton {
+        objectName: "onboarding-close"
+        z: 1
+        anchors.top: parent.top
+        anchors.right: parent.right
+        anchors.margins: Metrics.space4
+        visible: page.StackView.view !== null
+        iconName: "close"
+        iconColor: AppTheme.mutedInk
+        toolTipText: L10n.t("commonClose")
+        onClicked: page.leave()
+    }
 
     OnboardingPageModel {
         id: tutorial
@@ -35,8 +56,8 @@ Page {
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.margins: 24
-        spacing: 20
+        anchors.margins: Metrics.space12
+        spacing: Metrics.space10
 
         ListView {
             id: pager
@@ -95,15 +116,15 @@ Page {
                     anchors.centerIn: parent
                     width: Math.min(parent.width - 8, 620)
                     height: Math.min(parent.height - 16, width * 1.05)
-                    radius: 24
+                    radius: Metrics.radiusSheet
                     color: AppTheme.cardBackground
                     border.width: 1
                     border.color: AppTheme.outlineVariant
 
                     ColumnLayout {
                         anchors.fill: parent
-                        anchors.margins: 24
-                        spacing: 12
+                        anchors.margins: Metrics.space12
+                        spacing: Metrics.space6
                         OnboardingIllustration {
                             Layout.fillWidth: true
                             Layout.fillHeight: true
@@ -122,7 +143,7 @@ Page {
                         }
                         Label {
                             Layout.fillWidth: true
-                            Layout.bottomMargin: 8
+                            Layout.bottomMargin: Metrics.space4
                             horizontalAlignment: Text.AlignHCenter
                             text: L10n.t("onboardingPage" + (slot.index + 1) + "Body",
                                          { name: L10n.t("tobbinDefaultName") })

@@ -24,7 +24,7 @@ Row {
                 x: 4
                 width: slot.active ? 18 : 8
                 height: 8
-                radius: 4
+                radius: Metrics.radiusXs
                 color: slot.active ? dots.activeColor : dots.inactiveColor
                 Behavior on width { NumberAnimation { duration: 200 } }
                 Behavior on color { ColorAnimation { duration: 200 } }

@@ -21,7 +21,7 @@ FullscreenBottomSheet {
         hoverEnabled: true
         Accessible.name: L10n.t(titleKey)
         background: Rectangle {
-            radius: 16
+            radius: Metrics.radius2xl
             color: option.down ? AppTheme.highlightSoft
                                : option.hovered ? Qt.rgba(AppTheme.accent.r, AppTheme.accent.g,
                                                           AppTheme.accent.b, 0.06) : "transparent"
@@ -29,18 +29,18 @@ FullscreenBottomSheet {
             border.color: AppTheme.outlineVariant
         }
         contentItem: RowLayout {
-            spacing: 14
+            spacing: Metrics.space7
             MaterialIcon {
-                Layout.leftMargin: 16
+                Layout.leftMargin: Metrics.space8
                 name: option.icon.name
                 size: 26
                 color: AppTheme.accent
             }
             ColumnLayout {
                 Layout.fillWidth: true
-                Layout.topMargin: 14
-                Layout.bottomMargin: 14
-                spacing: 4
+                Layout.topMargin: Metrics.space7
+                Layout.bottomMargin: Metrics.space7
+                spacing: Metrics.space2
                 Label {
                     Layout.fillWidth: true
                     text: L10n.t(option.titleKey)
@@ -59,9 +59,9 @@ FullscreenBottomSheet {
                 }
             }
             MaterialIcon {
-                Layout.rightMargin: 12
+                Layout.rightMargin: Metrics.space6
                 name: "chevron_right"
-                size: 22
+                size: Metrics.iconXl
                 color: AppTheme.mutedInk
             }
         }
@@ -90,11 +90,11 @@ FullscreenBottomSheet {
                 x: body.padding.left
                 y: body.padding.top
                 width: body.width - body.padding.left - body.padding.right
-                spacing: 12
+                spacing: Metrics.space6
 
                 Label {
                     Layout.fillWidth: true
-                    Layout.topMargin: 8
+                    Layout.topMargin: Metrics.space4
                     text: L10n.t("onboardingUsageTitle")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap

@@ -6,7 +6,7 @@ SettingsListTile {
     id: tile
     MaterialIcon {
         name: "chevron_right"
-        size: 22
+        size: Metrics.iconXl
         color: AppTheme.mutedInk
     }
 }

@@ -72,7 +72,7 @@ Page {
                 Layout.fillWidth: true
                 RowLayout {
                     Layout.fillWidth: true
-                    spacing: 14
+                    spacing: Metrics.space7
                     Image {
                         objectName: "about-app-icon"
                         Layout.preferredWidth: 56
@@ -86,7 +86,7 @@ Page {
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
-                        spacing: 4
+                        spacing: Metrics.space2
                         Text {
                             Layout.fillWidth: true
                             text: L10n.t("aboutAppName")
@@ -180,8 +180,8 @@ Page {
             ColumnLayout {
                 objectName: "about-copyright"
                 Layout.fillWidth: true
-                Layout.topMargin: 8
-                Layout.bottomMargin: 24
+                Layout.topMargin: Metrics.space4
+                Layout.bottomMargin: Metrics.space12
                 spacing: 0
                 Repeater {
                     model: [about.copyrightLine, about.rightsLine]

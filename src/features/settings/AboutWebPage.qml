@@ -51,7 +51,7 @@ Page {
         Column {
             anchors.centerIn: parent
             width: Math.max(0, body.width - 48)
-            spacing: 16
+            spacing: Metrics.space8
 
             Text {
                 width: parent.width

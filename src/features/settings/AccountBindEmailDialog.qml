@@ -5,16 +5,15 @@ import Quillmere.Ui
 
 // "Bind Email": the address, then the e-mailed code with the account's new password. While a
 // step runs every control is off and the dialog cannot be dismissed. Needs: settings.
-Dialog {
+AppDialog {
     id: dialog
+    acceptButton: submitButton
+    firstField: emailField.input
     objectName: "account-bind-email-dialog"
     property SettingsController settings
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: Math.min(360, (parent ? parent.width : 360) - 32)
     height: Math.min(implicitHeight, (parent ? parent.height : 600) - 32)
-    modal: true
     title: vm.title
     closePolicy: vm.busy ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
@@ -36,7 +35,7 @@ Dialog {
         ColumnLayout {
             id: column
             width: flick.width
-            spacing: 8
+            spacing: Metrics.space4
             Text {
                 Layout.fillWidth: true
                 text: L10n.t("accountBindNote")
@@ -46,6 +45,7 @@ Dialog {
                 color: AppTheme.mutedInk
             }
             AuthTextField {
+                id: emailField
                 fieldName: "account-bind-email"
                 label: L10n.t("authEmailLabel")
                 value: vm.email
@@ -122,6 +122,7 @@ Dialog {
             onClicked: dialog.close()
         }
         AuthPrimaryButton {
+            id: submitButton
             objectName: "account-bind-submit"
             text: vm.primaryText
             busy: vm.busy

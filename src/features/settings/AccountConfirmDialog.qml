@@ -6,8 +6,9 @@ import Quillmere.Ui
 
 // A titled yes/no question of the account page: `answered(true)` from the confirming button,
 // `answered(false)` from Cancel, Esc or a tap outside. A destructive one has a red confirm button.
-Dialog {
+AppDialog {
     id: dialog
+    acceptButton: confirm
     property string text
     property string confirmText
     property string confirmObjectName: ""
@@ -16,10 +17,7 @@ Dialog {
 
     property bool _yes: false
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: Math.min(420, (parent ? parent.width : 420) - 32)
-    modal: true
     onAboutToShow: _yes = false
     onClosed: answered(_yes)
 
@@ -45,8 +43,8 @@ Dialog {
             objectName: dialog.confirmObjectName
             text: dialog.confirmText
             font: AppTheme.labelLarge
-            leftPadding: 20
-            rightPadding: 20
+            leftPadding: Metrics.space10
+            rightPadding: Metrics.space10
             Material.foreground: dialog.destructive ? AppTheme.onError : AppTheme.onHighlight
             background: Rectangle {
                 implicitWidth: 64

@@ -6,18 +6,16 @@ import Quillmere.Ui
 // "Change Nickname": one field holding the current nickname; Save closes it once the update
 // went through, a refusal stays on its error line. While saving it cannot be dismissed.
 // Needs: settings (SettingsController).
-Dialog {
+AppDialog {
     id: dialog
+    acceptButton: saveButton
+    firstField: nameField.input
     objectName: "account-nickname-dialog"
     property SettingsController settings
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: Math.min(360, (parent ? parent.width : 360) - 32)
-    modal: true
     title: L10n.t("accountNicknameDialogTitle")
     closePolicy: vm.busy ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    onOpened: nameField.input.forceActiveFocus()
 
     AccountNicknameViewModel {
         id: vm
@@ -27,7 +25,7 @@ Dialog {
 
     ColumnLayout {
         anchors.fill: parent
-        spacing: 6
+        spacing: Metrics.space3
         AuthTextField {
             id: nameField
             fieldName: "account-nickname-field"
@@ -57,6 +55,7 @@ Dialog {
             onClicked: dialog.close()
         }
         AuthPrimaryButton {
+            id: saveButton
             objectName: "account-nickname-save"
             text: L10n.t("accountSave")
             busy: vm.busy

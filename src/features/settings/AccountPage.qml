@@ -60,7 +60,7 @@ Page {
         topInset: 4
         bottomInset: 4
         contentItem: Row {
-            spacing: 6
+            spacing: Metrics.space3
             BusyIndicator {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: rowButton.busy
@@ -105,8 +105,8 @@ Page {
 
                     RowLayout {
                         Layout.fillWidth: true
-                        Layout.bottomMargin: 12
-                        spacing: 14
+                        Layout.bottomMargin: Metrics.space6
+                        spacing: Metrics.space7
                         AccountMoodAvatar {
                             avatarId: vm.avatarId
                             diameter: 48
@@ -114,10 +114,10 @@ Page {
                         }
                         ColumnLayout {
                             Layout.fillWidth: true
-                            spacing: 4
+                            spacing: Metrics.space2
                             RowLayout {
                                 Layout.fillWidth: true
-                                spacing: 8
+                                spacing: Metrics.space4
                                 Text {
                                     objectName: "account-display-name"
                                     Layout.fillWidth: implicitWidth > parent.width - badge.width - 8
@@ -187,11 +187,11 @@ Page {
                         hint: vm.hasOwnEmail ? "" : L10n.t("accountBindHint")
                         Row {
                             visible: vm.hasOwnEmail
-                            spacing: 4
+                            spacing: Metrics.space2
                             MaterialIcon {
                                 anchors.verticalCenter: parent.verticalCenter
                                 name: "check"
-                                size: 18
+                                size: Metrics.iconMd
                             }
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
@@ -238,16 +238,16 @@ Page {
                     AppOutlinedButton {
                         objectName: "account-sign-out"
                         Layout.fillWidth: true
-                        Layout.topMargin: 12
+                        Layout.topMargin: Metrics.space6
                         enabled: !vm.fullSyncing
                         text: L10n.t("accountSignOut")
                         contentItem: RowLayout {
-                            spacing: 8
+                            spacing: Metrics.space4
                             Item { Layout.fillWidth: true }
                             MaterialIcon {
                                 Layout.alignment: Qt.AlignVCenter
                                 name: "logout"
-                                size: 18
+                                size: Metrics.iconMd
                             }
                             Text {
                                 Layout.alignment: Qt.AlignVCenter
@@ -266,11 +266,11 @@ Page {
                 ColumnLayout {
                     Layout.fillWidth: true
                     visible: !vm.signedIn
-                    spacing: 12
+                    spacing: Metrics.space6
 
                     RowLayout {
                         Layout.fillWidth: true
-                        spacing: 14
+                        spacing: Metrics.space7
                         AccountMoodAvatar {
                             avatarId: vm.avatarId
                             diameter: 46
@@ -278,7 +278,7 @@ Page {
                         }
                         ColumnLayout {
                             Layout.fillWidth: true
-                            spacing: 4
+                            spacing: Metrics.space2
                             Text {
                                 objectName: "account-guest-name"
                                 text: vm.displayName
@@ -301,18 +301,18 @@ Page {
                     Rectangle {
                         Layout.fillWidth: true
                         implicitHeight: invite.implicitHeight + 24
-                        radius: 10
+                        radius: Metrics.radiusMd
                         color: Qt.rgba(AppTheme.highlightSoft.r, AppTheme.highlightSoft.g, AppTheme.highlightSoft.b, 0.35)
                         RowLayout {
                             id: invite
                             x: 12
                             y: 12
                             width: parent.width - 24
-                            spacing: 10
+                            spacing: Metrics.space5
                             MaterialIcon {
                                 Layout.alignment: Qt.AlignTop
                                 name: "cloud_queue"
-                                size: 20
+                                size: Metrics.iconLg
                             }
                             Text {
                                 Layout.fillWidth: true
@@ -332,7 +332,7 @@ Page {
                         enabled: !vm.authBusy
                         contentItem: RowLayout {
                             Item { Layout.fillWidth: true }
-                            spacing: 8
+                            spacing: Metrics.space4
                             BusyIndicator {
                                 Layout.alignment: Qt.AlignVCenter
                                 visible: vm.authBusy
@@ -345,7 +345,7 @@ Page {
                                 Layout.alignment: Qt.AlignVCenter
                                 visible: !vm.authBusy
                                 name: "login"
-                                size: 18
+                                size: Metrics.iconMd
                                 color: AppTheme.onHighlight
                             }
                             Text {
@@ -379,7 +379,7 @@ Page {
                     id: deleteButton
                     objectName: "account-delete-button"
                     Layout.fillWidth: true
-                    Layout.topMargin: 12
+                    Layout.topMargin: Metrics.space6
                     flat: true
                     enabled: !vm.deleting
                     background: Rectangle {
@@ -395,7 +395,7 @@ Page {
                     }
                     contentItem: RowLayout {
                         Item { Layout.fillWidth: true }
-                        spacing: 8
+                        spacing: Metrics.space4
                         BusyIndicator {
                             Layout.alignment: Qt.AlignVCenter
                             visible: vm.deleting
@@ -408,7 +408,7 @@ Page {
                             Layout.alignment: Qt.AlignVCenter
                             visible: !vm.deleting
                             name: "delete_outline"
-                            size: 18
+                            size: Metrics.iconMd
                             color: AppTheme.errorColor
                         }
                         Text {

@@ -14,25 +14,25 @@ RowLayout {
     default property alias trailing: trailingSlot.data
 
     Layout.fillWidth: true
-    Layout.topMargin: 10
-    Layout.bottomMargin: 10
-    spacing: 12
+    Layout.topMargin: Metrics.space5
+    Layout.bottomMargin: Metrics.space5
+    spacing: Metrics.space6
 
     Rectangle {
         Layout.alignment: Qt.AlignTop
-        implicitWidth: 36
-        implicitHeight: 36
-        radius: 18
+        implicitWidth: Metrics.controlMd
+        implicitHeight: Metrics.controlMd
+        radius: Metrics.radius3xl
         color: Qt.rgba(AppTheme.highlightSoft.r, AppTheme.highlightSoft.g, AppTheme.highlightSoft.b, 0.45)
         MaterialIcon {
             anchors.centerIn: parent
             name: row.iconName
-            size: 18
+            size: Metrics.iconMd
         }
     }
     ColumnLayout {
         Layout.fillWidth: true
-        spacing: 2
+        spacing: Metrics.space1
         Text {
             Layout.fillWidth: true
             text: row.label
@@ -69,6 +69,6 @@ RowLayout {
     RowLayout {
         id: trailingSlot
         Layout.alignment: Qt.AlignVCenter
-        spacing: 4
+        spacing: Metrics.space2
     }
 }

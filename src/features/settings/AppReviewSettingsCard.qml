@@ -32,16 +32,16 @@ Item {
         width: parent.width
         RowLayout {
             Layout.fillWidth: true
-            spacing: 12
+            spacing: Metrics.space6
             Rectangle {
-                Layout.preferredWidth: 40
-                Layout.preferredHeight: 40
-                radius: 10
+                Layout.preferredWidth: Metrics.controlLg
+                Layout.preferredHeight: Metrics.controlLg
+                radius: Metrics.radiusMd
                 color: Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.12)
                 MaterialIcon {
                     anchors.centerIn: parent
                     name: "star"
-                    size: 24
+                    size: Metrics.icon2xl
                     color: AppTheme.accent
                 }
                 // Taps on the star stay with the star: they count towards the debug dialog only.
@@ -53,7 +53,7 @@ Item {
             }
             ColumnLayout {
                 Layout.fillWidth: true
-                spacing: 2
+                spacing: Metrics.space1
                 Text {
                     Layout.fillWidth: true
                     text: L10n.t("reviewCardTitle")
@@ -74,17 +74,15 @@ Item {
             }
             MaterialIcon {
                 name: "chevron_right"
-                size: 22
+                size: Metrics.iconXl
                 color: AppTheme.mutedInk
             }
         }
     }
-    Dialog {
+    AppDialog {
         id: debugDialog
         objectName: "about-review-debug"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        modal: true
+        width: implicitWidth
         title: L10n.t("reviewDebugTitle")
         footer: DialogButtonBox {
             AppTextButton {
@@ -94,7 +92,7 @@ Item {
         }
 
         ColumnLayout {
-            spacing: 6
+            spacing: Metrics.space3
             Repeater {
                 model: review.debugLines
                 delegate: Text {

@@ -62,7 +62,7 @@ Page {
 
                 Text {
                     Layout.fillWidth: true
-                    Layout.bottomMargin: 12
+                    Layout.bottomMargin: Metrics.space6
                     text: L10n.t("appearanceSchemeHint")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
@@ -71,7 +71,7 @@ Page {
                 }
                 Flow {
                     Layout.fillWidth: true
-                    spacing: 10
+                    spacing: Metrics.space5
 
                     Repeater {
                         model: vm.schemes
@@ -103,14 +103,14 @@ Page {
                     }
 
                     background: Rectangle {
-                        implicitHeight: 48
-                        radius: 12
+                        implicitHeight: Metrics.control2xl
+                        radius: Metrics.radiusLg
                         color: AppTheme.cardBackground
                         border.width: 1
                         border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.55)
                     }
                     contentItem: Text {
-                        leftPadding: 14
+                        leftPadding: Metrics.space7
                         rightPadding: box.indicator.width + 8
                         text: vm.fontFamilyLabel
                         textFormat: Text.PlainText
@@ -146,7 +146,7 @@ Page {
                         }
                     }
                     popup.background: Rectangle {
-                        radius: 12
+                        radius: Metrics.radiusLg
                         color: AppTheme.sheetBackground
                         border.width: 1
                         border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.55)
@@ -196,9 +196,9 @@ Page {
                 }
                 Rectangle {
                     Layout.fillWidth: true
-                    Layout.topMargin: 8
+                    Layout.topMargin: Metrics.space4
                     implicitHeight: previewText.implicitHeight + 24
-                    radius: 12
+                    radius: Metrics.radiusLg
                     color: AppTheme.cardBackground
                     border.width: 1
                     border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.55)
@@ -237,18 +237,17 @@ Page {
         }
     }
 
-    Dialog {
+    AppDialog {
         id: fontDialog
-        parent: Overlay.overlay
-        anchors.centerIn: parent
+        objectName: "appearance-font-dialog"
+        acceptButton: confirmButton
+        firstField: fontField
         width: Math.min(420, page.width - 32)
-        modal: true
         title: L10n.t("appearanceFontDialogTitle")
         onAboutToShow: {
             vm.clearCustomFontError()
             fontField.text = vm.customFontFamily
         }
-        onOpened: fontField.forceActiveFocus()
 
         function apply() {
             if (vm.applyCustomFontFamily(fontField.text))
@@ -257,7 +256,7 @@ Page {
 
         ColumnLayout {
             anchors.fill: parent
-            spacing: 6
+            spacing: Metrics.space3
             TextField {
                 id: fontField
                 objectName: "appearance-font-custom-field"
@@ -291,6 +290,7 @@ Page {
                 onClicked: fontDialog.close()
             }
             AppTextButton {
+                id: confirmButton
                 objectName: "appearance-font-custom-confirm"
                 text: L10n.t("appearanceFontDialogApply")
                 onClicked: fontDialog.apply()
@@ -317,7 +317,7 @@ Page {
         objectName: isCustom ? "appearance-custom-palette" : "appearance-scheme-" + schemeId
         width: 156
         implicitHeight: optionColumn.implicitHeight + 24
-        radius: 14
+        radius: Metrics.radiusXl
         color: pageBackground
         border.width: isCurrent ? 2 : 1
         border.color: isCurrent ? accent : Qt.rgba(outline.r, outline.g, outline.b, 0.7)
@@ -330,14 +330,14 @@ Page {
             x: 12
             y: 12
             width: option.width - 24
-            spacing: 8
+            spacing: Metrics.space4
 
             Item {
                 width: parent.width
                 height: 20
                 Row {
                     anchors.verticalCenter: parent.verticalCenter
-                    spacing: 6
+                    spacing: Metrics.space3
                     Swatch { fill: option.pageBackground; edge: option.outline }
                     Swatch { fill: option.accent; edge: Qt.rgba(option.accent.r, option.accent.g, option.accent.b, 0.35) }
                     Swatch { fill: option.highlight; edge: Qt.rgba(option.highlight.r, option.highlight.g, option.highlight.b, 0.35) }
@@ -348,7 +348,7 @@ Page {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: option.isCurrent || option.isCustom
                     name: option.isCurrent ? "check_circle" : "tune"
-                    size: 20
+                    size: Metrics.iconLg
                     color: option.accent
                 }
             }
@@ -383,7 +383,7 @@ Page {
         property color edge
         width: 16
         height: 16
-        radius: 8
+        radius: Metrics.radiusSm
         color: fill
         border.width: 1
         border.color: edge

@@ -13,7 +13,7 @@ AppFilledButton {
     enabled: !busy
     contentItem: RowLayout {
         Item { Layout.fillWidth: true }
-        spacing: 8
+        spacing: Metrics.space4
         BusyIndicator {
             Layout.alignment: Qt.AlignVCenter
             visible: button.busy

@@ -19,12 +19,12 @@ ColumnLayout {
     signal accepted()
 
     Layout.fillWidth: true
-    spacing: 2
+    spacing: Metrics.space1
 
     // The label stays above the field once it holds text (the field's own label is its placeholder).
     Text {
         Layout.fillWidth: true
-        Layout.leftMargin: 4
+        Layout.leftMargin: Metrics.space2
         text: root.label
         textFormat: Text.PlainText
         elide: Text.ElideRight
@@ -47,7 +47,7 @@ ColumnLayout {
     }
     Text {
         Layout.fillWidth: true
-        Layout.leftMargin: 4
+        Layout.leftMargin: Metrics.space2
         visible: root.hint !== ""
         text: root.hint
         textFormat: Text.PlainText

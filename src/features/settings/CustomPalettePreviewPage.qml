@@ -9,6 +9,11 @@ import QtQuick.Layouts
 // derived from it. Confirming stores the draft and switches the app to it; going back discards it.
 Page {
     id: page
+    focus: true
+    Keys.onEscapePressed: {
+        page.backRequested()
+        page.close()
+    }
     property SettingsController settings
     readonly property PaletteColors draft: vm.draftPalette
     readonly property var slotNames: ["pageBackground", "ink", "accent", "highlight"]
@@ -39,13 +44,13 @@ Page {
     }
 
     header: ToolBar {
-        implicitHeight: 56
+        implicitHeight: Metrics.control3xl
         background: Item {}
         RowLayout {
             anchors.fill: parent
-            anchors.leftMargin: 4
-            anchors.rightMargin: 4
-            spacing: 4
+            anchors.leftMargin: Metrics.space2
+            anchors.rightMargin: Metrics.space2
+            spacing: Metrics.space2
             AppIconButton {
                 objectName: "custom-palette-back"
                 visible: page.StackView.view !== null
@@ -89,7 +94,7 @@ Page {
             x: 16
             y: 8
             width: flick.width - 32
-            spacing: 12
+            spacing: Metrics.space6
 
             Text {
                 Layout.fillWidth: true
@@ -110,7 +115,7 @@ Page {
 
             Text {
                 Layout.fillWidth: true
-                Layout.topMargin: 4
+                Layout.topMargin: Metrics.space2
                 text: L10n.t("customPaletteSlotsHeading")
                 textFormat: Text.PlainText
                 font: AppTheme.titleSmall
@@ -119,7 +124,7 @@ Page {
 
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 8
+                spacing: Metrics.space4
                 Repeater {
                     model: 4
                     delegate: SlotChip {
@@ -142,9 +147,9 @@ Page {
                 id: square
                 objectName: "custom-palette-sv-square"
                 Layout.fillWidth: true
-                Layout.topMargin: 4
+                Layout.topMargin: Metrics.space2
                 implicitHeight: 148
-                radius: 14
+                radius: Metrics.radiusXl
                 gradient: Gradient {
                     orientation: Gradient.Horizontal
                     GradientStop { position: 0; color: "white" }
@@ -152,7 +157,7 @@ Page {
                 }
                 Rectangle {
                     anchors.fill: parent
-                    radius: 14
+                    radius: Metrics.radiusXl
                     gradient: Gradient {
                         GradientStop { position: 0; color: "transparent" }
                         GradientStop { position: 1; color: "black" }
@@ -202,7 +207,7 @@ Page {
 
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 6
+                spacing: Metrics.space3
                 Text {
                     text: "#"
                     textFormat: Text.PlainText
@@ -216,14 +221,14 @@ Page {
                     color: page.draft.ink
                     font: AppTheme.bodyLarge
                     inputMethodHints: Qt.ImhPreferUppercase | Qt.ImhNoPredictiveText
-                    leftPadding: 10
-                    rightPadding: 10
-                    topPadding: 8
-                    bottomPadding: 8
+                    leftPadding: Metrics.space5
+                    rightPadding: Metrics.space5
+                    topPadding: Metrics.space4
+                    bottomPadding: Metrics.space4
                     verticalAlignment: TextInput.AlignVCenter
                     background: Rectangle {
-                        implicitHeight: 40
-                        radius: 10
+                        implicitHeight: Metrics.controlLg
+                        radius: Metrics.radiusMd
                         color: page.draft.cardBackground
                         border.width: 1
                         border.color: page.draft.outline
@@ -269,7 +274,7 @@ Page {
         }
         Rectangle {
             anchors.fill: parent
-            radius: 8
+            radius: Metrics.radiusSm
             color: knob.fill
             border.width: 2
             border.color: "white"
@@ -283,15 +288,15 @@ Page {
         property bool filled: false
         property string iconName
         font: AppTheme.labelLarge
-        leftPadding: 18
-        rightPadding: 18
+        leftPadding: Metrics.space9
+        rightPadding: Metrics.space9
         contentItem: RowLayout {
-            spacing: 6
+            spacing: Metrics.space3
             Item { Layout.fillWidth: true }
             MaterialIcon {
                 visible: button.iconName !== ""
                 name: button.iconName
-                size: 18
+                size: Metrics.iconMd
                 color: button.filled ? button.colors.onHighlight : button.colors.ink
             }
             Text {
@@ -303,7 +308,7 @@ Page {
             Item { Layout.fillWidth: true }
         }
         background: Rectangle {
-            implicitHeight: 44
+            implicitHeight: Metrics.controlXl
             implicitWidth: 64
             radius: height / 2
             color: button.filled ? button.colors.highlight : "transparent"
@@ -328,7 +333,7 @@ Page {
         signal tapped
 
         implicitHeight: chipColumn.implicitHeight + 20
-        radius: 12
+        radius: Metrics.radiusLg
         color: colors.cardBackground
         border.width: selected ? 2 : 1
         border.color: selected ? colors.accent : Qt.rgba(colors.outline.r, colors.outline.g, colors.outline.b, 0.7)
@@ -340,12 +345,12 @@ Page {
             id: chipColumn
             anchors.centerIn: parent
             width: chip.width - 12
-            spacing: 6
+            spacing: Metrics.space3
             Rectangle {
                 anchors.horizontalCenter: parent.horizontalCenter
-                width: 28
-                height: 28
-                radius: 14
+                width: Metrics.controlXs
+                height: Metrics.controlXs
+                radius: Metrics.radiusXl
                 color: chip.fill
                 border.width: 1
                 border.color: Qt.rgba(chip.colors.outline.r, chip.colors.outline.g, chip.colors.outline.b, 0.8)
@@ -378,7 +383,7 @@ Page {
 
         objectName: "custom-palette-preview"
         implicitHeight: mockColumn.implicitHeight + 28
-        radius: 18
+        radius: Metrics.radius3xl
         color: colors.pageBackground
         border.width: 1
         border.color: Qt.rgba(colors.outline.r, colors.outline.g, colors.outline.b, 0.7)
@@ -388,7 +393,7 @@ Page {
             x: 14
             y: 14
             width: mock.width - 28
-            spacing: 10
+            spacing: Metrics.space5
 
             Text {
                 text: L10n.t("customPalettePreviewLabel")
@@ -399,18 +404,18 @@ Page {
             Rectangle {
                 Layout.fillWidth: true
                 implicitHeight: listRow.implicitHeight + 24
-                radius: 12
+                radius: Metrics.radiusLg
                 color: mock.colors.cardBackground
                 RowLayout {
                     id: listRow
                     x: 12
                     width: parent.width - 24
                     anchors.verticalCenter: parent.verticalCenter
-                    spacing: 10
+                    spacing: Metrics.space5
                     MaterialIcon { name: "wb_sunny"; size: 22; color: mock.colors.accent }
                     ColumnLayout {
                         Layout.fillWidth: true
-                        spacing: 2
+                        spacing: Metrics.space1
                         Text {
                             Layout.fillWidth: true
                             text: L10n.t("customPalettePreviewListTitle")
@@ -440,17 +445,17 @@ Page {
             Rectangle {
                 objectName: "custom-palette-preview-sample"
                 Layout.fillWidth: true
-                implicitHeight: 48
-                radius: 12
+                implicitHeight: Metrics.control2xl
+                radius: Metrics.radiusLg
                 color: mock.colors.cardBackground
                 RowLayout {
                     x: 12
                     width: parent.width - 24
                     anchors.verticalCenter: parent.verticalCenter
-                    spacing: 10
+                    spacing: Metrics.space5
                     MaterialIcon {
                         name: mock.done ? "check_circle" : "radio_button_unchecked"
-                        size: 22
+                        size: Metrics.iconXl
                         color: mock.colors.accent
                     }
                     Text {
@@ -473,7 +478,7 @@ Page {
                 }
             }
             Row {
-                spacing: 8
+                spacing: Metrics.space4
                 DraftButton {
                     colors: mock.colors
                     filled: true

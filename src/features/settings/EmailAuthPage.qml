@@ -49,7 +49,7 @@ Page {
             x: (flick.width - width) / 2
             y: 16
             width: Math.min(flick.width - 48, 420)
-            spacing: 12
+            spacing: Metrics.space6
 
             AuthTextField {
                 fieldName: "email-auth-email"
@@ -134,7 +134,7 @@ Page {
             Flow {
                 Layout.fillWidth: true
                 visible: !vm.codeStep
-                spacing: 4
+                spacing: Metrics.space2
                 AppTextButton {
                     objectName: "email-auth-register-toggle"
                     visible: vm.registerToggleText !== ""
@@ -170,7 +170,7 @@ Page {
             AuthPrimaryButton {
                 objectName: "email-auth-submit"
                 Layout.fillWidth: true
-                Layout.topMargin: 12
+                Layout.topMargin: Metrics.space6
                 text: vm.primaryText
                 busy: vm.busy
                 onClicked: vm.submit()

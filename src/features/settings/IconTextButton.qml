@@ -11,15 +11,15 @@ Button {
 
     flat: true
     font: AppTheme.labelLarge
-    leftPadding: 16
-    rightPadding: 20
+    leftPadding: Metrics.space8
+    rightPadding: Metrics.space10
     Material.foreground: AppTheme.ink
     contentItem: Row {
-        spacing: 8
+        spacing: Metrics.space4
         MaterialIcon {
             anchors.verticalCenter: parent.verticalCenter
             name: control.iconName
-            size: 18
+            size: Metrics.iconMd
             color: AppTheme.accent
         }
         Text {

@@ -15,7 +15,7 @@ Item {
     MaterialIcon {
         anchors.centerIn: parent
         name: "help_outline"
-        size: 18
+        size: Metrics.iconMd
         color: AppTheme.mutedInk
     }
     MouseArea {

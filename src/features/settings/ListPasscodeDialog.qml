@@ -7,8 +7,10 @@ import Quillmere.Ui
 // answer(""), which closes the dialog, or answer(refusal), shown under the field. Cancel, Esc or a
 // tap outside close it without an answer.
 // The home screens' passcode dialogs may take this one's place.
-Dialog {
+AppDialog {
     id: dialog
+    acceptButton: okButton
+    firstField: field
     property string hint
     property string error
     signal entered(string text)
@@ -20,15 +22,11 @@ Dialog {
             dialog.error = refusal
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: Math.min(360, (parent ? parent.width : 360) - 32)
-    modal: true
     onAboutToShow: {
         field.text = ""
         error = ""
     }
-    onOpened: field.forceActiveFocus()
 
     function apply() {
         dialog.entered(field.text)
@@ -36,7 +34,7 @@ Dialog {
 
     ColumnLayout {
         anchors.fill: parent
-        spacing: 6
+        spacing: Metrics.space3
         TextField {
             id: field
             objectName: "list-passcode-field"
@@ -72,6 +70,7 @@ Dialog {
             onClicked: dialog.close()
         }
         AppFilledButton {
+            id: okButton
             objectName: "list-passcode-ok"
             text: L10n.t("listPasscodeOk")
             onClicked: dialog.apply()

@@ -13,7 +13,7 @@ ColumnLayout {
     property SettingsRootActions actions
     signal message(string text)
 
-    spacing: 10
+    spacing: Metrics.space5
 
     LocalDataViewModel {
         id: vm
@@ -33,7 +33,7 @@ ColumnLayout {
     }
     Flow {
         Layout.fillWidth: true
-        spacing: 10
+        spacing: Metrics.space5
         IconTextButton {
             objectName: "settings-export"
             iconName: "upload_file"

@@ -10,7 +10,7 @@ Flow {
     property SettingsController settings
     readonly property alias model: vm
 
-    spacing: 6
+    spacing: Metrics.space3
 
     MoodAvatarPickerViewModel {
         id: vm
@@ -22,8 +22,8 @@ Flow {
         required property string modelData
         readonly property bool selected: modelData === vm.selectedId
         objectName: "mood-avatar-" + modelData
-        implicitWidth: 44
-        implicitHeight: 44
+        implicitWidth: Metrics.controlXl
+        implicitHeight: Metrics.controlXl
         padding: 0
         hoverEnabled: true
         Accessible.name: modelData
@@ -34,7 +34,7 @@ Flow {
             }
         }
         background: Rectangle {
-            radius: 22
+            radius: Metrics.radius4xl
             color: "transparent"
             border.width: 2
             border.color: chip.selected ? AppTheme.accent : "transparent"
@@ -43,7 +43,7 @@ Flow {
         contentItem: ProfileAvatar {
             avatarId: chip.modelData
             diameter: 38
-            iconSize: 20
+            iconSize: Metrics.iconLg
         }
         onClicked: vm.choose(modelData)
     }
@@ -55,13 +55,13 @@ Flow {
     AbstractButton {
         id: more
         objectName: "mood-avatar-more"
-        implicitWidth: 44
-        implicitHeight: 44
+        implicitWidth: Metrics.controlXl
+        implicitHeight: Metrics.controlXl
         padding: 0
         hoverEnabled: true
         Accessible.name: vm.expanded ? L10n.t("moodShowFewer") : L10n.t("moodShowMore")
         background: Rectangle {
-            radius: 22
+            radius: Metrics.radius4xl
             color: vm.expanded ? Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.12)
                                : Qt.rgba(AppTheme.highlightSoft.r, AppTheme.highlightSoft.g, AppTheme.highlightSoft.b, 0.45)
             border.width: 2
@@ -72,7 +72,7 @@ Flow {
         }
         contentItem: MaterialIcon {
             name: vm.expanded ? "expand_less" : "expand_more"
-            size: 20
+            size: Metrics.iconLg
         }
         onClicked: vm.toggleExpanded()
         AppToolTip {

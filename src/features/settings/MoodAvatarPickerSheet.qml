@@ -19,7 +19,7 @@ FullscreenBottomSheet {
                 x: 16
                 y: 8
                 width: body.width - 32
-                spacing: 12
+                spacing: Metrics.space6
                 Text {
                     text: L10n.t("moodTitle")
                     textFormat: Text.PlainText

@@ -7,14 +7,14 @@ ComboBox {
     id: box
     font: AppTheme.bodyLarge
     background: Rectangle {
-        implicitHeight: 44
-        radius: 12
+        implicitHeight: Metrics.controlXl
+        radius: Metrics.radiusLg
         color: AppTheme.cardBackground
         border.width: 1
         border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.55)
     }
     contentItem: Text {
-        leftPadding: 14
+        leftPadding: Metrics.space7
         rightPadding: box.indicator.width + 8
         text: box.displayText
         textFormat: Text.PlainText
@@ -30,7 +30,7 @@ ComboBox {
         color: AppTheme.accent
     }
     popup.background: Rectangle {
-        radius: 12
+        radius: Metrics.radiusLg
         color: AppTheme.sheetBackground
         border.width: 1
         border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.55)

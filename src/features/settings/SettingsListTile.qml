@@ -15,10 +15,10 @@ ItemDelegate {
     Layout.fillWidth: true
     leftPadding: 0
     rightPadding: 0
-    topPadding: 8
-    bottomPadding: 8
+    topPadding: Metrics.space4
+    bottomPadding: Metrics.space4
     background: Rectangle {
-        radius: 10
+        radius: Metrics.radiusMd
         color: tile.down ? Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.08)
                          : tile.hovered && tile.hoverEnabled ? Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.04)
                                                              : "transparent"
@@ -28,17 +28,17 @@ ItemDelegate {
     // The trailing row needs an id for the alias, which makes this assignment immediate: fine for
     // one row.
     contentItem: RowLayout { // qmllint disable deferred-property-id
-        spacing: 12
+        spacing: Metrics.space6
 
         MaterialIcon {
             visible: tile.iconName !== ""
             name: tile.iconName
-            size: 22
+            size: Metrics.iconXl
             color: AppTheme.accent
         }
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 2
+            spacing: Metrics.space1
             Text {
                 Layout.fillWidth: true
                 text: tile.title
@@ -60,7 +60,7 @@ ItemDelegate {
         Row {
             id: trailingRow
             Layout.alignment: Qt.AlignVCenter
-            spacing: 4
+            spacing: Metrics.space2
         }
     }
 }

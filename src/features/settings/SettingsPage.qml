@@ -115,7 +115,7 @@ Page {
                 }
                 Text {
                     Layout.fillWidth: true
-                    Layout.topMargin: 8
+                    Layout.topMargin: Metrics.space4
                     text: L10n.t("settingsLanguageHint")
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap

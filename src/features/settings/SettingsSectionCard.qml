@@ -21,7 +21,7 @@ Item {
         implicitWidth: column.implicitWidth + 32
         implicitHeight: column.implicitHeight + 32
         color: AppTheme.cardColor
-        radius: 16
+        radius: Metrics.radius2xl
         border.width: 1
         border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.55)
 
@@ -36,8 +36,8 @@ Item {
                 objectName: "settingsCardTitleRow"
                 visible: root.title !== ""
                 Layout.fillWidth: true
-                Layout.bottomMargin: 10
-                spacing: 6
+                Layout.bottomMargin: Metrics.space5
+                spacing: Metrics.space3
 
                 Text {
                     Layout.maximumWidth: column.width - (tipItem.visible ? tipItem.implicitWidth + 6 : 0)

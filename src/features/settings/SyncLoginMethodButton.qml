@@ -9,13 +9,13 @@ AppOutlinedButton {
     property string kind: "email"
 
     Layout.fillWidth: true
-    Layout.preferredHeight: 48
+    Layout.preferredHeight: Metrics.control2xl
     topInset: 0
     bottomInset: 0
 
     contentItem: RowLayout {
         Item { Layout.fillWidth: true }
-        spacing: 10
+        spacing: Metrics.space5
         opacity: button.enabled ? 1 : 0.45
         SyncLoginBrandIcon {
             Layout.alignment: Qt.AlignVCenter

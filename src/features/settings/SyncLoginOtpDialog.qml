@@ -5,14 +5,13 @@ import Quillmere.Ui
 
 // Sign-in by an e-mailed code alone, for a backend without passwords: the e-mail, then the code.
 // While a step runs the dialog cannot be dismissed. Needs: settings (SettingsController).
-Dialog {
+AppDialog {
     id: dialog
+    acceptButton: submitButton
+    firstField: emailField
     property SettingsController settings
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: Math.min(360, (parent ? parent.width : 360) - 32)
-    modal: true
     title: L10n.t("authTitleSignIn")
     closePolicy: vm.busy ? Popup.NoAutoClose : Popup.CloseOnEscape | Popup.CloseOnPressOutside
 
@@ -24,8 +23,9 @@ Dialog {
 
     ColumnLayout {
         anchors.fill: parent
-        spacing: 8
+        spacing: Metrics.space4
         TextField {
+            id: emailField
             objectName: "sync-login-otp-email"
             Layout.fillWidth: true
             placeholderText: L10n.t("authEmailLabel")
@@ -73,6 +73,7 @@ Dialog {
             onClicked: dialog.close()
         }
         AuthPrimaryButton {
+            id: submitButton
             objectName: "sync-login-otp-submit"
             text: vm.primaryText
             busy: vm.busy

@@ -94,7 +94,7 @@ Page {
         Text {
             objectName: "sync-login-product"
             Layout.alignment: Qt.AlignHCenter
-            Layout.topMargin: 18
+            Layout.topMargin: Metrics.space9
             text: vm.productName
             textFormat: Text.PlainText
             font.family: AppTheme.baseFont.family
@@ -111,7 +111,7 @@ Page {
             kind: "apple"
             text: L10n.t("syncLoginApple")
             enabled: false
-            Layout.bottomMargin: 12
+            Layout.bottomMargin: Metrics.space6
         }
         SyncLoginMethodButton {
             objectName: "sync-login-google"
@@ -119,7 +119,7 @@ Page {
             kind: "google"
             text: L10n.t("syncLoginGoogle")
             enabled: false
-            Layout.bottomMargin: 12
+            Layout.bottomMargin: Metrics.space6
         }
         SyncLoginMethodButton {
             objectName: "sync-login-wechat"
@@ -127,7 +127,7 @@ Page {
             kind: "wechat"
             text: L10n.t("syncLoginWeChat")
             enabled: !vm.busy
-            Layout.bottomMargin: 12
+            Layout.bottomMargin: Metrics.space6
             onClicked: vm.signInWithWeChat()
         }
         SyncLoginMethodButton {
@@ -135,13 +135,13 @@ Page {
             kind: "email"
             text: L10n.t("syncLoginEmail")
             enabled: !vm.busy
-            Layout.bottomMargin: 12
+            Layout.bottomMargin: Metrics.space6
             onClicked: page.openEmail()
         }
         Text {
             objectName: "sync-login-error"
             Layout.fillWidth: true
-            Layout.topMargin: 4
+            Layout.topMargin: Metrics.space2
             visible: vm.errorText !== ""
             text: vm.errorText
             textFormat: Text.PlainText
@@ -155,7 +155,7 @@ Page {
         AppTextButton {
             objectName: "sync-login-switch-region"
             Layout.alignment: Qt.AlignHCenter
-            Layout.bottomMargin: 8
+            Layout.bottomMargin: Metrics.space4
             text: vm.switchText
             font: AppTheme.bodyMedium
             enabled: !vm.busy

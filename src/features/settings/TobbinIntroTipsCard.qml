@@ -12,14 +12,14 @@ Rectangle {
 
     visible: guide.introTipsShown
     implicitHeight: visible ? column.implicitHeight + 32 : 0
-    radius: 16
+    radius: Metrics.radius2xl
     color: Qt.rgba(AppTheme.highlightSoft.r, AppTheme.highlightSoft.g, AppTheme.highlightSoft.b, 0.55)
 
     component Block: ColumnLayout {
         property alias title: titleText.text
         property alias body: bodyText.text
         Layout.fillWidth: true
-        spacing: 2
+        spacing: Metrics.space1
         Text {
             id: titleText
             Layout.fillWidth: true
@@ -43,13 +43,13 @@ Rectangle {
         x: 16
         y: 16
         width: card.width - 32
-        spacing: 10
+        spacing: Metrics.space5
 
         RowLayout {
-            spacing: 8
+            spacing: Metrics.space4
             MaterialIcon {
                 name: "auto_awesome"
-                size: 18
+                size: Metrics.iconMd
                 color: AppTheme.ink
             }
             Text {
@@ -76,7 +76,7 @@ Rectangle {
                 leftPadding: 0
                 onClicked: card.guide.dontShowIntroAgain = !card.guide.dontShowIntroAgain
                 contentItem: RowLayout {
-                    spacing: 4
+                    spacing: Metrics.space2
                     CheckBox {
                         padding: 0
                         checked: card.guide.dontShowIntroAgain

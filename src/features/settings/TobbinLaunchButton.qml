@@ -15,15 +15,15 @@ Button {
     signal launchRequested
 
     onClicked: if (!busy) launchRequested()
-    leftPadding: 12
-    rightPadding: 14
+    leftPadding: Metrics.space6
+    rightPadding: Metrics.space7
     topInset: 0
     bottomInset: 0
     implicitHeight: 34
     Accessible.name: busy ? busyLabel : label
 
     contentItem: RowLayout {
-        spacing: 6
+        spacing: Metrics.space3
         Item {
             implicitWidth: 18
             implicitHeight: 18
@@ -31,7 +31,7 @@ Button {
                 anchors.centerIn: parent
                 visible: !control.busy
                 name: "play_arrow"
-                size: 18
+                size: Metrics.iconMd
                 color: AppTheme.accent
             }
             BusyIndicator {

@@ -6,8 +6,10 @@ import Quillmere.Ui
 // Renames the supervisor: one field of at most 12 characters; blank restores the default name.
 // Needs `page` (the page's TobbinSettingsPageViewModel), which stores the name and answers its
 // refusal.
-Dialog {
+AppDialog {
     id: dialog
+    acceptButton: saveButton
+    firstField: field
     objectName: "tobbin-name-dialog"
     required property TobbinSettingsPageViewModel page
     property string errorText: ""
@@ -24,10 +26,7 @@ Dialog {
             close()
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: Math.min(360 + leftPadding + rightPadding, (parent ? parent.width : 400) - 24)
-    modal: true
     title: page.renameTitle
     header: PlainDialogTitle {
         objectName: dialog.objectName === "" ? "" : dialog.objectName + "-title"
@@ -36,7 +35,7 @@ Dialog {
 
     ColumnLayout {
         anchors.fill: parent
-        spacing: 4
+        spacing: Metrics.space2
         Text {
             text: L10n.t("tobbinRenameLabel")
             textFormat: Text.PlainText
@@ -94,6 +93,7 @@ Dialog {
             onClicked: dialog.close()
         }
         AppFilledButton {
+            id: saveButton
             objectName: "tobbin-name-save"
             text: L10n.t("tobbinEditorSave")
             onClicked: dialog.submit()

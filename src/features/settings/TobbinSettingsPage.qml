@@ -168,7 +168,7 @@ Page {
                     Text {
                         objectName: "tobbin-no-workers"
                         Layout.fillWidth: true
-                        Layout.topMargin: 12
+                        Layout.topMargin: Metrics.space6
                         visible: vm.workers.count === 0
                         text: L10n.t("tobbinSettingsNoWorkers")
                         textFormat: Text.PlainText
@@ -183,7 +183,7 @@ Page {
                             required property string id
                             workerId: id
                             Layout.fillWidth: true
-                            Layout.topMargin: 8
+                            Layout.topMargin: Metrics.space4
                             onEditRequested: page.openWorkerEditor(workerCard.workerId)
                             onChecksRequested: checksSheet.showTobbinWorkerChecks(workerCard.workerId)
                             onLaunchRequested: vm.launch(workerCard.workerId)
@@ -193,16 +193,16 @@ Page {
                     }
                     AppFilledButton {
                         objectName: "tobbin-add-worker"
-                        Layout.topMargin: 12
+                        Layout.topMargin: Metrics.space6
                         text: L10n.t("tobbinSettingsAddWorker")
                         icon.source: ""
                         onClicked: page.openWorkerEditor("")
                         contentItem: Row {
-                            spacing: 6
+                            spacing: Metrics.space3
                             MaterialIcon {
                                 anchors.verticalCenter: parent.verticalCenter
                                 name: "add"
-                                size: 20
+                                size: Metrics.iconLg
                                 color: AppTheme.onHighlight
                             }
                             Text {

@@ -18,14 +18,14 @@ Rectangle {
         x: 16
         y: 12
         width: banner.width - 24
-        spacing: 12
+        spacing: Metrics.space6
         MaterialIcon {
             name: "play_circle_outline"
             color: AppTheme.accent
         }
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 2
+            spacing: Metrics.space1
             Text {
                 objectName: "worker-setup-guide-title"
                 Layout.fillWidth: true

@@ -33,7 +33,7 @@ Rectangle {
 
     objectName: "tobbin-worker-card-" + workerId
     implicitHeight: row.implicitHeight + 24
-    radius: 12
+    radius: Metrics.radiusLg
     color: AppTheme.cardColor
     border.width: 1
     border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.55)
@@ -54,12 +54,12 @@ Rectangle {
         x: 14
         y: 12
         width: card.width - 24
-        spacing: 12
+        spacing: Metrics.space6
 
         Rectangle {
             objectName: "tobbin-worker-dot"
             Layout.alignment: Qt.AlignTop
-            Layout.topMargin: 6
+            Layout.topMargin: Metrics.space3
             width: 10
             height: 10
             radius: 5
@@ -68,7 +68,7 @@ Rectangle {
         ColumnLayout {
             Layout.fillWidth: true
             Layout.minimumWidth: 60
-            spacing: 2
+            spacing: Metrics.space1
             Text {
                 Layout.fillWidth: true
                 text: card.name
@@ -111,7 +111,7 @@ Rectangle {
                 }
             }
             TobbinLaunchButton {
-                Layout.topMargin: 6
+                Layout.topMargin: Metrics.space3
                 visible: card.showsStart && card.narrow
                 busy: card.launching
                 onLaunchRequested: card.launchRequested()
@@ -124,14 +124,14 @@ Rectangle {
         }
         Item {
             visible: card.showsStatusButton
-            implicitWidth: 40
-            implicitHeight: 40
+            implicitWidth: Metrics.controlLg
+            implicitHeight: Metrics.controlLg
             AppIconButton {
                 objectName: "tobbin-worker-refresh"
                 anchors.fill: parent
                 visible: !card.checking
                 iconName: "refresh"
-                iconSize: 22
+                iconSize: Metrics.iconXl
                 toolTipText: L10n.t("tobbinWorkerStatusTooltip")
                 onClicked: card.statusCheckRequested()
             }
@@ -149,7 +149,7 @@ Rectangle {
         AppIconButton {
             objectName: "tobbin-worker-menu"
             iconName: "more_vert"
-            iconSize: 22
+            iconSize: Metrics.iconXl
             iconColor: AppTheme.mutedInk
             toolTipText: L10n.t("tobbinWorkerMenuTooltip")
             onClicked: menu.popup()
@@ -161,7 +161,7 @@ Rectangle {
                     delegate: MenuItem {
                         required property var modelData
                         objectName: "tobbin-worker-menu-" + modelData.key
-                        height: 44
+                        height: Metrics.controlXl
                         text: modelData.text
                         enabled: modelData.enabled
                         onTriggered: card.menuChosen(modelData.key)

@@ -8,7 +8,7 @@ import Quillmere.Ui
 // fixes it. The rows are taken when it opens (showTobbinWorkerChecks) and do not follow later
 // changes. A row's button closes the sheet, then `actionChosen(key, workerId)` hands the action
 // to the page.
-Dialog {
+AppDialog {
     id: sheet
     objectName: "tobbin-worker-checks"
     property SettingsController settings
@@ -23,11 +23,8 @@ Dialog {
         open()
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: Math.min(520 + leftPadding + rightPadding, (parent ? parent.width : 560) - 24)
     height: Math.min(implicitHeight, (parent ? parent.height : 800) - 48)
-    modal: true
     title: vm.title
     header: PlainDialogTitle {
         objectName: sheet.objectName === "" ? "" : sheet.objectName + "-title"
@@ -54,7 +51,7 @@ Dialog {
         ColumnLayout {
             id: column
             width: flick.width
-            spacing: 10
+            spacing: Metrics.space5
 
             Text {
                 Layout.fillWidth: true
@@ -79,19 +76,19 @@ Dialog {
                     required property var modelData
                     objectName: "tobbin-check-" + modelData.key
                     Layout.fillWidth: true
-                    spacing: 10
+                    spacing: Metrics.space5
 
                     MaterialIcon {
                         Layout.alignment: Qt.AlignTop
-                        Layout.topMargin: 2
-                        size: 18
+                        Layout.topMargin: Metrics.space1
+                        size: Metrics.iconMd
                         name: checkRow.modelData.state === "ok" ? "check_circle_outline"
                             : checkRow.modelData.state === "attention" ? "error_outline" : "highlight_off"
                         color: checkRow.modelData.state === "ok" ? AppTheme.accent : AppTheme.warning
                     }
                     ColumnLayout {
                         Layout.fillWidth: true
-                        spacing: 2
+                        spacing: Metrics.space1
                         Text {
                             Layout.fillWidth: true
                             text: checkRow.modelData.label
@@ -114,8 +111,8 @@ Dialog {
                         visible: checkRow.modelData.actionKey !== ""
                         text: checkRow.modelData.actionLabel
                         implicitHeight: Math.max(32, implicitContentHeight + 8)
-                        leftPadding: 8
-                        rightPadding: 8
+                        leftPadding: Metrics.space4
+                        rightPadding: Metrics.space4
                         topInset: 0
                         bottomInset: 0
                         onClicked: {

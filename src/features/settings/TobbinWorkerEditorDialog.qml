@@ -7,8 +7,10 @@ import Quillmere.Ui
 // The worker editor: a modal dialog for a new worker (openFor("")) or an existing one. Closes with
 // `finished(workerId)`: the saved worker's id, or "" when cancelled (or when a new worker was saved
 // without a folder pick, which fixed no id here).
-Dialog {
+AppDialog {
     id: dialog
+    acceptButton: saveButton
+    firstField: nameField
     objectName: "tobbin-worker-editor"
     property SettingsController settings
     signal finished(string workerId)
@@ -24,11 +26,8 @@ Dialog {
         nameField.forceActiveFocus()
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: Math.min(520 + leftPadding + rightPadding, (parent ? parent.width : 560) - 24)
     height: Math.min(implicitHeight, (parent ? parent.height : 800) - 48)
-    modal: true
     title: vm.title
     onClosed: {
         vm.stop()
@@ -56,7 +55,7 @@ Dialog {
         ColumnLayout {
             id: form
             width: flick.width
-            spacing: 12
+            spacing: Metrics.space6
 
             FieldLabel { text: L10n.t("tobbinEditorName") }
             TextField {
@@ -100,7 +99,7 @@ Dialog {
             }
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 8
+                spacing: Metrics.space4
                 AppOutlinedButton {
                     objectName: "tobbin-worker-choose-workspace"
                     text: L10n.t("tobbinEditorChooseWorkspace")

@@ -20,7 +20,7 @@ Rectangle {
     implicitHeight: header.height + (expanded ? body.implicitHeight + 14 : 0)
     height: implicitHeight
     clip: true
-    radius: 12
+    radius: Metrics.radiusLg
     color: AppTheme.cardBackground
     border.width: 1
     border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.55)
@@ -30,14 +30,14 @@ Rectangle {
         id: header
         objectName: "tobbin-log-round-header"
         width: parent.width
-        leftPadding: 10
-        rightPadding: 14
+        leftPadding: Metrics.space5
+        rightPadding: Metrics.space7
         onClicked: card.toggled()
         contentItem: RowLayout {
-            spacing: 8
+            spacing: Metrics.space4
             MaterialIcon {
                 name: "expand_more"
-                size: 20
+                size: Metrics.iconLg
                 color: AppTheme.mutedInk
                 rotation: card.expanded ? 0 : -90
                 Behavior on rotation { NumberAnimation { duration: 180 } }

@@ -43,8 +43,8 @@ FullscreenBottomSheet {
             id: header
             x: 8
             width: parent.width - 16
-            height: 56
-            spacing: 4
+            height: Metrics.control3xl
+            spacing: Metrics.space2
             AppIconButton {
                 objectName: "tobbin-log-back"
                 iconName: "arrow_back"
@@ -109,7 +109,7 @@ FullscreenBottomSheet {
                     id: sessionList
                     objectName: "tobbin-log-sessions"
                     anchors.fill: parent
-                    anchors.topMargin: 6
+                    anchors.topMargin: Metrics.space3
                     visible: !vm.loadingSessions && vm.sessions.count > 0
                     clip: true
                     model: vm.sessions
@@ -124,10 +124,10 @@ FullscreenBottomSheet {
                         required property bool selected
                         objectName: "tobbin-log-session-" + index
                         width: ListView.view.width
-                        leftPadding: 14
-                        rightPadding: 10
-                        topPadding: 8
-                        bottomPadding: 8
+                        leftPadding: Metrics.space7
+                        rightPadding: Metrics.space5
+                        topPadding: Metrics.space4
+                        bottomPadding: Metrics.space4
                         highlighted: tile.selected
                         background: Rectangle {
                             color: tile.selected
@@ -136,7 +136,7 @@ FullscreenBottomSheet {
                                                   : "transparent"
                         }
                         contentItem: ColumnLayout {
-                            spacing: 2
+                            spacing: Metrics.space1
                             Label {
                                 Layout.fillWidth: true
                                 text: tile.title
@@ -210,10 +210,10 @@ FullscreenBottomSheet {
                     }
                     RowLayout {
                         Layout.fillWidth: true
-                        Layout.leftMargin: 16
-                        Layout.rightMargin: 12
-                        Layout.topMargin: 8
-                        spacing: 8
+                        Layout.leftMargin: Metrics.space8
+                        Layout.rightMargin: Metrics.space6
+                        Layout.topMargin: Metrics.space4
+                        spacing: Metrics.space4
                         Label {
                             objectName: "tobbin-log-caption"
                             Layout.fillWidth: true
@@ -229,7 +229,7 @@ FullscreenBottomSheet {
                             enabled: vm.canOpenSession && !vm.openingConsole
                             text: L10n.t("tobbinLogOpenSession")
                             contentItem: RowLayout {
-                                spacing: 6
+                                spacing: Metrics.space3
                                 Item {
                                     implicitWidth: 18
                                     implicitHeight: 18
@@ -237,7 +237,7 @@ FullscreenBottomSheet {
                                         anchors.centerIn: parent
                                         visible: !vm.openingConsole
                                         name: "terminal"
-                                        size: 18
+                                        size: Metrics.iconMd
                                         color: vm.canOpenSession ? AppTheme.accent : AppTheme.mutedInk
                                     }
                                     BusyIndicator {
@@ -265,7 +265,7 @@ FullscreenBottomSheet {
                         Layout.fillWidth: true
                         Layout.fillHeight: true
                         clip: true
-                        spacing: 12
+                        spacing: Metrics.space6
                         topMargin: 8
                         bottomMargin: 24
                         model: vm.rounds

@@ -23,11 +23,11 @@ Item {
 
     ColumnLayout {
         anchors.fill: parent
-        anchors.leftMargin: 20
-        anchors.rightMargin: 20
-        anchors.topMargin: 8
-        anchors.bottomMargin: 12
-        spacing: 4
+        anchors.leftMargin: Metrics.space10
+        anchors.rightMargin: Metrics.space10
+        anchors.topMargin: Metrics.space4
+        anchors.bottomMargin: Metrics.space6
+        spacing: Metrics.space2
 
         Text {
             Layout.fillWidth: true
@@ -39,7 +39,7 @@ Item {
         Text {
             objectName: "archive-count"
             Layout.fillWidth: true
-            Layout.bottomMargin: 8
+            Layout.bottomMargin: Metrics.space4
             text: vm.countText
             textFormat: Text.PlainText
             font: AppTheme.settingsHintFont
@@ -64,7 +64,7 @@ Item {
             Layout.fillHeight: true
             visible: vm.count > 0
             clip: true
-            spacing: 8
+            spacing: Metrics.space4
             reuseItems: true
             model: vm.rows
             boundsBehavior: Flickable.StopAtBounds
@@ -81,7 +81,7 @@ Item {
             visible: vm.count === 0
             Layout.fillWidth: true
             Layout.fillHeight: true
-            spacing: 8
+            spacing: Metrics.space4
             Item { Layout.fillHeight: true }
             MaterialIcon {
                 Layout.alignment: Qt.AlignHCenter
@@ -123,7 +123,7 @@ Item {
 
         objectName: "archive-row-" + todoId
         implicitHeight: rowLayout.implicitHeight + 20
-        radius: 14
+        radius: Metrics.radiusXl
         color: AppTheme.cardColor
         border.width: 1
         border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.45)
@@ -135,17 +135,17 @@ Item {
             x: 12
             y: 10
             width: row.width - 16
-            spacing: 10
+            spacing: Metrics.space5
 
             MaterialIcon {
                 Layout.alignment: Qt.AlignTop
                 name: "inventory_2"
-                size: 22
+                size: Metrics.iconXl
                 color: AppTheme.accent
             }
             ColumnLayout {
                 Layout.fillWidth: true
-                spacing: 4
+                spacing: Metrics.space2
                 Text {
                     Layout.fillWidth: true
                     text: row.title
@@ -158,7 +158,7 @@ Item {
                 }
                 Flow {
                     Layout.fillWidth: true
-                    spacing: 12
+                    spacing: Metrics.space6
                     ArchiveMeta { iconName: "folder"; text: row.listName }
                     ArchiveMeta { iconName: "schedule"; text: row.archivedText }
                 }
@@ -194,11 +194,11 @@ Item {
         id: meta
         property string iconName
         property string text
-        spacing: 4
+        spacing: Metrics.space2
         MaterialIcon {
             anchors.verticalCenter: parent.verticalCenter
             name: meta.iconName
-            size: 14
+            size: Metrics.iconXs
             color: AppTheme.mutedInk
         }
         Text {

@@ -8,8 +8,10 @@ import Quillmere.Ui
 // The list editor: a modal dialog for a new list (categoryId empty) or an existing one.
 // Needs: settings (SettingsController), todos (TodoController). Open with openFor(id) ("" for a
 // new list); `finished(true)` after a save or a delete, `finished(false)` when cancelled.
-Dialog {
+AppDialog {
     id: dialog
+    acceptButton: saveButton
+    firstField: nameField
     objectName: "list-editor"
     property SettingsController settings
     property TodoController todos
@@ -29,11 +31,8 @@ Dialog {
         close()
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: Math.min(468, (parent ? parent.width : 468) - 24)
     height: Math.min(implicitHeight, (parent ? parent.height : 800) - 48)
-    modal: true
     title: vm.title
     onClosed: finished(_changed)
 
@@ -69,7 +68,7 @@ Dialog {
         ColumnLayout {
             id: form
             width: flick.width
-            spacing: 10
+            spacing: Metrics.space5
 
             // Labels stay above the fields: a placeholder is gone once there is text.
             Text {
@@ -104,7 +103,7 @@ Dialog {
             Flow {
                 objectName: "list-editor-icons"
                 Layout.fillWidth: true
-                spacing: 6
+                spacing: Metrics.space3
                 Repeater {
                     model: vm.primaryIcons
                     delegate: IconChip {
@@ -114,9 +113,9 @@ Dialog {
                 }
                 ChoiceTile {
                     objectName: "list-editor-more-icons"
-                    width: 40
-                    height: 40
-                    radius: 10
+                    width: Metrics.controlLg
+                    height: Metrics.controlLg
+                    radius: Metrics.radiusMd
                     active: vm.showAllIcons
                     toolTipText: L10n.t("listEditorMoreIcons")
                     onTapped: vm.toggleAllIcons()
@@ -142,7 +141,7 @@ Dialog {
             Flow {
                 objectName: "list-editor-colors"
                 Layout.fillWidth: true
-                spacing: 8
+                spacing: Metrics.space4
                 Repeater {
                     model: vm.colorOptions
                     delegate: ColorChip {
@@ -163,7 +162,7 @@ Dialog {
 
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 2
+                spacing: Metrics.space1
                 CheckBox {
                     id: privateBox
                     objectName: "list-editor-private"
@@ -266,7 +265,7 @@ Dialog {
         id: labelRow
         property string text
         property string tip
-        spacing: 6
+        spacing: Metrics.space3
         Text {
             text: labelRow.text
             textFormat: Text.PlainText
@@ -290,7 +289,7 @@ Dialog {
         MaterialIcon {
             anchors.centerIn: parent
             name: tile.active ? "expand_less" : "expand_more"
-            size: 22
+            size: Metrics.iconXl
             color: tile.active ? AppTheme.accent : AppTheme.mutedInk
         }
         MouseArea {
@@ -313,9 +312,9 @@ Dialog {
         property bool selected
         signal chosen
         objectName: "list-editor-icon-" + modelData.id
-        width: 40
-        height: 40
-        radius: 10
+        width: Metrics.controlLg
+        height: Metrics.controlLg
+        radius: Metrics.radiusMd
         color: selected ? AppTheme.accentSoft : "transparent"
         border.width: selected ? 2 : 1
         border.color: selected ? AppTheme.accent : Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.4)
@@ -324,7 +323,7 @@ Dialog {
         MaterialIcon {
             anchors.centerIn: parent
             name: chip.modelData.iconName
-            size: 22
+            size: Metrics.iconXl
             color: chip.selected ? AppTheme.accent : AppTheme.ink
         }
         MouseArea {
@@ -352,7 +351,7 @@ Dialog {
             anchors.centerIn: parent
             visible: colorChip.modelData.isNone || colorChip.selected
             name: colorChip.modelData.isNone ? "block" : "check"
-            size: 18
+            size: Metrics.iconMd
             color: colorChip.modelData.isNone ? AppTheme.mutedInk : AppTheme.ink
         }
         MouseArea {

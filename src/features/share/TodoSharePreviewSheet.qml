@@ -68,13 +68,13 @@ FullscreenBottomSheet {
             anchors.fill: parent
             anchors.leftMargin: page.insets.left
             anchors.rightMargin: page.insets.right
-            anchors.topMargin: 4
+            anchors.topMargin: Metrics.space2
             anchors.bottomMargin: page.insets.bottom
-            spacing: 10
+            spacing: Metrics.space5
 
             Item {
                 Layout.fillWidth: true
-                implicitHeight: 44
+                implicitHeight: Metrics.controlXl
                 AppIconButton {
                     objectName: "share-preview-close"
                     anchors.left: parent.left
@@ -95,7 +95,7 @@ FullscreenBottomSheet {
 
             Row {
                 Layout.alignment: Qt.AlignHCenter
-                spacing: 8
+                spacing: Metrics.space4
                 ShareChip {
                     id: subtasksChip
                     objectName: "share-preview-include-subtasks"
@@ -140,7 +140,7 @@ FullscreenBottomSheet {
                 Layout.fillWidth: true
                 Layout.maximumWidth: 520
                 Layout.alignment: Qt.AlignHCenter
-                spacing: 12
+                spacing: Metrics.space6
                 AppOutlinedButton {
                     id: saveButton
                     objectName: "share-preview-save"
@@ -153,11 +153,11 @@ FullscreenBottomSheet {
                         implicitHeight: 22
                         Row {
                             anchors.centerIn: parent
-                            spacing: 6
+                            spacing: Metrics.space3
                             MaterialIcon {
                                 anchors.verticalCenter: parent.verticalCenter
                                 name: "download"
-                                size: 18
+                                size: Metrics.iconMd
                             }
                             Text {
                                 anchors.verticalCenter: parent.verticalCenter
@@ -183,11 +183,11 @@ FullscreenBottomSheet {
                         Row {
                             visible: !vm.busy
                             anchors.centerIn: parent
-                            spacing: 6
+                            spacing: Metrics.space3
                             MaterialIcon {
                                 anchors.verticalCenter: parent.verticalCenter
                                 name: "share"
-                                size: 18
+                                size: Metrics.iconMd
                                 color: AppTheme.onHighlight
                             }
                             Text {
@@ -227,8 +227,8 @@ FullscreenBottomSheet {
         id: chip
         checkable: true
         implicitHeight: 34
-        leftPadding: 12
-        rightPadding: 14
+        leftPadding: Metrics.space6
+        rightPadding: Metrics.space7
         hoverEnabled: true
         Accessible.name: text
         background: Rectangle {
@@ -238,12 +238,12 @@ FullscreenBottomSheet {
             border.color: chip.checked ? AppTheme.accent : Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.6)
         }
         contentItem: Row {
-            spacing: 6
+            spacing: Metrics.space3
             MaterialIcon {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: chip.checked
                 name: "check"
-                size: 16
+                size: Metrics.iconSm
             }
             Text {
                 anchors.verticalCenter: parent.verticalCenter

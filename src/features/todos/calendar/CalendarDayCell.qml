@@ -18,8 +18,8 @@ Item {
     signal picked(int year, int month, int day)
 
     objectName: "calendar-day-" + key
-    implicitHeight: 44
-    height: 44
+    implicitHeight: Metrics.controlXl
+    height: Metrics.controlXl
     opacity: inMonth ? 1 : 0.45
 
     // The selected day's fill reaches down behind its markers, which then show in the sheet colour.
@@ -28,18 +28,18 @@ Item {
         visible: cell.isSelected
         anchors.horizontalCenter: parent.horizontalCenter
         y: 1
-        width: 32
+        width: Metrics.controlSm
         height: 42
-        radius: 16
+        radius: Metrics.radius2xl
         color: AppTheme.accent
     }
     Rectangle {
         id: circle
         anchors.horizontalCenter: parent.horizontalCenter
         y: 1
-        width: 32
-        height: 32
-        radius: 16
+        width: Metrics.controlSm
+        height: Metrics.controlSm
+        radius: Metrics.radius2xl
         color: !cell.isSelected && hover.hovered && cell.selectable ? AppTheme.highlightSoft : "transparent"
         border.width: cell.isToday && !cell.isSelected ? 1.4 : 0
         border.color: AppTheme.accent
@@ -55,9 +55,9 @@ Item {
         objectName: cell.dotCount > 0 ? "calendar-day-marker-" + cell.key : ""
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: circle.bottom
-        anchors.topMargin: 2
+        anchors.topMargin: Metrics.space1
         height: 8
-        spacing: 2
+        spacing: Metrics.space1
         Repeater {
             model: cell.dotCount
             delegate: Rectangle {

@@ -14,23 +14,23 @@ ItemDelegate {
     signal opened(string todoId)
 
     objectName: "calendar-todo-" + todoId
-    padding: 10
+    padding: Metrics.space5
     background: Rectangle {
-        radius: 12
+        radius: Metrics.radiusLg
         color: row.hovered ? AppTheme.highlightSoft : AppTheme.cardColor
         border.width: 1
         border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.35)
     }
     contentItem: RowLayout {
-        spacing: 10
+        spacing: Metrics.space5
         MaterialIcon {
             name: row.completed ? "check_circle" : "radio_button_unchecked"
-            size: 22
+            size: Metrics.iconXl
             color: row.completed ? AppTheme.accent : AppTheme.mutedInk
         }
         ColumnLayout {
             Layout.fillWidth: true
-            spacing: 2
+            spacing: Metrics.space1
             Text {
                 Layout.fillWidth: true
                 text: row.title
@@ -55,7 +55,7 @@ ItemDelegate {
         }
         MaterialIcon {
             name: "chevron_right"
-            size: 20
+            size: Metrics.iconLg
             color: AppTheme.mutedInk
         }
     }

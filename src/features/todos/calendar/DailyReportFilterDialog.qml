@@ -7,8 +7,9 @@ import Quillmere.Ui
 // The daily report's filter: which lists (a drop-down field that opens a list of check boxes) and
 // whether subtasks are written. It works on a copy; OK hands the copy to the report, Cancel, Esc
 // and a tap outside drop it.
-Dialog {
+AppDialog {
     id: dialog
+    acceptButton: okButton
     objectName: "daily-report-filter-dialog"
 
     required property TodoDailyReportViewModel report
@@ -34,11 +35,7 @@ Dialog {
         selected = next
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 48 : 360, 408)
-    modal: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: L10n.t("dailyReportFilterTitle")
 
     Flickable {
@@ -53,7 +50,7 @@ Dialog {
         ColumnLayout {
             id: content
             width: parent.width
-            spacing: 6
+            spacing: Metrics.space3
 
             Text {
                 text: L10n.t("dailyReportListsLabel")
@@ -65,21 +62,21 @@ Dialog {
                 id: dropdown
                 objectName: "daily-report-filter-category-dropdown"
                 Layout.fillWidth: true
-                implicitHeight: 44
+                implicitHeight: Metrics.controlXl
                 hoverEnabled: true
                 onClicked: dialog.listOpen = !dialog.listOpen
                 background: Rectangle {
-                    radius: 10
+                    radius: Metrics.radiusMd
                     color: dropdown.hovered ? AppTheme.highlightSoft : "transparent"
                     border.width: 1
                     border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.6)
                 }
                 contentItem: RowLayout {
-                    spacing: 6
+                    spacing: Metrics.space3
                     Text {
                         objectName: "daily-report-filter-summary"
                         Layout.fillWidth: true
-                        Layout.leftMargin: 12
+                        Layout.leftMargin: Metrics.space6
                         text: dialog.report.selectionSummary(dialog.selected)
                         textFormat: Text.PlainText
                         elide: Text.ElideRight
@@ -87,7 +84,7 @@ Dialog {
                         color: AppTheme.ink
                     }
                     MaterialIcon {
-                        Layout.rightMargin: 8
+                        Layout.rightMargin: Metrics.space4
                         name: dialog.listOpen ? "arrow_drop_up" : "arrow_drop_down"
                         color: AppTheme.mutedInk
                     }
@@ -108,14 +105,14 @@ Dialog {
             CheckBox {
                 id: subtasksBox
                 objectName: "daily-report-filter-include-subtasks"
-                Layout.topMargin: 6
+                Layout.topMargin: Metrics.space3
                 text: L10n.t("dailyReportIncludeSubtasks")
                 checked: dialog.includeSubtasks
                 onToggled: dialog.includeSubtasks = subtasksBox.checked
             }
             Text {
                 Layout.fillWidth: true
-                Layout.leftMargin: 12
+                Layout.leftMargin: Metrics.space6
                 text: L10n.t("dailyReportIncludeSubtasksHint")
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
@@ -131,6 +128,7 @@ Dialog {
             onClicked: dialog.close()
         }
         AppFilledButton {
+            id: okButton
             objectName: "daily-report-filter-ok"
             text: L10n.t("dailyReportOk")
             onClicked: {

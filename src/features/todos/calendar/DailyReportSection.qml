@@ -16,7 +16,7 @@ Rectangle {
 
     objectName: sectionKey
     implicitHeight: column.implicitHeight + 24
-    radius: 14
+    radius: Metrics.radiusXl
     color: AppTheme.cardColor
     border.width: 1
     border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.35)
@@ -26,11 +26,11 @@ Rectangle {
         x: 14
         y: 12
         width: section.width - 28
-        spacing: 6
+        spacing: Metrics.space3
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 2
+            spacing: Metrics.space1
             Text {
                 Layout.fillWidth: true
                 text: section.count > 0 ? section.title + " · " + section.count : section.title
@@ -42,14 +42,14 @@ Rectangle {
                 objectName: section.sectionKey + "-copy"
                 enabled: section.count > 0
                 iconName: "content_copy"
-                iconSize: 20
+                iconSize: Metrics.iconLg
                 toolTipText: L10n.t("dailyReportCopy")
                 onClicked: section.copyRequested()
             }
             AppIconButton {
                 objectName: section.sectionKey + "-collapse"
                 iconName: section.collapsed ? "expand_more" : "expand_less"
-                iconSize: 22
+                iconSize: Metrics.iconXl
                 iconColor: AppTheme.mutedInk
                 toolTipText: section.collapsed ? L10n.t("dailyReportExpand") : L10n.t("dailyReportCollapse")
                 onClicked: section.collapsed = !section.collapsed

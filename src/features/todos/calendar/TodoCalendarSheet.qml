@@ -62,12 +62,12 @@ FullscreenBottomSheet {
             anchors.rightMargin: page.insets.right
             anchors.topMargin: page.insets.top
             anchors.bottomMargin: page.insets.bottom
-            spacing: 6
+            spacing: Metrics.space3
 
             // Header: back, the title with its rule, the daily report.
             Item {
                 Layout.fillWidth: true
-                implicitHeight: 48
+                implicitHeight: Metrics.control2xl
                 AppIconButton {
                     objectName: "calendar-back"
                     anchors.left: parent.left
@@ -79,7 +79,7 @@ FullscreenBottomSheet {
                 }
                 Column {
                     anchors.centerIn: parent
-                    spacing: 4
+                    spacing: Metrics.space2
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: L10n.t("calendarTitle")
@@ -89,7 +89,7 @@ FullscreenBottomSheet {
                     }
                     Rectangle {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        width: 28
+                        width: Metrics.controlXs
                         height: 3
                         radius: 1.5
                         color: AppTheme.accent
@@ -100,14 +100,14 @@ FullscreenBottomSheet {
                     anchors.right: parent.right
                     anchors.verticalCenter: parent.verticalCenter
                     text: L10n.t("calendarDailyReport")
-                    leftPadding: 8
-                    rightPadding: 8
+                    leftPadding: Metrics.space4
+                    rightPadding: Metrics.space4
                     contentItem: Row {
-                        spacing: 6
+                        spacing: Metrics.space3
                         MaterialIcon {
                             anchors.verticalCenter: parent.verticalCenter
                             name: "menu_book"
-                            size: 18
+                            size: Metrics.iconMd
                         }
                         Text {
                             anchors.verticalCenter: parent.verticalCenter
@@ -124,7 +124,7 @@ FullscreenBottomSheet {
             // Month bar.
             RowLayout {
                 Layout.fillWidth: true
-                spacing: 4
+                spacing: Metrics.space2
                 AppIconButton {
                     objectName: "calendar-prev-month"
                     enabled: vm.canGoPrev
@@ -190,7 +190,7 @@ FullscreenBottomSheet {
             Text {
                 objectName: "calendar-day-heading"
                 Layout.fillWidth: true
-                Layout.topMargin: 6
+                Layout.topMargin: Metrics.space3
                 text: vm.dayHeading
                 textFormat: Text.PlainText
                 font: AppTheme.titleSmall
@@ -226,7 +226,7 @@ FullscreenBottomSheet {
                     anchors.fill: parent
                     visible: count > 0
                     clip: true
-                    spacing: 6
+                    spacing: Metrics.space3
                     model: vm.rows
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
@@ -255,13 +255,13 @@ FullscreenBottomSheet {
                 objectName: "calendar-create-todo"
                 Layout.alignment: Qt.AlignRight
                 text: L10n.t("calendarCreateTodo")
-                leftPadding: 14
+                leftPadding: Metrics.space7
                 contentItem: Row {
-                    spacing: 6
+                    spacing: Metrics.space3
                     MaterialIcon {
                         anchors.verticalCenter: parent.verticalCenter
                         name: "add"
-                        size: 18
+                        size: Metrics.iconMd
                         color: AppTheme.onHighlight
                     }
                     Text {

@@ -54,11 +54,11 @@ FullscreenBottomSheet {
             anchors.rightMargin: page.insets.right
             anchors.topMargin: page.insets.top
             anchors.bottomMargin: page.insets.bottom
-            spacing: 6
+            spacing: Metrics.space3
 
             Item {
                 Layout.fillWidth: true
-                implicitHeight: 48
+                implicitHeight: Metrics.control2xl
                 AppIconButton {
                     objectName: "daily-report-back"
                     anchors.left: parent.left
@@ -70,7 +70,7 @@ FullscreenBottomSheet {
                 }
                 Column {
                     anchors.centerIn: parent
-                    spacing: 4
+                    spacing: Metrics.space2
                     Text {
                         anchors.horizontalCenter: parent.horizontalCenter
                         text: L10n.t("dailyReportTitle")
@@ -80,7 +80,7 @@ FullscreenBottomSheet {
                     }
                     Rectangle {
                         anchors.horizontalCenter: parent.horizontalCenter
-                        width: 28
+                        width: Metrics.controlXs
                         height: 3
                         radius: 1.5
                         color: AppTheme.accent
@@ -140,7 +140,7 @@ FullscreenBottomSheet {
             Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                Layout.topMargin: 6
+                Layout.topMargin: Metrics.space3
 
                 Text {
                     objectName: "daily-report-empty"
@@ -166,7 +166,7 @@ FullscreenBottomSheet {
                     Column {
                         id: sections
                         width: body.width
-                        spacing: 14
+                        spacing: Metrics.space7
                         DailyReportSection {
                             width: sections.width
                             sectionKey: "daily-report-completed"

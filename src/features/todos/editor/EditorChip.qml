@@ -7,9 +7,9 @@ AbstractButton {
     id: chip
     property string iconName
 
-    implicitHeight: 32
-    leftPadding: 10
-    rightPadding: 10
+    implicitHeight: Metrics.controlSm
+    leftPadding: Metrics.space5
+    rightPadding: Metrics.space5
     Accessible.name: text
     hoverEnabled: true
 
@@ -20,11 +20,11 @@ AbstractButton {
         border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.6)
     }
     contentItem: Row {
-        spacing: 4
+        spacing: Metrics.space2
         MaterialIcon {
             anchors.verticalCenter: parent.verticalCenter
             name: chip.iconName
-            size: 16
+            size: Metrics.iconSm
             color: AppTheme.accent
         }
         Text {

@@ -5,13 +5,13 @@ import Quillmere.Ui
 // A help icon whose explanation shows on a tap (and on hover).
 AbstractButton {
     id: tip
-    implicitWidth: 28
-    implicitHeight: 28
+    implicitWidth: Metrics.controlXs
+    implicitHeight: Metrics.controlXs
     hoverEnabled: true
     Accessible.name: text
     contentItem: MaterialIcon {
         name: "help_outline"
-        size: 18
+        size: Metrics.iconMd
         color: AppTheme.mutedInk
     }
     background: Item {}

@@ -63,7 +63,7 @@ Item {
         anchors.rightMargin: form.contentInsets.right
         anchors.topMargin: form.contentInsets.top
         anchors.bottomMargin: form.contentInsets.bottom
-        spacing: 12
+        spacing: Metrics.space6
 
         // Header: chips, heading with its rule, close.
         Item {
@@ -74,7 +74,7 @@ Item {
                 id: chips
                 anchors.left: parent.left
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 6
+                spacing: Metrics.space3
                 EditorChip {
                     objectName: "todo-editor-archive"
                     visible: form.editor.canArchive
@@ -101,7 +101,7 @@ Item {
                 id: heading
                 anchors.centerIn: parent
                 width: Math.max(0, parent.width - 2 * Math.max(chips.width, close.width) - 16)
-                spacing: 6
+                spacing: Metrics.space3
                 Text {
                     objectName: "todo-editor-heading"
                     width: parent.width
@@ -114,7 +114,7 @@ Item {
                 }
                 Rectangle {
                     anchors.horizontalCenter: parent.horizontalCenter
-                    width: 28
+                    width: Metrics.controlXs
                     height: 3
                     radius: 1.5
                     color: AppTheme.accentSoft
@@ -148,7 +148,7 @@ Item {
                 objectName: "todo-editor-card"
                 width: flick.width
                 implicitHeight: cardColumn.implicitHeight + 32
-                radius: 22
+                radius: Metrics.radius4xl
                 color: form.editor.cardColor
                 border.width: 1
                 border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.35)
@@ -158,7 +158,7 @@ Item {
                     x: 16
                     y: 16
                     width: card.width - 32
-                    spacing: 10
+                    spacing: Metrics.space5
 
                     TextArea {
                         id: titleField
@@ -203,7 +203,7 @@ Item {
                     ColumnLayout {
                         Layout.fillWidth: true
                         visible: form.editor.showCategorySelector
-                        spacing: 6
+                        spacing: Metrics.space3
                         Text {
                             text: L10n.t("editorListLabel")
                             textFormat: Text.PlainText
@@ -230,7 +230,7 @@ Item {
                                 width: ListView.view ? ListView.view.width : implicitWidth
                                 highlighted: listBox.highlightedIndex === index
                                 contentItem: RowLayout {
-                                    spacing: 8
+                                    spacing: Metrics.space4
                                     Text {
                                         Layout.fillWidth: true
                                         text: listEntry.label
@@ -242,13 +242,13 @@ Item {
                                     MaterialIcon {
                                         visible: listEntry.locked
                                         name: "lock"
-                                        size: 18
+                                        size: Metrics.iconMd
                                         color: AppTheme.mutedInk
                                     }
                                 }
                             }
                             contentItem: Text {
-                                leftPadding: 14
+                                leftPadding: Metrics.space7
                                 rightPadding: listBox.indicator.width + 8
                                 text: listBox.displayText
                                 textFormat: Text.PlainText
@@ -318,7 +318,7 @@ Item {
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 12
+            spacing: Metrics.space6
             readonly property bool split: form.editor.isTobbinTask
 
             AppFilledButton {
@@ -364,11 +364,11 @@ Item {
         Row {
             id: saveRow
             anchors.centerIn: parent
-            spacing: 8
+            spacing: Metrics.space4
             MaterialIcon {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "favorite"
-                size: 18
+                size: Metrics.iconMd
                 color: saveLabel.color
             }
             Text {
@@ -394,6 +394,6 @@ Item {
     AppSnackBar {
         id: snackBar
         objectName: "todo-editor-snackbar"
-        anchors.bottomMargin: 12
+        anchors.bottomMargin: Metrics.space6
     }
 }

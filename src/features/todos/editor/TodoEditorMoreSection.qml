@@ -10,7 +10,7 @@ ColumnLayout {
     id: more
     objectName: "editor-more-section"
     required property TodoEditorViewModel editor
-    spacing: 10
+    spacing: Metrics.space5
 
     Rectangle {
         Layout.fillWidth: true
@@ -26,10 +26,10 @@ ColumnLayout {
         onClicked: more.editor.moreExpanded = !more.editor.moreExpanded
         background: Item {}
         contentItem: RowLayout {
-            spacing: 6
+            spacing: Metrics.space3
             MaterialIcon {
                 name: "expand_more"
-                size: 22
+                size: Metrics.iconXl
                 color: AppTheme.accent
                 rotation: more.editor.moreExpanded ? 180 : 0
                 Behavior on rotation { NumberAnimation { duration: 150 } }
@@ -57,10 +57,10 @@ ColumnLayout {
     ColumnLayout {
         Layout.fillWidth: true
         visible: more.editor.moreExpanded
-        spacing: 12
+        spacing: Metrics.space6
 
         RowLayout {
-            spacing: 2
+            spacing: Metrics.space1
             Text {
                 text: L10n.t("editorImportance")
                 textFormat: Text.PlainText
@@ -74,7 +74,7 @@ ColumnLayout {
         }
         Flow {
             Layout.fillWidth: true
-            spacing: 10
+            spacing: Metrics.space5
             Repeater {
                 model: more.editor.colorSwatches
                 delegate: AbstractButton {
@@ -85,8 +85,8 @@ ColumnLayout {
                     required property bool hasColor
                     required property bool selected
                     objectName: "editor-more-color-" + key
-                    width: 36
-                    height: 36
+                    width: Metrics.controlMd
+                    height: Metrics.controlMd
                     hoverEnabled: true
                     checkable: false
                     Accessible.role: Accessible.Button
@@ -94,7 +94,7 @@ ColumnLayout {
                     Accessible.checked: selected
                     onClicked: more.editor.backgroundColorId = key
                     background: Rectangle {
-                        radius: 18
+                        radius: Metrics.radius3xl
                         color: swatch.hasColor ? swatch.swatchColor : AppTheme.cardBackground
                         border.width: swatch.selected ? 2 : 1
                         border.color: swatch.selected ? AppTheme.accentSoft
@@ -103,7 +103,7 @@ ColumnLayout {
                     }
                     contentItem: MaterialIcon {
                         name: swatch.selected ? "check" : swatch.hasColor ? "" : "block"
-                        size: 18
+                        size: Metrics.iconMd
                         color: swatch.hasColor ? (swatch.swatchColor.hslLightness > 0.6 ? "#333333" : "#ffffff")
                                                : AppTheme.mutedInk
                     }
@@ -118,7 +118,7 @@ ColumnLayout {
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 4
+            spacing: Metrics.space2
             ComboBox {
                 id: plannedBox
                 objectName: "editor-more-planned"
@@ -139,7 +139,7 @@ ColumnLayout {
                 objectName: "editor-more-planned-clear"
                 visible: more.editor.hasPlannedDate
                 iconName: "close"
-                iconSize: 18
+                iconSize: Metrics.iconMd
                 iconColor: AppTheme.mutedInk
                 toolTipText: L10n.t("editorClear")
                 onClicked: more.editor.clearPlannedDate()
@@ -148,7 +148,7 @@ ColumnLayout {
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 4
+            spacing: Metrics.space2
             ComboBox {
                 id: reminderBox
                 objectName: "editor-more-reminder"
@@ -168,7 +168,7 @@ ColumnLayout {
                 objectName: "editor-more-reminder-clear"
                 visible: more.editor.hasReminder
                 iconName: "close"
-                iconSize: 18
+                iconSize: Metrics.iconMd
                 iconColor: AppTheme.mutedInk
                 toolTipText: L10n.t("editorClear")
                 onClicked: more.editor.clearReminder()
@@ -226,15 +226,15 @@ ColumnLayout {
         required property ComboBox box
         property bool muted
         property string iconName
-        implicitHeight: 44
+        implicitHeight: Metrics.controlXl
         RowLayout {
             anchors.fill: parent
-            anchors.leftMargin: 12
-            anchors.rightMargin: 4
-            spacing: 8
+            anchors.leftMargin: Metrics.space6
+            anchors.rightMargin: Metrics.space2
+            spacing: Metrics.space4
             MaterialIcon {
                 name: boxText.iconName
-                size: 18
+                size: Metrics.iconMd
                 color: boxText.muted ? AppTheme.mutedInk : AppTheme.accent
             }
             Text {

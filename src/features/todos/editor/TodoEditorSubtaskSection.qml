@@ -8,7 +8,7 @@ import Quillmere.Ui
 ColumnLayout {
     id: section
     required property TodoEditorViewModel editor
-    spacing: 2
+    spacing: Metrics.space1
 
     Connections {
         target: section.editor
@@ -24,7 +24,7 @@ ColumnLayout {
             required property string subtaskId
             objectName: "todo-subtask-row-" + subtaskId
             Layout.fillWidth: true
-            spacing: 4
+            spacing: Metrics.space2
 
             Connections {
                 target: rowItem.row
@@ -34,7 +34,7 @@ ColumnLayout {
             AppIconButton {
                 objectName: "todo-subtask-toggle-" + rowItem.subtaskId
                 iconName: rowItem.row.completed ? "check_circle" : "radio_button_unchecked"
-                iconSize: 22
+                iconSize: Metrics.iconXl
                 iconColor: rowItem.row.completed ? AppTheme.highlight : AppTheme.mutedInk
                 toolTipText: rowItem.row.completed ? L10n.t("editorUndoComplete") : L10n.t("editorMarkComplete")
                 onClicked: section.editor.toggleSubtask(rowItem.index)
@@ -67,7 +67,7 @@ ColumnLayout {
                 id: menuButton
                 objectName: "todo-subtask-menu-" + rowItem.subtaskId
                 iconName: "more_vert"
-                iconSize: 20
+                iconSize: Metrics.iconLg
                 iconColor: AppTheme.mutedInk
                 toolTipText: L10n.t("editorMore")
                 onClicked: {
@@ -99,11 +99,11 @@ ColumnLayout {
 
     RowLayout {
         Layout.fillWidth: true
-        spacing: 4
+        spacing: Metrics.space2
         AppIconButton {
             objectName: "todo-subtask-add"
             iconName: "add"
-            iconSize: 22
+            iconSize: Metrics.iconXl
             toolTipText: L10n.t("editorSubtaskAdd")
             // Off the Tab path: Enter in the draft field adds the step, and Tab from the title
             // lands in a field.
@@ -133,7 +133,7 @@ ColumnLayout {
     Text {
         objectName: "todo-subtask-count"
         visible: text !== ""
-        Layout.leftMargin: 8
+        Layout.leftMargin: Metrics.space4
         text: section.editor.subtaskCountText
         textFormat: Text.PlainText
         font: AppTheme.bodySmall

@@ -14,7 +14,7 @@ Rectangle {
     objectName: "tobbin-brief-card"
     visible: card.handOff.showsBrief
     implicitHeight: column.implicitHeight + 24
-    radius: 16
+    radius: Metrics.radius2xl
     color: Qt.rgba(AppTheme.highlightSoft.r, AppTheme.highlightSoft.g, AppTheme.highlightSoft.b, 0.7)
     border.width: 1
     border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.3)
@@ -24,20 +24,20 @@ Rectangle {
         x: 12
         y: 12
         width: card.width - 24
-        spacing: 8
+        spacing: Metrics.space4
 
         RowLayout {
             Layout.fillWidth: true
-            spacing: 8
+            spacing: Metrics.space4
             Rectangle {
-                implicitWidth: 28
-                implicitHeight: 28
-                radius: 14
+                implicitWidth: Metrics.controlXs
+                implicitHeight: Metrics.controlXs
+                radius: Metrics.radiusXl
                 color: AppTheme.highlight
                 MaterialIcon {
                     anchors.centerIn: parent
                     name: "nightlight_round"
-                    size: 16
+                    size: Metrics.iconSm
                     color: AppTheme.onHighlight
                 }
             }
@@ -70,7 +70,7 @@ Rectangle {
         RowLayout {
             Layout.fillWidth: true
             visible: card.handOff.showsReviewActions
-            spacing: 12
+            spacing: Metrics.space6
             AppFilledButton {
                 objectName: "tobbin-review-accept"
                 Layout.fillWidth: true

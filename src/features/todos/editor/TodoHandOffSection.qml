@@ -13,12 +13,12 @@ ColumnLayout {
     required property TodoHandOffViewModel handOff
     signal manageWorkersClicked
 
-    spacing: 8
+    spacing: Metrics.space4
     visible: section.editor.showTobbinHandoff
 
     RowLayout {
         Layout.fillWidth: true
-        spacing: 4
+        spacing: Metrics.space2
         Text {
             Layout.fillWidth: true
             text: section.editor.handOffTitle
@@ -44,9 +44,9 @@ ColumnLayout {
     ColumnLayout {
         objectName: "tobbin-worker-info"
         Layout.fillWidth: true
-        Layout.bottomMargin: 6
+        Layout.bottomMargin: Metrics.space3
         visible: section.handOff.showsWorkerPicker
-        spacing: 8
+        spacing: Metrics.space4
 
         RowLayout {
             Layout.fillWidth: true
@@ -66,7 +66,7 @@ ColumnLayout {
         Flow {
             Layout.fillWidth: true
             visible: section.handOff.workerChips.count > 0
-            spacing: 8
+            spacing: Metrics.space4
             Repeater {
                 model: section.handOff.workerChips
                 delegate: AbstractButton {
@@ -78,8 +78,8 @@ ColumnLayout {
                     required property string toolTip
                     objectName: "tobbin-worker-chip-" + workerId
                     implicitHeight: 34
-                    leftPadding: 12
-                    rightPadding: 12
+                    leftPadding: Metrics.space6
+                    rightPadding: Metrics.space6
                     hoverEnabled: true
                     checkable: false
                     Accessible.name: name
@@ -94,7 +94,7 @@ ColumnLayout {
                                                     : Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.6)
                     }
                     contentItem: Row {
-                        spacing: 6
+                        spacing: Metrics.space3
                         StatusDot {
                             anchors.verticalCenter: parent.verticalCenter
                             color: chip.online ? AppTheme.accentSoft
@@ -111,7 +111,7 @@ ColumnLayout {
                             anchors.verticalCenter: parent.verticalCenter
                             visible: chip.selected
                             name: "check"
-                            size: 16
+                            size: Metrics.iconSm
                             color: AppTheme.highlight
                         }
                     }
@@ -148,9 +148,9 @@ ColumnLayout {
     RowLayout {
         objectName: "tobbin-worker-info"
         Layout.fillWidth: true
-        Layout.bottomMargin: 6
+        Layout.bottomMargin: Metrics.space3
         visible: section.handOff.showsWorkerInfo
-        spacing: 8
+        spacing: Metrics.space4
         StatusDot {
             color: section.handOff.assignedWorkerState === "missing" ? AppTheme.highlightMid
                  : section.handOff.assignedWorkerState === "online" ? AppTheme.accentSoft
@@ -176,6 +176,6 @@ ColumnLayout {
     component StatusDot: Rectangle {
         implicitWidth: 8
         implicitHeight: 8
-        radius: 4
+        radius: Metrics.radiusXs
     }
 }

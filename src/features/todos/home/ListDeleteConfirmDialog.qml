@@ -7,8 +7,9 @@ import Quillmere.Ui
 //
 //   ListDeleteConfirmDialog { id: confirm }
 //   confirm.ask(name, count, ok => { if (ok) ... })
-Dialog {
+AppDialog {
     id: dialog
+    acceptButton: confirmButton
     objectName: "list-delete-dialog"
     property string listName
     property int todoCount
@@ -33,11 +34,6 @@ Dialog {
         close()
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 48 : 360, 420)
-    modal: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: second ? L10n.t("listDeleteAgainTitle") : L10n.t("listDeleteTitle")
     onClosed: {
         const callback = _callback
@@ -62,6 +58,7 @@ Dialog {
             onClicked: dialog.close()
         }
         AppFilledButton {
+            id: confirmButton
             objectName: "list-delete-confirm"
             text: dialog.second ? L10n.t("listDeleteAnyway") : L10n.t("commonDelete")
             onClicked: dialog._confirm()

@@ -11,8 +11,10 @@ import Quillmere.Ui
 //   PrivatePasscodeDialog { id: passcode; settings: page.settings }
 //   passcode.verify(listId, ok => { if (ok) ... })
 //   passcode.askNew(code => { if (code) ... })
-Dialog {
+AppDialog {
     id: dialog
+    acceptButton: confirmButton
+    firstField: field
     property SettingsController settings
 
     property var _callback: null
@@ -52,14 +54,8 @@ Dialog {
     }
 
     objectName: "passcode-dialog"
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 48 : 360, 400)
-    modal: true
-    focus: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: model.title
-    onOpened: field.forceActiveFocus()
     onClosed: {
         const callback = _callback
         _callback = null
@@ -124,6 +120,7 @@ Dialog {
             onClicked: dialog.close()
         }
         AppFilledButton {
+            id: confirmButton
             objectName: "passcode-confirm"
             text: model.confirmLabel
             onClicked: dialog._submit()

@@ -126,7 +126,7 @@ Page {
                 clip: true
                 topMargin: 12
                 bottomMargin: 16
-                spacing: 8
+                spacing: Metrics.space4
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
                 model: vm.templateRows
@@ -153,7 +153,7 @@ Page {
                 visible: vm.libraryState === "failed"
                 anchors.centerIn: parent
                 width: Math.min(parent.width - 48, 420)
-                spacing: 16
+                spacing: Metrics.space8
                 Text {
                     width: parent.width
                     text: vm.errorText
@@ -209,10 +209,10 @@ Page {
                         readonly property bool selected: index === vm.selectedProfession
                         objectName: "todo-library-profession-" + index
                         width: rail.width
-                        topPadding: 14
-                        bottomPadding: 14
-                        leftPadding: 4
-                        rightPadding: 4
+                        topPadding: Metrics.space7
+                        bottomPadding: Metrics.space7
+                        leftPadding: Metrics.space2
+                        rightPadding: Metrics.space2
                         onClicked: vm.selectedProfession = index
                         background: Rectangle {
                             color: railEntry.selected ? AppTheme.pageBackground
@@ -248,7 +248,7 @@ Page {
                     clip: true
                     topMargin: 12
                     bottomMargin: 16
-                    spacing: 8
+                    spacing: Metrics.space4
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
                     model: vm.items
@@ -297,7 +297,7 @@ Page {
         signal buttonClicked
 
         implicitHeight: Math.max(row.implicitHeight + 24, 56)
-        radius: 12
+        radius: Metrics.radiusLg
         color: area.containsMouse ? Qt.tint(AppTheme.cardColor, Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.03))
                                   : AppTheme.cardColor
         border.width: 1
@@ -315,21 +315,21 @@ Page {
         RowLayout {
             id: row
             anchors.fill: parent
-            anchors.leftMargin: 14
-            anchors.rightMargin: 4
-            spacing: 12
+            anchors.leftMargin: Metrics.space7
+            anchors.rightMargin: Metrics.space2
+            spacing: Metrics.space6
 
             Rectangle {
                 Layout.preferredWidth: 20
                 Layout.preferredHeight: 20
-                radius: 10
+                radius: Metrics.radiusMd
                 color: "transparent"
                 border.width: 2
                 border.color: AppTheme.accentSoft
             }
             ColumnLayout {
                 Layout.fillWidth: true
-                spacing: 2
+                spacing: Metrics.space1
                 Text {
                     Layout.fillWidth: true
                     text: card.title
@@ -355,7 +355,7 @@ Page {
             AppIconButton {
                 objectName: card.buttonObjectName
                 iconName: card.buttonIcon
-                iconSize: 22
+                iconSize: Metrics.iconXl
                 iconColor: AppTheme.accent
                 toolTipText: card.buttonToolTip
                 onClicked: card.buttonClicked()

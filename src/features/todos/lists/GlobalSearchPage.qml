@@ -34,12 +34,12 @@ Page {
 
     header: ToolBar {
         background: Item {}
-        implicitHeight: 56
+        implicitHeight: Metrics.control3xl
         RowLayout {
             anchors.fill: parent
-            anchors.leftMargin: 4
-            anchors.rightMargin: 16
-            spacing: 8
+            anchors.leftMargin: Metrics.space2
+            anchors.rightMargin: Metrics.space8
+            spacing: Metrics.space4
             AppIconButton {
                 objectName: "global-search-back"
                 iconName: "arrow_back"
@@ -65,9 +65,9 @@ Page {
     TodoSearchResultsView {
         id: results
         anchors.fill: parent
-        anchors.leftMargin: 16
-        anchors.rightMargin: 16
-        anchors.topMargin: 8
+        anchors.leftMargin: Metrics.space8
+        anchors.rightMargin: Metrics.space8
+        anchors.topMargin: Metrics.space4
         todos: page.todos
         settings: page.settings
         target: ""

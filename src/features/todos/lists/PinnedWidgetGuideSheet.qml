@@ -25,15 +25,15 @@ FullscreenBottomSheet {
             ColumnLayout {
                 id: guideColumn
                 Layout.fillWidth: true
-                Layout.leftMargin: 24
-                Layout.rightMargin: 24
-                Layout.topMargin: 8
-                Layout.bottomMargin: 24
+                Layout.leftMargin: Metrics.space12
+                Layout.rightMargin: Metrics.space12
+                Layout.topMargin: Metrics.space4
+                Layout.bottomMargin: Metrics.space12
                 spacing: 0
                 Rectangle {
                     Layout.alignment: Qt.AlignHCenter
-                    Layout.bottomMargin: 16
-                    width: 36
+                    Layout.bottomMargin: Metrics.space8
+                    width: Metrics.controlMd
                     height: 4
                     radius: 2
                     color: AppTheme.outlineVariant
@@ -46,7 +46,7 @@ FullscreenBottomSheet {
                 }
                 Label {
                     Layout.fillWidth: true
-                    Layout.topMargin: 12
+                    Layout.topMargin: Metrics.space6
                     text: L10n.t("pinGuideBody")
                     wrapMode: Text.Wrap
                     lineHeight: 1.5
@@ -56,7 +56,7 @@ FullscreenBottomSheet {
                 AppFilledButton {
                     objectName: "pin-guide-ok"
                     Layout.fillWidth: true
-                    Layout.topMargin: 20
+                    Layout.topMargin: Metrics.space10
                     text: L10n.t("pinGuideOk")
                     onClicked: body.done()
                 }

@@ -10,8 +10,8 @@ ToolButton {
     property RecentlyUpdatedViewModel model
 
     objectName: "recently-updated-window-button"
-    leftPadding: 12
-    rightPadding: 12
+    leftPadding: Metrics.space6
+    rightPadding: Metrics.space6
     text: L10n.t("recentWindowToolTip")
     contentItem: Label {
         text: button.text
@@ -36,7 +36,7 @@ ToolButton {
                 id: entry
                 required property var modelData
                 objectName: "recently-updated-window-" + modelData.minutes
-                implicitHeight: 48
+                implicitHeight: Metrics.control2xl
                 checkable: true
                 checked: modelData.ticked
                 text: modelData.title

@@ -10,7 +10,7 @@ ColumnLayout {
     id: state
     property string kind: "empty"
     property bool hasPrivateLists: false
-    spacing: 8
+    spacing: Metrics.space4
 
     MaterialIcon {
         Layout.alignment: Qt.AlignHCenter

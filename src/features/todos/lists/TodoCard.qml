@@ -147,7 +147,7 @@ Item {
         height: parent.height - 4
         y: (1 - card.appearProgress) * 10
         scale: card.cardPop
-        radius: 12
+        radius: Metrics.radiusLg
         color: card.cardColor !== undefined && card.cardColor !== null ? card.cardColor : AppTheme.cardColor
         border.width: card.lifted ? 0 : 1
         border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.25)
@@ -194,8 +194,8 @@ Item {
             objectName: "todo-complete-" + card.todoId
             x: 8
             y: (card.mainRowHeight - height) / 2
-            width: 32
-            height: 32
+            width: Metrics.controlSm
+            height: Metrics.controlSm
             tip: card.completed ? L10n.t("editorUndoComplete") : L10n.t("editorMarkComplete")
             onClicked: card.handleCompleteTap()
             Item {
@@ -251,7 +251,7 @@ Item {
                             width: 24
                             height: 24
                             name: "check"
-                            size: 18
+                            size: Metrics.iconMd
                             color: AppTheme.sheetBackground
                         }
                     }
@@ -269,7 +269,7 @@ Item {
                 id: titleRow
                 y: parent.height / 2 - height - 1
                 width: parent.width
-                spacing: 4
+                spacing: Metrics.space2
                 Text {
                     id: titleLabel
                     objectName: "todo-title"
@@ -286,7 +286,7 @@ Item {
                     visible: card.hasReminder
                     anchors.verticalCenter: titleLabel.verticalCenter
                     name: "alarm"
-                    size: 14
+                    size: Metrics.iconXs
                     color: AppTheme.mutedInk
                     Accessible.ignored: false
                     Accessible.name: L10n.t("cardReminderSet")
@@ -341,9 +341,9 @@ Item {
             objectName: "todo-menu-" + card.todoId
             visible: card.showMenu && !card.lifted
             width: visible ? 40 : 0
-            height: 40
+            height: Metrics.controlLg
             anchors.right: parent.right
-            anchors.rightMargin: 4
+            anchors.rightMargin: Metrics.space2
             y: (card.mainRowHeight - height) / 2
             tip: L10n.t("cardMoreActions")
             Rectangle {
@@ -354,7 +354,7 @@ Item {
             MaterialIcon {
                 anchors.centerIn: parent
                 name: "more_vert"
-                size: 20
+                size: Metrics.iconLg
                 color: AppTheme.mutedInk
             }
             onClicked: {

@@ -16,12 +16,12 @@ Column {
             required property var modelData
             objectName: "list-subtask-" + rows.card.todoId + "-" + modelData.id
             width: parent ? parent.width : 0
-            height: 28
+            height: Metrics.controlXs
             AbstractButton {
                 id: subtaskToggle
                 objectName: "list-subtask-toggle-" + rows.card.todoId + "-" + subtaskRow.modelData.id
-                width: 28
-                height: 28
+                width: Metrics.controlXs
+                height: Metrics.controlXs
                 hoverEnabled: true
                 Accessible.name: subtaskTip.text
                 onClicked: {
@@ -38,7 +38,7 @@ Column {
                 background: Item {}
                 contentItem: MaterialIcon {
                     name: subtaskRow.modelData.completed ? "check_circle" : "radio_button_unchecked"
-                    size: 18
+                    size: Metrics.iconMd
                     color: AppTheme.accentSoft
                 }
             }

@@ -344,7 +344,7 @@ Page {
                 visible: !page.embedded && !page.inPageSearch
                 width: visible ? implicitWidth : 0
                 anchors.left: parent.left
-                anchors.leftMargin: 4
+                anchors.leftMargin: Metrics.space2
                 anchors.verticalCenter: parent.verticalCenter
                 iconName: "arrow_back"
                 toolTipText: L10n.t("commonBack")
@@ -356,11 +356,11 @@ Page {
                 anchors.leftMargin: page.embedded ? 16 : 8
                 anchors.right: actions.left
                 anchors.verticalCenter: parent.verticalCenter
-                spacing: 8
+                spacing: Metrics.space4
                 MaterialIcon {
                     anchors.verticalCenter: parent.verticalCenter
                     name: pageModel.titleIcon
-                    size: 22
+                    size: Metrics.iconXl
                     color: AppTheme.accent
                 }
                 Label {
@@ -380,7 +380,7 @@ Page {
                     visible: pageModel.locked
                     anchors.verticalCenter: parent.verticalCenter
                     name: "lock_outline"
-                    size: 16
+                    size: Metrics.iconSm
                     color: Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.55)
                 }
             }
@@ -388,7 +388,7 @@ Page {
                 id: actions
                 visible: !page.inPageSearch
                 anchors.right: parent.right
-                anchors.rightMargin: 4
+                anchors.rightMargin: Metrics.space2
                 anchors.verticalCenter: parent.verticalCenter
                 // The supervisor's list: the way to the worker settings, with a dot while a worker
                 // is online.
@@ -417,8 +417,8 @@ Page {
                 id: searchBar
                 visible: page.inPageSearch
                 anchors.fill: parent
-                anchors.leftMargin: 4
-                anchors.rightMargin: 4
+                anchors.leftMargin: Metrics.space2
+                anchors.rightMargin: Metrics.space2
                 onTextChanged: page.searchText = text
                 onExitRequested: page.exitSearch()
             }
@@ -429,8 +429,8 @@ Page {
     Item {
         id: body
         anchors.fill: parent
-        anchors.leftMargin: 16
-        anchors.rightMargin: 16
+        anchors.leftMargin: Metrics.space8
+        anchors.rightMargin: Metrics.space8
         anchors.topMargin: page.embedded ? 0 : 8
 
         readonly property string hostedSource: pageModel.kind === "tobbin" ? page.tobbinBodySource
@@ -450,7 +450,7 @@ Page {
             visible: !hostedBody.active && page.rows.showEmptyState && !page.inPageSearch
             anchors.centerIn: parent
             width: parent.width - 48
-            spacing: 6
+            spacing: Metrics.space3
             Repeater {
                 model: [L10n.t("detailEmpty1"), L10n.t("detailEmpty2")]
                 delegate: Label {
@@ -581,7 +581,7 @@ Page {
                     Label {
                         id: nameLabel
                         anchors.left: parent.left
-                        anchors.leftMargin: 4
+                        anchors.leftMargin: Metrics.space2
                         anchors.verticalCenter: parent.verticalCenter
                         width: Math.min(implicitWidth, parent.width - 120)
                         text: L10n.stored(rowItem.groupName)
@@ -593,7 +593,7 @@ Page {
                     Label {
                         objectName: "group-count-" + rowItem.groupId
                         anchors.left: nameLabel.right
-                        anchors.leftMargin: 8
+                        anchors.leftMargin: Metrics.space4
                         anchors.verticalCenter: parent.verticalCenter
                         text: String(rowItem.groupCount)
                         font: AppTheme.font(12)
@@ -605,22 +605,22 @@ Page {
                         AppIconButton {
                             id: groupMenuButton
                             objectName: "group-menu-" + rowItem.groupId
-                            width: 36
-                            height: 36
+                            width: Metrics.controlMd
+                            height: Metrics.controlMd
                             padding: 0
                             iconName: "more_horiz"
-                            iconSize: 20
+                            iconSize: Metrics.iconLg
                             iconColor: AppTheme.accentSoft
                             toolTipText: L10n.t("groupActions")
                             onClicked: groupMenu.show(groupMenuButton, rowItem.groupId)
                         }
                         AppIconButton {
                             objectName: "group-collapse-" + rowItem.groupId
-                            width: 36
-                            height: 36
+                            width: Metrics.controlMd
+                            height: Metrics.controlMd
                             padding: 0
                             iconName: rowItem.groupCollapsed ? "expand_more" : "expand_less"
-                            iconSize: 22
+                            iconSize: Metrics.iconXl
                             iconColor: AppTheme.accentSoft
                             toolTipText: rowItem.groupCollapsed ? L10n.t("groupExpand") : L10n.t("groupCollapse")
                             onClicked: pageModel.toggleGroupCollapsed(rowItem.groupId)
@@ -682,16 +682,16 @@ Page {
             visible: (!hostedBody.active || pageModel.kind === "recentlyUpdated") && !page.inPageSearch
             anchors.right: parent.right
             anchors.bottom: parent.bottom
-            anchors.bottomMargin: 12
+            anchors.bottomMargin: Metrics.space6
             text: L10n.t("detailNewTodo")
-            leftPadding: 16
+            leftPadding: Metrics.space8
             onClicked: page.newTodo("")
             contentItem: Row {
-                spacing: 6
+                spacing: Metrics.space3
                 MaterialIcon {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "add"
-                    size: 18
+                    size: Metrics.iconMd
                     color: AppTheme.onHighlight
                 }
                 Label {
@@ -787,7 +787,7 @@ Page {
             objectName: "group-sort-importance"
             checkable: true
             checked: groupMenu.sortMode === "importance"
-            height: 48
+            height: Metrics.control2xl
             text: L10n.t("groupMenuSortImportance")
             onTriggered: page.runGroupAction("sortByImportance", groupMenu.groupId)
         }
@@ -795,14 +795,14 @@ Page {
             objectName: "group-sort-updated"
             checkable: true
             checked: groupMenu.sortMode === "updatedAt"
-            height: 48
+            height: Metrics.control2xl
             text: L10n.t("groupMenuSortUpdated")
             onTriggered: page.runGroupAction("sortByUpdatedAt", groupMenu.groupId)
         }
         MenuSeparator { height: 16 }
         MenuItem {
             objectName: "group-rename"
-            height: 48
+            height: Metrics.control2xl
             text: L10n.t("groupMenuRename")
             onTriggered: page.runGroupAction("rename", groupMenu.groupId)
         }

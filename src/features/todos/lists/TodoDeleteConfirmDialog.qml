@@ -8,8 +8,9 @@ import Quillmere.Ui
 //
 //   TodoDeleteConfirmDialog { id: confirm }
 //   confirm.ask(answer => { if (answer) { if (answer.skipNextTime) ...; delete } })
-Dialog {
+AppDialog {
     id: dialog
+    acceptButton: confirmButton
     objectName: "todo-delete-dialog"
     property var _callback: null
     property bool _confirmed: false
@@ -21,11 +22,6 @@ Dialog {
         open()
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 48 : 360, 420)
-    modal: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: L10n.t("todoDeleteTitle")
     onClosed: {
         const callback = _callback
@@ -38,7 +34,7 @@ Dialog {
     ColumnLayout {
         id: content
         anchors.fill: parent
-        spacing: 8
+        spacing: Metrics.space4
         Label {
             Layout.fillWidth: true
             text: L10n.t("todoDeleteMessage")
@@ -60,6 +56,7 @@ Dialog {
             onClicked: dialog.close()
         }
         AppFilledButton {
+            id: confirmButton
             objectName: "todo-delete-confirm"
             text: L10n.t("commonDelete")
             onClicked: {

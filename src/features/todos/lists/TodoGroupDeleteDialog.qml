@@ -3,8 +3,9 @@ import QtQuick.Controls
 import Quillmere.Ui
 
 // Asked before a group of the user's own is deleted: callback(true) from Delete, false otherwise.
-Dialog {
+AppDialog {
     id: dialog
+    acceptButton: confirmButton
     objectName: "group-delete-dialog"
     property var _callback: null
     property bool _confirmed: false
@@ -16,11 +17,6 @@ Dialog {
         open()
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 48 : 360, 420)
-    modal: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: L10n.t("groupDeleteTitle")
     onClosed: {
         const callback = _callback
@@ -45,6 +41,7 @@ Dialog {
             onClicked: dialog.close()
         }
         AppFilledButton {
+            id: confirmButton
             objectName: "group-delete-confirm"
             text: L10n.t("commonDelete")
             onClicked: {

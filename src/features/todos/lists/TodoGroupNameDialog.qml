@@ -8,8 +8,10 @@ import Quillmere.Ui
 //
 //   TodoGroupNameDialog { id: nameDialog }
 //   nameDialog.ask(L10n.t("groupRenameTitle"), group.name, name => { if (name !== undefined) ... })
-Dialog {
+AppDialog {
     id: dialog
+    acceptButton: okButton
+    firstField: field
     objectName: "group-name-dialog"
     // The page's model: its name rule decides.
     property TodoDetailPageViewModel rules
@@ -37,11 +39,7 @@ Dialog {
         close()
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 48 : 360, 400)
-    modal: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onClosed: {
         const callback = _callback
         _callback = null
@@ -53,7 +51,7 @@ Dialog {
     ColumnLayout {
         id: content
         anchors.fill: parent
-        spacing: 4
+        spacing: Metrics.space2
         TextField {
             id: field
             objectName: "group-name-field"
@@ -80,6 +78,7 @@ Dialog {
             onClicked: dialog.close()
         }
         AppFilledButton {
+            id: okButton
             objectName: "group-name-ok"
             text: L10n.t("groupNameOk")
             onClicked: dialog.submit()

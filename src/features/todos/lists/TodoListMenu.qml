@@ -43,7 +43,7 @@ ToolButton {
             anchors.centerIn: parent
             name: menuModel.pinned ? "push_pin" : "more_horiz"
             rotation: menuModel.pinned ? 31.5 : 0
-            size: 24
+            size: Metrics.icon2xl
             color: AppTheme.accent
         }
     }
@@ -146,11 +146,11 @@ ToolButton {
                     }
                     RowLayout {
                         Layout.fillWidth: true
-                        Layout.preferredHeight: 48
-                        spacing: 12
+                        Layout.preferredHeight: Metrics.control2xl
+                        spacing: Metrics.space6
                         MaterialIcon {
                             name: entry.modelData.icon
-                            size: 20
+                            size: Metrics.iconLg
                             color: AppTheme.accent
                         }
                         Label {
@@ -164,9 +164,9 @@ ToolButton {
                         MaterialIcon {
                             objectName: entry.modelData.key + "-check"
                             visible: entry.modelData.checked
-                            Layout.leftMargin: 8
+                            Layout.leftMargin: Metrics.space4
                             name: "check"
-                            size: 20
+                            size: Metrics.iconLg
                             color: AppTheme.accent
                         }
                     }

@@ -17,10 +17,10 @@ ColumnLayout {
     Label {
         id: heading
         Layout.fillWidth: true
-        Layout.leftMargin: 20
-        Layout.rightMargin: 20
-        Layout.topMargin: 16
-        Layout.bottomMargin: 8
+        Layout.leftMargin: Metrics.space10
+        Layout.rightMargin: Metrics.space10
+        Layout.topMargin: Metrics.space8
+        Layout.bottomMargin: Metrics.space4
         text: L10n.t("moveSheetTitle")
         font: AppTheme.font(18, Font.DemiBold)
         color: AppTheme.ink
@@ -29,7 +29,7 @@ ColumnLayout {
         id: rows
         Layout.fillWidth: true
         Layout.fillHeight: true
-        Layout.bottomMargin: 8
+        Layout.bottomMargin: Metrics.space4
         implicitHeight: contentHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
@@ -41,14 +41,14 @@ ColumnLayout {
             objectName: "move-option-" + modelData.id
             width: ListView.view.width
             enabled: !current
-            leftPadding: 20
-            rightPadding: 20
+            leftPadding: Metrics.space10
+            rightPadding: Metrics.space10
             onClicked: body.chosen(row.modelData.id)
             contentItem: RowLayout {
-                spacing: 16
+                spacing: Metrics.space8
                 MaterialIcon {
                     name: "list_alt"
-                    size: 22
+                    size: Metrics.iconXl
                     color: AppTheme.accent
                 }
                 Label {
@@ -62,7 +62,7 @@ ColumnLayout {
                 MaterialIcon {
                     visible: row.current
                     name: "check"
-                    size: 22
+                    size: Metrics.iconXl
                     color: AppTheme.accentSoft
                 }
             }

@@ -17,7 +17,7 @@ Menu {
     }
     background: Rectangle {
         implicitWidth: 240
-        radius: 12
+        radius: Metrics.radiusLg
         color: AppTheme.cardBackground
         border.width: 1
         border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.55)

@@ -12,7 +12,7 @@ RowLayout {
     property bool global: false
     property alias text: field.text
     signal exitRequested
-    spacing: 4
+    spacing: Metrics.space2
 
     function focusField() {
         field.forceActiveFocus()

@@ -20,8 +20,8 @@ Item {
 
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: 4
-        spacing: 8
+        anchors.leftMargin: Metrics.space2
+        spacing: Metrics.space4
         Label {
             objectName: header.keyPrefix + "title-" + header.key
             Layout.fillWidth: true
@@ -39,10 +39,10 @@ Item {
         }
         AppIconButton {
             objectName: header.keyPrefix + "collapse-" + header.key
-            Layout.preferredWidth: 36
-            Layout.preferredHeight: 36
+            Layout.preferredWidth: Metrics.controlMd
+            Layout.preferredHeight: Metrics.controlMd
             iconName: header.collapsed ? "expand_more" : "expand_less"
-            iconSize: 20
+            iconSize: Metrics.iconLg
             iconColor: header.collapsed ? AppTheme.accentSoft : AppTheme.accent
             toolTipText: header.toolTipText
             onClicked: header.toggled()

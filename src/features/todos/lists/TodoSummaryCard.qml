@@ -46,12 +46,12 @@ AppCard {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.verticalCenter: parent.verticalCenter
-        anchors.leftMargin: 16
-        anchors.rightMargin: 12
-        spacing: 6
+        anchors.leftMargin: Metrics.space8
+        anchors.rightMargin: Metrics.space6
+        spacing: Metrics.space3
         RowLayout {
             Layout.fillWidth: true
-            spacing: 8
+            spacing: Metrics.space4
             Label {
                 objectName: "todo-card-title-" + card.todoId
                 Layout.fillWidth: true
@@ -89,10 +89,10 @@ AppCard {
         Flow {
             Layout.fillWidth: true
             Layout.leftMargin: -8
-            spacing: 4
+            spacing: Metrics.space2
             visible: card.actions !== null && (card.canQueue || card.canStop || card.running || card.canResume)
             AppTextButton {
-                implicitHeight: 36
+                implicitHeight: Metrics.controlMd
                 topInset: 0
                 bottomInset: 0
                 objectName: "todo-card-queue-" + card.todoId
@@ -101,7 +101,7 @@ AppCard {
                 onClicked: card.actions.queue(card.todoId)
             }
             AppTextButton {
-                implicitHeight: 36
+                implicitHeight: Metrics.controlMd
                 topInset: 0
                 bottomInset: 0
                 objectName: "todo-card-stop-" + card.todoId
@@ -110,7 +110,7 @@ AppCard {
                 onClicked: card.actions.stop(card.todoId)
             }
             AppTextButton {
-                implicitHeight: 36
+                implicitHeight: Metrics.controlMd
                 topInset: 0
                 bottomInset: 0
                 objectName: "todo-card-steer-" + card.todoId
@@ -119,7 +119,7 @@ AppCard {
                 onClicked: card.actions.steer(card.todoId)
             }
             AppTextButton {
-                implicitHeight: 36
+                implicitHeight: Metrics.controlMd
                 topInset: 0
                 bottomInset: 0
                 objectName: "todo-card-interrupt-" + card.todoId
@@ -128,7 +128,7 @@ AppCard {
                 onClicked: card.actions.interrupt(card.todoId)
             }
             AppTextButton {
-                implicitHeight: 36
+                implicitHeight: Metrics.controlMd
                 topInset: 0
                 bottomInset: 0
                 objectName: "todo-card-resume-" + card.todoId
@@ -137,7 +137,7 @@ AppCard {
                 onClicked: card.actions.resume(card.todoId, true)
             }
             AppTextButton {
-                implicitHeight: 36
+                implicitHeight: Metrics.controlMd
                 topInset: 0
                 bottomInset: 0
                 objectName: "todo-card-requeue-" + card.todoId

@@ -8,8 +8,9 @@ import Quillmere.Ui
 // dispatchGuideTexts(): the title, four pairs of step title and detail, the button.
 //
 //   guide.show(handOff.dispatchGuideTexts())
-Dialog {
+AppDialog {
     id: dialog
+    acceptButton: doneButton
     objectName: "tobbin-dispatch-guide"
     property list<string> texts
 
@@ -18,12 +19,8 @@ Dialog {
         open()
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 48 : 460, 460)
     height: Math.min(implicitHeight, parent ? parent.height - 48 : implicitHeight)
-    modal: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: dialog.texts.length > 0 ? dialog.texts[0] : ""
 
     contentHeight: steps.implicitHeight
@@ -36,14 +33,14 @@ Dialog {
         ColumnLayout {
             id: steps
             width: parent.width
-            spacing: 14
+            spacing: Metrics.space7
             Repeater {
                 model: 4
                 delegate: ColumnLayout {
                     id: step
                     required property int index
                     Layout.fillWidth: true
-                    spacing: 2
+                    spacing: Metrics.space1
                     Label {
                         Layout.fillWidth: true
                         text: dialog.texts[1 + 2 * step.index] ?? ""
@@ -68,6 +65,7 @@ Dialog {
     }
     footer: DialogButtonBox {
         AppFilledButton {
+            id: doneButton
             objectName: "tobbin-dispatch-guide-done"
             text: dialog.texts.length > 9 ? dialog.texts[9] : ""
             onClicked: dialog.close()

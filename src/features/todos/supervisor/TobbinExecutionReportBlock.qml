@@ -18,13 +18,13 @@ ColumnLayout {
     ItemDelegate {
         objectName: "tobbin-report-block-header"
         Layout.fillWidth: true
-        leftPadding: 14
-        rightPadding: 8
-        topPadding: 10
-        bottomPadding: 10
+        leftPadding: Metrics.space7
+        rightPadding: Metrics.space4
+        topPadding: Metrics.space5
+        bottomPadding: Metrics.space5
         onClicked: block.expanded = !block.expanded
         contentItem: RowLayout {
-            spacing: 8
+            spacing: Metrics.space4
             Label {
                 Layout.fillWidth: true
                 text: block.headerText
@@ -35,7 +35,7 @@ ColumnLayout {
             }
             MaterialIcon {
                 name: block.expanded ? "expand_less" : "expand_more"
-                size: 20
+                size: Metrics.iconLg
                 color: AppTheme.mutedInk
             }
         }
@@ -50,9 +50,9 @@ ColumnLayout {
         active: block.expanded
         visible: block.expanded
         Layout.fillWidth: true
-        Layout.leftMargin: 14
-        Layout.rightMargin: 14
-        Layout.bottomMargin: 14
+        Layout.leftMargin: Metrics.space7
+        Layout.rightMargin: Metrics.space7
+        Layout.bottomMargin: Metrics.space7
         sourceComponent: LongMarkdownText {
             width: bodyLoader.width
             text: block.body

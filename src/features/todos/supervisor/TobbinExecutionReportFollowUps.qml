@@ -14,11 +14,11 @@ ColumnLayout {
         draft.forceActiveFocus()
     }
 
-    spacing: 10
+    spacing: Metrics.space5
 
     Label {
         Layout.fillWidth: true
-        Layout.topMargin: 4
+        Layout.topMargin: Metrics.space2
         text: L10n.t("tobbinReportFollowUpHeading")
         textFormat: Text.PlainText
         font: AppTheme.titleSmall
@@ -31,11 +31,11 @@ ColumnLayout {
             required property EditableSubtask row
             required property int index
             Layout.fillWidth: true
-            spacing: 8
+            spacing: Metrics.space4
 
             MaterialIcon {
                 name: "radio_button_unchecked"
-                size: 20
+                size: Metrics.iconLg
                 color: AppTheme.mutedInk
             }
             TobbinFreeTextField {
@@ -65,7 +65,7 @@ ColumnLayout {
     }
     RowLayout {
         Layout.fillWidth: true
-        spacing: 8
+        spacing: Metrics.space4
         AppIconButton {
             objectName: "tobbin-report-add-row"
             iconName: "add"

@@ -28,14 +28,14 @@ AppCard {
 
         RowLayout {
             Layout.fillWidth: true
-            Layout.leftMargin: 14
-            Layout.rightMargin: 8
-            Layout.topMargin: 8
+            Layout.leftMargin: Metrics.space7
+            Layout.rightMargin: Metrics.space4
+            Layout.topMargin: Metrics.space4
             Layout.bottomMargin: card.canOpen ? 0 : 8
-            spacing: 8
+            spacing: Metrics.space4
             MaterialIcon {
                 name: card.canOpen ? "forum" : "chat_bubble_outline"
-                size: 18
+                size: Metrics.iconMd
             }
             Label {
                 objectName: "tobbin-report-group-header"
@@ -50,19 +50,19 @@ AppCard {
                 text: card.runCount
                 font: AppTheme.font(12, Font.DemiBold)
                 color: AppTheme.mutedInk
-                rightPadding: 6
+                rightPadding: Metrics.space3
             }
         }
         AppTextButton {
             objectName: "tobbin-report-open-session"
             visible: card.canOpen
-            Layout.leftMargin: 6
+            Layout.leftMargin: Metrics.space3
             enabled: !card.opening
             text: L10n.t("tobbinReportOpenSession")
-            leftPadding: 10
-            rightPadding: 12
+            leftPadding: Metrics.space5
+            rightPadding: Metrics.space6
             contentItem: RowLayout {
-                spacing: 6
+                spacing: Metrics.space3
                 Item {
                     implicitWidth: 18
                     implicitHeight: 18
@@ -70,7 +70,7 @@ AppCard {
                         anchors.centerIn: parent
                         visible: !card.opening
                         name: "terminal"
-                        size: 18
+                        size: Metrics.iconMd
                     }
                     BusyIndicator {
                         anchors.centerIn: parent

@@ -60,7 +60,7 @@ FullscreenBottomSheet {
             x: page.insets.left
             y: page.insets.top
             width: page.width - page.insets.left - page.insets.right
-            spacing: 8
+            spacing: Metrics.space4
             Label {
                 objectName: "tobbin-report-title"
                 Layout.fillWidth: true
@@ -83,7 +83,7 @@ FullscreenBottomSheet {
             id: scroller
             objectName: "tobbin-report-scroll"
             anchors.top: titleRow.bottom
-            anchors.topMargin: 8
+            anchors.topMargin: Metrics.space4
             anchors.bottom: parent.bottom
             x: page.insets.left
             width: titleRow.width
@@ -97,7 +97,7 @@ FullscreenBottomSheet {
             ColumnLayout {
                 id: column
                 width: scroller.width
-                spacing: 16
+                spacing: Metrics.space8
 
                 Repeater {
                     model: vm.groups
@@ -122,7 +122,7 @@ FullscreenBottomSheet {
         AppSnackBar {
             id: snackBar
             objectName: "tobbin-report-snackbar"
-            anchors.bottomMargin: 12
+            anchors.bottomMargin: Metrics.space6
         }
     }
 }

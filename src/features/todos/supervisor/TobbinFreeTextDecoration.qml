@@ -6,8 +6,8 @@ import Quillmere.Ui
 Rectangle {
     property bool focused: false
 
-    implicitHeight: 40
-    radius: 12
+    implicitHeight: Metrics.controlLg
+    radius: Metrics.radiusLg
     color: Qt.rgba(AppTheme.sheetBackground.r, AppTheme.sheetBackground.g, AppTheme.sheetBackground.b, 0.92)
     border.width: 1
     border.color: focused

@@ -7,10 +7,10 @@ import Quillmere.Ui
 TextField {
     id: field
 
-    leftPadding: 12
-    rightPadding: 12
-    topPadding: 10
-    bottomPadding: 10
+    leftPadding: Metrics.space6
+    rightPadding: Metrics.space6
+    topPadding: Metrics.space5
+    bottomPadding: Metrics.space5
     font: AppTheme.bodyMedium
     color: AppTheme.ink
     placeholderTextColor: Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.4)

@@ -14,7 +14,7 @@ Item {
     readonly property bool live: split.handOff.actionsEnabled
 
     implicitWidth: 200
-    implicitHeight: 48
+    implicitHeight: Metrics.control2xl
 
     function toggleOptions() {
         if (!split.live)
@@ -37,7 +37,7 @@ Item {
 
         RowLayout {
             anchors.fill: parent
-            anchors.margins: 2
+            anchors.margins: Metrics.space1
             spacing: 0
 
             QueueActionButton {
@@ -59,7 +59,7 @@ Item {
                 id: arrow
                 objectName: "tobbin-queue-more-button"
                 Layout.fillHeight: true
-                implicitWidth: 40
+                implicitWidth: Metrics.controlLg
                 enabled: split.live
                 hoverEnabled: true
                 Accessible.name: L10n.t("handOffMoreOptions")
@@ -70,7 +70,7 @@ Item {
                 }
                 contentItem: MaterialIcon {
                     name: options.opened ? "arrow_drop_up" : "arrow_drop_down"
-                    size: 24
+                    size: Metrics.icon2xl
                     color: split.live ? AppTheme.onHighlight : AppTheme.mutedInk
                 }
                 AppToolTip {
@@ -129,7 +129,7 @@ Item {
             QueueActionButton {
                 objectName: split.handOff.alternativeKey
                 anchors.fill: parent
-                anchors.margins: 2
+                anchors.margins: Metrics.space1
                 iconName: split.handOff.alternativeIcon
                 text: split.handOff.alternativeLabel
                 enabled: split.live
@@ -154,18 +154,18 @@ Item {
         hoverEnabled: true
         Accessible.name: text
         background: Rectangle {
-            radius: 24
+            radius: Metrics.radiusSheet
             color: action.hoverColor
             opacity: action.down ? 0.16 : action.hovered ? 0.08 : 0
         }
         contentItem: Item {
             Row {
                 anchors.centerIn: parent
-                spacing: 8
+                spacing: Metrics.space4
                 MaterialIcon {
                     anchors.verticalCenter: parent.verticalCenter
                     name: action.iconName
-                    size: 18
+                    size: Metrics.iconMd
                     color: action.iconColor
                 }
                 Text {

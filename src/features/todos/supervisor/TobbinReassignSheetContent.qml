@@ -16,9 +16,9 @@ ColumnLayout {
     Label {
         id: heading
         Layout.fillWidth: true
-        Layout.leftMargin: 20
-        Layout.rightMargin: 20
-        Layout.topMargin: 16
+        Layout.leftMargin: Metrics.space10
+        Layout.rightMargin: Metrics.space10
+        Layout.topMargin: Metrics.space8
         text: L10n.t("queueReassignTitle")
         font: AppTheme.font(18, Font.DemiBold)
         color: AppTheme.ink
@@ -26,10 +26,10 @@ ColumnLayout {
     Label {
         id: note
         Layout.fillWidth: true
-        Layout.leftMargin: 20
-        Layout.rightMargin: 20
-        Layout.topMargin: 4
-        Layout.bottomMargin: 12
+        Layout.leftMargin: Metrics.space10
+        Layout.rightMargin: Metrics.space10
+        Layout.topMargin: Metrics.space2
+        Layout.bottomMargin: Metrics.space6
         text: L10n.t("queueReassignNote")
         wrapMode: Text.Wrap
         font: AppTheme.bodySmall
@@ -39,7 +39,7 @@ ColumnLayout {
         id: rows
         Layout.fillWidth: true
         Layout.fillHeight: true
-        Layout.bottomMargin: 8
+        Layout.bottomMargin: Metrics.space4
         implicitHeight: contentHeight
         clip: true
         boundsBehavior: Flickable.StopAtBounds
@@ -50,11 +50,11 @@ ColumnLayout {
             objectName: "tobbin-reassign-" + modelData.id
             width: ListView.view.width
             highlighted: row.modelData.selected
-            leftPadding: 20
-            rightPadding: 20
+            leftPadding: Metrics.space10
+            rightPadding: Metrics.space10
             onClicked: body.chosen(row.modelData.id)
             contentItem: RowLayout {
-                spacing: 16
+                spacing: Metrics.space8
                 Rectangle {
                     width: 10
                     height: 10
@@ -63,7 +63,7 @@ ColumnLayout {
                 }
                 ColumnLayout {
                     Layout.fillWidth: true
-                    spacing: 2
+                    spacing: Metrics.space1
                     Label {
                         Layout.fillWidth: true
                         text: row.modelData.name
@@ -83,7 +83,7 @@ ColumnLayout {
                 MaterialIcon {
                     visible: row.modelData.selected
                     name: "check"
-                    size: 22
+                    size: Metrics.iconXl
                     color: AppTheme.accentSoft
                 }
             }

@@ -6,8 +6,9 @@ import Quillmere.Ui
 // "Cancel", a tap outside or Esc.
 //
 //   redispatch.ask(confirmed => { if (confirmed) ... })
-Dialog {
+AppDialog {
     id: dialog
+    acceptButton: confirmButton
     objectName: "tobbin-redispatch-dialog"
     property var _callback: null
     property bool _confirmed: false
@@ -18,11 +19,7 @@ Dialog {
         open()
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 48 : 360, 400)
-    modal: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     onClosed: {
         const callback = _callback
         _callback = null
@@ -43,6 +40,7 @@ Dialog {
             onClicked: dialog.close()
         }
         AppFilledButton {
+            id: confirmButton
             objectName: "tobbin-redispatch-confirm"
             text: L10n.t("handOffRedispatch")
             onClicked: {

@@ -10,8 +10,10 @@ import Quillmere.Ui
 //   TobbinSteerDialog { id: steer }
 //   steer.ask(L10n.pick("给正在执行的任务补一句", "Add a note to the running task"), "",
 //             note => { if (note !== undefined && note.trim() !== "") ... })
-Dialog {
+AppDialog {
     id: dialog
+    acceptButton: okButton
+    firstField: note
     objectName: "tobbin-steer-dialog"
 
     // Empty: the default explanation.
@@ -28,15 +30,10 @@ Dialog {
         open()
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
     width: Math.min(parent ? parent.width - 48 : 360, 460)
-    modal: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    onOpened: note.forceActiveFocus()
 
     background: Rectangle {
-        radius: 24
+        radius: Metrics.radiusSheet
         color: AppTheme.cardBackground
         border.width: 1
         border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.4)
@@ -46,9 +43,9 @@ Dialog {
         text: dialog.title
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
-        leftPadding: 24
-        rightPadding: 24
-        topPadding: 22
+        leftPadding: Metrics.space12
+        rightPadding: Metrics.space12
+        topPadding: Metrics.space11
         font: AppTheme.titleMedium
         color: AppTheme.headingInk
     }
@@ -68,7 +65,7 @@ Dialog {
     ColumnLayout {
         id: content
         anchors.fill: parent
-        spacing: 12
+        spacing: Metrics.space6
 
         Label {
             objectName: "tobbin-steer-explanation"
@@ -94,10 +91,10 @@ Dialog {
             TextArea {
                 id: note
                 objectName: "tobbin-steer-field"
-                leftPadding: 12
-                rightPadding: 12
-                topPadding: 10
-                bottomPadding: 10
+                leftPadding: Metrics.space6
+                rightPadding: Metrics.space6
+                topPadding: Metrics.space5
+                bottomPadding: Metrics.space5
                 wrapMode: TextEdit.Wrap
                 selectByMouse: true
                 font: AppTheme.bodyMedium
@@ -110,15 +107,16 @@ Dialog {
     }
     footer: DialogButtonBox {
         background: null
-        leftPadding: 16
-        rightPadding: 16
-        bottomPadding: 16
+        leftPadding: Metrics.space8
+        rightPadding: Metrics.space8
+        bottomPadding: Metrics.space8
         AppTextButton {
             objectName: "tobbin-steer-cancel"
             text: L10n.t("tobbinSteerCancel")
             onClicked: dialog.close()
         }
         AppFilledButton {
+            id: okButton
             objectName: "tobbin-steer-ok"
             text: L10n.t("tobbinSteerOk")
             onClicked: {

@@ -9,7 +9,7 @@ import Quillmere.Ui
 // chosen worker's id, or undefined for a tap outside or Esc.
 //
 //   choice.ask(options, offlineNote, workerId => { if (workerId !== undefined) ... })
-Dialog {
+AppDialog {
     id: dialog
     objectName: "tobbin-worker-choice-dialog"
     property var options: []
@@ -25,11 +25,6 @@ Dialog {
         open()
     }
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(parent ? parent.width - 48 : 360, 420)
-    modal: true
-    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
     title: L10n.t("queueSelectWorker")
     onClosed: {
         const callback = _callback
@@ -55,7 +50,7 @@ Dialog {
                     dialog.close()
                 }
                 contentItem: ColumnLayout {
-                    spacing: 2
+                    spacing: Metrics.space1
                     Label {
                         Layout.fillWidth: true
                         text: option.modelData.name
@@ -79,9 +74,9 @@ Dialog {
             objectName: "tobbin-worker-choice-offline"
             visible: dialog.offlineNote !== ""
             Layout.fillWidth: true
-            Layout.topMargin: 8
-            Layout.leftMargin: 16
-            Layout.rightMargin: 16
+            Layout.topMargin: Metrics.space4
+            Layout.leftMargin: Metrics.space8
+            Layout.rightMargin: Metrics.space8
             text: dialog.offlineNote
             wrapMode: Text.Wrap
             font: AppTheme.bodySmall

@@ -16,7 +16,7 @@ AppIconButton {
         readonly property bool online: entry.actionsModel !== null && entry.actionsModel.availableWorkerCount > 0
         width: 8
         height: 8
-        radius: 4
+        radius: Metrics.radiusXs
         x: entry.width - width - 10
         y: 10
         color: online ? AppTheme.accent : AppTheme.mutedInk

@@ -19,8 +19,8 @@ AbstractButton {
     objectName: "tobbin-worker-tag-" + todoId
     hoverEnabled: true
     implicitHeight: 24
-    leftPadding: 8
-    rightPadding: 8
+    leftPadding: Metrics.space4
+    rightPadding: Metrics.space4
     implicitWidth: implicitContentWidth + leftPadding + rightPadding
     Accessible.name: toolTipText
 
@@ -51,7 +51,7 @@ AbstractButton {
         MaterialIcon {
             visible: tag.interruptPending
             name: "pause_circle"
-            size: 14
+            size: Metrics.iconXs
             color: AppTheme.highlight
         }
     }

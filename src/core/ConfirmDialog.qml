@@ -1,11 +1,11 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import Quillmere.Ui
+import Quillmere.Types
 
-// A yes/no question: `answered(true)` from the confirming button, `answered(false)` from Cancel,
-// Esc or a tap outside.
-Dialog {
+// A yes/no question: `answered(true)` from the confirming button or Enter, `answered(false)` from
+// Cancel, Esc or a tap outside.
+AppDialog {
     id: dialog
     property string text
     property string confirmText
@@ -16,10 +16,7 @@ Dialog {
 
     property bool _yes: false
 
-    parent: Overlay.overlay
-    anchors.centerIn: parent
-    width: Math.min(420, (parent ? parent.width : 420) - 32)
-    modal: true
+    acceptButton: confirm
     header: PlainDialogTitle {
         objectName: dialog.objectName === "" ? "" : dialog.objectName + "-title"
         owner: dialog
@@ -45,6 +42,7 @@ Dialog {
             onClicked: dialog.close()
         }
         AppFilledButton {
+            id: confirm
             objectName: dialog.confirmObjectName
             text: dialog.confirmText
             onClicked: {

@@ -1,0 +1,65 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Templates as T
+
+// The frame of every dialog: centred over the window and modal. Esc and a tap outside cancel
+// (close without accepting), Enter presses the focused button or else `acceptButton`, and
+// `firstField` takes the keyboard focus as the dialog opens.
+//
+//   AppDialog {
+//       acceptButton: save
+//       firstField: nameField
+//       ...
+//       footer: DialogButtonBox { AppTextButton { ... } AppFilledButton { id: save; ... } }
+//   }
+Dialog {
+    id: dialog
+
+    // The button Enter presses; null: Enter presses only a focused button.
+    property T.AbstractButton acceptButton: null
+    // The field that has the focus once the dialog is open; null: the dialog itself, so that Esc
+    // and Enter still reach it.
+    property Item firstField: null
+
+    // Enter's answer: an answer button (in the footer) that has the keyboard focus is pressed, as
+    // a click would; otherwise the accept button, when it can be pressed.
+    function acceptByKey() {
+        const target = dialog.focusedButton(dialog.footer) ?? dialog.acceptButton
+        if (target && target.enabled && target.visible)
+            target.clicked()
+    }
+    function focusedButton(item: Item): T.AbstractButton {
+        if (!item)
+            return null
+        const button = item as T.AbstractButton
+        if (button && button.activeFocus)
+            return button
+        for (let i = 0; i < item.children.length; ++i) {
+            const found = dialog.focusedButton(item.children[i])
+            if (found)
+                return found
+        }
+        return null
+    }
+
+    parent: Overlay.overlay
+    anchors.centerIn: parent
+    width: Math.min(Metrics.dialogWidth, (parent ? parent.width : Metrics.dialogWidth) - Metrics.dialogInset)
+    modal: true
+    focus: true
+    closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    onOpened: {
+        if (dialog.firstField)
+            dialog.firstField.forceActiveFocus()
+        else
+            dialog.forceActiveFocus()
+    }
+
+    // A multi-line field keeps Enter for its new lines; Ctrl+Enter accepts from there too. Held in
+    // a property, not as content: a dialog that replaces its content item keeps it.
+    readonly property Shortcut enterShortcut: Shortcut {
+        sequences: ["Return", "Enter", "Ctrl+Return", "Ctrl+Enter"]
+        enabled: dialog.opened
+        onActivated: dialog.acceptByKey()
+    }
+}
