@@ -20,6 +20,8 @@ QuillmereWindow {
 
     readonly property TodoController todos: QuillmereAppState.todoController
     readonly property SettingsController settings: QuillmereAppState.settingsController
+    readonly property ListsController lists: QuillmereAppState.listsController
+    readonly property TobbinWorkersController workers: QuillmereAppState.tobbinWorkersController
 
     // Where each drawer and menu entry of the home page leads: a page URL, or "" while the page is
     // not built (the entry then shows as unavailable). Pushed pages get the controllers as
@@ -52,6 +54,7 @@ QuillmereWindow {
         case "settings":
             return {
                 settings: window.settings,
+                lists: window.lists,
                 todos: window.todos,
                 coldArchive: QuillmereAppState.coldArchiveController,
                 actions: QuillmereAppState.settingsActions,
@@ -59,16 +62,22 @@ QuillmereWindow {
                 openWorkerSettings: () => window.openPage("tobbinSettings", {})
             }
         case "search":
-            return { settings: window.settings, todos: window.todos, dispatch: QuillmereAppState }
+            return {
+                settings: window.settings,
+                lists: window.lists,
+                workers: window.workers,
+                todos: window.todos,
+                dispatch: QuillmereAppState
+            }
         case "calendar":
             return {
                 todoController: window.todos,
-                settingsController: window.settings,
+                listsController: window.lists,
                 openTodo: todoId => window.rootEditor().openEdit(todoId),
                 createForDay: (year, month, day) => window.rootEditor().openForDay(year, month, day)
             }
         case "sharePreview":
-            return { todoController: window.todos, settingsController: window.settings }
+            return { todoController: window.todos, listsController: window.lists }
         case "tutorial":
             // Shown again from the drawer: no usage question, and the completion flag stays as it is.
             return { reduceMotion: window.settings.reduceMotion, asksUsage: false }
@@ -77,6 +86,7 @@ QuillmereWindow {
             // always goes through the root, which takes the worker's queued tasks off it first.
             return {
                 settings: window.settings,
+                workers: window.workers,
                 statusCheck: (workerId, done) => QuillmereAppState.checkTobbinStatus(workerId, done),
                 deleteWorker: (workerId, done) => QuillmereAppState.deleteTobbinWorker(workerId, done),
                 releaseTasks: (workerId, done) => QuillmereAppState.releaseTobbinWorkerTasks(workerId, done),
@@ -91,6 +101,8 @@ QuillmereWindow {
         case "listDetail":
             return {
                 settings: window.settings,
+                lists: window.lists,
+                workers: window.workers,
                 todos: window.todos,
                 templates: QuillmereAppState.templateController,
                 openEditor: (request, done) => window.openTodoEditor(request, done),
@@ -188,7 +200,7 @@ QuillmereWindow {
     Component {
         id: listEditorComponent
         TodoCategoryEditorDialog {
-            settings: window.settings
+            lists: window.lists
             todos: window.todos
         }
     }
@@ -210,6 +222,8 @@ QuillmereWindow {
         initialItem: HomePage {
             id: homePage
             settings: window.settings
+            lists: window.lists
+            workers: window.workers
             todos: window.todos
             mailbox: QuillmereAppState.mailboxController
             pageTargets: window.pageTargets
@@ -251,6 +265,8 @@ QuillmereWindow {
             objectName: "rootEditor"
             todoController: window.todos
             settingsController: window.settings
+            listsController: window.lists
+            workersController: window.workers
             dispatch: QuillmereAppState
             workerSettingsProperties: Object.assign(window.pageProperties("tobbinSettings"),
                                                     { statusCheck: null, releaseTasks: null })
@@ -304,6 +320,7 @@ QuillmereWindow {
             objectName: "rootReport"
             todoController: window.todos
             settingsController: window.settings
+            workersController: window.workers
             onPageMessage: text => {
                 if (window.reportPageMessageTarget)
                     window.reportPageMessageTarget(text)
@@ -316,7 +333,7 @@ QuillmereWindow {
         id: rootLogViewerComponent
         TobbinWorkerLogViewer {
             objectName: "rootLogViewer"
-            settingsController: window.settings
+            workersController: window.workers
         }
     }
     Component {

@@ -11,7 +11,7 @@ import Quillmere.Ui
 Dialog {
     id: sheet
     objectName: "tobbin-worker-checks"
-    property SettingsController settings
+    property TobbinWorkersController workers
     signal actionChosen(string key, string workerId)
 
     property string _action: ""
@@ -36,7 +36,7 @@ Dialog {
 
     TobbinWorkerChecksViewModel {
         id: vm
-        settings: sheet.settings
+        workers: sheet.workers
     }
 
     contentItem: Flickable { // qmllint disable deferred-property-id

@@ -11,6 +11,7 @@ Dialog {
     id: dialog
     objectName: "tobbin-worker-editor"
     property SettingsController settings
+    property TobbinWorkersController workers
     signal finished(string workerId)
 
     property string _result: ""
@@ -38,6 +39,7 @@ Dialog {
     TobbinWorkerEditorViewModel {
         id: vm
         settings: dialog.settings
+        workers: dialog.workers
         onClosed: workerId => {
             dialog._result = workerId
             dialog.close()

@@ -6,19 +6,19 @@ import Quillmere.Ui
 
 // The cold archive's content, shown in a FullscreenBottomSheet 72 % high: the count line, the
 // archived todos newest first (rows built as they scroll in), and the empty state. Needs archive
-// (ColdArchiveController) and settings (SettingsController, for list names); restore and delete
+// (ColdArchiveController) and lists (ListsController, for list names); restore and delete
 // go out as signals to the page that opened it, which confirms the delete.
 Item {
     id: sheet
     property ColdArchiveController archive
-    property SettingsController settings
+    property ListsController lists
     signal restoreRequested(string todoId)
     signal deleteRequested(string todoId)
 
     TodoArchiveSheetViewModel {
         id: vm
         archive: sheet.archive
-        settings: sheet.settings
+        lists: sheet.lists
     }
 
     ColumnLayout {

@@ -6,12 +6,12 @@ import QtQuick.Layouts
 import Quillmere.Ui
 
 // The list editor: a modal dialog for a new list (categoryId empty) or an existing one.
-// Needs: settings (SettingsController), todos (TodoController). Open with openFor(id) ("" for a
+// Needs: lists (ListsController), todos (TodoController). Open with openFor(id) ("" for a
 // new list); `finished(true)` after a save or a delete, `finished(false)` when cancelled.
 Dialog {
     id: dialog
     objectName: "list-editor"
-    property SettingsController settings
+    property ListsController lists
     property TodoController todos
     signal finished(bool changed)
 
@@ -39,7 +39,7 @@ Dialog {
 
     TodoCategoryEditorViewModel {
         id: vm
-        settings: dialog.settings
+        lists: dialog.lists
         todos: dialog.todos
         onSetPasscodeRequested: {
             passcodeDialog.title = L10n.t("listPasscodeSetTitle")

@@ -11,7 +11,7 @@
 #include <QtCore/QPointer>
 #include <QtQml/qqmlregistration.h>
 
-class SettingsController;
+class ListsController;
 
 // The archive's rows with what a row of the sheet shows besides the todo roles: the list's name,
 // "Archived " + time and the row's accessible label.
@@ -37,12 +37,12 @@ private:
 class TodoArchiveSheetViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("application/state/settings_controller.h")
+    Q_MOC_INCLUDE("application/state/lists_controller.h")
 
     Q_PROPERTY(ColdArchiveController *archive READ archive WRITE setArchive NOTIFY inputsChanged)
     // The lists that name each todo's list (followed while the sheet lives: the sheet's content is
     // built with the page, before the sheet opens).
-    Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY inputsChanged)
+    Q_PROPERTY(ListsController *lists READ lists WRITE setLists NOTIFY inputsChanged)
     Q_PROPERTY(ArchiveSheetRowsModel *rows READ rows CONSTANT)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
     Q_PROPERTY(QString countText READ countText NOTIFY countChanged)
@@ -52,8 +52,8 @@ public:
 
     ColdArchiveController *archive() const { return m_source.archive(); }
     void setArchive(ColdArchiveController *archive);
-    SettingsController *settings() const { return m_settings; }
-    void setSettings(SettingsController *settings);
+    ListsController *lists() const { return m_listStore; }
+    void setLists(ListsController *lists);
     ArchiveSheetRowsModel *rows() { return &m_rows; }
     int count() const { return m_source.count(); }
     QString countText() const;
@@ -68,6 +68,6 @@ signals:
 private:
     ArchivedTodoListModel m_source;
     ArchiveSheetRowsModel m_rows;
-    QPointer<SettingsController> m_settings;
-    SettingsFollower m_settingsFollower;
+    QPointer<ListsController> m_listStore;
+    SettingsFollower m_listsFollower;
 };

@@ -13,6 +13,8 @@ Page {
     objectName: "todo-global-search-page"
 
     property SettingsController settings
+    property ListsController lists
+    property TobbinWorkersController workers
     property TodoController todos
     property var dispatch: null
 
@@ -56,6 +58,7 @@ Page {
         id: taskActions
         todos: page.todos
         settings: page.settings
+        workers: page.workers
         dispatch: page.dispatch
         onMessage: text => page.showMessage(text)
     }
@@ -67,7 +70,7 @@ Page {
         anchors.rightMargin: 16
         anchors.topMargin: 8
         todos: page.todos
-        settings: page.settings
+        lists: page.lists
         target: ""
         query: searchBar.text
         actions: taskActions
@@ -87,6 +90,8 @@ Page {
         objectName: "global-search-editor"
         todoController: page.todos
         settingsController: page.settings
+        listsController: page.lists
+        workersController: page.workers
         dispatch: page.dispatch
         cardOnWideScreen: true
         onPageMessage: text => page.showMessage(text)

@@ -15,6 +15,8 @@ Page {
     objectName: "homePage"
 
     property SettingsController settings
+    property ListsController lists
+    property TobbinWorkersController workers
     property TodoController todos
     property MailboxController mailbox
     property var pageTargets: ({})
@@ -223,6 +225,8 @@ Page {
     HomePageViewModel {
         id: vm
         settings: page.settings
+        lists: page.lists
+        workers: page.workers
         todos: page.todos
         windowWidth: page.width
         onMessage: text => page.showMessage(text)
@@ -294,13 +298,13 @@ Page {
         id: activeSource
         // The section first: each of these takes a pass over the todos once both controllers are set.
         section: "expanded"
-        settings: page.settings
+        lists: page.lists
         todos: page.todos
     }
     TodoCategoryListModel {
         id: collapsedSource
         section: "collapsed"
-        settings: page.settings
+        lists: page.lists
         // Their counts show only while the section is open: no pass over the todos before.
         todos: page.collapsedExpanded ? page.todos : null
     }
@@ -1151,7 +1155,7 @@ Page {
     function passcode(): PrivatePasscodeDialog {
         if (!passcodeDialog) {
             passcodeDialog = Qt.createComponent(Qt.resolvedUrl("PrivatePasscodeDialog.qml"))
-                                 .createObject(page, { settings: page.settings }) as PrivatePasscodeDialog
+                                 .createObject(page, { lists: page.lists }) as PrivatePasscodeDialog
             passcodeDialog.closed.connect(() => page.forceActiveFocus())
         }
         return passcodeDialog

@@ -14,7 +14,8 @@ import Quillmere.Ui
 Item {
     id: view
     property TodoController todos
-    property SettingsController settings
+    property ListsController lists
+    property TobbinWorkersController workers
     property TobbinTaskActions actions
     property bool embedded: false
     property Component card: null
@@ -28,7 +29,8 @@ Item {
     TobbinQueueViewModel {
         id: queue
         todos: view.todos
-        settings: view.settings
+        lists: view.lists
+        workers: view.workers
     }
 
     TodoSectionListView {
