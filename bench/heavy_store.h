@@ -5,7 +5,7 @@
 // supervisor todos with a report and several runs, reminders on about 10 %, three workers and 40
 // mails. Everything is made from the todo's index and `now`, so two runs make the same store.
 
-#include "application/state/settings_controller.h"
+#include "application/state/lists_controller.h"
 #include "domain/mail/mail_message.h"
 #include "domain/tobbin/tobbin_worker.h"
 #include "domain/todo/todo.h"

@@ -3,6 +3,7 @@
 
 #include "application/state/models/todo_category_list_model.h"
 #include "application/state/recently_updated_groups.h"
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
 #include "data/local/preference_store.h"
@@ -25,14 +26,16 @@ namespace {
 
 struct HomeFixture {
     std::unique_ptr<SettingsController> settings;
+    std::unique_ptr<ListsController> lists;
     std::unique_ptr<TodoController> todos;
 
     HomeFixture() {
         settings = std::make_unique<SettingsController>(PreferenceStore::inMemory());
-        for (int i = 0; i < 100; ++i) settings->saveCategory("list_alt", QStringLiteral("List %1").arg(i), "");
+        lists = std::make_unique<ListsController>(PreferenceStore::inMemory());
+        for (int i = 0; i < 100; ++i) lists->saveCategory("list_alt", QStringLiteral("List %1").arg(i), "");
         QList<Todo> sample = makeSampleTodos(10000);
         for (int i = 0; i < sample.size(); ++i) {
-            sample[i].categoryId = settings->categories().at(i % 100).id;
+            sample[i].categoryId = lists->categories().at(i % 100).id;
             sample[i].categoryIds.clear();
         }
         todos = std::make_unique<TodoController>();
@@ -47,7 +50,7 @@ double naiveFiguresMs(const HomeFixture &f) {
     QElapsedTimer timer;
     timer.start();
     QSet<QString> named;
-    for (const TodoCategory &list : f.settings->categories()) named.insert(list.id);
+    for (const TodoCategory &list : f.lists->categories()) named.insert(list.id);
     benchmark::DoNotOptimize(f.todos->listProgress({.isTobbinTask = true}));
     benchmark::DoNotOptimize(f.todos->listProgress({.onlyToday = true}));
     benchmark::DoNotOptimize(f.todos->listProgress({.minImportance = 5}));
@@ -65,9 +68,10 @@ struct HomeModels {
 
     HomeModels(const HomeFixture &f, int previewCount) {
         vm.setSettings(f.settings.get());
+        vm.setLists(f.lists.get());
         vm.setTodos(f.todos.get());
         vm.setWindowWidth(1200);
-        lists.setSettings(f.settings.get());
+        lists.setLists(f.lists.get());
         lists.setTodos(f.todos.get());
         lists.setSection(QStringLiteral("expanded"));
         cards.setLists(&lists);

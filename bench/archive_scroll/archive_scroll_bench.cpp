@@ -9,6 +9,7 @@
 // window already open so that the QML engine and the style are paid for. Goal: at most 20 MB.
 #include "../frames/frame_timing.h"
 #include "application/state/cold_archive_controller.h"
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
 #include "core/allocator_tuning.h"
 #include "core/app_theme.h"
@@ -96,14 +97,15 @@ int main(int argc, char **argv) {
     LocalizationState::instance()->setLocalizations(AppLocalizations::english());
 
     SettingsController settings(PreferenceStore::inMemory());
-    settings.saveCategory("work", "Work", "", {});
+    ListsController lists(PreferenceStore::inMemory());
+    lists.saveCategory("work", "Work", "", {});
     AppTheme::instance()->setPalette(settings.palette(), false);
     QTemporaryDir dir;
     {
         // Written by a controller of its own: the one the sheet reads has only counted the file.
         ColdArchiveController writer(std::make_unique<ColdArchivedTodoStore>(dir.path()));
         QCoro::waitFor(writer.switchOwner(QStringLiteral("guest")));
-        QCoro::waitFor(writer.upsertAll(archivedTodos(settings.categories().last().id)));
+        QCoro::waitFor(writer.upsertAll(archivedTodos(lists.categories().last().id)));
     }
     ColdArchiveController archive(std::make_unique<ColdArchivedTodoStore>(dir.path()));
     QCoro::waitFor(archive.switchOwner(QStringLiteral("guest")));
@@ -146,15 +148,15 @@ import Quillmere.Settings
 QuillmereWindow {
     id: root
     required property ColdArchiveController archive
-    required property SettingsController settings
+    required property ListsController lists
     width: 500; height: 576; visible: true
     TodoArchiveSheet {
         anchors.fill: parent
         archive: root.archive
-        settings: root.settings
+        lists: root.lists
     }
 })qml",
-                            {{"archive", QVariant::fromValue(&archive)}, {"settings", QVariant::fromValue(&settings)}});
+                            {{"archive", QVariant::fromValue(&archive)}, {"lists", QVariant::fromValue(&lists)}});
     if (!sheet) return 1;
     QQuickItem *sheetList = findItem(sheet->contentItem(), QStringLiteral("archive-list"));
     for (int i = 0; i < 600 && (!sheetList || sheetList->property("count").toInt() != kRows); ++i) wait(50);

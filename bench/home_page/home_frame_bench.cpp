@@ -9,6 +9,7 @@
 #include "../offline_http.h"
 #include "../sample_todos.h"
 
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/app_theme.h"
@@ -66,6 +67,7 @@ import QtQuick.Controls
 import Quillmere.Ui
 QuillmereWindow {
     required property var settings
+    required property var lists
     required property var todos
     width: 500; height: 900
     Flickable {
@@ -96,12 +98,14 @@ import Quillmere.Todos.Home
 QuillmereWindow {
     id: root
     required property SettingsController settings
+    required property ListsController lists
     required property TodoController todos
     width: 500; height: 900
     HomePage {
         objectName: "homePage"
         anchors.fill: parent
         settings: root.settings
+        lists: root.lists
         todos: root.todos
     }
 })qml";
@@ -143,16 +147,19 @@ int main(int argc, char **argv) {
         std::make_shared<TobbinMutteringsRemoteStore>(std::make_shared<OfflineHttp>()));
 
     SettingsController settings(PreferenceStore::inMemory());
-    for (int i = 0; i < 100; ++i) settings.saveCategory("list_alt", QStringLiteral("List %1").arg(i), "");
+    ListsController lists(PreferenceStore::inMemory());
+    for (int i = 0; i < 100; ++i) lists.saveCategory("list_alt", QStringLiteral("List %1").arg(i), "");
     AppTheme::instance()->setPalette(settings.palette(), false);
     QList<Todo> sample = makeSampleTodos(10000);
     for (int i = 0; i < sample.size(); ++i) {
-        sample[i].categoryId = settings.categories().at(i % 100).id;
+        sample[i].categoryId = lists.categories().at(i % 100).id;
         sample[i].categoryIds.clear();
     }
     TodoController todos;
     todos.restore(sample);
-    const QVariantMap properties{{"settings", QVariant::fromValue(&settings)}, {"todos", QVariant::fromValue(&todos)}};
+    const QVariantMap properties{{"settings", QVariant::fromValue(&settings)},
+                                 {"lists", QVariant::fromValue(&lists)},
+                                 {"todos", QVariant::fromValue(&todos)}};
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));

@@ -3,6 +3,7 @@
 // the UI-thread time of completing a todo in that list. Run under Xvfb (bench/list_scroll_bench.sh).
 // Prints the medians over the rounds, the ratios, and the goal: 95 % of frames within 16.7 ms.
 #include "../frames/frame_timing.h"
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/app_theme.h"
@@ -25,8 +26,9 @@ int main(int argc, char **argv) {
     const int frames = 300, rounds = 5;
 
     SettingsController settings(PreferenceStore::inMemory());
-    settings.saveCategory("work", "Work", "", {});
-    const QString work = settings.categories().last().id;
+    ListsController lists(PreferenceStore::inMemory());
+    lists.saveCategory("work", "Work", "", {});
+    const QString work = lists.categories().last().id;
     AppTheme::instance()->setPalette(settings.palette(), false);
     TodoController todos;
     QList<Todo> sample;
@@ -57,6 +59,7 @@ int main(int argc, char **argv) {
     {
         TodoDetailListModel rows;
         rows.setSettings(&settings);
+        rows.setLists(&lists);
         rows.setTodos(&todos);
         rows.setTarget("cat:" + work);
         for (int i = 0; i < 20; ++i) {
@@ -100,17 +103,20 @@ import Quillmere.Todos.Lists
 QuillmereWindow {
     id: root
     required property SettingsController settings
+    required property ListsController lists
     required property TodoController todos
     required property string target
     width: 500; height: 800; visible: true
     TodoCategoryDetailPage {
         anchors.fill: parent
         settings: root.settings
+        lists: root.lists
         todos: root.todos
         target: root.target
     }
 })qml",
                            {{"settings", QVariant::fromValue(&settings)},
+                            {"lists", QVariant::fromValue(&lists)},
                             {"todos", QVariant::fromValue(&todos)},
                             {"target", "cat:" + work}});
     if (!page) return 1;

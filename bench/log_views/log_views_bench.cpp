@@ -8,6 +8,7 @@
 // may be deferred into a freeze. For comparison it also times, once, a rounds list that lays every
 // round's whole text out at once, as the viewer did before (10 rounds only: 2 MB takes minutes). Run under Xvfb (bench/log_views_bench.sh).
 #include "application/state/settings_controller.h"
+#include "application/state/tobbin_workers_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/app_theme.h"
 #include "data/local/preference_store.h"
@@ -201,11 +202,11 @@ import QtQuick
 import Quillmere.Ui
 import Quillmere.Settings
 QuillmereWindow {
-    required property SettingsController settings
+    required property TobbinWorkersController workers
     width: 1100; height: 760
     TobbinWorkerLogViewer {
         objectName: "viewer"
-        settingsController: settings
+        workersController: workers
     }
 })qml";
 
@@ -286,8 +287,8 @@ Times everyTextAtOnce(QQmlEngine &engine, const QStringList &texts) {
 }
 
 // The viewer opened on the workspace's one session, timed from the rounds' arrival.
-Times viewerOpen(QQmlEngine &engine, SettingsController &settings) {
-    auto window = makeWindow(engine, kViewer, {{"settings", QVariant::fromValue(&settings)}});
+Times viewerOpen(QQmlEngine &engine, TobbinWorkersController &workers) {
+    auto window = makeWindow(engine, kViewer, {{"workers", QVariant::fromValue(&workers)}});
     if (!window) return {};
     QObject *viewer = window->findChild<QObject *>(QStringLiteral("viewer"));
     auto *logs = viewer->property("logs").value<TobbinWorkerLogViewModel *>();
@@ -358,18 +359,19 @@ int main(int argc, char **argv) {
     const QByteArray big = unrecognisedLog(2 * 1024 * 1024);
     writeLog(bigWs, "", "70.log", big, QDateTime(QDate(2026, 12, 14), QTime(10, 0)));
 
-    auto settingsFor = [](const QString &workspace) {
-        auto settings = std::make_unique<SettingsController>(PreferenceStore::inMemory());
+    auto workersFor = [](const QString &workspace) {
+        auto workers = std::make_unique<TobbinWorkersController>(PreferenceStore::inMemory());
         TobbinWorker worker;
         worker.id = "w1";
         worker.name = "Site builder";
         worker.agentProvider = TobbinAgentProvider::codex;
         worker.workspacePath = workspace;
-        settings->replaceTobbinWorkers({worker});
-        return settings;
+        workers->replaceTobbinWorkers({worker});
+        return workers;
     };
-    auto tenSettings = settingsFor(tenWs), bigSettings = settingsFor(bigWs);
-    AppTheme::instance()->setPalette(tenSettings->palette(), false);
+    auto tenWorkers = workersFor(tenWs), bigWorkers = workersFor(bigWs);
+    SettingsController settings(PreferenceStore::inMemory());
+    AppTheme::instance()->setPalette(settings.palette(), false);
     TodoController todos;
 
     QQmlEngine engine;
@@ -381,11 +383,11 @@ int main(int argc, char **argv) {
     // Alternating, so that every case sees the same machine; the first round warms caches.
     for (int run = 0; run <= kRuns; ++run) {
         const Times a = barePage(engine, 10, screenful);
-        const Times b = viewerOpen(engine, *tenSettings);
-        const Times c = reportOpen(engine, *tenSettings, todos, answers);
+        const Times b = viewerOpen(engine, *tenWorkers);
+        const Times c = reportOpen(engine, settings, todos, answers);
         const Times d = barePage(engine, 1, screenful);
-        const Times e = viewerOpen(engine, *bigSettings);
-        const Times f = reportOpen(engine, *bigSettings, todos, bigRun);
+        const Times e = viewerOpen(engine, *bigWorkers);
+        const Times f = reportOpen(engine, settings, todos, bigRun);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         wait(10);
         if (run == 0) continue;

@@ -10,7 +10,9 @@
 // it rewrites both as blobs, so that start is the first start of an earlier version's user.
 #include "../heavy_store.h"
 #include "../sample_todos.h"
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
+#include "application/state/tobbin_workers_controller.h"
 #include "core/clock.h"
 #include "data/local/account_local_workspace_store.h"
 #include "data/local/cold_archived_todo_store.h"
@@ -41,8 +43,9 @@ int main(int argc, char *argv[]) {
         QDir().mkpath(workspace);
         const QList<TodoCategory> lists = heavy::makeLists();
         const QList<TobbinWorker> workers = heavy::makeWorkers(workspace, now);
-        prefs->setString(SettingsController::Keys::todoCategories, QString::fromUtf8(encodeTodoCategoryList(lists)));
-        prefs->setString(SettingsController::Keys::tobbinWorkers, QString::fromUtf8(encodeTobbinWorkerList(workers)));
+        prefs->setString(ListsController::Keys::todoCategories, QString::fromUtf8(encodeTodoCategoryList(lists)));
+        prefs->setString(TobbinWorkersController::Keys::tobbinWorkers,
+                         QString::fromUtf8(encodeTobbinWorkerList(workers)));
         for (const TodoCategory &list : lists) bound.categories.append(list.toJson());
         for (const TobbinWorker &worker : workers) bound.tobbinWorkers.append(worker.toJson());
         MailLocalStore mail(prefs);

@@ -25,6 +25,8 @@ QuillmereWindow {
 
     readonly property TodoController todos: QuillmereAppState.todoController
     readonly property SettingsController settings: QuillmereAppState.settingsController
+    readonly property ListsController lists: QuillmereAppState.listsController
+    readonly property TobbinWorkersController workers: QuillmereAppState.tobbinWorkersController
 
     // Where each drawer and menu entry of the home page leads: a page URL, or "" while the page is
     // not built (the entry then shows as unavailable). Pushed pages get the controllers as
@@ -57,6 +59,7 @@ QuillmereWindow {
         case "settings":
             return {
                 settings: window.settings,
+                lists: window.lists,
                 todos: window.todos,
                 coldArchive: QuillmereAppState.coldArchiveController,
                 actions: QuillmereAppState.settingsActions,
@@ -64,16 +67,22 @@ QuillmereWindow {
                 openWorkerSettings: () => window.openPage("tobbinSettings", {})
             }
         case "search":
-            return { settings: window.settings, todos: window.todos, dispatch: QuillmereAppState }
+            return {
+                settings: window.settings,
+                lists: window.lists,
+                workers: window.workers,
+                todos: window.todos,
+                dispatch: QuillmereAppState
+            }
         case "calendar":
             return {
                 todoController: window.todos,
-                settingsController: window.settings,
+                listsController: window.lists,
                 openTodo: todoId => window.rootEditor().openEdit(todoId),
                 createForDay: (year, month, day) => window.rootEditor().openForDay(year, month, day)
             }
         case "sharePreview":
-            return { todoController: window.todos, settingsController: window.settings }
+            return { todoController: window.todos, listsController: window.lists }
         case "tutorial":
             // Shown again from the drawer: no usage question, and the completion flag stays as it is.
             return { reduceMotion: window.settings.reduceMotion, asksUsage: false }
@@ -82,6 +91,7 @@ QuillmereWindow {
             // always goes through the root, which takes the worker's queued tasks off it first.
             return {
                 settings: window.settings,
+                workers: window.workers,
                 statusCheck: (workerId, done) => QuillmereAppState.checkTobbinStatus(workerId, done),
                 deleteWorker: (workerId, done) => QuillmereAppState.deleteTobbinWorker(workerId, done),
                 releaseTasks: (workerId, done) => QuillmereAppState.releaseTobbinWorkerTasks(workerId, done),
@@ -96,6 +106,8 @@ QuillmereWindow {
         case "listDetail":
             return {
                 settings: window.settings,
+                lists: window.lists,
+                workers: window.workers,
                 todos: window.todos,
                 templates: QuillmereAppState.templateController,
                 openEditor: (request, done) => window.openTodoEditor(request, done),
@@ -193,7 +205,7 @@ QuillmereWindow {
     Component {
         id: listEditorComponent
         TodoCategoryEditorDialog {
-            settings: window.settings
+            lists: window.lists
             todos: window.todos
         }
     }
@@ -215,6 +227,8 @@ QuillmereWindow {
         initialItem: HomePage {
             id: homePage
             settings: window.settings
+            lists: window.lists
+            workers: window.workers
             todos: window.todos
             mailbox: QuillmereAppState.mailboxController
             pageTargets: window.pageTargets
@@ -256,6 +270,8 @@ QuillmereWindow {
             objectName: "rootEditor"
             todoController: window.todos
             settingsController: window.settings
+            listsController: window.lists
+            workersController: window.workers
             dispatch: QuillmereAppState
             workerSettingsProperties: Object.assign(window.pageProperties("tobbinSettings"),
                                                     { statusCheck: null, releaseTasks: null })
@@ -309,6 +325,7 @@ QuillmereWindow {
             objectName: "rootReport"
             todoController: window.todos
             settingsController: window.settings
+            workersController: window.workers
             onPageMessage: text => {
                 if (window.reportPageMessageTarget)
                     window.reportPageMessageTarget(text)
@@ -321,7 +338,7 @@ QuillmereWindow {
         id: rootLogViewerComponent
         TobbinWorkerLogViewer {
             objectName: "rootLogViewer"
-            settingsController: window.settings
+            workersController: window.workers
         }
     }
     Component {

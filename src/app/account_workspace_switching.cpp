@@ -3,7 +3,9 @@
 #include "app/guest_merge_prompt.h"
 #include "app/quillmere_app_state.h"
 #include "application/state/mailbox_controller.h"
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
+#include "application/state/tobbin_workers_controller.h"
 #include "application/state/todo_controller.h"
 #include "application/state/todo_user_template_controller.h"
 #include "core/app_error.h"
@@ -372,9 +374,9 @@ QCoro::Task<std::optional<bool>> AccountWorkspaceSwitching::confirmMergeGuestDat
 
 QCoro::Task<> AccountWorkspaceSwitching::applyGuestTodoMerge(AccountWorkspaceMerge merge) {
     QPointer self(this);
-    SettingsController *settings = m_root.settingsController();
+    ListsController *listStore = m_root.listsController();
     TodoController *todos = m_root.todoController();
-    const QStringList listIdsBefore = TodoCategoryListX::ids(settings->categories());
+    const QStringList listIdsBefore = TodoCategoryListX::ids(listStore->categories());
     // Built on what is loaded now, not on the snapshot the question was asked with: whatever
     // changed while the question was open stays.
     const QList<Todo> current = todos->todos();
@@ -383,7 +385,7 @@ QCoro::Task<> AccountWorkspaceSwitching::applyGuestTodoMerge(AccountWorkspaceMer
     for (const Todo &t : merge.workspace.todos)
         if (addedIds.contains(t.id)) added.append(t);
     const QList<Todo> mergedTodos = unionRemoteAndLocalOnly(added, current);
-    QList<TodoCategory> lists = settings->categories();
+    QList<TodoCategory> lists = listStore->categories();
     for (const TodoCategory &list : readLists(merge.workspace.categories)) {
         if (!listIdsBefore.contains(list.id)) lists.append(list);
     }
@@ -392,7 +394,7 @@ QCoro::Task<> AccountWorkspaceSwitching::applyGuestTodoMerge(AccountWorkspaceMer
         todos->restore(mergedTodos);
         co_await m_root.persistTodos();
         if (!self || !stillHere()) co_return;
-        settings->replaceCategoriesForAccountSwitch(lists);
+        listStore->replaceCategoriesForAccountSwitch(lists);
         m_root.migrateTodoCategoryReferences();
     }
     if (!merge.addedTodoIds.isEmpty()) {
@@ -412,10 +414,11 @@ QCoro::Task<> AccountWorkspaceSwitching::applyGuestTodoMerge(AccountWorkspaceMer
             break;
         }
     }
-    const QList<TobbinWorker> workersBefore = settings->tobbinWorkers();
+    TobbinWorkersController *workerList = m_root.tobbinWorkersController();
+    const QList<TobbinWorker> workersBefore = workerList->tobbinWorkers();
     const QList<TobbinWorker> workers = appendNewById(workersBefore, readWorkers(merge.addedWorkers));
     if (workers.size() != workersBefore.size()) {
-        settings->replaceTobbinWorkersForAccountSwitch(workers);
+        workerList->replaceTobbinWorkersForAccountSwitch(workers);
         co_await m_root.queueTobbinWorkersSync();
         if (!self || !stillHere()) co_return;
     }
@@ -443,9 +446,8 @@ AccountLocalWorkspace AccountWorkspaceSwitching::currentWorkspaceSnapshot() cons
         workspace.outbox = syncStore->outboxNow();
         workspace.cursor = syncStore->cursorNow();
     }
-    const SettingsController *settings = m_root.settingsController();
-    for (const TodoCategory &list : settings->categories()) workspace.categories.append(list.toJson());
-    for (const TobbinWorker &worker : settings->tobbinWorkers()) {
+    for (const TodoCategory &list : m_root.listsController()->categories()) workspace.categories.append(list.toJson());
+    for (const TobbinWorker &worker : m_root.tobbinWorkersController()->tobbinWorkers()) {
         QJsonObject o = worker.toSyncJson();
         o.insert(QStringLiteral("workspacePath"),
                  worker.workspacePath ? QJsonValue(*worker.workspacePath) : QJsonValue(QJsonValue::Null));
@@ -469,9 +471,8 @@ QCoro::Task<> AccountWorkspaceSwitching::applyWorkspace(AccountLocalWorkspace wo
     if (!self || !stillHere()) co_return;
     co_await syncStore->replaceSnapshot(workspace.cursor, workspace.outbox, workspace.records);
     if (!self || !stillHere()) co_return;
-    SettingsController *settings = m_root.settingsController();
-    settings->replaceCategoriesForAccountSwitch(readLists(workspace.categories));
-    settings->replaceTobbinWorkersForAccountSwitch(readWorkers(workspace.tobbinWorkers));
+    m_root.listsController()->replaceCategoriesForAccountSwitch(readLists(workspace.categories));
+    m_root.tobbinWorkersController()->replaceTobbinWorkersForAccountSwitch(readWorkers(workspace.tobbinWorkers));
     m_root.forgetWorkerPresence();
     m_root.migrateTodoCategoryReferences();
     co_await m_root.templateController()->replaceTemplates(readTemplates(workspace.templates));

@@ -7,7 +7,9 @@
 #include "application/state/cold_archive_controller.h"
 #include "application/state/focus_session_controller.h"
 #include "application/state/mailbox_controller.h"
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
+#include "application/state/tobbin_workers_controller.h"
 #include "application/state/todo_controller.h"
 #include "application/state/tobbin_worker_service_mailbox_reader.h"
 #include "application/state/todo_user_template_controller.h"
@@ -85,13 +87,17 @@ void QuillmereAppState::createControllers() {
     const auto &clock = m_services.clock;
     m_focus = std::make_unique<FocusSessionController>(clock, m_services.focusTick);
     m_settings = std::make_unique<SettingsController>(prefs, clock);
+    m_workers = std::make_unique<TobbinWorkersController>(prefs, clock);
+    m_settings->setAvailableWorkerQuery(
+        [workers = m_workers.get()] { return !workers->availableTobbinWorkers().isEmpty(); });
     // Loading starts on the next turn of the event loop, so the sources are in place before it.
     if (m_services.backendConfig) m_settings->setBackendConfigProvider(m_services.backendConfig);
     if (m_services.preferredLanguages || m_services.storefront)
         m_settings->setRegionSources(m_services.preferredLanguages, m_services.storefront);
     if (m_services.weChat) m_settings->setWeChatSignInService(m_services.weChat);
     m_todos = std::make_unique<TodoController>(clock);
-    m_settings->setIsSignedInQuery([this] { return canUseSync(); });
+    m_lists = std::make_unique<ListsController>(prefs, clock);
+    m_lists->setIsSignedInQuery([this] { return canUseSync(); });
     m_templates = std::make_unique<TodoUserTemplateController>(prefs, clock);
     auto archiveStore = std::make_unique<ColdArchivedTodoStore>(m_services.coldArchiveDirectory.isEmpty()
                                                                     ? ColdArchivedTodoStore::defaultBaseDirectory()
@@ -117,20 +123,22 @@ void QuillmereAppState::plantCallbacks() {
     connect(m_todos.get(), &TodoController::tobbinTaskCompleted, this, [this] { onTobbinTaskCompleted(); });
     connect(m_todos.get(), &TodoController::changed, this, &QuillmereAppState::onTodosChanged);
     connect(m_settings.get(), &SettingsController::changed, this, &QuillmereAppState::onSettingsChanged);
-    connect(m_settings.get(), &SettingsController::categoriesEdited, this,
+    connect(m_lists.get(), &ListsController::changed, this, &QuillmereAppState::onSettingsChanged);
+    connect(m_lists.get(), &ListsController::categoriesEdited, this,
             [this] { start(queueCategoriesSync(), "lists queue"); });
-    connect(m_settings.get(), &SettingsController::tobbinWorkersEdited, this,
+    connect(m_workers.get(), &TobbinWorkersController::changed, this, &QuillmereAppState::onSettingsChanged);
+    connect(m_workers.get(), &TobbinWorkersController::tobbinWorkersEdited, this,
             [this] { start(queueTobbinWorkersSync(), "workers queue"); });
     connect(m_templates.get(), &TodoUserTemplateController::templatesEdited, this,
             [this] { start(queueTodoUserTemplatesSync(), "templates queue"); });
     connect(m_settings.get(), &SettingsController::accountRegionSwitched, this,
             &QuillmereAppState::onAccountRegionChanged);
-    m_settings->setDeviceIdProvider([identity = m_deviceIdentity] { return identity->currentId(); });
+    m_workers->setDeviceIdProvider([identity = m_deviceIdentity] { return identity->currentId(); });
     if (!m_services.workerMailboxReader) {
         m_services.workerMailboxReader =
             std::make_shared<TobbinWorkerServiceMailboxReader>(std::make_shared<TobbinWorkerService>(m_services.clock));
     }
-    m_settings->setMailboxReader(m_services.workerMailboxReader);
+    m_workers->setMailboxReader(m_services.workerMailboxReader);
 }
 
 void QuillmereAppState::start(QCoro::Task<> task, const char *what) {
@@ -156,6 +164,8 @@ void QuillmereAppState::dispose() {
     TodoReminderService::clearCurrent(m_reminders.get());
     TodoReminderService::setOpenTodoCallback(nullptr);
     if (m_settings) disconnect(m_settings.get(), nullptr, this, nullptr);
+    if (m_workers) disconnect(m_workers.get(), nullptr, this, nullptr);
+    if (m_lists) disconnect(m_lists.get(), nullptr, this, nullptr);
     if (m_templates) disconnect(m_templates.get(), nullptr, this, nullptr);
     if (m_services.appLinks) disconnect(m_services.appLinks.get(), nullptr, this, nullptr);
     m_openListId.reset();

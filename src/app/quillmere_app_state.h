@@ -35,6 +35,7 @@ class DeviceIdentity;
 class DevicePreferredLanguages;
 class FocusSessionController;
 class LocalNotifications;
+class ListsController;
 class LocalSyncStore;
 class MailboxController;
 class PreferenceStore;
@@ -51,6 +52,7 @@ class TobbinDispatch;
 class TobbinLocalExecutionStore;
 class TobbinWorkerMailboxReader;
 class TobbinWorkerService;
+class TobbinWorkersController;
 class TodoController;
 class TodoLocalStore;
 class TodoReminderService;
@@ -107,13 +109,17 @@ class QuillmereAppState : public QObject {
     Q_MOC_INCLUDE("application/state/app_review_controller.h")
     Q_MOC_INCLUDE("application/state/cold_archive_controller.h")
     Q_MOC_INCLUDE("application/state/focus_session_controller.h")
+    Q_MOC_INCLUDE("application/state/lists_controller.h")
     Q_MOC_INCLUDE("application/state/mailbox_controller.h")
     Q_MOC_INCLUDE("application/state/settings_controller.h")
+    Q_MOC_INCLUDE("application/state/tobbin_workers_controller.h")
     Q_MOC_INCLUDE("application/state/todo_controller.h")
     Q_MOC_INCLUDE("application/state/todo_user_template_controller.h")
     Q_MOC_INCLUDE("features/settings/settings_root_actions.h")
 
     Q_PROPERTY(SettingsController *settingsController READ settingsController CONSTANT)
+    Q_PROPERTY(ListsController *listsController READ listsController CONSTANT)
+    Q_PROPERTY(TobbinWorkersController *tobbinWorkersController READ tobbinWorkersController CONSTANT)
     Q_PROPERTY(TodoController *todoController READ todoController CONSTANT)
     Q_PROPERTY(FocusSessionController *focusSessionController READ focusSessionController CONSTANT)
     Q_PROPERTY(TodoUserTemplateController *templateController READ templateController CONSTANT)
@@ -165,6 +171,8 @@ public:
     void onApplicationStateChanged(Qt::ApplicationState state);
 
     SettingsController *settingsController() const { return m_settings.get(); }
+    ListsController *listsController() const { return m_lists.get(); }
+    TobbinWorkersController *tobbinWorkersController() const { return m_workers.get(); }
     TodoController *todoController() const { return m_todos.get(); }
     FocusSessionController *focusSessionController() const { return m_focus.get(); }
     TodoUserTemplateController *templateController() const { return m_templates.get(); }
@@ -366,6 +374,8 @@ private:
 
     std::unique_ptr<FocusSessionController> m_focus;
     std::unique_ptr<SettingsController> m_settings;
+    std::unique_ptr<ListsController> m_lists;
+    std::unique_ptr<TobbinWorkersController> m_workers;
     std::unique_ptr<TodoController> m_todos;
     std::unique_ptr<TodoUserTemplateController> m_templates;
     std::unique_ptr<ColdArchiveController> m_coldArchive;

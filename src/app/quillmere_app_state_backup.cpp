@@ -3,6 +3,7 @@
 #include "app/quillmere_app_state.h"
 
 #include "application/state/cold_archive_controller.h"
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
 #include "data/backup/app_data_backup.h"
@@ -30,7 +31,7 @@ QCoro::Task<std::optional<QString>> QuillmereAppState::exportAppData() {
     AppDataBackup backup;
     backup.exportedAt = m_services.clock->nowUtc();
     backup.todos = m_todos->todos();
-    backup.categories = s.categories();
+    backup.categories = m_lists->categories();
     backup.language = appLanguageStorageCode(s.language());
     backup.colorSchemeId = s.colorSchemeName();
     // Saved seeds travel even while a preset is in force, so choosing custom again after an import finds them.
@@ -61,7 +62,7 @@ QCoro::Task<std::optional<int>> QuillmereAppState::importAppData() {
     m_applyingRemote = false;
     co_await persistTodos();
     if (!self || m_disposed) co_return std::nullopt;
-    if (!backup->categories.isEmpty()) m_settings->applyImportedCategories(backup->categories, canUseSync());
+    if (!backup->categories.isEmpty()) m_lists->applyImportedCategories(backup->categories, canUseSync());
     migrateTodoCategoryReferences();
     m_settings->applyImportedSettings(ImportedSettings{
         backup->ambientSound,

@@ -3,7 +3,9 @@
 
 #include "application/supervisor/tobbin_dispatch.h"
 #include "application/supervisor/tobbin_dispatch_host.h"
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
+#include "application/state/tobbin_workers_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/log_categories.h"
 #include "data/local/preference_store.h"
@@ -49,9 +51,9 @@ void QuillmereAppState::createDispatch() {
     m_executionStore = std::make_shared<TobbinLocalExecutionStore>(m_services.preferences);
     m_dispatchHost = std::make_shared<DispatchHost>(*this);
     m_tobbinDispatch = std::make_shared<TobbinDispatch>(
-        *m_dispatchHost,
-        TobbinDispatchParts{m_todos.get(), m_settings.get(), m_services.workerService.get(), m_executionStore.get(),
-                            m_deviceIdentity.get(), m_reminders.get(), m_services.clock});
+        *m_dispatchHost, TobbinDispatchParts{m_todos.get(), m_settings.get(), m_workers.get(), m_lists.get(),
+                                             m_services.workerService.get(), m_executionStore.get(),
+                                             m_deviceIdentity.get(), m_reminders.get(), m_services.clock});
     m_dispatch = m_tobbinDispatch;
 }
 
@@ -99,7 +101,7 @@ void QuillmereAppState::queueTobbinTask(const QString &todoId, const QString &wo
         answer(done, {QJSValue(currentL10n().errorTobbinQueueNeedHandOff(tobbinNameOf(currentL10n(), *m_settings)))});
         return;
     }
-    const auto worker = workerId.isEmpty() ? std::nullopt : m_settings->tobbinWorkerById(workerId);
+    const auto worker = workerId.isEmpty() ? std::nullopt : m_workers->tobbinWorkerById(workerId);
     auto work = m_tobbinDispatch->queueTobbinTask(*todo, worker);
     start(answerWith(QPointer(this), done, std::move(work), [](const QString &m) { return one(QJSValue(m)); },
                      {QJSValue(QString())}),
@@ -134,7 +136,7 @@ void QuillmereAppState::requestTobbinInterrupt(const QString &todoId, const QJSV
 
 void QuillmereAppState::reassignTobbinWorker(const QString &todoId, const QString &workerId, const QJSValue &done) {
     const auto todo = m_todos->todoById(todoId);
-    const auto worker = m_settings->tobbinWorkerById(workerId);
+    const auto worker = m_workers->tobbinWorkerById(workerId);
     if (!todo || !worker || !m_tobbinDispatch) return answer(done, {QJSValue(false), QJSValue(QString())});
     auto work = m_tobbinDispatch->reassignTobbinWorker(*todo, *worker);
     TobbinDispatch *dispatch = m_tobbinDispatch.get();
@@ -149,7 +151,7 @@ void QuillmereAppState::reassignTobbinWorker(const QString &todoId, const QStrin
 }
 
 void QuillmereAppState::deleteTobbinWorker(const QString &workerId, const QJSValue &done) {
-    const auto worker = m_settings->tobbinWorkerById(workerId);
+    const auto worker = m_workers->tobbinWorkerById(workerId);
     if (!worker || !m_tobbinDispatch) return answer(done, {QJSValue(QString())});
     auto work = m_tobbinDispatch->deleteTobbinWorker(*worker);
     start(answerWith(QPointer(this), done, std::move(work),
@@ -159,7 +161,7 @@ void QuillmereAppState::deleteTobbinWorker(const QString &workerId, const QJSVal
 }
 
 void QuillmereAppState::releaseTobbinWorkerTasks(const QString &workerId, const QJSValue &done) {
-    const auto worker = m_settings->tobbinWorkerById(workerId);
+    const auto worker = m_workers->tobbinWorkerById(workerId);
     if (!worker || !m_tobbinDispatch) return answer(done, {QJSValue(0)});
     auto work = m_tobbinDispatch->releaseTobbinWorkerTasks(*worker);
     start(answerWith(QPointer(this), done, std::move(work), [](int count) { return one(QJSValue(count)); },

@@ -2,7 +2,9 @@
 #include "app/quillmere_app_state.h"
 
 #include "application/state/cold_archive_controller.h"
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
+#include "application/state/tobbin_workers_controller.h"
 #include "application/state/todo_controller.h"
 #include "application/state/todo_user_template_controller.h"
 #include "core/app_error.h"
@@ -311,7 +313,7 @@ QCoro::Task<> QuillmereAppState::runSyncPass(QString userId, SyncPassOptions opt
                                              .arg(record.recordId, sync_error_mapper::errorText(e));
         }
     }
-    m_settings->updateTobbinWorkerPresenceRecords(presence, m_services.clock->now());
+    m_workers->updateTobbinWorkerPresenceRecords(presence, m_services.clock->now());
 
     // 18. Documents.
     co_await applySyncedDocuments(records);
@@ -343,14 +345,14 @@ QCoro::Task<> QuillmereAppState::applySyncedDocuments(QList<SyncRecord> records)
             const QJsonObject payload = readableLists(lists->payload.toQt());
             const TodoCategoriesDocument document = TodoCategoriesDocument::fromJson(payload);
             if (!document.categories.isEmpty()) {
-                const QList<TodoCategory> local = m_settings->categories();
+                const QList<TodoCategory> local = m_lists->categories();
                 QList<TodoCategory> result = document.categoriesPreservingLocalIcons(local);
                 result = document.categoriesPreservingLocalBackgroundColors(result, local);
                 result = document.categoriesPreservingLocalPasswords(result, local);
                 result = document.categoriesPreservingLocalCollapsed(result, local);
                 result = document.categoriesPreservingLocalGroups(result, local);
-                m_settings->applySyncedCategories(result);
-                m_settings->applySyncedPinnedListId(document.pinnedListId, document.hasPinnedListId);
+                m_lists->applySyncedCategories(result);
+                m_lists->applySyncedPinnedListId(document.pinnedListId, document.hasPinnedListId);
                 if (document.didPreserveLocalIcons(result) || document.didPreserveLocalBackgroundColors(result) ||
                     document.didPreserveLocalPasswords(result) || document.didPreserveLocalCollapsed(result) ||
                     document.didPreserveLocalGroups(result)) {
@@ -364,8 +366,8 @@ QCoro::Task<> QuillmereAppState::applySyncedDocuments(QList<SyncRecord> records)
     if (workers) {
         const TobbinWorkersDocument document = TobbinWorkersDocument::fromJson(workers->payload.toQt());
         if (!document.workers.isEmpty())
-            m_settings->replaceTobbinWorkers(
-                TobbinWorkersDocument::mergeRemotePreservingLocalPaths(m_settings->tobbinWorkers(), document.workers));
+            m_workers->replaceTobbinWorkers(
+                TobbinWorkersDocument::mergeRemotePreservingLocalPaths(m_workers->tobbinWorkers(), document.workers));
     }
     if (templates) {
         std::optional<QList<TodoUserTemplate>> remote;

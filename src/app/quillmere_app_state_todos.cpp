@@ -6,7 +6,9 @@
 
 #include "application/state/app_review_controller.h"
 #include "application/state/cold_archive_controller.h"
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
+#include "application/state/tobbin_workers_controller.h"
 #include "application/state/todo_controller.h"
 #include "application/state/todo_user_template_controller.h"
 #include "core/app_error.h"
@@ -182,7 +184,7 @@ QCoro::Task<> QuillmereAppState::persistTodosNow() {
 
 QCoro::Task<> QuillmereAppState::restoreTodos() {
     QPointer self(this);
-    m_settings->ensureCategoryIds();
+    m_lists->ensureCategoryIds();
     // Account workspaces capture the loaded list only after this, whatever the load's outcome.
     auto restored = qScopeGuard([self] {
         if (self) self->markTodosRestored();
@@ -229,8 +231,8 @@ void QuillmereAppState::markTodosRestored() {
 }
 
 void QuillmereAppState::migrateTodoCategoryReferences() {
-    m_settings->ensureCategoryIds();
-    m_todos->migrateCategoryReferences(m_settings->categories());
+    m_lists->ensureCategoryIds();
+    m_todos->migrateCategoryReferences(m_lists->categories());
 }
 
 // ---- cold archive --------------------------------------------------------------------------------------------
@@ -268,9 +270,9 @@ QCoro::Task<> QuillmereAppState::queueDocument(QString entityType, OrderedJsonOb
 
 QCoro::Task<> QuillmereAppState::queueCategoriesSync() {
     TodoCategoriesDocument document;
-    document.categories = m_settings->categories();
+    document.categories = m_lists->categories();
     document.updatedAt = m_services.clock->nowUtc();
-    document.pinnedListId = m_settings->pinnedListId();
+    document.pinnedListId = m_lists->pinnedListId();
     const OrderedJsonObject payload = OrderedJsonObject::of(document);
     co_await queueDocument(QStringLiteral("todo_categories"), payload);
 }
@@ -285,7 +287,7 @@ QCoro::Task<> QuillmereAppState::queueTodoUserTemplatesSync() {
 
 QCoro::Task<> QuillmereAppState::queueTobbinWorkersSync() {
     TobbinWorkersDocument document;
-    document.workers = m_settings->tobbinWorkers();
+    document.workers = m_workers->tobbinWorkers();
     document.updatedAt = m_services.clock->nowUtc();
     const OrderedJsonObject payload = OrderedJsonObject::of(document);
     co_await queueDocument(QStringLiteral("tobbin_workers"), payload);
@@ -327,7 +329,7 @@ QCoro::Task<> QuillmereAppState::seedTobbinWorkersIfRemoteEmpty() {
     const QList<SyncRecord> records = co_await store->readRecords();
     const auto record = liveDocument(records, QStringLiteral("tobbin_workers"));
     if (record && !record->payload.value(QStringLiteral("workers")).toArray().isEmpty()) co_return;
-    if (!m_settings->tobbinWorkers().isEmpty()) co_await queueTobbinWorkersSync();
+    if (!m_workers->tobbinWorkers().isEmpty()) co_await queueTobbinWorkersSync();
 }
 
 QCoro::Task<> QuillmereAppState::seedTodoUserTemplatesIfRemoteEmpty() {
@@ -384,7 +386,7 @@ void QuillmereAppState::restartPeriodicSync() {
 void QuillmereAppState::restartMailboxPolling() {
     if (m_disposed) return;
     m_mailboxPollTimer.reset();
-    if (m_settings->localRunnableTobbinWorkers().isEmpty()) return;
+    if (m_workers->localRunnableTobbinWorkers().isEmpty()) return;
     m_mailboxPollTimer = m_services.timers->periodic(kMailboxPollInterval, [this] {
         if (m_dispatch) m_dispatch->pollMailboxes();
     });

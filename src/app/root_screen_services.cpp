@@ -1,6 +1,8 @@
 #include "app/root_screen_services.h"
 
 #include "app/quillmere_app_state.h"
+#include "application/state/lists_controller.h"
+#include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/app_error.h"
 #include "domain/todo/todo_library.h"
@@ -29,14 +31,14 @@ ProposedTodoCategories RootScreenServices::proposeListsForLibraryItem(const QLis
 }
 
 QString RootScreenServices::ensureCategoryByName(const QString &name, const QString &iconId) {
-    SettingsController *settings = m_root.settingsController();
-    for (const TodoCategory &list : settings->categories())
+    ListsController *listStore = m_root.listsController();
+    for (const TodoCategory &list : listStore->categories())
         if (list.name == name) return list.id;
-    if (!settings->saveCategory(iconId, name, QString())) {
-        const auto code = appErrorCodeFromName(settings->lastErrorKey().value_or(QString()));
+    if (!listStore->saveCategory(iconId, name, QString())) {
+        const auto code = appErrorCodeFromName(listStore->lastErrorKey().value_or(QString()));
         throw AppError(code.value_or(AppErrorCode::categoryNameInvalid));
     }
-    const QList<TodoCategory> &lists = settings->categories();
+    const QList<TodoCategory> &lists = listStore->categories();
     for (auto it = lists.crbegin(); it != lists.crend(); ++it)
         if (it->name == name) return it->id;
     // saveCategory may store the name trimmed.
@@ -90,11 +92,11 @@ QList<Todo> RootScreenServices::withoutPrivateTodos(const QList<Todo> &todos, co
 PinnedWidgetPublication RootScreenServices::pinnedWidgetContent(const AppLocalizations &texts) const {
     const SettingsController *settings = m_root.settingsController();
     const TodoController *todos = m_root.todoController();
-    const QList<TodoCategory> &lists = settings->categories();
+    const QList<TodoCategory> &lists = m_root.listsController()->categories();
     PinnedWidgetPublication out;
     out.texts = {texts.pinnedWidgetEmptyHint(), texts.pinnedWidgetOpenLabel(), texts.pinnedWidgetEmptyTodos(),
                  texts.aboutAppName()};
-    const QString pinned = settings->pinnedListId().value_or(QString());
+    const QString pinned = m_root.listsController()->pinnedListId().value_or(QString());
     if (pinned.isEmpty()) return out;
     std::optional<TodoViewFilter> filter;
     std::optional<QString> title;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "application/state/settings_controller.h"
+#include "application/state/lists_controller.h"
 #include "domain/todo/todo.h"
 #include "platform/widgets/pinned_list_widget.h"
 

@@ -65,8 +65,8 @@ protected:
     }
     // Two live todos and one deleted, in a list of the guest's own.
     QString makeGuestData() {
-        EXPECT_TRUE(settings()->saveCategory(u"list_alt"_s, u"Guest list"_s, u""_s));
-        const QString listId = settings()->categories().last().id;
+        EXPECT_TRUE(lists()->saveCategory(u"list_alt"_s, u"Guest list"_s, u""_s));
+        const QString listId = lists()->categories().last().id;
         todos()->create({.title = u"Guest one"_s, .categoryId = listId});
         todos()->create({.title = u"Guest two"_s, .categoryId = listId});
         todos()->deleteTodo(*todos()->create({.title = u"Guest gone"_s, .categoryId = listId}));
@@ -146,7 +146,7 @@ TEST_F(AccountWorkspaces, GuestSignInMergesOnYes) {
     timers->advance(3s);
     quiet();
     EXPECT_EQ(sortedTitles(), (QStringList{u"Guest one"_s, u"Guest two"_s}));
-    EXPECT_TRUE(TodoCategoryListX::ids(settings()->categories()).contains(guestList));
+    EXPECT_TRUE(TodoCategoryListX::ids(lists()->categories()).contains(guestList));
     EXPECT_EQ(serverTodoIds().size(), 2);
     bool listsDocument = false;
     for (const QJsonObject &row : emulator.rows(u"sync_records"_s))
@@ -320,10 +320,10 @@ protected:
     void makeGuestState(const GuestState &state) {
         if (state.todo) todos()->create({.title = u"Guest todo"_s});
         if (state.worker) {
-            ASSERT_TRUE(settings()->upsertTobbinWorker({.name = u"Guest worker"_s, .workspacePath = dir.path()}));
+            ASSERT_TRUE(workers()->upsertTobbinWorker({.name = u"Guest worker"_s, .workspacePath = dir.path()}));
         }
         if (state.list) {
-            ASSERT_TRUE(settings()->saveCategory(u"list_alt"_s, u"Guest list"_s, u""_s));
+            ASSERT_TRUE(lists()->saveCategory(u"list_alt"_s, u"Guest list"_s, u""_s));
         }
         if (state.templ) {
             Todo t;
@@ -337,9 +337,9 @@ protected:
     GuestState loaded() const {
         GuestState found{"loaded", false, false, false, false};
         for (const Todo &t : todos()->todos()) found.todo |= !t.isDeleted() && t.title == u"Guest todo"_s;
-        for (const TobbinWorker &w : settings()->tobbinWorkers())
+        for (const TobbinWorker &w : workers()->tobbinWorkers())
             found.worker |= w.name == u"Guest worker"_s && w.workspacePath == dir.path();
-        for (const TodoCategory &c : settings()->categories()) found.list |= c.name == u"Guest list"_s;
+        for (const TodoCategory &c : lists()->categories()) found.list |= c.name == u"Guest list"_s;
         for (const TodoUserTemplate &t : root->templateController()->templates())
             found.templ |= t.title == u"Guest template"_s;
         return found;

@@ -58,18 +58,18 @@ protected:
     // stage on two workers; mail; an archive.
     void seed() {
         const QStringList names = {u"Work"_s, u"Home"_s, u"Reading"_s};
-        for (const QString &name : names) ASSERT_TRUE(settings()->saveCategory(u"star"_s, name, {}, {}));
-        ASSERT_TRUE(settings()->saveCategory(u"lock"_s, u"Diary"_s, {},
-                                             {.passwordHash = hashCategoryPassword(u"2468"_s)}));
-        for (const TodoCategory &c : settings()->categories()) listIds.append(c.id);
+        for (const QString &name : names) ASSERT_TRUE(lists()->saveCategory(u"star"_s, name, {}, {}));
+        ASSERT_TRUE(
+            lists()->saveCategory(u"lock"_s, u"Diary"_s, {}, {.passwordHash = hashCategoryPassword(u"2468"_s)}));
+        for (const TodoCategory &c : lists()->categories()) listIds.append(c.id);
         privateListId = listIds.constLast();
         for (int w = 0; w < 2; ++w) {
             const QString folder = dir.filePath(u"workspace%1"_s.arg(w));
             QDir().mkpath(folder);
-            ASSERT_TRUE(settings()->upsertTobbinWorker(
+            ASSERT_TRUE(workers()->upsertTobbinWorker(
                 TobbinWorkerEdit{.name = w == 0 ? u"Desk"_s : u"Laptop"_s, .workspacePath = folder}));
         }
-        for (const TobbinWorker &worker : settings()->tobbinWorkers()) workerIds.append(worker.id);
+        for (const TobbinWorker &worker : workers()->tobbinWorkers()) workerIds.append(worker.id);
         ASSERT_EQ(workerIds.size(), 2);
 
         QList<Todo> seeded;

@@ -37,7 +37,7 @@ protected:
         settle();
     }
     QString listId(const QString &name) {
-        for (const TodoCategory &list : settings()->categories())
+        for (const TodoCategory &list : lists()->categories())
             if (list.name == name) return list.id;
         return {};
     }
@@ -56,7 +56,7 @@ protected:
 TEST_F(RootBackup, ARefusedFileChangesNothing) {
     startWithDialogs();
     ASSERT_TRUE(todos()->create(TodoDraft{.title = u"Keep me"_s}));
-    ASSERT_TRUE(settings()->saveCategory(u"list_alt"_s, u"Mine"_s, {}));
+    ASSERT_TRUE(lists()->saveCategory(u"list_alt"_s, u"Mine"_s, {}));
     const QString file = dir.filePath(u"new.json"_s);
     QFile out(file);
     ASSERT_TRUE(out.open(QIODevice::WriteOnly));
@@ -70,7 +70,7 @@ TEST_F(RootBackup, ARefusedFileChangesNothing) {
         EXPECT_EQ(e.message(), AppDataBackup::kTooNewMessage);
     }
     EXPECT_EQ(titles(), QStringList{u"Keep me"_s});
-    EXPECT_EQ(settings()->categories().constLast().name, u"Mine"_s);
+    EXPECT_EQ(lists()->categories().constLast().name, u"Mine"_s);
 
     dialogs->path.reset();
     EXPECT_EQ(runTask(root->exportAppData()), std::nullopt);
@@ -103,7 +103,7 @@ TEST_F(RootBackup, ImportWhileSignedInSendsEveryTodoUp) {
 
 TEST_F(RootBackup, ExportThenImportRoundTripsTodosListsAndSettings) {
     startWithDialogs();
-    ASSERT_TRUE(settings()->saveCategory(u"work"_s, u"Garden"_s, u"outside"_s));
+    ASSERT_TRUE(lists()->saveCategory(u"work"_s, u"Garden"_s, u"outside"_s));
     const auto kept = todos()->create({.title = u"Water the roses"_s, .categoryId = listId(u"Garden"_s)});
     const auto gone = todos()->create({.title = u"Deleted"_s});
     todos()->deleteTodo(*gone);

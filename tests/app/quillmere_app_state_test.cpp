@@ -89,7 +89,7 @@ TEST_F(RootFixture, DisposeCancelsEveryTimerEvenBeforeTheBootstrapFinished) {
     start();
     signIn();
     settings()->setSyncIntervalMinutes(5);
-    settings()->upsertTobbinWorker({.name = u"Box"_s, .workspacePath = dir.path()});
+    workers()->upsertTobbinWorker({.name = u"Box"_s, .workspacePath = dir.path()});
     root->scheduleDebouncedSync();
     EXPECT_TRUE(root->isPeriodicSyncRunning());
     EXPECT_TRUE(root->isMailboxPollRunning());
@@ -163,7 +163,7 @@ TEST_F(RootFixture, PeriodicSyncSurvivesUnrelatedSettingsNotifications) {
 TEST_F(RootFixture, MailboxPollAndInterruptWatchTickIntoTheDispatchLoop) {
     start();
     EXPECT_FALSE(root->isMailboxPollRunning());
-    settings()->upsertTobbinWorker({.name = u"Box"_s, .workspacePath = dir.path()});
+    workers()->upsertTobbinWorker({.name = u"Box"_s, .workspacePath = dir.path()});
     EXPECT_TRUE(root->isMailboxPollRunning());
     EXPECT_FALSE(root->isInterruptWatchRunning());
     timers->advance(9s);
@@ -302,8 +302,8 @@ TEST_F(RootFixture, MalformedRecordsAndElementsAreSkippedAndTheRestApplied) {
         syncNow();
         EXPECT_TRUE(settings()->lastSyncErrorText().isEmpty()) << settings()->lastSyncErrorText().toStdString();
         EXPECT_EQ(titles(), QStringList{u"Good"_s});
-        ASSERT_EQ(settings()->categories().size(), 1);
-        EXPECT_EQ(settings()->categories()[0].name, u"Home"_s);
+        ASSERT_EQ(lists()->categories().size(), 1);
+        EXPECT_EQ(lists()->categories()[0].name, u"Home"_s);
         ASSERT_EQ(root->templateController()->count(), 1);
     }
 }
@@ -311,7 +311,7 @@ TEST_F(RootFixture, MalformedRecordsAndElementsAreSkippedAndTheRestApplied) {
 TEST_F(RootFixture, DocumentsWithoutListsKeepLocalListsAndAnEmptyTemplateDocumentEmptiesTemplates) {
     start();
     const QString user = signIn();
-    ASSERT_TRUE(settings()->saveCategory(u"work"_s, u"Mine"_s, u""_s));
+    ASSERT_TRUE(lists()->saveCategory(u"work"_s, u"Mine"_s, u""_s));
     runTask(root->templateController()->addFromTodos({todo(u"9"_s, u"Template me"_s)}));
     ASSERT_EQ(root->templateController()->count(), 1);
     OtherDevice other(emulator, user);
@@ -321,7 +321,7 @@ TEST_F(RootFixture, DocumentsWithoutListsKeepLocalListsAndAnEmptyTemplateDocumen
     runTask(root->syncStore()->saveOutbox({}));
     syncNow();
     bool hasMine = false;
-    for (const auto &l : settings()->categories()) hasMine = hasMine || l.name == u"Mine"_s;
+    for (const auto &l : lists()->categories()) hasMine = hasMine || l.name == u"Mine"_s;
     EXPECT_TRUE(hasMine);
     EXPECT_EQ(root->templateController()->count(), 0);
 }
@@ -481,7 +481,7 @@ TEST_F(RootFixture, ManualRefreshAnswersForItsCredentialRetry) {
 
 TEST_F(RootFixture, FirstPassAfterSignInBlocksAnEmptyDeviceAndSeedsAnEmptyServer) {
     start();
-    ASSERT_TRUE(settings()->saveCategory(u"work"_s, u"Mine"_s, u""_s));
+    ASSERT_TRUE(lists()->saveCategory(u"work"_s, u"Mine"_s, u""_s));
     runTask(root->templateController()->addFromTodos({todo(u"9"_s, u"Template me"_s)}));
     const QString user = signIn();
     QList<bool> overlay;

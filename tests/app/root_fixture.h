@@ -3,7 +3,9 @@
 #include "app/app_links.h"
 #include "app/quillmere_app_state.h"
 #include "app/fake_timers.h"
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
+#include "application/state/tobbin_workers_controller.h"
 #include "application/state/todo_controller.h"
 #include "data/local/preference_store.h"
 #include "data/local/shared_preferences_sync_store.h"
@@ -126,6 +128,8 @@ protected:
     }
 
     SettingsController *settings() const { return root->settingsController(); }
+    TobbinWorkersController *workers() const { return root->tobbinWorkersController(); }
+    ListsController *lists() const { return root->listsController(); }
     TodoController *todos() const { return root->todoController(); }
 
     QString signIn() {

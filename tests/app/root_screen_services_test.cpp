@@ -21,7 +21,7 @@ protected:
         RootFixture::TearDown();
     }
     QString listId(const QString &name) {
-        for (const TodoCategory &list : settings()->categories())
+        for (const TodoCategory &list : lists()->categories())
             if (list.name == name) return list.id;
         return {};
     }
@@ -39,57 +39,56 @@ TodoLibraryItem libraryItem(const QString &tags) {
 }  // namespace
 
 TEST_F(RootServices, LibraryListsArePendingUntilTheEditorSaves) {
-    ASSERT_TRUE(settings()->saveCategory(u"work"_s, u"工作"_s, u""_s));
-    const int listsBefore = static_cast<int>(settings()->categories().size());
+    ASSERT_TRUE(lists()->saveCategory(u"work"_s, u"工作"_s, u""_s));
+    const int listsBefore = static_cast<int>(lists()->categories().size());
     TodoLibraryProfession profession;
     profession.name = u"程序员"_s;
     profession.iconId = u"code"_s;
 
-    const auto proposal = RootScreenServices::proposeListsForLibraryItem(settings()->categories(), profession,
+    const auto proposal = RootScreenServices::proposeListsForLibraryItem(lists()->categories(), profession,
                                                                          libraryItem(u"工作、学习，工作"_s));
     ASSERT_EQ(proposal.ids.size(), 2);
     EXPECT_EQ(proposal.ids[0], listId(u"工作"_s));
     EXPECT_EQ(proposal.ids[1], u"pending_todo_cat:学习"_s);
     // Proposing (and cancelling the editor) creates nothing.
-    EXPECT_EQ(settings()->categories().size(), listsBefore);
+    EXPECT_EQ(lists()->categories().size(), listsBefore);
     // An item without tags goes to the profession's list.
-    EXPECT_EQ(RootScreenServices::proposeListsForLibraryItem(settings()->categories(), profession, libraryItem({})).ids,
+    EXPECT_EQ(RootScreenServices::proposeListsForLibraryItem(lists()->categories(), profession, libraryItem({})).ids,
               QStringList{u"pending_todo_cat:程序员"_s});
 
     // Saving with the pending list creates it once, with the profession's icon.
     const QStringList resolved = services->ensureSelectedCategoryIds(proposal.ids, proposal.categories);
     EXPECT_EQ(resolved, (QStringList{listId(u"工作"_s), listId(u"学习"_s)}));
-    EXPECT_EQ(settings()->categories().size(), listsBefore + 1);
-    EXPECT_EQ(settings()->categories().last().iconId, u"code"_s);
+    EXPECT_EQ(lists()->categories().size(), listsBefore + 1);
+    EXPECT_EQ(lists()->categories().last().iconId, u"code"_s);
     EXPECT_EQ(services->ensureSelectedCategoryIds(proposal.ids, proposal.categories), resolved);
-    EXPECT_EQ(settings()->categories().size(), listsBefore + 1);
+    EXPECT_EQ(lists()->categories().size(), listsBefore + 1);
 
     Todo saved;
     saved.categoryId = resolved[0];
     saved.categoryIds = resolved;
-    EXPECT_EQ(RootScreenServices::addedToText(AppLocalizations::chinese(), saved, settings()->categories(), u"x"_s),
+    EXPECT_EQ(RootScreenServices::addedToText(AppLocalizations::chinese(), saved, lists()->categories(), u"x"_s),
               u"已加入「工作」「学习」"_s);
     saved.categoryId = u"gone"_s;
     saved.categoryIds = {u"gone"_s};
-    EXPECT_EQ(
-        RootScreenServices::addedToText(AppLocalizations::english(), saved, settings()->categories(), u"程序员"_s),
-        u"Added to 程序员"_s);
+    EXPECT_EQ(RootScreenServices::addedToText(AppLocalizations::english(), saved, lists()->categories(), u"程序员"_s),
+              u"Added to 程序员"_s);
 }
 
 TEST_F(RootServices, AListThatCannotBeMadeIsReportedNotHandedOut) {
     const TodoCategory tooLong{.id = u"pending_todo_cat:x"_s, .name = QString(21, u'长')};
-    const int before = static_cast<int>(settings()->categories().size());
+    const int before = static_cast<int>(lists()->categories().size());
     EXPECT_EQ(appErrorOf([&] { services->ensureSelectedCategoryIds({tooLong.id}, {tooLong}); }),
               AppErrorCode::categoryNameInvalid);
-    EXPECT_EQ(settings()->categories().size(), before);
+    EXPECT_EQ(lists()->categories().size(), before);
     // Ids that are not pending pass through untouched.
     EXPECT_EQ(services->ensureSelectedCategoryIds({u"todo_cat_work"_s}, {}), QStringList{u"todo_cat_work"_s});
 }
 
 TEST_F(RootServices, PinnedWidgetLeavesPrivateListsOut) {
-    ASSERT_TRUE(settings()->saveCategory(u"work"_s, u"Open"_s, u""_s));
+    ASSERT_TRUE(lists()->saveCategory(u"work"_s, u"Open"_s, u""_s));
     ASSERT_TRUE(
-        settings()->saveCategory(u"lock"_s, u"Secret"_s, u""_s, {.passwordHash = hashCategoryPassword(u"1234"_s)}));
+        lists()->saveCategory(u"lock"_s, u"Secret"_s, u""_s, {.passwordHash = hashCategoryPassword(u"1234"_s)}));
     todos()->create({.title = u"Visible"_s, .categoryId = listId(u"Open"_s), .backgroundColorId = u"5"_s});
     todos()->create({.title = u"Hidden"_s, .categoryId = listId(u"Secret"_s), .backgroundColorId = u"5"_s});
     todos()->create({.title = u"Half hidden"_s,
@@ -104,18 +103,18 @@ TEST_F(RootServices, PinnedWidgetLeavesPrivateListsOut) {
     };
 
     EXPECT_EQ(services->pinnedWidgetContent(en).title, std::nullopt);
-    settings()->setPinnedListId(u"smart_list:important"_s);
+    lists()->setPinnedListId(u"smart_list:important"_s);
     auto important = services->pinnedWidgetContent(en);
     EXPECT_EQ(important.title, u"Important"_s);
     EXPECT_EQ(titles(important), QStringList{u"Visible"_s});
     EXPECT_EQ(important.totalCount, 1);
 
     // A private list cannot be pinned, and one that turns private after pinning is not shown.
-    EXPECT_FALSE(settings()->setPinnedListId(listId(u"Secret"_s)));
-    ASSERT_TRUE(settings()->setPinnedListId(listId(u"Open"_s)));
+    EXPECT_FALSE(lists()->setPinnedListId(listId(u"Secret"_s)));
+    ASSERT_TRUE(lists()->setPinnedListId(listId(u"Open"_s)));
     ASSERT_TRUE(
-        settings()->saveCategory(u"work"_s, u"Open"_s, u""_s,
-                                 {.previousId = listId(u"Open"_s), .passwordHash = hashCategoryPassword(u"1234"_s)}));
+        lists()->saveCategory(u"work"_s, u"Open"_s, u""_s,
+                              {.previousId = listId(u"Open"_s), .passwordHash = hashCategoryPassword(u"1234"_s)}));
     const auto secret = services->pinnedWidgetContent(en);
     EXPECT_EQ(secret.listId, std::nullopt);
     EXPECT_EQ(secret.title, std::nullopt);

@@ -59,6 +59,7 @@ import Quillmere.Settings
 QuillmereWindow {
     id: win
     required property SettingsController settings
+    required property ListsController lists
     required property TodoController todos
     required property ColdArchiveController coldArchive
     required property SettingsRootActions actions
@@ -69,6 +70,7 @@ QuillmereWindow {
         anchors.fill: parent
         initialItem: SettingsPage {
             settings: win.settings
+            lists: win.lists
             todos: win.todos
             coldArchive: win.coldArchive
             actions: win.actions
@@ -76,13 +78,14 @@ QuillmereWindow {
     }
     TodoCategoryEditorDialog {
         objectName: "editorDialog"
-        settings: win.settings
+        lists: win.lists
         todos: win.todos
     }
 })qml",
                           QUrl(u"qrc:/SettingsPagesTest.qml"_s));
         window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties({
             {u"settings"_s, QVariant::fromValue(settings())},
+            {u"lists"_s, QVariant::fromValue(lists())},
             {u"todos"_s, QVariant::fromValue(todos())},
             {u"coldArchive"_s, QVariant::fromValue(root->coldArchiveController())},
             {u"actions"_s, QVariant::fromValue(root->settingsActions())},
@@ -174,8 +177,8 @@ TEST_F(SettingsPages, APaletteRepaintsPagesAlreadyOpen) {
 
 TEST_F(SettingsPages, EditAListExportImportAndRestoreFromTheArchive) {
     // The list editor renames the list and gives it an icon from the full set and a colour.
-    ASSERT_TRUE(settings()->saveCategory(u"star"_s, u"Errands"_s, {}));
-    const QString listId = settings()->categories().constLast().id;
+    ASSERT_TRUE(lists()->saveCategory(u"star"_s, u"Errands"_s, {}));
+    const QString listId = lists()->categories().constLast().id;
     QMetaObject::invokeMethod(editorDialog(), "openFor", Q_ARG(QVariant, listId));
     QQuickItem *name = waitFor(u"list-editor-name"_s);
     ASSERT_TRUE(name);
@@ -190,7 +193,7 @@ TEST_F(SettingsPages, EditAListExportImportAndRestoreFromTheArchive) {
     name->setProperty("text", u"Errands & more"_s);
     click(item(u"list-editor-save"_s));
     ASSERT_TRUE(waitUntil([&] { return !item(u"list-editor-name"_s); }));
-    const TodoCategory edited = settings()->categories().constLast();
+    const TodoCategory edited = lists()->categories().constLast();
     EXPECT_EQ(edited.name, u"Errands & more"_s);
     EXPECT_EQ(edited.iconId, u"eco"_s);
     EXPECT_EQ(edited.backgroundColorId, u"sky"_s);
@@ -205,14 +208,14 @@ TEST_F(SettingsPages, EditAListExportImportAndRestoreFromTheArchive) {
     ASSERT_TRUE(waitUntil([&] { return snackText() == u"Exported: "_s + written; })) << snackText().toStdString();
     EXPECT_TRUE(QFile::exists(written));
 
-    ASSERT_TRUE(settings()->saveCategory(u"eco"_s, u"Renamed"_s, {}, {.previousId = listId}));
+    ASSERT_TRUE(lists()->saveCategory(u"eco"_s, u"Renamed"_s, {}, {.previousId = listId}));
     ASSERT_TRUE(todos()->create(TodoDraft{.title = u"After export"_s}));
     dialogs->openPath = written;
     click(item(u"settings-import"_s));
     click(waitFor(u"settings-import-confirm"_s));
     ASSERT_TRUE(waitUntil([&] { return snackText() == u"Import complete. 2 todo records are now on this device."_s; }))
         << snackText().toStdString();
-    EXPECT_EQ(settings()->categories().constLast().name, u"Errands & more"_s);
+    EXPECT_EQ(lists()->categories().constLast().name, u"Errands & more"_s);
     EXPECT_EQ(titles(), (QStringList{u"Buy stamps"_s, u"After export"_s}));
 
     // A cancelled open dialog says so.
@@ -253,10 +256,10 @@ TEST_F(SettingsPages, Screenshots) {
     const QString dir = qml_screen::screenshotDir();
     if (dir.isEmpty()) GTEST_SKIP() << "set QUILLMERE_SCREENSHOT_DIR to save screenshots";
     const auto shoot = [&](const QString &name) { EXPECT_TRUE(qml_screen::shoot(window.get(), dir, name, 500)); };
-    ASSERT_TRUE(settings()->saveCategory(u"star"_s, u"Errands"_s, u"Weekend shopping"_s, {}));
-    const QString shortList = settings()->categories().constLast().id;
-    ASSERT_TRUE(settings()->saveCategory(u"eco"_s, u"Garden"_s, {}, {.backgroundColorId = u"mint"_s}));
-    const QString fullList = settings()->categories().constLast().id;
+    ASSERT_TRUE(lists()->saveCategory(u"star"_s, u"Errands"_s, u"Weekend shopping"_s, {}));
+    const QString shortList = lists()->categories().constLast().id;
+    ASSERT_TRUE(lists()->saveCategory(u"eco"_s, u"Garden"_s, {}, {.backgroundColorId = u"mint"_s}));
+    const QString fullList = lists()->categories().constLast().id;
     QList<Todo> many;
     many.reserve(20000);
     for (int i = 0; i < 20000; ++i) {

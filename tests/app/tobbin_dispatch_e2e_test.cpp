@@ -19,6 +19,7 @@ protected:
         int passes = 0;
 
         SettingsController *settings() const { return root->settingsController(); }
+        TobbinWorkersController *workers() const { return root->tobbinWorkersController(); }
         TodoController *todos() const { return root->todoController(); }
         TobbinDispatch *dispatch() const { return root->tobbinDispatch(); }
         Todo todo(const QString &id) const { return todos()->todoById(id).value_or(Todo{}); }
@@ -42,9 +43,9 @@ protected:
         ASSERT_NE(a.dispatch(), nullptr);
 
         // The worker lives on A: its workspace is where the script runs.
-        ASSERT_TRUE(a.settings()->upsertTobbinWorker(
+        ASSERT_TRUE(a.workers()->upsertTobbinWorker(
             {.agentProvider = TobbinAgentProvider::codex, .name = "Forge", .workspacePath = workerRun().workspace()}));
-        worker = a.settings()->tobbinWorkers().last();
+        worker = a.workers()->tobbinWorkers().last();
         workerRun().addArguments({"--worker-id", worker.id});
         workerRun().start();
 
@@ -55,12 +56,12 @@ protected:
                 runTask(a.dispatch()->consumeMailboxResults());
                 a.sync();
                 b.sync();
-                return !b.settings()->availableTobbinWorkers().isEmpty();
+                return !b.workers()->availableTobbinWorkers().isEmpty();
             },
             kSlowStepMs))
-            << workerRun().output().toStdString() << " B workers " << b.settings()->tobbinWorkers().size()
-            << " B presence " << b.settings()->tobbinWorkerPresenceRecords().size() << " A online "
-            << a.settings()->onlineLocalTobbinWorkers().size() << " A poll " << a.root->isMailboxPollRunning()
+            << workerRun().output().toStdString() << " B workers " << b.workers()->tobbinWorkers().size()
+            << " B presence " << b.workers()->tobbinWorkerPresenceRecords().size() << " A online "
+            << a.workers()->onlineLocalTobbinWorkers().size() << " A poll " << a.root->isMailboxPollRunning()
             << " heartbeat " << QFile::exists(workerRun().mailbox() + "/worker." + worker.id + ".heartbeat");
     }
     void TearDown() override {
@@ -171,9 +172,9 @@ TEST_F(TwoDeviceDispatchE2e, AnUntargetedTaskStaysWithItsWorkerWhileOtherWorkers
     const QString spare = a.dir.path() + "/spare", bystander = b.dir.path() + "/bystander";
     QDir().mkpath(spare);
     QDir().mkpath(bystander);
-    ASSERT_TRUE(a.settings()->upsertTobbinWorker(
+    ASSERT_TRUE(a.workers()->upsertTobbinWorker(
         {.agentProvider = TobbinAgentProvider::codex, .name = "Spare", .workspacePath = spare}));
-    ASSERT_TRUE(b.settings()->upsertTobbinWorker(
+    ASSERT_TRUE(b.workers()->upsertTobbinWorker(
         {.agentProvider = TobbinAgentProvider::codex, .name = "Bystander", .workspacePath = bystander}));
     QStringList tips;
     QObject::connect(a.root.get(), &QuillmereAppState::tobbinCompletionTip,

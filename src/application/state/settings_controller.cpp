@@ -5,6 +5,7 @@
 #include "data/local/preference_salvage.h"
 #include "data/local/preference_store.h"
 #include "core/app_error.h"
+#include "l10n/app_localizations.h"
 
 #include <QtCore/QPointer>
 #include <climits>
@@ -15,11 +16,6 @@ QUILLMERE_PREFERENCES(QUILLMERE_PREFERENCE_KEY_TEXT)
 #undef QUILLMERE_PREFERENCE_KEY_TEXT
 const QString SettingsController::Keys::language = QStringLiteral("settings.language");
 const QString SettingsController::Keys::customPalette = QStringLiteral("settings.customPalette");
-const QString SettingsController::Keys::pinnedListId = QStringLiteral("settings.pinnedListId");
-const QString SettingsController::Keys::todoCategories = QStringLiteral("settings.todoCategories");
-const QString SettingsController::Keys::tobbinWorkers = QStringLiteral("settings.tobbinWorkers");
-const QString SettingsController::Keys::tobbinWorkspacePath = QStringLiteral("settings.tobbinWorkspacePath");
-const QString SettingsController::Keys::tobbinAgentProvider = QStringLiteral("settings.tobbinAgentProvider");
 const QString SettingsController::Keys::accountRegion = QStringLiteral("settings.accountRegion");
 const QString SettingsController::Keys::accountRegionChosen = QStringLiteral("settings.accountRegionChosen");
 
@@ -158,10 +154,9 @@ SettingsController::SettingsController(std::shared_ptr<PreferenceStore> store, s
       m_store(std::move(store)),
       m_clock(clock ? std::move(clock) : Clock::system()),
       m_ready(new ReadySignal(this)) {
-    // Lists, workers and the custom palette are each stored whole under one key, so an edit made
-    // before loading would save the edited construction value over everything stored. Reading them
-    // here (the store is in memory already) makes early edits start from what is stored, and
-    // loading leaves them alone.
+    // The custom palette is stored whole under one key, so an edit made before loading would save
+    // the edited construction value over everything stored. Reading it here (the store is in memory
+    // already) makes early edits start from what is stored, and loading leaves it alone.
     if (m_store) {
         try {
             if (const auto text = m_store->getString(Keys::customPalette); text && !text->trimmed().isEmpty()) {
@@ -170,10 +165,6 @@ SettingsController::SettingsController(std::shared_ptr<PreferenceStore> store, s
                     m_hasCustomPalette = true;
                 }
             }
-            const auto pinned = m_store->getString(Keys::pinnedListId);
-            if (pinned && !pinned->trimmed().isEmpty()) m_pinnedListId = pinned->trimmed();
-            m_categories = loadStoredCategories(*m_store);
-            m_workers = loadTobbinWorkers(*m_store);
         } catch (...) {
             // What could not be read keeps its construction value, as in loading.
         }
@@ -332,12 +323,14 @@ void SettingsController::resetFontScale() { setFontScale(1.0); }
 void SettingsController::setTobbinUsagePreference(std::optional<TobbinUsagePreference> preference) {
     hold(Pref::tobbinUsagePreference, QVariant::fromValue(preference));
     // Choosing to delegate without a usable worker asks the set-up question again, this run only.
-    if (preference == TobbinUsagePreference::delegate && availableTobbinWorkers().isEmpty()) {
+    if (preference == TobbinUsagePreference::delegate && !(m_availableWorkerQuery && m_availableWorkerQuery())) {
         hold(Pref::workerSetupPromptAnswered, false);
     }
     write(Pref::tobbinUsagePreference);
     notify();
 }
+
+void SettingsController::markPinnedListWidgetGuideSeen() { assign(Pref::pinnedListWidgetGuideSeen, true); }
 
 void SettingsController::setSplitSelectedListId(const QString &id) { assign(Pref::splitSelectedListId, id); }
 
@@ -416,4 +409,9 @@ bool SettingsController::setTobbinName(const QString &name) {
 
 QString SettingsController::tobbinDisplayName(const QString &defaultName) const {
     return TobbinName::resolve(tobbinName(), defaultName);
+}
+
+QString tobbinNameOf(const AppLocalizations &localizations, const SettingsController &settings) {
+    return settings.tobbinDisplayName(localizations.isChinese() ? TobbinName::kDefaultChinese
+                                                                : TobbinName::kDefaultEnglish);
 }

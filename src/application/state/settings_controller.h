@@ -1,7 +1,6 @@
 #pragma once
 
 #include "application/state/ready_signal.h"
-#include "domain/todo/todo_category.h"
 #include "core/account_region.h"
 #include "core/app_constants.h"
 #include "core/app_palette.h"
@@ -10,7 +9,6 @@
 #include "data/sync/sync_backend_config.h"
 #include "domain/session/sync_user_profile.h"
 #include "domain/tobbin/tobbin_worker.h"
-#include "domain/tobbin/tobbin_worker_presence.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QList>
@@ -36,7 +34,6 @@ class DevicePreferredLanguages;
 class PocketBaseAuthService;
 class WeChatSignInService;
 class PreferenceStore;
-class TobbinWorkerMailboxReader;
 
 // The settings a backup file carries; each is applied only when present.
 struct ImportedSettings {
@@ -52,25 +49,6 @@ struct ImportedSettings {
     std::optional<bool> reduceMotion;
     std::optional<bool> showsCompanionOverlay;
     std::optional<std::int64_t> syncIntervalMinutes;
-};
-
-// Named arguments of SettingsController::saveCategory.
-struct CategorySaveOptions {
-    std::optional<QString> previousId;  // none creates a list
-    std::optional<QString> backgroundColorId;
-    std::optional<QString> passwordHash;
-    bool clearPasswordHash = false;
-};
-
-// Named arguments of SettingsController::upsertTobbinWorker.
-struct TobbinWorkerEdit {
-    TobbinAgentProvider agentProvider = TobbinAgentProvider::cursorAgent;
-    bool clearWorkspacePath = false;
-    bool enabled = true;
-    std::optional<QString> id;  // none or blank adds a worker
-    QString name;
-    QString systemPrompt;
-    std::optional<QString> workspacePath;  // none or blank keeps the stored path
 };
 
 // The stored preferences, one row each: the kind, the held type, the name (and its capitalised
@@ -170,8 +148,8 @@ struct TobbinWorkerEdit {
     static const QString name;
 #define QUILLMERE_PREFERENCE_ENUM(kind, Type, name, Name, key, fallback, storedAs, read, stored) name,
 
-// The user's settings, lists and their groups, the pinned list, the supervisor's workers with
-// their live status, and the sign-in state. One instance for the whole run.
+// The user's settings and the sign-in state (the lists are ListsController's, the supervisor's
+// workers TobbinWorkersController's). One instance for the whole run.
 //
 // Every stored setting lives under a "settings." key. Loading starts right after construction
 // (on the next turn of the event loop) and ends with `ready()`; setters called before that write
@@ -197,7 +175,6 @@ class SettingsController : public QObject {
     Q_PROPERTY(bool pinnedListWidgetGuideSeen READ pinnedListWidgetGuideSeen NOTIFY pinnedListWidgetGuideSeenChanged)
     Q_PROPERTY(QString profileAvatarId READ profileAvatarId NOTIFY profileAvatarIdChanged)
     Q_PROPERTY(QString lastErrorKey READ lastErrorKeyText NOTIFY lastErrorKeyChanged)
-    Q_PROPERTY(bool checkingTobbinStatus READ checkingTobbinStatus NOTIFY checkingTobbinStatusChanged)
     Q_PROPERTY(bool ready READ isReady NOTIFY readyChanged)
     Q_PROPERTY(QString accountRegion READ accountRegionText NOTIFY accountRegionChanged)
     Q_PROPERTY(QString syncUserId READ syncUserIdText NOTIFY syncUserIdChanged)
@@ -223,8 +200,8 @@ public:
     // ---- settings keys -------------------------------------------------------------------------
     struct Keys {
         QUILLMERE_PREFERENCES(QUILLMERE_PREFERENCE_KEY)
-        static const QString language, customPalette, pinnedListId, todoCategories, tobbinWorkers, tobbinWorkspacePath,
-            tobbinAgentProvider, accountRegion, accountRegionChosen, syncUserId, syncUserEmail, syncUserName;
+        static const QString language, customPalette, accountRegion, accountRegionChosen, syncUserId, syncUserEmail,
+            syncUserName;
     };
 
     // The store may be null: a platform without a preference store keeps every construction value
@@ -238,16 +215,8 @@ public:
     bool isReady() const { return m_ready->isSet(); }
 
     // ---- services ----------------------------------------------------------------------------------
-    void setIsSignedInQuery(std::function<bool()> query) { m_isSignedInQuery = std::move(query); }
-    // Reads the local workers' mailboxes for refreshLocalWorkerStatuses().
-    void setMailboxReader(std::shared_ptr<TobbinWorkerMailboxReader> reader) { m_mailboxReader = std::move(reader); }
-    // This installation's device id, which a worker saved here without a home device takes.
-    void setDeviceIdProvider(std::function<QCoro::Task<QString>()> provider) {
-        m_deviceIdProvider = std::move(provider);
-    }
-    // The bound on each worker's mailbox read during a status refresh (2 s).
-    void setWorkerStatusProbeTimeout(std::chrono::milliseconds timeout) { m_probeTimeout = timeout; }
-    std::chrono::milliseconds workerStatusProbeTimeout() const { return m_probeTimeout; }
+    // Whether any worker can take a task now; none: no worker can.
+    void setAvailableWorkerQuery(std::function<bool()> query) { m_availableWorkerQuery = std::move(query); }
 
     // ---- preferences -----------------------------------------------------------------------------
     QUILLMERE_PREFERENCES(QUILLMERE_PREFERENCE_ACCESSORS)
@@ -286,67 +255,10 @@ public:
     const std::optional<QString> &lastErrorKey() const { return m_lastErrorKey; }
     QString lastErrorKeyText() const { return m_lastErrorKey.value_or(QString()); }
 
-    // ---- lists and the pinned list -----------------------------------------------------------------
-    const QList<TodoCategory> &categories() const { return m_categories; }
-    const std::optional<QString> &pinnedListId() const { return m_pinnedListId; }
-
-    // Creates or edits a list. False with "categoryNameInvalid" (name blank or over 20, note over
-    // 500, name of another list) or "syncQuotaListExceeded" (creating while signed in with 100 lists).
-    bool saveCategory(const QString &iconId, const QString &name, const QString &note,
-                      const CategorySaveOptions &options = {});
-    bool deleteCategory(const QString &id);
-    bool setCategoryCollapsed(const QString &id, bool collapsed);
-    // A drag among the expanded named lists; `to` counts places before the moved list is taken out.
-    bool reorderCategories(int from, int to);
-    void ensureCategoryIds();
-    void applyImportedCategories(const QList<TodoCategory> &lists, bool queueSync);
-    void applySyncedCategories(const QList<TodoCategory> &lists);
-    void applySyncedPinnedListId(const std::optional<QString> &id, bool carried);
-    void replaceCategoriesForAccountSwitch(const QList<TodoCategory> &lists);
-    bool setPinnedListId(const std::optional<QString> &id);
-    void ensurePinnedListStillValid(bool queueSync);
+    // ---- the pinned list's guide ---------------------------------------------------------------------
     Q_INVOKABLE void markPinnedListWidgetGuideSeen();
 
-    // ---- list groups ------------------------------------------------------------------------------
-    std::optional<QString> addTodoGroup(const QString &listId, const QString &name);
-    bool renameTodoGroup(const QString &listId, const QString &groupId, const QString &name);
-    bool deleteTodoGroup(const QString &listId, const QString &groupId);
-    bool moveTodoGroup(const QString &listId, const QString &groupId, bool up);
-    bool setTodoGroupCollapsed(const QString &listId, const QString &groupId, bool collapsed);
-    bool setTodoGroupSortMode(const QString &listId, const QString &groupId, TodoGroupSortMode mode);
-
-    // ---- supervisor workers -------------------------------------------------------------------------
-    const QList<TobbinWorker> &tobbinWorkers() const { return m_workers; }
-    const QList<TobbinWorkerPresenceRecord> &tobbinWorkerPresenceRecords() const { return m_presenceRecords; }
-    const std::optional<Instant> &tobbinWorkerPresenceFetchedAt() const { return m_presenceFetchedAt; }
-
-    // False with "workerNameEmptyOrTooLong", "workerPromptTooLong" or "workerNameDuplicate".
-    bool upsertTobbinWorker(const TobbinWorkerEdit &edit);
-    bool deleteTobbinWorker(const QString &id);
-    std::optional<TobbinWorker> tobbinWorkerById(const QString &id) const;
-    void replaceTobbinWorkers(const QList<TobbinWorker> &workers);
-    void replaceTobbinWorkersForAccountSwitch(const QList<TobbinWorker> &workers);
-    QList<TobbinWorker> enabledTobbinWorkers() const;
-    QList<TobbinWorker> availableTobbinWorkers() const;
-    QList<TobbinWorker> localRunnableTobbinWorkers() const;
-    QList<TobbinWorker> onlineLocalTobbinWorkers() const;
-    bool hasConfiguredTobbinWorker() const { return !m_workers.isEmpty(); }
-    // Equal ignoring updatedAt.
-    static bool tobbinWorkersEqual(const QList<TobbinWorker> &a, const QList<TobbinWorker> &b);
-
-    TobbinWorkerStatusDescription statusForWorker(const TobbinWorker &worker) const;
-    bool isTobbinWorkerOnline(const TobbinWorker &worker) const { return statusForWorker(worker).isOnline(*m_clock); }
-    void updateTobbinWorkerSnapshot(const QString &workerId, const TobbinMailboxSnapshot &snapshot);
-    void updateTobbinWorkerUnavailable(const QString &workerId);
-    void updateTobbinWorkerPresenceRecords(const QList<TobbinWorkerPresenceRecord> &records,
-                                           const std::optional<Instant> &fetchedAt);
-    // Probes each local runnable worker's mailbox in turn, each bounded by the probe timeout.
-    // Never fails.
-    QCoro::Task<> refreshLocalWorkerStatuses();
-    bool checkingTobbinStatus() const { return m_checkingTobbinStatus; }
-    const std::optional<QString> &checkingTobbinWorkerId() const { return m_checkingTobbinWorkerId; }
-    void setCheckingTobbinStatus(bool checking, const std::optional<QString> &workerId = std::nullopt);
-
+    // ---- the supervisor's name --------------------------------------------------------------------
     // False with "tobbinNameTooLong" for more than 12 characters; "" restores the default.
     Q_INVOKABLE bool setTobbinName(const QString &name);
     QString tobbinDisplayName(const QString &defaultName) const;
@@ -437,7 +349,6 @@ signals:
     void hasCustomPaletteChanged();
     void customPaletteChanged();
     void lastErrorKeyChanged();
-    void checkingTobbinStatusChanged();
     void readyChanged();
     void accountRegionChanged();
     void syncUserIdChanged();
@@ -456,16 +367,7 @@ signals:
     void usesPasswordAuthChanged();
     void showsWeChatSignInChanged();
     void authProvidersChanged();
-    // The lists, their groups or the pinned list moved.
-    void categoriesChanged();
-    void pinnedListIdChanged();
-    // The workers moved; their live status has a signal of its own.
-    void tobbinWorkersChanged();
-    void tobbinWorkerStatusChanged();
-    // What the root queues for sync: a local edit of the lists or of the workers (not one that
-    // came from sync), and a region the user switched to.
-    void categoriesEdited();
-    void tobbinWorkersEdited();
+    // A region the user switched to, for the root to follow.
     void accountRegionSwitched();
     // The language notifier: fires when `language()` takes another value.
     void languageChanged();
@@ -474,9 +376,7 @@ private:
     // Loading.
     QCoro::Task<> load();
     void loadPreferences(PreferenceStore &store);
-    QList<TobbinWorker> loadTobbinWorkers(PreferenceStore &store);
     void applyLoadedLanguage(const std::optional<QString> &stored);
-    QList<TodoCategory> loadStoredCategories(PreferenceStore &store);
     // The account members' part of loading.
     QCoro::Task<AccountRegion> resolveAccountRegion(PreferenceStore &store);
     void refreshWeChatAvailability();
@@ -532,30 +432,10 @@ private:
         change(m_lastErrorKey, std::move(key), &SettingsController::lastErrorKeyChanged);
     }
 
-    // Lists.
-    void persistCategories(bool queueSync);
-    void persistPinnedListId(bool queueSync);
-    static bool categoriesEqual(const QList<TodoCategory> &a, const QList<TodoCategory> &b);
-    QList<TodoCategory> normalizeIncomingCategories(const QList<TodoCategory> &lists) const;
-    bool isPinnableId(const QString &id) const;
-    int indexOfCategory(const QString &id) const;
-    void storeGroups(int listIndex, const QList<TodoListGroup> &groups);
-
-    // Workers.
-    void persistTobbinWorkers(bool queueSync);
-    QCoro::Task<> fillHomeDevice(QString workerId);
-    static QCoro::Task<> probeWorker(QPointer<SettingsController> self,
-                                     std::shared_ptr<TobbinWorkerMailboxReader> reader, TobbinWorker worker,
-                                     std::shared_ptr<ReadySignal> done, std::shared_ptr<bool> timedOut);
-
     std::shared_ptr<PreferenceStore> m_store;
     std::shared_ptr<Clock> m_clock;
     ReadySignal *m_ready;
-    std::shared_ptr<TobbinWorkerMailboxReader> m_mailboxReader;
-    std::function<QCoro::Task<QString>()> m_deviceIdProvider;
-    std::chrono::milliseconds m_probeTimeout{2000};
-
-    std::function<bool()> m_isSignedInQuery;
+    std::function<bool()> m_availableWorkerQuery;
 
     // The preferences of the table, by Pref; every one holds its type from construction on.
     std::array<QVariant, kPreferenceCount> m_preferences = preferenceDefaults();
@@ -567,16 +447,7 @@ private:
     bool m_languageChosen = false;
     AppPaletteSeeds m_customPalette = AppPaletteSeeds::defaults();
     bool m_hasCustomPalette = false;
-    std::optional<QString> m_pinnedListId;
-    QList<TodoCategory> m_categories;
     std::optional<QString> m_lastErrorKey;
-
-    QList<TobbinWorker> m_workers;
-    QList<TobbinWorkerPresenceRecord> m_presenceRecords;
-    std::optional<Instant> m_presenceFetchedAt;
-    QHash<QString, TobbinWorkerStatusDescription> m_workerStatus;
-    bool m_checkingTobbinStatus = false;
-    std::optional<QString> m_checkingTobbinWorkerId;
 
     AccountRegion m_accountRegion = AccountRegion::international;
     std::optional<QString> m_syncUserId;
@@ -598,28 +469,6 @@ private:
     std::shared_ptr<CloudBaseAuthService> m_cloudAuth;
     std::shared_ptr<WeChatSignInService> m_weChatAuth;
 };
-
-// Look-ups on a list of lists.
-namespace TodoCategoryListX {
-// The first list whose id equals `id` exactly.
-std::optional<TodoCategory> categoryById(const QList<TodoCategory> &lists, const QString &id);
-// That list's name, else the id itself.
-QString displayNameForId(const QList<TodoCategory> &lists, const QString &id);
-// The lists' ids in list order, each once.
-QStringList ids(const QList<TodoCategory> &lists);
-}  // namespace TodoCategoryListX
-
-// SHA-256 of the passcode's UTF-8 bytes as 64 lowercase hexadecimal digits.
-QString hashCategoryPassword(const QString &passcode);
-
-struct ProposedTodoCategories {
-    QList<TodoCategory> categories;  // the lists with a placeholder for each new name
-    QStringList ids;                 // one per kept (non-blank) name
-};
-// For each non-blank trimmed name, the id of the first list named exactly so, else a placeholder
-// list "pending_todo_cat:" + name with the icon, appended to a copy of the lists.
-ProposedTodoCategories mergeProposedTodoCategories(const QList<TodoCategory> &lists, const QString &iconId,
-                                                   const QStringList &names);
 
 // The supervisor's display name with the default of the given texts' language.
 QString tobbinNameOf(const AppLocalizations &localizations, const SettingsController &settings);

@@ -3,7 +3,9 @@
 #include "application/supervisor/tobbin_dispatch_failures.h"
 
 #include "application/state/ready_signal.h"
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
+#include "application/state/tobbin_workers_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/app_error.h"
 #include "core/log_categories.h"
@@ -60,7 +62,7 @@ QString TobbinDispatch::supervisorName() const {
 }
 
 std::optional<TobbinWorker> TobbinDispatch::localRunnableWorker(const QString &workerId) const {
-    for (const TobbinWorker &w : m_parts.settings->localRunnableTobbinWorkers())
+    for (const TobbinWorker &w : m_parts.workers->localRunnableTobbinWorkers())
         if (w.id == workerId) return w;
     return std::nullopt;
 }
@@ -87,7 +89,7 @@ QCoro::Task<QString> TobbinDispatch::queueTobbinTask(Todo todo, std::optional<To
     if (!m_host.canUseSync()) co_return l10n.errorTobbinQueueNeedSignIn(supervisorName());
     if (!todo.isTobbinTask) co_return l10n.errorTobbinQueueNeedHandOff(supervisorName());
 
-    const auto target = TobbinWorker::resolveForDispatch(m_parts.settings->availableTobbinWorkers(), worker);
+    const auto target = TobbinWorker::resolveForDispatch(m_parts.workers->availableTobbinWorkers(), worker);
     if (!target) co_return co_await queueTobbinTaskWithoutWorker(todo);
 
     const QString label = workerLabel(*target);
@@ -175,7 +177,7 @@ QCoro::Task<TobbinEnqueueDecision> TobbinDispatch::enqueueToLocalMailbox(Todo to
     if (!worker.hasLocalWorkspace()) throw AppError(AppErrorCode::workerNoWorkspace);
 
     std::optional<TodoCategory> list;
-    for (const TodoCategory &c : m_parts.settings->categories()) {
+    for (const TodoCategory &c : m_parts.lists->categories()) {
         if (c.id == todo.categoryId) {
             list = c;
             break;
@@ -259,7 +261,7 @@ QCoro::Task<> TobbinDispatch::flushTodoExecutionSyncBatch(QSet<QString> todoIds)
 // ---- claiming -------------------------------------------------------------------------------------------------
 
 std::optional<TobbinWorker> TobbinDispatch::firstOnlineLocalWorker() const {
-    const QList<TobbinWorker> online = m_parts.settings->onlineLocalTobbinWorkers();
+    const QList<TobbinWorker> online = m_parts.workers->onlineLocalTobbinWorkers();
     if (online.isEmpty()) return std::nullopt;
     return online.first();
 }
@@ -271,7 +273,7 @@ bool TobbinDispatch::canLocalWorkerClaim(const Todo &todo, const TobbinWorker &w
 QCoro::Task<> TobbinDispatch::claimQueuedTobbinTasks() {
     checkTobbinInterruptTimeouts();
     if (m_claiming || !m_host.canUseSync()) co_return;
-    const QList<TobbinWorker> workers = m_parts.settings->localRunnableTobbinWorkers();
+    const QList<TobbinWorker> workers = m_parts.workers->localRunnableTobbinWorkers();
     if (workers.isEmpty()) co_return;
     m_claiming = true;
     const auto alive = m_alive;
@@ -295,7 +297,7 @@ QCoro::Task<> TobbinDispatch::claimQueuedForWorker(TobbinWorker worker) {
         const QString w = TobbinWorkspaceAccess(worker.workspacePath).requirePath();
         const TobbinMailboxSnapshot snapshot = co_await service->readMailboxSnapshot(w, worker.id);
         if (!*alive) co_return;
-        m_parts.settings->updateTobbinWorkerSnapshot(worker.id, snapshot);
+        m_parts.workers->updateTobbinWorkerSnapshot(worker.id, snapshot);
 
         QList<Todo> candidates;
         for (const Todo &todo : m_parts.todos->tobbinClaimableFor(worker.id))
@@ -308,8 +310,8 @@ QCoro::Task<> TobbinDispatch::claimQueuedForWorker(TobbinWorker worker) {
         const QSet<QString> live = co_await service->readRunningTaskIdsHeldByLiveWorkers(w);
         if (!*alive) co_return;
         QSet<QString> known, online;
-        for (const TobbinWorker &k : m_parts.settings->tobbinWorkers()) known.insert(k.id);
-        for (const TobbinWorker &o : m_parts.settings->onlineLocalTobbinWorkers()) online.insert(o.id);
+        for (const TobbinWorker &k : m_parts.workers->tobbinWorkers()) known.insert(k.id);
+        for (const TobbinWorker &o : m_parts.workers->onlineLocalTobbinWorkers()) online.insert(o.id);
         const QSet<QString> pendingResults =
             co_await service->readPendingResultTaskIds(w, worker.agentProvider, worker.id);
 
@@ -333,7 +335,7 @@ QCoro::Task<> TobbinDispatch::claimQueuedForWorker(TobbinWorker worker) {
     } catch (...) {
         const std::exception_ptr error = std::current_exception();
         logFailure(QStringLiteral("Tobbin 队列轮询失败（工作区不可访问）: "), error);
-        if (*alive && isFileSystemError(error)) m_parts.settings->updateTobbinWorkerUnavailable(worker.id);
+        if (*alive && isFileSystemError(error)) m_parts.workers->updateTobbinWorkerUnavailable(worker.id);
     }
 }
 
@@ -486,7 +488,7 @@ QCoro::Task<> TobbinDispatch::notifyResultsFromSync(QList<Todo> todos, QHash<QSt
 QCoro::Task<> TobbinDispatch::consumeMailboxResults() {
     checkTobbinInterruptTimeouts();
     if (m_consumingMailbox) co_return;
-    const QList<TobbinWorker> workers = m_parts.settings->localRunnableTobbinWorkers();
+    const QList<TobbinWorker> workers = m_parts.workers->localRunnableTobbinWorkers();
     if (workers.isEmpty()) co_return;
     m_consumingMailbox = true;
     const auto alive = m_alive;
@@ -520,7 +522,7 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker
         const QString w = TobbinWorkspaceAccess(worker.workspacePath).requirePath();
         const TobbinMailboxSnapshot own = co_await service->readMailboxSnapshot(w, worker.id);
         if (!*alive) co_return;
-        m_parts.settings->updateTobbinWorkerSnapshot(worker.id, own);
+        m_parts.workers->updateTobbinWorkerSnapshot(worker.id, own);
         publishWorkerPresence(own, worker);
 
         const TobbinMailboxSnapshot everything = co_await service->readMailboxSnapshot(w);
@@ -617,7 +619,7 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker
         if (*alive) {
             if (applying) m_host.setApplyingRemote(false);
             logFailure(QStringLiteral("Tobbin 邮箱轮询失败: "), error);
-            if (isFileSystemError(error)) m_parts.settings->updateTobbinWorkerUnavailable(worker.id);
+            if (isFileSystemError(error)) m_parts.workers->updateTobbinWorkerUnavailable(worker.id);
         }
     }
     if (*alive) m_busyWorkers.remove(worker.id);

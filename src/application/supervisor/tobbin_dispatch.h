@@ -21,7 +21,9 @@
 #include <optional>
 
 class DeviceIdentity;
+class ListsController;
 class SettingsController;
+class TobbinWorkersController;
 class TobbinLocalExecutionStore;
 struct TobbinConsumedResult;
 class TobbinWorkerService;
@@ -42,6 +44,8 @@ enum class TobbinReassignOutcome {
 struct TobbinDispatchParts {
     TodoController *todos = nullptr;
     SettingsController *settings = nullptr;
+    TobbinWorkersController *workers = nullptr;
+    ListsController *lists = nullptr;
     TobbinWorkerService *workerService = nullptr;
     TobbinLocalExecutionStore *executionStore = nullptr;
     DeviceIdentity *deviceIdentity = nullptr;

@@ -4,7 +4,7 @@
 
 #include "application/supervisor/tobbin_dispatch_failures.h"
 
-#include "application/state/settings_controller.h"
+#include "application/state/tobbin_workers_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/app_error.h"
 #include "l10n/app_localizations.h"
@@ -26,7 +26,7 @@ bool isRunning(const Todo &todo) { return todo.tobbinExecutionStatus == QStringL
 Todo TobbinDispatch::currentCopy(const Todo &todo) const { return m_parts.todos->todoById(todo.id).value_or(todo); }
 
 std::optional<TobbinWorker> TobbinDispatch::workerForRunningTodo(const Todo &todo) const {
-    const QList<TobbinWorker> local = m_parts.settings->localRunnableTobbinWorkers();
+    const QList<TobbinWorker> local = m_parts.workers->localRunnableTobbinWorkers();
     const QString target = todo.tobbinTargetWorkerId.value_or(QString());
     for (const TobbinWorker &w : local)
         if (w.id == target) return w;
@@ -57,7 +57,7 @@ QCoro::Task<std::optional<QString>> TobbinDispatch::deleteTobbinWorker(TobbinWor
     // The copies go while the worker is still known: a copy owned by a worker nobody knows any
     // more is never claimed again, so a released todo would be stuck.
     co_await discardPendingMailboxCopiesOf(released);
-    m_parts.settings->deleteTobbinWorker(worker.id);
+    m_parts.workers->deleteTobbinWorker(worker.id);
     if (!released.isEmpty()) co_await flushTodoExecutionSyncBatch(released);
     co_return std::nullopt;
 }
@@ -79,7 +79,7 @@ QCoro::Task<> TobbinDispatch::discardPendingMailboxCopies(QString todoId) {
 QCoro::Task<> TobbinDispatch::discardPendingMailboxCopiesOf(QSet<QString> todoIds) {
     if (todoIds.isEmpty()) co_return;
     TobbinWorkerService *service = m_parts.workerService;
-    for (const TobbinWorker &worker : m_parts.settings->localRunnableTobbinWorkers()) {
+    for (const TobbinWorker &worker : m_parts.workers->localRunnableTobbinWorkers()) {
         try {
             const QString w = TobbinWorkspaceAccess(worker.workspacePath).requirePath();
             const QList<TobbinOutstandingExecution> copies = co_await service->readOutstandingExecutions(w);
@@ -205,10 +205,10 @@ QCoro::Task<bool> TobbinDispatch::requestTobbinInterrupt(Todo todo) {
 // ---- the manual status check ----------------------------------------------------------------------------------
 
 QCoro::Task<bool> TobbinDispatch::checkTobbinStatus(std::optional<QString> workerId) {
-    SettingsController &settings = *m_parts.settings;
-    if (settings.checkingTobbinStatus()) co_return false;
+    TobbinWorkersController &pool = *m_parts.workers;
+    if (pool.checkingTobbinStatus()) co_return false;
     if (!m_host.tryAcquireManualRefresh()) co_return false;
-    settings.setCheckingTobbinStatus(true, workerId);
+    pool.setCheckingTobbinStatus(true, workerId);
     const auto alive = m_alive;
     std::exception_ptr failure;
     try {
@@ -221,9 +221,9 @@ QCoro::Task<bool> TobbinDispatch::checkTobbinStatus(std::optional<QString> worke
         }
         QList<TobbinWorker> workers;
         if (!workerId) {
-            workers = settings.localRunnableTobbinWorkers();
+            workers = pool.localRunnableTobbinWorkers();
         } else {
-            for (const TobbinWorker &w : settings.tobbinWorkers())
+            for (const TobbinWorker &w : pool.tobbinWorkers())
                 if (w.id == *workerId && w.hasLocalWorkspace()) workers.append(w);
         }
         QList<TobbinCompletionNotice> completions;
@@ -240,7 +240,7 @@ QCoro::Task<bool> TobbinDispatch::checkTobbinStatus(std::optional<QString> worke
         failure = std::current_exception();
     }
     if (!*alive) co_return false;
-    settings.setCheckingTobbinStatus(false);
+    pool.setCheckingTobbinStatus(false);
     if (failure) std::rethrow_exception(failure);
     co_return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/state/settings_controller.h"
 #include "application/state/settings_follower.h"
 #include "domain/mail/mail_message.h"
 

@@ -4,11 +4,12 @@ import QtQuick.Layouts
 import Quillmere.Ui
 
 // The settings page's local data card: backup export and import, and the cold archive's entry
-// with its sheet. Needs settings, coldArchive and actions (the root's callbacks); outcomes come
+// with its sheet. Needs settings, lists, coldArchive and actions (the root's callbacks); outcomes come
 // out as `message` for the page's snack bar.
 ColumnLayout {
     id: section
     property SettingsController settings
+    property ListsController lists
     property ColdArchiveController coldArchive
     property SettingsRootActions actions
     signal message(string text)
@@ -107,6 +108,7 @@ ColumnLayout {
         sheetContent: Component {
             TodoArchiveSheet {
                 archive: section.coldArchive
+                lists: section.lists
                 settings: section.settings
                 onRestoreRequested: todoId => vm.restoreArchived(todoId)
                 onDeleteRequested: todoId => {

@@ -6,6 +6,7 @@ import Quillmere.Ui
 
 // The settings hub, pushed on a StackView. Needs:
 //   settings     SettingsController
+//   lists        ListsController
 //   todos        TodoController
 //   coldArchive  ColdArchiveController
 //   actions      SettingsRootActions (the root's backup export/import, archive restore/delete,
@@ -18,6 +19,7 @@ Page {
     id: page
     objectName: "settingsPage"
     property SettingsController settings
+    property ListsController lists
     property TodoController todos
     property ColdArchiveController coldArchive
     property SettingsRootActions actions
@@ -162,6 +164,7 @@ Page {
                 LocalDataSection {
                     Layout.fillWidth: true
                     settings: page.settings
+                    lists: page.lists
                     coldArchive: page.coldArchive
                     actions: page.actions
                     onMessage: text => snackBar.show(text)

@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere.Ui
 
-// The supervisor's worker settings, pushed on a StackView. Needs `settings`; the root's
+// The supervisor's worker settings, pushed on a StackView. Needs `settings` and `workers`; the root's
 // operations come as functions, each null where the opener gives none (the todo editor gives
 // neither the status check nor the release):
 //   statusCheck(workerId, done(ran, failure))  the root's status check of one worker
@@ -17,6 +17,7 @@ Page {
     id: page
     objectName: "tobbinSettingsPage"
     property SettingsController settings
+    property TobbinWorkersController workers
     property var statusCheck: null
     property var deleteWorker: null
     property var releaseTasks: null
@@ -90,6 +91,7 @@ Page {
         id: vm
         objectName: "tobbin-settings-vm"
         settings: page.settings
+        workersController: page.workers
         canCheckStatus: typeof page.statusCheck === "function"
         canReleaseTasks: typeof page.releaseTasks === "function"
         canViewLogs: typeof page.openWorkerLogs === "function"
@@ -98,6 +100,7 @@ Page {
     TobbinSetupGuideViewModel {
         id: guide
         settings: page.settings
+        workers: page.workers
     }
     // The setup question, at most once per visit, once the page is shown.
     Timer {
@@ -250,6 +253,7 @@ Page {
         id: editor
         property bool addingWorker: false
         settings: page.settings
+        workers: page.workers
         onFinished: workerId => {
             if (page.alive !== true || workerId === "" || !editor.addingWorker)
                 return
@@ -265,7 +269,7 @@ Page {
     }
     TobbinWorkerChecksSheet {
         id: checksSheet
-        settings: page.settings
+        workers: page.workers
         onActionChosen: (key, workerId) => {
             switch (key) {
             case "chooseWorkspace":

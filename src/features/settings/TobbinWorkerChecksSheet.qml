@@ -11,7 +11,7 @@ import Quillmere.Ui
 AppDialog {
     id: sheet
     objectName: "tobbin-worker-checks"
-    property SettingsController settings
+    property TobbinWorkersController workers
     signal actionChosen(string key, string workerId)
 
     property string _action: ""
@@ -37,7 +37,7 @@ AppDialog {
 
     TobbinWorkerChecksViewModel {
         id: vm
-        settings: sheet.settings
+        workers: sheet.workers
     }
 
     contentItem: Flickable { // qmllint disable deferred-property-id

@@ -13,6 +13,7 @@ AppDialog {
     firstField: nameField
     objectName: "tobbin-worker-editor"
     property SettingsController settings
+    property TobbinWorkersController workers
     signal finished(string workerId)
 
     property string _result: ""
@@ -37,6 +38,7 @@ AppDialog {
     TobbinWorkerEditorViewModel {
         id: vm
         settings: dialog.settings
+        workers: dialog.workers
         onClosed: workerId => {
             dialog._result = workerId
             dialog.close()

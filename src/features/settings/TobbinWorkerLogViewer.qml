@@ -7,13 +7,13 @@ import Quillmere.Ui
 // A worker's execution logs over the whole window: its agent sessions on the left, the selected
 // session's rounds on the right, a splitter between them whose place is kept for the run.
 //
-//   TobbinWorkerLogViewer { id: logViewer; settingsController: settings }
+//   TobbinWorkerLogViewer { id: logViewer; workersController: workers }
 //   logViewer.openWorker(workerId)   // false for an unknown worker
 FullscreenBottomSheet {
     id: viewer
     objectName: "tobbin-log-viewer"
 
-    property SettingsController settingsController
+    property TobbinWorkersController workersController
     readonly property TobbinWorkerLogViewModel logs: vm
     // Each round's folding by its key, so that it survives a reload.
     property var _expanded: ({})
@@ -30,7 +30,7 @@ FullscreenBottomSheet {
 
     TobbinWorkerLogViewModel {
         id: vm
-        settingsController: viewer.settingsController
+        workersController: viewer.workersController
         onMessage: text => snackBar.show(text)
     }
 

@@ -6,11 +6,12 @@ import Quillmere.Ui
 
 // The cold archive's content, shown in a FullscreenBottomSheet 72 % high: the count line, the
 // archived todos newest first (rows built as they scroll in), and the empty state. Needs archive
-// (ColdArchiveController) and settings (SettingsController, for list names); restore and delete
+// (ColdArchiveController), lists (ListsController, for list names) and settings; restore and delete
 // go out as signals to the page that opened it, which confirms the delete.
 Item {
     id: sheet
     property ColdArchiveController archive
+    property ListsController lists
     property SettingsController settings
     signal restoreRequested(string todoId)
     signal deleteRequested(string todoId)
@@ -18,6 +19,7 @@ Item {
     TodoArchiveSheetViewModel {
         id: vm
         archive: sheet.archive
+        lists: sheet.lists
         settings: sheet.settings
     }
 

@@ -6,14 +6,14 @@ import QtQuick.Layouts
 import Quillmere.Ui
 
 // The list editor: a modal dialog for a new list (categoryId empty) or an existing one.
-// Needs: settings (SettingsController), todos (TodoController). Open with openFor(id) ("" for a
+// Needs: lists (ListsController), todos (TodoController). Open with openFor(id) ("" for a
 // new list); `finished(true)` after a save or a delete, `finished(false)` when cancelled.
 AppDialog {
     id: dialog
     acceptButton: saveButton
     firstField: nameField
     objectName: "list-editor"
-    property SettingsController settings
+    property ListsController lists
     property TodoController todos
     signal finished(bool changed)
 
@@ -38,7 +38,7 @@ AppDialog {
 
     TodoCategoryEditorViewModel {
         id: vm
-        settings: dialog.settings
+        lists: dialog.lists
         todos: dialog.todos
         onSetPasscodeRequested: {
             passcodeDialog.title = L10n.t("listPasscodeSetTitle")

@@ -168,16 +168,14 @@ void TobbinSettingsPageViewModel::setSettings(SettingsController *settings) {
     m_settingsFollower.stop();
     m_settings = settings;
     if (settings) {
-        m_settingsFollower.follow(
-            settings,
-            {&SettingsController::checkingTobbinStatusChanged, &SettingsController::isSignedInChanged,
-             &SettingsController::lastErrorKeyChanged, &SettingsController::tobbinMutteringsEnabledChanged,
-             &SettingsController::tobbinWorkersChanged, &SettingsController::tobbinWorkerStatusChanged,
-             &SettingsController::tobbinNameChanged, &SettingsController::languageChanged},
-            this, [this] {
-                refresh();
-                emit textsChanged();
-            });
+        m_settingsFollower.follow(settings,
+                                  {&SettingsController::isSignedInChanged, &SettingsController::lastErrorKeyChanged,
+                                   &SettingsController::tobbinMutteringsEnabledChanged,
+                                   &SettingsController::tobbinNameChanged, &SettingsController::languageChanged},
+                                  this, [this] {
+                                      refresh();
+                                      emit textsChanged();
+                                  });
     }
     refresh();
     emit settingsChanged();
@@ -212,14 +210,14 @@ void TobbinSettingsPageViewModel::setClock(std::shared_ptr<const Clock> clock) {
 
 void TobbinSettingsPageViewModel::refresh() {
     QList<TobbinWorkerCard> cards;
-    if (m_settings) {
+    if (m_workers) {
         TobbinWorkerCardContext context = m_context;
-        context.signedIn = m_settings->isSignedIn();
-        const std::optional<QString> &checkedId = m_settings->checkingTobbinWorkerId();
-        const bool checking = m_settings->checkingTobbinStatus();
-        for (const TobbinWorker &worker : m_settings->tobbinWorkers()) {
+        context.signedIn = m_settings && m_settings->isSignedIn();
+        const std::optional<QString> &checkedId = m_workers->checkingTobbinWorkerId();
+        const bool checking = m_workers->checkingTobbinStatus();
+        for (const TobbinWorker &worker : m_workers->tobbinWorkers()) {
             // A check of every worker (no id) spins on no card.
-            cards.append(TobbinWorkerCard::build(worker, m_settings->statusForWorker(worker),
+            cards.append(TobbinWorkerCard::build(worker, m_workers->statusForWorker(worker),
                                                  checking && checkedId == worker.id, m_launching.contains(worker.id),
                                                  context, texts(), *m_clock));
         }
@@ -287,20 +285,20 @@ QString TobbinSettingsPageViewModel::clampedTobbinName(const QString &text) {
 // ---- workers -----------------------------------------------------------------------------------------------------
 
 bool TobbinSettingsPageViewModel::offersLaunchAfterCreate(const QString &workerId) const {
-    if (!m_settings) return false;
-    const auto worker = m_settings->tobbinWorkerById(workerId);
+    if (!m_workers) return false;
+    const auto worker = m_workers->tobbinWorkerById(workerId);
     return worker && worker->hasLocalWorkspace();
 }
 
 bool TobbinSettingsPageViewModel::canRefreshWorker(const QString &workerId) const {
-    if (!m_settings || !m_context.canCheckStatus) return false;
-    const auto worker = m_settings->tobbinWorkerById(workerId);
-    return worker && (m_settings->isSignedIn() || worker->hasLocalWorkspace());
+    if (!m_workers || !m_context.canCheckStatus) return false;
+    const auto worker = m_workers->tobbinWorkerById(workerId);
+    return worker && ((m_settings && m_settings->isSignedIn()) || worker->hasLocalWorkspace());
 }
 
 void TobbinSettingsPageViewModel::launch(const QString &workerId) {
-    if (!m_settings || m_launching.contains(workerId)) return;
-    const auto worker = m_settings->tobbinWorkerById(workerId);
+    if (!m_workers || m_launching.contains(workerId)) return;
+    const auto worker = m_workers->tobbinWorkerById(workerId);
     if (!worker || !worker->hasLocalWorkspace()) return;
     m_launching.insert(worker->id);
     refresh();
@@ -337,10 +335,10 @@ void TobbinSettingsPageViewModel::finishLaunch(const QString &workerId, const QS
 QString TobbinSettingsPageViewModel::statusCheckMessage(const QString &workerId, bool ran,
                                                         const QString &failure) const {
     if (!failure.isEmpty()) return named(QStringLiteral("tobbinCheckFailed"), QStringLiteral("message"), failure);
-    if (!ran || !m_settings) return {};
-    const auto worker = m_settings->tobbinWorkerById(workerId);
+    if (!ran || !m_workers) return {};
+    const auto worker = m_workers->tobbinWorkerById(workerId);
     if (!worker) return {};
-    return tobbinWorkerStatusText(texts(), m_settings->statusForWorker(*worker), *m_clock);
+    return tobbinWorkerStatusText(texts(), m_workers->statusForWorker(*worker), *m_clock);
 }
 
 QString TobbinSettingsPageViewModel::releasedMessage(const QString &workerName, int count) const {
@@ -350,10 +348,26 @@ QString TobbinSettingsPageViewModel::releasedMessage(const QString &workerName, 
 }
 
 QString TobbinSettingsPageViewModel::deleteQuestion(const QString &workerId) const {
-    const auto worker = m_settings ? m_settings->tobbinWorkerById(workerId) : std::nullopt;
+    const auto worker = m_workers ? m_workers->tobbinWorkerById(workerId) : std::nullopt;
     return named(QStringLiteral("tobbinDeleteWorkerText"), QStringLiteral("worker"), worker ? worker->name : QString());
 }
 
 void TobbinSettingsPageViewModel::deleteWithoutRoot(const QString &workerId) {
-    if (m_settings) m_settings->deleteTobbinWorker(workerId);
+    if (m_workers) m_workers->deleteTobbinWorker(workerId);
+}
+
+void TobbinSettingsPageViewModel::setWorkersController(TobbinWorkersController *workers) {
+    if (workers == m_workers) return;
+    m_workers = workers;
+    m_workersFollower.follow<TobbinWorkersController>(
+        workers,
+        {&TobbinWorkersController::checkingTobbinStatusChanged, &TobbinWorkersController::tobbinWorkersChanged,
+         &TobbinWorkersController::tobbinWorkerStatusChanged},
+        this, [this] {
+            refresh();
+            emit textsChanged();
+        });
+    refresh();
+    emit textsChanged();
+    emit workersControllerChanged();
 }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "application/state/settings_controller.h"
 #include "application/state/settings_follower.h"
+#include "application/state/tobbin_workers_controller.h"
 #include "application/state/models/list_model_base.h"
 #include "core/clock.h"
 #include "domain/tobbin/tobbin_worker.h"
@@ -100,6 +102,8 @@ class TobbinSettingsPageViewModel : public QObject {
     QML_ELEMENT
 
     Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(TobbinWorkersController *workersController READ workersController WRITE setWorkersController NOTIFY
+                   workersControllerChanged)
     Q_PROPERTY(bool canCheckStatus READ canCheckStatus WRITE setCanCheckStatus NOTIFY contextChanged)
     Q_PROPERTY(bool canReleaseTasks READ canReleaseTasks WRITE setCanReleaseTasks NOTIFY contextChanged)
     Q_PROPERTY(bool canViewLogs READ canViewLogs WRITE setCanViewLogs NOTIFY contextChanged)
@@ -125,6 +129,8 @@ public:
 
     SettingsController *settings() const { return m_settings; }
     void setSettings(SettingsController *settings);
+    TobbinWorkersController *workersController() const { return m_workers; }
+    void setWorkersController(TobbinWorkersController *workers);
     bool canCheckStatus() const { return m_context.canCheckStatus; }
     void setCanCheckStatus(bool value);
     bool canReleaseTasks() const { return m_context.canReleaseTasks; }
@@ -170,6 +176,7 @@ public:
     Q_INVOKABLE void deleteWithoutRoot(const QString &workerId);
 
 signals:
+    void workersControllerChanged();
     void settingsChanged();
     void contextChanged();
     void textsChanged();
@@ -182,6 +189,8 @@ private:
     void finishLaunch(const QString &workerId, const QString &message);
 
     QPointer<SettingsController> m_settings;
+    QPointer<TobbinWorkersController> m_workers;
+    SettingsFollower m_workersFollower;
     SettingsFollower m_settingsFollower;
     std::shared_ptr<const Clock> m_clock;
     TobbinWorkerCardContext m_context;

@@ -16,7 +16,6 @@ void TobbinSetupGuideViewModel::setSettings(SettingsController *settings) {
         m_settingsFollower.follow(
             settings,
             {&SettingsController::hideTobbinIntroTipsChanged, &SettingsController::workerSetupPromptAnsweredChanged,
-             &SettingsController::tobbinWorkersChanged, &SettingsController::tobbinWorkerStatusChanged,
              &SettingsController::tobbinNameChanged, &SettingsController::languageChanged},
             this, [this] {
                 emit guideChanged();
@@ -29,9 +28,9 @@ void TobbinSetupGuideViewModel::setSettings(SettingsController *settings) {
 }
 
 QString TobbinSetupGuideViewModel::step() const {
-    if (!m_settings) return QStringLiteral("addWorker");
-    if (!m_settings->availableTobbinWorkers().isEmpty()) return QStringLiteral("connected");
-    const QList<TobbinWorker> &workers = m_settings->tobbinWorkers();
+    if (!m_workers) return QStringLiteral("addWorker");
+    if (!m_workers->availableTobbinWorkers().isEmpty()) return QStringLiteral("connected");
+    const QList<TobbinWorker> &workers = m_workers->tobbinWorkers();
     const bool enabledWithoutWorkspace = std::any_of(
         workers.cbegin(), workers.cend(), [](const TobbinWorker &w) { return w.enabled && !w.hasLocalWorkspace(); });
     if (workers.isEmpty() || enabledWithoutWorkspace) return QStringLiteral("addWorker");
@@ -54,7 +53,8 @@ QString TobbinSetupGuideViewModel::stepText() const {
 
 bool TobbinSetupGuideViewModel::takeQuestion() {
     if (m_asked || !m_settings) return false;
-    if (m_settings->workerSetupPromptAnswered() || !m_settings->availableTobbinWorkers().isEmpty()) return false;
+    if (m_settings->workerSetupPromptAnswered() || (m_workers && !m_workers->availableTobbinWorkers().isEmpty()))
+        return false;
     m_asked = true;
     return true;
 }
@@ -93,4 +93,18 @@ void TobbinSetupGuideViewModel::dismissIntroTips() {
     if (m_dontShowIntroAgain && m_settings) m_settings->setHideTobbinIntroTips();
     m_introDismissed = true;
     emit introChanged();
+}
+
+void TobbinSetupGuideViewModel::setWorkers(TobbinWorkersController *workers) {
+    if (workers == m_workers) return;
+    m_workers = workers;
+    m_workersFollower.follow<TobbinWorkersController>(
+        workers, {&TobbinWorkersController::tobbinWorkersChanged, &TobbinWorkersController::tobbinWorkerStatusChanged},
+        this, [this] {
+            emit guideChanged();
+            emit introChanged();
+        });
+    emit guideChanged();
+    emit introChanged();
+    emit workersChanged();
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "application/state/settings_controller.h"
 #include "application/state/settings_follower.h"
+#include "application/state/tobbin_workers_controller.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
@@ -19,6 +22,7 @@ class TobbinSetupGuideViewModel : public QObject {
     QML_ELEMENT
 
     Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(TobbinWorkersController *workers READ workers WRITE setWorkers NOTIFY workersChanged)
     Q_PROPERTY(bool guiding READ guiding NOTIFY guideChanged)
     Q_PROPERTY(QString step READ step NOTIFY guideChanged)  // "connected", "addWorker", "start"
     Q_PROPERTY(QString stepTitle READ stepTitle NOTIFY guideChanged)
@@ -32,6 +36,8 @@ public:
 
     SettingsController *settings() const { return m_settings; }
     void setSettings(SettingsController *settings);
+    TobbinWorkersController *workers() const { return m_workers; }
+    void setWorkers(TobbinWorkersController *workers);
 
     bool guiding() const { return m_guiding; }
     QString step() const;
@@ -52,12 +58,15 @@ public:
     Q_INVOKABLE void dismissIntroTips();
 
 signals:
+    void workersChanged();
     void settingsChanged();
     void guideChanged();
     void introChanged();
 
 private:
     QPointer<SettingsController> m_settings;
+    QPointer<TobbinWorkersController> m_workers;
+    SettingsFollower m_workersFollower;
     SettingsFollower m_settingsFollower;
     bool m_asked = false;
     bool m_guiding = false;

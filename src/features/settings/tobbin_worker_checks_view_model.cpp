@@ -1,6 +1,6 @@
 #include "features/settings/tobbin_worker_checks_view_model.h"
 
-#include "application/state/settings_controller.h"
+#include "application/state/tobbin_workers_controller.h"
 #include "core/clock_style.h"
 #include "features/settings/tobbin_worker_status_text.h"
 #include "l10n/app_localizations.h"
@@ -100,18 +100,18 @@ QList<TobbinWorkerCheckRow> TobbinWorkerCheckRow::build(const AppLocalizations &
     return rows;
 }
 
-void TobbinWorkerChecksViewModel::setSettings(SettingsController *settings) {
-    if (settings == m_settings) return;
-    m_settings = settings;
-    emit settingsChanged();
+void TobbinWorkerChecksViewModel::setWorkers(TobbinWorkersController *workers) {
+    if (workers == m_workers) return;
+    m_workers = workers;
+    emit workersChanged();
 }
 
 bool TobbinWorkerChecksViewModel::open(const QString &workerId) {
-    const auto worker = m_settings ? m_settings->tobbinWorkerById(workerId) : std::nullopt;
+    const auto worker = m_workers ? m_workers->tobbinWorkerById(workerId) : std::nullopt;
     if (!worker) return false;
     const AppLocalizations &texts = LocalizationState::instance()->current();
     const QList<TobbinWorkerCheckRow> rows =
-        TobbinWorkerCheckRow::build(texts, m_settings->statusForWorker(*worker), *worker);
+        TobbinWorkerCheckRow::build(texts, m_workers->statusForWorker(*worker), *worker);
     m_workerId = worker->id;
     m_title = say(texts, "tobbinChecksTitle", {{QStringLiteral("worker"), worker->name}});
     m_openCount = 0;

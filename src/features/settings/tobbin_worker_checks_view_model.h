@@ -11,7 +11,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class AppLocalizations;
-class SettingsController;
+class TobbinWorkersController;
 
 // One row of the self-check sheet, as shown.
 struct TobbinWorkerCheckRow {
@@ -34,7 +34,7 @@ class TobbinWorkerChecksViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(TobbinWorkersController *workers READ workers WRITE setWorkers NOTIFY workersChanged)
     Q_PROPERTY(QString workerId READ workerId NOTIFY snapshotChanged)
     Q_PROPERTY(QString title READ title NOTIFY snapshotChanged)
     Q_PROPERTY(QString summary READ summary NOTIFY snapshotChanged)
@@ -45,8 +45,8 @@ class TobbinWorkerChecksViewModel : public QObject {
 public:
     using QObject::QObject;
 
-    SettingsController *settings() const { return m_settings; }
-    void setSettings(SettingsController *settings);
+    TobbinWorkersController *workers() const { return m_workers; }
+    void setWorkers(TobbinWorkersController *workers);
     QString workerId() const { return m_workerId; }
     QString title() const { return m_title; }
     QString summary() const { return m_summary; }
@@ -57,11 +57,11 @@ public:
     Q_INVOKABLE bool open(const QString &workerId);
 
 signals:
-    void settingsChanged();
+    void workersChanged();
     void snapshotChanged();
 
 private:
-    QPointer<SettingsController> m_settings;
+    QPointer<TobbinWorkersController> m_workers;
     QString m_workerId;
     QString m_title;
     QString m_summary;

@@ -1,6 +1,7 @@
 #include "features/settings/tobbin_worker_editor_view_model.h"
 
 #include "application/state/settings_controller.h"
+#include "application/state/tobbin_workers_controller.h"
 #include "features/settings/tobbin_desktop_seams.h"
 #include "features/settings/tobbin_worker_status_text.h"
 #include "l10n/app_localizations.h"
@@ -23,6 +24,14 @@ void TobbinWorkerEditorViewModel::setSettings(SettingsController *settings) {
     emit settingsChanged();
 }
 
+TobbinWorkersController *TobbinWorkerEditorViewModel::workers() const { return m_workers; }
+
+void TobbinWorkerEditorViewModel::setWorkers(TobbinWorkersController *workers) {
+    if (workers == m_workers) return;
+    m_workers = workers;
+    emit workersChanged();
+}
+
 QString TobbinWorkerEditorViewModel::title() const {
     return texts().text(isNew() ? QStringLiteral("tobbinEditorAddTitle") : QStringLiteral("tobbinEditorEditTitle"));
 }
@@ -43,7 +52,7 @@ std::optional<QString> TobbinWorkerEditorViewModel::workerId() const {
 
 void TobbinWorkerEditorViewModel::start(const QString &workerId) {
     ++m_session;
-    m_worker = m_settings ? m_settings->tobbinWorkerById(workerId) : std::nullopt;
+    m_worker = m_workers ? m_workers->tobbinWorkerById(workerId) : std::nullopt;
     m_agent = m_worker ? m_worker->agentProvider : TobbinAgentProvider::cursorAgent;
     m_path = m_worker ? m_worker->workspacePath : std::nullopt;
     m_enabled = m_worker ? m_worker->enabled : true;
@@ -114,16 +123,16 @@ void TobbinWorkerEditorViewModel::takePickedFolder(int session, const QString &i
 }
 
 bool TobbinWorkerEditorViewModel::save(const QString &name, const QString &prompt) {
-    if (m_saving || !m_settings) return false;
+    if (m_saving || !m_workers) return false;
     if (m_enabled && m_path.value_or(QString()).trimmed().isEmpty()) {
-        m_errorText = texts().text(QStringLiteral("tobbinEditorNeedsWorkspace"),
-                                   {{QStringLiteral("name"), tobbinNameOf(texts(), *m_settings)}});
+        const QString name = m_settings ? tobbinNameOf(texts(), *m_settings) : texts().tobbinDefaultName();
+        m_errorText = texts().text(QStringLiteral("tobbinEditorNeedsWorkspace"), {{QStringLiteral("name"), name}});
         emit stateChanged();
         return false;
     }
     m_saving = true;
     emit stateChanged();
-    const bool saved = m_settings->upsertTobbinWorker(TobbinWorkerEdit{
+    const bool saved = m_workers->upsertTobbinWorker(TobbinWorkerEdit{
         .agentProvider = m_agent,
         .clearWorkspacePath = !m_path.has_value(),
         .enabled = m_enabled,
@@ -134,7 +143,7 @@ bool TobbinWorkerEditorViewModel::save(const QString &name, const QString &promp
     });
     if (!saved) {
         m_saving = false;
-        m_errorText = localizedAppError(texts(), m_settings->lastErrorKeyText(),
+        m_errorText = localizedAppError(texts(), m_workers->lastErrorKeyText(),
                                         texts().text(QStringLiteral("tobbinEditorSaveFailed")));
         emit stateChanged();
         return false;

@@ -13,6 +13,7 @@
 #include <optional>
 
 class SettingsController;
+class TobbinWorkersController;
 
 // The worker editor: name, agent, prompt, workspace folder and the enabled switch of a new or an
 // existing worker. Nothing is stored before save(); every rule on the values is the controller's,
@@ -23,8 +24,12 @@ class SettingsController;
 class TobbinWorkerEditorViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    Q_MOC_INCLUDE("application/state/settings_controller.h")
+    Q_MOC_INCLUDE("application/state/tobbin_workers_controller.h")
 
+    // The supervisor's name comes from the settings; the rules on the values are the workers'.
     Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(TobbinWorkersController *workers READ workers WRITE setWorkers NOTIFY workersChanged)
     Q_PROPERTY(bool isNew READ isNew NOTIFY stateChanged)
     Q_PROPERTY(QString title READ title NOTIFY stateChanged)
     Q_PROPERTY(QString initialName READ initialName NOTIFY stateChanged)
@@ -44,6 +49,8 @@ public:
 
     SettingsController *settings() const { return m_settings; }
     void setSettings(SettingsController *settings);
+    TobbinWorkersController *workers() const;
+    void setWorkers(TobbinWorkersController *workers);
     void setClock(std::shared_ptr<const Clock> clock) { m_clock = std::move(clock); }
 
     bool isNew() const { return !m_worker.has_value(); }
@@ -76,6 +83,7 @@ public:
 
 signals:
     void settingsChanged();
+    void workersChanged();
     void stateChanged();
     void closed(const QString &workerId);
 
@@ -84,6 +92,7 @@ private:
     void takePickedFolder(int session, const QString &id, const std::optional<QString> &path);
 
     QPointer<SettingsController> m_settings;
+    QPointer<TobbinWorkersController> m_workers;
     std::shared_ptr<const Clock> m_clock;
     int m_session = 0;  // counts dialog openings and closings: an answer for an older one is dropped
     std::optional<TobbinWorker> m_worker;

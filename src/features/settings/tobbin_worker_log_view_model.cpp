@@ -1,6 +1,6 @@
 #include "features/settings/tobbin_worker_log_view_model.h"
 
-#include "application/state/settings_controller.h"
+#include "application/state/tobbin_workers_controller.h"
 #include "core/app_error.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
@@ -128,10 +128,10 @@ TobbinWorkerLogViewModel::TobbinWorkerLogViewModel(QObject *parent)
 
 TobbinWorkerLogViewModel::~TobbinWorkerLogViewModel() = default;
 
-void TobbinWorkerLogViewModel::setSettingsController(SettingsController *controller) {
-    if (m_settings == controller) return;
-    m_settings = controller;
-    emit settingsControllerChanged();
+void TobbinWorkerLogViewModel::setWorkersController(TobbinWorkersController *controller) {
+    if (m_workers == controller) return;
+    m_workers = controller;
+    emit workersControllerChanged();
 }
 
 const AppLocalizations &TobbinWorkerLogViewModel::texts() const { return currentTexts(); }
@@ -271,7 +271,7 @@ void TobbinWorkerLogViewModel::setOpeningConsole(bool value) {
 // ---- opening and closing ----------------------------------------------------------------------------------
 
 bool TobbinWorkerLogViewModel::openWorker(const QString &workerId) {
-    const auto worker = m_settings ? m_settings->tobbinWorkerById(workerId) : std::nullopt;
+    const auto worker = m_workers ? m_workers->tobbinWorkerById(workerId) : std::nullopt;
     if (!worker) return false;
     open(*worker);
     return true;

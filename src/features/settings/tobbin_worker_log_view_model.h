@@ -14,7 +14,7 @@
 #include <optional>
 
 class AppLocalizations;
-class SettingsController;
+class TobbinWorkersController;
 class TobbinProcessStarter;
 
 // The sessions of the log viewer's left pane, newest first.
@@ -85,10 +85,10 @@ private:
 class TobbinWorkerLogViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("application/state/settings_controller.h")
+    Q_MOC_INCLUDE("application/state/tobbin_workers_controller.h")
 
-    Q_PROPERTY(SettingsController *settingsController READ settingsController WRITE setSettingsController NOTIFY
-                   settingsControllerChanged)
+    Q_PROPERTY(TobbinWorkersController *workersController READ workersController WRITE setWorkersController NOTIFY
+                   workersControllerChanged)
     // "<worker> Execution Log" / "「<worker>」执行日志".
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
     Q_PROPERTY(bool loadingSessions READ loadingSessions NOTIFY loadingSessionsChanged)
@@ -118,8 +118,8 @@ public:
     explicit TobbinWorkerLogViewModel(QObject *parent = nullptr);
     ~TobbinWorkerLogViewModel() override;
 
-    SettingsController *settingsController() const { return m_settings; }
-    void setSettingsController(SettingsController *controller);
+    TobbinWorkersController *workersController() const { return m_workers; }
+    void setWorkersController(TobbinWorkersController *controller);
     void setWorkerService(std::shared_ptr<TobbinWorkerService> service) { m_service = std::move(service); }
     // Reads a session's rounds; the worker service's unless a test controls the timing.
     void setRoundsReader(RoundsReader reader) { m_roundsReader = std::move(reader); }
@@ -176,7 +176,7 @@ public:
     QCoro::Task<> openSessionConsoleNow();
 
 signals:
-    void settingsControllerChanged();
+    void workersControllerChanged();
     void titleChanged();
     void loadingSessionsChanged();
     void loadingRoundsChanged();
@@ -197,7 +197,7 @@ private:
     void setOpeningConsole(bool value);
     void setRounds(QList<TobbinWorkerLogRound> rounds);
 
-    QPointer<SettingsController> m_settings;
+    QPointer<TobbinWorkersController> m_workers;
     std::shared_ptr<TobbinWorkerService> m_service;
     RoundsReader m_roundsReader;
     std::shared_ptr<TobbinProcessStarter> m_starter;

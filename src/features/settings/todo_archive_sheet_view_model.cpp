@@ -1,6 +1,7 @@
 #include "features/settings/todo_archive_sheet_view_model.h"
 
 #include "application/state/cold_archive_controller.h"
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
@@ -14,7 +15,7 @@ const AppLocalizations &texts() { return LocalizationState::instance()->current(
 void ArchiveSheetRowsModel::setLists(const QList<TodoCategory> &lists) {
     QHash<QString, QString> names;
     for (const TodoCategory &c : lists) names.insert(c.id, c.name);
-    if (names == m_listNames) return;  // most settings notifications leave the lists alone
+    if (names == m_listNames) return;  // most list edits leave the names alone
     m_listNames = std::move(names);
     if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, 0), {ListNameRole, AccessibleLabelRole});
 }
@@ -69,18 +70,26 @@ void TodoArchiveSheetViewModel::setArchive(ColdArchiveController *archive) {
     emit countChanged();
 }
 
+void TodoArchiveSheetViewModel::setLists(ListsController *lists) {
+    if (lists == m_listStore) return;
+    m_listsFollower.stop();
+    m_listStore = lists;
+    m_rows.setLists(lists ? lists->categories() : QList<TodoCategory>());
+    if (lists) {
+        m_listsFollower.follow(lists, {&ListsController::categoriesChanged}, this, [this] {
+            if (m_listStore) m_rows.setLists(m_listStore->categories());
+        });
+    }
+    emit inputsChanged();
+}
+
 void TodoArchiveSheetViewModel::setSettings(SettingsController *settings) {
     if (settings == m_settings) return;
     m_settingsFollower.stop();
     m_settings = settings;
-    m_rows.setLists(settings ? settings->categories() : QList<TodoCategory>());
     if (settings) {
-        m_settingsFollower.follow(
-            settings, {&SettingsController::categoriesChanged, &SettingsController::autoColdArchiveEnabledChanged},
-            this, [this] {
-                if (m_settings) m_rows.setLists(m_settings->categories());
-                emit countChanged();
-            });
+        m_settingsFollower.follow(settings, {&SettingsController::autoColdArchiveEnabledChanged}, this,
+                                  [this] { emit countChanged(); });
     }
     emit inputsChanged();
 }

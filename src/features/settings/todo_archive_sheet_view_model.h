@@ -11,6 +11,7 @@
 #include <QtCore/QPointer>
 #include <QtQml/qqmlregistration.h>
 
+class ListsController;
 class SettingsController;
 
 // The archive's rows with what a row of the sheet shows besides the todo roles: the list's name,
@@ -37,11 +38,14 @@ private:
 class TodoArchiveSheetViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    Q_MOC_INCLUDE("application/state/lists_controller.h")
     Q_MOC_INCLUDE("application/state/settings_controller.h")
 
     Q_PROPERTY(ColdArchiveController *archive READ archive WRITE setArchive NOTIFY inputsChanged)
     // The lists that name each todo's list (followed while the sheet lives: the sheet's content is
     // built with the page, before the sheet opens).
+    Q_PROPERTY(ListsController *lists READ lists WRITE setLists NOTIFY inputsChanged)
+    // Whether auto-archiving is on, for the full note.
     Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY inputsChanged)
     Q_PROPERTY(ArchiveSheetRowsModel *rows READ rows CONSTANT)
     Q_PROPERTY(int count READ count NOTIFY countChanged)
@@ -55,6 +59,8 @@ public:
 
     ColdArchiveController *archive() const { return m_source.archive(); }
     void setArchive(ColdArchiveController *archive);
+    ListsController *lists() const { return m_listStore; }
+    void setLists(ListsController *lists);
     SettingsController *settings() const { return m_settings; }
     void setSettings(SettingsController *settings);
     ArchiveSheetRowsModel *rows() { return &m_rows; }
@@ -72,6 +78,8 @@ signals:
 private:
     ArchivedTodoListModel m_source;
     ArchiveSheetRowsModel m_rows;
+    QPointer<ListsController> m_listStore;
+    SettingsFollower m_listsFollower;
     QPointer<SettingsController> m_settings;
     SettingsFollower m_settingsFollower;
     QMetaObject::Connection m_fullConnection;

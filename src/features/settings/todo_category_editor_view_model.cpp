@@ -1,6 +1,6 @@
 #include "features/settings/todo_category_editor_view_model.h"
 
-#include "application/state/settings_controller.h"
+#include "application/state/lists_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/app_theme.h"
 #include "core/todo_colors.h"
@@ -65,9 +65,9 @@ TodoCategoryEditorViewModel::TodoCategoryEditorViewModel(QObject *parent) : QObj
     load();
 }
 
-void TodoCategoryEditorViewModel::setSettings(SettingsController *settings) {
-    if (settings == m_settings) return;
-    m_settings = settings;
+void TodoCategoryEditorViewModel::setLists(ListsController *lists) {
+    if (lists == m_listStore) return;
+    m_listStore = lists;
     load();
     emit inputsChanged();
 }
@@ -95,8 +95,8 @@ void TodoCategoryEditorViewModel::start(const QString &categoryId) {
 // The dialog's state starts from the list as stored when it opens.
 void TodoCategoryEditorViewModel::load() {
     m_list.reset();
-    if (m_settings && !m_categoryId.isEmpty()) {
-        for (const TodoCategory &c : m_settings->categories())
+    if (m_listStore && !m_categoryId.isEmpty()) {
+        for (const TodoCategory &c : m_listStore->categories())
             if (c.id == m_categoryId) m_list = c;
     }
     m_iconId = TodoListIcons::normalize(m_list ? std::optional(m_list->iconId) : std::nullopt);
@@ -208,18 +208,18 @@ void TodoCategoryEditorViewModel::turnPrivateOff() {
 }
 
 bool TodoCategoryEditorViewModel::save(const QString &name, const QString &note) {
-    if (!m_settings) return false;
+    if (!m_listStore) return false;
     CategorySaveOptions options;
     if (m_list) options.previousId = m_list->id;
     options.backgroundColorId = m_colorId;
     options.passwordHash = m_pendingHash;
     options.clearPasswordHash = !m_pendingHash.has_value();
-    if (m_settings->saveCategory(m_iconId, name, note, options)) {
+    if (m_listStore->saveCategory(m_iconId, name, note, options)) {
         m_errorText.clear();
         emit stateChanged();
         return true;
     }
-    m_errorText = localizedAppError(texts(), m_settings->lastErrorKeyText());
+    m_errorText = localizedAppError(texts(), m_listStore->lastErrorKeyText());
     emit stateChanged();
     return false;
 }
@@ -239,7 +239,7 @@ void TodoCategoryEditorViewModel::askDeleteConfirmation() {
 }
 
 void TodoCategoryEditorViewModel::confirmDelete() {
-    if (!m_list || !m_settings) return;
-    m_settings->deleteCategory(m_list->id);
+    if (!m_list || !m_listStore) return;
+    m_listStore->deleteCategory(m_list->id);
     emit deleted();
 }

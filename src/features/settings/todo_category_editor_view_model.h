@@ -9,7 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
-class SettingsController;
+class ListsController;
 class TodoController;
 
 // The texts of the list delete confirmation, shared by the list editor and the home page's
@@ -49,7 +49,7 @@ class TodoCategoryEditorViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
 
-    Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY inputsChanged)
+    Q_PROPERTY(ListsController *lists READ lists WRITE setLists NOTIFY inputsChanged)
     Q_PROPERTY(TodoController *todos READ todos WRITE setTodos NOTIFY inputsChanged)
     // Empty for a new list.
     Q_PROPERTY(QString categoryId READ categoryId WRITE setCategoryId NOTIFY inputsChanged)
@@ -78,8 +78,8 @@ public:
 
     explicit TodoCategoryEditorViewModel(QObject *parent = nullptr);
 
-    SettingsController *settings() const { return m_settings; }
-    void setSettings(SettingsController *settings);
+    ListsController *lists() const { return m_listStore; }
+    void setLists(ListsController *lists);
     TodoController *todos() const { return m_todos; }
     void setTodos(TodoController *todos);
     QString categoryId() const { return m_categoryId; }
@@ -136,7 +136,7 @@ private:
     void turnPrivateOff();
     void askDeleteConfirmation();
 
-    QPointer<SettingsController> m_settings;
+    QPointer<ListsController> m_listStore;
     QPointer<TodoController> m_todos;
     QString m_categoryId;
     std::optional<TodoCategory> m_list;

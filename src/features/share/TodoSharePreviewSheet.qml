@@ -9,7 +9,7 @@ import Quillmere.Ui
 // subtasks and completed switches, and Save Image / Share. A list is shared with its id; the daily
 // report passes its todos and texts:
 //
-//   TodoSharePreviewSheet { id: share; todoController: ...; settingsController: ... }
+//   TodoSharePreviewSheet { id: share; todoController: ...; listsController: ... }
 //   share.listId = id; share.open()                        // a list: its name, completed off
 //   share.openWith({ todoIds: [...], title: ..., subtitle: ..., dateText: ..., source: "daily_report",
 //                    includeSubtasks: true, includeCompleted: true, showCompletedChip: false })
@@ -18,7 +18,7 @@ FullscreenBottomSheet {
     objectName: "sharePreviewSheet"
 
     property TodoController todoController
-    property SettingsController settingsController
+    property ListsController listsController
     property string listId
     property var todoIds: []
     property string title
@@ -46,7 +46,7 @@ FullscreenBottomSheet {
     SharePreviewViewModel {
         id: vm
         todoController: sheet.todoController
-        settings: sheet.settingsController
+        lists: sheet.listsController
         listId: sheet.listId
         todoIds: sheet.todoIds
         title: sheet.title

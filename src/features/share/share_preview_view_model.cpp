@@ -2,7 +2,7 @@
 
 #include "application/state/todo_rows_connection.h"
 
-#include "application/state/settings_controller.h"
+#include "application/state/lists_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/app_error.h"
 #include "core/app_theme.h"
@@ -41,7 +41,7 @@ SharePreviewViewModel::~SharePreviewViewModel() = default;
 
 TodoController *SharePreviewViewModel::todoController() const { return m_todos; }
 
-SettingsController *SharePreviewViewModel::settings() const { return m_settings; }
+ListsController *SharePreviewViewModel::lists() const { return m_listStore; }
 
 void SharePreviewViewModel::setTodoController(TodoController *todos) {
     if (todos == m_todos) return;
@@ -52,12 +52,11 @@ void SharePreviewViewModel::setTodoController(TodoController *todos) {
     emit inputsChanged();
 }
 
-void SharePreviewViewModel::setSettings(SettingsController *settings) {
-    if (settings == m_settings) return;
-    m_settingsFollower.stop();
-    m_settings = settings;
-    m_settingsFollower.follow(settings, {&SettingsController::categoriesChanged}, this,
-                              &SharePreviewViewModel::rebuild);
+void SharePreviewViewModel::setLists(ListsController *lists) {
+    if (lists == m_listStore) return;
+    m_listsFollower.stop();
+    m_listStore = lists;
+    m_listsFollower.follow(lists, {&ListsController::categoriesChanged}, this, &SharePreviewViewModel::rebuild);
     rebuild();
     emit inputsChanged();
 }
@@ -103,8 +102,8 @@ QList<Todo> SharePreviewViewModel::sourceTodos() const {
 }
 
 QString SharePreviewViewModel::posterTitle() const {
-    if (!m_title.isEmpty() || m_listId.isEmpty() || !m_settings) return m_title;
-    return TodoCategoryListX::displayNameForId(m_settings->categories(), m_listId);
+    if (!m_title.isEmpty() || m_listId.isEmpty() || !m_listStore) return m_title;
+    return TodoCategoryListX::displayNameForId(m_listStore->categories(), m_listId);
 }
 
 void SharePreviewViewModel::rebuild() {

@@ -12,7 +12,7 @@
 #include <QCoro/QCoroTask>
 #include <optional>
 
-class SettingsController;
+class ListsController;
 class TodoController;
 struct SharePosterStyle;
 
@@ -23,11 +23,11 @@ struct SharePosterStyle;
 class SharePreviewViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("application/state/settings_controller.h")
+    Q_MOC_INCLUDE("application/state/lists_controller.h")
     Q_MOC_INCLUDE("application/state/todo_controller.h")
 
     Q_PROPERTY(TodoController *todoController READ todoController WRITE setTodoController NOTIFY inputsChanged)
-    Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY inputsChanged)
+    Q_PROPERTY(ListsController *lists READ lists WRITE setLists NOTIFY inputsChanged)
     Q_PROPERTY(QString listId READ listId WRITE setListId NOTIFY inputsChanged)
     Q_PROPERTY(QStringList todoIds READ todoIds WRITE setTodoIds NOTIFY inputsChanged)
     // The poster's title; for a list the list's name when left empty.
@@ -51,8 +51,8 @@ public:
 
     TodoController *todoController() const;
     void setTodoController(TodoController *todos);
-    SettingsController *settings() const;
-    void setSettings(SettingsController *settings);
+    ListsController *lists() const;
+    void setLists(ListsController *lists);
     QString listId() const { return m_listId; }
     void setListId(const QString &id);
     QStringList todoIds() const { return m_todoIds; }
@@ -102,8 +102,8 @@ private:
     QCoro::Task<> runSave();
 
     QPointer<TodoController> m_todos;
-    QPointer<SettingsController> m_settings;
-    SettingsFollower m_settingsFollower;
+    QPointer<ListsController> m_listStore;
+    SettingsFollower m_listsFollower;
     QList<QMetaObject::Connection> m_todosConnections;
     QString m_listId;
     QStringList m_todoIds;

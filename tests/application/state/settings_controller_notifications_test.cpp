@@ -180,55 +180,18 @@ TEST_F(SettingsNotifications, LoadingKeepsWhatWasSetMeanwhile) {
     EXPECT_EQ(store->getBool(Keys::workerSetupPromptAnswered), true);
 }
 
-// Lists, workers, the pinned list and the custom palette are each stored whole under one key: an
-// edit before loading starts or while it runs must build on what is stored, and loading must not
-// put the stored value back over it.
-TEST_F(SettingsNotifications, LoadingKeepsListsAndWorkersEditedMeanwhile) {
-    TodoCategory home;
-    home.id = QStringLiteral("cat_home");
-    home.name = QStringLiteral("Home");
-    TodoCategory work;
-    work.id = QStringLiteral("cat_work");
-    work.name = QStringLiteral("Work");
-    TobbinWorker builder;
-    builder.id = QStringLiteral("w_builder");
-    builder.name = QStringLiteral("Builder");
-    builder.updatedAt = clock->nowUtc();
+// The custom palette is stored whole under one key: an edit before loading starts or while it
+// runs must build on what is stored, and loading must not put the stored value back over it.
+TEST_F(SettingsNotifications, LoadingKeepsACustomPaletteEditedMeanwhile) {
     const AppPaletteSeeds seeds{AppColor::fromArgb32(0xFF101010), AppColor::fromArgb32(0xFF202020),
                                 AppColor::fromArgb32(0xFF303030), AppColor::fromArgb32(0xFF404040)};
 
-    auto names = [](const auto &items) {
-        QStringList out;
-        for (const auto &item : items) out.append(item.name);
-        return out;
-    };
     struct Case {
         const char *name;
         std::function<void(SettingsController &)> edit;
         std::function<void(const SettingsController &)> check;
     };
     const QList<Case> cases = {
-        {"a new list joins the stored ones",
-         [](SettingsController &s) {
-             EXPECT_TRUE(s.saveCategory(QStringLiteral("book"), QStringLiteral("Reading"), {}));
-         },
-         [&](const SettingsController &s) {
-             EXPECT_EQ(names(s.categories()), QStringList({"Home", "Work", "Reading"}));
-         }},
-        {"a stored list deleted stays deleted",
-         [](SettingsController &s) { EXPECT_TRUE(s.deleteCategory(QStringLiteral("cat_home"))); },
-         [&](const SettingsController &s) { EXPECT_EQ(names(s.categories()), QStringList({"Work"})); }},
-        {"pinning a stored list",
-         [](SettingsController &s) { EXPECT_TRUE(s.setPinnedListId(QStringLiteral("cat_work"))); },
-         [](const SettingsController &s) { EXPECT_EQ(s.pinnedListId(), QStringLiteral("cat_work")); }},
-        {"a new worker joins the stored one",
-         [](SettingsController &s) { EXPECT_TRUE(s.upsertTobbinWorker({.name = QStringLiteral("Tester")})); },
-         [&](const SettingsController &s) {
-             EXPECT_EQ(names(s.tobbinWorkers()), QStringList({"Builder", "Tester"}));
-         }},
-        {"a stored worker deleted stays deleted",
-         [](SettingsController &s) { EXPECT_TRUE(s.deleteTobbinWorker(QStringLiteral("w_builder"))); },
-         [](const SettingsController &s) { EXPECT_TRUE(s.tobbinWorkers().isEmpty()); }},
         {"a custom palette", [&](SettingsController &s) { s.applyCustomPalette(seeds); },
          [&](const SettingsController &s) {
              EXPECT_EQ(s.customPalette(), seeds);
@@ -238,9 +201,6 @@ TEST_F(SettingsNotifications, LoadingKeepsListsAndWorkersEditedMeanwhile) {
     for (const bool whileRunning : {false, true}) {
         for (const Case &k : cases) {
             SCOPED_TRACE(std::string(k.name) + (whileRunning ? " (while loading runs)" : " (before loading)"));
-            store->setString(Keys::todoCategories, QString::fromUtf8(encodeTodoCategoryList({home, work})));
-            store->setString(Keys::tobbinWorkers, QString::fromUtf8(encodeTobbinWorkerList({builder})));
-            store->remove(Keys::pinnedListId);
             store->remove(Keys::customPalette);
             store->remove(Keys::colorSchemeId);
             SettingsController s(store, clock);

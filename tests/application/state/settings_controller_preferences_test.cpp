@@ -1,8 +1,12 @@
 #include "settings_fixture.h"
 
+#include "application/state/lists_controller.h"
+
 #include "data/local/preference_salvage.h"
+#include "l10n/app_localizations.h"
 
 using Keys = SettingsController::Keys;
+using ListKeys = ListsController::Keys;
 
 namespace {
 
@@ -37,9 +41,7 @@ TEST_F(SettingsPreferences, ConstructionValuesHoldUntilLoadingEnds) {
     EXPECT_EQ(s.recentlyUpdatedWindowMinutes(), 120);
     EXPECT_EQ(s.homeListsLayoutMode(), HomeListsLayoutMode::list);
     EXPECT_EQ(s.homeListsGridSize(), HomeListsGridSize::medium);
-    EXPECT_FALSE(s.pinnedListId().has_value());
     EXPECT_FALSE(s.splitSelectedListId().has_value());
-    EXPECT_TRUE(s.categories().isEmpty());
     EXPECT_EQ(s.profileAvatarId(), "brand");
     EXPECT_FALSE(s.authResolved());
 
@@ -91,10 +93,10 @@ TEST_F(SettingsPreferences, LoadsEveryStoredKey) {
     store->setInt(Keys::recentlyUpdatedWindowMinutes, 1440);
     store->setString(Keys::homeListsLayoutMode, "grid");
     store->setString(Keys::homeListsGridSize, "large");
-    store->setString(Keys::pinnedListId, "  smart_list:today ");
+    store->setString(ListKeys::pinnedListId, "  smart_list:today ");
     store->setBool(Keys::pinnedListWidgetGuideSeen, true);
     store->setString(Keys::splitSelectedListId, " cat:a ");
-    store->setString(Keys::todoCategories, R"([{"id":"a","name":"Work"},7,{"id":"b"},{"id":"c","name":"Home"}])");
+    store->setString(ListKeys::todoCategories, R"([{"id":"a","name":"Work"},7,{"id":"b"},{"id":"c","name":"Home"}])");
     store->setString(Keys::profileAvatarId, "moon");
     start();
 
@@ -127,13 +129,15 @@ TEST_F(SettingsPreferences, LoadsEveryStoredKey) {
     EXPECT_EQ(c->recentlyUpdatedWindowMinutes(), 1440);
     EXPECT_EQ(c->homeListsLayoutMode(), HomeListsLayoutMode::grid);
     EXPECT_EQ(c->homeListsGridSize(), HomeListsGridSize::large);
-    EXPECT_EQ(c->pinnedListId(), "smart_list:today");
     EXPECT_TRUE(c->pinnedListWidgetGuideSeen());
     EXPECT_EQ(c->splitSelectedListId(), " cat:a ");
-    ASSERT_EQ(c->categories().size(), 2);  // the number and the nameless list are skipped
-    EXPECT_EQ(c->categories()[0].id, "a");
-    EXPECT_EQ(c->categories()[1].name, "Home");
     EXPECT_EQ(c->profileAvatarId(), "moon");
+
+    const ListsController lists(store, clock);
+    EXPECT_EQ(lists.pinnedListId(), "smart_list:today");
+    ASSERT_EQ(lists.categories().size(), 2);  // the number and the nameless list are skipped
+    EXPECT_EQ(lists.categories()[0].id, "a");
+    EXPECT_EQ(lists.categories()[1].name, "Home");
 }
 
 TEST_F(SettingsPreferences, UnreadableOrMistypedValuesLoadAsAbsent) {
@@ -145,9 +149,9 @@ TEST_F(SettingsPreferences, UnreadableOrMistypedValuesLoadAsAbsent) {
     store->setString(Keys::tobbinUsagePreference, "both");
     store->setString(Keys::homeListsLayoutMode, "cards");
     store->setString(Keys::homeListsGridSize, "huge");
-    store->setString(Keys::pinnedListId, "   ");
+    store->setString(ListKeys::pinnedListId, "   ");
     store->setString(Keys::profileAvatarId, "Sun");
-    store->setString(Keys::todoCategories, "[{broken");
+    store->setString(ListKeys::todoCategories, "[{broken");
     store->setBool(Keys::ambientSound, true);
     start();
     EXPECT_EQ(c->colorSchemeId(), AppColorSchemeId::douban);
@@ -158,19 +162,20 @@ TEST_F(SettingsPreferences, UnreadableOrMistypedValuesLoadAsAbsent) {
     EXPECT_FALSE(c->tobbinUsagePreference().has_value());
     EXPECT_EQ(c->homeListsLayoutMode(), HomeListsLayoutMode::list);
     EXPECT_EQ(c->homeListsGridSize(), HomeListsGridSize::medium);
-    EXPECT_FALSE(c->pinnedListId().has_value());
     EXPECT_EQ(c->profileAvatarId(), "brand");
-    EXPECT_TRUE(c->categories().isEmpty());
     EXPECT_TRUE(c->ambientSound());  // later keys still load
+    ListsController lists(store, clock);
+    EXPECT_FALSE(lists.pinnedListId().has_value());
+    EXPECT_TRUE(lists.categories().isEmpty());
 
     // The unreadable lists are kept aside before anything can overwrite them.
     QString asideKey;
     for (const QString &k : store->keys()) {
-        if (k.startsWith(unreadableValuePrefix(Keys::todoCategories))) asideKey = k;
+        if (k.startsWith(unreadableValuePrefix(ListKeys::todoCategories))) asideKey = k;
     }
     ASSERT_FALSE(asideKey.isEmpty());
     EXPECT_EQ(store->getString(asideKey), "[{broken");
-    ASSERT_TRUE(c->saveCategory("work", "New", ""));
+    ASSERT_TRUE(lists.saveCategory("work", "New", ""));
     EXPECT_EQ(store->getString(asideKey), "[{broken");
 }
 
@@ -416,6 +421,12 @@ TEST_F(SettingsPreferences, DelegatingWithoutAWorkerAsksTheSetupQuestionAgainThi
     c->setTobbinUsagePreference(TobbinUsagePreference::delegate);
     EXPECT_FALSE(c->workerSetupPromptAnswered());
     EXPECT_EQ(store->getBool(Keys::workerSetupPromptAnswered), true);
+
+    // With a worker that can take a task, the answer stands.
+    start();
+    c->setAvailableWorkerQuery([] { return true; });
+    c->setTobbinUsagePreference(TobbinUsagePreference::delegate);
+    EXPECT_TRUE(c->workerSetupPromptAnswered());
 }
 
 TEST_F(SettingsPreferences, SyncIntervalBelowZeroMeansNoPeriodicSync) {
@@ -488,8 +499,6 @@ TEST_F(SettingsPreferences, WithoutAPreferenceStoreEverythingKeepsItsConstructio
     EXPECT_EQ(s.language(), AppLanguage::simplifiedChinese);
     s.setReduceMotion(true);
     EXPECT_TRUE(s.reduceMotion());
-    EXPECT_TRUE(s.saveCategory("work", "List", ""));
-    EXPECT_TRUE(s.upsertTobbinWorker({.name = "W"}));
 }
 
 TEST_F(SettingsPreferences, TheLanguageNotifierFiresOnlyOnChange) {
@@ -500,4 +509,39 @@ TEST_F(SettingsPreferences, TheLanguageNotifierFiresOnlyOnChange) {
     EXPECT_EQ(fired, 0);
     c->setLanguage(AppLanguage::simplifiedChinese);
     EXPECT_EQ(fired, 1);
+}
+
+TEST_F(SettingsPreferences, SupervisorName) {
+    start();
+    EXPECT_FALSE(c->setTobbinName(QString(13, QChar(u'名'))));
+    EXPECT_EQ(c->lastErrorKey(), "tobbinNameTooLong");
+    EXPECT_EQ(notifications, 1);
+
+    resetCounts();
+    EXPECT_TRUE(c->setTobbinName("  小助手  "));
+    EXPECT_EQ(c->tobbinName(), "小助手");
+    EXPECT_EQ(store->getString(Keys::tobbinName), "小助手");
+    EXPECT_FALSE(c->lastErrorKey().has_value());
+    EXPECT_EQ(tobbinNameOf(AppLocalizations::english(), *c), "小助手");
+
+    c->setTobbinName(QString(13, 'x'));
+    resetCounts();
+    EXPECT_TRUE(c->setTobbinName("小助手"));  // unchanged: only the error key is cleared
+    EXPECT_FALSE(c->lastErrorKey().has_value());
+    EXPECT_EQ(writes(), 0u);
+    EXPECT_EQ(notifications, 0);
+
+    EXPECT_TRUE(c->setTobbinName(""));
+    EXPECT_EQ(tobbinNameOf(AppLocalizations::chinese(), *c), "ZIzod");
+    EXPECT_EQ(tobbinNameOf(AppLocalizations::english(), *c), "Vidu ZI Vuzaruduze");
+    EXPECT_EQ(c->tobbinDisplayName("Default"), "Default");
+}
+
+TEST_F(SettingsPreferences, ThePinnedListGuideIsMarkedSeenOnce) {
+    start();
+    c->markPinnedListWidgetGuideSeen();
+    c->markPinnedListWidgetGuideSeen();
+    EXPECT_EQ(store->getBool(Keys::pinnedListWidgetGuideSeen), true);
+    EXPECT_EQ(writes(), 1u);
+    EXPECT_EQ(notifications, 1);
 }

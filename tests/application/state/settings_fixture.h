@@ -18,23 +18,15 @@ protected:
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(Instant::fromUtcFields(2025, 3, 7, 9, 0, 0));
     std::unique_ptr<SettingsController> c;
     int notifications = 0;
-    int listsChanged = 0;
-    int workersChanged = 0;
-    bool signedIn = false;
 
     void start() {
         c = std::make_unique<SettingsController>(store, clock);
         QObject::connect(c.get(), &SettingsController::changed, [this] { ++notifications; });
-        c->setIsSignedInQuery([this] { return signedIn; });
-        QObject::connect(c.get(), &SettingsController::categoriesEdited, [this] { ++listsChanged; });
-        QObject::connect(c.get(), &SettingsController::tobbinWorkersEdited, [this] { ++workersChanged; });
         runTask(c->ready().wait());
         resetCounts();
     }
     void resetCounts() {
         notifications = 0;
-        listsChanged = 0;
-        workersChanged = 0;
         writesAtMark = store->writesIssued();
     }
     // Writes issued to the store since the last resetCounts().

@@ -1,10 +1,14 @@
-#include "settings_fixture.h"
-
 #include "application/state/tobbin_worker_service_mailbox_reader.h"
+#include "application/state/tobbin_workers_controller.h"
+#include "data/local/preference_store.h"
+#include "platform/desktop_execution/tobbin_worker_service.h"
+#include "support/test_support.h"
 #include "platform/desktop_execution/tobbin_mailbox_protocol.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -17,10 +21,10 @@ void writeFile(const QString &path, const QByteArray &bytes) {
 
 }  // namespace
 
-using SettingsWorkerStatusFromMailbox = SettingsFixture;
-
-TEST_F(SettingsWorkerStatusFromMailbox, RefreshReadsRealWorkspacesThroughTheWorkerService) {
-    start();
+TEST(WorkerStatusFromMailbox, RefreshReadsRealWorkspacesThroughTheWorkerService) {
+    QTemporaryDir dir;
+    auto clock = std::make_shared<FakeClock>(Instant::fromUtcFields(2025, 3, 7, 9, 0, 0));
+    auto c = std::make_unique<TobbinWorkersController>(PreferenceStore::inMemory(), clock);
     c->setMailboxReader(
         std::make_shared<TobbinWorkerServiceMailboxReader>(std::make_shared<TobbinWorkerService>(clock)));
     const QString busy = dir.filePath("busy");

@@ -28,7 +28,7 @@ protected:
         return exists(mailbox(ws) + "/control/" + TobbinSessionMailbox::steerFlagName(id));
     }
     bool hasWorker(const QString &id) const {
-        for (const TobbinWorker &w : settings.tobbinWorkers())
+        for (const TobbinWorker &w : workers.tobbinWorkers())
             if (w.id == id) return true;
         return false;
     }
@@ -184,7 +184,7 @@ TEST_F(DispatchControls, SteeringWritesTheNoteLocallyElseLeavesTheRequestForSync
 
     // Without local runnable workers the request rides on the todo to the owning device.
     for (const TobbinWorker &w : {a, b})
-        settings.upsertTobbinWorker({.agentProvider = w.agentProvider, .enabled = false, .id = w.id, .name = w.name});
+        workers.upsertTobbinWorker({.agentProvider = w.agentProvider, .enabled = false, .id = w.id, .name = w.name});
     EXPECT_TRUE(runTask(dispatch->steerTobbinTask(get("35"), "again")));
     EXPECT_TRUE(get("35").tobbinSteerRequestedAt.has_value());
     EXPECT_EQ(get("35").tobbinSteerNote, "again");
@@ -216,12 +216,12 @@ TEST_F(DispatchControls, TheStatusCheckRefusesWhileBusyAndPassesSyncFailuresOn) 
               .toUtf8());
 
     // Refused: a check already runs, or the cooldown says no.
-    settings.setCheckingTobbinStatus(true);
+    workers.setCheckingTobbinStatus(true);
     EXPECT_FALSE(runTask(dispatch->checkTobbinStatus()));
-    settings.setCheckingTobbinStatus(false);
+    workers.setCheckingTobbinStatus(false);
     host.refreshAllowed = false;
     EXPECT_FALSE(runTask(dispatch->checkTobbinStatus()));
-    EXPECT_FALSE(settings.checkingTobbinStatus());
+    EXPECT_FALSE(workers.checkingTobbinStatus());
     host.refreshAllowed = true;
 
     // A pass that will not end: the failure reaches the screen, the flag is off again.
@@ -232,7 +232,7 @@ TEST_F(DispatchControls, TheStatusCheckRefusesWhileBusyAndPassesSyncFailuresOn) 
     } catch (const AppError &e) {
         EXPECT_EQ(e.code(), AppErrorCode::syncAlreadyRunning);
     }
-    EXPECT_FALSE(settings.checkingTobbinStatus());
+    EXPECT_FALSE(workers.checkingTobbinStatus());
     EXPECT_EQ(get("1").tobbinExecutionStatus, "running");
     host.syncRunning = false;
 
@@ -244,5 +244,5 @@ TEST_F(DispatchControls, TheStatusCheckRefusesWhileBusyAndPassesSyncFailuresOn) 
     EXPECT_TRUE(runTask(dispatch->checkTobbinStatus(a.id)));
     EXPECT_EQ(get("1").tobbinExecutionStatus, "completed");
     EXPECT_EQ(host.tips, QStringList{"【Task 1】这件事告一段落了。"});
-    EXPECT_FALSE(settings.checkingTobbinStatus());
+    EXPECT_FALSE(workers.checkingTobbinStatus());
 }

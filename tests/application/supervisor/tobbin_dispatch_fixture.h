@@ -1,7 +1,9 @@
 #pragma once
 
 #include "application/supervisor/tobbin_dispatch.h"
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
+#include "application/state/tobbin_workers_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/clock.h"
 #include "data/local/preference_store.h"
@@ -106,6 +108,8 @@ protected:
     std::shared_ptr<FailingSyncStore> syncStore = std::make_shared<FailingSyncStore>(prefs, clock);
     SyncEngine engine{syncStore, std::make_shared<NullGateway>(), clock};
     SettingsController settings{PreferenceStore::inMemory(), clock};
+    TobbinWorkersController workers{PreferenceStore::inMemory(), clock};
+    ListsController lists{PreferenceStore::inMemory(), clock};
     TodoController todos{clock};
     TobbinWorkerService service{clock};
     TobbinLocalExecutionStore executionStore{prefs};
@@ -116,8 +120,9 @@ protected:
     void SetUp() override {
         runTask(settings.ready().wait());
         host.engine = &engine;
-        dispatch = std::make_unique<TobbinDispatch>(
-            host, TobbinDispatchParts{&todos, &settings, &service, &executionStore, &identity, nullptr, clock});
+        dispatch =
+            std::make_unique<TobbinDispatch>(host, TobbinDispatchParts{&todos, &settings, &workers, &lists, &service,
+                                                                       &executionStore, &identity, nullptr, clock});
     }
 
     QString workspace(const QString &name) const { return dir.path() + "/" + name; }
@@ -132,9 +137,9 @@ protected:
             path = workspace(*workspaceName);
             QDir().mkpath(*path);
         }
-        EXPECT_TRUE(settings.upsertTobbinWorker({.agentProvider = agent, .name = name, .workspacePath = path}));
-        const TobbinWorker w = settings.tobbinWorkers().last();
-        if (online) settings.updateTobbinWorkerSnapshot(w.id, TobbinMailboxSnapshot{clock->nowUtc(), {}, {}});
+        EXPECT_TRUE(workers.upsertTobbinWorker({.agentProvider = agent, .name = name, .workspacePath = path}));
+        const TobbinWorker w = workers.tobbinWorkers().last();
+        if (online) workers.updateTobbinWorkerSnapshot(w.id, TobbinMailboxSnapshot{clock->nowUtc(), {}, {}});
         return w;
     }
 

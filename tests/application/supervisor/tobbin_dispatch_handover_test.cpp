@@ -38,10 +38,10 @@ TEST_F(DispatchHandOver, TheTargetIsThePickedAvailableWorkerElseTheOnlyOne) {
     // Two available and none picked: queued without a target.
     TobbinWorker b = addWorker("Blank", std::nullopt);
     b.name = "";  // an edit cannot blank a name; a synced document can
-    QList<TobbinWorker> all = settings.tobbinWorkers();
+    QList<TobbinWorker> all = workers.tobbinWorkers();
     all.last() = b;
-    settings.replaceTobbinWorkers(all);
-    settings.updateTobbinWorkerSnapshot(b.id, TobbinMailboxSnapshot{clock->nowUtc(), {}, {}});
+    workers.replaceTobbinWorkers(all);
+    workers.updateTobbinWorkerSnapshot(b.id, TobbinMailboxSnapshot{clock->nowUtc(), {}, {}});
     EXPECT_EQ(runTask(dispatch->queueTobbinTask(get("1"))), TobbinDispatch::kNoAvailableWorker);
     t = get("1");
     EXPECT_EQ(t.tobbinExecutionStatus, "queued");

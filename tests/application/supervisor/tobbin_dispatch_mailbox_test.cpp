@@ -214,7 +214,7 @@ TEST_F(DispatchMailbox, AResultThatCannotBeAppliedNeverHoldsUpTheOthersOrTheWork
         EXPECT_EQ(exists(mailbox("ws") + "/results/" + id + ".result"), !c.applied) << c.what;
         EXPECT_EQ(get(next).tobbinExecutionStatus, "completed") << c.what;
         EXPECT_FALSE(exists(mailbox("ws") + "/results/" + next + ".result")) << c.what;
-        EXPECT_TRUE(settings.isTobbinWorkerOnline(w)) << c.what;
+        EXPECT_TRUE(workers.isTobbinWorkerOnline(w)) << c.what;
         if (!c.applied) continue;
         // The damaged file is kept aside, and a new one holds this run.
         EXPECT_EQ(runTask(TobbinConversationIndex::read(workspace("ws"), id)).size(), 1) << c.what;

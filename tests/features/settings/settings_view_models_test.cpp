@@ -1,4 +1,5 @@
 #include "application/state/cold_archive_controller.h"
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/app_error.h"
@@ -34,16 +35,17 @@ protected:
     void TearDown() override { LocalizationState::instance()->setLocalizations(AppLocalizations::chinese()); }
 
     QString addList(const QString &name, CategorySaveOptions options = {}, const QString &icon = u"list_alt"_s) {
-        EXPECT_TRUE(settings->saveCategory(icon, name, {}, options));
-        return settings->categories().constLast().id;
+        EXPECT_TRUE(lists->saveCategory(icon, name, {}, options));
+        return lists->categories().constLast().id;
     }
     const TodoCategory &list(const QString &id) {
-        for (const TodoCategory &c : settings->categories())
+        for (const TodoCategory &c : lists->categories())
             if (c.id == id) return c;
         throw StateError(u"no list "_s + id);
     }
 
     std::unique_ptr<SettingsController> settings = std::make_unique<SettingsController>(PreferenceStore::inMemory());
+    std::unique_ptr<ListsController> lists = std::make_unique<ListsController>(PreferenceStore::inMemory());
     TodoController todos;
 };
 
@@ -51,23 +53,23 @@ protected:
 
 TEST_F(SettingsViewModels, ListEditorSavesTrimmedNamesAndRefusesDuplicates) {
     TodoCategoryEditorViewModel editor;
-    editor.setSettings(settings.get());
+    editor.setLists(lists.get());
     EXPECT_TRUE(editor.isNew());
     EXPECT_EQ(editor.title(), u"New List"_s);
     ASSERT_TRUE(editor.save(u"  Garden  "_s, u" seeds "_s));
-    const TodoCategory &garden = settings->categories().constLast();
+    const TodoCategory &garden = lists->categories().constLast();
     EXPECT_EQ(garden.name, u"Garden"_s);
     EXPECT_EQ(garden.note, u"seeds"_s);
     EXPECT_FALSE(garden.isPrivate());
 
     TodoCategoryEditorViewModel second;
-    second.setSettings(settings.get());
+    second.setLists(lists.get());
     EXPECT_FALSE(second.save(u"Garden"_s, {}));
     EXPECT_EQ(second.errorText(), u"Category name cannot be empty, longer than 20 characters, or duplicated."_s);
 
     // The list's own name is no duplicate; the edit keeps its id.
     TodoCategoryEditorViewModel edit;
-    edit.setSettings(settings.get());
+    edit.setLists(lists.get());
     edit.setCategoryId(garden.id);
     EXPECT_EQ(edit.title(), u"Edit List"_s);
     EXPECT_EQ(edit.initialName(), u"Garden"_s);
@@ -87,19 +89,19 @@ TEST_F(SettingsViewModels, ListEditorSavesTrimmedNamesAndRefusesDuplicates) {
 }
 
 TEST_F(SettingsViewModels, ListEditorCloudLimitOnlyStopsNewLists) {
-    settings->setIsSignedInQuery([] { return true; });
+    lists->setIsSignedInQuery([] { return true; });
     QString first;
     for (int i = 0; i < 100; ++i) {
         const QString id = addList(u"L%1"_s.arg(i));
         if (i == 0) first = id;
     }
     TodoCategoryEditorViewModel create;
-    create.setSettings(settings.get());
+    create.setLists(lists.get());
     EXPECT_FALSE(create.save(u"One more"_s, {}));
     EXPECT_EQ(create.errorText(), u"Cloud lists reached the limit (100). Archive or delete some, then create again."_s);
 
     TodoCategoryEditorViewModel edit;
-    edit.setSettings(settings.get());
+    edit.setLists(lists.get());
     edit.setCategoryId(first);
     EXPECT_TRUE(edit.save(u"Renamed"_s, {}));
     EXPECT_EQ(list(first).name, u"Renamed"_s);
@@ -121,7 +123,7 @@ TEST_F(SettingsViewModels, ListEditorShowsIconAndColourSetsByCurrentValue) {
         options.backgroundColorId = c.colour;
         const QString id = addList(u"List "_s + c.icon, options, c.icon);
         TodoCategoryEditorViewModel editor;
-        editor.setSettings(settings.get());
+        editor.setLists(lists.get());
         editor.setCategoryId(id);
         SCOPED_TRACE(c.icon.toStdString());
         EXPECT_EQ(editor.showAllIcons(), c.allIcons);
@@ -133,7 +135,7 @@ TEST_F(SettingsViewModels, ListEditorShowsIconAndColourSetsByCurrentValue) {
 
     // Folding the colours while a later one is chosen keeps it, after the seven.
     TodoCategoryEditorViewModel editor;
-    editor.setSettings(settings.get());
+    editor.setLists(lists.get());
     editor.chooseColor(u"mint"_s);
     const QVariantList folded = editor.colorOptions();
     QStringList ids;
@@ -146,7 +148,7 @@ TEST_F(SettingsViewModels, ListEditorShowsIconAndColourSetsByCurrentValue) {
 TEST_F(SettingsViewModels, ListEditorPrivateSwitchFlow) {
     // New list: the set dialog refuses a short entry; a cancelled dialog leaves the list open.
     TodoCategoryEditorViewModel create;
-    create.setSettings(settings.get());
+    create.setLists(lists.get());
     QSignalSpy asksSet(&create, &TodoCategoryEditorViewModel::setPasscodeRequested);
     create.requestPrivate(true);
     EXPECT_EQ(asksSet.count(), 1);
@@ -154,20 +156,20 @@ TEST_F(SettingsViewModels, ListEditorPrivateSwitchFlow) {
     EXPECT_EQ(create.setNewPasscode(u"12"_s), u"Passcode must be at least 4 digits"_s);
     EXPECT_FALSE(create.isPrivate());
     ASSERT_TRUE(create.save(u"Open"_s, {}));
-    EXPECT_FALSE(settings->categories().constLast().isPrivate());
+    EXPECT_FALSE(lists->categories().constLast().isPrivate());
 
     TodoCategoryEditorViewModel secret;
-    secret.setSettings(settings.get());
+    secret.setLists(lists.get());
     secret.requestPrivate(true);
     EXPECT_EQ(secret.setNewPasscode(u" 2468 "_s), QString());
     EXPECT_TRUE(secret.isPrivate());
     ASSERT_TRUE(secret.save(u"Secret"_s, {}));
-    const QString id = settings->categories().constLast().id;
+    const QString id = lists->categories().constLast().id;
     EXPECT_EQ(list(id).passwordHash, hashCategoryPassword(u"2468"_s));
 
     // Turning it off asks for the stored passcode; a wrong one changes nothing.
     TodoCategoryEditorViewModel edit;
-    edit.setSettings(settings.get());
+    edit.setLists(lists.get());
     edit.setCategoryId(id);
     EXPECT_TRUE(edit.isPrivate());
     QSignalSpy asksVerify(&edit, &TodoCategoryEditorViewModel::verifyPasscodeRequested);
@@ -187,9 +189,9 @@ TEST_F(SettingsViewModels, ListEditorPrivateSwitchFlow) {
     CategorySaveOptions locked;
     locked.previousId = id;
     locked.passwordHash = hashCategoryPassword(u"2468"_s);
-    ASSERT_TRUE(settings->saveCategory(u"list_alt"_s, u"Secret"_s, {}, locked));
+    ASSERT_TRUE(lists->saveCategory(u"list_alt"_s, u"Secret"_s, {}, locked));
     TodoCategoryEditorViewModel again;
-    again.setSettings(settings.get());
+    again.setLists(lists.get());
     again.setCategoryId(id);
     QSignalSpy asksAgain(&again, &TodoCategoryEditorViewModel::verifyPasscodeRequested);
     again.requestPrivate(false);
@@ -201,7 +203,7 @@ TEST_F(SettingsViewModels, ListDeleteAsksOnceOrTwiceByTodoCount) {
     const QString id = addList(u"Chores"_s);
     for (int i = 0; i < 3; ++i) todos.create(TodoDraft{.title = u"t%1"_s.arg(i), .categoryId = id});
     TodoCategoryEditorViewModel edit;
-    edit.setSettings(settings.get());
+    edit.setLists(lists.get());
     edit.setTodos(&todos);
     edit.setCategoryId(id);
     QSignalSpy confirm(&edit, &TodoCategoryEditorViewModel::deleteConfirmationRequested);
@@ -210,10 +212,10 @@ TEST_F(SettingsViewModels, ListDeleteAsksOnceOrTwiceByTodoCount) {
     ASSERT_EQ(confirm.count(), 1);
     EXPECT_EQ(confirm.at(0).at(0).toString(), u"Chores"_s);
     EXPECT_EQ(confirm.at(0).at(1).toInt(), 3);
-    EXPECT_EQ(settings->categories().size(), 1);  // nothing until confirmed
+    EXPECT_EQ(lists->categories().size(), 1);  // nothing until confirmed
     edit.confirmDelete();
     EXPECT_EQ(deleted.count(), 1);
-    EXPECT_TRUE(settings->categories().isEmpty());
+    EXPECT_TRUE(lists->categories().isEmpty());
     EXPECT_EQ(todos.countInCategory(id), 3);  // the todos keep their list id ("Other")
 
     struct Case {
@@ -243,7 +245,7 @@ TEST_F(SettingsViewModels, PrivateListDeleteAsksForThePasscodeFirst) {
     options.passwordHash = hashCategoryPassword(u"1357"_s);
     const QString id = addList(u"Vault"_s, options);
     TodoCategoryEditorViewModel edit;
-    edit.setSettings(settings.get());
+    edit.setLists(lists.get());
     edit.setTodos(&todos);
     edit.setCategoryId(id);
     QSignalSpy verify(&edit, &TodoCategoryEditorViewModel::verifyPasscodeRequested);
@@ -479,6 +481,7 @@ TEST_F(SettingsViewModels, ArchiveCountAndFullSwitchAtTwentyThousand) {
     local.setColdArchive(&archive);
     TodoArchiveSheetViewModel sheet;
     sheet.setArchive(&archive);
+    sheet.setLists(lists.get());
     sheet.setSettings(settings.get());
     EXPECT_EQ(local.archiveSubtitle(), u"0 items (on this device only)"_s);
     EXPECT_EQ(sheet.countText(), u"0 items · Stored on this device only"_s);
@@ -510,7 +513,7 @@ TEST_F(SettingsViewModels, ArchiveCountAndFullSwitchAtTwentyThousand) {
     // A list that is gone is named by its id; a todo without an archive time shows its update time.
     EXPECT_EQ(row(u"a0"_s).data(ArchiveSheetRowsModel::ListNameRole).toString(), u"gone"_s);
     EXPECT_EQ(row(u"a2"_s).data(ArchiveSheetRowsModel::ListNameRole).toString(), u"Home"_s);
-    ASSERT_TRUE(settings->saveCategory(u"list_alt"_s, u"House"_s, {}, {.previousId = listId}));
+    ASSERT_TRUE(lists->saveCategory(u"list_alt"_s, u"House"_s, {}, {.previousId = listId}));
     EXPECT_EQ(row(u"a2"_s).data(ArchiveSheetRowsModel::ListNameRole).toString(), u"House"_s);
     EXPECT_EQ(row(u"a1"_s).data(ArchiveSheetRowsModel::ArchivedTextRole).toString(), u"Archived 3/7 09:05"_s);
     EXPECT_EQ(row(u"a0"_s).data(ArchiveSheetRowsModel::AccessibleLabelRole).toString(),

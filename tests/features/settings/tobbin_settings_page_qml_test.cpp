@@ -1,4 +1,5 @@
 #include "application/state/settings_controller.h"
+#include "application/state/tobbin_workers_controller.h"
 #include "core/app_theme.h"
 #include "data/local/preference_store.h"
 #include "l10n/app_localizations.h"
@@ -44,6 +45,7 @@ import Quillmere.Settings
 QuillmereWindow {
     id: root
     required property SettingsController settings
+    required property TobbinWorkersController workers
     required property string opener
     visible: true
     property var calls: []
@@ -54,6 +56,7 @@ QuillmereWindow {
         anchors.fill: parent
         initialItem: TobbinSettingsPage {
             settings: root.settings
+            workers: root.workers
             statusCheck: root.opener === "home"
                 ? (id, done) => { root.record("check:" + id); done(root.answers.check[0], root.answers.check[1]) } : null
             deleteWorker: (id, done) => { root.record("delete:" + id); done(root.answers.remove) }
@@ -64,8 +67,10 @@ QuillmereWindow {
     }
 })qml",
                           QUrl(u"qrc:/TobbinSettingsPageTest.qml"_s));
-        window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
-            {{u"settings"_s, QVariant::fromValue(settings.get())}, {u"opener"_s, opener}})));
+        window.reset(qobject_cast<QQuickWindow *>(
+            component.createWithInitialProperties({{u"settings"_s, QVariant::fromValue(settings.get())},
+                                                   {u"workers"_s, QVariant::fromValue(&workers)},
+                                                   {u"opener"_s, opener}})));
         ASSERT_TRUE(window) << component.errorString().toStdString();
         window->resize(width, height);
         ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
@@ -95,11 +100,11 @@ QuillmereWindow {
     }
     QStringList calls() { return window->property("calls").toStringList(); }
     QString addWorker(const QString &name, bool withWorkspace = true) {
-        EXPECT_TRUE(settings->upsertTobbinWorker(
+        EXPECT_TRUE(workers.upsertTobbinWorker(
             {.enabled = withWorkspace,
              .name = name,
              .workspacePath = withWorkspace ? std::optional(workspace.path()) : std::nullopt}));
-        return settings->tobbinWorkers().constLast().id;
+        return workers.tobbinWorkers().constLast().id;
     }
     void expectNoWarnings() {
         EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
@@ -107,6 +112,7 @@ QuillmereWindow {
 
     MessageCatcher messages;
     std::unique_ptr<SettingsController> settings;
+    TobbinWorkersController workers{PreferenceStore::inMemory()};
     QTemporaryDir workspace;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
@@ -132,15 +138,15 @@ TEST_F(TobbinSettingsPageQml, AddsAWorkerThroughTheEditorAndLaunchesIt) {
     item(u"tobbin-worker-name"_s)->setProperty("text", u"Builder"_s);
     click(u"tobbin-worker-save"_s);  // enabled without a folder: refused
     ASSERT_TRUE(await(u"tobbin-worker-error"_s));
-    EXPECT_TRUE(settings->tobbinWorkers().isEmpty());
+    EXPECT_TRUE(workers.tobbinWorkers().isEmpty());
     click(u"tobbin-worker-choose-workspace"_s);
     ASSERT_TRUE(waitUntil([&] { return !item(u"tobbin-worker-error"_s); }));
     EXPECT_EQ(item(u"tobbin-worker-workspace"_s)->property("text").toString(), workspace.path());
     click(u"tobbin-worker-save"_s);
 
     ASSERT_TRUE(await(u"tobbin-launch-offer-start"_s));
-    ASSERT_EQ(settings->tobbinWorkers().size(), 1);
-    const TobbinWorker worker = settings->tobbinWorkers().first();
+    ASSERT_EQ(workers.tobbinWorkers().size(), 1);
+    const TobbinWorker worker = workers.tobbinWorkers().first();
     EXPECT_EQ(worker.name, u"Builder"_s);
     EXPECT_EQ(worker.workspacePath, workspace.path());
     EXPECT_EQ(item(u"worker-setup-guide-title"_s)->property("text").toString(), u"② Start it"_s);
@@ -155,7 +161,7 @@ TEST_F(TobbinSettingsPageQml, AddsAWorkerThroughTheEditorAndLaunchesIt) {
     QQuickItem *card = item(u"tobbin-worker-card-"_s + worker.id);
     ASSERT_TRUE(card);
     EXPECT_TRUE(item(u"tobbin-worker-launch"_s, card));
-    settings->updateTobbinWorkerSnapshot(worker.id, TobbinMailboxSnapshot{.heartbeatAt = Clock::system()->now()});
+    workers.updateTobbinWorkerSnapshot(worker.id, TobbinMailboxSnapshot{.heartbeatAt = Clock::system()->now()});
     EXPECT_FALSE(item(u"tobbin-worker-launch"_s, card));
     EXPECT_EQ(item(u"tobbin-worker-status-text"_s, card)->property("text").toString(), u"Online, waiting for tasks."_s);
     EXPECT_EQ(item(u"worker-setup-guide-title"_s)->property("text").toString(), u"✓ Connected"_s);
@@ -172,7 +178,7 @@ TEST_F(TobbinSettingsPageQml, CardActionsReachTheRootAndItsAnswersBecomeMessages
     ASSERT_TRUE(card);
 
     // The status check: the status read after it.
-    settings->updateTobbinWorkerSnapshot(id, TobbinMailboxSnapshot{.heartbeatAt = Clock::system()->now()});
+    workers.updateTobbinWorkerSnapshot(id, TobbinMailboxSnapshot{.heartbeatAt = Clock::system()->now()});
     click(u"tobbin-worker-refresh"_s, card);
     ASSERT_TRUE(waitUntil([&] { return !snack().isEmpty(); }));
     EXPECT_EQ(snack(), u"Online, waiting for tasks."_s);
@@ -198,7 +204,7 @@ TEST_F(TobbinSettingsPageQml, CardActionsReachTheRootAndItsAnswersBecomeMessages
     click(u"tobbin-delete-worker-confirm"_s);
     ASSERT_TRUE(waitUntil([&] { return snack().startsWith(u"「Builder」"_s); }));
     EXPECT_EQ(calls(), (QStringList{u"check:"_s + id, u"logs:"_s + id, u"release:"_s + id, u"delete:"_s + id}));
-    EXPECT_TRUE(settings->tobbinWorkerById(id));  // the root refused; the fake deleted nothing
+    EXPECT_TRUE(workers.tobbinWorkerById(id));  // the root refused; the fake deleted nothing
 
     // The self-check sheet: a row's action closes it and runs on the page.
     click(u"tobbin-worker-checks-entry"_s, card);
@@ -290,11 +296,11 @@ TEST_F(TobbinSettingsPageQml, DISABLED_Screenshots) {
     const QString offline = addWorker(u"Builder"_s);
     EXPECT_TRUE(qml_screen::shoot(window.get(), dir, u"tobbin-settings-1-en"_s));
     const QString online = addWorker(u"Reviewer"_s);
-    EXPECT_TRUE(settings->upsertTobbinWorker(
+    EXPECT_TRUE(workers.upsertTobbinWorker(
         {.agentProvider = TobbinAgentProvider::codex, .name = u"Night shift"_s, .workspacePath = workspace.path()}));
-    const QString running = settings->tobbinWorkers().constLast().id;
-    settings->updateTobbinWorkerSnapshot(online, TobbinMailboxSnapshot{.heartbeatAt = Clock::system()->now()});
-    settings->updateTobbinWorkerSnapshot(
+    const QString running = workers.tobbinWorkers().constLast().id;
+    workers.updateTobbinWorkerSnapshot(online, TobbinMailboxSnapshot{.heartbeatAt = Clock::system()->now()});
+    workers.updateTobbinWorkerSnapshot(
         running, TobbinMailboxSnapshot{.heartbeatAt = Clock::system()->now(), .runningTaskIds = {u"1"_s, u"2"_s}});
     EXPECT_TRUE(qml_screen::shoot(window.get(), dir, u"tobbin-settings-3-en"_s));
 

@@ -1,4 +1,5 @@
 #include "application/state/settings_controller.h"
+#include "application/state/tobbin_workers_controller.h"
 #include "data/local/preference_store.h"
 #include "features/settings/tobbin_settings_page_view_model.h"
 #include "features/settings/tobbin_setup_guide_view_model.h"
@@ -28,21 +29,23 @@ protected:
     void TearDown() override { LocalizationState::instance()->setLocalizations(AppLocalizations::chinese()); }
 
     QString addWorker(const QString &name, bool withWorkspace = true, bool enabled = true) {
-        EXPECT_TRUE(settings->upsertTobbinWorker(
+        EXPECT_TRUE(workers->upsertTobbinWorker(
             {.enabled = enabled,
              .name = name,
              .workspacePath = withWorkspace ? std::optional(workspace.path()) : std::nullopt}));
-        return settings->tobbinWorkers().constLast().id;
+        return workers->tobbinWorkers().constLast().id;
     }
     // A heartbeat `ageSeconds` old read from the worker's mailbox.
     void heartbeat(const QString &id, int ageSeconds, QStringList running = {}) {
-        settings->updateTobbinWorkerSnapshot(
+        workers->updateTobbinWorkerSnapshot(
             id, TobbinMailboxSnapshot{.heartbeatAt = clock->now().addSeconds(-ageSeconds), .runningTaskIds = running});
     }
 
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(Clock::system()->nowUtc());
     std::unique_ptr<SettingsController> settings =
         std::make_unique<SettingsController>(PreferenceStore::inMemory(), clock);
+    std::unique_ptr<TobbinWorkersController> workers =
+        std::make_unique<TobbinWorkersController>(PreferenceStore::inMemory(), clock);
     QTemporaryDir workspace;
 };
 
@@ -142,10 +145,10 @@ TEST_F(TobbinSettingsViewModels, CardActionsFollowHowThePageWasOpened) {
     const QString ids[] = {local, remote, online};
     for (const Opening &o : openings) {
         for (int i = 0; i < 3; ++i) {
-            const TobbinWorker worker = *settings->tobbinWorkerById(ids[i]);
+            const TobbinWorker worker = *workers->tobbinWorkerById(ids[i]);
             TobbinWorkerCardContext context = o.context;
             context.signedIn = o.signedIn;
-            const auto card = TobbinWorkerCard::build(worker, settings->statusForWorker(worker), false, false, context,
+            const auto card = TobbinWorkerCard::build(worker, workers->statusForWorker(worker), false, false, context,
                                                       AppLocalizations::english(), *Clock::system());
             EXPECT_EQ(card.showsStatusButton, o.statusButton[i]) << o.from << " " << worker.name.toStdString();
             EXPECT_EQ(card.menu, o.menus[i]) << o.from << " " << worker.name.toStdString();
@@ -158,6 +161,7 @@ TEST_F(TobbinSettingsViewModels, CardActionsFollowHowThePageWasOpened) {
 TEST_F(TobbinSettingsViewModels, CardsShowPresenceTagsChecksAndOnlyTheCheckedWorkerSpins) {
     TobbinSettingsPageViewModel page;
     page.setSettings(settings.get());
+    page.setWorkersController(workers.get());
     page.setCanCheckStatus(true);
     const QString builder = addWorker(u"Builder"_s);
     const QString paused = addWorker(u"Paused"_s, false, false);
@@ -181,14 +185,14 @@ TEST_F(TobbinSettingsViewModels, CardsShowPresenceTagsChecksAndOnlyTheCheckedWor
     EXPECT_EQ(card(stale).dotTone, u"warning"_s);
     EXPECT_TRUE(card(stale).showsStart);
 
-    settings->setCheckingTobbinStatus(true, builder);
+    workers->setCheckingTobbinStatus(true, builder);
     EXPECT_TRUE(card(builder).checking);
     EXPECT_FALSE(card(stale).checking);
-    settings->setCheckingTobbinStatus(true, std::nullopt);
+    workers->setCheckingTobbinStatus(true, std::nullopt);
     for (const TobbinWorkerCard &c : page.workers()->cards()) EXPECT_FALSE(c.checking) << c.worker.name.toStdString();
     // A check that runs shows its spinner even where the page may not start one.
     page.setCanCheckStatus(false);
-    settings->setCheckingTobbinStatus(true, paused);
+    workers->setCheckingTobbinStatus(true, paused);
     EXPECT_TRUE(card(paused).showsStatusButton);
 }
 
@@ -196,6 +200,7 @@ TEST_F(TobbinSettingsViewModels, PageMessagesForChecksReleasesAndLaunches) {
     ScopedTobbinDesktopFakes fakes;
     TobbinSettingsPageViewModel page;
     page.setSettings(settings.get());
+    page.setWorkersController(workers.get());
     const QString id = addWorker(u"Builder"_s);
     heartbeat(id, 1);
 
@@ -244,6 +249,7 @@ TEST_F(TobbinSettingsViewModels, PageMessagesForChecksReleasesAndLaunches) {
 TEST_F(TobbinSettingsViewModels, RenameTrimsRestoresTheDefaultAndCountsVisibleCharacters) {
     TobbinSettingsPageViewModel page;
     page.setSettings(settings.get());
+    page.setWorkersController(workers.get());
     EXPECT_EQ(page.renameTobbin(u"  Scout  "_s), QString());
     EXPECT_EQ(settings->tobbinName(), u"Scout"_s);
     EXPECT_EQ(page.title(), u"Scout Settings"_s);
@@ -269,6 +275,7 @@ TEST_F(TobbinSettingsViewModels, EditorShowsTheControllersVerdicts) {
     const QString taken = addWorker(u"Builder"_s);
     TobbinWorkerEditorViewModel editor;
     editor.setSettings(settings.get());
+    editor.setWorkers(workers.get());
     QSignalSpy closed(&editor, &TobbinWorkerEditorViewModel::closed);
     editor.start({});
     EXPECT_EQ(editor.title(), u"Add Worker"_s);
@@ -279,7 +286,7 @@ TEST_F(TobbinSettingsViewModels, EditorShowsTheControllersVerdicts) {
     EXPECT_EQ(editor.errorText(),
               u"Vidu ZI Vuzaruduze runs on this computer, so it needs a workspace it can read and "
               u"write — choose one first."_s);
-    EXPECT_EQ(settings->tobbinWorkers().size(), 1);
+    EXPECT_EQ(workers->tobbinWorkers().size(), 1);
 
     editor.setEnabled(false);
     struct Case {
@@ -298,17 +305,18 @@ TEST_F(TobbinSettingsViewModels, EditorShowsTheControllersVerdicts) {
         EXPECT_EQ(editor.errorText(), c.error) << c.name.toStdString();
         EXPECT_FALSE(editor.saving());
     }
-    EXPECT_EQ(settings->tobbinWorkers().size(), 1);
+    EXPECT_EQ(workers->tobbinWorkers().size(), 1);
 
     // A disabled worker saves without a folder; no id was fixed here, so the dialog closes with none.
     ASSERT_TRUE(editor.save(u"Scout"_s, QString(4000, u'p')));
     ASSERT_EQ(closed.count(), 1);
     EXPECT_EQ(closed.at(0).at(0).toString(), QString());
-    EXPECT_EQ(settings->tobbinWorkers().constLast().systemPrompt.size(), 4000);
+    EXPECT_EQ(workers->tobbinWorkers().constLast().systemPrompt.size(), 4000);
 
     // Its own name is no duplicate.
     TobbinWorkerEditorViewModel edit;
     edit.setSettings(settings.get());
+    edit.setWorkers(workers.get());
     QSignalSpy editClosed(&edit, &TobbinWorkerEditorViewModel::closed);
     edit.start(taken);
     EXPECT_EQ(edit.title(), u"Edit Worker"_s);
@@ -316,7 +324,7 @@ TEST_F(TobbinSettingsViewModels, EditorShowsTheControllersVerdicts) {
     edit.chooseAgent(1);
     ASSERT_TRUE(edit.save(u" builder "_s, {}));
     EXPECT_EQ(editClosed.at(0).at(0).toString(), taken);
-    EXPECT_EQ(settings->tobbinWorkerById(taken)->agentProvider, TobbinAgentProvider::codex);
+    EXPECT_EQ(workers->tobbinWorkerById(taken)->agentProvider, TobbinAgentProvider::codex);
 }
 
 TEST_F(TobbinSettingsViewModels, FirstFolderPickFixesANewWorkersId) {
@@ -325,6 +333,7 @@ TEST_F(TobbinSettingsViewModels, FirstFolderPickFixesANewWorkersId) {
     fakes.picker->answers = {u"  "_s + workspace.path() + u" "_s, std::nullopt, other.path()};
     TobbinWorkerEditorViewModel editor;
     editor.setSettings(settings.get());
+    editor.setWorkers(workers.get());
     QSignalSpy closed(&editor, &TobbinWorkerEditorViewModel::closed);
     editor.start({});
     EXPECT_FALSE(editor.save(u"Scout"_s, {}));  // the workspace-required text
@@ -349,7 +358,7 @@ TEST_F(TobbinSettingsViewModels, FirstFolderPickFixesANewWorkersId) {
 
     ASSERT_TRUE(editor.save(u"Scout"_s, {}));
     EXPECT_EQ(closed.at(0).at(0).toString(), *fixed);
-    EXPECT_EQ(settings->tobbinWorkerById(*fixed)->workspacePath, other.path());
+    EXPECT_EQ(workers->tobbinWorkerById(*fixed)->workspacePath, other.path());
 
     // Clearing the folder of an enabled worker is refused; of a disabled one it removes the folder.
     editor.start(*fixed);
@@ -359,7 +368,7 @@ TEST_F(TobbinSettingsViewModels, FirstFolderPickFixesANewWorkersId) {
     EXPECT_FALSE(editor.save(u"Scout"_s, {}));
     editor.setEnabled(false);
     ASSERT_TRUE(editor.save(u"Scout"_s, {}));
-    EXPECT_FALSE(settings->tobbinWorkerById(*fixed)->workspacePath.has_value());
+    EXPECT_FALSE(workers->tobbinWorkerById(*fixed)->workspacePath.has_value());
 }
 
 TEST_F(TobbinSettingsViewModels, AFolderChosenAfterTheDialogClosedIsDropped) {
@@ -367,6 +376,7 @@ TEST_F(TobbinSettingsViewModels, AFolderChosenAfterTheDialogClosedIsDropped) {
     fakes.picker->answers = {workspace.path()};
     TobbinWorkerEditorViewModel editor;
     editor.setSettings(settings.get());
+    editor.setWorkers(workers.get());
     editor.start({});
     editor.pickWorkspace();
     editor.stop();
@@ -385,7 +395,7 @@ TEST_F(TobbinSettingsViewModels, SelfCheckRowsForTheirCases) {
     };
     const auto rowsOf = [&](const QString &id) {
         TobbinWorkerChecksViewModel sheet;
-        sheet.setSettings(settings.get());
+        sheet.setWorkers(workers.get());
         EXPECT_TRUE(sheet.open(id));
         QList<Row> rows;
         for (const QVariant &v : sheet.rows()) {
@@ -424,9 +434,9 @@ TEST_F(TobbinSettingsViewModels, SelfCheckRowsForTheirCases) {
     EXPECT_EQ(offRows[1].actionKey, QString());
 
     // Detail texts.
-    const TobbinWorker offWorker = *settings->tobbinWorkerById(off);
+    const TobbinWorker offWorker = *workers->tobbinWorkerById(off);
     const auto details =
-        TobbinWorkerCheckRow::build(AppLocalizations::english(), settings->statusForWorker(offWorker), offWorker);
+        TobbinWorkerCheckRow::build(AppLocalizations::english(), workers->statusForWorker(offWorker), offWorker);
     EXPECT_EQ(details[0].detail, u"Bound: "_s + *offWorker.workspaceLabel);
     EXPECT_EQ(details[1].detail, u"Disabled — enable it first."_s);
     EXPECT_EQ(details[2].detail, u"No heartbeat yet: it has never started."_s);
@@ -435,7 +445,7 @@ TEST_F(TobbinSettingsViewModels, SelfCheckRowsForTheirCases) {
               u"here — follow the official steps."_s);
     EXPECT_EQ(details[2].actionLabel, u"Check again"_s);
     const auto zh =
-        TobbinWorkerCheckRow::build(AppLocalizations::chinese(), settings->statusForWorker(offWorker), offWorker);
+        TobbinWorkerCheckRow::build(AppLocalizations::chinese(), workers->statusForWorker(offWorker), offWorker);
     EXPECT_EQ(zh[0].detail, u"已绑定："_s + *offWorker.workspaceLabel);
     // The heartbeat time follows the system's clock, in the UI language.
     const Instant beat = Instant::fromLocalFields(2025, 3, 7, 21, 5);
@@ -449,6 +459,7 @@ TEST_F(TobbinSettingsViewModels, SelfCheckRowsForTheirCases) {
 TEST_F(TobbinSettingsViewModels, GuideStepsFollowTheController) {
     TobbinSetupGuideViewModel guide;
     guide.setSettings(settings.get());
+    guide.setWorkers(workers.get());
     EXPECT_TRUE(guide.takeQuestion());
     EXPECT_FALSE(guide.takeQuestion());  // once per visit
     guide.answer(true);
@@ -465,11 +476,11 @@ TEST_F(TobbinSettingsViewModels, GuideStepsFollowTheController) {
     // Two minutes without a new reading: the card's presence still says online, but the worker
     // is no longer available, so the guide is back at starting it.
     clock->advanceSeconds(120);
-    EXPECT_TRUE(settings->statusForWorker(*settings->tobbinWorkerById(id)).hasOnlinePresence());
+    EXPECT_TRUE(workers->statusForWorker(*workers->tobbinWorkerById(id)).hasOnlinePresence());
     EXPECT_EQ(guide.step(), u"start"_s);
 
     // Any enabled worker without a workspace sends the guide back to adding one, unless one is available.
-    settings->updateTobbinWorkerUnavailable(id);
+    workers->updateTobbinWorkerUnavailable(id);
     addWorker(u"Bare"_s, false);
     EXPECT_EQ(guide.step(), u"addWorker"_s);
     guide.exitGuide();
@@ -478,6 +489,7 @@ TEST_F(TobbinSettingsViewModels, GuideStepsFollowTheController) {
     // The next visit asks nothing: the answer is stored.
     TobbinSetupGuideViewModel nextVisit;
     nextVisit.setSettings(settings.get());
+    nextVisit.setWorkers(workers.get());
     EXPECT_FALSE(nextVisit.takeQuestion());
 }
 
@@ -485,6 +497,7 @@ TEST_F(TobbinSettingsViewModels, GuideAsksNothingWithAnAvailableWorkerAndIntroTi
     heartbeat(addWorker(u"Builder"_s), 1);
     TobbinSetupGuideViewModel guide;
     guide.setSettings(settings.get());
+    guide.setWorkers(workers.get());
     EXPECT_FALSE(guide.takeQuestion());
     EXPECT_FALSE(settings->workerSetupPromptAnswered());
 
@@ -494,6 +507,7 @@ TEST_F(TobbinSettingsViewModels, GuideAsksNothingWithAnAvailableWorkerAndIntroTi
     EXPECT_FALSE(settings->hideTobbinIntroTips());
     TobbinSetupGuideViewModel later;
     later.setSettings(settings.get());
+    later.setWorkers(workers.get());
     EXPECT_TRUE(later.introTipsShown());
     later.setDontShowIntroAgain(true);
     later.dismissIntroTips();

@@ -1,6 +1,6 @@
 #include "features/settings/tobbin_worker_log_view_model.h"
 
-#include "application/state/settings_controller.h"
+#include "application/state/tobbin_workers_controller.h"
 #include "data/local/preference_store.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
@@ -54,16 +54,15 @@ protected:
     void SetUp() override {
         LocalizationState::instance()->setLocalizations(AppLocalizations::english());
         TobbinWorkerLogViewModel::resetRememberedPaneWidth();
-        settings = std::make_unique<SettingsController>(PreferenceStore::inMemory());
-        runTask(settings->ready().wait());
+        workers = std::make_unique<TobbinWorkersController>(PreferenceStore::inMemory());
         TobbinWorker w;
         w.id = "w1";
         w.name = "Builder";
         w.agentProvider = TobbinAgentProvider::codex;
         w.workspacePath = ws;
-        settings->replaceTobbinWorkers({w});
+        workers->replaceTobbinWorkers({w});
         viewer = std::make_unique<TobbinWorkerLogViewModel>();
-        viewer->setSettingsController(settings.get());
+        viewer->setWorkersController(workers.get());
         viewer->setProcessStarter(starter);
     }
     void TearDown() override {
@@ -91,7 +90,7 @@ protected:
     QTemporaryDir dir;
     QString ws = dir.path() + "/workspace";
     std::shared_ptr<RecordingProcessStarter> starter = std::make_shared<RecordingProcessStarter>();
-    std::unique_ptr<SettingsController> settings;
+    std::unique_ptr<TobbinWorkersController> workers;
     std::unique_ptr<TobbinWorkerLogViewModel> viewer;
 };
 
@@ -179,7 +178,7 @@ TEST_F(TobbinWorkerLog, AnEmptyMailboxAndAMissingWorkspaceShowTheirStates) {
     LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
     EXPECT_EQ(viewer->title(), "「Builder」执行日志");
 
-    TobbinWorker unbound = *settings->tobbinWorkerById("w1");
+    TobbinWorker unbound = *workers->tobbinWorkerById("w1");
     unbound.workspacePath = QString("   ");
     viewer->open(unbound);
     ASSERT_TRUE(waitUntil([&] { return !viewer->loadingSessions(); }));

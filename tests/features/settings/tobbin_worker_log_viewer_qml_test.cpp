@@ -1,4 +1,5 @@
 #include "application/state/settings_controller.h"
+#include "application/state/tobbin_workers_controller.h"
 #include "core/app_theme.h"
 #include "data/local/preference_store.h"
 #include "features/settings/tobbin_worker_log_view_model.h"
@@ -34,7 +35,7 @@ protected:
         worker.name = "Site builder";
         worker.agentProvider = TobbinAgentProvider::codex;
         worker.workspacePath = ws;
-        settings->replaceTobbinWorkers({worker});
+        workers.replaceTobbinWorkers({worker});
         writeLog("019a3c4d-77aa", "41.log", "Stream the importer", "Reading the file whole ran out of memory.", 1);
         writeLog("019a3c4d-77aa", "41-2.log", "Stream the importer\\n\\nKeep the old flag for a release",
                  "## Done\\n\\n- `importer.cpp` streams records\\n- the flag stays until 2.4\\n\\nAll tests pass.", 20);
@@ -50,17 +51,17 @@ import QtQuick
 import Quillmere.Ui
 import Quillmere.Settings
 QuillmereWindow {
-    required property SettingsController settings
+    required property TobbinWorkersController workers
     width: 1100; height: 760
     visible: true
     TobbinWorkerLogViewer {
         objectName: "viewer"
-        settingsController: settings
+        workersController: workers
     }
 })qml",
                           QUrl(QStringLiteral("qrc:/TobbinWorkerLogViewerTest.qml")));
-        window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
-            {{QStringLiteral("settings"), QVariant::fromValue(settings.get())}})));
+        window.reset(qobject_cast<QQuickWindow *>(
+            component.createWithInitialProperties({{QStringLiteral("workers"), QVariant::fromValue(&workers)}})));
         ASSERT_TRUE(window) << component.errorString().toStdString();
         ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
         viewer = window->findChild<QObject *>(QStringLiteral("viewer"));
@@ -99,6 +100,7 @@ QuillmereWindow {
     QTemporaryDir dir;
     QString ws = dir.path() + "/workspace";
     std::unique_ptr<SettingsController> settings;
+    TobbinWorkersController workers{PreferenceStore::inMemory()};
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
     QObject *viewer = nullptr;

@@ -1,3 +1,4 @@
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/app_theme.h"
@@ -32,8 +33,8 @@ protected:
         QObject::connect(&engine, &QQmlEngine::warnings, [this](const QList<QQmlError> &list) {
             for (const auto &e : list) warnings.append(e.toString());
         });
-        EXPECT_TRUE(settings->saveCategory(QStringLiteral("list_alt"), QStringLiteral("Weekend errands"), {}, {}));
-        list = settings->categories().last().id;
+        EXPECT_TRUE(lists->saveCategory(QStringLiteral("list_alt"), QStringLiteral("Weekend errands"), {}, {}));
+        list = lists->categories().last().id;
     }
     void TearDown() override {
         window.reset();
@@ -49,6 +50,7 @@ import Quillmere.Share
 QuillmereWindow {
     id: root
     required property SettingsController settings
+    required property ListsController lists
     required property TodoController todos
     required property string listId
     readonly property TodoSharePreviewSheet sheet: share
@@ -56,13 +58,14 @@ QuillmereWindow {
     TodoSharePreviewSheet {
         id: share
         todoController: root.todos
-        settingsController: root.settings
+        listsController: root.lists
         listId: root.listId
     }
 })qml",
                           QUrl(QStringLiteral("qrc:/SharePreviewTest.qml")));
         window.reset(qobject_cast<QQuickWindow *>(
             component.createWithInitialProperties({{QStringLiteral("settings"), QVariant::fromValue(settings.get())},
+                                                   {QStringLiteral("lists"), QVariant::fromValue(lists.get())},
                                                    {QStringLiteral("todos"), QVariant::fromValue(todos.get())},
                                                    {QStringLiteral("listId"), list}})));
         ASSERT_TRUE(window) << component.errorString().toStdString();
@@ -102,6 +105,7 @@ QuillmereWindow {
 
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(Instant::fromLocalFields(2026, 3, 14, 10));
     std::unique_ptr<SettingsController> settings;
+    std::unique_ptr<ListsController> lists = std::make_unique<ListsController>(PreferenceStore::inMemory());
     std::unique_ptr<TodoController> todos;
     QString list;
     QQmlEngine engine;

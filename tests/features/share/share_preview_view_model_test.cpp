@@ -1,3 +1,4 @@
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/clock.h"
@@ -42,7 +43,7 @@ protected:
         todos = std::make_unique<TodoController>(clock);
         SystemShare::setInstance(std::make_shared<DefaultSystemShareGateway>(
             dialog, [this] { return dir.filePath(QStringLiteral("tmp")); }, clock));
-        vm.setSettings(settings.get());
+        vm.setLists(lists.get());
         vm.setTodoController(todos.get());
     }
     void TearDown() override {
@@ -63,6 +64,7 @@ protected:
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(Instant::fromLocalFields(2026, 3, 14, 10));
     std::shared_ptr<WaitingSaveDialog> dialog = std::make_shared<WaitingSaveDialog>();
     std::unique_ptr<SettingsController> settings;
+    std::unique_ptr<ListsController> lists = std::make_unique<ListsController>(PreferenceStore::inMemory());
     std::unique_ptr<TodoController> todos;
     SharePreviewViewModel vm;
 };
@@ -72,8 +74,8 @@ protected:
 // A shared list: its name as title, its open todos then its completed ones, completed ones shown
 // only while the chip is on.
 TEST_F(SharePreview, ListShareUsesTheListsTodos) {
-    ASSERT_TRUE(settings->saveCategory(QStringLiteral("list_alt"), QStringLiteral("Errands"), {}, {}));
-    const QString list = settings->categories().last().id;
+    ASSERT_TRUE(lists->saveCategory(QStringLiteral("list_alt"), QStringLiteral("Errands"), {}, {}));
+    const QString list = lists->categories().last().id;
     addTodo(QStringLiteral("Done first"), list, true);
     addTodo(QStringLiteral("Open"), list);
     addTodo(QStringLiteral("Elsewhere"), QStringLiteral("other"));

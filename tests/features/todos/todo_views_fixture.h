@@ -2,7 +2,9 @@
 
 #include "application/state/private_list_unlocks.h"
 #include "core/app_theme.h"
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
+#include "application/state/tobbin_workers_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/clock.h"
 #include "data/local/preference_store.h"
@@ -29,6 +31,8 @@ protected:
         PrivateListUnlocks::instance()->resetForTesting();
         settings = std::make_unique<SettingsController>(PreferenceStore::inMemory(), clock);
         runTask(settings->ready().wait());
+        lists = std::make_unique<ListsController>(PreferenceStore::inMemory(), clock);
+        workers = std::make_unique<TobbinWorkersController>(PreferenceStore::inMemory(), clock);
         todos = std::make_unique<TodoController>(clock);
     }
     void TearDown() override {
@@ -39,8 +43,8 @@ protected:
     QString addList(const QString &name, std::optional<QString> passcode = std::nullopt) {
         CategorySaveOptions options;
         if (passcode) options.passwordHash = hashCategoryPassword(*passcode);
-        EXPECT_TRUE(settings->saveCategory("list_alt", name, "", options));
-        return settings->categories().last().id;
+        EXPECT_TRUE(lists->saveCategory("list_alt", name, "", options));
+        return lists->categories().last().id;
     }
     Todo addTodo(const QString &title, const QString &listId = "todo_cat_work",
                  std::function<void(TodoDraft &)> edit = {}) {
@@ -59,13 +63,13 @@ protected:
         return *todos->todoById(todo.id);
     }
     TobbinWorker addWorker(const QString &name, bool enabled = true) {
-        EXPECT_TRUE(settings->upsertTobbinWorker(
+        EXPECT_TRUE(workers->upsertTobbinWorker(
             {.enabled = enabled, .name = name, .workspacePath = QString("/tmp/ws-" + name)}));
-        return settings->tobbinWorkers().last();
+        return workers->tobbinWorkers().last();
     }
     // A heartbeat 3 s ago.
     void bringOnline(const TobbinWorker &worker) {
-        settings->updateTobbinWorkerSnapshot(worker.id, TobbinMailboxSnapshot{clock->nowUtc().addMicros(-3'000'000)});
+        workers->updateTobbinWorkerSnapshot(worker.id, TobbinMailboxSnapshot{clock->nowUtc().addMicros(-3'000'000)});
     }
     // Aims the todo at the worker, keeping its execution status.
     void target(const Todo &todo, const TobbinWorker &worker) {
@@ -79,11 +83,14 @@ protected:
 
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(Instant::fromLocalFields(2025, 3, 7, 9, 0, 0));
     std::unique_ptr<SettingsController> settings;
+    std::unique_ptr<ListsController> lists;
+    std::unique_ptr<TobbinWorkersController> workers;
     std::unique_ptr<TodoController> todos;
 };
 
 // As TodoViewsTest, with a window made from QML text that takes the controllers as the required
-// properties `todos` and `settings`; fails on any QML warning when asked.
+// properties `todos` and `settings` (and `lists` and `workers`, when it declares them); fails on
+// any QML warning when asked.
 class TodoViewsQmlTest : public TodoViewsTest {
 protected:
     void SetUp() override {
@@ -104,9 +111,13 @@ protected:
             ADD_FAILURE() << component.errorString().toStdString();
             return nullptr;
         }
-        window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
-            {{QStringLiteral("todos"), QVariant::fromValue(todos.get())},
-             {QStringLiteral("settings"), QVariant::fromValue(settings.get())}})));
+        QVariantMap given{{QStringLiteral("todos"), QVariant::fromValue(todos.get())},
+                          {QStringLiteral("settings"), QVariant::fromValue(settings.get())}};
+        if (qml.contains(QStringLiteral("ListsController lists")))
+            given.insert(QStringLiteral("lists"), QVariant::fromValue(lists.get()));
+        if (qml.contains(QStringLiteral("TobbinWorkersController workers")))
+            given.insert(QStringLiteral("workers"), QVariant::fromValue(workers.get()));
+        window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(given)));
         EXPECT_TRUE(window) << component.errorString().toStdString();
         if (window) waitUntil([&] { return window->isExposed(); });
         return window.get();

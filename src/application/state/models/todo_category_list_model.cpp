@@ -1,6 +1,6 @@
 #include "application/state/models/todo_category_list_model.h"
 
-#include "application/state/settings_controller.h"
+#include "application/state/lists_controller.h"
 
 namespace {
 QString idOf(const TodoCategoryListModel::Row &row) { return row.list.id; }
@@ -8,13 +8,13 @@ QString idOf(const TodoCategoryListModel::Row &row) { return row.list.id; }
 
 TodoCategoryListModel::TodoCategoryListModel(QObject *parent) : ListModelBase(parent) {}
 
-void TodoCategoryListModel::setSettings(SettingsController *settings) {
-    if (settings == m_settings) return;
-    m_settings = settings;
-    m_settingsFollower.follow(settings, {&SettingsController::categoriesChanged, &SettingsController::pinnedListIdChanged},
-                              this, [this] { refresh(); });
+void TodoCategoryListModel::setLists(ListsController *lists) {
+    if (lists == m_listStore) return;
+    m_listStore = lists;
+    m_listsFollower.follow(lists, {&ListsController::categoriesChanged, &ListsController::pinnedListIdChanged}, this,
+                           [this] { refresh(); });
     refresh();
-    emit settingsChanged();
+    emit listsChanged();
 }
 
 void TodoCategoryListModel::setTodos(TodoController *todos) {
@@ -34,12 +34,12 @@ void TodoCategoryListModel::setSection(const QString &section) {
 
 void TodoCategoryListModel::refresh() {
     QList<Row> next;
-    if (m_settings) {
+    if (m_listStore) {
         const QHash<QString, TodoProgress> progress =
             m_todos ? m_todos->progressByList() : QHash<QString, TodoProgress>();
-        const std::optional<QString> &pinned = m_settings->pinnedListId();
+        const std::optional<QString> &pinned = m_listStore->pinnedListId();
         const bool all = m_section == u"all";
-        for (const TodoCategory &list : m_settings->categories()) {
+        for (const TodoCategory &list : m_listStore->categories()) {
             if (!all) {
                 if (list.name.trimmed().isEmpty()) continue;
                 if (list.isCollapsed != (m_section == u"collapsed")) continue;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "application/state/models/list_model_base.h"
-#include "application/state/settings_controller.h"
+#include "application/state/lists_controller.h"
 #include "application/state/settings_follower.h"
 #include "application/state/todo_controller.h"
 #include "domain/todo/todo_category.h"
@@ -14,7 +14,7 @@
 class TodoCategoryListModel : public ListModelBase {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(ListsController *lists READ lists WRITE setLists NOTIFY listsChanged)
     Q_PROPERTY(TodoController *todos READ todos WRITE setTodos NOTIFY todosChanged)
     // "all" (every list), "expanded" or "collapsed" (the named lists, by their collapsed flag).
     Q_PROPERTY(QString section READ section WRITE setSection NOTIFY sectionChanged)
@@ -43,8 +43,8 @@ public:
 
     explicit TodoCategoryListModel(QObject *parent = nullptr);
 
-    SettingsController *settings() const { return m_settings; }
-    void setSettings(SettingsController *settings);
+    ListsController *lists() const { return m_listStore; }
+    void setLists(ListsController *lists);
     TodoController *todos() const { return m_todos; }
     void setTodos(TodoController *todos);
     const QString &section() const { return m_section; }
@@ -56,16 +56,16 @@ public:
     const Row &rowAt(int row) const { return m_rows.at(row); }
 
 signals:
-    void settingsChanged();
+    void listsChanged();
     void todosChanged();
     void sectionChanged();
 
 private:
     void refresh();
 
-    QPointer<SettingsController> m_settings;
+    QPointer<ListsController> m_listStore;
     QPointer<TodoController> m_todos;
-    SettingsFollower m_settingsFollower;
+    SettingsFollower m_listsFollower;
     QList<QMetaObject::Connection> m_todosConnections;
     QString m_section = QStringLiteral("all");
     QList<Row> m_rows;

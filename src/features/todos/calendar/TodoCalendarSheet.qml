@@ -10,7 +10,7 @@ import Quillmere.Ui
 // a todo or a new one for the day.
 //
 //   TodoCalendarSheet {
-//       todoController: ...; settingsController: ...
+//       todoController: ...; listsController: ...
 //       openTodo: todoId => editor.openEdit(todoId)
 //       createForDay: (year, month, day) => editor.openForDay(year, month, day)
 //   }
@@ -19,7 +19,7 @@ FullscreenBottomSheet {
     objectName: "calendarSheet"
 
     property TodoController todoController
-    property SettingsController settingsController
+    property ListsController listsController
     property var openTodo: null
     property var createForDay: null
     readonly property TodoCalendarSheetViewModel calendar: vm
@@ -40,13 +40,13 @@ FullscreenBottomSheet {
     TodoCalendarSheetViewModel {
         id: vm
         todoController: sheet.todoController
-        settings: sheet.settingsController
+        lists: sheet.listsController
     }
 
     TodoDailyReportSheet {
         id: report
         todoController: sheet.todoController
-        settingsController: sheet.settingsController
+        listsController: sheet.listsController
     }
 
     Item {

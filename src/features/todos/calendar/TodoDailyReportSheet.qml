@@ -13,7 +13,7 @@ FullscreenBottomSheet {
     id: sheet
 
     property TodoController todoController
-    property SettingsController settingsController
+    property ListsController listsController
     readonly property TodoDailyReportViewModel report: vm
 
     // Each opening starts with every list and subtasks included.
@@ -27,13 +27,13 @@ FullscreenBottomSheet {
     TodoDailyReportViewModel {
         id: vm
         todoController: sheet.todoController
-        settings: sheet.settingsController
+        lists: sheet.listsController
     }
 
     TodoSharePreviewSheet {
         id: sharePreview
         todoController: sheet.todoController
-        settingsController: sheet.settingsController
+        listsController: sheet.listsController
     }
 
     DailyReportFilterDialog {

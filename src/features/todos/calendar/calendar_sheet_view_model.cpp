@@ -3,7 +3,7 @@
 #include "application/state/todo_rows_connection.h"
 
 #include "application/state/private_list_unlocks.h"
-#include "application/state/settings_controller.h"
+#include "application/state/lists_controller.h"
 #include "application/state/todo_controller.h"
 #include "application/state/todo_list_filter.h"
 #include "domain/todo/daily_report.h"
@@ -115,12 +115,11 @@ void TodoCalendarSheetViewModel::setTodoController(TodoController *todos) {
     emit inputsChanged();
 }
 
-void TodoCalendarSheetViewModel::setSettings(SettingsController *settings) {
-    if (settings == m_settings) return;
-    m_settingsFollower.stop();
-    m_settings = settings;
-    m_settingsFollower.follow(settings, {&SettingsController::categoriesChanged}, this,
-                              &TodoCalendarSheetViewModel::refresh);
+void TodoCalendarSheetViewModel::setLists(ListsController *lists) {
+    if (lists == m_listStore) return;
+    m_listsFollower.stop();
+    m_listStore = lists;
+    m_listsFollower.follow(lists, {&ListsController::categoriesChanged}, this, &TodoCalendarSheetViewModel::refresh);
     refresh();
     emit inputsChanged();
 }
@@ -303,7 +302,7 @@ QList<Todo> TodoCalendarSheetViewModel::tabTodos() const {
 }
 
 void TodoCalendarSheetViewModel::refresh() {
-    m_lists = m_settings ? m_settings->categories() : QList<TodoCategory>();
+    m_lists = m_listStore ? m_listStore->categories() : QList<TodoCategory>();
     m_byDay = m_todos ? todosByDay(visibleTodos(m_todos->scheduledTodos())) : QHash<QDate, QList<Todo>>();
     refreshCells();
     refreshRows();

@@ -12,7 +12,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class AppLocalizations;
-class SettingsController;
+class ListsController;
 class TodoController;
 
 // The cells of the shown month: 28, 35 or 42 consecutive days from the Monday on or before the 1st.
@@ -89,11 +89,11 @@ private:
 class TodoCalendarSheetViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("application/state/settings_controller.h")
+    Q_MOC_INCLUDE("application/state/lists_controller.h")
     Q_MOC_INCLUDE("application/state/todo_controller.h")
 
     Q_PROPERTY(TodoController *todoController READ todoController WRITE setTodoController NOTIFY inputsChanged)
-    Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY inputsChanged)
+    Q_PROPERTY(ListsController *lists READ lists WRITE setLists NOTIFY inputsChanged)
     // The day the sheet opened on, the selection and the month shown, as ISO dates ("2026-03-07").
     Q_PROPERTY(QString today READ todayIso NOTIFY selectionChanged)
     Q_PROPERTY(QString selectedDay READ selectedDayIso NOTIFY selectionChanged)
@@ -118,8 +118,8 @@ public:
 
     TodoController *todoController() const { return m_todos; }
     void setTodoController(TodoController *todos);
-    SettingsController *settings() const { return m_settings; }
-    void setSettings(SettingsController *settings);
+    ListsController *lists() const { return m_listStore; }
+    void setLists(ListsController *lists);
 
     QDate today() const { return m_today; }
     QDate selectedDay() const { return m_selected; }
@@ -183,8 +183,8 @@ private:
     void moveTo(const QDate &selected, const QDate &month);
 
     QPointer<TodoController> m_todos;
-    QPointer<SettingsController> m_settings;
-    SettingsFollower m_settingsFollower;
+    QPointer<ListsController> m_listStore;
+    SettingsFollower m_listsFollower;
     QList<QMetaObject::Connection> m_todosConnections;
     QDate m_today;
     QDate m_selected;

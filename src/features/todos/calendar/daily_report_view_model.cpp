@@ -3,7 +3,7 @@
 #include "application/state/todo_rows_connection.h"
 
 #include "application/state/private_list_unlocks.h"
-#include "application/state/settings_controller.h"
+#include "application/state/lists_controller.h"
 #include "application/state/todo_controller.h"
 #include "application/state/todo_list_filter.h"
 #include "features/todos/calendar/calendar_sheet_view_model.h"
@@ -34,12 +34,11 @@ void TodoDailyReportViewModel::setTodoController(TodoController *todos) {
     emit inputsChanged();
 }
 
-void TodoDailyReportViewModel::setSettings(SettingsController *settings) {
-    if (settings == m_settings) return;
-    m_settingsFollower.stop();
-    m_settings = settings;
-    m_settingsFollower.follow(settings, {&SettingsController::categoriesChanged}, this,
-                              &TodoDailyReportViewModel::refresh);
+void TodoDailyReportViewModel::setLists(ListsController *lists) {
+    if (lists == m_listStore) return;
+    m_listsFollower.stop();
+    m_listStore = lists;
+    m_listsFollower.follow(lists, {&ListsController::categoriesChanged}, this, &TodoDailyReportViewModel::refresh);
     refresh();
     emit inputsChanged();
 }
@@ -70,7 +69,7 @@ QList<Todo> TodoDailyReportViewModel::visibleTodos() const {
 }
 
 void TodoDailyReportViewModel::refresh() {
-    m_lists = m_settings ? m_settings->categories() : QList<TodoCategory>();
+    m_lists = m_listStore ? m_listStore->categories() : QList<TodoCategory>();
     m_groups = m_day.isValid() ? dailyReportGroups(m_day, visibleTodos(), m_selection) : DailyReportGroups{};
     emit reportChanged();
 }

@@ -14,7 +14,7 @@
 #include <optional>
 
 class AppLocalizations;
-class SettingsController;
+class ListsController;
 class TodoController;
 
 // The daily report of one day: the two sections, the counting line, the list filter with its
@@ -23,11 +23,11 @@ class TodoController;
 class TodoDailyReportViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("application/state/settings_controller.h")
+    Q_MOC_INCLUDE("application/state/lists_controller.h")
     Q_MOC_INCLUDE("application/state/todo_controller.h")
 
     Q_PROPERTY(TodoController *todoController READ todoController WRITE setTodoController NOTIFY inputsChanged)
-    Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY inputsChanged)
+    Q_PROPERTY(ListsController *lists READ lists WRITE setLists NOTIFY inputsChanged)
     // The report's day as an ISO date ("2026-03-07").
     Q_PROPERTY(QString day READ dayIso WRITE setDayIso NOTIFY inputsChanged)
     // Everything below follows the todos, the lists, the filter and the language together.
@@ -58,8 +58,8 @@ public:
 
     TodoController *todoController() const { return m_todos; }
     void setTodoController(TodoController *todos);
-    SettingsController *settings() const { return m_settings; }
-    void setSettings(SettingsController *settings);
+    ListsController *lists() const { return m_listStore; }
+    void setLists(ListsController *lists);
     QString dayIso() const { return m_day.toString(Qt::ISODate); }
     void setDayIso(const QString &iso);
 
@@ -109,8 +109,8 @@ private:
     QList<Todo> visibleTodos() const;
 
     QPointer<TodoController> m_todos;
-    QPointer<SettingsController> m_settings;
-    SettingsFollower m_settingsFollower;
+    QPointer<ListsController> m_listStore;
+    SettingsFollower m_listsFollower;
     QList<QMetaObject::Connection> m_todosConnections;
     QDate m_day;
     std::optional<QSet<QString>> m_selection;

@@ -8,6 +8,8 @@ import Quillmere.Todos.Supervisor
 //       id: editorSheet
 //       todoController: page.todoController           // required
 //       settingsController: page.settingsController   // required
+//       listsController: page.listsController         // required
+//       workersController: page.workersController     // required
 //       cardOnWideScreen: true                        // home and list pages; the root leaves it off
 //       onFinished: (todoId) => { ... }               // the saved todo's id; undefined when closed,
 //                                                     // archived or dismissed
@@ -24,7 +26,7 @@ import Quillmere.Todos.Supervisor
 // properties that page takes from the root:
 //       dispatch: QuillmereAppState                   // queueTobbinTask, stopTobbinQueuedTask,
 //                                                     // requestTobbinInterrupt, steerTobbinTask
-//       workerSettingsProperties: { settings, deleteWorker, openWorkerLogs }
+//       workerSettingsProperties: { settings, workers, deleteWorker, openWorkerLogs }
 //       openTobbinList: () => ...                     // optional: "See progress" after a queue
 // A page message may come with an action: onPageMessage: (text, actionLabel, action) => ...,
 // where `action` is a function to call when the user takes it ("Go to Settings", "See progress").
@@ -33,6 +35,8 @@ FullscreenBottomSheet {
 
     property TodoController todoController
     property SettingsController settingsController
+    property ListsController listsController
+    property TobbinWorkersController workersController
     property var dispatch: null
     property var workerSettingsProperties: null
     property var openTobbinList: null
@@ -55,7 +59,8 @@ FullscreenBottomSheet {
         if (!workerSettingsLoader.item)
             workerSettingsLoader.setSource("qrc:/Quillmere/Todos/Supervisor/TobbinWorkerSettingsSheet.qml")
         const host = workerSettingsLoader.item as TobbinWorkerSettingsSheet
-        host.openPage(sheet.workerSettingsProperties || { settings: sheet.settingsController })
+        host.openPage(sheet.workerSettingsProperties
+                      || { settings: sheet.settingsController, workers: sheet.workersController })
     }
     function openReport() {
         const id = handOffVm.actionTodoId
@@ -64,7 +69,8 @@ FullscreenBottomSheet {
         if (!reportLoader.item)
             reportLoader.setSource("qrc:/Quillmere/Todos/Supervisor/TobbinExecutionReportSheet.qml", {
                 todoController: sheet.todoController,
-                settingsController: sheet.settingsController
+                settingsController: sheet.settingsController,
+                workersController: sheet.workersController
             })
         const report = reportLoader.item as TobbinExecutionReportSheet
         report.openForTodo(id, vm.isEditing)
@@ -132,6 +138,8 @@ FullscreenBottomSheet {
         id: vm
         todoController: sheet.todoController
         settingsController: sheet.settingsController
+        listsController: sheet.listsController
+        workersController: sheet.workersController
         onCloseRequested: (todoId, message, action) => {
             // A new todo's card waits to fade in until the sheet is gone.
             if (todoId !== "" && !vm.isEditing) {
@@ -187,6 +195,7 @@ FullscreenBottomSheet {
         id: taskActions
         todos: sheet.todoController
         settings: sheet.settingsController
+        workers: sheet.workersController
         dispatch: sheet.dispatch
         promptSteer: (todoId, title, accept) => steerDialog.ask(title, "", accept)
         onMessage: text => sheet.showSheetMessage(text)

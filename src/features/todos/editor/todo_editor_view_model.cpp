@@ -1,6 +1,8 @@
 #include "features/todos/editor/todo_editor_view_model.h"
 
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
+#include "application/state/tobbin_workers_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/app_theme.h"
 #include "core/clock.h"
@@ -185,11 +187,35 @@ void TodoEditorViewModel::setSettingsController(SettingsController *controller) 
     if (m_settings) disconnect(m_settings, nullptr, this, nullptr);
     m_settings = controller;
     if (m_settings) {
-        // The lists feed the list options and the card colour; the workers and the name, the hand-over row.
-        connect(m_settings, &SettingsController::categoriesChanged, this, [this] { notify(CategoryPart | ColorPart); });
-        for (auto signal : {&SettingsController::tobbinWorkersChanged, &SettingsController::tobbinNameChanged})
-            connect(m_settings, signal, this, [this] { notify(SessionPart); });
+        // The name feeds the hand-over row.
+        connect(m_settings, &SettingsController::tobbinNameChanged, this, [this] { notify(SessionPart); });
     }
+    emit controllersChanged();
+    notify(AllParts);
+}
+
+ListsController *TodoEditorViewModel::listsController() const { return m_listStore; }
+
+void TodoEditorViewModel::setListsController(ListsController *controller) {
+    if (m_listStore == controller) return;
+    if (m_listStore) disconnect(m_listStore, nullptr, this, nullptr);
+    m_listStore = controller;
+    // The lists feed the list options and the card colour.
+    if (m_listStore)
+        connect(m_listStore, &ListsController::categoriesChanged, this, [this] { notify(CategoryPart | ColorPart); });
+    emit controllersChanged();
+    notify(AllParts);
+}
+
+TobbinWorkersController *TodoEditorViewModel::workersController() const { return m_workers; }
+
+void TodoEditorViewModel::setWorkersController(TobbinWorkersController *controller) {
+    if (m_workers == controller) return;
+    if (m_workers) disconnect(m_workers, nullptr, this, nullptr);
+    m_workers = controller;
+    // The workers feed the hand-over row.
+    if (m_workers)
+        connect(m_workers, &TobbinWorkersController::tobbinWorkersChanged, this, [this] { notify(SessionPart); });
     emit controllersChanged();
     notify(AllParts);
 }
@@ -296,7 +322,7 @@ void TodoEditorViewModel::open(const OpenOptions &o) {
 }
 
 QList<TodoCategory> TodoEditorViewModel::homeCategories() const {
-    QList<TodoCategory> lists = m_settings ? m_settings->categories() : QList<TodoCategory>{};
+    QList<TodoCategory> lists = m_listStore ? m_listStore->categories() : QList<TodoCategory>{};
     if (lists.isEmpty()) {
         TodoCategory work;
         work.id = kWorkCategoryId;
@@ -350,9 +376,9 @@ QList<TodoSubtask> templateSubtasks(const Instant &now, const QStringList &title
 }  // namespace
 
 bool TodoEditorViewModel::openFromTemplate(const QString &title, const QStringList &subtaskTitles) {
-    if (!m_settings || m_settings->categories().isEmpty()) return false;
+    if (!m_listStore || m_listStore->categories().isEmpty()) return false;
     OpenOptions o;
-    o.categories = m_settings->categories();
+    o.categories = m_listStore->categories();
     o.initialCategoryId = o.categories.first().id;
     o.initialTitle = title;
     o.initialSubtasks = templateSubtasks(now(), subtaskTitles);
@@ -363,8 +389,8 @@ bool TodoEditorViewModel::openFromTemplate(const QString &title, const QStringLi
 
 bool TodoEditorViewModel::openFromLibrary(const QString &title, const QStringList &subtaskTitles,
                                           const QStringList &tagNames, const QString &iconId) {
-    if (!m_settings) return false;
-    const ProposedTodoCategories proposed = mergeProposedTodoCategories(m_settings->categories(), iconId, tagNames);
+    if (!m_listStore) return false;
+    const ProposedTodoCategories proposed = mergeProposedTodoCategories(m_listStore->categories(), iconId, tagNames);
     if (proposed.ids.isEmpty()) return false;
     OpenOptions o;
     o.categories = proposed.categories;
@@ -375,19 +401,19 @@ bool TodoEditorViewModel::openFromLibrary(const QString &title, const QStringLis
     open(o);
     if (!m_resolver) {
         // Proposed lists are created only now, on save: the first list with the name, else a new one.
-        QPointer<SettingsController> settings = m_settings;
+        QPointer<ListsController> listStore = m_listStore;
         const QList<TodoCategory> offered = proposed.categories;
-        m_resolver = [settings, offered](const QStringList &ids) -> std::optional<QStringList> {
+        m_resolver = [listStore, offered](const QStringList &ids) -> std::optional<QStringList> {
             QStringList out;
             for (const QString &id : ids) {
                 if (!TodoCategory::isPendingId(id)) {
                     out.append(id);
                     continue;
                 }
-                if (!settings) return std::nullopt;
+                if (!listStore) return std::nullopt;
                 const QString name = id.mid(TodoCategory::kPendingIdPrefix.size());
                 const auto byName = [&]() -> std::optional<QString> {
-                    for (const auto &c : settings->categories()) {
+                    for (const auto &c : listStore->categories()) {
                         if (c.name == name) return c.id;
                     }
                     return std::nullopt;
@@ -400,7 +426,7 @@ bool TodoEditorViewModel::openFromLibrary(const QString &title, const QStringLis
                 for (const auto &c : offered) {
                     if (c.id == id) icon = c.iconId;
                 }
-                if (!settings->saveCategory(icon, name, QString())) return std::nullopt;
+                if (!listStore->saveCategory(icon, name, QString())) return std::nullopt;
                 const auto created = byName();
                 if (!created) return std::nullopt;
                 out.append(*created);
@@ -678,14 +704,15 @@ std::optional<TodoEditorViewModel::ResolvedCategories> TodoEditorViewModel::reso
 
 bool TodoEditorViewModel::showTobbinHandoff() const {
     if (!m_settings) return false;
-    return m_settings->hasConfiguredTobbinWorker() || (m_todo && m_todo->isTobbinTask) || m_initialIsTobbinTask;
+    return (m_workers && m_workers->hasConfiguredTobbinWorker()) || (m_todo && m_todo->isTobbinTask) ||
+           m_initialIsTobbinTask;
 }
 
 void TodoEditorViewModel::setTobbinTask(bool on) {
     if (on == m_isTobbinTask) return;
     m_isTobbinTask = on;
-    if (on && m_settings) {
-        auto refresh = m_settings->refreshLocalWorkerStatuses();  // not awaited: the statuses follow
+    if (on && m_workers) {
+        auto refresh = m_workers->refreshLocalWorkerStatuses();  // not awaited: the statuses follow
         Q_UNUSED(refresh);
     }
     notify(TobbinPart);

@@ -19,7 +19,9 @@
 
 class Clock;
 class EditableSubtask;
+class ListsController;
 class SettingsController;
+class TobbinWorkersController;
 class TodoController;
 struct TodoDraft;
 struct TodoEdit;
@@ -97,9 +99,14 @@ private:
 class TodoEditorViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    Q_MOC_INCLUDE("application/state/lists_controller.h")
+    Q_MOC_INCLUDE("application/state/tobbin_workers_controller.h")
 
     Q_PROPERTY(TodoController *todoController READ todoController WRITE setTodoController NOTIFY controllersChanged)
     Q_PROPERTY(SettingsController *settingsController READ settingsController WRITE setSettingsController NOTIFY
+                   controllersChanged)
+    Q_PROPERTY(ListsController *listsController READ listsController WRITE setListsController NOTIFY controllersChanged)
+    Q_PROPERTY(TobbinWorkersController *workersController READ workersController WRITE setWorkersController NOTIFY
                    controllersChanged)
 
     Q_PROPERTY(bool opened READ opened NOTIFY openedChanged)
@@ -191,6 +198,10 @@ public:
     void setTodoController(TodoController *controller);
     SettingsController *settingsController() const { return m_settings; }
     void setSettingsController(SettingsController *controller);
+    ListsController *listsController() const;
+    void setListsController(ListsController *controller);
+    TobbinWorkersController *workersController() const;
+    void setWorkersController(TobbinWorkersController *controller);
     void setClock(std::shared_ptr<Clock> clock);
     void setQueueStep(QueueStep step) { m_queueStep = std::move(step); }
     void setPickedWorkerSource(PickedWorkerSource source) { m_pickedWorker = std::move(source); }
@@ -440,6 +451,8 @@ private:
 
     QPointer<TodoController> m_todos;
     QPointer<SettingsController> m_settings;
+    QPointer<ListsController> m_listStore;
+    QPointer<TobbinWorkersController> m_workers;
     std::shared_ptr<Clock> m_clock;
     QueueStep m_queueStep;
     PickedWorkerSource m_pickedWorker;

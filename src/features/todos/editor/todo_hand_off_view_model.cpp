@@ -202,6 +202,10 @@ SettingsController *TodoHandOffViewModel::settings() const {
     return m_editor ? m_editor->settingsController() : nullptr;
 }
 
+TobbinWorkersController *TodoHandOffViewModel::workers() const {
+    return m_editor ? m_editor->workersController() : nullptr;
+}
+
 TodoController *TodoHandOffViewModel::todos() const { return m_editor ? m_editor->todoController() : nullptr; }
 
 QString TodoHandOffViewModel::supervisorName() const {
@@ -213,6 +217,10 @@ void TodoHandOffViewModel::changed() {
         m_watchedSettings = settings();
         m_taskActions.setSettings(m_watchedSettings);
         m_taskActions.setTodos(todos());
+    }
+    if (workers() != m_watchedWorkers) {
+        m_watchedWorkers = workers();
+        m_taskActions.setWorkers(m_watchedWorkers);
     }
     refreshChips();
     emit stateChanged();
@@ -234,8 +242,8 @@ QString TodoHandOffViewModel::assignedWorkerId() const {
 
 std::optional<TobbinWorker> TodoHandOffViewModel::assignedWorker() const {
     const QString id = assignedWorkerId();
-    if (id.isEmpty() || !settings()) return std::nullopt;
-    return settings()->tobbinWorkerById(id);
+    if (id.isEmpty() || !workers()) return std::nullopt;
+    return workers()->tobbinWorkerById(id);
 }
 
 bool TodoHandOffViewModel::canPickWorker() const {
@@ -248,13 +256,13 @@ bool TodoHandOffViewModel::canPickWorker() const {
 
 QString TodoHandOffViewModel::effectiveWorkerId() const {
     if (!m_pickedWorkerId.isEmpty()) return m_pickedWorkerId;
-    const QList<TobbinWorker> available = settings() ? settings()->availableTobbinWorkers() : QList<TobbinWorker>{};
+    const QList<TobbinWorker> available = workers() ? workers()->availableTobbinWorkers() : QList<TobbinWorker>{};
     return available.isEmpty() ? QString() : available.first().id;
 }
 
 std::optional<TodoEditorViewModel::PickedWorker> TodoHandOffViewModel::workerToBind(const Todo &saved,
                                                                                     bool startingFocus) const {
-    if (!saved.isTobbinTask || !canPickWorker() || !settings() || !m_editor) return std::nullopt;
+    if (!saved.isTobbinTask || !canPickWorker() || !workers() || !m_editor) return std::nullopt;
     // A plain save binds only what the user chose here: a todo that waits in the queue without a
     // target (or that failed) must not be moved to the first online worker, and so out of the
     // queue, by a save that changed nothing about its worker.
@@ -263,7 +271,7 @@ std::optional<TodoEditorViewModel::PickedWorker> TodoHandOffViewModel::workerToB
     if (!m_userPicked && opened && !switchedOnHere && !startingFocus) return std::nullopt;
     const QString id = effectiveWorkerId();
     if (id.isEmpty()) return std::nullopt;
-    const auto worker = settings()->tobbinWorkerById(id);
+    const auto worker = workers()->tobbinWorkerById(id);
     if (!worker) return std::nullopt;
     return TodoEditorViewModel::PickedWorker{worker->id, worker->name, tobbinAgentProviderName(worker->agentProvider),
                                              worker->homeDeviceId.value_or(QString())};
@@ -272,7 +280,7 @@ std::optional<TodoEditorViewModel::PickedWorker> TodoHandOffViewModel::workerToB
 // ---- worker choice ------------------------------------------------------------------------------
 
 void TodoHandOffViewModel::refreshChips() {
-    SettingsController *s = settings();
+    TobbinWorkersController *s = workers();
     if (!s) {
         m_chips.setChips({});
         return;
@@ -306,8 +314,8 @@ QString TodoHandOffViewModel::pickerEmptyText() const {
 
 bool TodoHandOffViewModel::showsUnavailableNote() const {
     const auto assigned = assignedWorker();
-    if (!assigned || !settings()) return false;
-    const QList<TobbinWorker> available = settings()->availableTobbinWorkers();
+    if (!assigned || !workers()) return false;
+    const QList<TobbinWorker> available = workers()->availableTobbinWorkers();
     return std::none_of(available.cbegin(), available.cend(),
                         [&](const TobbinWorker &w) { return w.id == assigned->id; });
 }
@@ -323,7 +331,7 @@ QString TodoHandOffViewModel::assignedWorkerLabel() const {
 QString TodoHandOffViewModel::assignedWorkerState() const {
     const auto worker = assignedWorker();
     if (!worker || !worker->enabled) return QStringLiteral("missing");
-    return settings()->isTobbinWorkerOnline(*worker) ? QStringLiteral("online") : QStringLiteral("offline");
+    return workers()->isTobbinWorkerOnline(*worker) ? QStringLiteral("online") : QStringLiteral("offline");
 }
 
 void TodoHandOffViewModel::pickWorker(const QString &workerId) {
@@ -477,13 +485,13 @@ void TodoHandOffViewModel::runNow() {
 
 QCoro::Task<std::optional<QString>> TodoHandOffViewModel::queueStep(Todo todo) {
     QPointer<TodoHandOffViewModel> self = this;
-    QPointer<SettingsController> workers = settings();
-    if (!workers) throw std::runtime_error("no settings controller");
-    auto refresh = workers->refreshLocalWorkerStatuses();
+    QPointer<TobbinWorkersController> pool = workers();
+    if (!pool) throw std::runtime_error("no workers controller");
+    auto refresh = pool->refreshLocalWorkerStatuses();
     co_await refresh;
-    if (!self || !workers) throw std::runtime_error("the sheet is gone");
+    if (!self || !pool) throw std::runtime_error("the sheet is gone");
     const TobbinQueueWorkerChoice choice = TobbinQueueWorkerChoice::decide(
-        workers->availableTobbinWorkers(), workers->enabledTobbinWorkers(), trimmed(todo.tobbinTargetWorkerId));
+        pool->availableTobbinWorkers(), pool->enabledTobbinWorkers(), trimmed(todo.tobbinTargetWorkerId));
     QString workerId;
     if (choice.kind == TobbinQueueWorkerChoice::Kind::selected) {
         workerId = choice.worker->id;

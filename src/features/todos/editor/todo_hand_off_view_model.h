@@ -239,6 +239,7 @@ private:
     void resume(bool inSession);
     void runNow();
     SettingsController *settings() const;
+    TobbinWorkersController *workers() const;
     TodoController *todos() const;
     QString supervisorName() const;
     std::optional<TobbinWorker> assignedWorker() const;
@@ -247,6 +248,7 @@ private:
 
     QPointer<TodoEditorViewModel> m_editor;
     QPointer<SettingsController> m_watchedSettings;
+    QPointer<TobbinWorkersController> m_watchedWorkers;
     bool m_sheetOpen = false;
     QString m_pickedWorkerId;
     bool m_userPicked = false;

@@ -16,7 +16,7 @@ Item {
     objectName: "home-lists-pane"
 
     required property HomePageViewModel vm
-    property SettingsController settings
+    property ListsController lists
     property TodoController todos
     // Entry key -> whether its page exists.
     property var available: ({})
@@ -59,13 +59,13 @@ Item {
         id: activeSource
         // The section first: each of these takes a pass over the todos once both controllers are set.
         section: "expanded"
-        settings: pane.settings
+        lists: pane.lists
         todos: pane.todos
     }
     TodoCategoryListModel {
         id: collapsedSource
         section: "collapsed"
-        settings: pane.settings
+        lists: pane.lists
         // Their counts show only while the section is open: no pass over the todos before.
         todos: pane.collapsedExpanded ? pane.todos : null
     }

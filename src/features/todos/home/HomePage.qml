@@ -16,6 +16,8 @@ Page {
     objectName: "homePage"
 
     property SettingsController settings
+    property ListsController lists
+    property TobbinWorkersController workers
     property TodoController todos
     property MailboxController mailbox
     property var pageTargets: ({})
@@ -129,6 +131,8 @@ Page {
     HomePageViewModel {
         id: vm
         settings: page.settings
+        lists: page.lists
+        workers: page.workers
         todos: page.todos
         windowWidth: page.width
         onMessage: text => page.showMessage(text)
@@ -279,7 +283,7 @@ Page {
                     Layout.fillWidth: true
                     Layout.fillHeight: true
                     vm: page.viewModel
-                    settings: page.settings
+                    lists: page.lists
                     todos: page.todos
                     available: page.availability()
                     onListOpened: target => page.openList(target)
@@ -537,7 +541,7 @@ Page {
     function passcode(): PrivatePasscodeDialog {
         if (!passcodeDialog) {
             passcodeDialog = Qt.createComponent(Qt.resolvedUrl("PrivatePasscodeDialog.qml"))
-                                 .createObject(page, { settings: page.settings }) as PrivatePasscodeDialog
+                                 .createObject(page, { lists: page.lists }) as PrivatePasscodeDialog
             passcodeDialog.closed.connect(() => page.forceActiveFocus())
         }
         return passcodeDialog

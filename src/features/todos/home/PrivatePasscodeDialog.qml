@@ -8,14 +8,14 @@ import Quillmere.Ui
 // proved to know the passcode; a list that needs none, or was unlocked for the run, answers true
 // at once. Set mode (no listId): answers the new passcode, or "" when dismissed.
 //
-//   PrivatePasscodeDialog { id: passcode; settings: page.settings }
+//   PrivatePasscodeDialog { id: passcode; lists: page.lists }
 //   passcode.verify(listId, ok => { if (ok) ... })
 //   passcode.askNew(code => { if (code) ... })
 AppDialog {
     id: dialog
     acceptButton: confirmButton
     firstField: field
-    property SettingsController settings
+    property ListsController lists
 
     property var _callback: null
     property bool _accepted: false
@@ -50,7 +50,7 @@ AppDialog {
 
     PrivateListPasscode {
         id: model
-        settings: dialog.settings
+        lists: dialog.lists
     }
 
     objectName: "passcode-dialog"

@@ -4,7 +4,7 @@
 
 // The arithmetic of dragging a list to a new place among the home page's expanded lists, in list
 // and grid layout. A drag ends at a place: the index the list will hold once dropped, counted
-// among the expanded lists. SettingsController::reorderCategories takes the place the way a
+// among the expanded lists. ListsController::reorderCategories takes the place the way a
 // reorderable list reports it: counted with the list still in its old place, so a downward move
 // passes one more than the final place.
 namespace HomeListDrag {

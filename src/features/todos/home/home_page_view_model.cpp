@@ -36,10 +36,10 @@ HomePageViewModel::StatusCheck &defaultStatusCheck() {
     return check;
 }
 
-QList<TodoCategory> namedLists(const SettingsController *settings) {
+QList<TodoCategory> namedLists(const ListsController *lists) {
     QList<TodoCategory> out;
-    if (!settings) return out;
-    for (const TodoCategory &list : settings->categories())
+    if (!lists) return out;
+    for (const TodoCategory &list : lists->categories())
         if (!list.name.trimmed().isEmpty()) out.append(list);
     return out;
 }
@@ -118,33 +118,22 @@ void HomePageViewModel::setSettings(SettingsController *settings) {
     if (settings == m_settings) return;
     m_settingsFollower.stop();
     m_settings = settings;
-    m_settingsFollower.follow(settings,
-                              {&SettingsController::categoriesChanged,
-                               &SettingsController::pinnedListIdChanged,
-                               &SettingsController::pinnedListWidgetGuideSeenChanged,
-                               &SettingsController::homeListsLayoutModeChanged,
-                               &SettingsController::homeListsGridSizeChanged,
-                               &SettingsController::hideLocalOnlySyncHintChanged,
-                               &SettingsController::hideTobbinWorkerSetupHintChanged,
-                               &SettingsController::isSignedInChanged,
-                               &SettingsController::recentlyUpdatedWindowMinutesChanged,
-                               &SettingsController::splitSelectedListIdChanged,
-                               &SettingsController::syncConfiguredChanged,
-                               &SettingsController::syncUserEmailChanged,
-                               &SettingsController::syncUserNameChanged,
-                               &SettingsController::tobbinMutteringsEnabledChanged,
-                               &SettingsController::tobbinUsagePreferenceChanged,
-                               &SettingsController::workerSetupPromptAnsweredChanged,
-                               &SettingsController::tobbinWorkersChanged,
-                               &SettingsController::tobbinWorkerStatusChanged,
-                               &SettingsController::tobbinNameChanged,
-                               &SettingsController::languageChanged},
-                              this, [this] {
-                                  refreshFigures();
-                                  emit layoutChanged();
-                                  emit greetingChanged();
-                                  dropUnresolvableSelection();
-                              });
+    m_settingsFollower.follow(
+        settings,
+        {&SettingsController::pinnedListWidgetGuideSeenChanged, &SettingsController::homeListsLayoutModeChanged,
+         &SettingsController::homeListsGridSizeChanged, &SettingsController::hideLocalOnlySyncHintChanged,
+         &SettingsController::hideTobbinWorkerSetupHintChanged, &SettingsController::isSignedInChanged,
+         &SettingsController::recentlyUpdatedWindowMinutesChanged, &SettingsController::splitSelectedListIdChanged,
+         &SettingsController::syncConfiguredChanged, &SettingsController::syncUserEmailChanged,
+         &SettingsController::syncUserNameChanged, &SettingsController::tobbinMutteringsEnabledChanged,
+         &SettingsController::tobbinUsagePreferenceChanged, &SettingsController::workerSetupPromptAnsweredChanged,
+         &SettingsController::tobbinNameChanged, &SettingsController::languageChanged},
+        this, [this] {
+            refreshFigures();
+            emit layoutChanged();
+            emit greetingChanged();
+            dropUnresolvableSelection();
+        });
     refreshFigures();
     emit layoutChanged();
     emit greetingChanged();
@@ -260,8 +249,8 @@ void HomePageViewModel::refreshFigures(bool onlyWhenChanged) {
     if (m_todos) {
         // Counted in one pass by the pages' rules; Other counts the todos outside the named lists.
         const QSet<QString> locked =
-            m_settings ? PrivateListUnlocks::instance()->lockedListIds(m_settings->categories()) : QSet<QString>();
-        const TodoViewFilter other = todoListFilter(TodoListTarget::orphan(), namedLists(m_settings), locked);
+            m_listStore ? PrivateListUnlocks::instance()->lockedListIds(m_listStore->categories()) : QSet<QString>();
+        const TodoViewFilter other = todoListFilter(TodoListTarget::orphan(), namedLists(m_listStore), locked);
         m_figures = HomeFigures::compute(m_todos->todos(), other.orphanOutsideCategoryIds.value_or(QSet<QString>()),
                                          other.hiddenCategoryIds.value_or(QSet<QString>()), m_todos->now(),
                                          m_settings ? m_settings->recentlyUpdatedWindowMinutes() : 120);
@@ -273,10 +262,10 @@ void HomePageViewModel::refreshFigures(bool onlyWhenChanged) {
     emit figuresChanged();
 }
 
-bool HomePageViewModel::emptyState() const { return namedLists(m_settings).isEmpty() && !m_figures.hasLiveTodo; }
+bool HomePageViewModel::emptyState() const { return namedLists(m_listStore).isEmpty() && !m_figures.hasLiveTodo; }
 
 bool HomePageViewModel::showNoListsText() const {
-    return !emptyState() && namedLists(m_settings).isEmpty() && m_figures.other.total == 0;
+    return !emptyState() && namedLists(m_listStore).isEmpty() && m_figures.other.total == 0;
 }
 
 QStringList HomePageViewModel::banners() const {
@@ -284,7 +273,7 @@ QStringList HomePageViewModel::banners() const {
     if (!m_settings) return out;
     if (m_settings->syncConfigured() && !m_settings->isSignedIn() && !m_settings->hideLocalOnlySyncHint())
         out.append(QStringLiteral("localOnly"));
-    if (m_settings->availableTobbinWorkers().isEmpty() && !m_settings->hideTobbinWorkerSetupHint())
+    if ((!m_workers || m_workers->availableTobbinWorkers().isEmpty()) && !m_settings->hideTobbinWorkerSetupHint())
         out.append(QStringLiteral("worker"));
     return out;
 }
@@ -294,13 +283,13 @@ bool HomePageViewModel::workerBannerCompact() const {
 }
 
 QString HomePageViewModel::workerBannerMessage() const {
-    const bool hasWorkers = m_settings && m_settings->hasConfiguredTobbinWorker();
+    const bool hasWorkers = m_workers && m_workers->hasConfiguredTobbinWorker();
     return texts().text(hasWorkers ? QStringLiteral("homeWorkerHintNotRunning") : QStringLiteral("homeWorkerHintNone"),
                         {{QStringLiteral("name"), tobbinName()}});
 }
 
 QString HomePageViewModel::workerBannerAction() const {
-    const bool hasWorkers = m_settings && m_settings->hasConfiguredTobbinWorker();
+    const bool hasWorkers = m_workers && m_workers->hasConfiguredTobbinWorker();
     return texts().text(hasWorkers ? QStringLiteral("homeWorkerHintStart") : QStringLiteral("homeWorkerHintSetUp"));
 }
 
@@ -352,11 +341,11 @@ QString HomePageViewModel::displayName() const {
 }
 
 int HomePageViewModel::collapsedListCount() const {
-    const QList<TodoCategory> lists = namedLists(m_settings);
+    const QList<TodoCategory> lists = namedLists(m_listStore);
     return int(std::count_if(lists.begin(), lists.end(), [](const TodoCategory &l) { return l.isCollapsed; }));
 }
 
-int HomePageViewModel::activeListCount() const { return int(namedLists(m_settings).size()) - collapsedListCount(); }
+int HomePageViewModel::activeListCount() const { return int(namedLists(m_listStore).size()) - collapsedListCount(); }
 
 // ---- idle phrases --------------------------------------------------------------------------------
 
@@ -397,10 +386,10 @@ void HomePageViewModel::checkTobbinStatus() {
     if (!beginStatusCheck()) return;
     StatusCheck check = m_statusCheck;
     if (!check) {
-        QPointer<SettingsController> settings = m_settings;
-        check = [settings]() -> QCoro::Task<bool> {
-            if (settings) {
-                auto refresh = settings->refreshLocalWorkerStatuses();
+        QPointer<TobbinWorkersController> workers = m_workers;
+        check = [workers]() -> QCoro::Task<bool> {
+            if (workers) {
+                auto refresh = workers->refreshLocalWorkerStatuses();
                 co_await refresh;
             }
             co_return true;
@@ -508,7 +497,7 @@ QString HomePageViewModel::selectionTitle() const { return m_selection ? targetT
 QString HomePageViewModel::targetTitle(const QString &storageId) const {
     const std::optional<TodoListTarget> target = TodoListTarget::fromStorage(storageId);
     if (!target) return {};
-    return target->title(texts(), m_settings ? m_settings->categories() : QList<TodoCategory>(), tobbinName(),
+    return target->title(texts(), m_listStore ? m_listStore->categories() : QList<TodoCategory>(), tobbinName(),
                          m_settings ? m_settings->recentlyUpdatedWindowMinutes() : 120);
 }
 
@@ -523,12 +512,12 @@ void HomePageViewModel::select(const QString &storageId) {
 }
 
 void HomePageViewModel::restoreSelection() {
-    if (!m_settings) return;
+    if (!m_settings || !m_listStore) return;
     const std::optional<TodoListTarget> target = TodoListTarget::fromStorage(m_settings->splitSelectedListId());
-    if (!target || !target->isResolvable(m_settings->categories())) return;
+    if (!target || !target->isResolvable(m_listStore->categories())) return;
     if (target->kind == TodoListTargetKind::category) {
         const std::optional<TodoCategory> list =
-            TodoCategoryListX::categoryById(m_settings->categories(), *target->categoryId);
+            TodoCategoryListX::categoryById(m_listStore->categories(), *target->categoryId);
         if (!list || list->isPrivate()) return;
     }
     m_selection = target->storageId();
@@ -548,18 +537,18 @@ QString HomePageViewModel::followSplitLayout() {
 void HomePageViewModel::dropUnresolvableSelection() {
     if (!m_selection || !splitLayout()) return;
     const std::optional<TodoListTarget> target = TodoListTarget::fromStorage(m_selection);
-    if (target && target->isResolvable(m_settings ? m_settings->categories() : QList<TodoCategory>())) return;
+    if (target && target->isResolvable(m_listStore ? m_listStore->categories() : QList<TodoCategory>())) return;
     m_selection.reset();
     emit selectionChanged();
 }
 
 bool HomePageViewModel::togglePinned(const QString &listId) {
-    if (!m_settings) return false;
-    if (m_settings->pinnedListId() == listId) {
-        m_settings->setPinnedListId(std::nullopt);
+    if (!m_listStore) return false;
+    if (m_listStore->pinnedListId() == listId) {
+        m_listStore->setPinnedListId(std::nullopt);
         return false;
     }
-    return m_settings->setPinnedListId(listId) && !m_settings->pinnedListWidgetGuideSeen();
+    return m_listStore->setPinnedListId(listId) && !(m_settings && m_settings->pinnedListWidgetGuideSeen());
 }
 
 void HomePageViewModel::markPinGuideSeen() {
@@ -567,26 +556,26 @@ void HomePageViewModel::markPinGuideSeen() {
 }
 
 void HomePageViewModel::toggleCollapsed(const QString &listId) {
-    if (!m_settings) return;
-    if (const auto list = TodoCategoryListX::categoryById(m_settings->categories(), listId))
-        m_settings->setCategoryCollapsed(listId, !list->isCollapsed);
+    if (!m_listStore) return;
+    if (const auto list = TodoCategoryListX::categoryById(m_listStore->categories(), listId))
+        m_listStore->setCategoryCollapsed(listId, !list->isCollapsed);
 }
 
 bool HomePageViewModel::needsPasscode(const QString &listId) const {
-    if (!m_settings) return false;
-    const auto list = TodoCategoryListX::categoryById(m_settings->categories(), listId);
+    if (!m_listStore) return false;
+    const auto list = TodoCategoryListX::categoryById(m_listStore->categories(), listId);
     return list && list->isPrivate() && !PrivateListUnlocks::instance()->contains(listId);
 }
 
 QString HomePageViewModel::listName(const QString &listId) const {
-    if (!m_settings) return {};
-    const auto list = TodoCategoryListX::categoryById(m_settings->categories(), listId);
+    if (!m_listStore) return {};
+    const auto list = TodoCategoryListX::categoryById(m_listStore->categories(), listId);
     return list ? list->name : QString();
 }
 
 void HomePageViewModel::printList(const QString &listId) {
-    if (!m_settings || !m_todos) return;
-    const auto list = TodoCategoryListX::categoryById(m_settings->categories(), listId);
+    if (!m_listStore || !m_todos) return;
+    const auto list = TodoCategoryListX::categoryById(m_listStore->categories(), listId);
     if (!list) return;
     const TodoViewFilter filter = todoListFilter(TodoListTarget::category(listId), {}, {});
     printOpenTodos(this, list->effectiveGroups(), list->name, m_todos->activeTodos(filter),
@@ -597,7 +586,7 @@ void HomePageViewModel::printList(const QString &listId) {
 
 QVariantList HomePageViewModel::moveOptions() const {
     QVariantList out;
-    for (const TodoCategory &list : namedLists(m_settings))
+    for (const TodoCategory &list : namedLists(m_listStore))
         out.append(QVariantMap{{QStringLiteral("id"), list.id}, {QStringLiteral("name"), list.name}});
     return out;
 }
@@ -606,9 +595,44 @@ int HomePageViewModel::todoCountInList(const QString &listId) const {
     return m_todos ? m_todos->countInCategory(listId) : 0;
 }
 
-bool HomePageViewModel::deleteList(const QString &listId) { return m_settings && m_settings->deleteCategory(listId); }
+bool HomePageViewModel::deleteList(const QString &listId) { return m_listStore && m_listStore->deleteCategory(listId); }
 
 bool HomePageViewModel::moveList(int from, int place) {
-    if (!m_settings || from == place) return false;
-    return m_settings->reorderCategories(from, HomeListDrag::reorderTarget(from, place));
+    if (!m_listStore || from == place) return false;
+    return m_listStore->reorderCategories(from, HomeListDrag::reorderTarget(from, place));
+}
+
+void HomePageViewModel::setWorkers(TobbinWorkersController *workers) {
+    if (workers == m_workers) return;
+    m_workers = workers;
+    m_workersFollower.follow<TobbinWorkersController>(
+        workers, {&TobbinWorkersController::tobbinWorkersChanged, &TobbinWorkersController::tobbinWorkerStatusChanged},
+        this, [this] {
+            refreshFigures();
+            emit layoutChanged();
+            emit greetingChanged();
+            dropUnresolvableSelection();
+        });
+    refreshFigures();
+    emit layoutChanged();
+    emit greetingChanged();
+    dropUnresolvableSelection();
+    emit workersChanged();
+}
+
+void HomePageViewModel::setLists(ListsController *lists) {
+    if (lists == m_listStore) return;
+    m_listStore = lists;
+    m_listsFollower.follow<ListsController>(
+        lists, {&ListsController::categoriesChanged, &ListsController::pinnedListIdChanged}, this, [this] {
+            refreshFigures();
+            emit layoutChanged();
+            emit greetingChanged();
+            dropUnresolvableSelection();
+        });
+    refreshFigures();
+    emit layoutChanged();
+    emit greetingChanged();
+    dropUnresolvableSelection();
+    emit listsChanged();
 }

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/settings_follower.h"
+#include "application/state/tobbin_workers_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/clock.h"
 #include "features/todos/home/split_layout_follower.h"
@@ -46,6 +48,8 @@ class HomePageViewModel : public QObject, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(ListsController *lists READ lists WRITE setLists NOTIFY listsChanged)
+    Q_PROPERTY(TobbinWorkersController *workers READ workers WRITE setWorkers NOTIFY workersChanged)
     Q_PROPERTY(TodoController *todos READ todos WRITE setTodos NOTIFY todosChanged)
     Q_PROPERTY(double windowWidth READ windowWidth WRITE setWindowWidth NOTIFY layoutChanged)
 
@@ -116,6 +120,10 @@ public:
 
     SettingsController *settings() const { return m_settings; }
     void setSettings(SettingsController *settings);
+    ListsController *lists() const { return m_listStore; }
+    void setLists(ListsController *lists);
+    TobbinWorkersController *workers() const { return m_workers; }
+    void setWorkers(TobbinWorkersController *workers);
     TodoController *todos() const { return m_todos; }
     void setTodos(TodoController *todos);
     double windowWidth() const { return m_windowWidth; }
@@ -250,6 +258,8 @@ public:
     Q_INVOKABLE bool moveList(int from, int place);
 
 signals:
+    void listsChanged();
+    void workersChanged();
     void settingsChanged();
     void todosChanged();
     void layoutChanged();
@@ -276,6 +286,10 @@ private:
     void dropUnresolvableSelection();
 
     QPointer<SettingsController> m_settings;
+    QPointer<ListsController> m_listStore;
+    SettingsFollower m_listsFollower;
+    QPointer<TobbinWorkersController> m_workers;
+    SettingsFollower m_workersFollower;
     QPointer<TodoController> m_todos;
     SettingsFollower m_settingsFollower;
     QList<QMetaObject::Connection> m_todosConnections;

@@ -13,10 +13,10 @@ PrivateListPasscode::PrivateListPasscode(QObject *parent) : QObject(parent) {
             &PrivateListPasscode::textsChanged);
 }
 
-void PrivateListPasscode::setSettings(SettingsController *settings) {
-    if (settings == m_settings) return;
-    m_settings = settings;
-    emit settingsChanged();
+void PrivateListPasscode::setLists(ListsController *lists) {
+    if (lists == m_listStore) return;
+    m_listStore = lists;
+    emit listsChanged();
     emit textsChanged();
 }
 
@@ -34,7 +34,7 @@ QString PrivateListPasscode::title() const {
 QString PrivateListPasscode::message() const {
     if (!verifyMode()) return texts().text(QStringLiteral("passcodeSetMessage"));
     std::optional<TodoCategory> list;
-    if (m_settings) list = TodoCategoryListX::categoryById(m_settings->categories(), m_listId);
+    if (m_listStore) list = TodoCategoryListX::categoryById(m_listStore->categories(), m_listId);
     return texts().text(QStringLiteral("passcodeEnterMessage"),
                         {{QStringLiteral("name"), list ? list->name : m_listId}});
 }
@@ -65,7 +65,7 @@ bool PrivateListPasscode::submit(const QString &input) {
     }
     const QString entry = input.trimmed();
     std::optional<TodoCategory> list;
-    if (m_settings) list = TodoCategoryListX::categoryById(m_settings->categories(), m_listId);
+    if (m_listStore) list = TodoCategoryListX::categoryById(m_listStore->categories(), m_listId);
     if (!list || !matches(*list, entry)) {
         setError(QStringLiteral("passcodeIncorrect"));
         return false;
@@ -96,8 +96,8 @@ std::optional<QString> PrivateListPasscode::acceptNew(const QString &entry) {
 }
 
 bool PrivateListPasscode::needsDialog() const {
-    if (!verifyMode() || !m_settings) return false;
-    const std::optional<TodoCategory> list = TodoCategoryListX::categoryById(m_settings->categories(), m_listId);
+    if (!verifyMode() || !m_listStore) return false;
+    const std::optional<TodoCategory> list = TodoCategoryListX::categoryById(m_listStore->categories(), m_listId);
     return list && isLocked(*list);
 }
 

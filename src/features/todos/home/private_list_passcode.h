@@ -1,6 +1,6 @@
 #pragma once
 
-#include "application/state/settings_controller.h"
+#include "application/state/lists_controller.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -15,7 +15,7 @@
 class PrivateListPasscode : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(ListsController *lists READ lists WRITE setLists NOTIFY listsChanged)
     Q_PROPERTY(QString listId READ listId WRITE setListId NOTIFY listIdChanged)
     Q_PROPERTY(bool verifyMode READ verifyMode NOTIFY listIdChanged)
     Q_PROPERTY(QString title READ title NOTIFY textsChanged)
@@ -33,8 +33,8 @@ public:
 
     explicit PrivateListPasscode(QObject *parent = nullptr);
 
-    SettingsController *settings() const { return m_settings; }
-    void setSettings(SettingsController *settings);
+    ListsController *lists() const { return m_listStore; }
+    void setLists(ListsController *lists);
     const QString &listId() const { return m_listId; }
     void setListId(const QString &id);
     bool verifyMode() const { return !m_listId.isEmpty(); }
@@ -61,7 +61,7 @@ public:
     static std::optional<QString> acceptNew(const QString &entry);
 
 signals:
-    void settingsChanged();
+    void listsChanged();
     void listIdChanged();
     void textsChanged();
     void rememberChanged();
@@ -70,7 +70,7 @@ signals:
 private:
     void setError(const QString &key);
 
-    QPointer<SettingsController> m_settings;
+    QPointer<ListsController> m_listStore;
     QString m_listId;
     bool m_remember = false;
     QString m_errorText;

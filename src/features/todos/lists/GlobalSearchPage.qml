@@ -15,6 +15,8 @@ Page {
     objectName: "todo-global-search-page"
 
     property SettingsController settings
+    property ListsController lists
+    property TobbinWorkersController workers
     property TodoController todos
     property var dispatch: null
 
@@ -58,6 +60,7 @@ Page {
         id: taskActions
         todos: page.todos
         settings: page.settings
+        workers: page.workers
         dispatch: page.dispatch
         onMessage: text => page.showMessage(text)
     }
@@ -69,7 +72,7 @@ Page {
         anchors.rightMargin: Metrics.space8
         anchors.topMargin: Metrics.space4
         todos: page.todos
-        settings: page.settings
+        lists: page.lists
         target: ""
         query: searchBar.text
         actions: taskActions
@@ -89,6 +92,8 @@ Page {
         objectName: "global-search-editor"
         todoController: page.todos
         settingsController: page.settings
+        listsController: page.lists
+        workersController: page.workers
         dispatch: page.dispatch
         cardOnWideScreen: true
         onPageMessage: text => page.showMessage(text)

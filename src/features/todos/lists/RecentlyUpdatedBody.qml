@@ -16,6 +16,7 @@ Item {
         id: actions
         todos: body.page.todos
         settings: body.page.settings
+        workers: body.page.workers
         dispatch: body.page.dispatch
         promptSteer: (todoId, title, accept) => steerDialog.ask(title, L10n.t("tobbinSteerExplanation"), accept)
         onMessage: text => body.page.showMessage(text)
@@ -26,6 +27,7 @@ Item {
         anchors.fill: parent
         todos: body.page.todos
         settings: body.page.settings
+        lists: body.page.lists
         actions: actions
         embedded: body.page.embedded
         onOpenTodo: todoId => body.page.openTodo(todoId)

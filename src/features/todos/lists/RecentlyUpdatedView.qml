@@ -13,6 +13,7 @@ Item {
     id: view
     property TodoController todos
     property SettingsController settings
+    property ListsController lists
     property var actions: null
     property bool embedded: false
     property Component card: null
@@ -26,6 +27,7 @@ Item {
         id: recent
         todos: view.todos
         settings: view.settings
+        lists: view.lists
     }
     // The groups follow the clock: take the time afresh each minute.
     Timer {

@@ -34,6 +34,8 @@ Page {
     objectName: "todo-list-detail-" + (embedded ? "pane" : "page") + "-" + target
 
     property SettingsController settings
+    property ListsController lists
+    property TobbinWorkersController workers
     property TodoController todos
     // The list target's storage id ("cat:" + id, "tobbin", "orphan", "today", "important", "recentlyUpdated").
     property string target
@@ -316,11 +318,14 @@ Page {
     TobbinTaskActionsViewModel {
         id: workerEntryModel
         settings: pageModel.kind === "tobbin" ? page.settings : null
+        workers: pageModel.kind === "tobbin" ? page.workers : null
     }
     TodoDetailPageViewModel {
         id: pageModel
         todos: page.todos
         settings: page.settings
+        lists: page.lists
+        workers: page.workers
         target: page.target
         fallbackTitle: page.title
         rows.embedded: page.embedded
@@ -858,6 +863,8 @@ Page {
                 setSource("qrc:/Quillmere/Todos/Editor/TodoEditorSheet.qml", {
                     todoController: page.todos,
                     settingsController: page.settings,
+                    listsController: page.lists,
+                    workersController: page.workers,
                     cardOnWideScreen: true
                 })
         }

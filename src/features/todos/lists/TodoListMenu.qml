@@ -17,6 +17,7 @@ import Quillmere.Ui
 ToolButton {
     id: button
     property SettingsController settings
+    property ListsController lists
     property TodoController todos
     property string target
     property string listTitle
@@ -58,6 +59,7 @@ ToolButton {
     TodoListMenuModel {
         id: menuModel
         settings: button.settings
+        lists: button.lists
         todos: button.todos
         target: button.target
         canOpenEditor: button.canOpenEditor

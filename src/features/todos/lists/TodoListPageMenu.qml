@@ -8,6 +8,7 @@ TodoListMenu {
     property TodoCategoryDetailPage page
 
     settings: page.settings
+    lists: page.lists
     todos: page.todos
     target: page.target
     listTitle: page.view.title

@@ -11,7 +11,7 @@ import Quillmere.Ui
 Item {
     id: view
     property TodoController todos
-    property SettingsController settings
+    property ListsController lists
     property string target
     property string query
     property var actions: null
@@ -25,7 +25,7 @@ Item {
     TodoSearchModel {
         id: results
         todos: view.todos
-        settings: view.settings
+        lists: view.lists
         target: view.target
         query: view.query
     }

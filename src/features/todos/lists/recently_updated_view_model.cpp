@@ -1,6 +1,7 @@
 #include "features/todos/lists/recently_updated_view_model.h"
 
 #include "application/state/recently_updated_groups.h"
+#include "application/state/settings_controller.h"
 #include "application/state/todo_list_filter.h"
 #include "domain/todo/recently_updated_list_title.h"
 #include "l10n/app_localizations.h"
@@ -9,14 +10,22 @@
 #include <chrono>
 
 RecentlyUpdatedViewModel::RecentlyUpdatedViewModel(QObject *parent) : TodoSectionListModel(parent) {
-    connect(this, &TodoSectionListModel::settingsChanged, this, [this] {
-        emit windowChanged();
-        if (settings())
-            connect(settings(), &SettingsController::recentlyUpdatedWindowMinutesChanged, this,
-                    &RecentlyUpdatedViewModel::windowChanged, Qt::UniqueConnection);
-    });
     connect(LocalizationState::instance(), &LocalizationState::localeNameChanged, this,
             &RecentlyUpdatedViewModel::windowChanged);
+}
+
+SettingsController *RecentlyUpdatedViewModel::settings() const { return m_settings; }
+
+void RecentlyUpdatedViewModel::setSettings(SettingsController *settings) {
+    if (settings == m_settings) return;
+    m_settings = settings;
+    m_settingsFollower.follow(settings, {&SettingsController::recentlyUpdatedWindowMinutesChanged}, this, [this] {
+        refresh();
+        emit windowChanged();
+    });
+    refresh();
+    emit settingsChanged();
+    emit windowChanged();
 }
 
 int RecentlyUpdatedViewModel::windowMinutes() const {

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "application/state/settings_follower.h"
 #include "features/todos/lists/todo_section_list_model.h"
 
 #include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
+
+class SettingsController;
 
 // The Recently updated smart list: the todos created, changed and completed within the settings'
 // window, as three sections ("created", "updated", "completed") that can be folded, and the app
@@ -12,6 +15,9 @@
 class RecentlyUpdatedViewModel : public TodoSectionListModel {
     Q_OBJECT
     QML_ELEMENT
+    Q_MOC_INCLUDE("application/state/settings_controller.h")
+    // Where the window is kept.
+    Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
     // The page title, which names the window.
     Q_PROPERTY(QString title READ title NOTIFY windowChanged)
     Q_PROPERTY(int windowMinutes READ windowMinutes NOTIFY windowChanged)
@@ -20,6 +26,9 @@ class RecentlyUpdatedViewModel : public TodoSectionListModel {
 
 public:
     explicit RecentlyUpdatedViewModel(QObject *parent = nullptr);
+
+    SettingsController *settings() const;
+    void setSettings(SettingsController *settings);
 
     QString title() const;
     int windowMinutes() const;
@@ -30,12 +39,14 @@ public:
     Q_INVOKABLE void reload() { refresh(); }
 
 signals:
+    void settingsChanged();
     void windowChanged();
 
 protected:
     QList<SectionTodos> sections() const override;
     QString sectionTitle(const QString &key) const override;
-    QList<SettingsFollower::Signal> followedSettings() const override {
-        return {&SettingsController::categoriesChanged, &SettingsController::recentlyUpdatedWindowMinutesChanged};
-    }
+
+private:
+    QPointer<SettingsController> m_settings;
+    SettingsFollower m_settingsFollower;
 };

@@ -1,6 +1,6 @@
 #include "features/todos/lists/todo_card_rules.h"
 
-#include "application/state/settings_controller.h"
+#include "application/state/lists_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/todo_colors.h"
 #include "l10n/app_localizations.h"

@@ -50,17 +50,15 @@ void TodoDetailListModel::setTodos(TodoController *todos) {
 void TodoDetailListModel::setSettings(SettingsController *settings) {
     if (settings == m_settings) return;
     m_settings = settings;
-    // The lists and the window decide the rows; the card lines also read the subtask switch and
-    // whether any worker exists.
-    m_settingsFollower.follow(settings,
-                              {&SettingsController::categoriesChanged,
-                               &SettingsController::recentlyUpdatedWindowMinutesChanged,
-                               &SettingsController::expandTodoSubtasksChanged,
-                               &SettingsController::tobbinWorkersChanged},
-                              this, [this] {
-                                  rebuild();
-                                  refreshAll();
-                              });
+    // The window decides the rows (as do the lists, see setLists); the card lines also read the
+    // subtask switch (and whether any worker exists, see setWorkers).
+    m_settingsFollower.follow(
+        settings,
+        {&SettingsController::recentlyUpdatedWindowMinutesChanged, &SettingsController::expandTodoSubtasksChanged},
+        this, [this] {
+            rebuild();
+            refreshAll();
+        });
     rebuild();
     emit settingsChanged();
 }
@@ -150,8 +148,8 @@ QString TodoDetailListModel::kind() const {
 // ---- page ----------------------------------------------------------------------------------------
 
 std::optional<TodoCategory> TodoDetailListModel::currentList() const {
-    if (!m_categoryId || !m_settings) return std::nullopt;
-    return TodoCategoryListX::categoryById(m_settings->categories(), *m_categoryId);
+    if (!m_categoryId || !m_listStore) return std::nullopt;
+    return TodoCategoryListX::categoryById(m_listStore->categories(), *m_categoryId);
 }
 
 QList<TodoListGroup> TodoDetailListModel::groups() const {
@@ -162,7 +160,7 @@ QList<TodoListGroup> TodoDetailListModel::groups() const {
 // ---- todos and rows ------------------------------------------------------------------------------
 
 TodoViewFilter TodoDetailListModel::filter() const {
-    const QList<TodoCategory> lists = m_settings ? m_settings->categories() : QList<TodoCategory>();
+    const QList<TodoCategory> lists = m_listStore ? m_listStore->categories() : QList<TodoCategory>();
     return todoListFilter(TodoListTarget::fromStorage(m_target), lists,
                           PrivateListUnlocks::instance()->lockedListIds(lists));
 }
@@ -563,7 +561,7 @@ QVariant TodoDetailListModel::data(const QModelIndex &index, int role) const {
     if (role == RowHeight && !row.todo) return row.kind == kDivider ? kDividerHeight : (m_embedded ? 36 : 48);
     if (!row.todo) return {};
     const Todo &todo = *row.todo;
-    const QList<TodoCategory> lists = m_settings ? m_settings->categories() : QList<TodoCategory>();
+    const QList<TodoCategory> lists = m_listStore ? m_listStore->categories() : QList<TodoCategory>();
     switch (role) {
     case TodoId: return todo.id;
     case Title: return todo.title;
@@ -686,7 +684,7 @@ QVariant TodoDetailListModel::previewColor(int row, const QVariant &level) const
     if (row < 0 || row >= m_rows.size() || !m_rows.at(row).todo) return {};
     Todo shown = *m_rows.at(row).todo;
     if (level.isValid() && !level.isNull()) shown = TodoDragMath::withPreviewImportance(shown, level.toInt());
-    const auto colour = TodoCardRules::cardColor(shown, m_settings ? m_settings->categories() : QList<TodoCategory>(),
+    const auto colour = TodoCardRules::cardColor(shown, m_listStore ? m_listStore->categories() : QList<TodoCategory>(),
                                                  AppTheme::instance()->accent(),
                                                  AppTheme::instance()->pageBackground().lightnessF() < 0.5);
     return colour ? QVariant(*colour) : QVariant();
@@ -700,4 +698,29 @@ void TodoDetailListModel::drop(int row, int slot) {
     }
     if (const auto move = TodoDragMath::groupedDrop(reorderableRows(), row, slot))
         m_todos->reorderIntoGroup(move->moved, move->groupTodos, move->groupId);
+}
+
+void TodoDetailListModel::setWorkers(TobbinWorkersController *workers) {
+    if (workers == m_workers) return;
+    m_workers = workers;
+    m_workersFollower.follow<TobbinWorkersController>(workers, {&TobbinWorkersController::tobbinWorkersChanged}, this,
+                                                      [this] {
+                                                          rebuild();
+                                                          refreshAll();
+                                                      });
+    rebuild();
+    refreshAll();
+    emit workersChanged();
+}
+
+void TodoDetailListModel::setLists(ListsController *lists) {
+    if (lists == m_listStore) return;
+    m_listStore = lists;
+    m_listsFollower.follow<ListsController>(lists, {&ListsController::categoriesChanged}, this, [this] {
+        rebuild();
+        refreshAll();
+    });
+    rebuild();
+    refreshAll();
+    emit listsChanged();
 }

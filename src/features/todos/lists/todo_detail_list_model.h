@@ -1,8 +1,10 @@
 #pragma once
 
 #include "application/state/models/list_model_base.h"
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/settings_follower.h"
+#include "application/state/tobbin_workers_controller.h"
 #include "application/state/todo_controller.h"
 #include "domain/todo/todo_category.h"
 #include "features/todos/lists/todo_drag_math.h"
@@ -32,6 +34,8 @@ class TodoDetailListModel : public ListModelBase {
     QML_ELEMENT
     Q_PROPERTY(TodoController *todos READ todos WRITE setTodos NOTIFY todosChanged)
     Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(ListsController *lists READ lists WRITE setLists NOTIFY listsChanged)
+    Q_PROPERTY(TobbinWorkersController *workers READ workers WRITE setWorkers NOTIFY workersChanged)
     Q_PROPERTY(QString target READ target WRITE setTarget NOTIFY targetChanged)
     // Shown as the split layout's right pane: lower group headers.
     Q_PROPERTY(bool embedded READ embedded WRITE setEmbedded NOTIFY embeddedChanged)
@@ -87,6 +91,10 @@ public:
     void setTodos(TodoController *todos);
     SettingsController *settings() const { return m_settings; }
     void setSettings(SettingsController *settings);
+    ListsController *lists() const { return m_listStore; }
+    void setLists(ListsController *lists);
+    TobbinWorkersController *workers() const { return m_workers; }
+    void setWorkers(TobbinWorkersController *workers);
     const QString &target() const { return m_target; }
     void setTarget(const QString &target);
     bool embedded() const { return m_embedded; }
@@ -108,7 +116,7 @@ public:
     QString categoryId() const { return m_categoryId.value_or(QString()); }
     bool supportsGroups() const { return m_kind == Kind::category; }
     bool expandSubtasks() const { return m_settings && m_settings->expandTodoSubtasks(); }
-    bool tobbinAvailable() const { return m_settings && !m_settings->tobbinWorkers().isEmpty(); }
+    bool tobbinAvailable() const { return m_workers && !m_workers->tobbinWorkers().isEmpty(); }
     // The user list shown, when it exists; the groups shown (the built-in ones without a list).
     std::optional<TodoCategory> currentList() const;
     QList<TodoListGroup> groups() const;
@@ -147,6 +155,8 @@ public:
     QList<TodoDragMath::GroupRow> reorderableRows() const;
 
 signals:
+    void listsChanged();
+    void workersChanged();
     void todosChanged();
     void settingsChanged();
     void targetChanged();
@@ -206,6 +216,10 @@ private:
 
     QPointer<TodoController> m_todos;
     QPointer<SettingsController> m_settings;
+    QPointer<ListsController> m_listStore;
+    SettingsFollower m_listsFollower;
+    QPointer<TobbinWorkersController> m_workers;
+    SettingsFollower m_workersFollower;
     QList<QMetaObject::Connection> m_todosConnections;
     SettingsFollower m_settingsFollower;
     QString m_target;

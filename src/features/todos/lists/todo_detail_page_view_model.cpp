@@ -14,9 +14,16 @@ TodoDetailPageViewModel::TodoDetailPageViewModel(QObject *parent) : QObject(pare
         emit todosChanged();
         emit pageChanged();
     });
+    connect(&m_rows, &TodoDetailListModel::workersChanged, this, &TodoDetailPageViewModel::workersChanged);
     connect(&m_rows, &TodoDetailListModel::settingsChanged, this, [this] {
         followSettings();
         emit settingsChanged();
+        emit pageChanged();
+    });
+    connect(&m_rows, &TodoDetailListModel::listsChanged, this, [this] {
+        m_listsFollower.follow(m_rows.lists(), {&ListsController::categoriesChanged}, this,
+                               [this] { emit pageChanged(); });
+        emit listsChanged();
         emit pageChanged();
     });
     connect(&m_rows, &TodoDetailListModel::targetChanged, this, [this] {
@@ -32,8 +39,7 @@ const AppLocalizations &TodoDetailPageViewModel::texts() const { return Localiza
 
 void TodoDetailPageViewModel::followSettings() {
     m_settingsFollower.follow(m_rows.settings(),
-                              {&SettingsController::categoriesChanged,
-                               &SettingsController::recentlyUpdatedWindowMinutesChanged,
+                              {&SettingsController::recentlyUpdatedWindowMinutesChanged,
                                &SettingsController::expandTodoSubtasksChanged, &SettingsController::tobbinNameChanged},
                               this, [this] { emit pageChanged(); });
 }
@@ -64,9 +70,9 @@ QString TodoDetailPageViewModel::title() const {
     if (const std::optional<TodoCategory> list = m_rows.currentList()) return list->name;
     if (!m_fallbackTitle.isEmpty() || pageKind.isEmpty()) return m_fallbackTitle;
     const std::optional<TodoListTarget> target = TodoListTarget::fromStorage(m_rows.target());
-    return target ? target->title(texts(), settings() ? settings()->categories() : QList<TodoCategory>(),
-                                  tobbinName(), window)
-                  : QString();
+    return target
+               ? target->title(texts(), lists() ? lists()->categories() : QList<TodoCategory>(), tobbinName(), window)
+               : QString();
 }
 
 QString TodoDetailPageViewModel::titleIcon() const {
@@ -87,7 +93,7 @@ bool TodoDetailPageViewModel::locked() const {
 
 QString TodoDetailPageViewModel::newTodoListId() const {
     if (supportsGroups()) return categoryId();
-    if (settings() && !settings()->categories().isEmpty()) return settings()->categories().first().id;
+    if (lists() && !lists()->categories().isEmpty()) return lists()->categories().first().id;
     if (todos()) {
         const QStringList used = todos()->categoryIds();
         if (!used.isEmpty()) return used.first();
@@ -118,8 +124,8 @@ QCoro::Task<> TodoDetailPageViewModel::runAddToTemplates(QPointer<TodoDetailPage
 
 QVariantList TodoDetailPageViewModel::moveOptions() const {
     QVariantList out;
-    if (!settings()) return out;
-    for (const TodoCategory &list : TodoCardRules::categoryOptions(settings()->categories()))
+    if (!lists()) return out;
+    for (const TodoCategory &list : TodoCardRules::categoryOptions(lists()->categories()))
         out.append(QVariantMap{{QStringLiteral("id"), list.id}, {QStringLiteral("name"), list.name}});
     return out;
 }
@@ -168,41 +174,40 @@ QString TodoDetailPageViewModel::groupDeleteMessage(const QString &groupId) cons
 
 void TodoDetailPageViewModel::toggleGroupCollapsed(const QString &groupId) {
     const std::optional<TodoListGroup> group = TodoListGroupListX::groupById(m_rows.groups(), groupId);
-    if (settings() && supportsGroups() && group)
-        settings()->setTodoGroupCollapsed(categoryId(), groupId, !group->collapsed);
+    if (lists() && supportsGroups() && group) lists()->setTodoGroupCollapsed(categoryId(), groupId, !group->collapsed);
 }
 
 void TodoDetailPageViewModel::setGroupSortMode(const QString &groupId, const QString &mode) {
-    if (!settings() || !supportsGroups()) return;
-    settings()->setTodoGroupSortMode(categoryId(), groupId,
-                                     mode == u"updatedAt" ? TodoGroupSortMode::updatedAt : TodoGroupSortMode::importance);
+    if (!lists() || !supportsGroups()) return;
+    lists()->setTodoGroupSortMode(categoryId(), groupId,
+                                  mode == u"updatedAt" ? TodoGroupSortMode::updatedAt : TodoGroupSortMode::importance);
 }
 
 void TodoDetailPageViewModel::moveGroup(const QString &groupId, bool up) {
-    if (settings() && supportsGroups()) settings()->moveTodoGroup(categoryId(), groupId, up);
+    if (lists() && supportsGroups()) lists()->moveTodoGroup(categoryId(), groupId, up);
 }
 
-QString TodoDetailPageViewModel::settingsError(const QString &fallback) const {
-    if (!settings() || !settings()->lastErrorKey()) return fallback;
-    return localizedAppError(texts(), *settings()->lastErrorKey());
+QString TodoDetailPageViewModel::listsError(const QString &fallback) const {
+    if (!lists() || !lists()->lastErrorKey()) return fallback;
+    return localizedAppError(texts(), *lists()->lastErrorKey());
 }
 
 QString TodoDetailPageViewModel::createGroup(const QString &name) {
-    if (!settings() || !supportsGroups()) return {};
-    return settings()->addTodoGroup(categoryId(), name) ? QString() : settingsError();
+    if (!lists() || !supportsGroups()) return {};
+    return lists()->addTodoGroup(categoryId(), name) ? QString() : listsError();
 }
 
 QString TodoDetailPageViewModel::renameGroup(const QString &groupId, const QString &name) {
-    if (!settings() || !supportsGroups()) return {};
-    return settings()->renameTodoGroup(categoryId(), groupId, name) ? QString() : settingsError();
+    if (!lists() || !supportsGroups()) return {};
+    return lists()->renameTodoGroup(categoryId(), groupId, name) ? QString() : listsError();
 }
 
 QString TodoDetailPageViewModel::deleteGroup(const QString &groupId) {
     const std::optional<TodoListGroup> group = TodoListGroupListX::groupById(m_rows.groups(), groupId);
-    if (!settings() || !supportsGroups() || (group && !group->isCustom())) return {};
+    if (!lists() || !supportsGroups() || (group && !group->isCustom())) return {};
     // The todos leave the group first, so they stay in the default group even when the list is gone.
     if (todos()) todos()->clearGroupId(groupId);
-    return settings()->deleteTodoGroup(categoryId(), groupId) ? QString() : settingsError();
+    return lists()->deleteTodoGroup(categoryId(), groupId) ? QString() : listsError();
 }
 
 QString TodoDetailPageViewModel::normalizedGroupName(const QString &text) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/settings_follower.h"
 #include "application/state/todo_controller.h"
@@ -23,6 +24,8 @@ class TodoDetailPageViewModel : public QObject {
     Q_PROPERTY(TodoDetailListModel *rows READ rows CONSTANT)
     Q_PROPERTY(TodoController *todos READ todos WRITE setTodos NOTIFY todosChanged)
     Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(ListsController *lists READ lists WRITE setLists NOTIFY listsChanged)
+    Q_PROPERTY(TobbinWorkersController *workers READ workers WRITE setWorkers NOTIFY workersChanged)
     Q_PROPERTY(QString target READ target WRITE setTarget NOTIFY targetChanged)
     // Where "Add to Templates" keeps a todo.
     Q_PROPERTY(TodoUserTemplateController *templates READ templates WRITE setTemplates NOTIFY templatesChanged)
@@ -58,6 +61,10 @@ public:
     void setTodos(TodoController *todos) { m_rows.setTodos(todos); }
     SettingsController *settings() const { return m_rows.settings(); }
     void setSettings(SettingsController *settings) { m_rows.setSettings(settings); }
+    ListsController *lists() const { return m_rows.lists(); }
+    void setLists(ListsController *lists) { m_rows.setLists(lists); }
+    TobbinWorkersController *workers() const { return m_rows.workers(); }
+    void setWorkers(TobbinWorkersController *workers) { m_rows.setWorkers(workers); }
     QString target() const { return m_rows.target(); }
     void setTarget(const QString &target) { m_rows.setTarget(target); }
     TodoUserTemplateController *templates() const { return m_templates; }
@@ -108,6 +115,8 @@ public:
 signals:
     void todosChanged();
     void settingsChanged();
+    void listsChanged();
+    void workersChanged();
     void targetChanged();
     void templatesChanged();
     void fallbackTitleChanged();
@@ -119,12 +128,13 @@ signals:
 private:
     const AppLocalizations &texts() const;
     void followSettings();
-    QString settingsError(const QString &fallback = {}) const;
+    QString listsError(const QString &fallback = {}) const;
     static QCoro::Task<> runAddToTemplates(QPointer<TodoDetailPageViewModel> self,
                                            QPointer<TodoUserTemplateController> templates, Todo todo);
 
     TodoDetailListModel m_rows;
     QPointer<TodoUserTemplateController> m_templates;
     SettingsFollower m_settingsFollower;
+    SettingsFollower m_listsFollower;
     QString m_fallbackTitle;
 };

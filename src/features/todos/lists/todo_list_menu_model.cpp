@@ -20,12 +20,11 @@ void TodoListMenuModel::setSettings(SettingsController *settings) {
     if (settings == m_settings) return;
     m_settingsFollower.stop();
     m_settings = settings;
-    m_settingsFollower.follow(settings,
-                              {&SettingsController::categoriesChanged, &SettingsController::expandTodoSubtasksChanged,
-                               &SettingsController::lastErrorKeyChanged, &SettingsController::pinnedListIdChanged,
-                               &SettingsController::pinnedListWidgetGuideSeenChanged,
-                               &SettingsController::tobbinNameChanged, &SettingsController::languageChanged},
-                              this, &TodoListMenuModel::entriesChanged);
+    m_settingsFollower.follow(
+        settings,
+        {&SettingsController::expandTodoSubtasksChanged, &SettingsController::pinnedListWidgetGuideSeenChanged,
+         &SettingsController::tobbinNameChanged, &SettingsController::languageChanged},
+        this, &TodoListMenuModel::entriesChanged);
     emit settingsChanged();
     emit entriesChanged();
 }
@@ -51,15 +50,15 @@ void TodoListMenuModel::setCanOpenEditor(bool can) {
 std::optional<QString> TodoListMenuModel::pinTarget() const {
     if (m_target == u"tobbin" || m_target == u"today" || m_target == u"important")
         return QStringLiteral("smart_list:") + m_target;
-    if (!supportsGroups() || !m_settings) return std::nullopt;
-    const auto list = TodoCategoryListX::categoryById(m_settings->categories(), listId());
+    if (!supportsGroups() || !m_listStore) return std::nullopt;
+    const auto list = TodoCategoryListX::categoryById(m_listStore->categories(), listId());
     if (!list || list->isPrivate()) return std::nullopt;
     return list->id;
 }
 
 bool TodoListMenuModel::pinned() const {
     const auto target = pinTarget();
-    return target && m_settings && m_settings->pinnedListId() == target;
+    return target && m_listStore && m_listStore->pinnedListId() == target;
 }
 
 QString TodoListMenuModel::buttonToolTip() const {
@@ -70,7 +69,7 @@ QList<TodoListMenuModel::Entry> TodoListMenuModel::entryList() const {
     const AppLocalizations &t = texts();
     const bool isPinned = pinned();
     const bool listExists =
-        supportsGroups() && m_settings && TodoCategoryListX::categoryById(m_settings->categories(), listId());
+        supportsGroups() && m_listStore && TodoCategoryListX::categoryById(m_listStore->categories(), listId());
     QList<Entry> out{
         {1, QStringLiteral("search"), QStringLiteral("list-search"), QStringLiteral("search"),
          t.text(QStringLiteral("listMenuSearch"))},
@@ -119,12 +118,12 @@ void TodoListMenuModel::toggleExpandSubtasks() {
 
 bool TodoListMenuModel::togglePin() {
     const auto target = pinTarget();
-    if (!target || !m_settings) return false;
+    if (!target || !m_listStore) return false;
     if (pinned()) {
-        m_settings->setPinnedListId(std::nullopt);
+        m_listStore->setPinnedListId(std::nullopt);
         return false;
     }
-    return m_settings->setPinnedListId(target) && !m_settings->pinnedListWidgetGuideSeen();
+    return m_listStore->setPinnedListId(target) && !(m_settings && m_settings->pinnedListWidgetGuideSeen());
 }
 
 void TodoListMenuModel::markPinGuideSeen() {
@@ -132,16 +131,16 @@ void TodoListMenuModel::markPinGuideSeen() {
 }
 
 QString TodoListMenuModel::createGroup(const QString &name) {
-    if (!supportsGroups() || !m_settings) return {};
-    if (m_settings->addTodoGroup(listId(), name)) return {};
-    const auto key = m_settings->lastErrorKey();
+    if (!supportsGroups() || !m_listStore) return {};
+    if (m_listStore->addTodoGroup(listId(), name)) return {};
+    const auto key = m_listStore->lastErrorKey();
     return key ? localizedAppError(texts(), *key, *key) : QString();
 }
 
 QStringList TodoListMenuModel::pageTodoIds(bool withCompleted) const {
     if (!m_todos || m_target.isEmpty() || m_target == u"cat:") return {};
     const TodoViewFilter filter =
-        TodoSearch::pageFilter(m_target, m_settings ? m_settings->categories() : QList<TodoCategory>());
+        TodoSearch::pageFilter(m_target, m_listStore ? m_listStore->categories() : QList<TodoCategory>());
     QList<Todo> shown = m_todos->activeTodos(filter);
     if (withCompleted) shown += m_todos->completedInList(filter);
     QStringList out;
@@ -157,7 +156,7 @@ void TodoListMenuModel::printOpen(const QString &title, const QStringList &openT
     std::optional<QList<TodoListGroup>> groups;
     if (supportsGroups()) {
         const auto list =
-            m_settings ? TodoCategoryListX::categoryById(m_settings->categories(), listId()) : std::nullopt;
+            m_listStore ? TodoCategoryListX::categoryById(m_listStore->categories(), listId()) : std::nullopt;
         groups = list ? list->effectiveGroups() : TodoListGroup::ensureDefaults({});
     }
     printOpenTodos(this, groups, title, open, [self = QPointer(this)](const QString &text) {
@@ -169,4 +168,15 @@ QString TodoListMenuModel::syncingText() const { return texts().text(QStringLite
 QString TodoListMenuModel::syncDoneText() const { return texts().text(QStringLiteral("listSyncDone")); }
 QString TodoListMenuModel::syncFailedText(const QString &failure) const {
     return texts().text(QStringLiteral("listSyncFailed"), {{QStringLiteral("error"), failure}});
+}
+
+void TodoListMenuModel::setLists(ListsController *lists) {
+    if (lists == m_listStore) return;
+    m_listStore = lists;
+    m_listsFollower.follow<ListsController>(lists,
+                                            {&ListsController::categoriesChanged, &ListsController::lastErrorKeyChanged,
+                                             &ListsController::pinnedListIdChanged},
+                                            this, [this] { emit entriesChanged(); });
+    emit entriesChanged();
+    emit listsChanged();
 }

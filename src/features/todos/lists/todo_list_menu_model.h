@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/settings_follower.h"
 #include "application/state/todo_controller.h"
@@ -18,6 +19,7 @@ class TodoListMenuModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(ListsController *lists READ lists WRITE setLists NOTIFY listsChanged)
     Q_PROPERTY(TodoController *todos READ todos WRITE setTodos NOTIFY todosChanged)
     // The page's list target storage id ("cat:" + id, "tobbin", "orphan", "today", "important").
     Q_PROPERTY(QString target READ target WRITE setTarget NOTIFY targetChanged)
@@ -42,6 +44,8 @@ public:
 
     SettingsController *settings() const { return m_settings; }
     void setSettings(SettingsController *settings);
+    ListsController *lists() const { return m_listStore; }
+    void setLists(ListsController *lists);
     TodoController *todos() const { return m_todos; }
     void setTodos(TodoController *todos);
     const QString &target() const { return m_target; }
@@ -77,6 +81,7 @@ public:
     Q_INVOKABLE QString syncFailedText(const QString &failure) const;
 
 signals:
+    void listsChanged();
     void settingsChanged();
     void todosChanged();
     void targetChanged();
@@ -87,6 +92,8 @@ private:
     QString listId() const { return supportsGroups() ? m_target.mid(4) : QString(); }
 
     QPointer<SettingsController> m_settings;
+    QPointer<ListsController> m_listStore;
+    SettingsFollower m_listsFollower;
     QPointer<TodoController> m_todos;
     SettingsFollower m_settingsFollower;
     QString m_target;

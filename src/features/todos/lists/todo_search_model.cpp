@@ -1,7 +1,7 @@
 #include "features/todos/lists/todo_search_model.h"
 
 #include "application/state/private_list_unlocks.h"
-#include "application/state/settings_controller.h"
+#include "application/state/lists_controller.h"
 #include "application/state/todo_list_filter.h"
 #include "domain/todo/todo_list_target.h"
 
@@ -54,7 +54,7 @@ TodoViewFilter pageFilter(const QString &target, const QList<TodoCategory> &list
 
 TodoSearchModel::TodoSearchModel(QObject *parent) : TodoSectionListModel(parent) {
     connect(this, &ListModelBase::countChanged, this, &TodoSearchModel::bodyStateChanged);
-    connect(this, &TodoSectionListModel::settingsChanged, this, &TodoSearchModel::bodyStateChanged);
+    connect(this, &TodoSectionListModel::listsChanged, this, &TodoSearchModel::bodyStateChanged);
 }
 
 void TodoSearchModel::setTarget(const QString &target) {
@@ -81,18 +81,18 @@ QString TodoSearchModel::bodyState() const {
 }
 
 bool TodoSearchModel::hasPrivateLists() const {
-    return settings() && !TodoSearch::privateListIds(settings()->categories()).isEmpty();
+    return lists() && !TodoSearch::privateListIds(lists()->categories()).isEmpty();
 }
 
 QList<TodoSectionListModel::SectionTodos> TodoSearchModel::sections() const {
     // The global search leaves out every private list; a page's search what its page leaves out.
-    const QList<TodoCategory> lists = settings() ? settings()->categories() : QList<TodoCategory>();
+    const QList<TodoCategory> all = this->lists() ? this->lists()->categories() : QList<TodoCategory>();
     TodoViewFilter filter;
     QSet<QString> excluded;
     if (global())
-        excluded = TodoSearch::privateListIds(lists);
+        excluded = TodoSearch::privateListIds(all);
     else
-        filter = TodoSearch::pageFilter(m_target, lists);
+        filter = TodoSearch::pageFilter(m_target, all);
     // The global search shows nothing until something is typed.
     if (global() && m_query.trimmed().isEmpty()) return {};
     const QList<Todo> active = TodoSearch::withoutPrivateCategories(todos()->activeTodos(filter), excluded);

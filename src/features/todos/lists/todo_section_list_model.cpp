@@ -27,18 +27,18 @@ void TodoSectionListModel::setTodos(TodoController *todos) {
     emit todosChanged();
 }
 
-void TodoSectionListModel::setSettings(SettingsController *settings) {
-    if (settings == m_settings) return;
-    m_settings = settings;
-    m_settingsFollower.follow(settings, followedSettings(), this, [this] { refresh(); });
+void TodoSectionListModel::setLists(ListsController *lists) {
+    if (lists == m_listStore) return;
+    m_listStore = lists;
+    m_listsFollower.follow(lists, {&ListsController::categoriesChanged}, this, [this] { refresh(); });
     refresh();
-    emit settingsChanged();
+    emit listsChanged();
 }
 
 const AppLocalizations &TodoSectionListModel::texts() { return LocalizationState::instance()->current(); }
 
 TodoViewFilter TodoSectionListModel::filterFor(const std::optional<TodoListTarget> &target) const {
-    const QList<TodoCategory> lists = m_settings ? m_settings->categories() : QList<TodoCategory>();
+    const QList<TodoCategory> lists = m_listStore ? m_listStore->categories() : QList<TodoCategory>();
     return todoListFilter(target, lists, PrivateListUnlocks::instance()->lockedListIds(lists));
 }
 

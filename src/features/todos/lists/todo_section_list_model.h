@@ -2,7 +2,7 @@
 
 #include "application/state/models/list_model_base.h"
 #include "application/state/models/todo_roles.h"
-#include "application/state/settings_controller.h"
+#include "application/state/lists_controller.h"
 #include "application/state/settings_follower.h"
 #include "application/state/todo_controller.h"
 #include "domain/todo/todo_list_target.h"
@@ -22,13 +22,13 @@ class AppLocalizations;
 // as long as the model.
 //
 // The derived model says which sections exist; the base rebuilds them whenever the todos, the
-// settings, the private-list unlocks or the language change, and applies the difference row by row.
+// lists, the private-list unlocks or the language change, and applies the difference row by row.
 class TodoSectionListModel : public ListModelBase {
     Q_OBJECT
     QML_ELEMENT
     QML_UNCREATABLE("A base")
     Q_PROPERTY(TodoController *todos READ todos WRITE setTodos NOTIFY todosChanged)
-    Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(ListsController *lists READ lists WRITE setLists NOTIFY listsChanged)
     // The todos of every section, folded ones included.
     Q_PROPERTY(int todoCount READ todoCount NOTIFY todoCountChanged)
 
@@ -51,8 +51,8 @@ public:
 
     TodoController *todos() const { return m_todos; }
     void setTodos(TodoController *todos);
-    SettingsController *settings() const { return m_settings; }
-    void setSettings(SettingsController *settings);
+    ListsController *lists() const { return m_listStore; }
+    void setLists(ListsController *lists);
     int todoCount() const { return m_todoCount; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -69,7 +69,7 @@ public:
 
 signals:
     void todosChanged();
-    void settingsChanged();
+    void listsChanged();
     void todoCountChanged();
 
 protected:
@@ -85,8 +85,6 @@ protected:
     // Per-todo values of the derived model's roles, by role name; compared to find changed rows.
     virtual QVariantMap extraOf(const Todo &) const { return {}; }
     virtual QHash<int, QByteArray> extraRoleNames() const { return {}; }
-    // The settings sections() and extraOf() read: the lists, and what a page reads besides.
-    virtual QList<SettingsFollower::Signal> followedSettings() const { return {&SettingsController::categoriesChanged}; }
 
     // Rebuilds the rows (call when an input of sections() changed).
     void refresh();
@@ -108,9 +106,9 @@ private:
     };
 
     QPointer<TodoController> m_todos;
-    QPointer<SettingsController> m_settings;
+    QPointer<ListsController> m_listStore;
     QList<QMetaObject::Connection> m_todosConnections;
-    SettingsFollower m_settingsFollower;
+    SettingsFollower m_listsFollower;
     QSet<QString> m_collapsed;
     QList<Row> m_rows;
     int m_todoCount = 0;

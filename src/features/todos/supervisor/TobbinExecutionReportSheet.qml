@@ -12,6 +12,7 @@ import Quillmere.Ui
 //       id: reportSheet
 //       todoController: page.todoController           // required
 //       settingsController: page.settingsController   // required
+//       workersController: page.workersController     // required
 //       onPageMessage: (text) => snackBar.show(text)  // "Saved 2 subtasks", after the sheet closed
 //   }
 //   reportSheet.openForTodo(todoId)          // with follow-up steps; false for an unknown todo
@@ -22,6 +23,7 @@ FullscreenBottomSheet {
 
     property TodoController todoController
     property SettingsController settingsController
+    property TobbinWorkersController workersController
     readonly property TobbinExecutionReportViewModel report: vm
 
     signal pageMessage(string text)
@@ -40,6 +42,7 @@ FullscreenBottomSheet {
         id: vm
         todoController: sheet.todoController
         settingsController: sheet.settingsController
+        workersController: sheet.workersController
         onSheetMessage: text => snackBar.show(text)
         onCloseRequested: message => {
             sheet.close()

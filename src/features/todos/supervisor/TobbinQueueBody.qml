@@ -15,6 +15,7 @@ Item {
         id: actions
         todos: body.page.todos
         settings: body.page.settings
+        workers: body.page.workers
         dispatch: body.page.dispatch
         promptSteer: (todoId, title, accept) => steerDialog.ask(title, L10n.t("tobbinSteerExplanation"), accept)
         onMessage: text => body.page.showMessage(text)
@@ -23,7 +24,8 @@ Item {
         objectName: "list-detail-queue"
         anchors.fill: parent
         todos: body.page.todos
-        settings: body.page.settings
+        lists: body.page.lists
+        workers: body.page.workers
         actions: actions
         embedded: body.page.embedded
         onOpenTodo: todoId => body.page.openTodo(todoId)

@@ -15,7 +15,8 @@ import Quillmere.Todos.Lists
 Item {
     id: view
     property TodoController todos
-    property SettingsController settings
+    property ListsController lists
+    property TobbinWorkersController workers
     property TobbinTaskActions actions
     property bool embedded: false
     property Component card: null
@@ -29,7 +30,8 @@ Item {
     TobbinQueueViewModel {
         id: queue
         todos: view.todos
-        settings: view.settings
+        lists: view.lists
+        workers: view.workers
     }
 
     TodoSectionListView {

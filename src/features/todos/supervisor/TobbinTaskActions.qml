@@ -19,6 +19,7 @@ Item {
 
     property TodoController todos
     property SettingsController settings
+    property TobbinWorkersController workers
     property var dispatch: null
     property var promptSteer: null
     signal message(string text)
@@ -128,6 +129,7 @@ Item {
         id: vm
         todos: actions.todos
         settings: actions.settings
+        workers: actions.workers
     }
     TobbinWorkerChoiceDialog {
         id: workerChoice

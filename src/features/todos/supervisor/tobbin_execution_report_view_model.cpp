@@ -1,6 +1,7 @@
 #include "features/todos/supervisor/tobbin_execution_report_view_model.h"
 
 #include "application/state/settings_controller.h"
+#include "application/state/tobbin_workers_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/clock.h"
 #include "domain/tobbin/tobbin_execution_summary.h"
@@ -114,6 +115,14 @@ void TobbinExecutionReportViewModel::setSettingsController(SettingsController *c
                 &TobbinExecutionReportViewModel::titleChanged);
     emit controllersChanged();
     emit titleChanged();
+}
+
+TobbinWorkersController *TobbinExecutionReportViewModel::workersController() const { return m_workers; }
+
+void TobbinExecutionReportViewModel::setWorkersController(TobbinWorkersController *controller) {
+    if (m_workers == controller) return;
+    m_workers = controller;
+    emit controllersChanged();
 }
 
 void TobbinExecutionReportViewModel::setClock(std::shared_ptr<Clock> clock) { m_clock = std::move(clock); }
@@ -330,7 +339,7 @@ QCoro::Task<> TobbinExecutionReportViewModel::openSessionAt(int index) {
     const std::optional<Todo> &todo = m_inputs.todo;
     std::optional<QString> provider = group.providerText;
     if (!provider && todo) provider = trimmedOrNone(todo->tobbinTargetAgentProvider);
-    const QList<TobbinWorker> workers = m_settings ? m_settings->tobbinWorkers() : QList<TobbinWorker>();
+    const QList<TobbinWorker> workers = m_workers ? m_workers->tobbinWorkers() : QList<TobbinWorker>();
     const auto worker =
         TobbinWorker::resolveForLocalCli(workers, provider, todo ? todo->tobbinTargetWorkerId : std::nullopt);
     if (!worker) {

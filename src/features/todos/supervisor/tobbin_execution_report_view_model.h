@@ -17,6 +17,7 @@ class AppLocalizations;
 class Clock;
 class EditorSubtaskListModel;
 class SettingsController;
+class TobbinWorkersController;
 class TobbinProcessStarter;
 class TodoController;
 
@@ -76,10 +77,14 @@ class TobbinExecutionReportViewModel : public QObject {
     QML_ELEMENT
     Q_MOC_INCLUDE("application/state/settings_controller.h")
     Q_MOC_INCLUDE("application/state/todo_controller.h")
+    Q_MOC_INCLUDE("application/state/tobbin_workers_controller.h")
     Q_MOC_INCLUDE("features/todos/editor/todo_editor_view_model.h")
 
     Q_PROPERTY(TodoController *todoController READ todoController WRITE setTodoController NOTIFY controllersChanged)
     Q_PROPERTY(SettingsController *settingsController READ settingsController WRITE setSettingsController NOTIFY
+                   controllersChanged)
+    // Continuing a session locally runs it on one of these workers.
+    Q_PROPERTY(TobbinWorkersController *workersController READ workersController WRITE setWorkersController NOTIFY
                    controllersChanged)
     // "<supervisor> Execution Report", in the language in force.
     Q_PROPERTY(QString title READ title NOTIFY titleChanged)
@@ -109,6 +114,8 @@ public:
     void setTodoController(TodoController *controller);
     SettingsController *settingsController() const { return m_settings; }
     void setSettingsController(SettingsController *controller);
+    TobbinWorkersController *workersController() const;
+    void setWorkersController(TobbinWorkersController *controller);
     void setClock(std::shared_ptr<Clock> clock);
     // What opens consoles; the desktop's own unless a test puts a recording one in place.
     void setProcessStarter(std::shared_ptr<TobbinProcessStarter> starter);
@@ -178,6 +185,7 @@ private:
 
     QPointer<TodoController> m_todos;
     QPointer<SettingsController> m_settings;
+    QPointer<TobbinWorkersController> m_workers;
     std::shared_ptr<Clock> m_clock;
     std::shared_ptr<TobbinProcessStarter> m_starter;
     TobbinReportGroupListModel *m_groups;

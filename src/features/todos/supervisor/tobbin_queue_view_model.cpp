@@ -1,5 +1,6 @@
 #include "features/todos/supervisor/tobbin_queue_view_model.h"
 
+#include "application/state/tobbin_workers_controller.h"
 #include "domain/tobbin/tobbin_execution.h"
 #include "l10n/app_localizations.h"
 
@@ -59,7 +60,7 @@ QString cutWorkerLabel(const QString &label) {
     return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), 5) + QStringLiteral("…");
 }
 
-TobbinWorkerTag workerTag(const AppLocalizations &texts, const Todo &todo, const SettingsController &settings) {
+TobbinWorkerTag workerTag(const AppLocalizations &texts, const Todo &todo, const TobbinWorkersController &workers) {
     TobbinWorkerTag tag;
     const QString id = trimmed(todo.tobbinTargetWorkerId);
     tag.assigned = !id.isEmpty();
@@ -71,8 +72,8 @@ TobbinWorkerTag workerTag(const AppLocalizations &texts, const Todo &todo, const
     }
     const QString name = trimmed(todo.tobbinTargetWorkerName);
     tag.text = cutWorkerLabel(name.isEmpty() ? id : name);
-    const auto worker = settings.tobbinWorkerById(id);
-    tag.online = worker && settings.isTobbinWorkerOnline(*worker);
+    const auto worker = workers.tobbinWorkerById(id);
+    tag.online = worker && workers.isTobbinWorkerOnline(*worker);
     tag.unavailable = !worker || !worker->enabled;
     tag.toolTip =
         texts.text(tag.unavailable ? QStringLiteral("queueWorkerUnavailableTip") : QStringLiteral("queueTargetWorker"));
@@ -105,9 +106,20 @@ QString TobbinQueueViewModel::sectionTitle(const QString &key) const {
     return texts().text(QStringLiteral("queueGroup_") + key);
 }
 
+TobbinWorkersController *TobbinQueueViewModel::workers() const { return m_workers; }
+
+void TobbinQueueViewModel::setWorkers(TobbinWorkersController *workers) {
+    if (workers == m_workers) return;
+    m_workers = workers;
+    m_workersFollower.follow<TobbinWorkersController>(
+        workers, {&TobbinWorkersController::tobbinWorkersChanged, &TobbinWorkersController::tobbinWorkerStatusChanged},
+        this, [this] { refresh(); });
+    refresh();
+    emit workersChanged();
+}
+
 QVariantMap TobbinQueueViewModel::extraOf(const Todo &todo) const {
-    const TobbinWorkerTag tag =
-        settings() ? TobbinQueueRules::workerTag(texts(), todo, *settings()) : TobbinWorkerTag{};
+    const TobbinWorkerTag tag = m_workers ? TobbinQueueRules::workerTag(texts(), todo, *m_workers) : TobbinWorkerTag{};
     const QVariantList values{TobbinQueueRules::isRunning(todo),
                               TodoController::tobbinGroupOf(todo) == TobbinQueueGroup::queued,
                               TobbinQueueRules::canResume(todo),

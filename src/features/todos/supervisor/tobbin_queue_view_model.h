@@ -1,6 +1,6 @@
 #pragma once
 
-#include "application/state/settings_controller.h"
+#include "application/state/settings_follower.h"
 #include "application/state/todo_controller.h"
 #include "domain/tobbin/tobbin_queue.h"
 #include "features/todos/lists/todo_section_list_model.h"
@@ -8,6 +8,7 @@
 #include <QtQml/qqmlregistration.h>
 
 class AppLocalizations;
+class TobbinWorkersController;
 
 // What the tag on a supervisor todo's card says about its target worker.
 struct TobbinWorkerTag {
@@ -29,7 +30,7 @@ QString groupName(TobbinQueueGroup group);
 QString groupTitle(const AppLocalizations &texts, TobbinQueueGroup group);
 // More than five characters: the first five and "…".
 QString cutWorkerLabel(const QString &label);
-TobbinWorkerTag workerTag(const AppLocalizations &texts, const Todo &todo, const SettingsController &settings);
+TobbinWorkerTag workerTag(const AppLocalizations &texts, const Todo &todo, const TobbinWorkersController &workers);
 // The snack-bar text for the dispatch loop's answer to a hand-over: its two sentinels in the
 // user's words, any other text unchanged.
 QString queueResultText(const AppLocalizations &texts, const QString &result, const QString &supervisorName);
@@ -46,18 +47,26 @@ bool isRunning(const Todo &todo);
 class TobbinQueueViewModel : public TodoSectionListModel {
     Q_OBJECT
     QML_ELEMENT
+    Q_MOC_INCLUDE("application/state/tobbin_workers_controller.h")
+    // The worker tags read the workers and whether each is online.
+    Q_PROPERTY(TobbinWorkersController *workers READ workers WRITE setWorkers NOTIFY workersChanged)
 
 public:
     explicit TobbinQueueViewModel(QObject *parent = nullptr) : TodoSectionListModel(parent) {}
+
+    TobbinWorkersController *workers() const;
+    void setWorkers(TobbinWorkersController *workers);
+
+signals:
+    void workersChanged();
 
 protected:
     QList<SectionTodos> sections() const override;
     QString sectionTitle(const QString &key) const override;
     QVariantMap extraOf(const Todo &todo) const override;
     QHash<int, QByteArray> extraRoleNames() const override;
-    // The worker tags read the workers and whether each is online.
-    QList<SettingsFollower::Signal> followedSettings() const override {
-        return {&SettingsController::categoriesChanged, &SettingsController::tobbinWorkersChanged,
-                &SettingsController::tobbinWorkerStatusChanged};
-    }
+
+private:
+    QPointer<TobbinWorkersController> m_workers;
+    SettingsFollower m_workersFollower;
 };

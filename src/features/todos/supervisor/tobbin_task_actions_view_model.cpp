@@ -47,12 +47,19 @@ void TobbinTaskActionsViewModel::setSettings(SettingsController *settings) {
     if (settings == m_settings) return;
     m_settingsFollower.stop();
     m_settings = settings;
-    m_settingsFollower.follow(
-        settings,
-        {&SettingsController::tobbinWorkersChanged, &SettingsController::tobbinWorkerStatusChanged,
-         &SettingsController::tobbinNameChanged, &SettingsController::languageChanged},
-        this, &TobbinTaskActionsViewModel::workersChanged);
+    m_settingsFollower.follow(settings, {&SettingsController::tobbinNameChanged, &SettingsController::languageChanged},
+                              this, &TobbinTaskActionsViewModel::workersChanged);
     emit settingsChanged();
+    emit workersChanged();
+}
+
+void TobbinTaskActionsViewModel::setWorkers(TobbinWorkersController *workers) {
+    if (workers == m_workers) return;
+    m_workers = workers;
+    m_workersFollower.follow<TobbinWorkersController>(
+        workers, {&TobbinWorkersController::tobbinWorkersChanged, &TobbinWorkersController::tobbinWorkerStatusChanged},
+        this, &TobbinTaskActionsViewModel::workersChanged);
+    emit workerControllerChanged();
     emit workersChanged();
 }
 
@@ -61,11 +68,11 @@ QString TobbinTaskActionsViewModel::tobbinName() const {
 }
 
 int TobbinTaskActionsViewModel::availableWorkerCount() const {
-    return m_settings ? static_cast<int>(m_settings->availableTobbinWorkers().size()) : 0;
+    return m_workers ? static_cast<int>(m_workers->availableTobbinWorkers().size()) : 0;
 }
 
 QString TobbinTaskActionsViewModel::workerEntryToolTip() const {
-    return workerEntryToolTip(texts(), availableWorkerCount(), m_settings && m_settings->hasConfiguredTobbinWorker());
+    return workerEntryToolTip(texts(), availableWorkerCount(), m_workers && m_workers->hasConfiguredTobbinWorker());
 }
 
 QString TobbinTaskActionsViewModel::workerEntryToolTip(const AppLocalizations &texts, int available,
@@ -109,11 +116,11 @@ QString TobbinTaskActionsViewModel::resume(const QString &todoId, bool inSession
 
 QVariantList TobbinTaskActionsViewModel::reassignCandidates(const QString &todoId) const {
     QVariantList out;
-    if (!m_settings) return out;
+    if (!m_workers) return out;
     const auto todo = m_todos ? m_todos->todoById(todoId) : std::nullopt;
     const QString current = todo ? todo->tobbinTargetWorkerId.value_or(QString()).trimmed() : QString();
-    for (const TobbinWorker &worker : m_settings->enabledTobbinWorkers()) {
-        const bool online = m_settings->isTobbinWorkerOnline(worker);
+    for (const TobbinWorker &worker : m_workers->enabledTobbinWorkers()) {
+        const bool online = m_workers->isTobbinWorkerOnline(worker);
         out.append(QVariantMap{
             {QStringLiteral("id"), worker.id},
             {QStringLiteral("name"), worker.name},
@@ -133,14 +140,14 @@ QString TobbinTaskActionsViewModel::reassignResultText(bool reassigned, const QS
                                                        const QString &workerId) const {
     if (!message.trimmed().isEmpty()) return message;
     if (!reassigned) return texts().text(QStringLiteral("queueReassignFailed"));
-    const auto worker = m_settings ? m_settings->tobbinWorkerById(workerId) : std::nullopt;
+    const auto worker = m_workers ? m_workers->tobbinWorkerById(workerId) : std::nullopt;
     return texts().text(QStringLiteral("tobbinReassignRequeued"),
                         {{QStringLiteral("name"), worker ? worker->name : workerId}});
 }
 
 bool TobbinTaskActionsViewModel::reassignLocally(const QString &todoId, const QString &workerId) {
     const auto todo = m_todos ? m_todos->todoById(todoId) : std::nullopt;
-    const auto worker = m_settings ? m_settings->tobbinWorkerById(workerId) : std::nullopt;
+    const auto worker = m_workers ? m_workers->tobbinWorkerById(workerId) : std::nullopt;
     if (!todo || !worker) return false;
     return m_todos->reassignTobbinWorker(*todo, tobbinAgentProviderName(worker->agentProvider),
                                          worker->homeDeviceId.value_or(QString()), worker->id, worker->name);
@@ -152,13 +159,13 @@ void TobbinTaskActionsViewModel::chooseWorkerForQueue(const QString &preferredWo
 
 QCoro::Task<> TobbinTaskActionsViewModel::runChoice(QPointer<TobbinTaskActionsViewModel> self, QString preferred,
                                                     QJSValue done) {
-    if (!self || !self->m_settings) co_return;
-    QPointer<SettingsController> settings = self->m_settings;
-    auto refresh = settings->refreshLocalWorkerStatuses();
+    if (!self || !self->m_workers) co_return;
+    QPointer<TobbinWorkersController> pool = self->m_workers;
+    auto refresh = pool->refreshLocalWorkerStatuses();
     co_await refresh;
-    if (!self || !settings) co_return;
-    const TobbinQueueWorkerChoice choice = TobbinQueueWorkerChoice::decide(settings->availableTobbinWorkers(),
-                                                                           settings->enabledTobbinWorkers(), preferred);
+    if (!self || !pool) co_return;
+    const TobbinQueueWorkerChoice choice =
+        TobbinQueueWorkerChoice::decide(pool->availableTobbinWorkers(), pool->enabledTobbinWorkers(), preferred);
     if (!done.isCallable()) co_return;
     QJSEngine *engine = qjsEngine(self.data());
     if (!engine) co_return;

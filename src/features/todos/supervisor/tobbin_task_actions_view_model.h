@@ -2,6 +2,7 @@
 
 #include "application/state/settings_controller.h"
 #include "application/state/settings_follower.h"
+#include "application/state/tobbin_workers_controller.h"
 #include "application/state/todo_controller.h"
 #include "domain/tobbin/tobbin_worker.h"
 
@@ -37,6 +38,7 @@ class TobbinTaskActionsViewModel : public QObject {
     QML_ELEMENT
     Q_PROPERTY(TodoController *todos READ todos WRITE setTodos NOTIFY todosChanged)
     Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(TobbinWorkersController *workers READ workers WRITE setWorkers NOTIFY workerControllerChanged)
     // The supervisor's display name.
     Q_PROPERTY(QString tobbinName READ tobbinName NOTIFY workersChanged)
     // Enabled and online workers.
@@ -50,6 +52,8 @@ public:
     void setTodos(TodoController *todos);
     SettingsController *settings() const { return m_settings; }
     void setSettings(SettingsController *settings);
+    TobbinWorkersController *workers() const { return m_workers; }
+    void setWorkers(TobbinWorkersController *workers);
 
     QString tobbinName() const;
     int availableWorkerCount() const;
@@ -87,6 +91,7 @@ public:
 signals:
     void todosChanged();
     void settingsChanged();
+    void workerControllerChanged();
     void workersChanged();
 
 private:
@@ -96,4 +101,6 @@ private:
     QPointer<TodoController> m_todos;
     QPointer<SettingsController> m_settings;
     SettingsFollower m_settingsFollower;
+    QPointer<TobbinWorkersController> m_workers;
+    SettingsFollower m_workersFollower;
 };

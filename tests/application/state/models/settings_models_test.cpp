@@ -1,5 +1,6 @@
 #include "../settings_fixture.h"
 #include "application/state/cold_archive_controller.h"
+#include "application/state/lists_controller.h"
 #include "application/state/mailbox_controller.h"
 #include "application/state/models/archived_todo_list_model.h"
 #include "application/state/models/mail_list_model.h"
@@ -28,10 +29,11 @@ protected:
 // The lists with the progress a tile shows (the controller's listProgress of each list), the
 // pinned flag, the expanded and collapsed sections, all followed row by row.
 TEST_F(ListModels, ListsShowTheirTiles) {
-    ASSERT_TRUE(c->saveCategory("work", "Work", ""));
-    ASSERT_TRUE(c->saveCategory("home", "Home", ""));
-    ASSERT_TRUE(c->saveCategory("idea", "Ideas", ""));
-    const QStringList listIds = TodoCategoryListX::ids(c->categories());
+    const auto lists = std::make_unique<ListsController>(store, clock);
+    ASSERT_TRUE(lists->saveCategory("work", "Work", ""));
+    ASSERT_TRUE(lists->saveCategory("home", "Home", ""));
+    ASSERT_TRUE(lists->saveCategory("idea", "Ideas", ""));
+    const QStringList listIds = TodoCategoryListX::ids(lists->categories());
     TodoController todos(clock);
     for (int i = 0; i < 12; ++i) {
         const auto t =
@@ -42,7 +44,7 @@ TEST_F(ListModels, ListsShowTheirTiles) {
     }
 
     TodoCategoryListModel all;
-    all.setSettings(c.get());
+    all.setLists(lists.get());
     all.setTodos(&todos);
     ModelWatch watch(&all);
     EXPECT_EQ(column(all, TodoCategoryListModel::Id), listIds);
@@ -60,21 +62,21 @@ TEST_F(ListModels, ListsShowTheirTiles) {
               todos.listProgress({.categoryId = listIds.at(0)}).done);
 
     watch.clear();
-    ASSERT_TRUE(c->setPinnedListId(listIds.at(1)));
+    ASSERT_TRUE(lists->setPinnedListId(listIds.at(1)));
     EXPECT_TRUE(all.data(all.index(1), TodoCategoryListModel::Pinned).toBool());
     EXPECT_EQ(watch.changedRows, 1);
 
     TodoCategoryListModel collapsed;
-    collapsed.setSettings(c.get());
+    collapsed.setLists(lists.get());
     collapsed.setSection(QStringLiteral("collapsed"));
     ModelWatch collapsedWatch(&collapsed);
     EXPECT_EQ(collapsed.count(), 0);
-    ASSERT_TRUE(c->setCategoryCollapsed(listIds.at(2), true));
+    ASSERT_TRUE(lists->setCategoryCollapsed(listIds.at(2), true));
     EXPECT_EQ(column(collapsed, TodoCategoryListModel::Id), QStringList{listIds.at(2)});
     EXPECT_EQ(collapsedWatch.inserts, 1);
 
     watch.clear();
-    ASSERT_TRUE(c->deleteCategory(listIds.at(0)));
+    ASSERT_TRUE(lists->deleteCategory(listIds.at(0)));
     EXPECT_EQ(watch.removes, 1);
     EXPECT_EQ(watch.resets, 0);
     expectClean();

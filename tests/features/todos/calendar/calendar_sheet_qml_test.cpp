@@ -1,4 +1,5 @@
 #include "application/state/private_list_unlocks.h"
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/app_theme.h"
@@ -49,6 +50,7 @@ import Quillmere.Todos.Calendar
 QuillmereWindow {
     id: root
     required property SettingsController settings
+    required property ListsController lists
     required property TodoController todos
     property string openedTodo
     property string createdFor
@@ -57,7 +59,7 @@ QuillmereWindow {
     TodoCalendarSheet {
         id: calendar
         todoController: root.todos
-        settingsController: root.settings
+        listsController: root.lists
         openTodo: todoId => root.openedTodo = todoId
         createForDay: (year, month, day) => root.createdFor = year + "-" + month + "-" + day
     }
@@ -65,6 +67,7 @@ QuillmereWindow {
                           QUrl(QStringLiteral("qrc:/CalendarSheetTest.qml")));
         window.reset(qobject_cast<QQuickWindow *>(
             component.createWithInitialProperties({{QStringLiteral("settings"), QVariant::fromValue(settings.get())},
+                                                   {QStringLiteral("lists"), QVariant::fromValue(lists.get())},
                                                    {QStringLiteral("todos"), QVariant::fromValue(todos.get())}})));
         ASSERT_TRUE(window) << component.errorString().toStdString();
         window->resize(width, height);
@@ -85,8 +88,8 @@ QuillmereWindow {
         return target ? target->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
     }
     QString addList(const QString &name) {
-        EXPECT_TRUE(settings->saveCategory(QStringLiteral("list_alt"), name, {}, {}));
-        return settings->categories().last().id;
+        EXPECT_TRUE(lists->saveCategory(QStringLiteral("list_alt"), name, {}, {}));
+        return lists->categories().last().id;
     }
     Todo todo(const QString &id, const QString &title, const QString &list, int day, int createdDay,
               std::optional<int> completedDay = std::nullopt) {
@@ -120,6 +123,7 @@ QuillmereWindow {
 
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(Instant::fromLocalFields(2026, 3, 14, 10));
     std::unique_ptr<SettingsController> settings;
+    std::unique_ptr<ListsController> lists = std::make_unique<ListsController>(PreferenceStore::inMemory());
     std::unique_ptr<TodoController> todos;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
@@ -213,7 +217,7 @@ TEST_F(CalendarSheetQml, DISABLED_Screenshots) {
     click(QStringLiteral("daily-report-filter-category-dropdown"));
     EXPECT_TRUE(qml_screen::shoot(window.get(), dir, "daily-report-filter-dialog-en"));
     click(QStringLiteral("daily-report-filter-include-subtasks"));
-    click(QStringLiteral("daily-report-filter-") + settings->categories().first().id);
+    click(QStringLiteral("daily-report-filter-") + lists->categories().first().id);
     click(QStringLiteral("daily-report-filter-ok"));
     EXPECT_TRUE(qml_screen::shoot(window.get(), dir, "daily-report-filtered-en"));
     click(QStringLiteral("daily-report-share"));

@@ -1,4 +1,5 @@
 #include "application/state/private_list_unlocks.h"
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/clock.h"
@@ -24,7 +25,7 @@ protected:
         settings = std::make_unique<SettingsController>(PreferenceStore::inMemory());
         runTask(settings->ready().wait());
         todos = std::make_unique<TodoController>(clock);
-        vm.setSettings(settings.get());
+        vm.setLists(lists.get());
         vm.setTodoController(todos.get());
     }
     void TearDown() override {
@@ -56,6 +57,7 @@ protected:
 
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(Instant::fromLocalFields(2026, 3, 14, 10));
     std::unique_ptr<SettingsController> settings;
+    std::unique_ptr<ListsController> lists = std::make_unique<ListsController>(PreferenceStore::inMemory());
     std::unique_ptr<TodoController> todos;
     Vm vm;
 };
@@ -199,8 +201,8 @@ TEST_F(CalendarSheet, DotsFollowPlannedTodos) {
 // daily report's groups; the chosen tab stays across days.
 TEST_F(CalendarSheet, TabsListTheSelectedDay) {
     QAbstractItemModelTester tester(vm.rows(), QAbstractItemModelTester::FailureReportingMode::Warning);
-    ASSERT_TRUE(settings->saveCategory(QStringLiteral("list_alt"), QStringLiteral("Home"), {}, {}));
-    const QString home = settings->categories().last().id;
+    ASSERT_TRUE(lists->saveCategory(QStringLiteral("list_alt"), QStringLiteral("Home"), {}, {}));
+    const QString home = lists->categories().last().id;
     Todo both = todo(QStringLiteral("both"), day(3, 14));
     both.createdAt = Instant::fromLocalFields(2026, 3, 14, 8);
     both.firstCompletedAt = Instant::fromLocalFields(2026, 3, 14, 9);
@@ -240,9 +242,9 @@ TEST_F(CalendarSheet, TabsListTheSelectedDay) {
 
 // A private list's todos stay out until the list is unlocked in this run.
 TEST_F(CalendarSheet, LockedPrivateListsStayOut) {
-    ASSERT_TRUE(settings->saveCategory(QStringLiteral("lock"), QStringLiteral("Diary"), {},
-                                       {.passwordHash = hashCategoryPassword(QStringLiteral("1234"))}));
-    const QString diary = settings->categories().last().id;
+    ASSERT_TRUE(lists->saveCategory(QStringLiteral("lock"), QStringLiteral("Diary"), {},
+                                    {.passwordHash = hashCategoryPassword(QStringLiteral("1234"))}));
+    const QString diary = lists->categories().last().id;
     Todo secret = todo(QStringLiteral("secret"), day(3, 14));
     secret.categoryId = diary;
     secret.createdAt = day(3, 14);

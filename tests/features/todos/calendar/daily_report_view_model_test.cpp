@@ -1,4 +1,5 @@
 #include "application/state/private_list_unlocks.h"
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/clock.h"
@@ -26,7 +27,7 @@ protected:
         todos = std::make_unique<TodoController>(clock);
         work = addList(QStringLiteral("Work"));
         home = addList(QStringLiteral("Home"));
-        vm.setSettings(settings.get());
+        vm.setLists(lists.get());
         vm.setTodoController(todos.get());
         vm.setDayIso(QStringLiteral("2026-03-07"));
     }
@@ -35,8 +36,8 @@ protected:
         LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
     }
     QString addList(const QString &name, CategorySaveOptions options = {}) {
-        EXPECT_TRUE(settings->saveCategory(QStringLiteral("list_alt"), name, {}, options));
-        return settings->categories().last().id;
+        EXPECT_TRUE(lists->saveCategory(QStringLiteral("list_alt"), name, {}, options));
+        return lists->categories().last().id;
     }
     static Todo todo(const QString &id, const QString &list, int createdDay, std::optional<int> completedDay = {}) {
         Todo t;
@@ -53,6 +54,7 @@ protected:
 
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(Instant::fromLocalFields(2026, 3, 14, 10));
     std::unique_ptr<SettingsController> settings;
+    std::unique_ptr<ListsController> lists = std::make_unique<ListsController>(PreferenceStore::inMemory());
     std::unique_ptr<TodoController> todos;
     QString work;
     QString home;

@@ -1,3 +1,4 @@
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/app_theme.h"
@@ -34,6 +35,7 @@ QuillmereWindow {
     id: root
     required property TodoController todos
     required property SettingsController settings
+    required property ListsController lists
     property var result: null
     property int finishedCount: 0
     property string lastPageMessage
@@ -44,6 +46,7 @@ QuillmereWindow {
         objectName: "editorSheet"
         todoController: root.todos
         settingsController: root.settings
+        listsController: root.lists
         cardOnWideScreen: true
         onFinished: value => { root.result = value === undefined ? null : value; root.finishedCount++ }
         onPageMessage: text => root.lastPageMessage = text
@@ -52,9 +55,10 @@ QuillmereWindow {
     function openLibrary() { return editorSheet.openFromLibrary("From the library", ["Read"], ["Reading"], "") }
 })qml",
                           QUrl(QStringLiteral("qrc:/TodoEditorSheetTest.qml")));
-        window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(
-            {{QStringLiteral("todos"), QVariant::fromValue(todos.get())},
-             {QStringLiteral("settings"), QVariant::fromValue(settings.get())}})));
+        window.reset(qobject_cast<QQuickWindow *>(
+            component.createWithInitialProperties({{QStringLiteral("todos"), QVariant::fromValue(todos.get())},
+                                                   {QStringLiteral("settings"), QVariant::fromValue(settings.get())},
+                                                   {QStringLiteral("lists"), QVariant::fromValue(lists.get())}})));
         ASSERT_TRUE(window) << component.errorString().toStdString();
         ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
         sheet = window->findChild<QObject *>(QStringLiteral("editorSheet"));
@@ -116,6 +120,7 @@ QuillmereWindow {
 
     MessageCatcher messages;
     std::unique_ptr<SettingsController> settings;
+    std::unique_ptr<ListsController> lists = std::make_unique<ListsController>(PreferenceStore::inMemory());
     std::unique_ptr<TodoController> todos;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
@@ -451,9 +456,9 @@ TEST_F(TodoEditorSheetQml, Screenshots) {
     const auto shoot = [&](const char *name) {
         EXPECT_TRUE(qml_screen::shoot(window.get(), dir, QLatin1String(name), 500));
     };
-    ASSERT_TRUE(settings->saveCategory(QStringLiteral("list_alt"), QStringLiteral("Work"), QStringLiteral("#work"),
-                                       {.backgroundColorId = QStringLiteral("sky")}));
-    ASSERT_TRUE(settings->saveCategory(QStringLiteral("list_alt"), QStringLiteral("Home"), QString()));
+    ASSERT_TRUE(lists->saveCategory(QStringLiteral("list_alt"), QStringLiteral("Work"), QStringLiteral("#work"),
+                                    {.backgroundColorId = QStringLiteral("sky")}));
+    ASSERT_TRUE(lists->saveCategory(QStringLiteral("list_alt"), QStringLiteral("Home"), QString()));
 
     open("openNew");
     type(QStringLiteral("Write the quarterly report"));
@@ -463,7 +468,7 @@ TEST_F(TodoEditorSheetQml, Screenshots) {
 
     const auto todo = todos->create({.title = QStringLiteral("Renew the passport before the summer trip"),
                                      .note = QStringLiteral("Photos are in the drawer"),
-                                     .categoryId = settings->categories().first().id,
+                                     .categoryId = lists->categories().first().id,
                                      .backgroundColorId = QStringLiteral("4"),
                                      .plannedDate = todo_editor::tomorrowOf(Clock::system()->now()),
                                      .subtasks = {{QStringLiteral("a"), QStringLiteral("Fill in the form"), true},

@@ -1,3 +1,4 @@
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/app_theme.h"
@@ -40,12 +41,13 @@ protected:
         vm->setClock(clock);
         vm->setTodoController(todos.get());
         vm->setSettingsController(settings.get());
+        vm->setListsController(lists.get());
         vm->setPermissionRequest([]() -> QCoro::Task<bool> { co_return true; });
         return vm;
     }
     QString addList(const QString &name, const QString &note = {}, std::optional<QString> colour = std::nullopt) {
-        EXPECT_TRUE(settings->saveCategory(QStringLiteral("list_alt"), name, note, {.backgroundColorId = colour}));
-        return settings->categories().last().id;
+        EXPECT_TRUE(lists->saveCategory(QStringLiteral("list_alt"), name, note, {.backgroundColorId = colour}));
+        return lists->categories().last().id;
     }
     Todo addTodo(TodoDraft draft) {
         auto todo = todos->create(draft);
@@ -72,6 +74,7 @@ protected:
     // Saturday 7 March 2026, 10:37:42 local.
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(Instant::fromLocalFields(2026, 3, 7, 10, 37, 42));
     std::unique_ptr<SettingsController> settings;
+    std::unique_ptr<ListsController> lists = std::make_unique<ListsController>(PreferenceStore::inMemory());
     std::unique_ptr<TodoController> todos;
     std::unique_ptr<TodoEditorViewModel> editor;
 };
@@ -668,12 +671,12 @@ TEST_F(TodoEditor, OpenersFillTheForm) {
                                         {QStringLiteral("Fitness"), QStringLiteral("Reading")},
                                         QStringLiteral("school")));
     EXPECT_EQ(editor->categoryId(), TodoCategory::kPendingIdPrefix + QStringLiteral("Fitness"));
-    EXPECT_EQ(settings->categories().size(), 1);
+    EXPECT_EQ(lists->categories().size(), 1);
     ASSERT_TRUE(save());
-    ASSERT_EQ(settings->categories().size(), 2);
-    EXPECT_EQ(settings->categories().last().name, QStringLiteral("Fitness"));
-    EXPECT_EQ(settings->categories().last().iconId, QStringLiteral("school"));
-    EXPECT_EQ(live().last().categoryId, settings->categories().last().id);
+    ASSERT_EQ(lists->categories().size(), 2);
+    EXPECT_EQ(lists->categories().last().name, QStringLiteral("Fitness"));
+    EXPECT_EQ(lists->categories().last().iconId, QStringLiteral("school"));
+    EXPECT_EQ(live().last().categoryId, lists->categories().last().id);
     EXPECT_FALSE(editor->openFromLibrary(QStringLiteral("x"), {}, {QStringLiteral(" ")}, QString()));
 }
 

@@ -9,9 +9,10 @@ namespace {
 class FakeDispatch : public QObject {
     Q_OBJECT
 public:
-    explicit FakeDispatch(TodoController *todos, SettingsController *settings) : m_todos(todos), m_settings(settings) {}
+    explicit FakeDispatch(TodoController *todos, TobbinWorkersController *workers)
+        : m_todos(todos), m_workers(workers) {}
     Q_INVOKABLE void queueTobbinTask(const QString &todoId, const QString &workerId, const QJSValue &done) {
-        const auto worker = m_settings->tobbinWorkerById(workerId);
+        const auto worker = m_workers->tobbinWorkerById(workerId);
         TobbinExecutionUpdate update;
         if (worker) {
             update.targetWorkerId = worker->id;
@@ -29,14 +30,14 @@ public:
 
 private:
     TodoController *m_todos;
-    SettingsController *m_settings;
+    TobbinWorkersController *m_workers;
 };
 
 class TodoHandOffQml : public TodoViewsQmlTest {
 protected:
     void SetUp() override {
         TodoViewsQmlTest::SetUp();
-        dispatch = std::make_unique<FakeDispatch>(todos.get(), settings.get());
+        dispatch = std::make_unique<FakeDispatch>(todos.get(), workers.get());
         ASSERT_TRUE(loadWindow(R"qml(
 import QtQuick
 import Quillmere.Ui
@@ -45,6 +46,8 @@ QuillmereWindow {
     id: root
     required property TodoController todos
     required property SettingsController settings
+    required property TobbinWorkersController workers
+    required property ListsController lists
     property var dispatch: null
     property string lastPageMessage
     property string lastPageAction
@@ -54,6 +57,8 @@ QuillmereWindow {
         objectName: "editorSheet"
         todoController: root.todos
         settingsController: root.settings
+        listsController: root.lists
+        workersController: root.workers
         dispatch: root.dispatch
         cardOnWideScreen: true
         onPageMessage: (text, actionLabel) => { root.lastPageMessage = text; root.lastPageAction = actionLabel }

@@ -19,6 +19,8 @@ protected:
         editor->setClock(clock);
         editor->setTodoController(todos.get());
         editor->setSettingsController(settings.get());
+        editor->setListsController(lists.get());
+        editor->setWorkersController(workers.get());
         editor->setPermissionRequest([]() -> QCoro::Task<bool> { co_return true; });
         handOff = std::make_unique<TodoHandOffViewModel>();
         handOff->setEditor(editor.get());
@@ -308,9 +310,9 @@ TEST_F(TodoHandOff, PickerDefaultsToTheFirstOnlineWorkerAndKeepsAnOfflineAssigne
     EXPECT_EQ(stored(aimed).tobbinTargetWorkerId, bo.id);
 
     // No worker at all: the empty line.
-    ASSERT_TRUE(settings->deleteTobbinWorker(ada.id));
-    ASSERT_TRUE(settings->deleteTobbinWorker(bo.id));
-    ASSERT_TRUE(settings->deleteTobbinWorker(off.id));
+    ASSERT_TRUE(workers->deleteTobbinWorker(ada.id));
+    ASSERT_TRUE(workers->deleteTobbinWorker(bo.id));
+    ASSERT_TRUE(workers->deleteTobbinWorker(off.id));
     openNew("Alone");
     EXPECT_EQ(handOff->pickerEmptyText(),
               QStringLiteral("No Worker is online yet — Vidu ZI Vuzaruduze will hold this task for now."));
@@ -448,7 +450,7 @@ TEST_F(TodoHandOff, SectionWorkerLineAndBriefCard) {
     EXPECT_TRUE(handOff->showsWorkerInfo());
     EXPECT_EQ(handOff->assignedWorkerLabel(), QStringLiteral("Ada"));
     EXPECT_EQ(handOff->assignedWorkerState(), QStringLiteral("offline"));
-    ASSERT_TRUE(settings->deleteTobbinWorker(ada.id));
+    ASSERT_TRUE(workers->deleteTobbinWorker(ada.id));
     EXPECT_EQ(handOff->assignedWorkerState(), QStringLiteral("missing"));
 
     // The card: a summary alone has no full report; a report shows its final result.

@@ -1,5 +1,6 @@
 #include "application/state/mailbox_controller.h"
 #include "application/state/private_list_unlocks.h"
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/app_theme.h"
@@ -68,6 +69,7 @@ import Quillmere.Todos.Lists
 QuillmereWindow {
     id: root
     required property SettingsController settings
+    required property ListsController lists
     required property TodoController todos
     property MailboxController mailbox: null
     visible: true
@@ -78,11 +80,12 @@ QuillmereWindow {
         focus: true
         initialItem: HomePage {
             settings: root.settings
+            lists: root.lists
             todos: root.todos
             mailbox: root.mailbox
             pageTargets: ({ appearance: "qrc:/Quillmere/Settings/AppearanceSettingsPage.qml", about: "",
                             listDetail: "qrc:/Quillmere/Todos/Lists/TodoCategoryDetailPage.qml" })
-            listDetailProperties: () => ({ settings: root.settings, todos: root.todos })
+            listDetailProperties: () => ({ settings: root.settings, lists: root.lists, todos: root.todos })
             onOpenPageRequested: (key, properties) => {
                 root.lastOpened = key
                 StackView.view.push(pageTargets[key], { settings: root.settings })
@@ -93,6 +96,7 @@ QuillmereWindow {
                           QUrl(QStringLiteral("qrc:/HomePageTest.qml")));
         window.reset(qobject_cast<QQuickWindow *>(
             component.createWithInitialProperties({{QStringLiteral("settings"), QVariant::fromValue(settings.get())},
+                                                   {QStringLiteral("lists"), QVariant::fromValue(lists.get())},
                                                    {QStringLiteral("todos"), QVariant::fromValue(todos.get())}})));
         ASSERT_TRUE(window) << component.errorString().toStdString();
         window->resize(width, height);
@@ -115,8 +119,8 @@ QuillmereWindow {
     QString addList(const QString &name, std::optional<QString> passcode = std::nullopt) {
         CategorySaveOptions options;
         if (passcode) options.passwordHash = hashCategoryPassword(*passcode);
-        EXPECT_TRUE(settings->saveCategory("list_alt", name, "", options));
-        return settings->categories().last().id;
+        EXPECT_TRUE(lists->saveCategory("list_alt", name, "", options));
+        return lists->categories().last().id;
     }
     void addTodo(const QString &title, const QString &listId, bool today = false) {
         TodoDraft draft;
@@ -127,7 +131,7 @@ QuillmereWindow {
     }
     QString listNames() {
         QStringList names;
-        for (const TodoCategory &list : settings->categories()) names.append(list.name);
+        for (const TodoCategory &list : lists->categories()) names.append(list.name);
         return names.join(u' ');
     }
     static QPoint centreOf(QQuickItem *target) {
@@ -154,6 +158,7 @@ QuillmereWindow {
     MessageCatcher messages;
     std::shared_ptr<PrintRecorder> printer = std::make_shared<PrintRecorder>();
     std::unique_ptr<SettingsController> settings;
+    std::unique_ptr<ListsController> lists = std::make_unique<ListsController>(PreferenceStore::inMemory());
     std::unique_ptr<TodoController> todos;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
@@ -219,7 +224,7 @@ TEST_F(HomePageQml, ListActionsAndThePasscode) {
     const QString work = addList("Work");
     const QString diary = addList("Diary", QString("2468"));
     addTodo("Entry", diary);
-    const qsizetype listCount = settings->categories().size();
+    const qsizetype listCount = lists->categories().size();
     load(500, 760);
 
     // Collapse through the list menu: the list moves into the collapsed section.
@@ -228,7 +233,7 @@ TEST_F(HomePageQml, ListActionsAndThePasscode) {
     settle(300);  // the menu's opening transition
     EXPECT_TRUE(item("list-pin"));
     click(item("list-collapse"));
-    ASSERT_TRUE(waitUntil([&] { return TodoCategoryListX::categoryById(settings->categories(), work)->isCollapsed; }));
+    ASSERT_TRUE(waitUntil([&] { return TodoCategoryListX::categoryById(lists->categories(), work)->isCollapsed; }));
     ASSERT_TRUE(waitUntil([&] { return item("home-collapsed-lists") != nullptr; }));
 
     // Printing a private list asks for its passcode; a wrong one keeps the dialog open.
@@ -268,7 +273,7 @@ TEST_F(HomePageQml, ListActionsAndThePasscode) {
     click(item("list-delete-confirm"));
     settle(100);
     click(item("list-delete-confirm"));
-    ASSERT_TRUE(waitUntil([&] { return settings->categories().size() == listCount - 1; }));
+    ASSERT_TRUE(waitUntil([&] { return lists->categories().size() == listCount - 1; }));
     ASSERT_TRUE(waitUntil([&] { return item("home-other-list") != nullptr; }));
     expectNoWarnings();
 }
@@ -277,7 +282,7 @@ TEST_F(HomePageQml, DragsExpandedListsToANewPlace) {
     QStringList ids;
     for (const char *name : {"A", "B", "C", "D"}) ids.append(addList(name));
     const QString folded = addList("Folded");
-    settings->setCategoryCollapsed(folded, true);
+    lists->setCategoryCollapsed(folded, true);
     load(500, 900);
 
     // List layout: A held and dropped on C's row lands after C.
@@ -375,12 +380,12 @@ TEST_F(HomePageQml, Screenshots) {
     const char *colours[] = {"sage", "sky", "peach", "lavender", "rose", "wheat"};
     for (int i = 0; i < 30; ++i) {
         const QString name = QStringLiteral("List %1").arg(i + 1);
-        ASSERT_TRUE(settings->saveCategory(
-            "list_alt", name, "",
-            {.backgroundColorId = QString::fromLatin1(colours[i % 6]),
-             .passwordHash = i == 2 ? std::optional(hashCategoryPassword("1234")) : std::nullopt}));
+        ASSERT_TRUE(
+            lists->saveCategory("list_alt", name, "",
+                                {.backgroundColorId = QString::fromLatin1(colours[i % 6]),
+                                 .passwordHash = i == 2 ? std::optional(hashCategoryPassword("1234")) : std::nullopt}));
         for (int j = 0; j < i % 4; ++j)
-            addTodo(QStringLiteral("Todo %1 of %2").arg(j + 1).arg(name), settings->categories().last().id, j == 0);
+            addTodo(QStringLiteral("Todo %1 of %2").arg(j + 1).arg(name), lists->categories().last().id, j == 0);
     }
     for (const bool dark : {false, true}) {
         settings->setColorSchemeId(dark ? AppColorSchemeId::night : AppColorSchemeId::xilan);
@@ -403,8 +408,8 @@ TEST_F(HomePageQml, Screenshots) {
             QMetaObject::invokeMethod(item("homePage"), "closeDrawer");
             settle(300);
             // A card lifted and held over another place.
-            const QString first = settings->categories().at(0).id;
-            const QString third = settings->categories().at(4).id;
+            const QString first = lists->categories().at(0).id;
+            const QString third = lists->categories().at(4).id;
             holdAndMove(item("grid-" + first), centreOf(item("grid-" + third)) + QPoint(10, 10));
             shoot("home-narrow-grid-drag-" + suffix);
             QTest::mouseMove(window.get(), centreOf(item("grid-" + first)));  // back: nothing moves

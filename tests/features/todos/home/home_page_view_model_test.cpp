@@ -1,6 +1,8 @@
 #include "application/state/first_frame.h"
 #include "application/state/private_list_unlocks.h"
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
+#include "application/state/tobbin_workers_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/clock.h"
 #include "data/local/preference_store.h"
@@ -147,6 +149,8 @@ protected:
             return config;
         });
         runTask(settings->ready().wait());
+        lists = std::make_unique<ListsController>(PreferenceStore::inMemory(), clock);
+        workers = std::make_unique<TobbinWorkersController>(PreferenceStore::inMemory(), clock);
         todos = std::make_unique<TodoController>(clock);
         vm.setClock(clock);
         vm.setStatusCheck([this]() -> QCoro::Task<bool> {
@@ -156,6 +160,8 @@ protected:
             co_return checkAnswer;
         });
         vm.setSettings(settings.get());
+        vm.setLists(lists.get());
+        vm.setWorkers(workers.get());
         vm.setTodos(todos.get());
     }
     void TearDown() override {
@@ -167,8 +173,8 @@ protected:
     QString addList(const QString &name, std::optional<QString> passcode = std::nullopt) {
         CategorySaveOptions options;
         if (passcode) options.passwordHash = hashCategoryPassword(*passcode);
-        EXPECT_TRUE(settings->saveCategory("list_alt", name, "", options));
-        return settings->categories().last().id;
+        EXPECT_TRUE(lists->saveCategory("list_alt", name, "", options));
+        return lists->categories().last().id;
     }
     Todo addTodo(const QString &title, const QString &listId, std::function<void(TodoDraft &)> edit = {}) {
         TodoDraft draft;
@@ -186,6 +192,8 @@ protected:
     bool checkFails = false;
     bool checkAnswer = true;
     std::unique_ptr<SettingsController> settings;
+    std::unique_ptr<ListsController> lists;
+    std::unique_ptr<TobbinWorkersController> workers;
     std::unique_ptr<TodoController> todos;
     HomePageViewModel vm;
 };
@@ -261,7 +269,7 @@ TEST_F(HomeViewModel, BannersInOrderUntilDismissedOrSignedIn) {
     EXPECT_EQ(vm.banners(), QStringList({"localOnly", "worker"}));
     EXPECT_EQ(vm.workerBannerMessage(), "No Worker yet. Add one on your computer to hand todos to Vidu ZI Vuzaruduze.");
     EXPECT_EQ(vm.workerBannerAction(), "Go to Settings");
-    ASSERT_TRUE(settings->upsertTobbinWorker({.name = "Builder", .workspacePath = QString("/tmp/ws")}));
+    ASSERT_TRUE(workers->upsertTobbinWorker({.name = "Builder", .workspacePath = QString("/tmp/ws")}));
     // Configured but not running.
     EXPECT_EQ(vm.banners(), QStringList({"localOnly", "worker"}));
     EXPECT_EQ(vm.workerBannerAction(), "Start it");
@@ -300,7 +308,7 @@ TEST_F(HomeViewModel, FiguresMatchTheControllersViews) {
     todos->deleteTodo(gone);
 
     QSet<QString> named;
-    for (const TodoCategory &list : settings->categories()) named.insert(list.id);
+    for (const TodoCategory &list : lists->categories()) named.insert(list.id);
     const std::pair<TodoProgress, TodoViewFilter> views[] = {
         {vm.figures().tobbin, {.isTobbinTask = true}},
         {vm.figures().today, {.onlyToday = true}},
@@ -326,6 +334,7 @@ TEST_F(HomeViewModel, FiguresChangeOncePerChangeShown) {
     QSignalSpy spy(&built, &HomePageViewModel::figuresChanged);
     built.classBegin();
     built.setSettings(settings.get());
+    built.setLists(lists.get());
     built.setTodos(todos.get());
     built.setClock(clock);
     built.componentComplete();
@@ -362,7 +371,7 @@ TEST_F(HomeViewModel, LockedPrivateListsStayOutOfEveryCrossListFigure) {
 
     // The pages show what the figures count.
     const auto shown = [&](const QString &target) {
-        return todos->activeTodos(TodoSearch::pageFilter(target, settings->categories())).size();
+        return todos->activeTodos(TodoSearch::pageFilter(target, lists->categories())).size();
     };
     for (const char *target : {"today", "important", "tobbin", "recentlyUpdated", ""})
         EXPECT_EQ(shown(target), 1) << target;
@@ -472,6 +481,7 @@ TEST_F(HomeViewModel, SelectionRestoresOnlyWhatResolves) {
     for (const Case &c : cases) {
         HomePageViewModel fresh;
         fresh.setSettings(settings.get());
+        fresh.setLists(lists.get());
         fresh.setWindowWidth(1000);
         settings->setSplitSelectedListId(c.stored);
         fresh.restoreSelection();
@@ -481,7 +491,7 @@ TEST_F(HomeViewModel, SelectionRestoresOnlyWhatResolves) {
     EXPECT_EQ(vm.selectionTitle(), "Work");
     EXPECT_EQ(settings->splitSelectedListId(), "cat:" + work);
     // Deleting the selected list empties the pane; the stored id stays.
-    ASSERT_TRUE(settings->deleteCategory(work));
+    ASSERT_TRUE(lists->deleteCategory(work));
     EXPECT_EQ(vm.selection(), "");
     EXPECT_EQ(settings->splitSelectedListId(), "cat:" + work);
 }
@@ -492,11 +502,11 @@ TEST_F(HomeViewModel, PinCollapseAndPrint) {
     EXPECT_TRUE(vm.togglePinned(work));  // the guide is due once
     vm.markPinGuideSeen();
     EXPECT_FALSE(vm.togglePinned(work));  // unpins
-    EXPECT_EQ(settings->pinnedListId(), std::nullopt);
+    EXPECT_EQ(lists->pinnedListId(), std::nullopt);
     EXPECT_FALSE(vm.togglePinned(work));  // pinned again, guide seen
-    EXPECT_EQ(settings->pinnedListId(), work);
+    EXPECT_EQ(lists->pinnedListId(), work);
     EXPECT_FALSE(vm.togglePinned(secret));  // refused
-    EXPECT_EQ(settings->pinnedListId(), work);
+    EXPECT_EQ(lists->pinnedListId(), work);
 
     vm.toggleCollapsed(work);
     EXPECT_EQ(vm.collapsedListCount(), 1);
@@ -539,10 +549,9 @@ TEST(HomeViewModelMutterings, ServerCopyWaitsForTheFirstFrame) {
 TEST(PrivateListPasscode, SetAndVerifyRules) {
     LocalizationState::instance()->setLocalizations(AppLocalizations::english());
     PrivateListUnlocks::instance()->resetForTesting();
-    SettingsController settings(PreferenceStore::inMemory());
-    runTask(settings.ready().wait());
-    ASSERT_TRUE(settings.saveCategory("list_alt", "Diary", "", {.passwordHash = hashCategoryPassword("2468")}));
-    const QString id = settings.categories().last().id;
+    ListsController lists(PreferenceStore::inMemory());
+    ASSERT_TRUE(lists.saveCategory("list_alt", "Diary", "", {.passwordHash = hashCategoryPassword("2468")}));
+    const QString id = lists.categories().last().id;
 
     for (const auto &[text, ok] : {std::pair<QString, bool>{"0123456789", true},
                                    {"", true},
@@ -562,7 +571,7 @@ TEST(PrivateListPasscode, SetAndVerifyRules) {
     EXPECT_EQ(set.errorText(), "");
 
     PrivateListPasscode verify;
-    verify.setSettings(&settings);
+    verify.setLists(&lists);
     verify.setListId(id);
     EXPECT_EQ(verify.title(), "Enter Passcode");
     EXPECT_EQ(verify.message(), "\"Diary\" is a private list");
@@ -570,12 +579,12 @@ TEST(PrivateListPasscode, SetAndVerifyRules) {
     EXPECT_FALSE(verify.submit("24"));  // any length is compared
     EXPECT_EQ(verify.errorText(), "Incorrect passcode");
     EXPECT_TRUE(verify.submit("2468"));
-    EXPECT_TRUE(PrivateListPasscode::isLocked(settings.categories().last()));  // not remembered
+    EXPECT_TRUE(PrivateListPasscode::isLocked(lists.categories().last()));  // not remembered
     verify.setRemember(true);
     EXPECT_TRUE(verify.submit(" 2468 "));
-    EXPECT_FALSE(PrivateListPasscode::isLocked(settings.categories().last()));
+    EXPECT_FALSE(PrivateListPasscode::isLocked(lists.categories().last()));
     // The stored form is untouched: the hash other devices read.
-    EXPECT_EQ(settings.categories().last().passwordHash, hashCategoryPassword("2468"));
+    EXPECT_EQ(lists.categories().last().passwordHash, hashCategoryPassword("2468"));
     PrivateListUnlocks::instance()->resetForTesting();
     LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
 }
@@ -593,11 +602,11 @@ TEST_F(HomeViewModel, GridPreviewTitles) {
     all[1].title = "  ";
     all[4].categoryIds = {" " + work + " ", work, home};  // also in Work, named twice, padded
     todos->restore(all);
-    TodoCategoryListModel lists;
-    lists.setSettings(settings.get());
-    lists.setTodos(todos.get());
+    TodoCategoryListModel rows;
+    rows.setLists(lists.get());
+    rows.setTodos(todos.get());
     HomeListModel model;
-    model.setLists(&lists);
+    model.setLists(&rows);
     model.setTodos(todos.get());
     const auto previews = [&](int row) {
         return model.index(row, 0).data(HomeListModel::PreviewTitles).toStringList();
@@ -655,7 +664,7 @@ TEST(HomeListDrag, PlacesFromPositions) {
 TEST_F(HomeViewModel, DroppingAListMovesOnlyTheExpandedLists) {
     for (const char *name : {"A", "B", "C", "D"}) addList(name);
     const QString folded = addList("Folded");
-    settings->setCategoryCollapsed(folded, true);
+    lists->setCategoryCollapsed(folded, true);
     struct Case {
         int from, place;
         QString order;  // of every list after the drop
@@ -667,12 +676,12 @@ TEST_F(HomeViewModel, DroppingAListMovesOnlyTheExpandedLists) {
         {2, 0, "C A B D Folded", true}, {0, 2, "B C A D Folded", true},  {3, 0, "D A B C Folded", true},
         {1, 3, "A C D B Folded", true}, {1, 1, "A B C D Folded", false}, {4, 0, "A B C D Folded", false},
     };
-    const QList<TodoCategory> start = settings->categories();
+    const QList<TodoCategory> start = lists->categories();
     for (const Case &c : cases) {
-        settings->applySyncedCategories(start);
+        lists->applySyncedCategories(start);
         EXPECT_EQ(vm.moveList(c.from, c.place), c.moved) << c.from << "->" << c.place;
         QStringList names;
-        for (const TodoCategory &list : settings->categories()) names.append(list.name);
+        for (const TodoCategory &list : lists->categories()) names.append(list.name);
         EXPECT_EQ(names.join(u' '), c.order) << c.from << "->" << c.place;
     }
 }

@@ -15,6 +15,8 @@ QuillmereWindow {
     id: root
     required property TodoController todos
     required property SettingsController settings
+    required property TobbinWorkersController workers
+    required property ListsController lists
     width: %1; height: %2
     visible: true
     StackView {
@@ -23,7 +25,7 @@ QuillmereWindow {
         anchors.fill: parent
         initialItem: Item { objectName: "start" }
         Component.onCompleted: push(Qt.resolvedUrl("qrc:/Quillmere/Todos/Lists/GlobalSearchPage.qml"),
-                                    { todos: root.todos, settings: root.settings }, StackView.Immediate)
+                                    { todos: root.todos, settings: root.settings, lists: root.lists, workers: root.workers }, StackView.Immediate)
     }
 })qml")
                               .arg(width)

@@ -26,6 +26,7 @@ protected:
     void SetUp() override {
         TodoViewsTest::SetUp();
         model.setSettings(settings.get());
+        model.setLists(lists.get());
         model.setTodos(todos.get());
     }
     RecentlyUpdatedViewModel model;
@@ -81,6 +82,7 @@ TEST_F(RecentlyUpdatedTest, GroupsByWhatHappenedWithinTheWindow) {
     EXPECT_EQ(rowsOf(model).mid(0, 2), QStringList({"Recently created:1", "Recently updated:2"}));
     RecentlyUpdatedViewModel reopened;
     reopened.setSettings(settings.get());
+    reopened.setLists(lists.get());
     reopened.setTodos(todos.get());
     EXPECT_EQ(rowsOf(reopened).mid(0, 2), QStringList({"Recently created:1", "new, edited"}));
 }

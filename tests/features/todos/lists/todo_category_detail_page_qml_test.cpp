@@ -1,4 +1,5 @@
 #include "application/state/private_list_unlocks.h"
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/app_theme.h"
@@ -42,8 +43,8 @@ protected:
         HomePageViewModel::setDefaultMutteringsStore(
             std::make_shared<TobbinMutteringsRemoteStore>(std::make_shared<Offline>()));
         engine.addImportPath(QStringLiteral("qrc:/"));
-        EXPECT_TRUE(settings->saveCategory("work", "Work", "", {}));
-        work = settings->categories().last().id;
+        EXPECT_TRUE(lists->saveCategory("work", "Work", "", {}));
+        work = lists->categories().last().id;
     }
     void TearDown() override {
         window.reset();
@@ -61,6 +62,7 @@ import Quillmere.Todos.Lists
 QuillmereWindow {
     id: root
     required property SettingsController settings
+    required property ListsController lists
     required property TodoController todos
     // What the list page asked of the window, and a dispatch loop whose manual sync is granted.
     property var opened: []
@@ -73,10 +75,12 @@ QuillmereWindow {
         focus: true
         initialItem: HomePage {
             settings: root.settings
+            lists: root.lists
             todos: root.todos
             pageTargets: ({ listDetail: "qrc:/Quillmere/Todos/Lists/TodoCategoryDetailPage.qml" })
             listDetailProperties: () => ({
                 settings: root.settings,
+                lists: root.lists,
                 todos: root.todos,
                 dispatch: root.dispatch,
                 openPage: (key, properties) => root.opened = root.opened.concat([key])
@@ -87,6 +91,7 @@ QuillmereWindow {
                           QUrl(QStringLiteral("qrc:/ListDetailTest.qml")));
         window.reset(qobject_cast<QQuickWindow *>(
             component.createWithInitialProperties({{QStringLiteral("settings"), QVariant::fromValue(settings.get())},
+                                                   {QStringLiteral("lists"), QVariant::fromValue(lists.get())},
                                                    {QStringLiteral("todos"), QVariant::fromValue(todos.get())},
                                                    {QStringLiteral("width"), width},
                                                    {QStringLiteral("height"), height}})));
@@ -130,6 +135,7 @@ QuillmereWindow {
 
     MessageCatcher messages;
     std::unique_ptr<SettingsController> settings;
+    std::unique_ptr<ListsController> lists = std::make_unique<ListsController>(PreferenceStore::inMemory());
     std::unique_ptr<TodoController> todos;
     QQmlEngine engine;
     std::unique_ptr<QQuickWindow> window;
@@ -139,7 +145,7 @@ QuillmereWindow {
 }  // namespace
 
 TEST_F(ListDetailQml, CompletesOnceDragsAcrossGroupsAndRenames) {
-    const QString trip = *settings->addTodoGroup(work, "Trip");
+    const QString trip = *lists->addTodoGroup(work, "Trip");
     const Todo first = add("Book flights", 4, trip);
     const Todo second = add("Pack", 2, trip);
     const Todo lone = add("Water plants", 1);
@@ -187,7 +193,7 @@ TEST_F(ListDetailQml, CompletesOnceDragsAcrossGroupsAndRenames) {
     EXPECT_TRUE(wait("group-name-error"));  // blank is refused inside the dialog
     field->setProperty("text", QStringLiteral("  Holiday "));
     click(item("group-name-ok"));
-    ASSERT_TRUE(waitUntil([&] { return settings->categories().last().effectiveGroups().at(1).name == u"Holiday"; }));
+    ASSERT_TRUE(waitUntil([&] { return lists->categories().last().effectiveGroups().at(1).name == u"Holiday"; }));
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
 
@@ -331,7 +337,7 @@ TEST_F(ListDetailQml, ListMenuSearchAndBackGuard) {
     name->setProperty("text", QStringLiteral("Later"));
     click(wait("group-name-ok"));
     ASSERT_TRUE(waitUntil([&] {
-        const QList<TodoListGroup> groups = settings->categories().last().effectiveGroups();
+        const QList<TodoListGroup> groups = lists->categories().last().effectiveGroups();
         return groups.size() == 3 && groups.at(1).name == u"Later";
     }));
 
@@ -434,7 +440,7 @@ TEST_F(ListDetailQml, ScrollsToANewTodoOnceItsRowExists) {
 TEST_F(ListDetailQml, DISABLED_Screenshots) {
     const QString dir = qml_screen::screenshotDir();
     if (dir.isEmpty()) GTEST_SKIP() << "QUILLMERE_SCREENSHOT_DIR is not set";
-    const QString trip = *settings->addTodoGroup(work, "Trip");
+    const QString trip = *lists->addTodoGroup(work, "Trip");
     add("Book flights", 5, trip);
     add("Pack the bags", 3, trip);
     Todo withSteps = add("Renew passport", 4);
@@ -479,14 +485,14 @@ TEST_F(ListDetailQml, DISABLED_Screenshots) {
 TEST_F(ListDetailQml, DISABLED_ListMenuAndSearchScreenshots) {
     const QString dir = qml_screen::screenshotDir();
     if (dir.isEmpty()) GTEST_SKIP() << "QUILLMERE_SCREENSHOT_DIR is not set";
-    const QString trip = *settings->addTodoGroup(work, "Trip");
+    const QString trip = *lists->addTodoGroup(work, "Trip");
     add("Book flights", 5, trip);
     add("Pack the bags", 3, trip);
     add("Pay the electricity bill", 4);
     add("Renew passport", 2);
     Todo done = add("Pay rent", 2);
     todos->toggleCompleted(done);
-    EXPECT_TRUE(settings->setPinnedListId(work));
+    EXPECT_TRUE(lists->setPinnedListId(work));
     for (const bool dark : {false, true}) {
         settings->setColorSchemeId(dark ? AppColorSchemeId::night : AppColorSchemeId::xilan);
         AppTheme::instance()->setPalette(settings->palette(), dark);

@@ -1,4 +1,5 @@
 #include "application/state/private_list_unlocks.h"
+#include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/clock.h"
@@ -229,9 +230,10 @@ protected:
         settings = std::make_unique<SettingsController>(PreferenceStore::inMemory());
         runTask(settings->ready().wait());
         todos = std::make_unique<TodoController>(clock);
-        ASSERT_TRUE(settings->saveCategory("list_alt", "Work", "", {}));
-        work = settings->categories().last().id;
+        ASSERT_TRUE(lists->saveCategory("list_alt", "Work", "", {}));
+        work = lists->categories().last().id;
         model.setSettings(settings.get());
+        model.setLists(lists.get());
         model.setTodos(todos.get());
     }
     void TearDown() override { LocalizationState::instance()->setLocalizations(AppLocalizations::chinese()); }
@@ -244,11 +246,12 @@ protected:
         clock->advanceSeconds(1);
         return *todos->create(draft);
     }
-    QString addGroup(const QString &name) { return *settings->addTodoGroup(work, name); }
+    QString addGroup(const QString &name) { return *lists->addTodoGroup(work, name); }
     // The rows a model built afresh on the same todos and page shows.
     void expectFresh(const QString &step) {
         TodoDetailListModel fresh;
         fresh.setSettings(settings.get());
+        fresh.setLists(lists.get());
         fresh.setTodos(todos.get());
         fresh.setTarget(model.target());
         fresh.setSearching(model.searching());
@@ -272,6 +275,7 @@ protected:
 
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(Instant::fromUtcFields(2026, 3, 7, 12));
     std::unique_ptr<SettingsController> settings;
+    std::unique_ptr<ListsController> lists = std::make_unique<ListsController>(PreferenceStore::inMemory());
     std::unique_ptr<TodoController> todos;
     TodoDetailPageViewModel page;
     TodoDetailListModel &model = *page.rows();
@@ -330,7 +334,7 @@ TEST_F(TodoDetailModel, GroupedRowsSortAndResolveGroups) {
     page.toggleGroupCollapsed(a);
     EXPECT_EQ(model.rowOfTodo(t1.id), -1);
     EXPECT_EQ(model.index(3).data(TodoDetailListModel::GroupCount).toInt(), 2);
-    EXPECT_TRUE(settings->categories().last().effectiveGroups().at(1).collapsed);
+    EXPECT_TRUE(lists->categories().last().effectiveGroups().at(1).collapsed);
 }
 
 // Toggling through the model moves the one todo itself; whatever path it takes, the rows must be
@@ -547,9 +551,9 @@ TEST_F(TodoDetailModel, FlatListsDragAndDim) {
 }
 
 TEST_F(TodoDetailModel, OtherLeavesOutEveryListsTodos) {
-    ASSERT_TRUE(settings->saveCategory("list_alt", "Home", "", {}));
+    ASSERT_TRUE(lists->saveCategory("list_alt", "Home", "", {}));
     add("in work");
-    add("in home", -1, {}, settings->categories().last().id);
+    add("in home", -1, {}, lists->categories().last().id);
     const Todo orphan = add("orphan", -1, {}, "list_gone");
     model.setTarget("orphan");
     EXPECT_EQ(roleColumn(model, TodoDetailListModel::TodoId), QStringList{orphan.id});

@@ -22,6 +22,7 @@ protected:
     void SetUp() override {
         TodoViewsTest::SetUp();
         menu.setSettings(settings.get());
+        menu.setLists(lists.get());
         menu.setTodos(todos.get());
         menu.setCanOpenEditor(true);
     }
@@ -72,6 +73,7 @@ TEST_F(ListMenuTest, ExpandSubtasksIsOneSettingForEveryList) {
     menu.toggleExpandSubtasks();
     TodoListMenuModel other;
     other.setSettings(settings.get());
+    other.setLists(lists.get());
     other.setTarget("today");
     EXPECT_EQ(layoutOf(other), "list-search list-refresh | list-expand-subtasks* | list-share list-print list-pin");
 }
@@ -89,14 +91,14 @@ TEST_F(ListMenuTest, PinningShowsTheGuideOnceAndTheButtonFollows) {
     EXPECT_FALSE(menu.togglePin());  // unpinning never shows it
     EXPECT_FALSE(menu.pinned());
     EXPECT_FALSE(menu.togglePin());  // seen already
-    EXPECT_EQ(settings->pinnedListId(), work);
+    EXPECT_EQ(lists->pinnedListId(), work);
 }
 
 TEST_F(ListMenuTest, CreatingAGroupSaysWhyItWasRefused) {
     const QString work = addList("Work");
     menu.setTarget("cat:" + work);
     EXPECT_EQ(menu.createGroup("Later"), "");
-    const QList<TodoListGroup> groups = settings->categories().last().effectiveGroups();
+    const QList<TodoListGroup> groups = lists->categories().last().effectiveGroups();
     EXPECT_EQ(groups.at(groups.size() - 2).name, "Later");
     EXPECT_FALSE(menu.createGroup("Later").isEmpty());  // duplicate name
     EXPECT_FALSE(menu.createGroup("   ").isEmpty());

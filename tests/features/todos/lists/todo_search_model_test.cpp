@@ -20,7 +20,7 @@ class SearchTest : public TodoViewsTest {
 protected:
     void SetUp() override {
         TodoViewsTest::SetUp();
-        model.setSettings(settings.get());
+        model.setLists(lists.get());
         model.setTodos(todos.get());
     }
     TodoSearchModel model;
@@ -59,7 +59,7 @@ TEST_F(SearchTest, GlobalSearchLeavesOutEveryPrivateList) {
     model.setQuery("plan");
     EXPECT_EQ(rowsOf(model), QStringList({"plan trip"}));
     // Without any private list nothing is left out and the hint has no second line.
-    ASSERT_TRUE(settings->saveCategory("list_alt", "Secret", "", {.previousId = secret, .clearPasswordHash = true}));
+    ASSERT_TRUE(lists->saveCategory("list_alt", "Secret", "", {.previousId = secret, .clearPasswordHash = true}));
     EXPECT_FALSE(model.hasPrivateLists());
     EXPECT_EQ(rowsOf(model), QStringList({"plan trip", "plan secret", "plan shared"}));
 }

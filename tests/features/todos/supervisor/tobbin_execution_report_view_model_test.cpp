@@ -1,6 +1,7 @@
 #include "features/todos/supervisor/tobbin_execution_report_view_model.h"
 
 #include "application/state/settings_controller.h"
+#include "application/state/tobbin_workers_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/clock.h"
 #include "data/local/preference_store.h"
@@ -41,6 +42,7 @@ protected:
         report.setClock(clock);
         report.setTodoController(todos.get());
         report.setSettingsController(settings.get());
+        report.setWorkersController(&workers);
         report.setProcessStarter(starter);
     }
     void TearDown() override { LocalizationState::instance()->setLocalizations(AppLocalizations::chinese()); }
@@ -78,6 +80,7 @@ protected:
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(Instant::fromLocalFields(2026, 12, 14, 18, 0));
     std::shared_ptr<RecordingProcessStarter> starter = std::make_shared<RecordingProcessStarter>();
     std::unique_ptr<SettingsController> settings;
+    TobbinWorkersController workers{PreferenceStore::inMemory()};
     std::unique_ptr<TodoController> todos;
     TobbinExecutionReportViewModel report;
 };
@@ -294,9 +297,9 @@ TEST_F(TobbinExecutionReport, ATodoGoneFromTheControllerFailsWithItsOwnMessage) 
 
 TEST_F(TobbinExecutionReport, OpenSessionPicksTheLocalWorkerAndPassesOnlyUsableIds) {
     QTemporaryDir dir;
-    settings->replaceTobbinWorkers({worker("w-a", TobbinAgentProvider::codex, dir.path() + "/a"),
-                                    worker("w-b", TobbinAgentProvider::codex, dir.path() + "/b"),
-                                    worker("w-c", TobbinAgentProvider::cursorAgent, dir.path() + "/c")});
+    workers.replaceTobbinWorkers({worker("w-a", TobbinAgentProvider::codex, dir.path() + "/a"),
+                                  worker("w-b", TobbinAgentProvider::codex, dir.path() + "/b"),
+                                  worker("w-c", TobbinAgentProvider::cursorAgent, dir.path() + "/c")});
     struct Case {
         QString sessionId;
         std::optional<QString> provider;
@@ -332,8 +335,8 @@ TEST_F(TobbinExecutionReport, OpenSessionPicksTheLocalWorkerAndPassesOnlyUsableI
     }
     // The todo's target worker settles a tie, with the worker's own agent resuming.
     starter->started.clear();
-    settings->replaceTobbinWorkers({worker("w-a", TobbinAgentProvider::codex, dir.path() + "/a"),
-                                    worker("w-target", TobbinAgentProvider::codex, dir.path() + "/t")});
+    workers.replaceTobbinWorkers({worker("w-a", TobbinAgentProvider::codex, dir.path() + "/a"),
+                                  worker("w-target", TobbinAgentProvider::codex, dir.path() + "/t")});
     const Todo todo = addTodo({run("th-2", "completed", "done", at(12, 1, 9, 0))});
     ASSERT_TRUE(report.openForTodo(todo.id));
     runTask(report.openSessionAt(0));

@@ -14,6 +14,8 @@ QuillmereWindow {
     id: root
     required property TodoController todos
     required property SettingsController settings
+    required property TobbinWorkersController workers
+    required property ListsController lists
     property var calls: []
     property var messages: []
     property bool answer: true
@@ -34,6 +36,7 @@ QuillmereWindow {
         id: actions
         todos: root.todos
         settings: root.settings
+        workers: root.workers
         dispatch: fakeDispatch
         promptSteer: (todoId, title, accept) => { root.steerTitle = title; accept("  use the staging database  ") }
         onMessage: text => root.messages = root.messages.concat([text])
@@ -48,13 +51,14 @@ QuillmereWindow {
         anchors.margins: 16
         anchors.topMargin: 56
         todos: root.todos
-        settings: root.settings
+        lists: root.lists
+        workers: root.workers
         actions: actions
     }
     Row {
         x: 16; y: 4
         TobbinWorkerEntry { actionsModel: actions.model }
-        TodoListMenu { settings: root.settings; todos: root.todos; target: "tobbin" }
+        TodoListMenu { settings: root.settings; lists: root.lists; todos: root.todos; target: "tobbin" }
     }
 })qml";
 

@@ -32,9 +32,11 @@ class TobbinQueueTest : public TodoViewsTest {
 protected:
     void SetUp() override {
         TodoViewsTest::SetUp();
-        model.setSettings(settings.get());
+        model.setLists(lists.get());
+        model.setWorkers(workers.get());
         model.setTodos(todos.get());
         actions.setSettings(settings.get());
+        actions.setWorkers(workers.get());
         actions.setTodos(todos.get());
     }
     TobbinQueueViewModel model;
@@ -78,7 +80,8 @@ TEST_F(TobbinQueueTest, FoldingAGroupKeepsItsHeaderAndCount) {
     EXPECT_EQ(rowsOf(model), QStringList({"queued:3", "a", "b", "d", "running:1", "c"}));
     // A new view starts with every group open.
     TobbinQueueViewModel fresh;
-    fresh.setSettings(settings.get());
+    fresh.setLists(lists.get());
+    fresh.setWorkers(workers.get());
     fresh.setTodos(todos.get());
     EXPECT_FALSE(fresh.isCollapsed("queued"));
 }
@@ -98,7 +101,7 @@ TEST_F(TobbinQueueTest, WorkerTagNamesAndJudgesTheTarget) {
     target(toAda, ada);
     target(toOff, off);
     target(toGone, gone);
-    ASSERT_TRUE(settings->deleteTobbinWorker(gone.id));
+    ASSERT_TRUE(workers->deleteTobbinWorker(gone.id));
     ASSERT_TRUE(todos->requestTobbinInterrupt(*todos->todoById(toAda.id)));
 
     struct Case {

@@ -1,12 +1,17 @@
-#include "settings_fixture.h"
+#include "application/state/lists_controller.h"
 
+#include "data/local/preference_store.h"
+#include "support/test_support.h"
 #include "domain/todo/todo_categories_document.h"
 #include "core/json/json_reader.h"
 #include "data/local/preference_salvage.h"
 
 #include <QtCore/QCryptographicHash>
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
 
-using Keys = SettingsController::Keys;
+using Keys = ListsController::Keys;
 
 namespace {
 
@@ -36,9 +41,45 @@ QList<TodoCategory> storedLists(PreferenceStore &store) {
     return readTodoCategoryListLenient(doc->root().toArray());
 }
 
+// The lists over a real SQLite preference file (so every write is counted) and a fixed clock. Fill
+// the store, then start().
+class ListsFixture : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::shared_ptr<PreferenceStore> store = PreferenceStore::openSqlite(dir.filePath("preferences.sqlite"));
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(Instant::fromUtcFields(2025, 3, 7, 9, 0, 0));
+    std::unique_ptr<ListsController> c;
+    int notifications = 0;
+    int listsChanged = 0;
+    bool signedIn = false;
+
+    void start() {
+        c = std::make_unique<ListsController>(store, clock);
+        QObject::connect(c.get(), &ListsController::changed, [this] { ++notifications; });
+        c->setIsSignedInQuery([this] { return signedIn; });
+        QObject::connect(c.get(), &ListsController::categoriesEdited, [this] { ++listsChanged; });
+        resetCounts();
+    }
+    void resetCounts() {
+        notifications = 0;
+        listsChanged = 0;
+        writesAtMark = store->writesIssued();
+    }
+    // Writes issued to the store since the last resetCounts().
+    std::uint64_t writes() const { return store->writesIssued() - writesAtMark; }
+
+    void TearDown() override {
+        c.reset();
+        store->flushBlocking();
+    }
+
+private:
+    std::uint64_t writesAtMark = 0;
+};
+
 }  // namespace
 
-class SettingsLists : public SettingsFixture {
+class Lists : public ListsFixture {
 protected:
     void startWith(const QList<TodoCategory> &lists) {
         store->setString(Keys::todoCategories, QString::fromUtf8(encodeTodoCategoryList(lists)));
@@ -47,7 +88,7 @@ protected:
     QString name(int i) const { return c->categories()[i].name; }
 };
 
-TEST_F(SettingsLists, CreatingAListTrimsAndTakesTheLegacyId) {
+TEST_F(Lists, CreatingAListTrimsAndTakesTheLegacyId) {
     start();
     ASSERT_TRUE(c->saveCategory("no_such_icon", "  Work  ", "  note ", {.backgroundColorId = QString("lemon")}));
     const TodoCategory &work = c->categories().first();
@@ -77,7 +118,7 @@ TEST_F(SettingsLists, CreatingAListTrimsAndTakesTheLegacyId) {
     EXPECT_EQ(c->categories()[2].backgroundColorId, "none");
 }
 
-TEST_F(SettingsLists, ATakenLegacyIdGivesATimeId) {
+TEST_F(Lists, ATakenLegacyIdGivesATimeId) {
     start();
     ASSERT_TRUE(c->saveCategory("work", "A", ""));
     ASSERT_TRUE(c->saveCategory("work", "B", "", {.previousId = QString("legacy_A")}));  // rename A to B
@@ -91,7 +132,7 @@ TEST_F(SettingsLists, ATakenLegacyIdGivesATimeId) {
     EXPECT_EQ(TodoCategoryListX::ids(c->categories()).size(), 3);
 }
 
-TEST_F(SettingsLists, NameAndNoteLimits) {
+TEST_F(Lists, NameAndNoteLimits) {
     start();
     const QString name20(20, QChar(u'名'));
     EXPECT_TRUE(c->saveCategory("work", name20, QString(500, 'n')));
@@ -102,7 +143,7 @@ TEST_F(SettingsLists, NameAndNoteLimits) {
     EXPECT_EQ(c->categories().size(), 1);
 }
 
-TEST_F(SettingsLists, TheSignedInQuotaAppliesOnlyToCreating) {
+TEST_F(Lists, TheSignedInQuotaAppliesOnlyToCreating) {
     start();
     for (int i = 0; i < 100; ++i) ASSERT_TRUE(c->saveCategory("work", QString("L%1").arg(i), ""));
     signedIn = true;
@@ -116,7 +157,7 @@ TEST_F(SettingsLists, TheSignedInQuotaAppliesOnlyToCreating) {
     EXPECT_EQ(c->categories().size(), 101);
 }
 
-TEST_F(SettingsLists, PasscodesAndThePinnedList) {
+TEST_F(Lists, PasscodesAndThePinnedList) {
     start();
     ASSERT_TRUE(c->saveCategory("work", "A", ""));
     ASSERT_TRUE(c->setPinnedListId(QString("legacy_A")));
@@ -146,7 +187,7 @@ TEST_F(SettingsLists, PasscodesAndThePinnedList) {
     EXPECT_FALSE(c->lastErrorKey().has_value());
 }
 
-TEST_F(SettingsLists, Pinning) {
+TEST_F(Lists, Pinning) {
     start();
     resetCounts();
     EXPECT_TRUE(c->setPinnedListId(QString("smart_list:today")));  // no list needed
@@ -168,16 +209,9 @@ TEST_F(SettingsLists, Pinning) {
     EXPECT_FALSE(c->pinnedListId().has_value());
     EXPECT_FALSE(store->containsKey(Keys::pinnedListId));
     EXPECT_EQ(listsChanged, 1);  // once, with the pin already gone
-
-    resetCounts();
-    c->markPinnedListWidgetGuideSeen();
-    c->markPinnedListWidgetGuideSeen();
-    EXPECT_EQ(store->getBool(Keys::pinnedListWidgetGuideSeen), true);
-    EXPECT_EQ(writes(), 1u);
-    EXPECT_EQ(notifications, 1);
 }
 
-TEST_F(SettingsLists, CollapsingMovesAListToTheEnd) {
+TEST_F(Lists, CollapsingMovesAListToTheEnd) {
     startWith({list("a", "A"), list("b", "B"), list("c", "C")});
     ASSERT_TRUE(c->setCategoryCollapsed("b", true));
     EXPECT_EQ(namesOf(c->categories()), (QStringList{"A", "C", "B"}));
@@ -194,13 +228,13 @@ TEST_F(SettingsLists, CollapsingMovesAListToTheEnd) {
     EXPECT_EQ(notifications, 0);
 }
 
-TEST_F(SettingsLists, ExpandingPutsAListBehindTheLastExpandedOne) {
+TEST_F(Lists, ExpandingPutsAListBehindTheLastExpandedOne) {
     startWith({list("a", "A"), list("c", "C", true), list("b", "B", true)});
     ASSERT_TRUE(c->setCategoryCollapsed("b", false));
     EXPECT_EQ(namesOf(c->categories()), (QStringList{"A", "B", "C"}));
 }
 
-TEST_F(SettingsLists, Reordering) {
+TEST_F(Lists, Reordering) {
     const QList<TodoCategory> initial = {list("a", "A"), list("n", " "), list("b", "B"), list("x", "X", true),
                                          list("c", "C")};
     const struct {
@@ -225,7 +259,7 @@ TEST_F(SettingsLists, Reordering) {
     }
 }
 
-TEST_F(SettingsLists, ListsArrivingFromSync) {
+TEST_F(Lists, ListsArrivingFromSync) {
     startWith({list("a", "A")});
     ASSERT_TRUE(c->setPinnedListId(QString("a")));
     resetCounts();
@@ -260,7 +294,7 @@ TEST_F(SettingsLists, ListsArrivingFromSync) {
     EXPECT_EQ(listsChanged, 0);
 }
 
-TEST_F(SettingsLists, ImportedAndPerAccountLists) {
+TEST_F(Lists, ImportedAndPerAccountLists) {
     startWith({list("a", "A")});
     c->applyImportedCategories({}, true);
     c->applyImportedCategories({list("x", " ")}, true);
@@ -280,7 +314,7 @@ TEST_F(SettingsLists, ImportedAndPerAccountLists) {
     EXPECT_EQ(listsChanged, 0);
 }
 
-TEST_F(SettingsLists, NoTwoListsShareAnId) {
+TEST_F(Lists, NoTwoListsShareAnId) {
     // A stored value with a repeated id (and a blank one) from an older version.
     startWith({list("legacy_Home", "Home"), list("legacy_Home", "Work"), list("", "Home"), list("legacy_Home_2", "X")});
     EXPECT_EQ(idsOf(c->categories()), (QStringList{"legacy_Home", "legacy_Home_3", "", "legacy_Home_2"}));
@@ -302,7 +336,7 @@ TEST_F(SettingsLists, NoTwoListsShareAnId) {
     EXPECT_EQ(notifications, 0);
 }
 
-TEST_F(SettingsLists, PartlyUnreadableStoredListsAreKeptAside) {
+TEST_F(Lists, PartlyUnreadableStoredListsAreKeptAside) {
     store->setString(Keys::todoCategories, R"([{"id":"a","name":"A"},{"id":"b","name":5}])");
     start();
     EXPECT_EQ(namesOf(c->categories()), QStringList{"A"});
@@ -313,7 +347,7 @@ TEST_F(SettingsLists, PartlyUnreadableStoredListsAreKeptAside) {
     EXPECT_TRUE(kept);
 }
 
-TEST_F(SettingsLists, Helpers) {
+TEST_F(Lists, Helpers) {
     const QList<TodoCategory> lists = {list("a", "A"), list("b", "B"), list("a", "A again")};
     EXPECT_EQ(TodoCategoryListX::categoryById(lists, "a")->name, "A");
     EXPECT_FALSE(TodoCategoryListX::categoryById(lists, "A").has_value());
@@ -341,7 +375,7 @@ TEST_F(SettingsLists, Helpers) {
 
 // ---- groups -------------------------------------------------------------------------------------------
 
-class SettingsGroups : public SettingsLists {
+class ListGroups : public Lists {
 protected:
     void SetUp() override {
         TodoCategory l = list("l", "List");
@@ -360,7 +394,7 @@ protected:
     }
 };
 
-TEST_F(SettingsGroups, AddingAGroup) {
+TEST_F(ListGroups, AddingAGroup) {
     const auto id = c->addTodoGroup("l", "  B  ");
     ASSERT_TRUE(id.has_value());
     EXPECT_TRUE(id->startsWith("group_"));
@@ -392,7 +426,7 @@ TEST_F(SettingsGroups, AddingAGroup) {
     EXPECT_EQ(listsChanged, 0);
 }
 
-TEST_F(SettingsGroups, TwoGroupsAddedInOneClockTickGetDistinctIds) {
+TEST_F(ListGroups, TwoGroupsAddedInOneClockTickGetDistinctIds) {
     const auto b = c->addTodoGroup("l", "B");
     const auto d = c->addTodoGroup("l", "D");
     ASSERT_TRUE(b && d);
@@ -400,7 +434,7 @@ TEST_F(SettingsGroups, TwoGroupsAddedInOneClockTickGetDistinctIds) {
     EXPECT_EQ(groups().size(), 5);
 }
 
-TEST_F(SettingsGroups, RenamingAGroup) {
+TEST_F(ListGroups, RenamingAGroup) {
     ASSERT_TRUE(c->addTodoGroup("l", "B"));
     resetCounts();
     EXPECT_TRUE(c->renameTodoGroup("l", "group_a", "A"));  // its own name: allowed and stored
@@ -422,7 +456,7 @@ TEST_F(SettingsGroups, RenamingAGroup) {
     EXPECT_EQ(groups().first().name, "Inbox");
 }
 
-TEST_F(SettingsGroups, DeletingAGroup) {
+TEST_F(ListGroups, DeletingAGroup) {
     ASSERT_TRUE(c->addTodoGroup("l", "B"));
     EXPECT_FALSE(c->deleteTodoGroup("l", TodoListGroup::kCompletedId));
     EXPECT_EQ(c->lastErrorKey(), "builtInGroupNotDeletable");
@@ -439,7 +473,7 @@ TEST_F(SettingsGroups, DeletingAGroup) {
     EXPECT_EQ(listsChanged, 1);
 }
 
-TEST_F(SettingsGroups, MovingAGroup) {
+TEST_F(ListGroups, MovingAGroup) {
     ASSERT_TRUE(c->addTodoGroup("l", "B"));
     c->renameTodoGroup("l", "group_a", "A");  // sets nothing on success but clears the key
     resetCounts();
@@ -458,7 +492,7 @@ TEST_F(SettingsGroups, MovingAGroup) {
     EXPECT_EQ(storedLists(*store)[0].groups, groups());
 }
 
-TEST_F(SettingsGroups, CollapseAndSortMode) {
+TEST_F(ListGroups, CollapseAndSortMode) {
     EXPECT_TRUE(c->setTodoGroupSortMode("l", "group_a", TodoGroupSortMode::importance));  // unchanged
     EXPECT_TRUE(c->setTodoGroupCollapsed("l", TodoListGroup::kCompletedId, false));
     EXPECT_EQ(writes(), 0u);

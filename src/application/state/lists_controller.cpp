@@ -1,6 +1,7 @@
-#include "application/state/settings_controller.h"
+#include "application/state/lists_controller.h"
 
 #include "domain/todo/todo_categories_document.h"
+#include "core/app_constants.h"
 #include "core/json/json_reader.h"
 #include "core/todo_colors.h"
 #include "core/todo_list_icons.h"
@@ -63,9 +64,32 @@ QSet<QString> idSet(const QList<TodoCategory> &lists) {
 
 }  // namespace
 
+const QString ListsController::Keys::pinnedListId = QStringLiteral("settings.pinnedListId");
+const QString ListsController::Keys::todoCategories = QStringLiteral("settings.todoCategories");
+
+ListsController::ListsController(std::shared_ptr<PreferenceStore> store, std::shared_ptr<Clock> clock, QObject *parent)
+    : QObject(parent), m_store(std::move(store)), m_clock(clock ? std::move(clock) : Clock::system()) {
+    if (!m_store) return;
+    try {
+        const auto pinned = m_store->getString(Keys::pinnedListId);
+        if (pinned && !pinned->trimmed().isEmpty()) m_pinnedListId = pinned->trimmed();
+        m_categories = loadStoredCategories(*m_store);
+    } catch (...) {
+        // What could not be read starts empty.
+    }
+}
+
+ListsController::~ListsController() = default;
+
+void ListsController::setLastErrorKey(std::optional<QString> key) {
+    if (m_lastErrorKey == key) return;
+    m_lastErrorKey = std::move(key);
+    emit lastErrorKeyChanged();
+}
+
 // ---- loading ---------------------------------------------------------------------------------------------
 
-QList<TodoCategory> SettingsController::loadStoredCategories(PreferenceStore &store) {
+QList<TodoCategory> ListsController::loadStoredCategories(PreferenceStore &store) {
     if (!store.containsKey(Keys::todoCategories)) return {};
     const auto text = store.getString(Keys::todoCategories);
     if (text && text->trimmed().isEmpty()) return {};
@@ -92,36 +116,34 @@ QList<TodoCategory> SettingsController::loadStoredCategories(PreferenceStore &st
 
 // ---- writing ----------------------------------------------------------------------------------------------
 
-void SettingsController::persistCategories(bool queueSync) {
-    save([&](PreferenceStore &s) {
-        s.setString(Keys::todoCategories, QString::fromUtf8(encodeTodoCategoryList(m_categories)));
-    });
+void ListsController::persistCategories(bool queueSync) {
+    if (m_store) m_store->setString(Keys::todoCategories, QString::fromUtf8(encodeTodoCategoryList(m_categories)));
     emit categoriesChanged();
     if (queueSync) emit categoriesEdited();
 }
 
-void SettingsController::persistPinnedListId(bool queueSync) {
-    save([&](PreferenceStore &s) {
+void ListsController::persistPinnedListId(bool queueSync) {
+    if (m_store) {
         if (m_pinnedListId) {
-            s.setString(Keys::pinnedListId, *m_pinnedListId);
+            m_store->setString(Keys::pinnedListId, *m_pinnedListId);
         } else {
-            s.remove(Keys::pinnedListId);
+            m_store->remove(Keys::pinnedListId);
         }
-    });
+    }
     emit pinnedListIdChanged();
     if (queueSync) emit categoriesEdited();
 }
 
-int SettingsController::indexOfCategory(const QString &id) const {
+int ListsController::indexOfCategory(const QString &id) const {
     for (qsizetype i = 0; i < m_categories.size(); ++i) {
         if (m_categories[i].id == id) return static_cast<int>(i);
     }
     return -1;
 }
 
-bool SettingsController::isPinnableId(const QString &id) const { return AppConstants::isPinnedSmartListId(id); }
+bool ListsController::isPinnableId(const QString &id) const { return AppConstants::isPinnedSmartListId(id); }
 
-bool SettingsController::categoriesEqual(const QList<TodoCategory> &a, const QList<TodoCategory> &b) {
+bool ListsController::categoriesEqual(const QList<TodoCategory> &a, const QList<TodoCategory> &b) {
     if (a.size() != b.size()) return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
         const TodoCategory &x = a[i];
@@ -135,7 +157,7 @@ bool SettingsController::categoriesEqual(const QList<TodoCategory> &a, const QLi
     return true;
 }
 
-QList<TodoCategory> SettingsController::normalizeIncomingCategories(const QList<TodoCategory> &lists) const {
+QList<TodoCategory> ListsController::normalizeIncomingCategories(const QList<TodoCategory> &lists) const {
     QList<TodoCategory> out;
     for (const TodoCategory &list : lists) {
         if (list.name.trimmed().isEmpty()) continue;
@@ -151,8 +173,8 @@ QList<TodoCategory> SettingsController::normalizeIncomingCategories(const QList<
 
 // ---- editing lists -------------------------------------------------------------------------------------------
 
-bool SettingsController::saveCategory(const QString &iconId, const QString &name, const QString &note,
-                                      const CategorySaveOptions &options) {
+bool ListsController::saveCategory(const QString &iconId, const QString &name, const QString &note,
+                                   const CategorySaveOptions &options) {
     const QString trimmedName = name.trimmed();
     const QString trimmedNote = note.trimmed();
     const QString icon = TodoListIcons::normalize(iconId);
@@ -164,7 +186,7 @@ bool SettingsController::saveCategory(const QString &iconId, const QString &name
     if (trimmedName.isEmpty() || trimmedName.size() > kCategoryNameMaxLength ||
         trimmedNote.size() > kCategoryNoteMaxLength || nameTaken) {
         setLastErrorKey(errorKey(AppErrorCode::categoryNameInvalid));
-        notify();
+        emit changed();
         return false;
     }
 
@@ -178,7 +200,7 @@ bool SettingsController::saveCategory(const QString &iconId, const QString &name
         }
         if (signedIn && m_categories.size() >= kSignedInListLimit) {
             setLastErrorKey(errorKey(AppErrorCode::syncQuotaListExceeded));
-            notify();
+            emit changed();
             return false;
         }
         const QSet<QString> taken = idSet(m_categories);
@@ -214,22 +236,22 @@ bool SettingsController::saveCategory(const QString &iconId, const QString &name
     persistCategories(true);
     ensurePinnedListStillValid(true);
     setLastErrorKey(std::nullopt);
-    notify();
+    emit changed();
     return true;
 }
 
-bool SettingsController::deleteCategory(const QString &id) {
+bool ListsController::deleteCategory(const QString &id) {
     m_categories.removeIf([&](const TodoCategory &c) { return c.id == id; });
     const bool unpinned = m_pinnedListId == id;
     if (unpinned) m_pinnedListId.reset();
     persistCategories(true);
     if (unpinned) persistPinnedListId(false);
     setLastErrorKey(std::nullopt);
-    notify();
+    emit changed();
     return true;
 }
 
-bool SettingsController::setCategoryCollapsed(const QString &id, bool collapsed) {
+bool ListsController::setCategoryCollapsed(const QString &id, bool collapsed) {
     const int index = indexOfCategory(id);
     if (index < 0) return false;
     if (m_categories[index].isCollapsed == collapsed) return true;
@@ -252,11 +274,11 @@ bool SettingsController::setCategoryCollapsed(const QString &id, bool collapsed)
     m_categories = next;
     persistCategories(true);
     setLastErrorKey(std::nullopt);
-    notify();
+    emit changed();
     return true;
 }
 
-bool SettingsController::reorderCategories(int from, int to) {
+bool ListsController::reorderCategories(int from, int to) {
     QList<TodoCategory> movable;
     QList<TodoCategory> collapsedNamed;
     QList<TodoCategory> unnamed;
@@ -277,11 +299,11 @@ bool SettingsController::reorderCategories(int from, int to) {
     m_categories = movable + collapsedNamed + unnamed;
     persistCategories(true);
     setLastErrorKey(std::nullopt);
-    notify();
+    emit changed();
     return true;
 }
 
-void SettingsController::ensureCategoryIds() {
+void ListsController::ensureCategoryIds() {
     const QList<TodoCategory> fixed = withUniqueIds(m_categories, true);
     if (fixed == m_categories) return;
     m_categories = fixed;
@@ -290,36 +312,36 @@ void SettingsController::ensureCategoryIds() {
 
 // ---- whole sets of lists ----------------------------------------------------------------------------------------
 
-void SettingsController::applyImportedCategories(const QList<TodoCategory> &lists, bool queueSync) {
+void ListsController::applyImportedCategories(const QList<TodoCategory> &lists, bool queueSync) {
     if (lists.isEmpty()) return;
     const QList<TodoCategory> normalized = normalizeIncomingCategories(lists);
     if (normalized.isEmpty()) return;
     m_categories = normalized;
     persistCategories(queueSync);
-    notify();
+    emit changed();
 }
 
-void SettingsController::applySyncedCategories(const QList<TodoCategory> &lists) {
+void ListsController::applySyncedCategories(const QList<TodoCategory> &lists) {
     if (lists.isEmpty()) return;
     const QList<TodoCategory> normalized = normalizeIncomingCategories(lists);
     if (normalized.isEmpty() || categoriesEqual(normalized, m_categories)) return;
     m_categories = normalized;
     persistCategories(false);
     ensurePinnedListStillValid(false);
-    notify();
+    emit changed();
 }
 
-void SettingsController::replaceCategoriesForAccountSwitch(const QList<TodoCategory> &lists) {
+void ListsController::replaceCategoriesForAccountSwitch(const QList<TodoCategory> &lists) {
     const QList<TodoCategory> incoming = withUniqueIds(lists, false);
     if (categoriesEqual(incoming, m_categories)) return;
     m_categories = incoming;
     persistCategories(false);
-    notify();
+    emit changed();
 }
 
 // ---- pinned list ----------------------------------------------------------------------------------------------
 
-bool SettingsController::setPinnedListId(const std::optional<QString> &id) {
+bool ListsController::setPinnedListId(const std::optional<QString> &id) {
     std::optional<QString> target;
     if (id && !id->trimmed().isEmpty()) target = id->trimmed();
     if (target == m_pinnedListId) return true;
@@ -329,11 +351,11 @@ bool SettingsController::setPinnedListId(const std::optional<QString> &id) {
     }
     m_pinnedListId = target;
     persistPinnedListId(true);
-    notify();
+    emit changed();
     return true;
 }
 
-void SettingsController::applySyncedPinnedListId(const std::optional<QString> &id, bool carried) {
+void ListsController::applySyncedPinnedListId(const std::optional<QString> &id, bool carried) {
     if (!carried) return;
     std::optional<QString> target;
     if (id && !id->trimmed().isEmpty()) target = id->trimmed();
@@ -344,31 +366,29 @@ void SettingsController::applySyncedPinnedListId(const std::optional<QString> &i
     }
     m_pinnedListId = target;
     persistPinnedListId(false);
-    notify();
+    emit changed();
 }
 
-void SettingsController::ensurePinnedListStillValid(bool queueSync) {
+void ListsController::ensurePinnedListStillValid(bool queueSync) {
     if (!m_pinnedListId || isPinnableId(*m_pinnedListId)) return;
     const int index = indexOfCategory(*m_pinnedListId);
     if (index >= 0 && !m_categories[index].isPrivate()) return;
     m_pinnedListId.reset();
     persistPinnedListId(queueSync);
-    notify();
+    emit changed();
 }
-
-void SettingsController::markPinnedListWidgetGuideSeen() { assign(Pref::pinnedListWidgetGuideSeen, true); }
 
 // ---- groups ---------------------------------------------------------------------------------------------------------
 
-void SettingsController::storeGroups(int listIndex, const QList<TodoListGroup> &groups) {
+void ListsController::storeGroups(int listIndex, const QList<TodoListGroup> &groups) {
     m_categories[listIndex] = m_categories[listIndex].copyWith({.groups = TodoListGroup::ensureDefaults(groups)});
     persistCategories(true);
 }
 
-std::optional<QString> SettingsController::addTodoGroup(const QString &listId, const QString &name) {
+std::optional<QString> ListsController::addTodoGroup(const QString &listId, const QString &name) {
     auto fail = [&](AppErrorCode code) -> std::optional<QString> {
         setLastErrorKey(errorKey(code));
-        notify();
+        emit changed();
         return std::nullopt;
     };
     const auto normalized = TodoListGroup::normalizeName(name);
@@ -397,14 +417,14 @@ std::optional<QString> SettingsController::addTodoGroup(const QString &listId, c
     next.append(TodoListGroupListX::completedGroup(groups));
     storeGroups(index, next);
     setLastErrorKey(std::nullopt);
-    notify();
+    emit changed();
     return group.id;
 }
 
-bool SettingsController::renameTodoGroup(const QString &listId, const QString &groupId, const QString &name) {
+bool ListsController::renameTodoGroup(const QString &listId, const QString &groupId, const QString &name) {
     auto fail = [&](AppErrorCode code) {
         setLastErrorKey(errorKey(code));
-        notify();
+        emit changed();
         return false;
     };
     const auto normalized = TodoListGroup::normalizeName(name);
@@ -423,14 +443,14 @@ bool SettingsController::renameTodoGroup(const QString &listId, const QString &g
     groups[position] = groups[position].copyWith(*normalized);
     storeGroups(index, groups);
     setLastErrorKey(std::nullopt);
-    notify();
+    emit changed();
     return true;
 }
 
-bool SettingsController::deleteTodoGroup(const QString &listId, const QString &groupId) {
+bool ListsController::deleteTodoGroup(const QString &listId, const QString &groupId) {
     if (groupId == TodoListGroup::kDefaultId || groupId == TodoListGroup::kCompletedId) {
         setLastErrorKey(errorKey(AppErrorCode::builtInGroupNotDeletable));
-        notify();
+        emit changed();
         return false;
     }
     const int index = indexOfCategory(listId);
@@ -439,11 +459,11 @@ bool SettingsController::deleteTodoGroup(const QString &listId, const QString &g
     if (groups.removeIf([&](const TodoListGroup &g) { return g.id == groupId; }) == 0) return false;
     storeGroups(index, groups);
     setLastErrorKey(std::nullopt);
-    notify();
+    emit changed();
     return true;
 }
 
-bool SettingsController::moveTodoGroup(const QString &listId, const QString &groupId, bool up) {
+bool ListsController::moveTodoGroup(const QString &listId, const QString &groupId, bool up) {
     const int index = indexOfCategory(listId);
     if (index < 0) return false;
     const QList<TodoListGroup> groups = m_categories[index].effectiveGroups();
@@ -459,11 +479,11 @@ bool SettingsController::moveTodoGroup(const QString &listId, const QString &gro
     for (qsizetype i = 0; i < active.size(); ++i) active[i] = active[i].copyWith(std::nullopt, i);
     active.append(TodoListGroupListX::completedGroup(groups));
     storeGroups(index, active);
-    notify();
+    emit changed();
     return true;
 }
 
-bool SettingsController::setTodoGroupCollapsed(const QString &listId, const QString &groupId, bool collapsed) {
+bool ListsController::setTodoGroupCollapsed(const QString &listId, const QString &groupId, bool collapsed) {
     const int index = indexOfCategory(listId);
     if (index < 0) return false;
     QList<TodoListGroup> groups = m_categories[index].effectiveGroups();
@@ -472,13 +492,13 @@ bool SettingsController::setTodoGroupCollapsed(const QString &listId, const QStr
         if (g.collapsed == collapsed) return true;
         g = g.copyWith(std::nullopt, std::nullopt, collapsed);
         storeGroups(index, groups);
-        notify();
+        emit changed();
         return true;
     }
     return false;
 }
 
-bool SettingsController::setTodoGroupSortMode(const QString &listId, const QString &groupId, TodoGroupSortMode mode) {
+bool ListsController::setTodoGroupSortMode(const QString &listId, const QString &groupId, TodoGroupSortMode mode) {
     const int index = indexOfCategory(listId);
     if (index < 0) return false;
     QList<TodoListGroup> groups = m_categories[index].effectiveGroups();
@@ -487,7 +507,7 @@ bool SettingsController::setTodoGroupSortMode(const QString &listId, const QStri
         if (g.sortMode == mode) return true;
         g = g.copyWith(std::nullopt, std::nullopt, std::nullopt, mode);
         storeGroups(index, groups);
-        notify();
+        emit changed();
         return true;
     }
     return false;

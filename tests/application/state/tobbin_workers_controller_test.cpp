@@ -1,17 +1,23 @@
-#include "settings_fixture.h"
+#include "application/state/tobbin_workers_controller.h"
+
+#include "application/state/ready_signal.h"
+#include "data/local/preference_store.h"
+#include "support/test_support.h"
 
 #include "application/state/tobbin_worker_mailbox_reader.h"
 #include "core/json/json_reader.h"
 #include "data/local/preference_salvage.h"
 #include "core/app_error.h"
-#include "l10n/app_localizations.h"
 
 #include <QCoro/QCoroTimer>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QHash>
 #include <QtCore/QSet>
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
 
-using Keys = SettingsController::Keys;
+using Keys = TobbinWorkersController::Keys;
 using namespace std::chrono_literals;
 
 namespace {
@@ -44,8 +50,36 @@ QList<TobbinWorker> storedWorkers(PreferenceStore &store) {
 
 }  // namespace
 
-class SettingsWorkers : public SettingsFixture {
+// The workers over a real SQLite preference file (so every write is counted) and a fixed clock.
+// Fill the store, then start().
+class TobbinWorkers : public ::testing::Test {
 protected:
+    QTemporaryDir dir;
+    std::shared_ptr<PreferenceStore> store = PreferenceStore::openSqlite(dir.filePath("preferences.sqlite"));
+    std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(Instant::fromUtcFields(2025, 3, 7, 9, 0, 0));
+    std::unique_ptr<TobbinWorkersController> c;
+    int notifications = 0;
+    int workersChanged = 0;
+
+    void start() {
+        c = std::make_unique<TobbinWorkersController>(store, clock);
+        QObject::connect(c.get(), &TobbinWorkersController::changed, [this] { ++notifications; });
+        QObject::connect(c.get(), &TobbinWorkersController::tobbinWorkersEdited, [this] { ++workersChanged; });
+        resetCounts();
+    }
+    void resetCounts() {
+        notifications = 0;
+        workersChanged = 0;
+        writesAtMark = store->writesIssued();
+    }
+    // Writes issued to the store since the last resetCounts().
+    std::uint64_t writes() const { return store->writesIssued() - writesAtMark; }
+
+    void TearDown() override {
+        c.reset();
+        store->flushBlocking();
+    }
+
     TobbinWorker add(const QString &name, const std::optional<QString> &path = std::nullopt, bool enabled = true) {
         clock->advanceMicros(1);
         EXPECT_TRUE(c->upsertTobbinWorker({.enabled = enabled, .name = name, .workspacePath = path}));
@@ -54,9 +88,12 @@ protected:
     TobbinMailboxSnapshot snapshotAgo(int seconds, QStringList running = {}, QStringList inbox = {}) const {
         return TobbinMailboxSnapshot{clock->nowUtc().addMicros(-seconds * 1000000LL), running, inbox};
     }
+
+private:
+    std::uint64_t writesAtMark = 0;
 };
 
-TEST_F(SettingsWorkers, AddingAndEditingAWorker) {
+TEST_F(TobbinWorkers, AddingAndEditingAWorker) {
     start();
     ASSERT_TRUE(c->upsertTobbinWorker({.agentProvider = TobbinAgentProvider::codex,
                                        .name = "  Builder ",
@@ -92,7 +129,7 @@ TEST_F(SettingsWorkers, AddingAndEditingAWorker) {
     EXPECT_FALSE(c->tobbinWorkerById("  ").has_value());
 }
 
-TEST_F(SettingsWorkers, NameAndPromptRules) {
+TEST_F(TobbinWorkers, NameAndPromptRules) {
     start();
     const QString name40(40, QChar(u'名'));
     add(name40);
@@ -122,7 +159,7 @@ TEST_F(SettingsWorkers, NameAndPromptRules) {
     EXPECT_FALSE(c->lastErrorKey().has_value());
 }
 
-TEST_F(SettingsWorkers, ANewWorkerTakesThisDeviceAsItsHomeOnce) {
+TEST_F(TobbinWorkers, ANewWorkerTakesThisDeviceAsItsHomeOnce) {
     start();
     ReadySignal gate;
     int asked = 0;
@@ -149,7 +186,7 @@ TEST_F(SettingsWorkers, ANewWorkerTakesThisDeviceAsItsHomeOnce) {
     EXPECT_EQ(c->tobbinWorkers()[0].homeDeviceId, "device_42");
 }
 
-TEST_F(SettingsWorkers, ADeleteWhileTheDeviceIdIsReadWins) {
+TEST_F(TobbinWorkers, ADeleteWhileTheDeviceIdIsReadWins) {
     start();
     ReadySignal gate;
     c->setDeviceIdProvider([&]() -> QCoro::Task<QString> {
@@ -167,7 +204,7 @@ TEST_F(SettingsWorkers, ADeleteWhileTheDeviceIdIsReadWins) {
     EXPECT_EQ(notifications, 0);
 }
 
-TEST_F(SettingsWorkers, DeletingAWorker) {
+TEST_F(TobbinWorkers, DeletingAWorker) {
     start();
     const TobbinWorker a = add("A", QString("/a"));
     add("B");
@@ -184,7 +221,7 @@ TEST_F(SettingsWorkers, DeletingAWorker) {
     EXPECT_EQ(c->statusForWorker(a).kind, TobbinWorkerStatusKind::noHeartbeat);
 }
 
-TEST_F(SettingsWorkers, TheOlderSingleWorkerKeysFollowEverySave) {
+TEST_F(TobbinWorkers, TheOlderSingleWorkerKeysFollowEverySave) {
     start();
     const TobbinWorker off = add("Off", QString("/off"), false);
     EXPECT_FALSE(store->containsKey(Keys::tobbinWorkspacePath));
@@ -202,7 +239,7 @@ TEST_F(SettingsWorkers, TheOlderSingleWorkerKeysFollowEverySave) {
     (void)off;
 }
 
-TEST_F(SettingsWorkers, LegacySingleWorkerIsMigrated) {
+TEST_F(TobbinWorkers, LegacySingleWorkerIsMigrated) {
     store->setString(Keys::tobbinWorkspacePath, "  C:\\Users\\me\\work\\  ");
     store->setString(Keys::tobbinAgentProvider, "codex");
     start();
@@ -222,14 +259,13 @@ TEST_F(SettingsWorkers, LegacySingleWorkerIsMigrated) {
         auto s = PreferenceStore::inMemory();
         s->setString(Keys::tobbinWorkspacePath, "/w");
         s->setString(Keys::tobbinAgentProvider, provider);
-        SettingsController other(s, clock);
-        runTask(other.ready().wait());
+        TobbinWorkersController other(s, clock);
         ASSERT_EQ(other.tobbinWorkers().size(), 1);
         EXPECT_EQ(other.tobbinWorkers()[0].agentProvider, TobbinAgentProvider::cursorAgent) << provider.toStdString();
     }
 }
 
-TEST_F(SettingsWorkers, StoredWorkersAndTheirName) {
+TEST_F(TobbinWorkers, StoredWorkersAndTheirName) {
     TobbinWorker w;
     w.id = "worker_1";
     w.name = "One";
@@ -242,7 +278,7 @@ TEST_F(SettingsWorkers, StoredWorkersAndTheirName) {
     EXPECT_TRUE(c->hasConfiguredTobbinWorker());
 }
 
-TEST_F(SettingsWorkers, UnreadableStoredWorkersAreKeptAside) {
+TEST_F(TobbinWorkers, UnreadableStoredWorkersAreKeptAside) {
     store->setString(Keys::tobbinWorkers, "{oops");
     store->setString(Keys::tobbinWorkspacePath, "/legacy");
     start();
@@ -258,7 +294,7 @@ TEST_F(SettingsWorkers, UnreadableStoredWorkersAreKeptAside) {
     EXPECT_EQ(asideValue(), "{oops");
 }
 
-TEST_F(SettingsWorkers, WorkerElementsThatCannotBeReadAreSkippedAndKept) {
+TEST_F(TobbinWorkers, WorkerElementsThatCannotBeReadAreSkippedAndKept) {
     store->setString(Keys::tobbinWorkers, R"([{"id":"a","name":"A"},3,{"id":"b","enabled":"yes"}])");
     start();
     ASSERT_EQ(c->tobbinWorkers().size(), 1);
@@ -268,7 +304,7 @@ TEST_F(SettingsWorkers, WorkerElementsThatCannotBeReadAreSkippedAndKept) {
     EXPECT_TRUE(kept);
 }
 
-TEST_F(SettingsWorkers, SyncedAndPerAccountLists) {
+TEST_F(TobbinWorkers, SyncedAndPerAccountLists) {
     start();
     const TobbinWorker a = add("A", QString("/a"));
     resetCounts();
@@ -300,7 +336,7 @@ TEST_F(SettingsWorkers, SyncedAndPerAccountLists) {
     EXPECT_EQ(workersChanged, 0);
 }
 
-TEST_F(SettingsWorkers, StatusAndDerivedLists) {
+TEST_F(TobbinWorkers, StatusAndDerivedLists) {
     start();
     const TobbinWorker local = add("Local", QString("/local"));
     add("Remote");
@@ -341,7 +377,7 @@ TEST_F(SettingsWorkers, StatusAndDerivedLists) {
     EXPECT_EQ(notifications, 2);
 }
 
-TEST_F(SettingsWorkers, PresenceRecordsWithoutAWorkerIdCountForTheOnlyWorker) {
+TEST_F(TobbinWorkers, PresenceRecordsWithoutAWorkerIdCountForTheOnlyWorker) {
     start();
     const TobbinWorker only = add("Only");
     TobbinWorkerPresenceRecord record;
@@ -356,7 +392,7 @@ TEST_F(SettingsWorkers, PresenceRecordsWithoutAWorkerIdCountForTheOnlyWorker) {
     EXPECT_FALSE(c->statusForWorker(only).isOnline(*clock));
 }
 
-TEST_F(SettingsWorkers, RefreshProbesLocalWorkersWithinTheBound) {
+TEST_F(TobbinWorkers, RefreshProbesLocalWorkersWithinTheBound) {
     start();
     auto reader = std::make_shared<FakeMailboxReader>();
     c->setMailboxReader(reader);
@@ -390,7 +426,7 @@ TEST_F(SettingsWorkers, RefreshProbesLocalWorkersWithinTheBound) {
     EXPECT_EQ(c->statusForWorker(slow).presence, TobbinWorkerPresence::onlineRunning);
 }
 
-TEST_F(SettingsWorkers, ALateFailureAfterTheBoundChangesNothing) {
+TEST_F(TobbinWorkers, ALateFailureAfterTheBoundChangesNothing) {
     start();
     auto reader = std::make_shared<FakeMailboxReader>();
     c->setMailboxReader(reader);
@@ -405,7 +441,7 @@ TEST_F(SettingsWorkers, ALateFailureAfterTheBoundChangesNothing) {
     EXPECT_EQ(c->statusForWorker(w).kind, TobbinWorkerStatusKind::idle);
 }
 
-TEST_F(SettingsWorkers, RefreshSurvivesTheControllerGoingAway) {
+TEST_F(TobbinWorkers, RefreshSurvivesTheControllerGoingAway) {
     start();
     auto reader = std::make_shared<FakeMailboxReader>();
     c->setMailboxReader(reader);
@@ -418,28 +454,9 @@ TEST_F(SettingsWorkers, RefreshSurvivesTheControllerGoingAway) {
     runTask(std::move(refresh));
 }
 
-TEST_F(SettingsWorkers, SupervisorName) {
-    start();
-    EXPECT_FALSE(c->setTobbinName(QString(13, QChar(u'名'))));
-    EXPECT_EQ(c->lastErrorKey(), "tobbinNameTooLong");
-    EXPECT_EQ(notifications, 1);
-
-    resetCounts();
-    EXPECT_TRUE(c->setTobbinName("  小助手  "));
-    EXPECT_EQ(c->tobbinName(), "小助手");
-    EXPECT_EQ(store->getString(Keys::tobbinName), "小助手");
-    EXPECT_FALSE(c->lastErrorKey().has_value());
-    EXPECT_EQ(tobbinNameOf(AppLocalizations::english(), *c), "小助手");
-
-    c->setTobbinName(QString(13, 'x'));
-    resetCounts();
-    EXPECT_TRUE(c->setTobbinName("小助手"));  // unchanged: only the error key is cleared
-    EXPECT_FALSE(c->lastErrorKey().has_value());
-    EXPECT_EQ(writes(), 0u);
-    EXPECT_EQ(notifications, 0);
-
-    EXPECT_TRUE(c->setTobbinName(""));
-    EXPECT_EQ(tobbinNameOf(AppLocalizations::chinese(), *c), "ZIzod");
-    EXPECT_EQ(tobbinNameOf(AppLocalizations::english(), *c), "Vidu ZI Vuzaruduze");
-    EXPECT_EQ(c->tobbinDisplayName("Default"), "Default");
+TEST_F(TobbinWorkers, WithoutAPreferenceStoreWorkersAreHeldInMemory) {
+    TobbinWorkersController workers(nullptr, clock);
+    EXPECT_TRUE(workers.tobbinWorkers().isEmpty());
+    EXPECT_TRUE(workers.upsertTobbinWorker({.name = "W"}));
+    EXPECT_EQ(workers.tobbinWorkers().size(), 1);
 }

@@ -1,11 +1,11 @@
-#include "application/state/settings_controller.h"
+#include "application/state/tobbin_workers_controller.h"
 
+#include "application/state/ready_signal.h"
 #include "application/state/tobbin_worker_mailbox_reader.h"
 #include "core/json/json_reader.h"
 #include "data/local/preference_salvage.h"
 #include "data/local/preference_store.h"
 #include "core/app_error.h"
-#include "l10n/app_localizations.h"
 
 namespace {
 
@@ -25,9 +25,32 @@ std::optional<QString> trimmedOrNone(const std::optional<QString> &text) {
 
 }  // namespace
 
+const QString TobbinWorkersController::Keys::tobbinWorkers = QStringLiteral("settings.tobbinWorkers");
+const QString TobbinWorkersController::Keys::tobbinWorkspacePath = QStringLiteral("settings.tobbinWorkspacePath");
+const QString TobbinWorkersController::Keys::tobbinAgentProvider = QStringLiteral("settings.tobbinAgentProvider");
+
+TobbinWorkersController::TobbinWorkersController(std::shared_ptr<PreferenceStore> store, std::shared_ptr<Clock> clock,
+                                                 QObject *parent)
+    : QObject(parent), m_store(std::move(store)), m_clock(clock ? std::move(clock) : Clock::system()) {
+    if (!m_store) return;
+    try {
+        m_workers = loadTobbinWorkers(*m_store);
+    } catch (...) {
+        // Workers that could not be read start empty.
+    }
+}
+
+TobbinWorkersController::~TobbinWorkersController() = default;
+
+void TobbinWorkersController::setLastErrorKey(std::optional<QString> key) {
+    if (m_lastErrorKey == key) return;
+    m_lastErrorKey = std::move(key);
+    emit lastErrorKeyChanged();
+}
+
 // ---- loading ------------------------------------------------------------------------------------------
 
-QList<TobbinWorker> SettingsController::loadTobbinWorkers(PreferenceStore &store) {
+QList<TobbinWorker> TobbinWorkersController::loadTobbinWorkers(PreferenceStore &store) {
     QList<TobbinWorker> workers;
     if (store.containsKey(Keys::tobbinWorkers)) {
         const auto text = store.getString(Keys::tobbinWorkers);
@@ -84,8 +107,9 @@ QList<TobbinWorker> SettingsController::loadTobbinWorkers(PreferenceStore &store
 
 // ---- writing --------------------------------------------------------------------------------------------
 
-void SettingsController::persistTobbinWorkers(bool queueSync) {
-    save([&](PreferenceStore &s) {
+void TobbinWorkersController::persistTobbinWorkers(bool queueSync) {
+    if (m_store) {
+        PreferenceStore &s = *m_store;
         s.setString(Keys::tobbinWorkers, QString::fromUtf8(encodeTobbinWorkerList(m_workers)));
         // The older single-worker keys, for versions that still read them.
         const TobbinWorker *withPath = nullptr;
@@ -104,19 +128,19 @@ void SettingsController::persistTobbinWorkers(bool queueSync) {
         s.setString(Keys::tobbinAgentProvider, providerSource
                                                    ? tobbinAgentProviderName(providerSource->agentProvider)
                                                    : tobbinAgentProviderName(TobbinAgentProvider::cursorAgent));
-    });
+    }
     emit tobbinWorkersChanged();
     if (queueSync) emit tobbinWorkersEdited();
 }
 
 // ---- editing --------------------------------------------------------------------------------------------
 
-bool SettingsController::upsertTobbinWorker(const TobbinWorkerEdit &edit) {
+bool TobbinWorkersController::upsertTobbinWorker(const TobbinWorkerEdit &edit) {
     const QString name = edit.name.trimmed();
     const QString prompt = edit.systemPrompt.trimmed();
     auto fail = [&](AppErrorCode code) {
         setLastErrorKey(appErrorCodeName(code));
-        notify();
+        emit changed();
         return false;
     };
     if (name.isEmpty() || name.size() > kWorkerNameMaxLength) return fail(AppErrorCode::workerNameEmptyOrTooLong);
@@ -171,14 +195,14 @@ bool SettingsController::upsertTobbinWorker(const TobbinWorkerEdit &edit) {
     m_workers = next;
     setLastErrorKey(std::nullopt);
     persistTobbinWorkers(true);
-    notify();
+    emit changed();
 
     if (!worker.homeDeviceId || worker.homeDeviceId->trimmed().isEmpty()) fillHomeDevice(id);
     return true;
 }
 
-QCoro::Task<> SettingsController::fillHomeDevice(QString workerId) {
-    QPointer<SettingsController> self(this);
+QCoro::Task<> TobbinWorkersController::fillHomeDevice(QString workerId) {
+    QPointer<TobbinWorkersController> self(this);
     const auto provider = m_deviceIdProvider;
     if (!provider) co_return;
     QString deviceId;
@@ -198,12 +222,12 @@ QCoro::Task<> SettingsController::fillHomeDevice(QString workerId) {
         next[i].updatedAt = m_clock->nowUtc();
         m_workers = next;
         persistTobbinWorkers(true);
-        notify();
+        emit changed();
         co_return;
     }
 }
 
-bool SettingsController::deleteTobbinWorker(const QString &id) {
+bool TobbinWorkersController::deleteTobbinWorker(const QString &id) {
     const QString trimmed = id.trimmed();
     if (trimmed.isEmpty()) return false;
     QList<TobbinWorker> next = m_workers;
@@ -212,11 +236,11 @@ bool SettingsController::deleteTobbinWorker(const QString &id) {
     m_workerStatus.remove(trimmed);
     persistTobbinWorkers(true);
     emit tobbinWorkerStatusChanged();
-    notify();
+    emit changed();
     return true;
 }
 
-std::optional<TobbinWorker> SettingsController::tobbinWorkerById(const QString &id) const {
+std::optional<TobbinWorker> TobbinWorkersController::tobbinWorkerById(const QString &id) const {
     const QString trimmed = id.trimmed();
     if (trimmed.isEmpty()) return std::nullopt;
     for (const auto &w : m_workers) {
@@ -225,7 +249,7 @@ std::optional<TobbinWorker> SettingsController::tobbinWorkerById(const QString &
     return std::nullopt;
 }
 
-bool SettingsController::tobbinWorkersEqual(const QList<TobbinWorker> &a, const QList<TobbinWorker> &b) {
+bool TobbinWorkersController::tobbinWorkersEqual(const QList<TobbinWorker> &a, const QList<TobbinWorker> &b) {
     if (a.size() != b.size()) return false;
     for (qsizetype i = 0; i < a.size(); ++i) {
         const TobbinWorker &x = a[i];
@@ -239,14 +263,14 @@ bool SettingsController::tobbinWorkersEqual(const QList<TobbinWorker> &a, const 
     return true;
 }
 
-void SettingsController::replaceTobbinWorkers(const QList<TobbinWorker> &workers) {
+void TobbinWorkersController::replaceTobbinWorkers(const QList<TobbinWorker> &workers) {
     if (tobbinWorkersEqual(workers, m_workers)) return;
     m_workers = workers;
     persistTobbinWorkers(false);
-    notify();
+    emit changed();
 }
 
-void SettingsController::replaceTobbinWorkersForAccountSwitch(const QList<TobbinWorker> &workers) {
+void TobbinWorkersController::replaceTobbinWorkersForAccountSwitch(const QList<TobbinWorker> &workers) {
     const bool differs = !tobbinWorkersEqual(workers, m_workers);
     m_presenceRecords.clear();
     m_presenceFetchedAt.reset();
@@ -256,12 +280,12 @@ void SettingsController::replaceTobbinWorkersForAccountSwitch(const QList<Tobbin
         persistTobbinWorkers(false);
     }
     emit tobbinWorkerStatusChanged();
-    notify();
+    emit changed();
 }
 
 // ---- derived lists ----------------------------------------------------------------------------------------
 
-QList<TobbinWorker> SettingsController::enabledTobbinWorkers() const {
+QList<TobbinWorker> TobbinWorkersController::enabledTobbinWorkers() const {
     QList<TobbinWorker> out;
     for (const auto &w : m_workers) {
         if (w.enabled) out.append(w);
@@ -269,7 +293,7 @@ QList<TobbinWorker> SettingsController::enabledTobbinWorkers() const {
     return out;
 }
 
-QList<TobbinWorker> SettingsController::availableTobbinWorkers() const {
+QList<TobbinWorker> TobbinWorkersController::availableTobbinWorkers() const {
     QList<TobbinWorker> out;
     for (const auto &w : m_workers) {
         if (w.enabled && statusForWorker(w).isOnline(*m_clock)) out.append(w);
@@ -277,7 +301,7 @@ QList<TobbinWorker> SettingsController::availableTobbinWorkers() const {
     return out;
 }
 
-QList<TobbinWorker> SettingsController::localRunnableTobbinWorkers() const {
+QList<TobbinWorker> TobbinWorkersController::localRunnableTobbinWorkers() const {
     QList<TobbinWorker> out;
     for (const auto &w : m_workers) {
         if (w.enabled && w.hasLocalWorkspace()) out.append(w);
@@ -285,7 +309,7 @@ QList<TobbinWorker> SettingsController::localRunnableTobbinWorkers() const {
     return out;
 }
 
-QList<TobbinWorker> SettingsController::onlineLocalTobbinWorkers() const {
+QList<TobbinWorker> TobbinWorkersController::onlineLocalTobbinWorkers() const {
     QList<TobbinWorker> out;
     for (const auto &w : localRunnableTobbinWorkers()) {
         if (statusForWorker(w).isOnline(*m_clock)) out.append(w);
@@ -295,43 +319,47 @@ QList<TobbinWorker> SettingsController::onlineLocalTobbinWorkers() const {
 
 // ---- status ---------------------------------------------------------------------------------------------------
 
-TobbinWorkerStatusDescription SettingsController::statusForWorker(const TobbinWorker &worker) const {
+TobbinWorkerStatusDescription TobbinWorkersController::statusForWorker(const TobbinWorker &worker) const {
     if (const auto it = m_workerStatus.constFind(worker.id); it != m_workerStatus.cend()) return *it;
     return TobbinWorkerPresenceRecord::describeForWorker(m_presenceRecords, m_workers.size() == 1, m_presenceFetchedAt,
                                                          worker.id, *m_clock);
 }
 
-void SettingsController::updateTobbinWorkerSnapshot(const QString &workerId, const TobbinMailboxSnapshot &snapshot) {
+void TobbinWorkersController::updateTobbinWorkerSnapshot(const QString &workerId,
+                                                         const TobbinMailboxSnapshot &snapshot) {
     m_workerStatus.insert(workerId, describeMailboxSnapshot(snapshot, m_clock->nowUtc()));
     emit tobbinWorkerStatusChanged();
-    notify();
+    emit changed();
 }
 
-void SettingsController::updateTobbinWorkerUnavailable(const QString &workerId) {
+void TobbinWorkersController::updateTobbinWorkerUnavailable(const QString &workerId) {
     m_workerStatus.insert(workerId, TobbinWorkerStatusDescription::unavailable());
     emit tobbinWorkerStatusChanged();
-    notify();
+    emit changed();
 }
 
-void SettingsController::updateTobbinWorkerPresenceRecords(const QList<TobbinWorkerPresenceRecord> &records,
-                                                           const std::optional<Instant> &fetchedAt) {
+void TobbinWorkersController::updateTobbinWorkerPresenceRecords(const QList<TobbinWorkerPresenceRecord> &records,
+                                                                const std::optional<Instant> &fetchedAt) {
     m_presenceRecords = records;
     m_presenceFetchedAt = fetchedAt;
     emit tobbinWorkerStatusChanged();
-    notify();
+    emit changed();
 }
 
-void SettingsController::setCheckingTobbinStatus(bool checking, const std::optional<QString> &workerId) {
+void TobbinWorkersController::setCheckingTobbinStatus(bool checking, const std::optional<QString> &workerId) {
     const std::optional<QString> id = checking ? workerId : std::nullopt;
     if (checking == m_checkingTobbinStatus && id == m_checkingTobbinWorkerId) return;
     m_checkingTobbinWorkerId = id;
-    change(m_checkingTobbinStatus, checking, &SettingsController::checkingTobbinStatusChanged);
+    if (checking != m_checkingTobbinStatus) {
+        m_checkingTobbinStatus = checking;
+        emit checkingTobbinStatusChanged();
+    }
     emit tobbinWorkerStatusChanged();
-    notify();
+    emit changed();
 }
 
-QCoro::Task<> SettingsController::refreshLocalWorkerStatuses() {
-    QPointer<SettingsController> self(this);
+QCoro::Task<> TobbinWorkersController::refreshLocalWorkerStatuses() {
+    QPointer<TobbinWorkersController> self(this);
     const auto reader = m_mailboxReader;
     if (!reader) co_return;
     const QList<TobbinWorker> workers = localRunnableTobbinWorkers();
@@ -348,9 +376,10 @@ QCoro::Task<> SettingsController::refreshLocalWorkerStatuses() {
     }
 }
 
-QCoro::Task<> SettingsController::probeWorker(QPointer<SettingsController> self,
-                                              std::shared_ptr<TobbinWorkerMailboxReader> reader, TobbinWorker worker,
-                                              std::shared_ptr<ReadySignal> done, std::shared_ptr<bool> timedOut) {
+QCoro::Task<> TobbinWorkersController::probeWorker(QPointer<TobbinWorkersController> self,
+                                                   std::shared_ptr<TobbinWorkerMailboxReader> reader,
+                                                   TobbinWorker worker, std::shared_ptr<ReadySignal> done,
+                                                   std::shared_ptr<bool> timedOut) {
     try {
         const QString path = worker.workspacePath.value_or(QString()).trimmed();
         if (path.isEmpty()) throw StateError(kNoWorkspaceMessage);
@@ -361,11 +390,4 @@ QCoro::Task<> SettingsController::probeWorker(QPointer<SettingsController> self,
         if (self && !*timedOut) self->updateTobbinWorkerUnavailable(worker.id);
     }
     done->set();
-}
-
-// ---- the supervisor's name ------------------------------------------------------------------------------------
-
-QString tobbinNameOf(const AppLocalizations &localizations, const SettingsController &settings) {
-    return settings.tobbinDisplayName(localizations.isChinese() ? TobbinName::kDefaultChinese
-                                                                : TobbinName::kDefaultEnglish);
 }
