@@ -419,7 +419,7 @@ TEST_F(TodoEditorSheetQml, TabOrderAndCtrlEnter) {
         visited << focused->objectName();
     }
     const QStringList expected{QStringLiteral("todo-title-field"),          QStringLiteral("todo-subtask-draft-field"),
-                               QStringLiteral("todo-editor-list-selector"), QStringLiteral("editor-more-toggle"),
+                               QStringLiteral("todo-editor-list-selector"), QStringLiteral("editor-more-importance-help"),
                                QStringLiteral("editor-more-color-none"),    QStringLiteral("editor-more-color-5"),
                                QStringLiteral("editor-more-planned"),       QStringLiteral("editor-more-reminder"),
                                QStringLiteral("editor-more-note"),          QStringLiteral("todo-save-button")};

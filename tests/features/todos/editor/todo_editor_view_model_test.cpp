@@ -709,12 +709,12 @@ TEST_F(TodoEditor, PartsAndTheEditedTodoNotifyOnTheirOwn) {
         QStringList signalsSorted;
     };
     const QList<Step> steps = {
-        {"title", [&] { editor->setTitle(QStringLiteral("Renamed")); }, {"canSaveChanged", "titleChanged"}},
-        {"note", [&] { editor->setNote(QStringLiteral("n")); }, {"moreSummaryChanged", "noteChanged"}},
-        {"draft", [&] { editor->setSubtaskDraft(QStringLiteral("step")); }, {"subtaskDraftChanged"}},
+        {"title", [&] { editor->setTitle(QStringLiteral("Renamed")); }, {"canSaveChanged", "titleChanged", "unsavedChangesChanged"}},
+        {"note", [&] { editor->setNote(QStringLiteral("n")); }, {"moreSummaryChanged", "noteChanged", "unsavedChangesChanged"}},
+        {"draft", [&] { editor->setSubtaskDraft(QStringLiteral("step")); }, {"subtaskDraftChanged", "unsavedChangesChanged"}},
         {"more", [&] { editor->setMoreExpanded(true); }, {"moreExpandedChanged"}},
-        {"colour", [&] { editor->setBackgroundColorId(QStringLiteral("3")); }, {"colorChanged"}},
-        {"planned", [&] { editor->choosePlanned(1); }, {"moreSummaryChanged", "plannedChanged"}},
+        {"colour", [&] { editor->setBackgroundColorId(QStringLiteral("3")); }, {"colorChanged", "unsavedChangesChanged"}},
+        {"planned", [&] { editor->choosePlanned(1); }, {"moreSummaryChanged", "plannedChanged", "unsavedChangesChanged"}},
         {"another todo changed", [&] { todos->toggleCompleted(other.id); }, {}},
         {"another todo deleted", [&] { todos->deleteTodo(other.id); }, {}},
         {"the edited todo changed", [&] { todos->toggleCompleted(edited.id); }, {"storedTodoChanged"}},
