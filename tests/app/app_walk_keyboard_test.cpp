@@ -26,14 +26,14 @@ protected:
         RootFixture::SetUp();
         StartupGate::setPreferences(nullptr);  // no tutorial over the pages
         start();
-        ASSERT_TRUE(settings()->saveCategory(u"star"_s, u"Work"_s, {}, {}));
-        ASSERT_TRUE(settings()->saveCategory(u"lock"_s, u"Diary"_s, {},
+        ASSERT_TRUE(lists()->saveCategory(u"star"_s, u"Work"_s, {}, {}));
+        ASSERT_TRUE(lists()->saveCategory(u"lock"_s, u"Diary"_s, {},
                                              {.passwordHash = hashCategoryPassword(u"2468"_s)}));
-        for (const TodoCategory &c : settings()->categories()) listIds.append(c.id);
+        for (const TodoCategory &c : lists()->categories()) listIds.append(c.id);
         const QString folder = dir.filePath(u"workspace"_s);
         QDir().mkpath(folder);
-        ASSERT_TRUE(settings()->upsertTobbinWorker(TobbinWorkerEdit{.name = u"Desk"_s, .workspacePath = folder}));
-        workerId = settings()->tobbinWorkers().constFirst().id;
+        ASSERT_TRUE(workers()->upsertTobbinWorker(TobbinWorkerEdit{.name = u"Desk"_s, .workspacePath = folder}));
+        workerId = workers()->tobbinWorkers().constFirst().id;
         settings()->setLanguage(AppLanguage::english);
         settings()->setColorSchemeId(AppColorSchemeId::xilan);
         settle();

@@ -231,8 +231,8 @@ TEST_F(TodoEditorSheetQml, EditsStepsAndPicksADate) {
 // Every way the editor opens, saved without a change: nothing but what the opener gave is written,
 // least of all a reminder from the time wheel being built or shown.
 TEST_F(TodoEditorSheetQml, OpenedEveryWayAndSavedUntouchedChangesNothing) {
-    ASSERT_TRUE(settings->saveCategory(QStringLiteral("list_alt"), QStringLiteral("Work"), QString()));
-    const QString listId = settings->categories().first().id;
+    ASSERT_TRUE(lists->saveCategory(QStringLiteral("list_alt"), QStringLiteral("Work"), QString()));
+    const QString listId = lists->categories().first().id;
     QObject *editor = sheet->property("editor").value<QObject *>();
     ASSERT_TRUE(editor);
     const auto saveUntouched = [&](const char *how, bool typeTitle) {

@@ -323,7 +323,7 @@ TEST_F(HomePageQml, DropMovesTheLiftedListWhenListsChangeUnderIt) {
 
     const QPoint over = centreOf(item("list-" + ids[0]));
     ASSERT_TRUE(holdAndMove(item("list-" + ids[2]), over));
-    ASSERT_TRUE(settings->reorderCategories(3, 0));
+    ASSERT_TRUE(lists->reorderCategories(3, 0));
     ASSERT_TRUE(waitUntil([&] { return listNames() == "D A B C"; })) << listNames().toStdString();
     settle(100);
     EXPECT_TRUE(item("home-drag-proxy"));

@@ -221,7 +221,7 @@ TEST_F(ListDetailQml, BuiltInGroupNamesShowInTheUiLanguage) {
     EXPECT_EQ(field->property("text").toString(), "Default group");
     click(wait("group-name-ok"));
     qml_screen::settle(300);
-    EXPECT_EQ(settings->categories().last().effectiveGroups().first().name, TodoListGroup::kDefaultName);
+    EXPECT_EQ(lists->categories().last().effectiveGroups().first().name, TodoListGroup::kDefaultName);
 }
 
 // A sync that changes the rows while a todo is lifted: the drop still moves the lifted todo,
