@@ -128,12 +128,7 @@ void HomePageViewModel::setSettings(SettingsController *settings) {
          &SettingsController::syncUserNameChanged, &SettingsController::tobbinMutteringsEnabledChanged,
          &SettingsController::tobbinUsagePreferenceChanged, &SettingsController::workerSetupPromptAnsweredChanged,
          &SettingsController::tobbinNameChanged, &SettingsController::languageChanged},
-        this, [this] {
-            refreshFigures();
-            emit layoutChanged();
-            emit greetingChanged();
-            dropUnresolvableSelection();
-        });
+        this, [this] { followInputs(); });
     refreshFigures();
     emit layoutChanged();
     emit greetingChanged();
@@ -602,21 +597,24 @@ bool HomePageViewModel::moveList(int from, int place) {
     return m_listStore->reorderCategories(from, HomeListDrag::reorderTarget(from, place));
 }
 
+// A followed input moved: the figures, the layout and the greeting follow it, and a selected list
+// that is gone is let go.
+void HomePageViewModel::followInputs() {
+    refreshFigures();
+    emit layoutChanged();
+    emit greetingChanged();
+    dropUnresolvableSelection();
+}
+
 void HomePageViewModel::setWorkers(TobbinWorkersController *workers) {
     if (workers == m_workers) return;
     m_workers = workers;
     m_workersFollower.follow<TobbinWorkersController>(
         workers, {&TobbinWorkersController::tobbinWorkersChanged, &TobbinWorkersController::tobbinWorkerStatusChanged},
         this, [this] {
-            refreshFigures();
-            emit layoutChanged();
-            emit greetingChanged();
-            dropUnresolvableSelection();
+            followInputs();
         });
-    refreshFigures();
-    emit layoutChanged();
-    emit greetingChanged();
-    dropUnresolvableSelection();
+    followInputs();
     emit workersChanged();
 }
 
@@ -625,14 +623,8 @@ void HomePageViewModel::setLists(ListsController *lists) {
     m_listStore = lists;
     m_listsFollower.follow<ListsController>(
         lists, {&ListsController::categoriesChanged, &ListsController::pinnedListIdChanged}, this, [this] {
-            refreshFigures();
-            emit layoutChanged();
-            emit greetingChanged();
-            dropUnresolvableSelection();
+            followInputs();
         });
-    refreshFigures();
-    emit layoutChanged();
-    emit greetingChanged();
-    dropUnresolvableSelection();
+    followInputs();
     emit listsChanged();
 }

@@ -284,6 +284,7 @@ private:
                                               int generation);
     static QCoro::Task<> runStatusCheck(QPointer<HomePageViewModel> self, StatusCheck check);
     void dropUnresolvableSelection();
+    void followInputs();
 
     QPointer<SettingsController> m_settings;
     QPointer<ListsController> m_listStore;
