@@ -85,20 +85,8 @@ protected:
         QQmlExpression(qmlContext(stack), stack, u"pop(null)"_s).evaluate();
         ASSERT_TRUE(waitUntil([&] { return current() == home && !stack->property("busy").toBool(); }));
     }
-    QList<QObject *> openPopups() const {
-        QList<QObject *> out;
-        for (QObject *o : window->findChildren<QObject *>())
-            if (o->inherits("QQuickPopup") && o->property("visible").toBool()) out.append(o);
-        return out;
-    }
-    void closePopups() {
-        for (int round = 0; round < 5; ++round) {
-            const QList<QObject *> open = openPopups();
-            if (open.isEmpty()) return;
-            for (QObject *popup : open) QMetaObject::invokeMethod(popup, "close");
-            waitUntil([&] { return openPopups().isEmpty(); }, 2000);
-        }
-    }
+    QList<QObject *> openPopups() const { return app_walk::openPopups(window); }
+    void closePopups() { app_walk::closePopups(window); }
     QObject *openDialog(const QString &name) {
         QObject *found = nullptr;
         waitUntil([&] {

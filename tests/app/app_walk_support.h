@@ -128,4 +128,22 @@ private:
     QStringList m_problems;
 };
 
+// The popups (menus, dialogs, sheets) the window shows now.
+inline QList<QObject *> openPopups(QObject *window) {
+    QList<QObject *> out;
+    for (QObject *o : window->findChildren<QObject *>())
+        if (o->inherits("QQuickPopup") && o->property("visible").toBool()) out.append(o);
+    return out;
+}
+
+// Closes what is open; a popup that opens another on closing gets a few rounds.
+inline void closePopups(QObject *window) {
+    for (int round = 0; round < 5; ++round) {
+        const QList<QObject *> open = openPopups(window);
+        if (open.isEmpty()) return;
+        for (QObject *popup : open) QMetaObject::invokeMethod(popup, "close");
+        waitUntil([&] { return openPopups(window).isEmpty(); }, 2000);
+    }
+}
+
 }  // namespace app_walk

@@ -216,20 +216,8 @@ protected:
         QMetaObject::invokeMethod(target, "clicked");
         waitUntil([&] { return !stack->property("busy").toBool(); });
     }
-    QList<QObject *> openPopups() const {
-        QList<QObject *> out;
-        for (QObject *o : window->findChildren<QObject *>())
-            if (o->inherits("QQuickPopup") && o->property("visible").toBool()) out.append(o);
-        return out;
-    }
-    void closePopups() {
-        for (int round = 0; round < 5; ++round) {
-            const QList<QObject *> open = openPopups();
-            if (open.isEmpty()) return;
-            for (QObject *popup : open) QMetaObject::invokeMethod(popup, "close");
-            waitUntil([&] { return openPopups().isEmpty(); }, 2000);
-        }
-    }
+    QList<QObject *> openPopups() const { return app_walk::openPopups(window); }
+    void closePopups() { app_walk::closePopups(window); }
     // Opens a popup through `open`, looks at it and closes it again.
     void lookAtPopup(const QString &step, const std::function<void()> &open) {
         problems.setStep(step);
