@@ -5,7 +5,7 @@ import Quillmere.Ui
 // The worker settings page over the whole window, for screens that are sheets themselves (the
 // todo editor). The page's back action pops it off this sheet's stack, which closes the sheet.
 //
-//   workerSettings.openPage({ settings, deleteWorker, openWorkerLogs })
+//   workerSettings.openPage({ settings, dispatch, offerStatusCheck, offerRelease, openWorkerLogs })
 FullscreenBottomSheet {
     id: workerSheet
     objectName: "tobbin-worker-settings-sheet"
