@@ -72,7 +72,7 @@ QuillmereWindow {
                 lists: window.lists,
                 workers: window.workers,
                 todos: window.todos,
-                dispatch: QuillmereAppState
+                dispatch: QuillmereAppState.tobbinActions
             }
         case "calendar":
             return {
@@ -87,14 +87,12 @@ QuillmereWindow {
             // Shown again from the drawer: no usage question, and the completion flag stays as it is.
             return { reduceMotion: window.settings.reduceMotion, asksUsage: false }
         case "tobbinSettings":
-            // The todo editor opens it with statusCheck and releaseTasks set to null; deleting
-            // always goes through the root, which takes the worker's queued tasks off it first.
+            // The todo editor opens it without the status check and the release; deleting always
+            // goes through the root, which takes the worker's queued tasks off it first.
             return {
                 settings: window.settings,
                 workers: window.workers,
-                statusCheck: (workerId, done) => QuillmereAppState.checkTobbinStatus(workerId, done),
-                deleteWorker: (workerId, done) => QuillmereAppState.deleteTobbinWorker(workerId, done),
-                releaseTasks: (workerId, done) => QuillmereAppState.releaseTobbinWorkerTasks(workerId, done),
+                dispatch: QuillmereAppState.tobbinActions,
                 openWorkerLogs: workerId => window.openWorkerLogs(workerId)
             }
         case "library":
@@ -112,8 +110,8 @@ QuillmereWindow {
                 templates: QuillmereAppState.templateController,
                 openEditor: (request, done) => window.openTodoEditor(request, done),
                 openPage: (key, properties) => window.openPage(key, properties),
-                tobbinActions: window.tobbinActions,
-                dispatch: QuillmereAppState
+                dispatch: QuillmereAppState.tobbinActions,
+                syncNow: () => QuillmereAppState.syncNowFromScreen()
             }
         default:
             return { settings: window.settings }
@@ -133,12 +131,6 @@ QuillmereWindow {
         }
         editor.openNew(request.listId, request.groupId, request.tobbinTask, request.showListSelector)
     }
-    // What the list pages' cards may ask of the supervisor.
-    readonly property var tobbinActions: ({
-        queue: todoId => QuillmereAppState.queueTobbinTask(todoId, ""),
-        stopQueue: todoId => QuillmereAppState.stopTobbinQueuedTask(todoId),
-        interrupt: todoId => QuillmereAppState.requestTobbinInterrupt(todoId)
-    })
 
     // A library item opens the editor; the page learns whether a todo was saved when it closes.
     property var libraryAddDone: null
@@ -232,7 +224,7 @@ QuillmereWindow {
             todos: window.todos
             mailbox: QuillmereAppState.mailboxController
             pageTargets: window.pageTargets
-            statusCheck: done => QuillmereAppState.checkTobbinStatus("", done)
+            dispatch: QuillmereAppState.tobbinActions
             listDetailProperties: () => window.pageProperties("listDetail")
             onOpenPageRequested: (key, properties) => window.openPage(key, properties)
         }
@@ -255,6 +247,13 @@ QuillmereWindow {
             homePage.showMessage(text)
         }
     }
+    // A card's report, from any page.
+    Connections {
+        target: QuillmereAppState.tobbinActions
+        function onReportRequested(todoId: string, followUp: bool) {
+            window.openExecutionReport(todoId, followUp, null)
+        }
+    }
 
     // The editor the root opens for a todo made from a template or a library item.
     property TodoEditorSheet rootEditorSheet: null
@@ -272,9 +271,9 @@ QuillmereWindow {
             settingsController: window.settings
             listsController: window.lists
             workersController: window.workers
-            dispatch: QuillmereAppState
+            dispatch: QuillmereAppState.tobbinActions
             workerSettingsProperties: Object.assign(window.pageProperties("tobbinSettings"),
-                                                    { statusCheck: null, releaseTasks: null })
+                                                    { offerStatusCheck: false, offerRelease: false })
             onPageMessage: (text, actionLabel, action) => editorSnackBar.showWithAction(text, actionLabel, action)
             onFinished: todoId => {
                 rootEditor.cardOnWideScreen = false

@@ -13,6 +13,7 @@
 #include "application/state/todo_controller.h"
 #include "application/state/tobbin_worker_service_mailbox_reader.h"
 #include "application/state/todo_user_template_controller.h"
+#include "application/supervisor/tobbin_actions.h"
 #include "core/app_error.h"
 #include "core/app_theme.h"
 #include "core/log_categories.h"
@@ -60,6 +61,7 @@ QuillmereAppState::QuillmereAppState(AppRootServices services, QObject *parent)
     createControllers();
     plantCallbacks();
     createDispatch();
+    createActions();
     // Not awaited: each goes on at its own awaits, so todo notifications may come before the engine.
     start(restoreTodos(), "restore");
     start(m_templates->load(), "template load");

@@ -15,8 +15,8 @@
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
-#include <QtQml/QJSValue>
 #include <QtQml/qqmlregistration.h>
+#include <QCoro/QCoroQmlTask>
 #include <QCoro/QCoroTask>
 #include <chrono>
 #include <functional>
@@ -48,6 +48,7 @@ class SyncEngine;
 class SyncGateway;
 struct SyncRecord;
 class TobbinClaimGateway;
+class TobbinActions;
 class TobbinDispatch;
 class TobbinLocalExecutionStore;
 class TobbinWorkerMailboxReader;
@@ -116,6 +117,7 @@ class QuillmereAppState : public QObject {
     Q_MOC_INCLUDE("application/state/todo_controller.h")
     Q_MOC_INCLUDE("application/state/todo_user_template_controller.h")
     Q_MOC_INCLUDE("features/settings/settings_root_actions.h")
+    Q_MOC_INCLUDE("application/supervisor/tobbin_actions.h")
 
     Q_PROPERTY(SettingsController *settingsController READ settingsController CONSTANT)
     Q_PROPERTY(ListsController *listsController READ listsController CONSTANT)
@@ -128,6 +130,8 @@ class QuillmereAppState : public QObject {
     Q_PROPERTY(AppReviewController *appReviewController READ appReviewController CONSTANT)
     // The backup and cold-archive callbacks the settings pages are given.
     Q_PROPERTY(SettingsRootActions *settingsActions READ settingsActions CONSTANT)
+    // The supervisor's actions the screens call (queue, stop, steer, ...).
+    Q_PROPERTY(TobbinActions *tobbinActions READ tobbinActions CONSTANT)
     // The window's title in the current language.
     Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY shellChanged)
     // "en" or "zh".
@@ -220,24 +224,8 @@ public:
     Q_INVOKABLE QString takeOpenTodoId();
 
     // ---- supervisor tasks and workers (quillmere_app_state_dispatch.cpp) -------------------------
-    // Each starts the operation and calls `done` (when it is a function) with the outcome once it
-    // ended; an unknown todo or worker id answers as a refusal. A failure reaches `done` as a
-    // localised text in the last argument.
-    // done(message): a text for the user, or "__TOBBIN_NO_AVAILABLE_WORKER__" /
-    // "__TOBBIN_TASK_ALREADY_RUNNING__" for the screen to put in its own words. Empty workerId: none picked.
-    Q_INVOKABLE void queueTobbinTask(const QString &todoId, const QString &workerId, const QJSValue &done = {});
-    Q_INVOKABLE void stopTobbinQueuedTask(const QString &todoId, const QJSValue &done = {});  // done(ok)
-    Q_INVOKABLE void steerTobbinTask(const QString &todoId, const QString &note,
-                                     const QJSValue &done = {});                                // done(ok)
-    Q_INVOKABLE void requestTobbinInterrupt(const QString &todoId, const QJSValue &done = {});  // done(ok)
-    // done(reassigned, message): the message says what happened to the old run and the queue.
-    Q_INVOKABLE void reassignTobbinWorker(const QString &todoId, const QString &workerId, const QJSValue &done = {});
-    // done(refusal): empty once the worker is deleted.
-    Q_INVOKABLE void deleteTobbinWorker(const QString &workerId, const QJSValue &done = {});
-    Q_INVOKABLE void releaseTobbinWorkerTasks(const QString &workerId, const QJSValue &done = {});  // done(count)
-    // Empty workerId: every local worker. done(ran, error): false when refused (a check runs, or
-    // within 5 s of the last manual refresh).
-    Q_INVOKABLE void checkTobbinStatus(const QString &workerId, const QJSValue &done = {});
+    // What the screens ask of the dispatch loop; lives as long as the root.
+    TobbinActions *tobbinActions() const { return m_actions.get(); }
 
     // ---- host operations (the dispatch loop, workspaces and screens call these) ---------------
     // Signed in: the settings controller's user id is set.
@@ -256,9 +244,10 @@ public:
     // The user's manual refresh: false when refused (already running, cooldown); raises
     // notLoggedIn, syncAlreadyRunning and the pass's own failure.
     QCoro::Task<bool> syncNowFromSettings();
-    // The list pages' Refresh: done(granted, failure), granted false when refused (cooldown, a
-    // manual sync already running); a failure arrives as its localised text.
-    Q_INVOKABLE void syncNowFromScreen(const QJSValue &done = {});
+    // The list pages' Refresh: answers {granted, failure}, granted false when refused (cooldown, a
+    // manual sync already running); a failure arrives as its localised text. Nothing once the
+    // root is gone.
+    Q_INVOKABLE QCoro::QmlTask syncNowFromScreen();
     // The 5 s cooldown shared by the manual refresh and the status check.
     bool tryAcquireManualRefresh();
     QString coldArchiveOwnerId() const;
@@ -364,10 +353,11 @@ private:
     // The dispatch loop (quillmere_app_state_dispatch.cpp).
     class DispatchHost;
     friend class DispatchHost;
+    class Actions;
+    friend class Actions;
     void createDispatch();
+    void createActions();
     void rebuildClaimGateway();
-    template <typename Op>
-    void answerTodoControl(const QString &todoId, const QJSValue &done, const char *what, Op op);
 
     AppRootServices m_services;
     bool m_disposed = false;
@@ -394,6 +384,7 @@ private:
     std::shared_ptr<TobbinLocalExecutionStore> m_executionStore;
     std::shared_ptr<DispatchHost> m_dispatchHost;
     std::shared_ptr<TobbinDispatch> m_tobbinDispatch;
+    std::unique_ptr<TobbinActions> m_actions;
     std::shared_ptr<AccountWorkspaceSwitcher> m_workspaces;
 
     std::unique_ptr<AppTimer> m_debouncedSyncTimer;

@@ -1,6 +1,7 @@
 // The root as host of the supervisor's dispatch loop, and the loop's operations for the screens.
 #include "app/quillmere_app_state.h"
 
+#include "application/supervisor/tobbin_actions.h"
 #include "application/supervisor/tobbin_dispatch.h"
 #include "application/supervisor/tobbin_dispatch_host.h"
 #include "application/state/lists_controller.h"
@@ -19,7 +20,6 @@
 #include "l10n/localized_app_error.h"
 #include "platform/desktop_execution/tobbin_worker_service.h"
 
-#include <QtQml/QJSEngine>
 
 class QuillmereAppState::DispatchHost final : public TobbinDispatchHost {
 public:
@@ -71,111 +71,91 @@ void QuillmereAppState::rebuildClaimGateway() {
 
 // ---- operations for the screens ------------------------------------------------------------------------------
 
-namespace {
+// The screens' supervisor actions over the root's dispatch loop.
+class QuillmereAppState::Actions final : public TobbinActions {
+public:
+    explicit Actions(QuillmereAppState &root) : m_root(root) {}
 
-void answer(QJSValue done, const QJSValueList &arguments) {
-    if (done.isCallable()) done.call(arguments);
-}
-
-// Runs `work` and answers with what it gives, or with `refusal` and the localised failure.
-template <typename T, typename Make>
-QCoro::Task<> answerWith(QPointer<QuillmereAppState> root, QJSValue done, QCoro::Task<T> work, Make toArguments,
-                         QJSValueList refusal) {
-    try {
-        const T result = co_await std::move(work);
-        if (root) answer(done, toArguments(result));
-    } catch (...) {
-        if (!root) co_return;
-        refusal.append(QJSValue(localizedAppError(root->currentL10n(), std::current_exception())));
-        answer(done, refusal);
+    QCoro::QmlTask queue(const QString &todoId, const QString &workerId) override {
+        const auto todo = m_root.m_todos->todoById(todoId);
+        if (!todo || !dispatch()) {
+            const AppLocalizations &texts = m_root.currentL10n();
+            return ready(message(texts.errorTobbinQueueNeedHandOff(tobbinNameOf(texts, *m_root.m_settings))));
+        }
+        const auto worker = workerId.isEmpty() ? std::nullopt : m_root.m_workers->tobbinWorkerById(workerId);
+        return reply(dispatch()->queueTobbinTask(*todo, worker), [](const QString &m) { return message(m); },
+                     message(QString()));
     }
-}
-
-QJSValueList one(const QJSValue &value) { return {value}; }
-
-}  // namespace
-
-void QuillmereAppState::queueTobbinTask(const QString &todoId, const QString &workerId, const QJSValue &done) {
-    const auto todo = m_todos->todoById(todoId);
-    if (!todo || !m_tobbinDispatch) {
-        answer(done, {QJSValue(currentL10n().errorTobbinQueueNeedHandOff(tobbinNameOf(currentL10n(), *m_settings)))});
-        return;
+    QCoro::QmlTask stop(const QString &todoId) override {
+        return control(todoId, [](TobbinDispatch &d, const Todo &todo) { return d.stopTobbinQueuedTask(todo); });
     }
-    const auto worker = workerId.isEmpty() ? std::nullopt : m_workers->tobbinWorkerById(workerId);
-    auto work = m_tobbinDispatch->queueTobbinTask(*todo, worker);
-    start(answerWith(QPointer(this), done, std::move(work), [](const QString &m) { return one(QJSValue(m)); },
-                     {QJSValue(QString())}),
-          "hand-over");
-}
+    QCoro::QmlTask interrupt(const QString &todoId) override {
+        return control(todoId, [](TobbinDispatch &d, const Todo &todo) { return d.requestTobbinInterrupt(todo); });
+    }
+    QCoro::QmlTask steer(const QString &todoId, const QString &note) override {
+        return control(todoId, [note](TobbinDispatch &d, const Todo &todo) { return d.steerTobbinTask(todo, note); });
+    }
+    QCoro::QmlTask reassign(const QString &todoId, const QString &workerId) override {
+        const auto todo = m_root.m_todos->todoById(todoId);
+        const auto worker = m_root.m_workers->tobbinWorkerById(workerId);
+        const QVariantMap refused{{QStringLiteral("reassigned"), false},
+                                  {QStringLiteral("message"), QString()},
+                                  {QStringLiteral("workerId"), workerId}};
+        if (!todo || !worker || !dispatch()) return ready(refused);
+        TobbinDispatch *loop = dispatch();
+        const TobbinWorker chosen = *worker;
+        return reply(
+            loop->reassignTobbinWorker(*todo, chosen),
+            [loop, chosen, workerId](TobbinReassignOutcome outcome) {
+                return QVariantMap{{QStringLiteral("reassigned"), outcome != TobbinReassignOutcome::refused},
+                                   {QStringLiteral("message"), loop->reassignMessage(outcome, chosen)},
+                                   {QStringLiteral("workerId"), workerId}};
+            },
+            refused);
+    }
+    QCoro::QmlTask deleteWorker(const QString &workerId) override {
+        const auto worker = m_root.m_workers->tobbinWorkerById(workerId);
+        if (!worker || !dispatch()) return ready(QString());
+        return reply(
+            dispatch()->deleteTobbinWorker(*worker),
+            [](const std::optional<QString> &refusal) { return QVariant(refusal.value_or(QString())); }, QString());
+    }
+    QCoro::QmlTask releaseTasks(const QString &workerId) override {
+        const auto worker = m_root.m_workers->tobbinWorkerById(workerId);
+        if (!worker || !dispatch()) return ready(0);
+        return reply(dispatch()->releaseTobbinWorkerTasks(*worker), [](int count) { return QVariant(count); }, 0);
+    }
+    QCoro::QmlTask checkStatus(const QString &workerId) override {
+        const auto status = [workerId](bool ran) {
+            return QVariantMap{{QStringLiteral("ran"), ran},
+                               {QStringLiteral("failure"), QString()},
+                               {QStringLiteral("workerId"), workerId}};
+        };
+        if (!dispatch()) return ready(status(false));
+        return reply(dispatch()->checkTobbinStatus(workerId.isEmpty() ? std::nullopt : std::optional(workerId)),
+                     status, status(false));
+    }
 
-// The task controls that answer true or false for one todo.
-template <typename Op>
-void QuillmereAppState::answerTodoControl(const QString &todoId, const QJSValue &done, const char *what, Op op) {
-    const auto todo = m_todos->todoById(todoId);
-    if (!todo || !m_tobbinDispatch) return answer(done, {QJSValue(false)});
-    QCoro::Task<bool> work = op(*m_tobbinDispatch, *todo);
-    start(
-        answerWith(QPointer(this), done, std::move(work), [](bool ok) { return one(QJSValue(ok)); }, {QJSValue(false)}),
-        what);
-}
+private:
+    TobbinDispatch *dispatch() const { return m_root.m_tobbinDispatch.get(); }
+    static QVariant message(const QString &text) {
+        return QVariantMap{{QStringLiteral("message"), text}, {QStringLiteral("failure"), QString()}};
+    }
+    template <typename T, typename ToValue>
+    QCoro::Task<QVariant> reply(QCoro::Task<T> work, ToValue toValue, QVariant refusal) {
+        QuillmereAppState *root = &m_root;
+        return answer(QPointer<TobbinActions>(this), std::move(work), std::move(toValue), std::move(refusal),
+                      [root](const std::exception_ptr &failure) { return localizedAppError(root->currentL10n(), failure); });
+    }
+    // The task controls that answer true or false for one todo.
+    template <typename Op>
+    QCoro::QmlTask control(const QString &todoId, Op op) {
+        const auto todo = m_root.m_todos->todoById(todoId);
+        if (!todo || !dispatch()) return ready(false);
+        return reply(op(*dispatch(), *todo), [](bool ok) { return QVariant(ok); }, false);
+    }
 
-void QuillmereAppState::stopTobbinQueuedTask(const QString &todoId, const QJSValue &done) {
-    answerTodoControl(todoId, done, "stop queued task",
-                      [](TobbinDispatch &d, const Todo &todo) { return d.stopTobbinQueuedTask(todo); });
-}
+    QuillmereAppState &m_root;
+};
 
-void QuillmereAppState::steerTobbinTask(const QString &todoId, const QString &note, const QJSValue &done) {
-    answerTodoControl(todoId, done, "steer",
-                      [note](TobbinDispatch &d, const Todo &todo) { return d.steerTobbinTask(todo, note); });
-}
-
-void QuillmereAppState::requestTobbinInterrupt(const QString &todoId, const QJSValue &done) {
-    answerTodoControl(todoId, done, "interrupt",
-                      [](TobbinDispatch &d, const Todo &todo) { return d.requestTobbinInterrupt(todo); });
-}
-
-void QuillmereAppState::reassignTobbinWorker(const QString &todoId, const QString &workerId, const QJSValue &done) {
-    const auto todo = m_todos->todoById(todoId);
-    const auto worker = m_workers->tobbinWorkerById(workerId);
-    if (!todo || !worker || !m_tobbinDispatch) return answer(done, {QJSValue(false), QJSValue(QString())});
-    auto work = m_tobbinDispatch->reassignTobbinWorker(*todo, *worker);
-    TobbinDispatch *dispatch = m_tobbinDispatch.get();
-    const TobbinWorker chosen = *worker;
-    start(answerWith(QPointer(this), done, std::move(work),
-                     [dispatch, chosen](TobbinReassignOutcome outcome) {
-                         return QJSValueList{QJSValue(outcome != TobbinReassignOutcome::refused),
-                                             QJSValue(dispatch->reassignMessage(outcome, chosen))};
-                     },
-                     {QJSValue(false)}),
-          "reassign");
-}
-
-void QuillmereAppState::deleteTobbinWorker(const QString &workerId, const QJSValue &done) {
-    const auto worker = m_workers->tobbinWorkerById(workerId);
-    if (!worker || !m_tobbinDispatch) return answer(done, {QJSValue(QString())});
-    auto work = m_tobbinDispatch->deleteTobbinWorker(*worker);
-    start(answerWith(QPointer(this), done, std::move(work),
-                     [](const std::optional<QString> &refusal) { return one(QJSValue(refusal.value_or(QString()))); },
-                     {QJSValue(QString())}),
-          "delete worker");
-}
-
-void QuillmereAppState::releaseTobbinWorkerTasks(const QString &workerId, const QJSValue &done) {
-    const auto worker = m_workers->tobbinWorkerById(workerId);
-    if (!worker || !m_tobbinDispatch) return answer(done, {QJSValue(0)});
-    auto work = m_tobbinDispatch->releaseTobbinWorkerTasks(*worker);
-    start(answerWith(QPointer(this), done, std::move(work), [](int count) { return one(QJSValue(count)); },
-                     {QJSValue(0)}),
-          "release worker tasks");
-}
-
-void QuillmereAppState::checkTobbinStatus(const QString &workerId, const QJSValue &done) {
-    if (!m_tobbinDispatch) return answer(done, {QJSValue(false), QJSValue(QString())});
-    auto work = m_tobbinDispatch->checkTobbinStatus(workerId.isEmpty() ? std::nullopt : std::optional(workerId));
-    start(answerWith(QPointer(this), done, std::move(work),
-                     [](bool ran) {
-                         return QJSValueList{QJSValue(ran), QJSValue(QString())};
-                     },
-                     {QJSValue(false)}),
-          "status check");
-}
+void QuillmereAppState::createActions() { m_actions = std::make_unique<Actions>(*this); }

@@ -448,20 +448,20 @@ QCoro::Task<bool> QuillmereAppState::syncNowFromSettings() {
     co_return true;
 }
 
-void QuillmereAppState::syncNowFromScreen(const QJSValue &done) {
-    start(
-        [](QPointer<QuillmereAppState> self, QJSValue answer) -> QCoro::Task<> {
-            bool granted = false;
-            QString failure;
-            try {
-                auto pass = self->syncNowFromSettings();
-                granted = co_await pass;
-            } catch (const std::exception &error) {
-                if (self) failure = localizedAppError(self->currentL10n(), error, QString::fromUtf8(error.what()));
-            }
-            if (self && answer.isCallable()) answer.call({QJSValue(granted), QJSValue(failure)});
-        }(this, done),
-        "manual sync");
+QCoro::QmlTask QuillmereAppState::syncNowFromScreen() {
+    return [](QPointer<QuillmereAppState> self) -> QCoro::Task<QVariant> {
+        bool granted = false;
+        QString failure;
+        try {
+            auto pass = self->syncNowFromSettings();
+            granted = co_await pass;
+        } catch (const std::exception &error) {
+            if (self) failure = localizedAppError(self->currentL10n(), error, QString::fromUtf8(error.what()));
+        }
+        // Gone: the answer's then() is never called.
+        if (!self) throw StateError(QStringLiteral("the root is gone"));
+        co_return QVariantMap{{QStringLiteral("granted"), granted}, {QStringLiteral("failure"), failure}};
+    }(this);
 }
 
 QCoro::Task<> QuillmereAppState::synchronizeAfterLogin(QString userId, bool pushOutbox) {

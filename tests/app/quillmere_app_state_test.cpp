@@ -3,6 +3,7 @@
 #include "application/state/cold_archive_controller.h"
 #include "application/state/mailbox_controller.h"
 #include "application/state/todo_user_template_controller.h"
+#include "application/supervisor/tobbin_actions.h"
 #include "data/local/todo_local_store.h"
 #include "domain/todo/todo_categories_document.h"
 #include "domain/todo/todo_user_template.h"
@@ -442,7 +443,7 @@ TEST_F(RootFixture, ManualRefreshAnswersForItsCredentialRetry) {
     signIn();
     QJSEngine js;
     js.globalObject().setProperty(u"answers"_s, js.newArray());
-    const QJSValue done = js.evaluate(u"(function (granted, failure) { answers.push([granted, failure]) })"_s);
+    const QJSValue done = js.evaluate(u"(function (answer) { answers.push([answer.granted, answer.failure]) })"_s);
     ASSERT_TRUE(done.isCallable());
     const struct {
         const char *what;
@@ -459,7 +460,7 @@ TEST_F(RootFixture, ManualRefreshAnswersForItsCredentialRetry) {
                 return PocketBaseEmulator::Response::error(401, u"MISSING_CREDENTIALS: no session"_s);
             });
         clock->advanceMicros(5'000'000);
-        root->syncNowFromScreen(done);
+        root->syncNowFromScreen().then(done);
         ASSERT_TRUE(waitUntil([&] { return requests >= 1 && !settings()->lastSyncErrorText().isEmpty(); }));
         settle();
         timers->advance(800ms);
@@ -562,4 +563,33 @@ TEST_F(RootFixture, ASecondStartHandsItsLinkToTheRunningInstance) {
 TEST(RootShell, TextScaleMultipliesOnlyAScaleOtherThanOne) {
     EXPECT_DOUBLE_EQ(QuillmereAppState::textScale(1.5, 1.0), 1.5);
     EXPECT_DOUBLE_EQ(QuillmereAppState::textScale(1.5, 1.2), 1.8);
+}
+
+// The screens' supervisor actions answer once, through the task they return; unknown todos and
+// workers answer as refusals, a refused hand-over with the words to show.
+TEST_F(RootFixture, SupervisorActionsAnswerUnknownIdsAsRefusalsThroughTheirTask) {
+    start();
+    QJSEngine js;
+    js.globalObject().setProperty(u"answers"_s, js.newArray());
+    const QJSValue keep = js.evaluate(u"(function (answer) { answers.push(answer) })"_s);
+    ASSERT_TRUE(keep.isCallable());
+    TobbinActions *actions = root->tobbinActions();
+    ASSERT_TRUE(actions);
+    actions->stop(u"nobody"_s).then(keep);
+    actions->interrupt(u"nobody"_s).then(keep);
+    actions->steer(u"nobody"_s, u"note"_s).then(keep);
+    actions->releaseTasks(u"w"_s).then(keep);
+    actions->deleteWorker(u"w"_s).then(keep);
+    actions->reassign(u"nobody"_s, u"w"_s).then(keep);
+    actions->queue(u"nobody"_s, QString()).then(keep);
+    const auto answer = [&](int i) { return js.globalObject().property(u"answers"_s).property(i); };
+    ASSERT_TRUE(waitUntil([&] { return js.globalObject().property(u"answers"_s).property(u"length"_s).toInt() == 7; }));
+    for (int i = 0; i < 3; ++i) EXPECT_TRUE(answer(i).isBool() && !answer(i).toBool()) << i;
+    EXPECT_EQ(answer(3).toInt(), 0);
+    EXPECT_EQ(answer(4).toString(), QString());
+    EXPECT_FALSE(answer(5).property(u"reassigned"_s).toBool());
+    EXPECT_EQ(answer(5).property(u"workerId"_s).toString(), u"w"_s);
+    EXPECT_FALSE(answer(6).property(u"message"_s).toString().isEmpty());
+    settle();
+    EXPECT_EQ(js.globalObject().property(u"answers"_s).property(u"length"_s).toInt(), 7);  // each once
 }

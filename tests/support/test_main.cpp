@@ -1,3 +1,5 @@
+#include "support/fake_tobbin_actions.h"
+
 #include <gtest/gtest.h>
 
 #include <QtCore/QCoreApplication>
@@ -12,6 +14,7 @@ int main(int argc, char **argv) {
     QCoreApplication::setApplicationName(QStringLiteral("QuillmereTests"));
     QApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
+    FakeTobbinActions::registerType();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

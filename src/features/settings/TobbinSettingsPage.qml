@@ -5,22 +5,19 @@ import QtQuick.Layouts
 import Quillmere.Ui
 
 // The supervisor's worker settings, pushed on a StackView. Needs `settings` and `workers`; the root's
-// operations come as functions, each null where the opener gives none (the todo editor gives
-// neither the status check nor the release):
-//   statusCheck(workerId, done(ran, failure))  the root's status check of one worker
-//   deleteWorker(workerId, done(refusal))      the root's delete, which first takes the worker's
-//                                              queued tasks off it; refusal "" once deleted
-//   releaseTasks(workerId, done(count))        the root's release of the worker's queued tasks
-//   openWorkerLogs(workerId)                   opens the worker's log viewer
-// Every answer that arrives after the page has gone changes nothing.
+// operations come from `dispatch` (QuillmereAppState.tobbinActions): its status check of one
+// worker, its delete (which first takes the worker's queued tasks off it) and its release of the
+// worker's queued tasks. The todo editor's opener offers neither the status check nor the release
+// (offerStatusCheck, offerRelease false). openWorkerLogs(workerId) opens the worker's log viewer.
+// The answers go to the page's own functions: none arrives once the page has gone.
 Page {
     id: page
     objectName: "tobbinSettingsPage"
     property SettingsController settings
     property TobbinWorkersController workers
-    property var statusCheck: null
-    property var deleteWorker: null
-    property var releaseTasks: null
+    property TobbinActions dispatch: null
+    property bool offerStatusCheck: true
+    property bool offerRelease: true
     property var openWorkerLogs: null
 
     property bool alive: true
@@ -35,13 +32,11 @@ Page {
         editor.openFor(workerId)
     }
     function runStatusCheck(workerId: string) {
-        if (typeof page.statusCheck !== "function")
-            return
-        const check = page.statusCheck
-        check(workerId, (ran, failure) => {
-            if (page.alive === true)
-                page.showMessage(vm.statusCheckMessage(workerId, ran === true, failure ? String(failure) : ""))
-        })
+        if (vm.canCheckStatus)
+            page.dispatch.checkStatus(workerId).then(page.sayStatus)
+    }
+    function sayStatus(answer: var) {
+        showMessage(vm.statusCheckMessage(answer.workerId, answer.ran === true, answer.failure ? String(answer.failure) : ""))
     }
     function confirmDeleteWorker(workerId: string) {
         deleteDialog.workerId = workerId
@@ -49,13 +44,14 @@ Page {
         deleteDialog.open()
     }
     function releaseWorkerTasks(workerId: string, workerName: string) {
-        if (typeof page.releaseTasks !== "function")
-            return
-        const release = page.releaseTasks
-        release(workerId, count => {
-            if (page.alive === true)
-                page.showMessage(vm.releasedMessage(workerName, Number(count)))
-        })
+        if (vm.canReleaseTasks)
+            page.dispatch.releaseTasks(workerId).then(page.sayReleased.bind(page, workerName))
+    }
+    function sayReleased(workerName: string, count: int) {
+        showMessage(vm.releasedMessage(workerName, count))
+    }
+    function sayDeleteRefusal(refusal: string) {
+        showMessage(refusal)
     }
     function openDesktopGuide() {
         if (page.StackView.view)
@@ -92,8 +88,8 @@ Page {
         objectName: "tobbin-settings-vm"
         settings: page.settings
         workersController: page.workers
-        canCheckStatus: typeof page.statusCheck === "function"
-        canReleaseTasks: typeof page.releaseTasks === "function"
+        canCheckStatus: page.dispatch !== null && page.offerStatusCheck
+        canReleaseTasks: page.dispatch !== null && page.offerRelease
         canViewLogs: typeof page.openWorkerLogs === "function"
         onMessageRequested: text => page.showMessage(text)
     }
@@ -318,15 +314,10 @@ Page {
             if (!yes)
                 return
             const id = deleteDialog.workerId
-            if (typeof page.deleteWorker !== "function") {
+            if (page.dispatch)
+                page.dispatch.deleteWorker(id).then(page.sayDeleteRefusal)
+            else
                 vm.deleteWithoutRoot(id)
-                return
-            }
-            const remove = page.deleteWorker
-            remove(id, refusal => {
-                if (page.alive === true && refusal)
-                    page.showMessage(String(refusal))
-            })
         }
     }
     ConfirmDialog {

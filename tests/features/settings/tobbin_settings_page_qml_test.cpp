@@ -22,8 +22,8 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 // The worker settings page in a window with a StackView, over a real controller on an in-memory
-// store. The root's operations are fakes in the window that count their calls and answer with
-// what the test put in `answers`; `opener` "home" gives them all, "editor" none.
+// store. The root's operations are fake supervisor actions that record their calls and answer with
+// what the test set on them; `opener` "home" offers them all, "editor" only the delete.
 class TobbinSettingsPageQml : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -42,27 +42,30 @@ import QtQuick
 import QtQuick.Controls
 import Quillmere.Ui
 import Quillmere.Settings
+import Quillmere.Testing
 QuillmereWindow {
     id: root
     required property SettingsController settings
     required property TobbinWorkersController workers
     required property string opener
     visible: true
-    property var calls: []
-    property var answers: ({ check: [true, ""], remove: "", release: 3 })
-    function record(call) { root.calls = root.calls.concat([call]) }
+    property var logs: []
+    readonly property var calls: fake.calls.concat(root.logs)
+    FakeTobbinActions {
+        id: fake
+        objectName: "fake"
+        releaseCount: 3
+    }
     StackView {
         objectName: "stack"
         anchors.fill: parent
         initialItem: TobbinSettingsPage {
             settings: root.settings
             workers: root.workers
-            statusCheck: root.opener === "home"
-                ? (id, done) => { root.record("check:" + id); done(root.answers.check[0], root.answers.check[1]) } : null
-            deleteWorker: (id, done) => { root.record("delete:" + id); done(root.answers.remove) }
-            releaseTasks: root.opener === "home"
-                ? (id, done) => { root.record("release:" + id); done(root.answers.release) } : null
-            openWorkerLogs: root.opener === "home" ? id => root.record("logs:" + id) : null
+            dispatch: fake
+            offerStatusCheck: root.opener === "home"
+            offerRelease: root.opener === "home"
+            openWorkerLogs: root.opener === "home" ? id => root.logs = root.logs.concat(["logs:" + id]) : null
         }
     }
 })qml",
@@ -195,15 +198,14 @@ TEST_F(TobbinSettingsPageQml, CardActionsReachTheRootAndItsAnswersBecomeMessages
     choose(u"viewLogs"_s);
     choose(u"releaseTasks"_s);
     ASSERT_TRUE(waitUntil([&] { return snack() == u"Unassigned 3 queued task(s) from \"Builder\""_s; }));
-    window->setProperty("answers",
-                        QVariantMap{{u"check"_s, QVariantList{true, QString()}},
-                                    {u"remove"_s, u"「Builder」还有 1 条任务在执行，先中断或等它跑完再删除。"_s},
-                                    {u"release"_s, 0}});
+    QObject *fake = window->findChild<QObject *>(u"fake"_s);
+    fake->setProperty("deleteRefusal", u"「Builder」还有 1 条任务在执行，先中断或等它跑完再删除。"_s);
+    fake->setProperty("releaseCount", 0);
     choose(u"delete"_s);
     ASSERT_TRUE(await(u"tobbin-delete-worker-confirm"_s));
     click(u"tobbin-delete-worker-confirm"_s);
     ASSERT_TRUE(waitUntil([&] { return snack().startsWith(u"「Builder」"_s); }));
-    EXPECT_EQ(calls(), (QStringList{u"check:"_s + id, u"logs:"_s + id, u"release:"_s + id, u"delete:"_s + id}));
+    EXPECT_EQ(calls(), (QStringList{u"check:"_s + id, u"release:"_s + id, u"delete:"_s + id, u"logs:"_s + id}));
     EXPECT_TRUE(workers.tobbinWorkerById(id));  // the root refused; the fake deleted nothing
 
     // The self-check sheet: a row's action closes it and runs on the page.

@@ -24,9 +24,8 @@ import Quillmere.Todos.Supervisor
 //
 // The hand-off to the supervisor needs the root's dispatch loop and, for its worker settings, the
 // properties that page takes from the root:
-//       dispatch: QuillmereAppState                   // queueTobbinTask, stopTobbinQueuedTask,
-//                                                     // requestTobbinInterrupt, steerTobbinTask
-//       workerSettingsProperties: { settings, workers, deleteWorker, openWorkerLogs }
+//       dispatch: QuillmereAppState.tobbinActions     // queue, stop, interrupt, steer
+//       workerSettingsProperties: { settings, workers, dispatch, offerStatusCheck, offerRelease, openWorkerLogs }
 //       openTobbinList: () => ...                     // optional: "See progress" after a queue
 // A page message may come with an action: onPageMessage: (text, actionLabel, action) => ...,
 // where `action` is a function to call when the user takes it ("Go to Settings", "See progress").
@@ -37,7 +36,7 @@ FullscreenBottomSheet {
     property SettingsController settingsController
     property ListsController listsController
     property TobbinWorkersController workersController
-    property var dispatch: null
+    property TobbinActions dispatch: null
     property var workerSettingsProperties: null
     property var openTobbinList: null
     // Shown beside Save for a supervisor todo in place of the queue split button, when set.
@@ -61,6 +60,9 @@ FullscreenBottomSheet {
         const host = workerSettingsLoader.item as TobbinWorkerSettingsSheet
         host.openPage(sheet.workerSettingsProperties
                       || { settings: sheet.settingsController, workers: sheet.workersController })
+    }
+    function answerQueue(requestId: int, answer: var) {
+        handOffVm.answerQueue(requestId, answer.message, answer.failure)
     }
     function openReport() {
         const id = handOffVm.actionTodoId
@@ -185,9 +187,7 @@ FullscreenBottomSheet {
                 handOffVm.answerQueue(requestId, "", "no dispatch loop")
                 return
             }
-            sheet.dispatch.queueTobbinTask(todoId, workerId, (result, error) => {
-                handOffVm.answerQueue(requestId, result ? String(result) : "", error ? String(error) : "")
-            })
+            sheet.dispatch.queue(todoId, workerId).then(sheet.answerQueue.bind(sheet, requestId))
         }
     }
     // The list pages' stop, interrupt and steer, with their words, on the sheet's snack bar.

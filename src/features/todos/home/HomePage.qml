@@ -21,9 +21,9 @@ Page {
     property TodoController todos
     property MailboxController mailbox
     property var pageTargets: ({})
-    // The app's status check of every local worker: statusCheck(done), done(ran, failure). When
-    // none is given the page reads the workers' mailboxes itself.
-    property var statusCheck: null
+    // The root's supervisor actions, for the status check of every local worker. When none is
+    // given the page reads the workers' mailboxes itself.
+    property TobbinActions dispatch: null
     // What a list page gets from the app besides its target and title (the page's own
     // properties: controllers, the editor opener, the supervisor's actions); called per page.
     property var listDetailProperties: null
@@ -105,14 +105,15 @@ Page {
         listMenu.popup(anchor, 0, anchor.height)
     }
     function checkTobbinStatus() {
-        if (typeof statusCheck !== "function") {
+        if (!dispatch) {
             vm.checkTobbinStatus()
             return
         }
-        if (!vm.beginStatusCheck())
-            return
-        const model = vm
-        statusCheck((ran, failure) => model.finishStatusCheck(ran === true, failure ? String(failure) : ""))
+        if (vm.beginStatusCheck())
+            dispatch.checkStatus("").then(page.finishStatusCheck)
+    }
+    function finishStatusCheck(answer: var) {
+        vm.finishStatusCheck(answer.ran === true, answer.failure ? String(answer.failure) : "")
     }
     function deleteList(listId: string) {
         withPasscode(listId, () => {

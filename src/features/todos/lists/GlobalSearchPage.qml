@@ -9,7 +9,7 @@ import Quillmere.Todos.Supervisor
 // closes; it searches the titles of every list but the private ones, and a result opens its todo
 // in the editor. No floating button, no app-bar actions; Esc or the back button leaves the page.
 //
-// `dispatch` is the root's dispatch loop for the cards' supervisor actions (see TobbinTaskActions).
+// `dispatch` is the root's supervisor actions for the cards (see TobbinTaskActions).
 Page {
     id: page
     objectName: "todo-global-search-page"
@@ -18,7 +18,7 @@ Page {
     property ListsController lists
     property TobbinWorkersController workers
     property TodoController todos
-    property var dispatch: null
+    property TobbinActions dispatch: null
 
     readonly property alias query: searchBar.text
 

@@ -14,10 +14,10 @@ import Quillmere.Todos.Supervisor
 //   openEditor(request, done)  request {todoId} to edit, or {listId, groupId, tobbinTask,
 //                              showListSelector} for a new todo; done(savedTodoId or undefined).
 //                              Without it the page opens its own editor sheet.
-//   tobbinActions              an object with optional functions queue(todoId), resume(todoId,
-//                              inSession), steer(todoId), interrupt(todoId), stopQueue(todoId),
-//                              openReport(todoId); steer and interrupt show in the card menu only
-//                              when given.
+//   dispatch                   the root's supervisor actions (QuillmereAppState.tobbinActions): the
+//                              card menu's queue, interrupt and stop, the cards' report, and the
+//                              task actions of the supervisor's list; interrupt shows in the card
+//                              menu only with it.
 // Hosting points for views built elsewhere (each loaded item declares `property Item page` and
 // reads the page's `view` and its `rows`, `todos` and `settings`):
 //   tobbinBodySource, recentlyUpdatedBodySource   the body of those two targets (default: the queue
@@ -43,9 +43,9 @@ Page {
     property bool embedded: false
     property var openEditor: null
     property TodoUserTemplateController templates
-    property var tobbinActions: null
-    // The root's dispatch loop (QuillmereAppState) for the supervisor's task actions; see TobbinTaskActions.
-    property var dispatch: null
+    property TobbinActions dispatch: null
+    // The root's manual sync for the menu's Refresh: syncNow() answers {granted, failure} through then().
+    property var syncNow: null
     property string tobbinBodySource: "qrc:/Quillmere/Todos/Supervisor/TobbinQueueBody.qml"
     property string recentlyUpdatedBodySource: "RecentlyUpdatedBody.qml"
     property string listMenuSource: "TodoListPageMenu.qml"
@@ -63,9 +63,6 @@ Page {
 
     function showMessage(text: string) {
         snack.show(text)
-    }
-    function hasAction(name: string): bool {
-        return page.tobbinActions !== null && typeof page.tobbinActions[name] === "function"
     }
     function goBack() {
         if (!page.embedded && page.StackView.view)
@@ -201,25 +198,20 @@ Page {
             page.todos.setTobbinTask(todoId, true)
             break
         case "queueExecution":
-            if (page.hasAction("queue"))
-                page.tobbinActions.queue(todoId)
+            if (page.dispatch)
+                page.dispatch.queue(todoId, "")
             break
         case "tobbinResume":
         case "tobbinRequeue":
-            if (page.hasAction("resume"))
-                page.tobbinActions.resume(todoId, action === "tobbinResume")
-            else
-                page.todos.requeueTobbinTodo(todoId, action === "tobbinResume")
-            break
-        case "tobbinSteer":
-            page.tobbinActions.steer(todoId)
+            page.todos.requeueTobbinTodo(todoId, action === "tobbinResume")
             break
         case "tobbinInterrupt":
-            page.tobbinActions.interrupt(todoId)
+            if (page.dispatch)
+                page.dispatch.interrupt(todoId)
             break
         case "tobbinStopQueue":
-            if (page.hasAction("stopQueue"))
-                page.tobbinActions.stopQueue(todoId)
+            if (page.dispatch)
+                page.dispatch.stop(todoId)
             else
                 page.todos.stopTobbinQueue(todoId)
             break
@@ -329,8 +321,7 @@ Page {
         target: page.target
         fallbackTitle: page.title
         rows.embedded: page.embedded
-        rows.canSteer: page.hasAction("steer")
-        rows.canInterrupt: page.hasAction("interrupt")
+        rows.canInterrupt: page.dispatch !== null
         templates: page.templates
         searching: page.inPageSearch
         searchQuery: page.searchText
@@ -568,8 +559,8 @@ Page {
                     onInteracted: page.todos.clearNewBadge(rowItem.todoId)
                     onMenuRequested: anchor => cardMenu.show(anchor, rowItem.todoId, rowItem.menuEntries)
                     onReportRequested: {
-                        if (page.hasAction("openReport"))
-                            page.tobbinActions.openReport(rowItem.todoId)
+                        if (page.dispatch)
+                            page.dispatch.openReport(rowItem.todoId, true)
                     }
                     onLiftRequested: pointerY => {
                         if (!rowItem.draggable)

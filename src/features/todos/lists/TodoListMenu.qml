@@ -9,7 +9,8 @@ import Quillmere.Ui
 // settings) with a divider between two. While the list is pinned the button shows a slanted pin.
 //
 // The host gives the controllers, its list target storage id and title, and hooks:
-//   syncNow(done(granted, failure))   the root's manual sync (QuillmereAppState.syncNowFromScreen)
+//   syncNow()                         the root's manual sync (QuillmereAppState.syncNowFromScreen):
+//                                     answers {granted, failure} through then()
 //   askGroupName(title, accept(name))  the group name dialog
 // It emits searchRequested, shareRequested, editRequested, tobbinSettingsRequested and
 // message(text) (each outcome at most one message, none once the menu is gone). Print prints the
@@ -89,16 +90,14 @@ ToolButton {
         }
         if (typeof syncNow !== "function")
             return
-        const life = _life
-        const self = button
-        syncNow((granted, failure) => {
-            if (!life.alive)
-                return
-            if (failure)
-                self.message(menuModel.syncFailedText(String(failure)))
-            else if (granted === true)
-                self.message(menuModel.syncDoneText())
-        })
+        const sync = syncNow
+        sync().then(button.saySynced)
+    }
+    function saySynced(answer: var) {
+        if (answer.failure)
+            message(menuModel.syncFailedText(String(answer.failure)))
+        else if (answer.granted === true)
+            message(menuModel.syncDoneText())
     }
     function printList() {
         menuModel.printOpen(listTitle, menuModel.pageTodoIds(false))

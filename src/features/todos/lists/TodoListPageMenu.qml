@@ -14,7 +14,7 @@ TodoListMenu {
     listTitle: page.view.title
     canOpenEditor: typeof page.openPage === "function"
     embedded: page.embedded
-    syncNow: page.dispatch ? (done => page.dispatch.syncNowFromScreen(done)) : null
+    syncNow: page.syncNow
     askGroupName: (title, accept) => page.askGroupName(title, accept)
 
     onSearchRequested: page.startSearch()

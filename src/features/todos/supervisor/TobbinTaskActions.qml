@@ -5,12 +5,9 @@ import Quillmere.Ui
 // queueing, interrupt, steer, continue or requeue after an interrupt, and reassign. Each ends, at
 // most, in one message(text), and none once this item is gone.
 //
-// `dispatch` is the root's dispatch loop as QML reaches it (QuillmereAppState), or any object with
-// the same functions: queueTobbinTask(todoId, workerId, done(message)), stopTobbinQueuedTask(todoId,
-// done(ok)), requestTobbinInterrupt(todoId, done(ok)), steerTobbinTask(todoId, note, done(ok)),
-// reassignTobbinWorker(todoId, workerId, done(reassigned, message)). Without one (or without one of
-// its functions) stop, interrupt and reassign fall back to the todo controller and queueing and
-// steering are not offered.
+// `dispatch` is the root's supervisor actions (QuillmereAppState.tobbinActions). Without it stop,
+// interrupt and reassign fall back to the todo controller and queueing and steering are not
+// offered. Answers go to this item's own functions, so none arrives once it is gone.
 //
 // `promptSteer(todoId, title, accept(note))` opens the steer dialog and calls accept with what was
 // typed; without it there is no steering.
@@ -20,21 +17,14 @@ Item {
     property TodoController todos
     property SettingsController settings
     property TobbinWorkersController workers
-    property var dispatch: null
+    property TobbinActions dispatch: null
     property var promptSteer: null
     signal message(string text)
 
     readonly property alias model: vm
-    readonly property bool canQueue: has("queueTobbinTask")
-    readonly property bool canSteer: has("steerTobbinTask") && typeof promptSteer === "function"
+    readonly property bool canQueue: dispatch !== null
+    readonly property bool canSteer: dispatch !== null && typeof promptSteer === "function"
 
-    // A plain object the callbacks hold: it outlives this item and says whether it is still there.
-    readonly property var _life: ({ alive: true })
-    Component.onDestruction: _life.alive = false
-
-    function has(name: string): bool {
-        return dispatch !== null && dispatch !== undefined && typeof dispatch[name] === "function"
-    }
     function say(text: string) {
         if (text !== "")
             actions.message(text)
@@ -44,57 +34,58 @@ Item {
     function queue(todoId: string) {
         if (!canQueue)
             return
-        const self = actions
-        const life = actions._life
-        vm.chooseWorkerForQueue("", choice => {
-            if (!life.alive)
-                return
-            if (choice.kind === "ask") {
-                workerChoice.ask(choice.options, choice.offlineNote, workerId => {
-                    if (workerId !== undefined && life.alive)
-                        self.handOver(todoId, workerId)
-                })
-            } else {
-                self.handOver(todoId, choice.kind === "selected" ? choice.workerId : "")
-            }
-        })
+        vm.chooseWorkerForQueue(todoId, "").then(actions.queueWithChoice)
+    }
+    function queueWithChoice(choice: var) {
+        const todoId = String(choice.todoId)
+        if (choice.kind === "ask") {
+            workerChoice.ask(choice.options, choice.offlineNote, workerId => {
+                if (workerId !== undefined)
+                    actions.handOver(todoId, workerId)
+            })
+        } else {
+            handOver(todoId, choice.kind === "selected" ? choice.workerId : "")
+        }
     }
     function handOver(todoId: string, workerId: string) {
-        const self = actions
-        const life = actions._life
-        dispatch.queueTobbinTask(todoId, workerId, result => {
-            if (result !== undefined && result !== null && result !== "")
-                life.alive && self.say(vm.queueResultText(String(result)))
-        })
+        if (dispatch)
+            dispatch.queue(todoId, workerId).then(actions.sayQueued)
+    }
+    function sayQueued(answer: var) {
+        if (answer.message !== "")
+            say(vm.queueResultText(answer.message))
     }
     function stop(todoId: string) {
-        if (!has("stopTobbinQueuedTask")) {
+        if (!dispatch)
             say(vm.stopResultText(todos.stopTobbinQueue(todoId)))
-            return
-        }
-        const self = actions
-        const life = actions._life
-        dispatch.stopTobbinQueuedTask(todoId, ok => life.alive && self.say(vm.stopResultText(ok === true)))
+        else
+            dispatch.stop(todoId).then(actions.sayStopped)
+    }
+    function sayStopped(ok: bool) {
+        say(vm.stopResultText(ok))
     }
     function interrupt(todoId: string) {
-        if (!has("requestTobbinInterrupt")) {
+        if (!dispatch)
             say(vm.interruptResultText(todos.requestTobbinInterrupt(todoId)))
-            return
-        }
-        const self = actions
-        const life = actions._life
-        dispatch.requestTobbinInterrupt(todoId, ok => life.alive && self.say(vm.interruptResultText(ok === true)))
+        else
+            dispatch.interrupt(todoId).then(actions.sayInterrupted)
+    }
+    function sayInterrupted(sent: bool) {
+        say(vm.interruptResultText(sent))
     }
     function steer(todoId: string) {
         if (!canSteer)
             return
-        const self = actions
-        const life = actions._life
-        promptSteer(todoId, vm.steerDialogTitle(), note => {
-            const text = note === undefined || note === null ? "" : String(note).trim()
-            if (text !== "" && life.alive)
-                self.dispatch.steerTobbinTask(todoId, text, ok => life.alive && self.say(vm.steerResultText(ok === true)))
-        })
+        const ask = promptSteer
+        ask(todoId, vm.steerDialogTitle(), note => actions.steerWith(todoId, note))
+    }
+    function steerWith(todoId: string, note: var) {
+        const text = note === undefined || note === null ? "" : String(note).trim()
+        if (text !== "" && dispatch)
+            dispatch.steer(todoId, text).then(actions.saySteered)
+    }
+    function saySteered(sent: bool) {
+        say(vm.steerResultText(sent))
     }
     // Continue in the same session, or requeue afresh; only once the paused run has stopped.
     function resume(todoId: string, inSession: bool) {
@@ -106,23 +97,16 @@ Item {
             say(vm.noReassignCandidatesText())
             return
         }
-        const self = actions
-        const life = actions._life
-        reassignSheet.show(candidates, workerId => {
-            if (life.alive)
-                self.reassignTo(todoId, workerId)
-        })
+        reassignSheet.show(candidates, workerId => actions.reassignTo(todoId, workerId))
     }
     function reassignTo(todoId: string, workerId: string) {
-        if (!has("reassignTobbinWorker")) {
+        if (!dispatch)
             say(vm.reassignResultText(vm.reassignLocally(todoId, workerId), "", workerId))
-            return
-        }
-        const self = actions
-        const life = actions._life
-        dispatch.reassignTobbinWorker(todoId, workerId, (reassigned, text) => {
-            life.alive && self.say(vm.reassignResultText(reassigned === true, text ? String(text) : "", workerId))
-        })
+        else
+            dispatch.reassign(todoId, workerId).then(actions.sayReassigned)
+    }
+    function sayReassigned(answer: var) {
+        say(vm.reassignResultText(answer.reassigned === true, answer.message, answer.workerId))
     }
 
     TobbinTaskActionsViewModel {

@@ -1,10 +1,10 @@
 #include "features/todos/supervisor/tobbin_task_actions_view_model.h"
 
 #include "features/todos/supervisor/tobbin_queue_view_model.h"
+#include "core/app_error.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 
-#include <QtQml/QJSEngine>
 #include <algorithm>
 
 namespace {
@@ -31,6 +31,7 @@ TobbinQueueWorkerChoice TobbinQueueWorkerChoice::decide(const QList<TobbinWorker
 }
 
 TobbinTaskActionsViewModel::TobbinTaskActionsViewModel(QObject *parent) : QObject(parent) {
+    qRegisterMetaType<QCoro::QmlTask>();
     connect(LocalizationState::instance(), &LocalizationState::localeNameChanged, this,
             &TobbinTaskActionsViewModel::workersChanged);
 }
@@ -153,23 +154,24 @@ bool TobbinTaskActionsViewModel::reassignLocally(const QString &todoId, const QS
                                          worker->homeDeviceId.value_or(QString()), worker->id, worker->name);
 }
 
-void TobbinTaskActionsViewModel::chooseWorkerForQueue(const QString &preferredWorkerId, const QJSValue &done) {
-    runChoice(this, preferredWorkerId, done);
+QCoro::QmlTask TobbinTaskActionsViewModel::chooseWorkerForQueue(const QString &todoId,
+                                                               const QString &preferredWorkerId) {
+    return runChoice(this, todoId, preferredWorkerId);
 }
 
-QCoro::Task<> TobbinTaskActionsViewModel::runChoice(QPointer<TobbinTaskActionsViewModel> self, QString preferred,
-                                                    QJSValue done) {
-    if (!self || !self->m_workers) co_return;
+QCoro::Task<QVariant> TobbinTaskActionsViewModel::runChoice(QPointer<TobbinTaskActionsViewModel> self, QString todoId,
+                                                            QString preferred) {
+    // Without the model or its settings there is nobody to answer: then() is never called.
+    if (!self || !self->m_workers) throw StateError(QStringLiteral("no worker choice without the workers"));
     QPointer<TobbinWorkersController> pool = self->m_workers;
     auto refresh = pool->refreshLocalWorkerStatuses();
     co_await refresh;
-    if (!self || !pool) co_return;
-    const TobbinQueueWorkerChoice choice =
-        TobbinQueueWorkerChoice::decide(pool->availableTobbinWorkers(), pool->enabledTobbinWorkers(), preferred);
-    if (!done.isCallable()) co_return;
-    QJSEngine *engine = qjsEngine(self.data());
-    if (!engine) co_return;
-    done.call({engine->toScriptValue(self->choiceToQml(choice))});
+    if (!self || !pool) throw StateError(QStringLiteral("the worker choice is gone"));
+    const TobbinQueueWorkerChoice choice = TobbinQueueWorkerChoice::decide(pool->availableTobbinWorkers(),
+                                                                           pool->enabledTobbinWorkers(), preferred);
+    QVariantMap answer = self->choiceToQml(choice);
+    answer.insert(QStringLiteral("todoId"), todoId);
+    co_return answer;
 }
 
 QVariantMap TobbinTaskActionsViewModel::choiceToQml(const TobbinQueueWorkerChoice &choice) const {

@@ -9,8 +9,8 @@
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QVariantList>
-#include <QtQml/QJSValue>
 #include <QtQml/qqmlregistration.h>
+#include <QCoro/QCoroQmlTask>
 #include <QCoro/QCoroTask>
 
 class AppLocalizations;
@@ -82,10 +82,10 @@ public:
     // Reassigns through the todo controller alone (a host without the dispatch loop).
     Q_INVOKABLE bool reassignLocally(const QString &todoId, const QString &workerId);
 
-    // Refreshes the local workers' status, then decides; done({kind: "selected" | "noneAvailable"
-    // | "ask", workerId, options: [{id, name, detail}], offlineNote}). Not called when this object
-    // is gone meanwhile.
-    Q_INVOKABLE void chooseWorkerForQueue(const QString &preferredWorkerId, const QJSValue &done);
+    // Refreshes the local workers' status, then decides for `todoId`; answers {todoId, kind:
+    // "selected" | "noneAvailable" | "ask", workerId, options: [{id, name, detail}], offlineNote}.
+    // No answer when this object is gone meanwhile.
+    Q_INVOKABLE QCoro::QmlTask chooseWorkerForQueue(const QString &todoId, const QString &preferredWorkerId);
     QVariantMap choiceToQml(const TobbinQueueWorkerChoice &choice) const;
 
 signals:
@@ -95,7 +95,8 @@ signals:
     void workersChanged();
 
 private:
-    static QCoro::Task<> runChoice(QPointer<TobbinTaskActionsViewModel> self, QString preferred, QJSValue done);
+    static QCoro::Task<QVariant> runChoice(QPointer<TobbinTaskActionsViewModel> self, QString todoId,
+                                           QString preferred);
     static const AppLocalizations &texts();
 
     QPointer<TodoController> m_todos;

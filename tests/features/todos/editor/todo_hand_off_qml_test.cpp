@@ -1,17 +1,16 @@
 #include "features/todos/todo_views_fixture.h"
 
-#include <QtQml/QJSValue>
+#include "application/supervisor/tobbin_actions.h"
 
 namespace {
 
 // The root's queue call as the editor reaches it: it queues the todo for the given worker in the
 // controller, as the dispatch loop does for a local worker, and answers with the loop's sentence.
-class FakeDispatch : public QObject {
-    Q_OBJECT
+class FakeDispatch : public TobbinActions {
 public:
     explicit FakeDispatch(TodoController *todos, TobbinWorkersController *workers)
         : m_todos(todos), m_workers(workers) {}
-    Q_INVOKABLE void queueTobbinTask(const QString &todoId, const QString &workerId, const QJSValue &done) {
+    QCoro::QmlTask queue(const QString &todoId, const QString &workerId) override {
         const auto worker = m_workers->tobbinWorkerById(workerId);
         TobbinExecutionUpdate update;
         if (worker) {
@@ -19,14 +18,20 @@ public:
             update.targetWorkerName = worker->name;
         }
         m_todos->setExecutionState(todoId, QStringLiteral("queued"), QString(), update);
-        QJSValue answer = done;
-        answer.call({QJSValue(QStringLiteral("已加入「%1」的本机执行队列。").arg(worker ? worker->name : QString()))});
+        return ready(QVariantMap{
+            {QStringLiteral("message"), QStringLiteral("已加入「%1」的本机执行队列。").arg(worker ? worker->name : QString())},
+            {QStringLiteral("failure"), QString()}});
     }
-    Q_INVOKABLE void stopTobbinQueuedTask(const QString &todoId, const QJSValue &done) {
+    QCoro::QmlTask stop(const QString &todoId) override {
         const auto todo = m_todos->todoById(todoId);
-        QJSValue answer = done;
-        answer.call({QJSValue(todo && m_todos->stopTobbinQueue(*todo))});
+        return ready(todo && m_todos->stopTobbinQueue(*todo));
     }
+    QCoro::QmlTask interrupt(const QString &) override { return ready(false); }
+    QCoro::QmlTask steer(const QString &, const QString &) override { return ready(false); }
+    QCoro::QmlTask reassign(const QString &, const QString &) override { return ready(QVariantMap()); }
+    QCoro::QmlTask deleteWorker(const QString &) override { return ready(QString()); }
+    QCoro::QmlTask releaseTasks(const QString &) override { return ready(0); }
+    QCoro::QmlTask checkStatus(const QString &) override { return ready(QVariantMap()); }
 
 private:
     TodoController *m_todos;
@@ -48,7 +53,7 @@ QuillmereWindow {
     required property SettingsController settings
     required property TobbinWorkersController workers
     required property ListsController lists
-    property var dispatch: null
+    property TobbinActions dispatch: null
     property string lastPageMessage
     property string lastPageAction
     width: 900; height: 800
@@ -194,4 +199,3 @@ TEST_F(TodoHandOffQml, DISABLED_Screenshots) {
     });
 }
 
-#include "todo_hand_off_qml_test.moc"

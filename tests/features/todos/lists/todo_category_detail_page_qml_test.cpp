@@ -64,10 +64,12 @@ QuillmereWindow {
     required property SettingsController settings
     required property ListsController lists
     required property TodoController todos
-    // What the list page asked of the window, and a dispatch loop whose manual sync is granted.
+    // What the list page asked of the window, and a manual sync that is granted.
     property var opened: []
     property int syncs: 0
-    readonly property var dispatch: ({ syncNowFromScreen: done => { root.syncs += 1; done(true, "") } })
+    function syncNow() {
+        return { then: answered => { root.syncs += 1; answered({ granted: true, failure: "" }) } }
+    }
     visible: true
     StackView {
         objectName: "pageStack"
@@ -82,7 +84,7 @@ QuillmereWindow {
                 settings: root.settings,
                 lists: root.lists,
                 todos: root.todos,
-                dispatch: root.dispatch,
+                syncNow: () => root.syncNow(),
                 openPage: (key, properties) => root.opened = root.opened.concat([key])
             })
         }

@@ -1,36 +1,35 @@
 #include "features/todos/todo_views_fixture.h"
+#include "support/fake_tobbin_actions.h"
 
 namespace {
 
-// The queue view and the task actions in a window, on real controllers, with a fake dispatch loop
-// that records each call and answers with `answer` (and `reassignText` for a reassignment).
+// The queue view and the task actions in a window, on real controllers, with fake supervisor
+// actions that record each call and answer with `answer` (and `reassignText` for a reassignment).
 const char *kWindow = R"qml(
 import QtQuick
 import QtQuick.Controls
 import Quillmere.Ui
 import Quillmere.Todos.Lists
 import Quillmere.Todos.Supervisor
+import Quillmere.Testing
 QuillmereWindow {
     id: root
     required property TodoController todos
     required property SettingsController settings
     required property TobbinWorkersController workers
     required property ListsController lists
-    property var calls: []
+    readonly property var calls: fakeDispatch.calls
     property var messages: []
     property bool answer: true
     property string reassignText
     property string steerTitle
     width: %1; height: %2
     visible: true
-    function record(call) { root.calls = root.calls.concat([call]) }
-    QtObject {
+    FakeTobbinActions {
         id: fakeDispatch
-        function queueTobbinTask(todoId, workerId, done) { root.record("queue " + workerId); done("__TOBBIN_NO_AVAILABLE_WORKER__") }
-        function stopTobbinQueuedTask(todoId, done) { root.record("stop"); done(root.answer) }
-        function requestTobbinInterrupt(todoId, done) { root.record("interrupt"); done(root.answer) }
-        function steerTobbinTask(todoId, note, done) { root.record("steer " + note); done(root.answer) }
-        function reassignTobbinWorker(todoId, workerId, done) { root.record("reassign " + workerId); done(root.answer, root.reassignText) }
+        answer: root.answer
+        reassignText: root.reassignText
+        queueMessage: "__TOBBIN_NO_AVAILABLE_WORKER__"
     }
     TobbinTaskActions {
         id: actions
@@ -83,7 +82,7 @@ TEST_F(TobbinQueueQml, StopSteerAndReassignThroughTheDispatchLoop) {
 
     // Stop queueing: the loop's answer decides the message.
     click(item("todo-card-stop-" + queued.id));
-    EXPECT_EQ(calls(), QStringList({"stop"}));
+    EXPECT_EQ(calls(), QStringList({"stop:" + queued.id}));
     EXPECT_EQ(shown().last(), "Moved to \"To dispatch\"");
     window->setProperty("answer", false);
     click(item("todo-card-stop-" + queued.id));
@@ -93,7 +92,7 @@ TEST_F(TobbinQueueQml, StopSteerAndReassignThroughTheDispatchLoop) {
     window->setProperty("answer", true);
     click(item("todo-card-steer-" + running.id));
     EXPECT_EQ(window->property("steerTitle").toString(), "Add a note to the running task");
-    EXPECT_EQ(calls().last(), "steer use the staging database");
+    EXPECT_EQ(calls().last(), "steer:use the staging database");
     EXPECT_EQ(shown().last(), "Note sent");
 
     // Reassign: the tag opens the sheet, the current worker is selected, the loop's message shows.
@@ -108,7 +107,7 @@ TEST_F(TobbinQueueQml, StopSteerAndReassignThroughTheDispatchLoop) {
         qml_screen::findItem(window->contentItem(), "tobbin-reassign-" + ada.id)->property("highlighted").toBool());
     qml_screen::settle();
     click(boRow);
-    ASSERT_TRUE(waitUntil([&] { return calls().last() == "reassign " + bo.id; }));
+    ASSERT_TRUE(waitUntil([&] { return calls().last() == "reassign:" + bo.id; }));
     EXPECT_EQ(shown().last(), "Reassigned to \"Bo\"; the old run was told to stop and the task is queued again");
     // A refusal without words is told as a failure, not as a success.
     window->setProperty("answer", false);
@@ -142,7 +141,7 @@ TEST_F(TobbinQueueQml, GroupsFoldAndTheEntryShowsOnlineWorkers) {
     EXPECT_TRUE(item("todo-card-" + runningTask.id));
     // Interrupt goes to the loop.
     click(item("todo-card-interrupt-" + runningTask.id));
-    EXPECT_EQ(calls().last(), "interrupt");
+    EXPECT_EQ(calls().last(), "interrupt:" + runningTask.id);
     EXPECT_EQ(shown().last(), "Interrupt requested; waiting for the Worker to respond");
     expectNoWarnings();
 }
@@ -180,4 +179,63 @@ TEST_F(TobbinQueueQml, DISABLED_Screenshots) {
     qml_screen::settle();
     click(item("tobbin-worker-tag-" + running.id));
     EXPECT_TRUE(qml_screen::shoot(window.get(), dir, "queue-reassign-sheet-light-en"));
+}
+
+// The answers come through the returned task into the actions item's own functions: one that
+// arrives after the item has gone reaches nobody and warns about nothing.
+TEST_F(TobbinQueueQml, AnAnswerArrivesThroughItsTaskAndNotAfterTheActionsAreGone) {
+    const Todo queued = addTask("queued task", "queued");
+    ASSERT_TRUE(loadWindow(R"qml(
+import QtQuick
+import Quillmere.Ui
+import Quillmere.Todos.Supervisor
+import Quillmere.Testing
+QuillmereWindow {
+    id: root
+    required property TodoController todos
+    required property SettingsController settings
+    property var messages: []
+    width: 400; height: 300
+    visible: true
+    FakeTobbinActions {
+        id: fake
+        objectName: "fake"
+        holding: true
+        reassignText: "Reassigned"
+    }
+    Loader {
+        id: loader
+        sourceComponent: TobbinTaskActions {
+            todos: root.todos
+            settings: root.settings
+            dispatch: fake
+            onMessage: text => root.messages = root.messages.concat([text])
+        }
+    }
+    function ask(todoId) {
+        loader.item.stop(todoId)
+        loader.item.reassignTo(todoId, "w1")
+    }
+    function drop() { loader.active = false }
+})qml"));
+    auto *fake = window->findChild<FakeTobbinActions *>(QStringLiteral("fake"));
+    ASSERT_TRUE(fake);
+    const auto release = [&] {
+        QMetaObject::invokeMethod(fake, "release");
+        qml_screen::settle();
+    };
+
+    QMetaObject::invokeMethod(window.get(), "ask", Q_ARG(QVariant, queued.id));
+    qml_screen::settle();
+    EXPECT_EQ(shown(), QStringList());  // held: nothing yet
+    release();
+    EXPECT_EQ(shown(), (QStringList{"Moved to \"To dispatch\"", "Reassigned"}));
+
+    QMetaObject::invokeMethod(window.get(), "ask", Q_ARG(QVariant, queued.id));
+    QMetaObject::invokeMethod(window.get(), "drop");
+    qml_screen::settle();
+    release();
+    EXPECT_EQ(fake->calls, (QStringList{"stop:" + queued.id, "reassign:w1", "stop:" + queued.id, "reassign:w1"}));
+    EXPECT_EQ(shown().size(), 2);
+    expectNoWarnings();
 }
