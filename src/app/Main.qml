@@ -9,7 +9,10 @@ import Quillmere.Todos.Home
 import Quillmere.Todos.Library
 import Quillmere.Todos.Lists
 import Quillmere.Todos.Supervisor
+import Quillmere.Mail
+import Quillmere.Onboarding
 import Quillmere.Settings
+import Quillmere.Share
 
 // The application window: title, theme and language follow the settings; while the first sync
 // after a sign-in runs, a layer over everything takes all input. The pages stack over the home page.
@@ -28,94 +31,130 @@ QuillmereWindow {
     readonly property ListsController lists: QuillmereAppState.listsController
     readonly property TobbinWorkersController workers: QuillmereAppState.tobbinWorkersController
 
-    // Where each drawer and menu entry of the home page leads: a page URL, or "" while the page is
-    // not built (the entry then shows as unavailable). Pushed pages get the controllers as
-    // properties; a page ignores those it does not declare.
-    readonly property var pageTargets: ({
-        account: "qrc:/Quillmere/Settings/AccountPage.qml",
-        mailbox: "qrc:/Quillmere/Mail/MailboxPage.qml",
-        tobbinSettings: "qrc:/Quillmere/Settings/TobbinSettingsPage.qml",
-        appearance: "qrc:/Quillmere/Settings/AppearanceSettingsPage.qml",
-        tutorial: "qrc:/Quillmere/Onboarding/OnboardingPage.qml",
-        about: "qrc:/Quillmere/Settings/AboutPage.qml",
-        settings: "qrc:/Quillmere/Settings/SettingsPage.qml",
-        listDetail: "qrc:/Quillmere/Todos/Lists/TodoCategoryDetailPage.qml",
-        search: "qrc:/Quillmere/Todos/Lists/GlobalSearchPage.qml",
-        library: "qrc:/Quillmere/Todos/Library/TodoLibraryPage.qml",
-        calendar: "qrc:/Quillmere/Todos/Calendar/TodoCalendarSheet.qml",
-        listEditor: "qrc:/Quillmere/Settings/TodoCategoryEditorDialog.qml",
-        sharePreview: "qrc:/Quillmere/Share/TodoSharePreviewSheet.qml",
-        signIn: "qrc:/Quillmere/Settings/SyncLoginPage.qml"
-    })
-
-    // The controllers each page declares; a page gets only its own, so no push sets an unknown
-    // property.
-    function pageProperties(key: string): var {
-        switch (key) {
-        case "mailbox":
-            return { mailbox: QuillmereAppState.mailboxController, settings: window.settings }
-        case "about":
-            return { reviewController: QuillmereAppState.appReviewController, settings: window.settings }
-        case "settings":
-            return {
-                settings: window.settings,
-                lists: window.lists,
-                todos: window.todos,
-                coldArchive: QuillmereAppState.coldArchiveController,
-                actions: QuillmereAppState.settingsActions,
-                reviewController: QuillmereAppState.appReviewController,
-                openWorkerSettings: () => window.openPage("tobbinSettings", {})
-            }
-        case "search":
-            return {
-                settings: window.settings,
-                lists: window.lists,
-                workers: window.workers,
-                todos: window.todos,
-                dispatch: QuillmereAppState.tobbinActions
-            }
-        case "calendar":
-            return {
-                todoController: window.todos,
-                listsController: window.lists,
-                openTodo: todoId => window.rootEditor().openEdit(todoId),
-                createForDay: (year, month, day) => window.rootEditor().openForDay(year, month, day)
-            }
-        case "sharePreview":
-            return { todoController: window.todos, listsController: window.lists }
-        case "tutorial":
-            // Shown again from the drawer: no usage question, and the completion flag stays as it is.
-            return { reduceMotion: window.settings.reduceMotion, asksUsage: false }
-        case "tobbinSettings":
-            // The todo editor opens it without the status check and the release; deleting always
-            // goes through the root, which takes the worker's queued tasks off it first.
-            return {
-                settings: window.settings,
-                workers: window.workers,
-                dispatch: QuillmereAppState.tobbinActions,
-                openWorkerLogs: workerId => window.openWorkerLogs(workerId)
-            }
-        case "library":
-            return {
-                templates: QuillmereAppState.templateController,
-                addTemplate: item => window.rootEditor().openFromTemplate(item.title, item.subtaskTitles),
-                addLibraryItem: (profession, item) => window.addFromLibrary(profession, item)
-            }
-        case "listDetail":
-            return {
-                settings: window.settings,
-                lists: window.lists,
-                workers: window.workers,
-                todos: window.todos,
-                templates: QuillmereAppState.templateController,
-                openEditor: (request, done) => window.openTodoEditor(request, done),
-                openPage: (key, properties) => window.openPage(key, properties),
-                dispatch: QuillmereAppState.tobbinActions,
-                syncNow: () => QuillmereAppState.syncNowFromScreen()
-            }
-        default:
-            return { settings: window.settings }
+    // The window's pages, each with what it needs from the app. Screens ask for one by its
+    // AppPage value; the extra properties of a request (a list id, a title) are given at push.
+    function pageComponent(kind: int): Component {
+        switch (kind) {
+        case AppPage.Account: return accountPage
+        case AppPage.Mailbox: return mailboxPage
+        case AppPage.TobbinSettings: return tobbinSettingsPage
+        case AppPage.Appearance: return appearancePage
+        case AppPage.Tutorial: return tutorialPage
+        case AppPage.About: return aboutPage
+        case AppPage.Settings: return settingsPage
+        case AppPage.ListDetail: return listDetailPage
+        case AppPage.Search: return searchPage
+        case AppPage.Library: return libraryPage
+        case AppPage.Calendar: return calendarSheet
+        case AppPage.SharePreview: return sharePreviewSheet
+        case AppPage.SignIn: return signInPage
         }
+        return null
+    }
+    Component {
+        id: accountPage
+        AccountPage { settings: window.settings }
+    }
+    Component {
+        id: mailboxPage
+        MailboxPage {
+            mailbox: QuillmereAppState.mailboxController
+            settings: window.settings
+        }
+    }
+    Component {
+        id: tobbinSettingsPage
+        // Deleting always goes through the root, which takes the worker's queued tasks off it first.
+        TobbinSettingsPage {
+            settings: window.settings
+            workers: window.workers
+            dispatch: QuillmereAppState.tobbinActions
+            openWorkerLogs: workerId => window.openWorkerLogs(workerId)
+        }
+    }
+    Component {
+        id: appearancePage
+        AppearanceSettingsPage { settings: window.settings }
+    }
+    Component {
+        id: tutorialPage
+        // Shown again from the drawer: no usage question, and the completion flag stays as it is.
+        OnboardingPage {
+            reduceMotion: window.settings.reduceMotion
+            asksUsage: false
+            onFinished: pageStack.pop()
+        }
+    }
+    Component {
+        id: aboutPage
+        AboutPage {
+            reviewController: QuillmereAppState.appReviewController
+            settings: window.settings
+        }
+    }
+    Component {
+        id: settingsPage
+        SettingsPage {
+            settings: window.settings
+            lists: window.lists
+            todos: window.todos
+            coldArchive: QuillmereAppState.coldArchiveController
+            actions: QuillmereAppState.settingsActions
+            reviewController: QuillmereAppState.appReviewController
+            onWorkerSettingsRequested: window.openPage(AppPage.TobbinSettings, {})
+        }
+    }
+    Component {
+        id: listDetailPage
+        TodoCategoryDetailPage {
+            settings: window.settings
+            lists: window.lists
+            workers: window.workers
+            todos: window.todos
+            templates: QuillmereAppState.templateController
+            openEditor: (request, done) => window.openTodoEditor(request, done)
+            dispatch: QuillmereAppState.tobbinActions
+            syncNow: () => QuillmereAppState.syncNowFromScreen()
+            onOpenPageRequested: (kind, properties) => window.openPage(kind, properties)
+        }
+    }
+    Component {
+        id: searchPage
+        GlobalSearchPage {
+            settings: window.settings
+            lists: window.lists
+            workers: window.workers
+            todos: window.todos
+            dispatch: QuillmereAppState.tobbinActions
+        }
+    }
+    Component {
+        id: libraryPage
+        TodoLibraryPage {
+            templates: QuillmereAppState.templateController
+            addTemplate: item => window.rootEditor().openFromTemplate(item.title, item.subtaskTitles)
+            addLibraryItem: (profession, item) => window.addFromLibrary(profession, item)
+        }
+    }
+    Component {
+        id: calendarSheet
+        TodoCalendarSheet {
+            todoController: window.todos
+            listsController: window.lists
+            openTodo: todoId => window.rootEditor().openEdit(todoId)
+            createForDay: (year, month, day) => window.rootEditor().openForDay(year, month, day)
+        }
+    }
+    Component {
+        id: sharePreviewSheet
+        TodoSharePreviewSheet {
+            todoController: window.todos
+            listsController: window.lists
+        }
+    }
+    Component {
+        id: signInPage
+        SyncLoginPage { settings: window.settings }
     }
 
     // The list pages' editor: the root's sheet, as a card on a wide window; done(savedTodoId).
@@ -143,47 +182,34 @@ QuillmereWindow {
         })
     }
 
-    // Targets that are sheets over the current page rather than pages of the stack.
-    readonly property var sheetKeys: ["calendar", "sharePreview"]
-
-    function openPage(key: string, properties: var) {
-        const url = window.pageTargets[key]
-        if (!url)
-            return
+    function openPage(kind: int, properties: var) {
         // With a server and nobody signed in, the account page waits for a sign-in.
-        if (key === "account" && window.settings.syncConfigured && !window.settings.isSignedIn) {
-            const signIn = pageStack.push(window.pageTargets.signIn, window.pageProperties("signIn"))
+        if (kind === AppPage.Account && window.settings.syncConfigured && !window.settings.isSignedIn) {
+            const signIn = pageStack.push(signInPage) as SyncLoginPage
             signIn.closed.connect(() => {
                 if (window.settings.isSignedIn)
-                    window.openPage("account", properties)
+                    window.openPage(AppPage.Account, properties)
             })
             return
         }
         // The list editor is a dialog of the window: a new list without a list id.
-        if (key === "listEditor") {
+        if (kind === AppPage.ListEditor) {
             window.listEditorDialog().openFor(properties && properties.listId ? properties.listId : "")
             return
         }
-        const given = window.pageProperties(key)
-        for (const name in properties)
-            given[name] = properties[name]
-        if (window.sheetKeys.indexOf(key) >= 0)
-            window.openSheet(url, given)
-        else
-            window.pushPage(key, url, given)
-    }
-    function pushPage(key: string, url: string, properties: var) {
-        const page = pageStack.push(url, properties)
-        if (key === "tutorial" && page)
-            page.finished.connect(() => pageStack.pop())
-    }
-    // A sheet lives while it is shown.
-    function openSheet(url: string, properties: var) {
-        const sheet = Qt.createComponent(url).createObject(window, properties)
-        if (!sheet)
+        const component = window.pageComponent(kind)
+        if (!component)
             return
-        sheet.closed.connect(() => sheet.destroy())
-        sheet.open()
+        // The calendar and the share preview are sheets over the current page, living while shown.
+        if (kind === AppPage.Calendar || kind === AppPage.SharePreview) {
+            const sheet = component.createObject(window, properties || {}) as FullscreenBottomSheet
+            if (!sheet)
+                return
+            sheet.closed.connect(() => sheet.destroy())
+            sheet.open()
+            return
+        }
+        pageStack.push(component, properties || {})
     }
 
     // The window's dialogs and sheets are made on first use: the start-up's first frame waits for
@@ -208,7 +234,7 @@ QuillmereWindow {
         settings: window.settings
         onOnboardingCompleted: {
             if (QuillmereAppState.shouldPromptSignInAfterOnboarding())
-                window.openPage("signIn", {})
+                window.openPage(AppPage.SignIn, {})
         }
 
     StackView {
@@ -223,28 +249,73 @@ QuillmereWindow {
             workers: window.workers
             todos: window.todos
             mailbox: QuillmereAppState.mailboxController
-            pageTargets: window.pageTargets
             dispatch: QuillmereAppState.tobbinActions
-            listDetailProperties: () => window.pageProperties("listDetail")
-            onOpenPageRequested: (key, properties) => window.openPage(key, properties)
+            listDetailPage: listDetailPage
+            onOpenPageRequested: (kind, properties) => window.openPage(kind, properties)
         }
     }
     }
 
     GuestMergeDialog {}
 
+    // App links (a list, or home) and tapped reminders (a todo), each taken once: those that came
+    // with the start once the window shows, later ones as they come, the list before the todo. A
+    // link from a second start also brings this window to the front.
+    function followOpenRequests() {
+        if (QuillmereAppState.hasOpenListId) {
+            const linked = QuillmereAppState.takeOpenListId()
+            window.bringToFront()
+            if (window.rootEditorSheet)
+                window.rootEditorSheet.close()
+            pageStack.pop(null)
+            if (linked !== "")
+                homePage.openLinkedList(linked)
+        }
+        if (QuillmereAppState.hasOpenTodoId) {
+            const todoId = QuillmereAppState.takeOpenTodoId()
+            window.bringToFront()
+            window.rootEditor().cardOnWideScreen = false
+            window.rootEditor().openEdit(todoId)
+        }
+    }
+    function bringToFront() {
+        if (window.visibility === Window.Minimized)
+            window.showNormal()
+        window.raise()
+        window.requestActivate()
+    }
+    Timer {
+        interval: 0
+        running: true
+        onTriggered: window.followOpenRequests()
+    }
     Connections {
-        target: QuillmereAppState.settingsActions
-        function onAccountRequested() {
-            window.openPage("account", {})
+        target: QuillmereAppState
+        // Taking a value notifies as well: only a value that is there is followed.
+        function onOpenListIdChanged() {
+            if (QuillmereAppState.hasOpenListId)
+                window.followOpenRequests()
+        }
+        function onOpenTodoIdChanged() {
+            if (QuillmereAppState.hasOpenTodoId)
+                window.followOpenRequests()
         }
     }
 
-    // A worker finished a todo: the tip replaces one still shown.
+    Connections {
+        target: QuillmereAppState.settingsActions
+        function onAccountRequested() {
+            window.openPage(AppPage.Account, {})
+        }
+    }
+
+    // A worker finished a todo: the tip shows for 5 s over whichever page is open, replacing one
+    // still shown.
     Connections {
         target: QuillmereAppState
         function onTobbinCompletionTip(text: string) {
-            homePage.showMessage(text)
+            windowSnackBar.duration = 5000
+            windowSnackBar.show(text)
         }
     }
     // A card's report, from any page.
@@ -272,9 +343,19 @@ QuillmereWindow {
             listsController: window.lists
             workersController: window.workers
             dispatch: QuillmereAppState.tobbinActions
-            workerSettingsProperties: Object.assign(window.pageProperties("tobbinSettings"),
-                                                    { offerStatusCheck: false, offerRelease: false })
-            onPageMessage: (text, actionLabel, action) => editorSnackBar.showWithAction(text, actionLabel, action)
+            // Its worker settings offer neither the status check nor the release.
+            workerSettingsProperties: ({
+                settings: window.settings,
+                workers: window.workers,
+                dispatch: QuillmereAppState.tobbinActions,
+                offerStatusCheck: false,
+                offerRelease: false,
+                openWorkerLogs: workerId => window.openWorkerLogs(workerId)
+            })
+            onPageMessage: (text, actionLabel, action) => {
+                windowSnackBar.duration = 4000
+                windowSnackBar.showWithAction(text, actionLabel, action)
+            }
             onFinished: todoId => {
                 rootEditor.cardOnWideScreen = false
                 const edited = window.editorDone
@@ -289,10 +370,11 @@ QuillmereWindow {
         }
     }
 
-    // What the root editor says after it closed, over whichever page is shown.
+    // The window's messages, over whichever page is shown: what the root editor says after it
+    // closed, and a worker's completion tip.
     AppSnackBar {
-        id: editorSnackBar
-        objectName: "editorPageSnackBar"
+        id: windowSnackBar
+        objectName: "windowSnackBar"
     }
 
     // The supervisor's run views, for any page: a todo's execution report (its "Saved N subtasks"
@@ -365,7 +447,7 @@ QuillmereWindow {
         }
         Column {
             anchors.centerIn: parent
-            spacing: 16
+            spacing: Metrics.space8
             BusyIndicator {
                 anchors.horizontalCenter: parent.horizontalCenter
                 running: initialSyncLayer.visible

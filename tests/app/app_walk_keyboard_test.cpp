@@ -1,6 +1,7 @@
 #include "app/app_walk_support.h"
 #include "app/root_fixture.h"
 #include "app/startup_gate.h"
+#include "core/app_page.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 #include "support/qml_screen_support.h"
@@ -69,8 +70,8 @@ protected:
         EXPECT_FALSE(e.hasError()) << expression.toStdString() << ": " << e.error().toString().toStdString();
     }
     void waitStill() { waitUntil([&] { return !stack->property("busy").toBool(); }); }
-    void openPage(const QString &key, const QVariantMap &properties = {}) {
-        QMetaObject::invokeMethod(window, "openPage", Q_ARG(QString, key), Q_ARG(QVariant, QVariant(properties)));
+    void openPage(AppPage::Kind kind, const QVariantMap &properties = {}) {
+        QMetaObject::invokeMethod(window, "openPage", Q_ARG(int, kind), Q_ARG(QVariant, QVariant(properties)));
         waitStill();
         qml_screen::settle(100);
     }
@@ -121,10 +122,10 @@ TEST_F(AppWalkKeyboard, EveryDialogFocusesItsFirstFieldAndEnterPressesItsAcceptB
     app_walk::LoggedProblems problems;
     const QString privateList = listIds.constLast();
     const std::vector<DialogRow> rows = {
-        {"new list", [&] { openPage(u"listEditor"_s); }, u"list-editor"_s, u"list-editor-name"_s},
+        {"new list", [&] { openPage(AppPage::ListEditor); }, u"list-editor"_s, u"list-editor-name"_s},
         {"list passcode",
          [&] {
-             openPage(u"listEditor"_s);
+             openPage(AppPage::ListEditor);
              QObject *passcode = window->findChild<QObject *>(u"list-passcode-dialog"_s);
              ASSERT_TRUE(passcode);
              QMetaObject::invokeMethod(passcode, "open");
@@ -134,19 +135,19 @@ TEST_F(AppWalkKeyboard, EveryDialogFocusesItsFirstFieldAndEnterPressesItsAcceptB
          u"passcode-dialog"_s, u"passcode-field"_s},
         {"group name",
          [&] {
-             openPage(u"listDetail"_s, {{u"target"_s, u"cat:"_s + listIds.first()}});
+             openPage(AppPage::ListDetail, {{u"target"_s, u"cat:"_s + listIds.first()}});
              evaluate(current(), u"askGroupName(\"New group\", name => {})"_s);
          },
          u"group-name-dialog"_s, u"group-name-field"_s},
         {"supervisor name",
          [&] {
-             openPage(u"tobbinSettings"_s);
+             openPage(AppPage::TobbinSettings);
              press(u"tobbin-name-tile"_s);
          },
          u"tobbin-name-dialog"_s, u"tobbin-name-field"_s},
         {"worker editor",
          [&] {
-             openPage(u"tobbinSettings"_s);
+             openPage(AppPage::TobbinSettings);
              press(u"tobbin-add-worker"_s);
          },
          u"tobbin-worker-editor"_s, u"tobbin-worker-name"_s},
@@ -155,7 +156,7 @@ TEST_F(AppWalkKeyboard, EveryDialogFocusesItsFirstFieldAndEnterPressesItsAcceptB
          u"rootSteer"_s, u"tobbin-steer-field"_s, true},
         {"custom font",
          [&] {
-             openPage(u"appearance"_s);
+             openPage(AppPage::Appearance);
              QObject *font = current()->findChild<QObject *>(u"appearance-font-dialog"_s);
              ASSERT_TRUE(font);
              QMetaObject::invokeMethod(font, "open");
@@ -163,7 +164,7 @@ TEST_F(AppWalkKeyboard, EveryDialogFocusesItsFirstFieldAndEnterPressesItsAcceptB
          u"appearance-font-dialog"_s, u"appearance-font-custom-field"_s},
         {"delete worker",
          [&] {
-             openPage(u"tobbinSettings"_s);
+             openPage(AppPage::TobbinSettings);
              evaluate(current(), u"confirmDeleteWorker(\"%1\")"_s.arg(workerId));
          },
          u"tobbin-delete-worker"_s, {}},
@@ -208,35 +209,35 @@ TEST_F(AppWalkKeyboard, EscLeavesEveryPushedPage) {
     app_walk::LoggedProblems problems;
     const auto fromSettings = [&](const QString &entry) {
         return [this, entry] {
-            openPage(u"settings"_s);
+            openPage(AppPage::Settings);
             press(entry);
         };
     };
     const auto fromAbout = [&](const QString &entry) {
         return [this, entry] {
-            openPage(u"about"_s);
+            openPage(AppPage::About);
             press(entry);
         };
     };
     const std::vector<PageRow> rows = {
-        {"settings", [&] { openPage(u"settings"_s); }},
+        {"settings", [&] { openPage(AppPage::Settings); }},
         {"notifications", fromSettings(u"settings-notifications-entry"_s)},
         {"appearance", fromSettings(u"settings-entry-appearance"_s)},
         {"custom palette",
          [&] {
-             openPage(u"appearance"_s);
+             openPage(AppPage::Appearance);
              evaluate(current(), u"openCustomPaletteEditor()"_s);
              waitStill();
          }},
         {"worker settings from settings", fromSettings(u"settings-entry-workers"_s)},
-        {"worker settings", [&] { openPage(u"tobbinSettings"_s); }},
-        {"about", [&] { openPage(u"about"_s); }},
+        {"worker settings", [&] { openPage(AppPage::TobbinSettings); }},
+        {"about", [&] { openPage(AppPage::About); }},
         {"help", fromAbout(u"about-help-feedback-entry"_s)},
         {"web page", fromAbout(u"about-terms"_s)},
-        {"library", [&] { openPage(u"library"_s); }},
-        {"mailbox", [&] { openPage(u"mailbox"_s); }},
-        {"getting started", [&] { openPage(u"tutorial"_s); }},
-        {"sign-in", [&] { openPage(u"signIn"_s); }},
+        {"library", [&] { openPage(AppPage::Library); }},
+        {"mailbox", [&] { openPage(AppPage::Mailbox); }},
+        {"getting started", [&] { openPage(AppPage::Tutorial); }},
+        {"sign-in", [&] { openPage(AppPage::SignIn); }},
     };
     for (const PageRow &row : rows) {
         SCOPED_TRACE(row.name);
@@ -254,7 +255,7 @@ TEST_F(AppWalkKeyboard, EscLeavesEveryPushedPage) {
     }
 
     // Getting Started shown again has a close button too.
-    openPage(u"tutorial"_s);
+    openPage(AppPage::Tutorial);
     press(u"onboarding-close"_s);
     EXPECT_TRUE(waitUntil([&] { return current() == home && !stack->property("busy").toBool(); }));
 
@@ -269,7 +270,7 @@ TEST_F(AppWalkKeyboard, EscLeavesEveryPushedPage) {
 }
 
 TEST_F(AppWalkKeyboard, TabShowsTheFocusRingOnlyForKeyboardFocus) {
-    openPage(u"about"_s);
+    openPage(AppPage::About);
     const auto ringShown = [&]() -> QQuickItem * {
         QQuickItem *focused = window->activeFocusItem();
         if (!focused) return nullptr;

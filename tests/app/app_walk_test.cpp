@@ -3,6 +3,7 @@
 #include "app/startup_gate.h"
 #include "application/state/cold_archive_controller.h"
 #include "application/state/mailbox_controller.h"
+#include "core/app_page.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 #include "support/qml_screen_support.h"
@@ -192,9 +193,9 @@ protected:
             if (!inert.contains(control)) inert.insert(control, step);
     }
 
-    void openPage(const QString &key, const QVariantMap &properties = {}) {
-        problems.setStep(u"open "_s + key);
-        QMetaObject::invokeMethod(window, "openPage", Q_ARG(QString, key), Q_ARG(QVariant, QVariant(properties)));
+    void openPage(AppPage::Kind kind, const QVariantMap &properties = {}) {
+        problems.setStep(u"open "_s + QString::fromLatin1(QMetaEnum::fromType<AppPage::Kind>().valueToKey(kind)));
+        QMetaObject::invokeMethod(window, "openPage", Q_ARG(int, kind), Q_ARG(QVariant, QVariant(properties)));
         waitUntil([&] { return !stack->property("busy").toBool(); });
     }
     void backHome() {
@@ -262,7 +263,7 @@ protected:
         QStringList targets = {u"tobbin"_s, u"orphan"_s, u"today"_s, u"important"_s, u"recentlyUpdated"_s};
         for (const QString &id : listIds) targets.append(u"cat:"_s + id);
         for (const QString &target : targets) {
-            openPage(u"listDetail"_s, {{u"target"_s, target}});
+            openPage(AppPage::ListDetail, {{u"target"_s, target}});
             ASSERT_NE(current(), home) << target.toStdString();
             look(u"list "_s + target);
             if (item(u"list-more-button"_s))
@@ -277,14 +278,14 @@ protected:
         }
         // Cards that show their subtasks build the rows in a loader of their own.
         settings()->setExpandTodoSubtasks(true);
-        openPage(u"listDetail"_s, {{u"target"_s, u"cat:"_s + listIds.first()}});
+        openPage(AppPage::ListDetail, {{u"target"_s, u"cat:"_s + listIds.first()}});
         look(u"list with subtasks shown"_s);
         EXPECT_NE(qml_screen::findVisibleItemStartingWith(current(), u"list-subtask-"_s), nullptr);
         backHome();
         settings()->setExpandTodoSubtasks(false);
         // Narrow, the list page alone.
         window->resize(380, 760);
-        openPage(u"listDetail"_s, {{u"target"_s, u"tobbin"_s}});
+        openPage(AppPage::ListDetail, {{u"target"_s, u"tobbin"_s}});
         look(u"list tobbin, narrow"_s);
         backHome();
         window->resize(1100, 760);
@@ -301,31 +302,33 @@ protected:
         look(u"editor, existing"_s);
         closePopups();
 
-        openPage(u"calendar"_s);
+        openPage(AppPage::Calendar);
         look(u"calendar"_s);
         lookAtPopup(u"daily report"_s, [&] { press(u"calendar-daily-report"_s); });
-        openPage(u"sharePreview"_s);
+        openPage(AppPage::SharePreview);
         look(u"poster"_s);
         closePopups();
-        openPage(u"library"_s);
+        openPage(AppPage::Library);
         look(u"library"_s);
         backHome();
-        openPage(u"search"_s);
+        openPage(AppPage::Search);
         look(u"search"_s);
         backHome();
-        openPage(u"listEditor"_s);
+        openPage(AppPage::ListEditor);
         look(u"list editor"_s);
         closePopups();
     }
 
     void walkSettings() {
-        openPage(u"settings"_s);
+        openPage(AppPage::Settings);
         look(u"settings"_s);
         lookAtPopup(u"archive"_s, [&] { press(u"settings-archived-entry"_s); });
         for (const QString &entry : {u"notifications-entry"_s, u"entry-appearance"_s, u"entry-workers"_s, u"entry-about"_s}) {
             press(u"settings-"_s + entry);
             EXPECT_NE(current()->objectName(), u"settingsPage"_s) << entry.toStdString() << " opened nothing";
-            if (entry == u"entry-workers"_s) EXPECT_EQ(current()->objectName(), u"tobbinSettingsPage"_s);
+            if (entry == u"entry-workers"_s) {
+                EXPECT_EQ(current()->objectName(), u"tobbinSettingsPage"_s);
+            }
             look(u"settings "_s + entry);
             if (entry == u"entry-appearance"_s) {
                 evaluate(current(), u"openCustomPaletteEditor()"_s);
@@ -341,21 +344,21 @@ protected:
             if (current()->objectName() != u"settingsPage"_s) back();
         }
         backHome();
-        openPage(u"appearance"_s);
+        openPage(AppPage::Appearance);
         look(u"appearance"_s);
         backHome();
-        openPage(u"signIn"_s);
+        openPage(AppPage::SignIn);
         look(u"sign-in"_s);
         press(u"sync-login-email"_s);
         look(u"e-mail sign-in"_s);
         backHome();
-        openPage(u"tutorial"_s);
+        openPage(AppPage::Tutorial);
         look(u"tutorial"_s);
         backHome();
     }
 
     void walkSupervisor() {
-        openPage(u"tobbinSettings"_s);
+        openPage(AppPage::TobbinSettings);
         look(u"worker settings"_s);
         lookAtPopup(u"self-check"_s, [&] {
             QObject *sheet = current()->findChild<QObject *>(u"tobbin-worker-checks"_s);
@@ -382,21 +385,21 @@ protected:
     }
 
     void walkMailAndAbout() {
-        openPage(u"mailbox"_s);
+        openPage(AppPage::Mailbox);
         look(u"mailbox"_s);
         if (QQuickItem *tile = qml_screen::findVisibleItemStartingWith(current(), u"mailbox-tile-"_s)) {
             const QString name = tile->objectName();
             lookAtPopup(u"mail"_s, [&] { press(name); });
         }
         backHome();
-        openPage(u"about"_s);
+        openPage(AppPage::About);
         look(u"about"_s);
         backHome();
     }
 
     void walkAccount() {
         signIn();
-        openPage(u"account"_s);
+        openPage(AppPage::Account);
         ASSERT_EQ(current()->objectName(), u"accountPage"_s);
         look(u"account"_s);
         backHome();

@@ -1,4 +1,5 @@
 #include "app/root_fixture.h"
+#include "core/app_page.h"
 #include "features/settings/settings_root_actions.h"
 
 #include <QtCore/QPointer>
@@ -42,13 +43,13 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
         ASSERT_TRUE(waitUntil([&] { return other->isVisible(); }));
         EXPECT_EQ(other->findChild<QObject *>(QStringLiteral("list-progress"))->property("text").toString(), "0/1");
         // Every drawer target that has a page opens it with its controllers, and back returns home.
-        for (const char *key : {"mailbox", "about", "settings", "appearance", "library", "account", "signIn",
-                                "listDetail", "tobbinSettings", "search"}) {
-            const QVariantMap given = qstrcmp(key, "listDetail") == 0
+        for (const AppPage::Kind key : {AppPage::Mailbox, AppPage::About, AppPage::Settings, AppPage::Appearance,
+                                        AppPage::Library, AppPage::Account, AppPage::SignIn, AppPage::ListDetail,
+                                        AppPage::TobbinSettings, AppPage::Search}) {
+            const QVariantMap given = key == AppPage::ListDetail
                                           ? QVariantMap{{QStringLiteral("target"), QStringLiteral("today")}}
                                           : QVariantMap{};
-            QMetaObject::invokeMethod(window, "openPage", Q_ARG(QString, QString::fromLatin1(key)),
-                                      Q_ARG(QVariant, QVariant(given)));
+            QMetaObject::invokeMethod(window, "openPage", Q_ARG(int, key), Q_ARG(QVariant, QVariant(given)));
             auto *page = stack->property("currentItem").value<QQuickItem *>();
             ASSERT_TRUE(page) << key;
             EXPECT_NE(page, home) << key;
@@ -58,7 +59,7 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
         }
         // Getting Started shows the tutorial again without the usage question; finishing it goes home.
         {
-            QMetaObject::invokeMethod(window, "openPage", Q_ARG(QString, QStringLiteral("tutorial")),
+            QMetaObject::invokeMethod(window, "openPage", Q_ARG(int, AppPage::Tutorial),
                                       Q_ARG(QVariant, QVariant(QVariantMap{})));
             auto *tutorial = stack->property("currentItem").value<QQuickItem *>();
             ASSERT_TRUE(tutorial && tutorial != home);
@@ -70,7 +71,7 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
         for (const auto &[target, body] :
              {std::pair{"tobbin", "list-detail-queue"}, std::pair{"recentlyUpdated", "list-detail-recently-updated"}}) {
             QMetaObject::invokeMethod(
-                window, "openPage", Q_ARG(QString, QStringLiteral("listDetail")),
+                window, "openPage", Q_ARG(int, AppPage::ListDetail),
                 Q_ARG(QVariant, QVariant(QVariantMap{{QStringLiteral("target"), QString::fromLatin1(target)}})));
             auto *page = stack->property("currentItem").value<QQuickItem *>();
             ASSERT_TRUE(page && page != home) << target;
@@ -81,7 +82,7 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
         }
         // The home page's list entries open the window's list editor over the home page.
         {
-            QMetaObject::invokeMethod(window, "openPage", Q_ARG(QString, QStringLiteral("listEditor")),
+            QMetaObject::invokeMethod(window, "openPage", Q_ARG(int, AppPage::ListEditor),
                                       Q_ARG(QVariant, QVariant(QVariantMap{})));
             QObject *editor = window->findChild<QObject *>(QStringLiteral("list-editor"));
             ASSERT_TRUE(editor);
@@ -91,11 +92,10 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
             EXPECT_TRUE(waitUntil([&] { return !editor->property("visible").toBool(); }));
         }
         // The calendar and the share preview open as sheets over the home page and go when closed.
-        for (const char *key : {"calendar", "sharePreview"}) {
-            QMetaObject::invokeMethod(window, "openPage", Q_ARG(QString, QString::fromLatin1(key)),
-                                      Q_ARG(QVariant, QVariant(QVariantMap{})));
+        for (const AppPage::Kind key : {AppPage::Calendar, AppPage::SharePreview}) {
+            QMetaObject::invokeMethod(window, "openPage", Q_ARG(int, key), Q_ARG(QVariant, QVariant(QVariantMap{})));
             const QString name =
-                qstrcmp(key, "calendar") == 0 ? QStringLiteral("calendarSheet") : QStringLiteral("sharePreviewSheet");
+                key == AppPage::Calendar ? QStringLiteral("calendarSheet") : QStringLiteral("sharePreviewSheet");
             QPointer<QObject> sheet = window->findChild<QObject *>(name);
             ASSERT_TRUE(sheet) << key;
             EXPECT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); })) << key;
@@ -107,7 +107,7 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
         // the share preview as a sheet over the list page.
         {
             QMetaObject::invokeMethod(
-                window, "openPage", Q_ARG(QString, QStringLiteral("listDetail")),
+                window, "openPage", Q_ARG(int, AppPage::ListDetail),
                 Q_ARG(QVariant, QVariant(QVariantMap{{QStringLiteral("target"), QStringLiteral("tobbin")}})));
             auto *page = stack->property("currentItem").value<QQuickItem *>();
             ASSERT_TRUE(page && page != home);
@@ -135,7 +135,7 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
             ASSERT_TRUE(waitUntil([&] { return stack->property("currentItem").value<QQuickItem *>() == home; }));
         }
         // The calendar's "New Todo for This Day" opens the root's editor planned for that day.
-        QMetaObject::invokeMethod(window, "openPage", Q_ARG(QString, QStringLiteral("calendar")),
+        QMetaObject::invokeMethod(window, "openPage", Q_ARG(int, AppPage::Calendar),
                                   Q_ARG(QVariant, QVariant(QVariantMap{})));
         QPointer<QObject> calendar = window->findChild<QObject *>(QStringLiteral("calendarSheet"));
         ASSERT_TRUE(calendar);
@@ -168,7 +168,7 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
             ASSERT_TRUE(waitUntil([&] { return current() == home && !stack->property("busy").toBool(); }));
         };
         signInThen([&] {
-            QMetaObject::invokeMethod(window, "openPage", Q_ARG(QString, QStringLiteral("account")),
+            QMetaObject::invokeMethod(window, "openPage", Q_ARG(int, AppPage::Account),
                                       Q_ARG(QVariant, QVariant(QVariantMap{})));
         });
         signInThen([&] { root->settingsActions()->requestOpenAccount(); });
@@ -177,7 +177,7 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
                                       "onboardingCompleted");
         });
         // "Find Something" leads to the library; an item opens the root's editor, and saving it makes the todo.
-        QMetaObject::invokeMethod(window, "openPage", Q_ARG(QString, QStringLiteral("library")),
+        QMetaObject::invokeMethod(window, "openPage", Q_ARG(int, AppPage::Library),
                                   Q_ARG(QVariant, QVariant(QVariantMap{})));
         auto *library = stack->property("currentItem").value<QQuickItem *>();
         ASSERT_TRUE(library);

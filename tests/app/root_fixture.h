@@ -32,6 +32,8 @@ public:
     QCoro::Task<> zonedSchedule(NotificationRequest, ZonedTime) override { co_return; }
     QCoro::Task<> show(NotificationRequest) override { co_return; }
     QCoro::Task<> cancel(int) override { co_return; }
+    // The user opens a notice with this payload.
+    void tap(const QString &payload) const { activated(payload); }
 };
 
 class EnglishDevice final : public DevicePreferredLanguages {

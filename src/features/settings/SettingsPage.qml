@@ -12,8 +12,8 @@ import Quillmere.Ui
 //   actions      SettingsRootActions (the root's backup export/import, archive restore/delete,
 //                account flow)
 //   reviewController  AppReviewController (optional; the about page's review card)
-//   openWorkerSettings  opens the supervisor's worker settings (optional; the entry does nothing
-//                without it)
+// Its supervisor entry asks the window for the worker settings (workerSettingsRequested), which
+// come with the root's worker actions.
 // Other settings pages open from the entries table of settings_page_view_model.cpp.
 Page {
     id: page
@@ -24,16 +24,13 @@ Page {
     property ColdArchiveController coldArchive
     property SettingsRootActions actions
     property AppReviewController reviewController
-    // Opens the worker settings with the root's worker actions (the window gives it).
-    property var openWorkerSettings: null
+    signal workerSettingsRequested
 
     function openPage(url) {
         if (url === "" || !page.StackView.view)
             return
         if (url.endsWith("/TobbinSettingsPage.qml")) {
-            const openWorkers = page.openWorkerSettings
-            if (typeof openWorkers === "function")
-                openWorkers()
+            page.workerSettingsRequested()
             return
         }
         if (url.endsWith("/AboutPage.qml"))

@@ -6,17 +6,15 @@ import Quillmere.Ui
 import Quillmere.Mail
 
 // The drawer's content: the account row with the mailbox button, the smart lists with their open
-// counts, and the menu at the bottom. Entries whose page is not available are shown disabled.
+// counts, and the menu at the bottom.
 Rectangle {
     id: panel
     required property HomePageViewModel vm
     property string avatarId
     property MailboxController mailbox
-    // Entry key -> whether its page can be opened.
-    property var available: ({})
-    // A smart list's storage id, or an entry key of a page.
+    // A smart list's storage id, or one of the window's pages (AppPage.Kind).
     signal smartListRequested(string target)
-    signal entryRequested(string key)
+    signal entryRequested(int page)
 
     color: AppTheme.sheetBackground
 
@@ -59,11 +57,6 @@ Rectangle {
         leftPadding: 20
         rightPadding: 16
         hoverEnabled: true
-        AppToolTip {
-            text: L10n.t("homeUnavailable")
-            visible: !entry.enabled && entry.hovered
-            delay: 300
-        }
         contentItem: RowLayout {
             spacing: 14
             opacity: entry.enabled ? 1 : 0.45
@@ -109,9 +102,8 @@ Rectangle {
                 ItemDelegate {
                     objectName: "home-account-entry"
                     Layout.fillWidth: true
-                    enabled: panel.available.account === true
                     leftPadding: 16
-                    onClicked: panel.entryRequested("account")
+                    onClicked: panel.entryRequested(AppPage.Account)
                     contentItem: RowLayout {
                         spacing: 12
                         ProfileAvatar {
@@ -141,8 +133,7 @@ Rectangle {
                 }
                 MailboxEntryButton {
                     mailbox: panel.mailbox
-                    enabled: panel.available.mailbox === true
-                    onClicked: panel.entryRequested("mailbox")
+                    onClicked: panel.entryRequested(AppPage.Mailbox)
                 }
             }
             Rectangle {
@@ -190,10 +181,9 @@ Rectangle {
             SmartItem {
                 objectName: "home-smart-search-all"
                 Layout.topMargin: 8
-                enabled: panel.available.search === true
                 iconName: "search"
                 label: L10n.t("homeSearch")
-                onClicked: panel.entryRequested("search")
+                onClicked: panel.entryRequested(AppPage.Search)
             }
             Item {
                 Layout.fillHeight: true
@@ -201,39 +191,34 @@ Rectangle {
             }
             MenuEntry {
                 objectName: "home-tobbin-worker-settings"
-                enabled: panel.available.tobbinSettings === true
                 iconName: "dns"
                 label: L10n.t("homeWorkerSettings", { name: panel.vm.tobbinName })
-                onClicked: panel.entryRequested("tobbinSettings")
+                onClicked: panel.entryRequested(AppPage.TobbinSettings)
             }
             MenuEntry {
                 objectName: "home-appearance-entry"
-                enabled: panel.available.appearance === true
                 iconName: "palette"
                 label: L10n.t("homeAppearance")
-                onClicked: panel.entryRequested("appearance")
+                onClicked: panel.entryRequested(AppPage.Appearance)
             }
             MenuEntry {
                 objectName: "home-tutorial-entry"
-                enabled: panel.available.tutorial === true
                 iconName: "menu_book"
                 label: L10n.t("homeGettingStarted")
-                onClicked: panel.entryRequested("tutorial")
+                onClicked: panel.entryRequested(AppPage.Tutorial)
             }
             MenuEntry {
                 objectName: "home-about-entry"
-                enabled: panel.available.about === true
                 iconName: "info"
                 label: L10n.t("homeAbout")
-                onClicked: panel.entryRequested("about")
+                onClicked: panel.entryRequested(AppPage.About)
             }
             MenuEntry {
                 objectName: "home-settings-entry"
                 Layout.bottomMargin: 12
-                enabled: panel.available.settings === true
                 iconName: "settings"
                 label: L10n.t("homeAppSettings")
-                onClicked: panel.entryRequested("settings")
+                onClicked: panel.entryRequested(AppPage.Settings)
             }
         }
     }

@@ -9,7 +9,6 @@ Item {
     id: header
     required property HomePageViewModel vm
     property string avatarId
-    property bool calendarAvailable: false
     signal openDrawer
     signal openCalendar
 
@@ -89,7 +88,6 @@ Item {
         AbstractButton {
             id: dateButton
             objectName: "home-calendar-button"
-            enabled: header.calendarAvailable
             hoverEnabled: true
             Layout.preferredHeight: 44
             leftPadding: 10
@@ -97,7 +95,7 @@ Item {
             onClicked: header.openCalendar()
             Accessible.name: L10n.t("homeCalendar")
             AppToolTip {
-                text: header.calendarAvailable ? L10n.t("homeCalendar") : L10n.t("homeUnavailable")
+                text: L10n.t("homeCalendar")
                 visible: dateButton.hovered
                 delay: 500
             }

@@ -18,22 +18,17 @@ Item {
     required property HomePageViewModel vm
     property ListsController lists
     property TodoController todos
-    // Entry key -> whether its page exists.
-    property var available: ({})
     // Whether the collapsed lists show.
     property bool collapsedExpanded: false
     // A card's width: the column less the spacing between cards, shared by the columns.
     readonly property real gridCardWidth: (pane.width - (pane.vm.gridColumns - 1) * pane.vm.gridSpacing) / pane.vm.gridColumns
-    readonly property bool inGrid: pane.vm.layoutMode === "grid"
+    readonly property bool inGrid: pane.vm.layoutMode === HomePageViewModel.GridLayout
 
     signal listOpened(string target)
     signal listMenuRequested(Item anchor, string listId, bool pinned, bool collapsed, bool isPrivate)
-    signal entryRequested(string key)
+    signal entryRequested(int page)  // AppPage.Kind
     signal statusCheckRequested
 
-    function isAvailable(key: string): bool {
-        return pane.available[key] === true
-    }
     // The lifted tile's or card's own properties: its copy under the pointer shows them.
     function liftedEntry(item: Item): var {
         const tile = item as HomeListTile
@@ -241,9 +236,8 @@ Item {
                 // The card's own `vm` would shadow the page's here.
                 vm: pane.vm
                 selected: pane.vm.splitLayout && pane.vm.selection === "tobbin"
-                settingsAvailable: pane.isAvailable("tobbinSettings")
                 onTapped: pane.listOpened("tobbin")
-                onSettingsRequested: pane.entryRequested("tobbinSettings")
+                onSettingsRequested: pane.entryRequested(AppPage.TobbinSettings)
                 onRefreshRequested: pane.statusCheckRequested()
             }
             RowLayout {
@@ -260,7 +254,7 @@ Item {
                 AbstractButton {
                     id: gridSizeButton
                     objectName: "home-lists-grid-size"
-                    visible: pane.vm.showLayoutControls && pane.vm.layoutMode === "grid"
+                    visible: pane.vm.showLayoutControls && pane.vm.layoutMode === HomePageViewModel.GridLayout
                     hoverEnabled: true
                     implicitHeight: 32
                     leftPadding: 8
@@ -316,20 +310,20 @@ Item {
                     visible: pane.vm.showLayoutControls
                     iconName: "view_agenda"
                     iconSize: 20
-                    iconColor: pane.vm.layoutMode === "list" ? AppTheme.accent : AppTheme.mutedInk
-                    checked: pane.vm.layoutMode === "list"
+                    iconColor: pane.vm.layoutMode === HomePageViewModel.ListLayout ? AppTheme.accent : AppTheme.mutedInk
+                    checked: pane.vm.layoutMode === HomePageViewModel.ListLayout
                     toolTipText: L10n.t("homeListLayout")
-                    onClicked: pane.vm.setLayoutMode("list")
+                    onClicked: pane.vm.setLayoutMode(HomePageViewModel.ListLayout)
                 }
                 AppIconButton {
                     objectName: "home-lists-layout-grid"
                     visible: pane.vm.showLayoutControls
                     iconName: "grid_view"
                     iconSize: 20
-                    iconColor: pane.vm.layoutMode === "grid" ? AppTheme.accent : AppTheme.mutedInk
-                    checked: pane.vm.layoutMode === "grid"
+                    iconColor: pane.vm.layoutMode === HomePageViewModel.GridLayout ? AppTheme.accent : AppTheme.mutedInk
+                    checked: pane.vm.layoutMode === HomePageViewModel.GridLayout
                     toolTipText: L10n.t("homeGridLayout")
-                    onClicked: pane.vm.setLayoutMode("grid")
+                    onClicked: pane.vm.setLayoutMode(HomePageViewModel.GridLayout)
                 }
             }
 
@@ -355,9 +349,8 @@ Item {
                 AppFilledButton {
                     objectName: "home-create-first-todo"
                     Layout.alignment: Qt.AlignHCenter
-                    enabled: pane.isAvailable("library")
-                    text: L10n.t("homeCreateFirstTodo")
-                    onClicked: pane.entryRequested("library")
+                                text: L10n.t("homeCreateFirstTodo")
+                    onClicked: pane.entryRequested(AppPage.Library)
                 }
             }
         }
@@ -373,14 +366,13 @@ Item {
             // The spacing after the last row (a grid row brings its own).
             Item {
                 Layout.preferredHeight: pane.vm.emptyState || activeLists.count === 0 ? 0
-                                        : pane.vm.layoutMode === "grid" ? 4 : 8
+                                        : pane.vm.layoutMode === HomePageViewModel.GridLayout ? 4 : 8
             }
             ItemDelegate {
                 objectName: "home-create-list"
                 visible: !pane.vm.emptyState
                 Layout.fillWidth: true
-                enabled: pane.isAvailable("listEditor")
-                onClicked: pane.entryRequested("listEditor")
+                onClicked: pane.entryRequested(AppPage.ListEditor)
                 contentItem: RowLayout {
                     spacing: 12
                     opacity: parent.enabled ? 1 : 0.5
@@ -443,13 +435,13 @@ Item {
                 }
             }
             Repeater {
-                model: !pane.vm.emptyState && pane.collapsedExpanded && pane.vm.layoutMode === "list"
+                model: !pane.vm.emptyState && pane.collapsedExpanded && pane.vm.layoutMode === HomePageViewModel.ListLayout
                        ? collapsedLists : null
                 delegate: tileDelegate
             }
             Grid {
                 id: collapsedGrid
-                visible: !pane.vm.emptyState && pane.collapsedExpanded && pane.vm.layoutMode === "grid"
+                visible: !pane.vm.emptyState && pane.collapsedExpanded && pane.vm.layoutMode === HomePageViewModel.GridLayout
                 Layout.fillWidth: true
                 Layout.bottomMargin: 4
                 columns: pane.vm.gridColumns
@@ -509,9 +501,8 @@ Item {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 12
-        enabled: pane.isAvailable("library")
         text: L10n.t("homeFindSomething")
-        onClicked: pane.entryRequested("library")
+        onClicked: pane.entryRequested(AppPage.Library)
         leftPadding: 16
         contentItem: RowLayout {
             spacing: 6
@@ -526,12 +517,5 @@ Item {
                 color: AppTheme.onHighlight
             }
         }
-        AppToolTip {
-            text: L10n.t("homeUnavailable")
-            visible: !findButton.enabled && findHover.hovered
-            delay: 300
-        }
-        HoverHandler { id: findHover }
-        opacity: enabled ? 1 : 0.6
     }
 }

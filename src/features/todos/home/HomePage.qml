@@ -8,9 +8,9 @@ import Quillmere.Todos.Lists
 // Lists" as a list or grid, the floating "Find Something" button) and the slide-in drawer; on a
 // window at least 600 wide the lists sit in a left pane beside the selected list.
 //
-// The app gives the controllers and `pageTargets` (entry key -> page URL, "" when the page does
-// not exist yet); the page asks for an entry with openPageRequested(key, properties) and shows an
-// entry without a page as unavailable.
+// The app gives the controllers and `listDetailPage`, the list page with the app's own properties
+// set, which the page pushes or shows in its right pane with a target and title; it asks the
+// window for every other page with openPageRequested(AppPage.Kind, properties).
 Page {
     id: page
     objectName: "homePage"
@@ -20,32 +20,21 @@ Page {
     property TobbinWorkersController workers
     property TodoController todos
     property MailboxController mailbox
-    property var pageTargets: ({})
     // The root's supervisor actions, for the status check of every local worker. When none is
     // given the page reads the workers' mailboxes itself.
     property TobbinActions dispatch: null
-    // What a list page gets from the app besides its target and title (the page's own
-    // properties: controllers, the editor opener, the supervisor's actions); called per page.
-    property var listDetailProperties: null
-    signal openPageRequested(string key, var properties)
+    // The list page (TodoCategoryDetailPage) with the app's controllers and actions set; each page
+    // made of it gets `target` and `title`.
+    property Component listDetailPage: null
+    signal openPageRequested(int kind, var properties)  // kind: AppPage.Kind
 
     // The drawer: 0 closed to 1 open.
     property real drawerValue: 0
     readonly property bool drawerVisible: drawerValue > 0 || drawerAnimation.running
     readonly property bool reduceMotion: settings !== null && settings.reduceMotion
 
-    function available(key: string): bool {
-        return typeof pageTargets[key] === "string" && pageTargets[key] !== ""
-    }
-    function availability(): var {
-        const out = {}
-        for (const key in pageTargets)
-            out[key] = available(key)
-        return out
-    }
-    function openEntry(key: string, properties: var) {
-        if (available(key))
-            openPageRequested(key, properties === undefined ? {} : properties)
+    function openEntry(kind: int, properties: var) {
+        openPageRequested(kind, properties === undefined ? {} : properties)
     }
     function openDrawer() {
         drawerAnimation.stop()
@@ -94,6 +83,12 @@ Page {
             withPasscode(target.substring(4), open)
         else
             open()
+    }
+    // An app link's list (a list id or a smart list's); one that names no list does nothing.
+    function openLinkedList(linked: string) {
+        const target = vm.linkedListTarget(linked)
+        if (target !== "")
+            page.openList(target)
     }
     function openListMenu(anchor: Item, listId: string, pinned: bool, collapsed: bool, isPrivate: bool) {
         if (!listMenu)
@@ -145,7 +140,7 @@ Page {
         if (width <= 0)
             return
         const step = vm.followSplitLayout()
-        if (step === "collapse" || step === "expand") {
+        if (step === HomePageViewModel.CollapsePage || step === HomePageViewModel.ExpandSelection) {
             splitStep.step = step
             splitStep.restart()
         }
@@ -153,10 +148,10 @@ Page {
     // After the current frame.
     Timer {
         id: splitStep
-        property string step
+        property int step: HomePageViewModel.NoSplitStep
         interval: 0
         onTriggered: {
-            if (step === "collapse")
+            if (step === HomePageViewModel.CollapsePage)
                 page.collapseDetailPage()
             else
                 page.expandSelection()
@@ -183,19 +178,12 @@ Page {
     // The list page of a target over the home page.
     property Item detailPage: null
     property string detailTarget
-    function detailProperties(target: string, title: string): var {
-        const host = page.listDetailProperties
-        const given = typeof host === "function" ? host() : {}
-        given.target = target
-        given.title = title
-        return given
-    }
     function pushDetail(target: string, title: string, animate: bool) {
         const stack = page.StackView.view
-        if (!stack || !page.available("listDetail"))
+        if (!stack || !page.listDetailPage)
             return
         page.detailTarget = target
-        page.detailPage = stack.push(page.pageTargets.listDetail, page.detailProperties(target, title),
+        page.detailPage = stack.push(page.listDetailPage, { target: target, title: title },
                                      animate ? StackView.PushTransition : StackView.Immediate)
     }
     Component.onCompleted: followSplitLayout()
@@ -225,9 +213,8 @@ Page {
                 vm: vm
                 width: parent.width
                 avatarId: page.settings ? page.settings.profileAvatarId : "brand"
-                calendarAvailable: page.available("calendar")
                 onOpenDrawer: page.openDrawer()
-                onOpenCalendar: page.openEntry("calendar", {})
+                onOpenCalendar: page.openEntry(AppPage.Calendar, {})
             }
             ColumnLayout {
                 anchors.top: header.bottom
@@ -257,7 +244,7 @@ Page {
                         dismissLabel: L10n.t("homeDontShowAgain")
                         dismissKey: "home-local-only-hint-dismiss"
                         compact: vm.splitLayout
-                        onAction: page.openEntry("signIn", {})
+                        onAction: page.openEntry(AppPage.SignIn, {})
                         onDismiss: vm.dismissLocalOnlyBanner()
                     }
                 }
@@ -274,7 +261,7 @@ Page {
                         dismissLabel: L10n.t("homeDontShowAgain")
                         dismissKey: "home-tobbin-worker-hint-dismiss"
                         compact: vm.workerBannerCompact
-                        onAction: page.openEntry("tobbinSettings", {})
+                        onAction: page.openEntry(AppPage.TobbinSettings, {})
                         onDismiss: vm.dismissWorkerBanner()
                     }
                 }
@@ -286,11 +273,10 @@ Page {
                     vm: page.viewModel
                     lists: page.lists
                     todos: page.todos
-                    available: page.availability()
                     onListOpened: target => page.openList(target)
                     onListMenuRequested: (anchor, listId, pinned, collapsed, isPrivate) =>
                                          page.openListMenu(anchor, listId, pinned, collapsed, isPrivate)
-                    onEntryRequested: key => page.openEntry(key, {})
+                    onEntryRequested: kind => page.openEntry(kind, {})
                     onStatusCheckRequested: page.checkTobbinStatus()
                 }
             }
@@ -309,24 +295,26 @@ Page {
             visible: vm.splitLayout
             Layout.fillWidth: true
             Layout.fillHeight: true
-            readonly property bool showsList: vm.selection !== "" && page.available("listDetail")
+            readonly property bool showsList: vm.selection !== "" && page.listDetailPage !== null
 
             // qmllint disable unqualified
             Repeater {
                 model: detailPane.visible && detailPane.showsList ? [vm.selection] : []
-                delegate: Loader {
-                    id: paneLoader
+                delegate: Item {
+                    id: paneHost
                     required property string modelData
                     width: detailPane.width
                     height: detailPane.height
                     Component.onCompleted: {
                         page.splitPaneSearching = false
-                        const given = page.detailProperties(paneLoader.modelData, vm.targetTitle(paneLoader.modelData))
-                        given.embedded = true
-                        paneLoader.setSource(page.pageTargets.listDetail, given)
-                    }
-                    onLoaded: {
-                        const pane = paneLoader.item
+                        const pane = page.listDetailPage.createObject(paneHost, {
+                            target: paneHost.modelData,
+                            title: vm.targetTitle(paneHost.modelData),
+                            embedded: true
+                        }) as TodoCategoryDetailPage
+                        if (!pane)
+                            return
+                        pane.anchors.fill = paneHost
                         pane.inPageSearchChanged.connect(() => page.splitPaneSearching = pane.inPageSearch)
                     }
                 }
@@ -359,9 +347,8 @@ Page {
                     }
                     AppOutlinedButton {
                         Layout.alignment: Qt.AlignHCenter
-                        enabled: page.available("library")
                         text: L10n.t("homeFindSomething")
-                        onClicked: page.openEntry("library", {})
+                        onClicked: page.openEntry(AppPage.Library, {})
                     }
                 }
             }
@@ -448,7 +435,6 @@ Page {
             const panel = drawer.item as HomeDrawerPanel
             panel.avatarId = Qt.binding(() => page.settings ? page.settings.profileAvatarId : "brand")
             panel.mailbox = Qt.binding(() => page.mailbox)
-            panel.available = Qt.binding(() => page.availability())
         }
         Connections {
             target: drawer.item
@@ -456,9 +442,9 @@ Page {
             function onSmartListRequested(target: string) {
                 page.openList(target)
             }
-            function onEntryRequested(key: string) {
+            function onEntryRequested(kind: int) {
                 page.closeDrawer()
-                page.openEntry(key, {})
+                page.openEntry(kind, {})
             }
         }
         DrawerDrag {
@@ -498,11 +484,10 @@ Page {
             }
             MenuItem {
                 objectName: "list-share"
-                enabled: page.available("sharePreview")
                 text: L10n.t("listMenuShare")
                 onTriggered: {
                     const id = menu.listId
-                    page.withPasscode(id, () => page.openEntry("sharePreview", { listId: id }))
+                    page.withPasscode(id, () => page.openEntry(AppPage.SharePreview, { listId: id }))
                 }
             }
             MenuItem {
@@ -516,9 +501,8 @@ Page {
             MenuSeparator {}
             MenuItem {
                 objectName: "list-edit"
-                enabled: page.available("listEditor")
                 text: L10n.t("listMenuEdit")
-                onTriggered: page.openEntry("listEditor", { listId: menu.listId })
+                onTriggered: page.openEntry(AppPage.ListEditor, { listId: menu.listId })
             }
             MenuItem {
                 objectName: "list-collapse"

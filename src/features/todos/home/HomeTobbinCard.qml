@@ -9,7 +9,6 @@ Rectangle {
     id: card
     required property HomePageViewModel vm
     property bool selected: false
-    property bool settingsAvailable: false
     signal tapped
     signal settingsRequested
     signal refreshRequested
@@ -155,11 +154,9 @@ Rectangle {
             objectName: "home-tobbin-settings"
             width: 40
             height: 40
-            enabled: card.settingsAvailable
             iconName: "settings"
             iconColor: AppTheme.pageBackground
-            toolTipText: card.settingsAvailable ? L10n.t("homeTobbinSettingsTooltip", { name: card.vm.tobbinName })
-                                                : L10n.t("homeUnavailable")
+            toolTipText: L10n.t("homeTobbinSettingsTooltip", { name: card.vm.tobbinName })
             onClicked: card.settingsRequested()
         }
     }

@@ -197,9 +197,9 @@ double HomePageViewModel::leftPaneWidth() const {
     return splitLayout() ? layout_breakpoints::listDetailLeftPaneWidth(m_windowWidth) : m_windowWidth;
 }
 
-QString HomePageViewModel::layoutMode() const {
-    if (splitLayout() || !m_settings) return QStringLiteral("list");
-    return homeListsLayoutModeName(m_settings->homeListsLayoutMode());
+HomePageViewModel::LayoutMode HomePageViewModel::layoutMode() const {
+    if (splitLayout() || !m_settings) return ListLayout;
+    return m_settings->homeListsLayoutMode() == HomeListsLayoutMode::grid ? GridLayout : ListLayout;
 }
 
 QString HomePageViewModel::gridSize() const {
@@ -217,8 +217,9 @@ QString HomePageViewModel::gridSizeLabelOf(const QString &size) const {
 
 QString HomePageViewModel::gridSizeLabel() const { return gridSizeLabelOf(gridSize()); }
 
-void HomePageViewModel::setLayoutMode(const QString &mode) {
-    if (m_settings) m_settings->setHomeListsLayoutMode(homeListsLayoutModeFromStorage(mode));
+void HomePageViewModel::setLayoutMode(LayoutMode mode) {
+    if (m_settings)
+        m_settings->setHomeListsLayoutMode(mode == GridLayout ? HomeListsLayoutMode::grid : HomeListsLayoutMode::list);
 }
 
 void HomePageViewModel::setGridSize(const QString &size) {
@@ -519,14 +520,14 @@ void HomePageViewModel::restoreSelection() {
     emit selectionChanged();
 }
 
-QString HomePageViewModel::followSplitLayout() {
+HomePageViewModel::SplitStep HomePageViewModel::followSplitLayout() {
     switch (m_splitFollower.follow(splitLayout())) {
     case SplitLayoutFollower::Step::none: break;
-    case SplitLayoutFollower::Step::restore: restoreSelection(); return QStringLiteral("restore");
-    case SplitLayoutFollower::Step::collapse: return QStringLiteral("collapse");
-    case SplitLayoutFollower::Step::expand: return QStringLiteral("expand");
+    case SplitLayoutFollower::Step::restore: restoreSelection(); return RestoredSelection;
+    case SplitLayoutFollower::Step::collapse: return CollapsePage;
+    case SplitLayoutFollower::Step::expand: return ExpandSelection;
     }
-    return QStringLiteral("none");
+    return NoSplitStep;
 }
 
 void HomePageViewModel::dropUnresolvableSelection() {
@@ -566,6 +567,15 @@ QString HomePageViewModel::listName(const QString &listId) const {
     if (!m_listStore) return {};
     const auto list = TodoCategoryListX::categoryById(m_listStore->categories(), listId);
     return list ? list->name : QString();
+}
+
+QString HomePageViewModel::linkedListTarget(const QString &linked) const {
+    static const QHash<QString, QString> smart{{QStringLiteral("smart_list:tobbin"), QStringLiteral("tobbin")},
+                                               {QStringLiteral("smart_list:today"), QStringLiteral("today")},
+                                               {QStringLiteral("smart_list:important"), QStringLiteral("important")}};
+    if (const auto found = smart.constFind(linked); found != smart.cend()) return *found;
+    if (!m_listStore || !TodoCategoryListX::categoryById(m_listStore->categories(), linked)) return {};
+    return QStringLiteral("cat:") + linked;
 }
 
 void HomePageViewModel::printList(const QString &listId) {

@@ -59,7 +59,7 @@ class HomePageViewModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(double drawerWidth READ drawerWidth NOTIFY layoutChanged)
     Q_PROPERTY(double edgeStripWidth READ edgeStripWidth NOTIFY layoutChanged)
     Q_PROPERTY(int headerHeight READ headerHeight NOTIFY layoutChanged)
-    Q_PROPERTY(QString layoutMode READ layoutMode NOTIFY layoutChanged)
+    Q_PROPERTY(LayoutMode layoutMode READ layoutMode NOTIFY layoutChanged)
     Q_PROPERTY(bool showLayoutControls READ showLayoutControls NOTIFY layoutChanged)
     Q_PROPERTY(QString gridSize READ gridSize NOTIFY layoutChanged)
     Q_PROPERTY(QString gridSizeLabel READ gridSizeLabel NOTIFY layoutChanged)
@@ -109,6 +109,14 @@ class HomePageViewModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString selectionTitle READ selectionTitle NOTIFY selectionChanged)
 
 public:
+    // How "My Lists" shows; the split layout always shows a list.
+    enum LayoutMode { ListLayout, GridLayout };
+    Q_ENUM(LayoutMode)
+    // What crossing the split width asks of the page: fold the open list page into the right
+    // pane, or open the selection as a page.
+    enum SplitStep { NoSplitStep, RestoredSelection, CollapsePage, ExpandSelection };
+    Q_ENUM(SplitStep)
+
     using StatusCheck = std::function<QCoro::Task<bool>()>;
 
     explicit HomePageViewModel(QObject *parent = nullptr);
@@ -152,7 +160,7 @@ public:
     double drawerWidth() const { return drawerWidthFor(m_windowWidth); }
     double edgeStripWidth() const { return edgeStripWidthFor(0); }
     int headerHeight() const { return splitLayout() ? 52 : 56; }
-    QString layoutMode() const;
+    LayoutMode layoutMode() const;
     bool showLayoutControls() const { return !splitLayout(); }
     QString gridSize() const;
     QString gridSizeLabel() const;
@@ -214,7 +222,7 @@ public:
     Q_INVOKABLE static double drawerX(double value, double width, bool reduceMotion);
 
     // ---- operations -------------------------------------------------------------------------------
-    Q_INVOKABLE void setLayoutMode(const QString &mode);
+    Q_INVOKABLE void setLayoutMode(HomePageViewModel::LayoutMode mode);
     Q_INVOKABLE void setGridSize(const QString &size);
     Q_INVOKABLE QString gridSizeLabelOf(const QString &size) const;
     Q_INVOKABLE void dismissLocalOnlyBanner();
@@ -236,7 +244,7 @@ public:
     Q_INVOKABLE void restoreSelection();
     // Call on every build with a laid-out width: "restore" (done here), "collapse", "expand" or
     // "none", what the page does with an open list page as the window crosses the split width.
-    Q_INVOKABLE QString followSplitLayout();
+    Q_INVOKABLE HomePageViewModel::SplitStep followSplitLayout();
     // Pins or unpins; true when the list was pinned and the one-time guide is due.
     Q_INVOKABLE bool togglePinned(const QString &listId);
     Q_INVOKABLE void markPinGuideSeen();
@@ -244,6 +252,9 @@ public:
     // Whether opening, printing or sharing the list asks for its passcode first.
     Q_INVOKABLE bool needsPasscode(const QString &listId) const;
     Q_INVOKABLE QString listName(const QString &listId) const;
+    // The list target an app link asks for: a list's id, or "smart_list:" and the supervisor's list,
+    // Today or Important; "" for an id that names no list.
+    Q_INVOKABLE QString linkedListTarget(const QString &linked) const;
     // Prints the list's open todos, or says in `message` that there is nothing to print.
     Q_INVOKABLE void printList(const QString &listId);
     // The live todos of a list (what the delete confirmation counts), and the deletion itself.

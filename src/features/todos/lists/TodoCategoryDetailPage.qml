@@ -23,9 +23,8 @@ import Quillmere.Todos.Supervisor
 //   tobbinBodySource, recentlyUpdatedBodySource   the body of those two targets (default: the queue
 //                              view and the recently updated view; "" for a plain list);
 //   listMenuSource             the app bar's more menu (default: TodoListPageMenu; "" for none).
-//   openPage(key, properties)  opens another page or sheet of the window (the share preview, the
-//                              list editor, the supervisor's settings); the list menu's entries for
-//                              them need it.
+// It asks the window for another page or sheet (the share preview, the list editor, the
+// supervisor's settings) with openPageRequested(AppPage.Kind, properties).
 //
 // Esc and the back button close what is open before the page pops: a lifted card first, then the
 // in-page search (handleBack).
@@ -49,7 +48,6 @@ Page {
     property string tobbinBodySource: "qrc:/Quillmere/Todos/Supervisor/TobbinQueueBody.qml"
     property string recentlyUpdatedBodySource: "RecentlyUpdatedBody.qml"
     property string listMenuSource: "TodoListPageMenu.qml"
-    property var openPage: null
     readonly property TodoDetailPageViewModel view: pageModel
     readonly property TodoDetailListModel rows: pageModel.rows
     readonly property alias listView: list
@@ -78,11 +76,7 @@ Page {
         else
             page.goBack()
     }
-    function showPage(key: string, properties: var) {
-        const open = page.openPage
-        if (typeof open === "function")
-            open(key, properties)
-    }
+    signal openPageRequested(int kind, var properties)  // kind: AppPage.Kind
     function askGroupName(title: string, accept: var) {
         nameDialog.ask(title, "", accept)
     }
@@ -392,7 +386,7 @@ Page {
                     visible: pageModel.kind === "tobbin"
                     anchors.verticalCenter: parent.verticalCenter
                     actionsModel: workerEntryModel
-                    onClicked: page.showPage("tobbinSettings", {})
+                    onClicked: page.openPageRequested(AppPage.TobbinSettings, {})
                 }
                 RecentlyUpdatedWindowButton {
                     visible: pageModel.kind === "recentlyUpdated"
@@ -442,6 +436,7 @@ Page {
         }
 
         Column {
+            id: emptyText
             objectName: "list-detail-empty"
             visible: !hostedBody.active && page.rows.showEmptyState && !page.inPageSearch
             anchors.centerIn: parent
@@ -451,7 +446,7 @@ Page {
                 model: [L10n.t("detailEmpty1"), L10n.t("detailEmpty2")]
                 delegate: Label {
                     required property string modelData
-                    width: parent.width
+                    width: emptyText.width
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.Wrap
                     text: modelData
@@ -491,7 +486,7 @@ Page {
             delegate: Item {
                 id: rowItem
                 required property int index
-                required property string rowKind
+                required property int rowKind
                 required property string todoId
                 required property string title
                 required property bool completed
@@ -513,15 +508,15 @@ Page {
                 required property string groupName
                 required property int groupCount
                 required property bool groupCollapsed
-                readonly property bool isHeader: rowKind === "header" || rowKind === "completedHeader"
+                readonly property bool isHeader: rowKind === TodoRowKind.Header || rowKind === TodoRowKind.CompletedHeader
                 objectName: isHeader ? "group-header-" + groupId
-                                     : rowKind === "divider" ? "list-divider" : (dimmed ? "done-" : "todo-row-") + todoId
+                                     : rowKind === TodoRowKind.Divider ? "list-divider" : (dimmed ? "done-" : "todo-row-") + todoId
                 width: ListView.view.width
                 height: rowHeight
                 opacity: todoDrag.active && todoDrag.key === rowItem.todoId && !rowItem.isHeader ? 0.25 : 1
 
                 Item {
-                    visible: rowItem.rowKind === "divider"
+                    visible: rowItem.rowKind === TodoRowKind.Divider
                     anchors.fill: parent
                     Rectangle {
                         x: 4
@@ -533,7 +528,7 @@ Page {
                 }
                 TodoCard {
                     id: rowCard
-                    visible: rowItem.rowKind === "todo" || rowItem.rowKind === "done"
+                    visible: rowItem.rowKind === TodoRowKind.Todo || rowItem.rowKind === TodoRowKind.Done
                     anchors.fill: parent
                     objectName: "todo-card-" + rowItem.todoId
                     todoId: rowItem.todoId

@@ -1,8 +1,9 @@
 import QtQuick
+import Quillmere.Ui
 
 // The list page's more menu (its `listMenuSource`): the list menu wired to its page. Search opens
 // the page's in-page search; share, the list editor and the supervisor's settings go through the
-// page's openPage; refresh through the root's manual sync; outcomes to the page's snack bar.
+// window (the page's openPageRequested); refresh through the root's manual sync; outcomes to the page's snack bar.
 TodoListMenu {
     id: menu
     property TodoCategoryDetailPage page
@@ -12,13 +13,13 @@ TodoListMenu {
     todos: page.todos
     target: page.target
     listTitle: page.view.title
-    canOpenEditor: typeof page.openPage === "function"
+    canOpenEditor: true
     embedded: page.embedded
     syncNow: page.syncNow
     askGroupName: (title, accept) => page.askGroupName(title, accept)
 
     onSearchRequested: page.startSearch()
-    onShareRequested: page.showPage("sharePreview", {
+    onShareRequested: page.openPageRequested(AppPage.SharePreview, {
         todoIds: menu.model.pageTodoIds(true),
         title: page.view.title,
         source: "todo_list",
@@ -26,7 +27,7 @@ TodoListMenu {
         includeCompleted: false,
         showCompletedChip: true
     })
-    onEditRequested: page.showPage("listEditor", { listId: page.view.categoryId })
-    onTobbinSettingsRequested: page.showPage("tobbinSettings", {})
+    onEditRequested: page.openPageRequested(AppPage.ListEditor, { listId: page.view.categoryId })
+    onTobbinSettingsRequested: page.openPageRequested(AppPage.TobbinSettings, {})
     onMessage: text => page.showMessage(text)
 }

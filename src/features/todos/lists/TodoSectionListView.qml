@@ -34,7 +34,7 @@ ListView {
     delegate: Item {
         id: row
         required property var model
-        required property string rowKind
+        required property int rowKind
         required property string rowId
         required property bool firstCompleted
         required property string sectionKey
@@ -42,8 +42,8 @@ ListView {
         required property int sectionCount
         required property bool collapsed
         required property string collapseToolTip
-        readonly property bool isHeader: rowKind === "header"
-        objectName: view.namedRows && !isHeader ? (rowKind === "done" ? "done-" : "result-") + rowId : ""
+        readonly property bool isHeader: rowKind === TodoRowKind.Header
+        objectName: view.namedRows && !isHeader ? (rowKind === TodoRowKind.Done ? "done-" : "result-") + rowId : ""
         width: ListView.view.width
         height: isHeader ? header.implicitHeight : cardLoader.y + cardLoader.height + 8
 

@@ -19,11 +19,7 @@
 #include <utility>
 
 namespace {
-const QString kHeader = QStringLiteral("header");
-const QString kTodo = QStringLiteral("todo");
-const QString kDivider = QStringLiteral("divider");
-const QString kCompletedHeader = QStringLiteral("completedHeader");
-const QString kDone = QStringLiteral("done");
+const QString kDividerKey = QStringLiteral("divider");
 // A completed row has a key of its own: completing a todo is one removal and one insertion, where
 // one key crossing the list would make the diff move every row between its two places.
 const QString kDonePrefix = QStringLiteral("done-");
@@ -270,7 +266,7 @@ void TodoDetailListModel::groupedRows(QList<Row> &rows) {
     for (qsizetype g = 0; g < shown.size(); ++g) {
         const TodoListGroup &group = shown.at(g);
         const qsizetype header = rows.size();
-        rows.append({kHeader, QStringLiteral("group-header-") + group.id, nullptr, group, 0});
+        rows.append({TodoRowKind::Header, QStringLiteral("group-header-") + group.id, nullptr, group, 0});
         const bool byImportance = group.sortMode == TodoGroupSortMode::importance;
         QList<TodoRef> sorted;  // only for the groups sorted by update time
         int count = 0;
@@ -279,40 +275,40 @@ void TodoDetailListModel::groupedRows(QList<Row> &rows) {
             ++count;
             if (group.collapsed) continue;
             if (byImportance)
-                rows.append({kTodo, m_active.at(i)->id, m_active.at(i), group, 0, true});
+                rows.append({TodoRowKind::Todo, m_active.at(i)->id, m_active.at(i), group, 0, true});
             else
                 sorted.append(m_active.at(i));
         }
         rows[header].groupCount = count;
-        for (const TodoRef &todo : sortedByMode(group, sorted)) rows.append({kTodo, todo->id, todo, group, 0, false});
+        for (const TodoRef &todo : sortedByMode(group, sorted)) rows.append({TodoRowKind::Todo, todo->id, todo, group, 0, false});
     }
     m_slots.clear();
     const TodoListGroup done = TodoListGroupListX::completedGroup(all);
-    rows.append({kCompletedHeader, QStringLiteral("group-header-") + done.id, nullptr, done, int(m_completed.size())});
+    rows.append({TodoRowKind::CompletedHeader, QStringLiteral("group-header-") + done.id, nullptr, done, int(m_completed.size())});
     if (!done.collapsed) {
         for (const TodoRef &todo : sortedByMode(done, m_completed))
-            rows.append({kDone, kDonePrefix + todo->id, todo, done, 0, false, true});
+            rows.append({TodoRowKind::Done, kDonePrefix + todo->id, todo, done, 0, false, true});
     }
 }
 
 void TodoDetailListModel::flatRows(QList<Row> &rows) const {
     const bool draggable = m_kind == Kind::orphan || m_kind == Kind::today || m_kind == Kind::important;
     rows.reserve(m_active.size() + m_completed.size() + 1);
-    for (const TodoRef &todo : m_active) rows.append({kTodo, todo->id, todo, {}, 0, draggable});
-    if (!m_completed.isEmpty()) rows.append({kDivider, kDivider, nullptr, {}, 0});
-    for (const TodoRef &todo : m_completed) rows.append({kDone, kDonePrefix + todo->id, todo, {}, 0});
+    for (const TodoRef &todo : m_active) rows.append({TodoRowKind::Todo, todo->id, todo, {}, 0, draggable});
+    if (!m_completed.isEmpty()) rows.append({TodoRowKind::Divider, kDividerKey, nullptr, {}, 0});
+    for (const TodoRef &todo : m_completed) rows.append({TodoRowKind::Done, kDonePrefix + todo->id, todo, {}, 0});
 }
 
 void TodoDetailListModel::searchRows(QList<Row> &rows) const {
     const QString needle = TodoSearch::titleNeedle(m_searchQuery);
     for (const TodoRef &todo : m_active)
-        if (TodoSearch::titleMatches(todo->title, needle)) rows.append({kTodo, todo->id, todo, {}, 0, false});
+        if (TodoSearch::titleMatches(todo->title, needle)) rows.append({TodoRowKind::Todo, todo->id, todo, {}, 0, false});
     bool divided = false;
     for (const TodoRef &todo : m_completed) {
         if (!TodoSearch::titleMatches(todo->title, needle)) continue;
-        if (!divided) rows.append({kDivider, kDivider, nullptr, {}, 0});
+        if (!divided) rows.append({TodoRowKind::Divider, kDividerKey, nullptr, {}, 0});
         divided = true;
-        rows.append({kDone, kDonePrefix + todo->id, todo, {}, 0});
+        rows.append({TodoRowKind::Done, kDonePrefix + todo->id, todo, {}, 0});
     }
 }
 
@@ -432,18 +428,18 @@ void TodoDetailListModel::flatRowMoved(const TodoRef &before, bool wasDone, qsiz
         const bool draggable = m_kind == Kind::orphan || m_kind == Kind::today || m_kind == Kind::important;
         beginInsertRows({}, int(into), int(into));
         m_active.insert(into, after);
-        m_rows.insert(into, {kTodo, after->id, after, {}, 0, draggable});
+        m_rows.insert(into, {TodoRowKind::Todo, after->id, after, {}, 0, draggable});
         endInsertRows();
     } else if (after) {
         if (m_completed.isEmpty()) {
             beginInsertRows({}, int(m_active.size()), int(m_active.size()));
-            m_rows.insert(m_active.size(), {kDivider, kDivider, nullptr, {}, 0});
+            m_rows.insert(m_active.size(), {TodoRowKind::Divider, kDividerKey, nullptr, {}, 0});
             endInsertRows();
         }
         const int row = int(m_active.size() + 1 + into);
         beginInsertRows({}, row, row);
         m_completed.insert(into, after);
-        m_rows.insert(row, {kDone, kDonePrefix + after->id, after, {}, 0});
+        m_rows.insert(row, {TodoRowKind::Done, kDonePrefix + after->id, after, {}, 0});
         endInsertRows();
     }
     m_reorderableCount = int(m_active.size());
@@ -454,12 +450,12 @@ void TodoDetailListModel::flatRowMoved(const TodoRef &before, bool wasDone, qsiz
 qsizetype TodoDetailListModel::headerRowOf(const Todo &todo, bool done) const {
     if (done) {
         for (qsizetype i = m_rows.size() - 1; i >= 0; --i)
-            if (m_rows.at(i).kind == kCompletedHeader) return i;
+            if (m_rows.at(i).kind == TodoRowKind::CompletedHeader) return i;
         return -1;
     }
     const QString id = TodoListGroupListX::resolveActiveGroupId(groups(), todo.groupId);
-    for (qsizetype i = 0; i < m_rows.size() && m_rows.at(i).kind != kCompletedHeader; ++i)
-        if (m_rows.at(i).kind == kHeader && m_rows.at(i).group.id == id) return i;
+    for (qsizetype i = 0; i < m_rows.size() && m_rows.at(i).kind != TodoRowKind::CompletedHeader; ++i)
+        if (m_rows.at(i).kind == TodoRowKind::Header && m_rows.at(i).group.id == id) return i;
     return -1;
 }
 
@@ -486,7 +482,7 @@ bool TodoDetailListModel::groupedRowMoved(const TodoRef &before, bool wasDone, c
         emit dataChanged(index(int(header)), index(int(header)));
     };
     if (row >= 0) {
-        const bool reorderable = m_rows.at(row).kind == kTodo;
+        const bool reorderable = m_rows.at(row).kind == TodoRowKind::Todo;
         beginRemoveRows({}, int(row), int(row));
         m_rows.remove(row);
         endRemoveRows();
@@ -507,8 +503,8 @@ bool TodoDetailListModel::groupedRowMoved(const TodoRef &before, bool wasDone, c
         else
             at = mid + 1;
     }
-    const Row added = isDone ? Row{kDone, kDonePrefix + after->id, after, group, 0, false, true}
-                             : Row{kTodo, after->id, after, group, 0, true};
+    const Row added = isDone ? Row{TodoRowKind::Done, kDonePrefix + after->id, after, group, 0, false, true}
+                             : Row{TodoRowKind::Todo, after->id, after, group, 0, true};
     beginInsertRows({}, int(at), int(at));
     m_rows.insert(at, added);
     endInsertRows();
@@ -531,7 +527,7 @@ void TodoDetailListModel::rebuildRows() {
     m_nextRows.clear();
     int reorderable = 0;
     while (reorderable < m_rows.size() &&
-           (m_rows.at(reorderable).kind == kHeader || m_rows.at(reorderable).kind == kTodo))
+           (m_rows.at(reorderable).kind == TodoRowKind::Header || m_rows.at(reorderable).kind == TodoRowKind::Todo))
         ++reorderable;
     m_reorderableCount = reorderable;
     emit rowsRebuilt();
@@ -547,7 +543,7 @@ QVariant TodoDetailListModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
     const Row &row = m_rows.at(index.row());
     switch (role) {
-    case RowKind: return row.kind;
+    case RowKind: return int(row.kind);
     case RowKey: return row.key;
     case GroupId: return row.group.id;
     case GroupName: return row.group.name;
@@ -555,10 +551,10 @@ QVariant TodoDetailListModel::data(const QModelIndex &index, int role) const {
     case GroupCollapsed: return row.group.collapsed;
     case GroupSortMode: return todoGroupSortModeName(row.group.sortMode);
     case Draggable: return row.draggable;
-    case Dimmed: return row.kind == kDone;
+    case Dimmed: return row.kind == TodoRowKind::Done;
     default: break;
     }
-    if (role == RowHeight && !row.todo) return row.kind == kDivider ? kDividerHeight : (m_embedded ? 36 : 48);
+    if (role == RowHeight && !row.todo) return row.kind == TodoRowKind::Divider ? kDividerHeight : (m_embedded ? 36 : 48);
     if (!row.todo) return {};
     const Todo &todo = *row.todo;
     const QList<TodoCategory> lists = m_listStore ? m_listStore->categories() : QList<TodoCategory>();
@@ -659,7 +655,7 @@ QList<TodoDragMath::GroupRow> TodoDetailListModel::reorderableRows() const {
     out.reserve(m_reorderableCount);
     for (int i = 0; i < m_reorderableCount; ++i) {
         const Row &row = m_rows.at(i);
-        out.append({row.todo ? std::optional<Todo>(*row.todo) : std::nullopt, row.group.id, row.kind == kHeader});
+        out.append({row.todo ? std::optional<Todo>(*row.todo) : std::nullopt, row.group.id, row.kind == TodoRowKind::Header});
     }
     return out;
 }

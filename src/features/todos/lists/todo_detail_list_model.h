@@ -8,6 +8,7 @@
 #include "application/state/todo_controller.h"
 #include "domain/todo/todo_category.h"
 #include "features/todos/lists/todo_drag_math.h"
+#include "features/todos/lists/todo_row_kind.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QVariant>
@@ -57,7 +58,7 @@ class TodoDetailListModel : public ListModelBase {
 
 public:
     enum Role {
-        RowKind = Qt::UserRole + 1,  // "header", "todo", "divider", "completedHeader", "done"
+        RowKind = Qt::UserRole + 1,  // TodoRowKind
         RowKey,  // the row's stable key: the todo id ("done-" + id when completed), "group-header-" + group id, "divider"
         TodoId,
         Title,
@@ -172,7 +173,7 @@ private:
     // comparison tells a row that changed.
     using TodoRef = std::shared_ptr<const Todo>;
     struct Row {
-        QString kind;
+        TodoRowKind kind;
         QString key;
         TodoRef todo;
         TodoListGroup group;

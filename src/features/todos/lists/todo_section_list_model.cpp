@@ -83,9 +83,9 @@ QVariant TodoSectionListModel::data(const QModelIndex &index, int role) const {
     switch (role) {
     case RowId: return row.id;
     case RowKind:
-        return todoRowKindName(!row.todo                                    ? TodoRowKind::header
-                               : row.todo->status == TodoStatus::completed ? TodoRowKind::done
-                                                                           : TodoRowKind::todo);
+        return int(!row.todo                                    ? TodoRowKind::Header
+                   : row.todo->status == TodoStatus::completed ? TodoRowKind::Done
+                                                               : TodoRowKind::Todo);
     case Section: return row.section;
     case SectionTitle: return sectionTitle(row.section);
     case SectionCount: return row.count;

@@ -36,7 +36,7 @@ public:
     enum Role {
         NewBadgeVisible = TodoRoles::Last + 1,
         RowId,    // "section:" + key for a header, else the todo id
-        RowKind,  // todoRowKindName: "header", "todo" or "done"
+        RowKind,  // TodoRowKind: Header, Todo or Done
         Section,  // the section's key
         SectionTitle,
         SectionCount,

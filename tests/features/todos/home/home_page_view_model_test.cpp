@@ -217,7 +217,7 @@ TEST_F(HomeViewModel, LayoutFollowsTheWindowWidth) {
         EXPECT_NEAR(vm.drawerWidth(), c.drawer, 1e-9);
         EXPECT_EQ(vm.headerHeight(), c.header);
         // The split layout always lists, without the layout controls.
-        EXPECT_EQ(vm.layoutMode(), c.split ? "list" : "grid");
+        EXPECT_EQ(vm.layoutMode(), c.split ? HomePageViewModel::ListLayout : HomePageViewModel::GridLayout);
         EXPECT_EQ(vm.showLayoutControls(), !c.split);
     }
     EXPECT_EQ(HomePageViewModel::edgeStripWidthFor(0), 28);

@@ -1,3 +1,4 @@
+#include "features/todos/lists/todo_row_kind.h"
 #include "features/todos/lists/recently_updated_view_model.h"
 #include "features/todos/todo_views_fixture.h"
 
@@ -9,7 +10,7 @@ QStringList rowsOf(const RecentlyUpdatedViewModel &model) {
     QStringList out;
     for (int i = 0; i < model.rowCount(); ++i) {
         const QModelIndex at = model.index(i);
-        if (at.data(TodoSectionListModel::RowKind).toString() == "header")
+        if (at.data(TodoSectionListModel::RowKind).toInt() == TodoRowKind::Header)
             out.append(at.data(TodoSectionListModel::SectionTitle).toString() + ":" +
                        at.data(TodoSectionListModel::SectionCount).toString());
         else

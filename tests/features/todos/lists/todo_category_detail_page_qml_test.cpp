@@ -79,14 +79,15 @@ QuillmereWindow {
             settings: root.settings
             lists: root.lists
             todos: root.todos
-            pageTargets: ({ listDetail: "qrc:/Quillmere/Todos/Lists/TodoCategoryDetailPage.qml" })
-            listDetailProperties: () => ({
-                settings: root.settings,
-                lists: root.lists,
-                todos: root.todos,
-                syncNow: () => root.syncNow(),
-                openPage: (key, properties) => root.opened = root.opened.concat([key])
-            })
+            listDetailPage: Component {
+                TodoCategoryDetailPage {
+                    settings: root.settings
+                    lists: root.lists
+                    todos: root.todos
+                    syncNow: () => root.syncNow()
+                    onOpenPageRequested: (kind, properties) => root.opened = root.opened.concat([kind])
+                }
+            }
         }
     }
 })qml",

@@ -53,6 +53,14 @@ QStringList roleColumn(const QAbstractItemModel &model, int role) {
     for (int row = 0; row < model.rowCount(); ++row) out.append(model.index(row, 0).data(role).toString());
     return out;
 }
+// The row kinds by their QML names.
+QStringList kindColumn(const QAbstractItemModel &model) {
+    const QMetaEnum kinds = QMetaEnum::fromType<TodoRowKind>();
+    QStringList out;
+    for (int row = 0; row < model.rowCount(); ++row)
+        out.append(QString::fromLatin1(kinds.valueToKey(model.index(row, 0).data(TodoDetailListModel::RowKind).toInt())));
+    return out;
+}
 
 }  // namespace
 
@@ -285,7 +293,7 @@ protected:
 TEST_F(TodoDetailModel, AListWithoutGroupsShowsTheBuiltInHeaders) {
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
     model.setTarget("cat:" + work);
-    EXPECT_EQ(roleColumn(model, TodoDetailListModel::RowKind), (QStringList{"header", "completedHeader"}));
+    EXPECT_EQ(kindColumn(model), (QStringList{"Header", "CompletedHeader"}));
     EXPECT_EQ(roleColumn(model, TodoDetailListModel::GroupName), (QStringList{"默认分组", "已完成"}));
     EXPECT_EQ(roleColumn(model, TodoDetailListModel::GroupCount), (QStringList{"0", "0"}));
     EXPECT_FALSE(model.showEmptyState());
@@ -533,8 +541,8 @@ TEST_F(TodoDetailModel, FlatListsDragAndDim) {
     todos->toggleCompleted(done);
     model.setTarget("important");
     QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::Fatal);
-    EXPECT_EQ(roleColumn(model, TodoDetailListModel::RowKind),
-              (QStringList{"todo", "todo", "todo", "todo", "todo", "divider", "done"}));
+    EXPECT_EQ(kindColumn(model),
+              (QStringList{"Todo", "Todo", "Todo", "Todo", "Todo", "Divider", "Done"}));
     EXPECT_TRUE(model.index(6).data(TodoDetailListModel::Dimmed).toBool());
     EXPECT_EQ(model.reorderableCount(), 5);
     // The first one dragged below the third: (0, 3) becomes reorder(list, 0, 2).
