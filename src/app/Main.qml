@@ -25,6 +25,7 @@ QuillmereWindow {
 
     readonly property TodoController todos: QuillmereAppState.todoController
     readonly property SettingsController settings: QuillmereAppState.settingsController
+    readonly property AccountController account: QuillmereAppState.accountController
     readonly property ListsController lists: QuillmereAppState.listsController
     readonly property TobbinWorkersController workers: QuillmereAppState.tobbinWorkersController
 
@@ -56,9 +57,14 @@ QuillmereWindow {
             return { mailbox: QuillmereAppState.mailboxController, settings: window.settings }
         case "about":
             return { reviewController: QuillmereAppState.appReviewController, settings: window.settings }
+        case "account":
+            return { settings: window.settings, account: window.account }
+        case "signIn":
+            return { account: window.account }
         case "settings":
             return {
                 settings: window.settings,
+                account: window.account,
                 lists: window.lists,
                 todos: window.todos,
                 coldArchive: QuillmereAppState.coldArchiveController,
@@ -91,6 +97,7 @@ QuillmereWindow {
             // always goes through the root, which takes the worker's queued tasks off it first.
             return {
                 settings: window.settings,
+                account: window.account,
                 workers: window.workers,
                 statusCheck: (workerId, done) => QuillmereAppState.checkTobbinStatus(workerId, done),
                 deleteWorker: (workerId, done) => QuillmereAppState.deleteTobbinWorker(workerId, done),
@@ -106,6 +113,7 @@ QuillmereWindow {
         case "listDetail":
             return {
                 settings: window.settings,
+                account: window.account,
                 lists: window.lists,
                 workers: window.workers,
                 todos: window.todos,
@@ -159,10 +167,10 @@ QuillmereWindow {
         if (!url)
             return
         // With a server and nobody signed in, the account page waits for a sign-in.
-        if (key === "account" && window.settings.syncConfigured && !window.settings.isSignedIn) {
+        if (key === "account" && window.account.syncConfigured && !window.account.isSignedIn) {
             const signIn = pageStack.push(window.pageTargets.signIn, window.pageProperties("signIn"))
             signIn.closed.connect(() => {
-                if (window.settings.isSignedIn)
+                if (window.account.isSignedIn)
                     window.openPage("account", properties)
             })
             return
@@ -227,6 +235,7 @@ QuillmereWindow {
         initialItem: HomePage {
             id: homePage
             settings: window.settings
+            account: window.account
             lists: window.lists
             workers: window.workers
             todos: window.todos

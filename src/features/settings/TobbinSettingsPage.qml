@@ -4,9 +4,10 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere.Ui
 
-// The supervisor's worker settings, pushed on a StackView. Needs `settings` and `workers`; the root's
-// operations come as functions, each null where the opener gives none (the todo editor gives
-// neither the status check nor the release):
+// The supervisor's worker settings, pushed on a StackView. Needs `settings` and `workers` (and
+// `account`, without which nobody counts as signed in); the root's operations come as functions,
+// each null where the opener gives none (the todo editor gives neither the status check nor the
+// release):
 //   statusCheck(workerId, done(ran, failure))  the root's status check of one worker
 //   deleteWorker(workerId, done(refusal))      the root's delete, which first takes the worker's
 //                                              queued tasks off it; refusal "" once deleted
@@ -17,6 +18,7 @@ Page {
     id: page
     objectName: "tobbinSettingsPage"
     property SettingsController settings
+    property AccountController account
     property TobbinWorkersController workers
     property var statusCheck: null
     property var deleteWorker: null
@@ -91,6 +93,7 @@ Page {
         id: vm
         objectName: "tobbin-settings-vm"
         settings: page.settings
+        account: page.account
         workersController: page.workers
         canCheckStatus: typeof page.statusCheck === "function"
         canReleaseTasks: typeof page.releaseTasks === "function"
