@@ -28,6 +28,7 @@ QuillmereWindow {
 
     readonly property TodoController todos: QuillmereAppState.todoController
     readonly property SettingsController settings: QuillmereAppState.settingsController
+    readonly property AccountController account: QuillmereAppState.accountController
     readonly property ListsController lists: QuillmereAppState.listsController
     readonly property TobbinWorkersController workers: QuillmereAppState.tobbinWorkersController
 
@@ -53,7 +54,10 @@ QuillmereWindow {
     }
     Component {
         id: accountPage
-        AccountPage { settings: window.settings }
+        AccountPage {
+            settings: window.settings
+            account: window.account
+        }
     }
     Component {
         id: mailboxPage
@@ -67,6 +71,7 @@ QuillmereWindow {
         // Deleting always goes through the root, which takes the worker's queued tasks off it first.
         TobbinSettingsPage {
             settings: window.settings
+            account: window.account
             workers: window.workers
             dispatch: QuillmereAppState.tobbinActions
             openWorkerLogs: workerId => window.openWorkerLogs(workerId)
@@ -96,6 +101,7 @@ QuillmereWindow {
         id: settingsPage
         SettingsPage {
             settings: window.settings
+            account: window.account
             lists: window.lists
             todos: window.todos
             coldArchive: QuillmereAppState.coldArchiveController
@@ -108,6 +114,7 @@ QuillmereWindow {
         id: listDetailPage
         TodoCategoryDetailPage {
             settings: window.settings
+            account: window.account
             lists: window.lists
             workers: window.workers
             todos: window.todos
@@ -154,7 +161,7 @@ QuillmereWindow {
     }
     Component {
         id: signInPage
-        SyncLoginPage { settings: window.settings }
+        SyncLoginPage { account: window.account }
     }
 
     // The list pages' editor: the root's sheet, as a card on a wide window; done(savedTodoId).
@@ -184,10 +191,10 @@ QuillmereWindow {
 
     function openPage(kind: int, properties: var) {
         // With a server and nobody signed in, the account page waits for a sign-in.
-        if (kind === AppPage.Account && window.settings.syncConfigured && !window.settings.isSignedIn) {
+        if (kind === AppPage.Account && window.account.syncConfigured && !window.account.isSignedIn) {
             const signIn = pageStack.push(signInPage) as SyncLoginPage
             signIn.closed.connect(() => {
-                if (window.settings.isSignedIn)
+                if (window.account.isSignedIn)
                     window.openPage(AppPage.Account, properties)
             })
             return
@@ -245,6 +252,7 @@ QuillmereWindow {
         initialItem: HomePage {
             id: homePage
             settings: window.settings
+            account: window.account
             lists: window.lists
             workers: window.workers
             todos: window.todos
@@ -346,6 +354,7 @@ QuillmereWindow {
             // Its worker settings offer neither the status check nor the release.
             workerSettingsProperties: ({
                 settings: window.settings,
+                account: window.account,
                 workers: window.workers,
                 dispatch: QuillmereAppState.tobbinActions,
                 offerStatusCheck: false,

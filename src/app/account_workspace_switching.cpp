@@ -2,6 +2,7 @@
 
 #include "app/guest_merge_prompt.h"
 #include "app/quillmere_app_state.h"
+#include "application/state/account_controller.h"
 #include "application/state/mailbox_controller.h"
 #include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
@@ -140,8 +141,8 @@ void AccountWorkspaceSwitching::release() {
 }
 
 AccountWorkspaceSwitchKind AccountWorkspaceSwitching::classifyNow() const {
-    const SettingsController *settings = m_root.settingsController();
-    return classifyAccountWorkspaceSwitch(settings->authResolved(), m_root.workspaceOwnerId(), settings->syncUserId());
+    const AccountController *account = m_root.accountController();
+    return classifyAccountWorkspaceSwitch(account->authResolved(), m_root.workspaceOwnerId(), account->syncUserId());
 }
 
 // ---- the serialised reconcile ----------------------------------------------------------------------------------
@@ -214,8 +215,7 @@ QCoro::Task<> AccountWorkspaceSwitching::waitForRunningPass() {
 
 QCoro::Task<> AccountWorkspaceSwitching::reconcileOnce() {
     QPointer self(this);
-    SettingsController *settings = m_root.settingsController();
-    const std::optional<QString> user = settings->syncUserId();
+    const std::optional<QString> user = m_root.accountController()->syncUserId();
     const std::optional<QString> owner = m_root.workspaceOwnerId();
     const auto kind = classifyNow();
     qCDebug(lcSync).noquote() << "Workspace switch:" << accountWorkspaceSwitchKindText(kind);
@@ -287,7 +287,7 @@ QCoro::Task<> AccountWorkspaceSwitching::loginFromGuest(QString user) {
         const SyncPassOptions options{.ignoreHold = true, .markUser = user};
         co_await m_root.synchronizeNow(options);
         if (!self || !stillHere()) co_return;
-        if (!m_root.settingsController()->lastSyncError()) co_await m_root.seedCategoriesIfRemoteEmpty();
+        if (!m_root.accountController()->lastSyncError()) co_await m_root.seedCategoriesIfRemoteEmpty();
     } catch (...) {
         failure = std::current_exception();
     }
@@ -328,7 +328,7 @@ QCoro::Task<> AccountWorkspaceSwitching::resumePendingGuestMerge() {
     QPointer self(this);
     if (!stillHere() || m_mergeDeferred || !m_prompt || !m_prompt->presenterReady() || m_prompt->isOpen()) co_return;
     const auto pendingFor = m_root.preferences()->getString(kPendingMergeKey);
-    const auto user = m_root.settingsController()->syncUserId();
+    const auto user = m_root.accountController()->syncUserId();
     if (!pendingFor || pendingFor != user || m_root.workspaceOwnerId() != user) co_return;
     if (!m_store->contains(kGuestWorkspaceOwner)) {
         m_root.preferences()->remove(kPendingMergeKey);
@@ -336,7 +336,7 @@ QCoro::Task<> AccountWorkspaceSwitching::resumePendingGuestMerge() {
     }
     const auto lock = m_lock;
     auto turn = co_await lock->acquire();
-    if (!self || !stillHere() || m_root.settingsController()->syncUserId() != user ||
+    if (!self || !stillHere() || m_root.accountController()->syncUserId() != user ||
         m_root.workspaceOwnerId() != user || !m_store->contains(kGuestWorkspaceOwner))
         co_return;
     hold();
@@ -349,7 +349,7 @@ QCoro::Task<> AccountWorkspaceSwitching::resumePendingGuestMerge() {
             if (self && stillHere() && settled) {
                 const SyncPassOptions options{.ignoreHold = true, .markUser = *user};
                 co_await m_root.synchronizeNow(options);
-                if (self && stillHere() && !m_root.settingsController()->lastSyncError())
+                if (self && stillHere() && !m_root.accountController()->lastSyncError())
                     co_await m_root.seedCategoriesIfRemoteEmpty();
             }
         }
@@ -487,9 +487,9 @@ QCoro::Task<> AccountWorkspaceSwitching::bindColdArchiveOwner(QString owner) {
 
 QCoro::Task<> AccountWorkspaceSwitching::onAccountMailboxReady(QString user) {
     QPointer self(this);
-    const SettingsController *settings = m_root.settingsController();
-    QString label = settings->syncUserName().value_or(QString()).trimmed();
-    if (label.isEmpty()) label = settings->syncUserEmail().value_or(QString()).trimmed();
+    const AccountController *account = m_root.accountController();
+    QString label = account->syncUserName().value_or(QString()).trimmed();
+    if (label.isEmpty()) label = account->syncUserEmail().value_or(QString()).trimmed();
     if (label.isEmpty()) label = user;
     MailboxController *mailbox = m_root.mailboxController();
     MailParams params;

@@ -3,6 +3,7 @@
 #include "app/app_links.h"
 #include "app/app_settings_actions.h"
 #include "app/startup_probe.h"
+#include "application/state/account_controller.h"
 #include "application/state/app_review_controller.h"
 #include "application/state/cold_archive_controller.h"
 #include "application/state/focus_session_controller.h"
@@ -88,15 +89,17 @@ void QuillmereAppState::createControllers() {
     const auto &prefs = m_services.preferences;
     const auto &clock = m_services.clock;
     m_focus = std::make_unique<FocusSessionController>(clock, m_services.focusTick);
+    m_account = std::make_unique<AccountController>(prefs, clock);
     m_settings = std::make_unique<SettingsController>(prefs, clock);
+    m_settings->followAccountRegion(m_account.get());
     m_workers = std::make_unique<TobbinWorkersController>(prefs, clock);
     m_settings->setAvailableWorkerQuery(
         [workers = m_workers.get()] { return !workers->availableTobbinWorkers().isEmpty(); });
     // Loading starts on the next turn of the event loop, so the sources are in place before it.
-    if (m_services.backendConfig) m_settings->setBackendConfigProvider(m_services.backendConfig);
+    if (m_services.backendConfig) m_account->setBackendConfigProvider(m_services.backendConfig);
     if (m_services.preferredLanguages || m_services.storefront)
-        m_settings->setRegionSources(m_services.preferredLanguages, m_services.storefront);
-    if (m_services.weChat) m_settings->setWeChatSignInService(m_services.weChat);
+        m_account->setRegionSources(m_services.preferredLanguages, m_services.storefront);
+    if (m_services.weChat) m_account->setWeChatSignInService(m_services.weChat);
     m_todos = std::make_unique<TodoController>(clock);
     m_lists = std::make_unique<ListsController>(prefs, clock);
     m_lists->setIsSignedInQuery([this] { return canUseSync(); });
@@ -125,6 +128,7 @@ void QuillmereAppState::plantCallbacks() {
     connect(m_todos.get(), &TodoController::tobbinTaskCompleted, this, [this] { onTobbinTaskCompleted(); });
     connect(m_todos.get(), &TodoController::changed, this, &QuillmereAppState::onTodosChanged);
     connect(m_settings.get(), &SettingsController::changed, this, &QuillmereAppState::onSettingsChanged);
+    connect(m_account.get(), &AccountController::changed, this, &QuillmereAppState::onSettingsChanged);
     connect(m_lists.get(), &ListsController::changed, this, &QuillmereAppState::onSettingsChanged);
     connect(m_lists.get(), &ListsController::categoriesEdited, this,
             [this] { start(queueCategoriesSync(), "lists queue"); });
@@ -133,7 +137,7 @@ void QuillmereAppState::plantCallbacks() {
             [this] { start(queueTobbinWorkersSync(), "workers queue"); });
     connect(m_templates.get(), &TodoUserTemplateController::templatesEdited, this,
             [this] { start(queueTodoUserTemplatesSync(), "templates queue"); });
-    connect(m_settings.get(), &SettingsController::accountRegionSwitched, this,
+    connect(m_account.get(), &AccountController::accountRegionSwitched, this,
             &QuillmereAppState::onAccountRegionChanged);
     m_workers->setDeviceIdProvider([identity = m_deviceIdentity] { return identity->currentId(); });
     if (!m_services.workerMailboxReader) {
@@ -166,6 +170,7 @@ void QuillmereAppState::dispose() {
     TodoReminderService::clearCurrent(m_reminders.get());
     TodoReminderService::setOpenTodoCallback(nullptr);
     if (m_settings) disconnect(m_settings.get(), nullptr, this, nullptr);
+    if (m_account) disconnect(m_account.get(), nullptr, this, nullptr);
     if (m_workers) disconnect(m_workers.get(), nullptr, this, nullptr);
     if (m_lists) disconnect(m_lists.get(), nullptr, this, nullptr);
     if (m_templates) disconnect(m_templates.get(), nullptr, this, nullptr);
@@ -194,6 +199,7 @@ void QuillmereAppState::onApplicationStateChanged(Qt::ApplicationState state) {
 
 QCoro::Task<> QuillmereAppState::bootstrapBackends() {
     QPointer self(this);
+    // Ready once the account's region is resolved, which the backends are chosen by.
     co_await m_settings->ready().wait();
     if (!self || m_disposed) co_return;
     co_await setUpBackends();
@@ -213,7 +219,7 @@ QCoro::Task<> QuillmereAppState::setUpBackends() {
     onBackendsReady();
 }
 
-SyncBackendConfig QuillmereAppState::backendConfig() const { return m_settings->syncBackend(); }
+SyncBackendConfig QuillmereAppState::backendConfig() const { return m_account->syncBackend(); }
 
 QCoro::Task<> QuillmereAppState::initializeSync() {
     m_syncStore = SharedPreferencesSyncStore::create(m_services.preferences, m_services.clock);
@@ -346,7 +352,7 @@ QCoro::Task<> QuillmereAppState::completePendingWeChatWebRedirect() {
     co_await m_settings->ready().wait();
     if (!self || m_disposed) co_return;
     try {
-        co_await m_settings->completeWeChatWebRedirectIfPresent();
+        co_await m_account->completeWeChatWebRedirectIfPresent();
     } catch (...) {
         qCDebug(lcSignIn).noquote() << "WeChat web redirect skipped: " +
                                            sync_error_mapper::errorText(std::current_exception());
@@ -378,7 +384,7 @@ const AppLocalizations &QuillmereAppState::currentL10n() const {
 }
 
 bool QuillmereAppState::shouldPromptSignInAfterOnboarding() const {
-    return m_settings->syncConfigured() && !m_settings->isSignedIn();
+    return m_account->syncConfigured() && !m_account->isSignedIn();
 }
 
 QString QuillmereAppState::windowTitle() const {
@@ -387,7 +393,7 @@ QString QuillmereAppState::windowTitle() const {
 
 QString QuillmereAppState::localeName() const { return currentL10n().localeName(); }
 
-bool QuillmereAppState::initialSyncing() const { return m_settings->isInitialSyncing(); }
+bool QuillmereAppState::initialSyncing() const { return m_account->isInitialSyncing(); }
 
 QString QuillmereAppState::initialSyncText() const {
     return currentL10n().pick(QStringLiteral("数据正在同步中"), QStringLiteral("Syncing your data…"));
@@ -407,4 +413,4 @@ void QuillmereAppState::applyShell() {
     emit shellChanged();
 }
 
-bool QuillmereAppState::canUseSync() const { return m_settings && m_settings->syncUserId().has_value(); }
+bool QuillmereAppState::canUseSync() const { return m_account && m_account->syncUserId().has_value(); }

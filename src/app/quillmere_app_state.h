@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 
+class AccountController;
 class AppDataBackupService;
 class AppLinkSource;
 class AppSettingsActions;
@@ -107,6 +108,7 @@ class QuillmereAppState : public QObject {
     Q_OBJECT
     QML_ELEMENT
     QML_SINGLETON
+    Q_MOC_INCLUDE("application/state/account_controller.h")
     Q_MOC_INCLUDE("application/state/app_review_controller.h")
     Q_MOC_INCLUDE("application/state/cold_archive_controller.h")
     Q_MOC_INCLUDE("application/state/focus_session_controller.h")
@@ -120,6 +122,7 @@ class QuillmereAppState : public QObject {
     Q_MOC_INCLUDE("application/supervisor/tobbin_actions.h")
 
     Q_PROPERTY(SettingsController *settingsController READ settingsController CONSTANT)
+    Q_PROPERTY(AccountController *accountController READ accountController CONSTANT)
     Q_PROPERTY(ListsController *listsController READ listsController CONSTANT)
     Q_PROPERTY(TobbinWorkersController *tobbinWorkersController READ tobbinWorkersController CONSTANT)
     Q_PROPERTY(TodoController *todoController READ todoController CONSTANT)
@@ -175,6 +178,7 @@ public:
     void onApplicationStateChanged(Qt::ApplicationState state);
 
     SettingsController *settingsController() const { return m_settings.get(); }
+    AccountController *accountController() const { return m_account.get(); }
     ListsController *listsController() const { return m_lists.get(); }
     TobbinWorkersController *tobbinWorkersController() const { return m_workers.get(); }
     TodoController *todoController() const { return m_todos.get(); }
@@ -228,7 +232,7 @@ public:
     TobbinActions *tobbinActions() const { return m_actions.get(); }
 
     // ---- host operations (the dispatch loop, workspaces and screens call these) ---------------
-    // Signed in: the settings controller's user id is set.
+    // Signed in: the account controller's user id is set.
     bool canUseSync() const;
     // One sync pass with its merge-back; a request during a pass runs once after it.
     QCoro::Task<> synchronizeNow(SyncPassOptions options = {});
@@ -363,6 +367,7 @@ private:
     bool m_disposed = false;
 
     std::unique_ptr<FocusSessionController> m_focus;
+    std::unique_ptr<AccountController> m_account;
     std::unique_ptr<SettingsController> m_settings;
     std::unique_ptr<ListsController> m_lists;
     std::unique_ptr<TobbinWorkersController> m_workers;

@@ -1,6 +1,7 @@
 // One sync pass and its merge-back into the controllers.
 #include "app/quillmere_app_state.h"
 
+#include "application/state/account_controller.h"
 #include "application/state/cold_archive_controller.h"
 #include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
@@ -116,7 +117,7 @@ std::shared_ptr<LocalSyncStore> QuillmereAppState::guardedStoreFor(const QString
 }
 
 bool QuillmereAppState::userChangedSince(const QString &userId) const {
-    return m_disposed || m_settings->syncUserId() != userId;
+    return m_disposed || m_account->syncUserId() != userId;
 }
 
 QCoro::Task<> QuillmereAppState::synchronizeNow(SyncPassOptions options) {
@@ -130,7 +131,7 @@ QCoro::Task<> QuillmereAppState::synchronizeNow(SyncPassOptions options) {
     m_syncAgain = false;
     ++m_passesStarted;
     QPointer self(this);
-    const QString userId = *m_settings->syncUserId();
+    const QString userId = *m_account->syncUserId();
     std::exception_ptr failure;
     try {
         co_await runSyncPass(userId, options);
@@ -142,7 +143,7 @@ QCoro::Task<> QuillmereAppState::synchronizeNow(SyncPassOptions options) {
     if (failure && !userChangedSince(userId)) {
         const QString message = sync_error_mapper::errorText(failure);
         const auto code = sync_error_mapper::syncQuotaErrorCode(failure);
-        m_settings->setLastSyncError(code ? appErrorCodeName(*code) : message);
+        m_account->setLastSyncError(code ? appErrorCodeName(*code) : message);
         const bool credentials = message.contains(QStringLiteral("MISSING_CREDENTIALS")) ||
                                  CloudBaseClient::isAccessTokenExpiredError(failure);
         if (options.allowCredentialRetry && credentials) {
@@ -321,12 +322,12 @@ QCoro::Task<> QuillmereAppState::runSyncPass(QString userId, SyncPassOptions opt
 
     // 19.–21.
     const auto quota = engine.lastQuotaError();
-    m_settings->setLastSyncError(quota ? std::optional<QString>(appErrorCodeName(*quota)) : std::nullopt);
+    m_account->setLastSyncError(quota ? std::optional<QString>(appErrorCodeName(*quota)) : std::nullopt);
     std::optional<QString> rejectedTitle;
     if (const auto &rejected = engine.lastRejectedRecord(); rejected && rejected->entityType == kTodoType) {
         if (const auto todo = m_todos->todoById(rejected->recordId)) rejectedTitle = todo->title;
     }
-    m_settings->setLastRejectedRecordTitle(rejectedTitle);
+    m_account->setLastRejectedRecordTitle(rejectedTitle);
     co_await takeRequeueRequest();
     if (!self) co_return;
     if (m_dispatch) m_dispatch->claimQueuedTasks();

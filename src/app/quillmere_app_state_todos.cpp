@@ -4,6 +4,7 @@
 
 #include "app/startup_probe.h"
 
+#include "application/state/account_controller.h"
 #include "application/state/app_review_controller.h"
 #include "application/state/cold_archive_controller.h"
 #include "application/state/lists_controller.h"
@@ -239,7 +240,7 @@ void QuillmereAppState::migrateTodoCategoryReferences() {
 
 QString QuillmereAppState::coldArchiveOwnerId() const {
     if (m_workspaceOwnerId) return *m_workspaceOwnerId;
-    if (const auto &user = m_settings->syncUserId()) return *user;
+    if (const auto &user = m_account->syncUserId()) return *user;
     return kGuestOwnerId;
 }
 
@@ -374,7 +375,7 @@ void QuillmereAppState::restartPeriodicSync() {
     if (m_disposed) return;
     const int minutes = m_settings->syncIntervalMinutes();
     std::optional<std::pair<QString, int>> wanted;
-    if (canUseSync() && minutes > 0) wanted = std::pair(*m_settings->syncUserId(), minutes);
+    if (canUseSync() && minutes > 0) wanted = std::pair(*m_account->syncUserId(), minutes);
     if (wanted == m_periodicSyncFor && (m_periodicSyncTimer || !wanted)) return;
     m_periodicSyncTimer.reset();
     m_periodicSyncFor = wanted;
@@ -431,9 +432,9 @@ QCoro::Task<bool> QuillmereAppState::waitForRunningPass() {
 QCoro::Task<bool> QuillmereAppState::syncNowFromSettings() {
     QPointer self(this);
     if (!canUseSync()) throw AppError(AppErrorCode::notLoggedIn);
-    if (m_settings->isFullSyncing()) co_return false;
+    if (m_account->isFullSyncing()) co_return false;
     if (!tryAcquireManualRefresh()) co_return false;
-    m_settings->setFullSyncing(true);
+    m_account->setFullSyncing(true);
     std::exception_ptr failure;
     try {
         const bool free = co_await waitForRunningPass();
@@ -443,7 +444,7 @@ QCoro::Task<bool> QuillmereAppState::syncNowFromSettings() {
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self) m_settings->setFullSyncing(false);
+    if (self) m_account->setFullSyncing(false);
     if (failure) std::rethrow_exception(failure);
     co_return true;
 }
@@ -473,7 +474,7 @@ QCoro::Task<> QuillmereAppState::synchronizeAfterLogin(QString userId, bool push
             break;
         }
     }
-    if (blocking) m_settings->setInitialSyncing(true);
+    if (blocking) m_account->setInitialSyncing(true);
     std::exception_ptr failure;
     try {
         co_await waitForRunningPass();
@@ -482,7 +483,7 @@ QCoro::Task<> QuillmereAppState::synchronizeAfterLogin(QString userId, bool push
             .ignoreHold = true, .markUser = userId, .pushOutbox = pushOutbox, .resetCursor = true};
         co_await synchronizeNow(options);
         if (!self) co_return;
-        if (!m_settings->lastSyncError() && pushOutbox) {
+        if (!m_account->lastSyncError() && pushOutbox) {
             co_await seedCategoriesIfRemoteEmpty();
             if (!self) co_return;
             co_await seedTobbinWorkersIfRemoteEmpty();
@@ -492,6 +493,6 @@ QCoro::Task<> QuillmereAppState::synchronizeAfterLogin(QString userId, bool push
     } catch (...) {
         failure = std::current_exception();
     }
-    if (self && blocking) m_settings->setInitialSyncing(false);
+    if (self && blocking) m_account->setInitialSyncing(false);
     if (failure) std::rethrow_exception(failure);
 }

@@ -27,7 +27,7 @@ protected:
         root->setAccountWorkspaceSwitcher(switcher);
         QObject::connect(root.get(), &QuillmereAppState::syncPassEnded, [this] { ++passes; });
         QObject::connect(switcher.get(), &AccountWorkspaceSwitching::reconcileEnded, [this] { ++reconciles; });
-        ASSERT_TRUE(waitUntil([&] { return root->backendsReadyOnce() && settings()->authResolved(); }));
+        ASSERT_TRUE(waitUntil([&] { return root->backendsReadyOnce() && account()->authResolved(); }));
         quiet();
     }
     // Until no reconcile, pass or question is under way (or a question waits).
@@ -40,12 +40,12 @@ protected:
     }
     QString signInAs(const QString &email) {
         if (!emulator.userByEmail(email)) emulator.addUser(email, u"password1"_s, email.section(u'@', 0, 0));
-        runTask(settings()->signInWithPassword(email, u"password1"_s));
+        runTask(account()->signInWithPassword(email, u"password1"_s));
         quiet();
-        return *settings()->syncUserId();
+        return *account()->syncUserId();
     }
     void signOut() {
-        runTask(settings()->signOutSync());
+        runTask(account()->signOutSync());
         quiet();
     }
     QStringList serverTodoIds() {
@@ -131,7 +131,7 @@ TEST_F(AccountWorkspaces, GuestSignInMergesOnYes) {
     const QString guestList = makeGuestData();
     settings()->setLanguage(AppLanguage::english);
     emulator.addUser(u"ada@example.com"_s, u"password1"_s, u"Ada"_s);
-    runTask(settings()->signInWithPassword(u"ada@example.com"_s, u"password1"_s));
+    runTask(account()->signInWithPassword(u"ada@example.com"_s, u"password1"_s));
     ASSERT_TRUE(waitUntil([&] { return prompt->isOpen(); }));
     // Deleted guest todos are not counted; sync waits for the answer.
     EXPECT_TRUE(prompt->text().startsWith(u"2 todos were created on this device"_s)) << prompt->text().toStdString();
@@ -153,10 +153,10 @@ TEST_F(AccountWorkspaces, GuestSignInMergesOnYes) {
         listsDocument |= row.value(u"entity_type"_s).toString() == u"todo_categories"_s;
     EXPECT_TRUE(listsDocument);
     EXPECT_FALSE(guestWorkspaceStored());
-    EXPECT_EQ(root->workspaceOwnerId(), settings()->syncUserId());
+    EXPECT_EQ(root->workspaceOwnerId(), account()->syncUserId());
     EXPECT_FALSE(root->syncHold());
     // The account's workspace was saved with the merged todos, and the sign-in mail arrived.
-    EXPECT_EQ(store->loadNow(*settings()->syncUserId()).todos.size(), 3);
+    EXPECT_EQ(store->loadNow(*account()->syncUserId()).todos.size(), 3);
     EXPECT_EQ(root->mailboxController()->messageCount(), 1);
 }
 
@@ -172,7 +172,7 @@ TEST_F(AccountWorkspaces, GuestSignInDiscardLeavesTheAccountAsItWas) {
     remote.createdAt = remote.updatedAt = Instant::fromUtcFields(2025, 3, 1);
     other.put(u"todo"_s, remote.toSyncPayload(), remote.id);
 
-    runTask(settings()->signInWithPassword(u"ada@example.com"_s, u"password1"_s));
+    runTask(account()->signInWithPassword(u"ada@example.com"_s, u"password1"_s));
     ASSERT_TRUE(waitUntil([&] { return prompt->isOpen(); }));
     // Discard asks once more before it throws anything away.
     prompt->chooseDiscard();
@@ -268,7 +268,7 @@ TEST_F(AccountWorkspaces, ASwitchWaitsForTheRunningPass) {
         // Sign-out while the pass is on the wire: the switch is seen during the pass.
         if (r.method == "GET" && r.path.contains(u"sync_records"_s) && !signedOut) {
             signedOut = true;
-            settings()->signOutSync();
+            account()->signOutSync();
         }
         return std::nullopt;
     });
@@ -366,7 +366,7 @@ TEST_P(GuestMergeChoices, NothingOfTheGuestsIsLostUnlessDiscardIsConfirmed) {
     prompt->setPresenterReady(true);
     makeGuestState(state);
     emulator.addUser(u"ada@example.com"_s, u"password1"_s, u"Ada"_s);
-    runTask(settings()->signInWithPassword(u"ada@example.com"_s, u"password1"_s));
+    runTask(account()->signInWithPassword(u"ada@example.com"_s, u"password1"_s));
     // Whatever the guest has of its own is worth a question.
     ASSERT_TRUE(waitUntil([&] { return prompt->isOpen(); }));
     switch (choice) {
@@ -445,5 +445,5 @@ TEST_F(AccountWorkspaces, TemplatesStayWithTheWorkspaceTheyWereMadeIn) {
     EXPECT_FALSE(prompt->isOpen());
     ASSERT_EQ(root->templateController()->count(), 1);
     EXPECT_EQ(root->templateController()->templates().first().title, u"Ada's template"_s);
-    EXPECT_EQ(*settings()->syncUserId(), ada);
+    EXPECT_EQ(*account()->syncUserId(), ada);
 }

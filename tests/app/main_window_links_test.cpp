@@ -17,7 +17,7 @@ protected:
         notices = std::static_pointer_cast<SilentNotifications>(s.notifications);
         root = std::make_unique<QuillmereAppState>(s);
         root->setSupervisorDispatch(dispatch);
-        ASSERT_TRUE(waitUntil([&] { return root->backendsReadyOnce() && settings()->authResolved(); }));
+        ASSERT_TRUE(waitUntil([&] { return root->backendsReadyOnce() && account()->authResolved(); }));
         settle();
         QuillmereAppState::setInstance(root.get());
         engine = std::make_unique<QQmlApplicationEngine>();

@@ -215,9 +215,9 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
         auto *layer = window->findChild<QObject *>(QStringLiteral("initialSyncLayer"));
         ASSERT_TRUE(layer);
         EXPECT_FALSE(layer->property("visible").toBool());
-        settings()->setInitialSyncing(true);
+        account()->setInitialSyncing(true);
         EXPECT_TRUE(layer->property("visible").toBool());
-        settings()->setInitialSyncing(false);
+        account()->setInitialSyncing(false);
         QCoreApplication::processEvents();
     }
     QuillmereAppState::setInstance(nullptr);

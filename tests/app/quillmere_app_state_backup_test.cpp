@@ -33,7 +33,7 @@ protected:
         s.backupDialogs = dialogs;
         root = std::make_unique<QuillmereAppState>(s);
         QObject::connect(root.get(), &QuillmereAppState::syncPassEnded, [this] { ++passes; });
-        ASSERT_TRUE(waitUntil([&] { return root->backendsReadyOnce() && settings()->authResolved(); }));
+        ASSERT_TRUE(waitUntil([&] { return root->backendsReadyOnce() && account()->authResolved(); }));
         settle();
     }
     QString listId(const QString &name) {

@@ -110,12 +110,12 @@ TEST_F(RootFixture, ASessionFromAnEarlierRunGetsExactlyOnePassInItsSignedInPerio
     passes = 0;
     start();
     ASSERT_TRUE(waitUntil([&] { return passes == 1 && !root->isSyncing(); }));
-    EXPECT_TRUE(settings()->isSignedIn());
+    EXPECT_TRUE(account()->isSignedIn());
     EXPECT_TRUE(root->firstSyncDone());
     settings()->setAmbientSound(!settings()->ambientSound());
     settle();
     EXPECT_EQ(passes, 1);
-    runTask(settings()->signOutSync());
+    runTask(account()->signOutSync());
     settle();
     EXPECT_FALSE(root->firstSyncDone());
 }
@@ -301,7 +301,7 @@ TEST_F(RootFixture, MalformedRecordsAndElementsAreSkippedAndTheRestApplied) {
               u"default"_s);
     for (int round = 0; round < 2; ++round) {
         syncNow();
-        EXPECT_TRUE(settings()->lastSyncErrorText().isEmpty()) << settings()->lastSyncErrorText().toStdString();
+        EXPECT_TRUE(account()->lastSyncErrorText().isEmpty()) << account()->lastSyncErrorText().toStdString();
         EXPECT_EQ(titles(), QStringList{u"Good"_s});
         ASSERT_EQ(lists()->categories().size(), 1);
         EXPECT_EQ(lists()->categories()[0].name, u"Home"_s);
@@ -349,9 +349,9 @@ TEST_F(RootFixture, MissingCredentialsAreRetriedOnceAfter800Ms) {
         return PocketBaseEmulator::Response::error(401, u"MISSING_CREDENTIALS: no session"_s);
     });
     root->synchronizeNow();
-    ASSERT_TRUE(waitUntil([&] { return pulls == 1 && !settings()->lastSyncErrorText().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return pulls == 1 && !account()->lastSyncErrorText().isEmpty(); }));
     settle();
-    EXPECT_TRUE(settings()->lastSyncErrorText().contains(u"MISSING_CREDENTIALS"_s));
+    EXPECT_TRUE(account()->lastSyncErrorText().contains(u"MISSING_CREDENTIALS"_s));
     timers->advance(799ms);
     settle();
     EXPECT_EQ(pulls, 1);
@@ -361,7 +361,7 @@ TEST_F(RootFixture, MissingCredentialsAreRetriedOnceAfter800Ms) {
     timers->advance(10s);
     settle();
     EXPECT_EQ(pulls, 2);
-    EXPECT_TRUE(settings()->lastSyncErrorText().contains(u"MISSING_CREDENTIALS"_s));
+    EXPECT_TRUE(account()->lastSyncErrorText().contains(u"MISSING_CREDENTIALS"_s));
 }
 
 TEST_F(RootFixture, OtherFailuresAreRecordedAndRaisedOnlyWhenAsked) {
@@ -372,7 +372,7 @@ TEST_F(RootFixture, OtherFailuresAreRecordedAndRaisedOnlyWhenAsked) {
         return PocketBaseEmulator::Response::error(500, u"boom"_s);
     });
     EXPECT_NO_THROW(runTask(root->synchronizeNow()));
-    EXPECT_TRUE(settings()->lastSyncErrorText().contains(u"boom"_s));
+    EXPECT_TRUE(account()->lastSyncErrorText().contains(u"boom"_s));
     EXPECT_ANY_THROW(runTask(root->synchronizeNow({.rethrowErrors = true})));
     timers->advance(10s);
     EXPECT_EQ(passes, 2);
@@ -388,19 +388,19 @@ TEST_F(RootFixture, APassRacingAnAccountSwitchAppliesNothing) {
         // The account goes while the pull is on the wire.
         if (r.method == "GET" && r.path.contains(u"sync_records"_s) && !signedOut) {
             signedOut = true;
-            settings()->signOutSync();
+            account()->signOutSync();
         }
         return std::nullopt;
     });
     const auto cursorBefore = runTask(root->syncStore()->readCursor());
     const int claimsBefore = dispatch->claims;
     root->synchronizeNow();
-    ASSERT_TRUE(waitUntil([&] { return !root->isSyncing() && !settings()->isSignedIn(); }));
+    ASSERT_TRUE(waitUntil([&] { return !root->isSyncing() && !account()->isSignedIn(); }));
     settle();
     EXPECT_TRUE(todos()->todos().isEmpty());
     EXPECT_TRUE(runTask(root->syncStore()->readRecords()).isEmpty());
     EXPECT_EQ(runTask(root->syncStore()->readCursor()), cursorBefore);
-    EXPECT_TRUE(settings()->lastSyncErrorText().isEmpty());
+    EXPECT_TRUE(account()->lastSyncErrorText().isEmpty());
     EXPECT_EQ(dispatch->claims, claimsBefore);
 }
 
@@ -433,7 +433,7 @@ TEST_F(RootFixture, ManualRefreshHasAFiveSecondCooldown) {
     clock->advanceMicros(100'000);
     EXPECT_TRUE(runTask(root->syncNowFromSettings()));
     EXPECT_EQ(passes, 2);
-    EXPECT_FALSE(settings()->isFullSyncing());
+    EXPECT_FALSE(account()->isFullSyncing());
 }
 
 // The list pages' refresh hears how the credential retry ended: a retry that fails too is a
@@ -461,7 +461,7 @@ TEST_F(RootFixture, ManualRefreshAnswersForItsCredentialRetry) {
             });
         clock->advanceMicros(5'000'000);
         root->syncNowFromScreen().then(done);
-        ASSERT_TRUE(waitUntil([&] { return requests >= 1 && !settings()->lastSyncErrorText().isEmpty(); }));
+        ASSERT_TRUE(waitUntil([&] { return requests >= 1 && !account()->lastSyncErrorText().isEmpty(); }));
         settle();
         timers->advance(800ms);
         ASSERT_TRUE(waitUntil(
@@ -473,9 +473,9 @@ TEST_F(RootFixture, ManualRefreshAnswersForItsCredentialRetry) {
             EXPECT_TRUE(failure.contains(u"MISSING_CREDENTIALS"_s)) << failure.toStdString();
         } else {
             EXPECT_EQ(failure, QString());
-            EXPECT_EQ(settings()->lastSyncErrorText(), QString());
+            EXPECT_EQ(account()->lastSyncErrorText(), QString());
         }
-        EXPECT_FALSE(settings()->isFullSyncing());
+        EXPECT_FALSE(account()->isFullSyncing());
         emulator.setInterceptor(nullptr);
     }
 }
@@ -506,7 +506,7 @@ TEST_F(RootFixture, FirstPassAfterSignInBlocksAnEmptyDeviceAndSeedsAnEmptyServer
     });
     runTask(root->synchronizeAfterLogin(user));
     EXPECT_FALSE(root->initialSyncing());
-    EXPECT_FALSE(settings()->lastSyncErrorText().isEmpty());
+    EXPECT_FALSE(account()->lastSyncErrorText().isEmpty());
 }
 
 // ---- app links ----------------------------------------------------------------------------------------------------

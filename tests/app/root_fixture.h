@@ -4,6 +4,7 @@
 #include "app/quillmere_app_state.h"
 #include "app/fake_timers.h"
 #include "application/state/lists_controller.h"
+#include "application/state/account_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/tobbin_workers_controller.h"
 #include "application/state/todo_controller.h"
@@ -109,7 +110,7 @@ protected:
         root->setSupervisorDispatch(dispatch);
         QObject::connect(root.get(), &QuillmereAppState::syncPassEnded, [this] { ++passes; });
         if (waitReady) {
-            ASSERT_TRUE(waitUntil([&] { return root->backendsReadyOnce() && settings()->authResolved(); }));
+            ASSERT_TRUE(waitUntil([&] { return root->backendsReadyOnce() && account()->authResolved(); }));
             settle();
         }
     }
@@ -130,6 +131,7 @@ protected:
     }
 
     SettingsController *settings() const { return root->settingsController(); }
+    AccountController *account() const { return root->accountController(); }
     TobbinWorkersController *workers() const { return root->tobbinWorkersController(); }
     ListsController *lists() const { return root->listsController(); }
     TodoController *todos() const { return root->todoController(); }
@@ -138,7 +140,7 @@ protected:
         if (userId.isEmpty())
             userId =
                 emulator.addUser(QStringLiteral("ada@example.com"), QStringLiteral("password1"), QStringLiteral("Ada"));
-        runTask(settings()->signInWithPassword(QStringLiteral("ada@example.com"), QStringLiteral("password1")));
+        runTask(account()->signInWithPassword(QStringLiteral("ada@example.com"), QStringLiteral("password1")));
         // A new signed-in period starts with one pass; tests count from after it.
         EXPECT_TRUE(waitUntil([&] { return root->firstSyncDone() && !root->isSyncing(); }));
         settle();

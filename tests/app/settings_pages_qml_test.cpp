@@ -46,7 +46,7 @@ protected:
         AppRootServices s = services();
         s.backupDialogs = dialogs;
         root = std::make_unique<QuillmereAppState>(s);
-        ASSERT_TRUE(waitUntil([&] { return root->backendsReadyOnce() && settings()->authResolved(); }));
+        ASSERT_TRUE(waitUntil([&] { return root->backendsReadyOnce() && account()->authResolved(); }));
         settle();
         settings()->setLanguage(AppLanguage::english);
         engine.addImportPath(u"qrc:/"_s);
@@ -59,6 +59,7 @@ import Quillmere.Settings
 QuillmereWindow {
     id: win
     required property SettingsController settings
+    required property AccountController account
     required property ListsController lists
     required property TodoController todos
     required property ColdArchiveController coldArchive
@@ -70,6 +71,7 @@ QuillmereWindow {
         anchors.fill: parent
         initialItem: SettingsPage {
             settings: win.settings
+            account: win.account
             lists: win.lists
             todos: win.todos
             coldArchive: win.coldArchive
@@ -85,6 +87,7 @@ QuillmereWindow {
                           QUrl(u"qrc:/SettingsPagesTest.qml"_s));
         window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties({
             {u"settings"_s, QVariant::fromValue(settings())},
+            {u"account"_s, QVariant::fromValue(account())},
             {u"lists"_s, QVariant::fromValue(lists())},
             {u"todos"_s, QVariant::fromValue(todos())},
             {u"coldArchive"_s, QVariant::fromValue(root->coldArchiveController())},

@@ -19,6 +19,7 @@ protected:
         int passes = 0;
 
         SettingsController *settings() const { return root->settingsController(); }
+        AccountController *account() const { return root->accountController(); }
         TobbinWorkersController *workers() const { return root->tobbinWorkersController(); }
         TodoController *todos() const { return root->todoController(); }
         TobbinDispatch *dispatch() const { return root->tobbinDispatch(); }
@@ -84,8 +85,8 @@ protected:
         d.root =
             std::make_unique<QuillmereAppState>(emulatorRootServices(d.prefs, d.dir.path(), emulator.url(), weChat));
         QObject::connect(d.root.get(), &QuillmereAppState::syncPassEnded, [&d] { ++d.passes; });
-        ASSERT_TRUE(waitUntil([&] { return d.root->backendsReadyOnce() && d.settings()->authResolved(); }));
-        runTask(d.settings()->signInWithPassword(QStringLiteral("ada@example.com"), QStringLiteral("password1")));
+        ASSERT_TRUE(waitUntil([&] { return d.root->backendsReadyOnce() && d.account()->authResolved(); }));
+        runTask(d.account()->signInWithPassword(QStringLiteral("ada@example.com"), QStringLiteral("password1")));
         ASSERT_TRUE(waitUntil([&] { return d.root->firstSyncDone() && !d.root->isSyncing(); }, 20000));
     }
 

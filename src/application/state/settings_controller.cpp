@@ -1,5 +1,6 @@
 #include "application/state/settings_controller.h"
 
+#include "application/state/account_controller.h"
 #include "core/json/json_reader.h"
 #include "core/profile_avatar.h"
 #include "data/local/preference_salvage.h"
@@ -16,8 +17,6 @@ QUILLMERE_PREFERENCES(QUILLMERE_PREFERENCE_KEY_TEXT)
 #undef QUILLMERE_PREFERENCE_KEY_TEXT
 const QString SettingsController::Keys::language = QStringLiteral("settings.language");
 const QString SettingsController::Keys::customPalette = QStringLiteral("settings.customPalette");
-const QString SettingsController::Keys::accountRegion = QStringLiteral("settings.accountRegion");
-const QString SettingsController::Keys::accountRegionChosen = QStringLiteral("settings.accountRegionChosen");
 
 namespace {
 
@@ -205,11 +204,12 @@ QCoro::Task<> SettingsController::load() {
         try {
             const std::optional<QString> languageText = store->getString(Keys::language);
             loadPreferences(*store);
-            const AccountRegion region = co_await resolveAccountRegion(*store);
+            // The language nobody chose is the region's, so loading ends once the region is known.
+            if (const QPointer<AccountController> account = m_account) co_await account->ready().wait();
             if (!self) co_return;
-            // A region or language chosen while the region was being resolved stands.
-            if (!m_regionSetBeforeLoaded) holdAccountRegion(region);
-            if (!m_languageSetBeforeLoaded) applyLoadedLanguage(languageText);
+            const AccountRegion region = m_account ? m_account->accountRegion() : AccountRegion::international;
+            // A language chosen while the region was being resolved stands.
+            if (!m_languageSetBeforeLoaded) applyLoadedLanguage(languageText, region);
         } catch (...) {
             // Whatever could not be read keeps its construction value; loading still ends.
         }
@@ -218,8 +218,6 @@ QCoro::Task<> SettingsController::load() {
     m_ready->set();
     emit readyChanged();
     notify();
-    refreshWeChatAvailability();
-    finishAuthResolution();
 }
 
 void SettingsController::loadPreferences(PreferenceStore &store) {
@@ -250,14 +248,31 @@ void SettingsController::loadPreferences(PreferenceStore &store) {
     }
 }
 
-void SettingsController::applyLoadedLanguage(const std::optional<QString> &stored) {
+void SettingsController::applyLoadedLanguage(const std::optional<QString> &stored, AccountRegion region) {
     if (stored && !stored->isEmpty()) {
         change(m_languageChosen, true, &SettingsController::languageChosenChanged);
-        assignLanguage(appLanguageFromStorageCode(*stored).value_or(appLanguageFromAccountRegion(m_accountRegion)));
+        assignLanguage(appLanguageFromStorageCode(*stored).value_or(appLanguageFromAccountRegion(region)));
     } else {
         change(m_languageChosen, false, &SettingsController::languageChosenChanged);
-        assignLanguage(appLanguageFromAccountRegion(m_accountRegion));
+        assignLanguage(appLanguageFromAccountRegion(region));
     }
+}
+
+// ---- the account's region ----------------------------------------------------------------------------
+
+void SettingsController::followAccountRegion(AccountController *account) {
+    if (m_account) disconnect(m_account, nullptr, this, nullptr);
+    m_account = account;
+    if (account) {
+        connect(account, &AccountController::accountRegionSwitched, this,
+                &SettingsController::followSwitchedAccountRegion);
+    }
+}
+
+void SettingsController::followSwitchedAccountRegion() {
+    if (m_languageChosen || !m_account) return;
+    assignLanguage(appLanguageFromAccountRegion(m_account->accountRegion()));
+    notify();
 }
 
 // ---- getters -------------------------------------------------------------------------------------------

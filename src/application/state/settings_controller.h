@@ -6,8 +6,6 @@
 #include "core/app_palette.h"
 #include "core/app_typography.h"
 #include "core/clock.h"
-#include "data/sync/sync_backend_config.h"
-#include "domain/session/sync_user_profile.h"
 #include "domain/tobbin/tobbin_worker.h"
 
 #include <QtCore/QHash>
@@ -27,12 +25,8 @@
 #include <memory>
 #include <optional>
 
+class AccountController;
 class AppLocalizations;
-class AppStorefrontCountry;
-class CloudBaseAuthService;
-class DevicePreferredLanguages;
-class PocketBaseAuthService;
-class WeChatSignInService;
 class PreferenceStore;
 
 // The settings a backup file carries; each is applied only when present.
@@ -148,8 +142,8 @@ struct ImportedSettings {
     static const QString name;
 #define QUILLMERE_PREFERENCE_ENUM(kind, Type, name, Name, key, fallback, storedAs, read, stored) name,
 
-// The user's settings and the sign-in state (the lists are ListsController's, the supervisor's
-// workers TobbinWorkersController's). One instance for the whole run.
+// The user's preferences (the account is AccountController's, the lists ListsController's, the
+// supervisor's workers TobbinWorkersController's). One instance for the whole run.
 //
 // Every stored setting lives under a "settings." key. Loading starts right after construction
 // (on the next turn of the event loop) and ends with `ready()`; setters called before that write
@@ -176,32 +170,12 @@ class SettingsController : public QObject {
     Q_PROPERTY(QString profileAvatarId READ profileAvatarId NOTIFY profileAvatarIdChanged)
     Q_PROPERTY(QString lastErrorKey READ lastErrorKeyText NOTIFY lastErrorKeyChanged)
     Q_PROPERTY(bool ready READ isReady NOTIFY readyChanged)
-    Q_PROPERTY(QString accountRegion READ accountRegionText NOTIFY accountRegionChanged)
-    Q_PROPERTY(QString syncUserId READ syncUserIdText NOTIFY syncUserIdChanged)
-    Q_PROPERTY(QString syncUserEmail READ syncUserEmailText NOTIFY syncUserEmailChanged)
-    Q_PROPERTY(QString syncUserName READ syncUserNameText NOTIFY syncUserNameChanged)
-    Q_PROPERTY(bool isSignedIn READ isSignedIn NOTIFY isSignedInChanged)
-    Q_PROPERTY(bool isSyncAuthenticating READ isSyncAuthenticating NOTIFY isSyncAuthenticatingChanged)
-    Q_PROPERTY(bool isUpdatingSyncUserName READ isUpdatingSyncUserName NOTIFY isUpdatingSyncUserNameChanged)
-    Q_PROPERTY(bool isDeletingAccount READ isDeletingAccount NOTIFY isDeletingAccountChanged)
-    Q_PROPERTY(bool isFullSyncing READ isFullSyncing NOTIFY isFullSyncingChanged)
-    Q_PROPERTY(bool isInitialSyncing READ isInitialSyncing NOTIFY isInitialSyncingChanged)
-    Q_PROPERTY(bool authResolved READ authResolved NOTIFY authResolvedChanged)
-    Q_PROPERTY(QString lastSyncError READ lastSyncErrorText NOTIFY lastSyncErrorChanged)
-    Q_PROPERTY(QString lastRejectedRecordTitle READ lastRejectedRecordTitleText NOTIFY lastRejectedRecordTitleChanged)
-    Q_PROPERTY(bool syncConfigured READ syncConfigured NOTIFY syncConfiguredChanged)
-    Q_PROPERTY(bool usesPasswordAuth READ usesPasswordAuth NOTIFY usesPasswordAuthChanged)
-    Q_PROPERTY(bool usesEmailOtpAuth READ usesEmailOtpAuth CONSTANT)
-    Q_PROPERTY(bool showsAppleSignIn READ showsAppleSignIn CONSTANT)
-    Q_PROPERTY(bool showsGoogleSignIn READ showsGoogleSignIn CONSTANT)
-    Q_PROPERTY(bool showsWeChatSignIn READ showsWeChatSignIn NOTIFY showsWeChatSignInChanged)
 
 public:
     // ---- settings keys -------------------------------------------------------------------------
     struct Keys {
         QUILLMERE_PREFERENCES(QUILLMERE_PREFERENCE_KEY)
-        static const QString language, customPalette, accountRegion, accountRegionChosen, syncUserId, syncUserEmail,
-            syncUserName;
+        static const QString language, customPalette;
     };
 
     // The store may be null: a platform without a preference store keeps every construction value
@@ -250,8 +224,7 @@ public:
 
     void applyImportedSettings(const ImportedSettings &settings);
 
-    // The last validation failure (an AppErrorCode name) or a status-check message; none after a
-    // successful edit.
+    // The last validation failure (an AppErrorCode name); none after a successful edit.
     const std::optional<QString> &lastErrorKey() const { return m_lastErrorKey; }
     QString lastErrorKeyText() const { return m_lastErrorKey.value_or(QString()); }
 
@@ -263,82 +236,11 @@ public:
     Q_INVOKABLE bool setTobbinName(const QString &name);
     QString tobbinDisplayName(const QString &defaultName) const;
 
-    // ---- account, sign-in and region (settings_controller_account.cpp) ------------------------------
-    AccountRegion accountRegion() const { return m_accountRegion; }
-    QString accountRegionText() const { return accountRegionName(m_accountRegion); }
-    // Signed in exactly when set.
-    const std::optional<QString> &syncUserId() const { return m_syncUserId; }
-    const std::optional<QString> &syncUserEmail() const { return m_syncUserEmail; }
-    const std::optional<QString> &syncUserName() const { return m_syncUserName; }
-    QString syncUserIdText() const { return m_syncUserId.value_or(QString()); }
-    QString syncUserEmailText() const { return m_syncUserEmail.value_or(QString()); }
-    QString syncUserNameText() const { return m_syncUserName.value_or(QString()); }
-    bool isSignedIn() const { return m_syncUserId.has_value(); }
-    const SyncAuthProviders &authProviders() const { return m_authProviders; }
-    bool isSyncAuthenticating() const { return m_isSyncAuthenticating; }
-    bool isUpdatingSyncUserName() const { return m_isUpdatingSyncUserName; }
-    bool isDeletingAccount() const { return m_isDeletingAccount; }
-    bool isFullSyncing() const { return m_isFullSyncing; }
-    bool isInitialSyncing() const { return m_isInitialSyncing; }
-    // Settled once the start-up check of a stored sign-in has finished.
-    bool authResolved() const { return m_authResolved; }
-    const std::optional<QString> &lastSyncError() const { return m_lastSyncError; }
-    const std::optional<QString> &lastRejectedRecordTitle() const { return m_lastRejectedRecordTitle; }
-    QString lastSyncErrorText() const { return m_lastSyncError.value_or(QString()); }
-    QString lastRejectedRecordTitleText() const { return m_lastRejectedRecordTitle.value_or(QString()); }
-
-    SyncBackendConfig syncBackend() const;
-    bool syncConfigured() const;
-    bool usesPasswordAuth() const;
-    bool usesEmailOtpAuth() const { return false; }
-    bool showsAppleSignIn() const { return false; }
-    bool showsGoogleSignIn() const { return false; }
-    bool showsWeChatSignIn() const;
-
-    // Where each region's backend is (tests point it at a local server).
-    void setBackendConfigProvider(std::function<SyncBackendConfig(AccountRegion)> provider);
-    // What decides the default region when nobody chose one.
-    void setRegionSources(std::shared_ptr<DevicePreferredLanguages> languages,
-                          std::shared_ptr<AppStorefrontCountry> storefront);
-    // The WeChat sign-in service; the run's shared one unless set.
-    void setWeChatSignInService(std::shared_ptr<WeChatSignInService> service);
-
-    // The sign-in status check; never raises, settles authResolved.
-    QCoro::Task<> refreshSyncStatus();
-    // Changes the region while nobody is signed in.
-    void setAccountRegion(AccountRegion region);
-    Q_INVOKABLE void setAccountRegionName(const QString &name) { setAccountRegion(accountRegionFromStorage(name)); }
-
-    // Sign-in. Failures are raised: AppError (shown through its localised text) or StateError.
-    QCoro::Task<> signInWithPassword(QString email, QString password);
-    QCoro::Task<QString> registerWithPassword(QString email, QString name, QString password);  // the code id
-    QCoro::Task<QString> requestPocketBaseEmailOtp(QString email);                             // the code id
-    QCoro::Task<> confirmPocketBaseEmailOtp(QString code, QString otpId);
-    QCoro::Task<> resetPocketBasePassword(QString code, QString email, QString otpId, QString password,
-                                          QString passwordConfirm);
-    QCoro::Task<> requestEmailOtp(QString email);
-    QCoro::Task<> verifyEmailOtp(QString code);
-    QCoro::Task<> signInWithWeChat();
-    // Completes a WeChat sign-in whose callback arrived while nobody waited; true when it did.
-    QCoro::Task<bool> completeWeChatWebRedirectIfPresent();
-    QCoro::Task<> signInWithGoogle();
-    QCoro::Task<> signInWithApple();
-
-    // Account.
-    QCoro::Task<> requestBindEmail(QString email);
-    QCoro::Task<> confirmBindEmail(QString code, QString email, QString password, QString passwordConfirm);
-    QCoro::Task<> unlinkWeChat();
-    // A second call while one runs returns at once.
-    QCoro::Task<> updateSyncUserName(QString name);
-    QCoro::Task<> deleteAccount();
-    QCoro::Task<> signOutSync();
-
-    // What the root reports of each sync pass; each notifies only on a change.
-    void setLastSyncError(const std::optional<QString> &error);
-    void setLastRejectedRecordTitle(const std::optional<QString> &title);
-    void setFullSyncing(bool value);
-    void setInitialSyncing(bool value);
-    void setSyncAuthenticating(bool value);
+    // ---- the account's region -------------------------------------------------------------------------
+    // The account whose region decides the language until the user picks one: loading waits for
+    // the region, and a region the user switches to moves a language nobody chose. Set before
+    // loading starts; without one the region is the international one.
+    void followAccountRegion(AccountController *account);
 
 signals:
     // Any change at all; what the root listens to. Screens follow the signals of what they read.
@@ -350,25 +252,6 @@ signals:
     void customPaletteChanged();
     void lastErrorKeyChanged();
     void readyChanged();
-    void accountRegionChanged();
-    void syncUserIdChanged();
-    void syncUserEmailChanged();
-    void syncUserNameChanged();
-    void isSignedInChanged();
-    void isSyncAuthenticatingChanged();
-    void isUpdatingSyncUserNameChanged();
-    void isDeletingAccountChanged();
-    void isFullSyncingChanged();
-    void isInitialSyncingChanged();
-    void authResolvedChanged();
-    void lastSyncErrorChanged();
-    void lastRejectedRecordTitleChanged();
-    void syncConfiguredChanged();
-    void usesPasswordAuthChanged();
-    void showsWeChatSignInChanged();
-    void authProvidersChanged();
-    // A region the user switched to, for the root to follow.
-    void accountRegionSwitched();
     // The language notifier: fires when `language()` takes another value.
     void languageChanged();
 
@@ -376,27 +259,8 @@ private:
     // Loading.
     QCoro::Task<> load();
     void loadPreferences(PreferenceStore &store);
-    void applyLoadedLanguage(const std::optional<QString> &stored);
-    // The account members' part of loading.
-    QCoro::Task<AccountRegion> resolveAccountRegion(PreferenceStore &store);
-    void refreshWeChatAvailability();
-    void emitBackendDependents();
-    void holdAccountRegion(AccountRegion region);
-    void holdSyncUser(const std::optional<QString> &id, const std::optional<QString> &email,
-                      const std::optional<QString> &name);
-    void holdAuthProviders(const SyncAuthProviders &providers);
-    void finishAuthResolution();
-    // Account.
-    PocketBaseAuthService &pocketAuth();
-    QCoro::Task<> refreshSyncUserProfile();
-    void rememberAccountRegion();
-    void clearSyncSessionLocally();
-    void clearProfileFields();
-    void removeProfileKeys();
-    void requireSyncConfigured(const char *refusal) const;
-    WeChatSignInService &weChatAuth();
-    QCoro::Task<> completeWeChatCredential(QString code);
-    QCoro::Task<> runAuthenticating(std::function<QCoro::Task<>()> operation);
+    void applyLoadedLanguage(const std::optional<QString> &stored, AccountRegion region);
+    void followSwitchedAccountRegion();
 
     // Sends the signals of the preferences that moved since the last call, then `changed()`.
     void notify();
@@ -442,32 +306,13 @@ private:
     std::bitset<kPreferenceCount> m_setBeforeLoaded;  // loading keeps these
     std::bitset<kPreferenceCount> m_moved;            // signalled by the next notify()
     bool m_languageSetBeforeLoaded = false;
-    bool m_regionSetBeforeLoaded = false;
     AppLanguage m_language = AppLanguage::simplifiedChinese;
     bool m_languageChosen = false;
     AppPaletteSeeds m_customPalette = AppPaletteSeeds::defaults();
     bool m_hasCustomPalette = false;
     std::optional<QString> m_lastErrorKey;
 
-    AccountRegion m_accountRegion = AccountRegion::international;
-    std::optional<QString> m_syncUserId;
-    std::optional<QString> m_syncUserEmail;
-    std::optional<QString> m_syncUserName;
-    SyncAuthProviders m_authProviders;
-    bool m_isSyncAuthenticating = false;
-    bool m_isUpdatingSyncUserName = false;
-    bool m_isDeletingAccount = false;
-    bool m_isFullSyncing = false;
-    bool m_isInitialSyncing = false;
-    bool m_authResolved = false;
-    std::optional<QString> m_lastSyncError;
-    std::optional<QString> m_lastRejectedRecordTitle;
-    std::function<SyncBackendConfig(AccountRegion)> m_backendConfigProvider;
-    std::shared_ptr<DevicePreferredLanguages> m_deviceLanguages;
-    std::shared_ptr<AppStorefrontCountry> m_storefront;
-    std::shared_ptr<PocketBaseAuthService> m_pocketAuth;
-    std::shared_ptr<CloudBaseAuthService> m_cloudAuth;
-    std::shared_ptr<WeChatSignInService> m_weChatAuth;
+    QPointer<AccountController> m_account;
 };
 
 // The supervisor's display name with the default of the given texts' language.

@@ -4,13 +4,13 @@ import QtQuick.Layouts
 import Quillmere.Ui
 
 // "Bind Email": the address, then the e-mailed code with the account's new password. While a
-// step runs every control is off and the dialog cannot be dismissed. Needs: settings.
+// step runs every control is off and the dialog cannot be dismissed. Needs: account.
 AppDialog {
     id: dialog
     acceptButton: submitButton
     firstField: emailField.input
     objectName: "account-bind-email-dialog"
-    property SettingsController settings
+    property AccountController account
 
     width: Math.min(360, (parent ? parent.width : 360) - 32)
     height: Math.min(implicitHeight, (parent ? parent.height : 600) - 32)
@@ -19,7 +19,7 @@ AppDialog {
 
     AccountBindEmailViewModel {
         id: vm
-        settings: dialog.settings
+        account: dialog.account
         onBound: dialog.close()
     }
 

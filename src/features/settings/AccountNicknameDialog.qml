@@ -5,13 +5,13 @@ import Quillmere.Ui
 
 // "Change Nickname": one field holding the current nickname; Save closes it once the update
 // went through, a refusal stays on its error line. While saving it cannot be dismissed.
-// Needs: settings (SettingsController).
+// Needs: account (AccountController).
 AppDialog {
     id: dialog
     acceptButton: saveButton
     firstField: nameField.input
     objectName: "account-nickname-dialog"
-    property SettingsController settings
+    property AccountController account
 
     width: Math.min(360, (parent ? parent.width : 360) - 32)
     title: L10n.t("accountNicknameDialogTitle")
@@ -19,7 +19,7 @@ AppDialog {
 
     AccountNicknameViewModel {
         id: vm
-        settings: dialog.settings
+        account: dialog.account
         onSaved: dialog.close()
     }
 

@@ -7,21 +7,22 @@ import Quillmere.Ui
 
 // The account page: the signed-in account with its avatar, nickname, login e-mail, WeChat
 // connection, sign-out and deletion, or the guest's invitation to sign in. Everything follows the
-// settings controller, so a sign-out or a deletion turns the page into the guest layout at once.
-// Needs: settings (SettingsController).
+// account controller, so a sign-out or a deletion turns the page into the guest layout at once.
+// Needs: account (AccountController) and settings (SettingsController, the avatar).
 Page {
     id: page
     objectName: "accountPage"
+    property AccountController account
     property SettingsController settings
 
     function openDialog(component: Component) {
-        const dialog = component.createObject(page, { settings: page.settings }) as Dialog
+        const dialog = component.createObject(page, { account: page.account }) as Dialog
         dialog.closed.connect(() => dialog.destroy())
         dialog.open()
     }
     function openSignIn() {
         if (page.StackView.view)
-            page.StackView.view.push(signInComponent, { settings: page.settings })
+            page.StackView.view.push(signInComponent, { account: page.account })
     }
 
     title: L10n.t("accountTitle")
@@ -34,6 +35,7 @@ Page {
 
     AccountViewModel {
         id: vm
+        account: page.account
         settings: page.settings
         onSnackBarRequested: text => snack.show(text)
     }

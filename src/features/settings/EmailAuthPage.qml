@@ -7,11 +7,11 @@ import Quillmere.Ui
 // E-mail sign-in, registration and password reset on one page, with the code step that
 // registration, an unverified address and the reset pass through. `signedIn()` tells the sign-in
 // page to close both pages. While a request runs nothing can be pressed and the page cannot be
-// left. Needs: settings (SettingsController).
+// left. Needs: account (AccountController).
 Page {
     id: page
     objectName: "emailAuthPage"
-    property SettingsController settings
+    property AccountController account
     signal signedIn()
 
     function leave() {
@@ -26,7 +26,7 @@ Page {
 
     EmailAuthViewModel {
         id: vm
-        settings: page.settings
+        account: page.account
         onSignedIn: page.signedIn()
     }
 

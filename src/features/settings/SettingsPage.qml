@@ -19,6 +19,7 @@ Page {
     id: page
     objectName: "settingsPage"
     property SettingsController settings
+    property AccountController account
     property ListsController lists
     property TodoController todos
     property ColdArchiveController coldArchive
@@ -45,6 +46,7 @@ Page {
     SettingsPageViewModel {
         id: vm
         settings: page.settings
+        account: page.account
     }
 
     header: AppTopBar {

@@ -4,12 +4,12 @@ import QtQuick.Layouts
 import Quillmere.Ui
 
 // Sign-in by an e-mailed code alone, for a backend without passwords: the e-mail, then the code.
-// While a step runs the dialog cannot be dismissed. Needs: settings (SettingsController).
+// While a step runs the dialog cannot be dismissed. Needs: account (AccountController).
 AppDialog {
     id: dialog
     acceptButton: submitButton
     firstField: emailField
-    property SettingsController settings
+    property AccountController account
 
     width: Math.min(360, (parent ? parent.width : 360) - 32)
     title: L10n.t("authTitleSignIn")
@@ -17,7 +17,7 @@ AppDialog {
 
     SyncLoginOtpViewModel {
         id: vm
-        settings: dialog.settings
+        account: dialog.account
         onFinished: dialog.close()
     }
 

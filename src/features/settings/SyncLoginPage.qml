@@ -8,11 +8,11 @@ import Quillmere.Ui
 // sign-in method, the switch to the other region. E-mail opens the e-mail page; a sign-in there
 // closes both. A backend without passwords gets the one-time-code dialog instead. The page can
 // always be left with its close button; `closed()` follows its removal, and the opener reads the
-// outcome from the controller. Needs: settings (SettingsController).
+// outcome from the controller. Needs: account (AccountController).
 Page {
     id: page
     objectName: "syncLoginPage"
-    property SettingsController settings
+    property AccountController account
     signal closed()
 
     function close() {
@@ -26,7 +26,7 @@ Page {
         const view = page.StackView.view
         if (!view)
             return
-        const emailPage = view.push(emailComponent, { settings: page.settings }) as EmailAuthPage
+        const emailPage = view.push(emailComponent, { account: page.account }) as EmailAuthPage
         if (emailPage)
             emailPage.signedIn.connect(page.close)
     }
@@ -38,7 +38,7 @@ Page {
 
     SyncLoginViewModel {
         id: vm
-        settings: page.settings
+        account: page.account
         onFinished: page.close()
     }
     // Once the page is up: a backend without passwords gets the code dialog, else a WeChat
@@ -47,7 +47,7 @@ Page {
         interval: 0
         running: true
         onTriggered: {
-            if (page.settings && !page.settings.usesPasswordAuth)
+            if (page.account && !page.account.usesPasswordAuth)
                 otpDialog.open()
             else
                 vm.consumeWeChatRedirect()
@@ -60,7 +60,7 @@ Page {
     }
     SyncLoginOtpDialog {
         id: otpDialog
-        settings: page.settings
+        account: page.account
         onClosed: page.close()
     }
 

@@ -4,8 +4,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere.Ui
 
-// The supervisor's worker settings, pushed on a StackView. Needs `settings` and `workers`; the root's
-// operations come from `dispatch` (QuillmereAppState.tobbinActions): its status check of one
+// The supervisor's worker settings, pushed on a StackView. Needs `settings` and `workers` (and
+// `account`, without which nobody counts as signed in); the root's operations come from `dispatch` (QuillmereAppState.tobbinActions): its status check of one
 // worker, its delete (which first takes the worker's queued tasks off it) and its release of the
 // worker's queued tasks. The todo editor's opener offers neither the status check nor the release
 // (offerStatusCheck, offerRelease false). openWorkerLogs(workerId) opens the worker's log viewer.
@@ -14,6 +14,7 @@ Page {
     id: page
     objectName: "tobbinSettingsPage"
     property SettingsController settings
+    property AccountController account
     property TobbinWorkersController workers
     property TobbinActions dispatch: null
     property bool offerStatusCheck: true
@@ -87,6 +88,7 @@ Page {
         id: vm
         objectName: "tobbin-settings-vm"
         settings: page.settings
+        account: page.account
         workersController: page.workers
         canCheckStatus: page.dispatch !== null && page.offerStatusCheck
         canReleaseTasks: page.dispatch !== null && page.offerRelease

@@ -1,6 +1,6 @@
 #include "features/settings/account_dialog_view_models.h"
 
-#include "application/state/settings_controller.h"
+#include "application/state/account_controller.h"
 #include "features/settings/auth_error_text.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
@@ -14,17 +14,17 @@ QString t(const char *key) { return texts().text(QString::fromLatin1(key)); }
 
 AccountNicknameViewModel::AccountNicknameViewModel(QObject *parent) : QObject(parent) {}
 
-void AccountNicknameViewModel::setSettings(SettingsController *settings) {
-    if (settings == m_settings) return;
-    m_settingsFollower.stop();
-    m_settings = settings;
-    if (settings) {
-        m_settingsFollower.follow(
-            settings, {&SettingsController::isUpdatingSyncUserNameChanged, &SettingsController::syncUserNameChanged},
-            this, &AccountNicknameViewModel::changed);
-        setName(settings->syncUserNameText());
+void AccountNicknameViewModel::setAccount(AccountController *account) {
+    if (account == m_account) return;
+    m_accountFollower.stop();
+    m_account = account;
+    if (account) {
+        m_accountFollower.follow(
+            account, {&AccountController::isUpdatingSyncUserNameChanged, &AccountController::syncUserNameChanged}, this,
+            &AccountNicknameViewModel::changed);
+        setName(account->syncUserNameText());
     }
-    emit settingsChanged();
+    emit accountChanged();
     emit changed();
 }
 
@@ -34,14 +34,14 @@ void AccountNicknameViewModel::setName(const QString &name) {
     emit nameChanged();
 }
 
-bool AccountNicknameViewModel::busy() const { return m_settings && m_settings->isUpdatingSyncUserName(); }
+bool AccountNicknameViewModel::busy() const { return m_account && m_account->isUpdatingSyncUserName(); }
 
 QCoro::Task<> AccountNicknameViewModel::runSave() {
-    if (!m_settings || busy()) co_return;
+    if (!m_account || busy()) co_return;
     QPointer self(this);
     std::exception_ptr failure;
     try {
-        auto work = m_settings->updateSyncUserName(m_name);
+        auto work = m_account->updateSyncUserName(m_name);
         co_await work;
     } catch (...) {
         failure = std::current_exception();
@@ -72,12 +72,12 @@ QString AccountBindEmailViewModel::codeSentText() const {
 }
 
 QCoro::Task<> AccountBindEmailViewModel::runSend() {
-    if (!m_settings || busy()) co_return;
+    if (!m_account || busy()) co_return;
     QPointer self(this);
     std::exception_ptr failure;
     try {
         cooldown().ensureCanSend();
-        auto work = m_settings->requestBindEmail(m_email);
+        auto work = m_account->requestBindEmail(m_email);
         co_await work;
     } catch (...) {
         failure = std::current_exception();
@@ -99,11 +99,11 @@ QCoro::Task<> AccountBindEmailViewModel::runSubmit() {
         co_await work;
         co_return;
     }
-    if (!m_settings || busy()) co_return;
+    if (!m_account || busy()) co_return;
     QPointer self(this);
     std::exception_ptr failure;
     try {
-        auto work = m_settings->confirmBindEmail(m_otpCode, m_email, m_password, m_passwordConfirm);
+        auto work = m_account->confirmBindEmail(m_otpCode, m_email, m_password, m_passwordConfirm);
         co_await work;
     } catch (...) {
         failure = std::current_exception();

@@ -9,7 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QCoro/QCoroTask>
 
-class SettingsController;
+class AccountController;
 
 // The nickname dialog: the field starts with the current nickname; saving runs the controller's
 // update and asks the dialog to close, a failure stays in the dialog's error line. While the
@@ -17,9 +17,9 @@ class SettingsController;
 class AccountNicknameViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("application/state/settings_controller.h")
+    Q_MOC_INCLUDE("application/state/account_controller.h")
 
-    Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(AccountController *account READ account WRITE setAccount NOTIFY accountChanged)
     Q_PROPERTY(QString name READ name WRITE setName NOTIFY nameChanged)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
@@ -27,9 +27,9 @@ class AccountNicknameViewModel : public QObject {
 public:
     explicit AccountNicknameViewModel(QObject *parent = nullptr);
 
-    SettingsController *settings() const { return m_settings; }
+    AccountController *account() const { return m_account; }
     // Also fills the field with the current nickname.
-    void setSettings(SettingsController *settings);
+    void setAccount(AccountController *account);
     const QString &name() const { return m_name; }
     void setName(const QString &name);
     const QString &errorText() const { return m_errorText; }
@@ -39,14 +39,14 @@ public:
     QCoro::Task<> runSave();
 
 signals:
-    void settingsChanged();
+    void accountChanged();
     void nameChanged();
     void changed();
     void saved();
 
 private:
-    QPointer<SettingsController> m_settings;
-    SettingsFollower m_settingsFollower;
+    QPointer<AccountController> m_account;
+    SettingsFollower m_accountFollower;
     QString m_name;
     QString m_errorText;
 };

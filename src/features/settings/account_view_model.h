@@ -7,17 +7,21 @@
 #include <QtQml/qqmlregistration.h>
 #include <QCoro/QCoroTask>
 
+class AccountController;
 class SettingsController;
 
 // The account page: the signed-in layout (avatar, name, nickname, login e-mail, WeChat, sign-out,
-// deletion) or the guest layout, all read from the settings controller at each change, so a
+// deletion) or the guest layout, all read from the account controller at each change, so a
 // sign-out or a deletion switches the layout at once. Outcomes of WeChat, unlinking and deletion
 // are snack bars; the page asks its confirmations before it calls unlinkWeChat and deleteAccount.
 class AccountViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
+    Q_MOC_INCLUDE("application/state/account_controller.h")
     Q_MOC_INCLUDE("application/state/settings_controller.h")
 
+    Q_PROPERTY(AccountController *account READ account WRITE setAccount NOTIFY accountChanged)
+    // The avatar the user picked.
     Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
     // What the page shows; all follow the controller.
     Q_PROPERTY(bool signedIn READ signedIn NOTIFY changed)
@@ -42,6 +46,8 @@ class AccountViewModel : public QObject {
 public:
     explicit AccountViewModel(QObject *parent = nullptr);
 
+    AccountController *account() const { return m_account; }
+    void setAccount(AccountController *account);
     SettingsController *settings() const { return m_settings; }
     void setSettings(SettingsController *settings);
 
@@ -79,6 +85,7 @@ public:
     QCoro::Task<> runDeleteAccount();
 
 signals:
+    void accountChanged();
     void settingsChanged();
     void changed();
     void snackBarRequested(const QString &text);
@@ -88,6 +95,8 @@ private:
     // the given text when there is one. Nothing once the page is gone.
     QCoro::Task<> report(QCoro::Task<> step, QString successText);
 
+    QPointer<AccountController> m_account;
+    SettingsFollower m_accountFollower;
     QPointer<SettingsController> m_settings;
     SettingsFollower m_settingsFollower;
 };

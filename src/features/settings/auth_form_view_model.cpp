@@ -1,6 +1,6 @@
 #include "features/settings/auth_form_view_model.h"
 
-#include "application/state/settings_controller.h"
+#include "application/state/account_controller.h"
 #include "l10n/localization_state.h"
 
 AuthFormViewModel::AuthFormViewModel(QObject *parent) : QObject(parent) {
@@ -11,19 +11,19 @@ AuthFormViewModel::AuthFormViewModel(QObject *parent) : QObject(parent) {
     connect(&m_cooldown, &OtpCooldownTicker::ticked, this, &AuthFormViewModel::cooldownChanged);
 }
 
-void AuthFormViewModel::setSettings(SettingsController *settings) {
-    if (settings == m_settings) return;
-    m_settingsFollower.stop();
-    m_settings = settings;
-    m_settingsFollower.follow(settings, {&SettingsController::isSyncAuthenticatingChanged}, this, [this] {
+void AuthFormViewModel::setAccount(AccountController *account) {
+    if (account == m_account) return;
+    m_accountFollower.stop();
+    m_account = account;
+    m_accountFollower.follow(account, {&AccountController::isSyncAuthenticatingChanged}, this, [this] {
         emit changed();
         emit cooldownChanged();
     });
-    emit settingsChanged();
+    emit accountChanged();
     emit changed();
 }
 
-bool AuthFormViewModel::busy() const { return m_settings && m_settings->isSyncAuthenticating(); }
+bool AuthFormViewModel::busy() const { return m_account && m_account->isSyncAuthenticating(); }
 
 void AuthFormViewModel::setField(QString &field, const QString &text) {
     if (field == text) return;

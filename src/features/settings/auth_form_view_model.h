@@ -8,16 +8,16 @@
 #include <QtCore/QString>
 #include <QtQml/qqmlregistration.h>
 
-class SettingsController;
+class AccountController;
 
-// What the forms that e-mail codes share (the e-mail page, the bind-e-mail dialog): the settings
+// What the forms that e-mail codes share (the e-mail page, the bind-e-mail dialog): the account
 // controller, whose sign-in-in-progress flag is "busy", the error line, and the resend cooldown.
 class AuthFormViewModel : public QObject {
     Q_OBJECT
     QML_ANONYMOUS
-    Q_MOC_INCLUDE("application/state/settings_controller.h")
+    Q_MOC_INCLUDE("application/state/account_controller.h")
 
-    Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(AccountController *account READ account WRITE setAccount NOTIFY accountChanged)
     Q_PROPERTY(bool busy READ busy NOTIFY changed)
     Q_PROPERTY(QString errorText READ errorText NOTIFY changed)
     // The resend button, recomputed from the clock at every tick of the cooldown.
@@ -25,8 +25,8 @@ class AuthFormViewModel : public QObject {
     Q_PROPERTY(bool resendEnabled READ resendEnabled NOTIFY cooldownChanged)
 
 public:
-    SettingsController *settings() const { return m_settings; }
-    void setSettings(SettingsController *settings);
+    AccountController *account() const { return m_account; }
+    void setAccount(AccountController *account);
     OtpCooldownTicker &cooldown() { return m_cooldown; }
     bool busy() const;
     const QString &errorText() const { return m_errorText; }
@@ -34,7 +34,7 @@ public:
     bool resendEnabled() const { return !busy() && m_cooldown.remainingSeconds() == 0; }
 
 signals:
-    void settingsChanged();
+    void accountChanged();
     // The form's text fields.
     void fieldsChanged();
     // Mode, step, error and everything derived from them and the busy flag.
@@ -46,10 +46,10 @@ protected:
     void setField(QString &field, const QString &text);
     void setErrorText(const QString &text);
 
-    QPointer<SettingsController> m_settings;
+    QPointer<AccountController> m_account;
 
 private:
-    SettingsFollower m_settingsFollower;
+    SettingsFollower m_accountFollower;
     QString m_errorText;
     OtpCooldownTicker m_cooldown;
 };

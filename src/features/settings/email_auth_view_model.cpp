@@ -1,6 +1,6 @@
 #include "features/settings/email_auth_view_model.h"
 
-#include "application/state/settings_controller.h"
+#include "application/state/account_controller.h"
 #include "data/sync/pocketbase_auth_errors.h"
 #include "features/settings/auth_error_text.h"
 #include "l10n/app_localizations.h"
@@ -85,15 +85,15 @@ void EmailAuthViewModel::enterCodeStep(const QString &otpId) {
 QCoro::Task<> EmailAuthViewModel::requestCode() {
     QPointer self(this);
     cooldown().ensureCanSend();
-    auto work = m_settings->requestPocketBaseEmailOtp(m_email);
+    auto work = m_account->requestPocketBaseEmailOtp(m_email);
     const QString otpId = co_await work;
     if (self) enterCodeStep(otpId);
 }
 
 QCoro::Task<> EmailAuthViewModel::runSubmit() {
-    if (!m_settings || busy()) co_return;
+    if (!m_account || busy()) co_return;
     QPointer self(this);
-    const QPointer<SettingsController> settings = m_settings;
+    const QPointer<AccountController> account = m_account;
     bool succeeded = false;
     bool unverified = false;
     std::exception_ptr failure;
@@ -103,20 +103,20 @@ QCoro::Task<> EmailAuthViewModel::runSubmit() {
             co_await work;
         } else if (m_reset) {
             auto work =
-                settings->resetPocketBasePassword(m_otpCode, m_email, m_pendingOtpId, m_password, m_passwordConfirm);
+                account->resetPocketBasePassword(m_otpCode, m_email, m_pendingOtpId, m_password, m_passwordConfirm);
             co_await work;
             succeeded = true;
         } else if (m_codeStep) {
-            auto work = settings->confirmPocketBaseEmailOtp(m_otpCode, m_pendingOtpId);
+            auto work = account->confirmPocketBaseEmailOtp(m_otpCode, m_pendingOtpId);
             co_await work;
             succeeded = true;
         } else if (m_register) {
             cooldown().ensureCanSend();
-            auto work = settings->registerWithPassword(m_email, m_nickname, m_password);
+            auto work = account->registerWithPassword(m_email, m_nickname, m_password);
             const QString otpId = co_await work;
             if (self) enterCodeStep(otpId);
         } else {
-            auto work = settings->signInWithPassword(m_email, m_password);
+            auto work = account->signInWithPassword(m_email, m_password);
             co_await work;
             succeeded = true;
         }
@@ -141,7 +141,7 @@ QCoro::Task<> EmailAuthViewModel::runSubmit() {
 }
 
 QCoro::Task<> EmailAuthViewModel::runResend() {
-    if (!m_settings || busy()) co_return;
+    if (!m_account || busy()) co_return;
     QPointer self(this);
     std::exception_ptr failure;
     try {

@@ -8,11 +8,11 @@
 #include <QtQml/qqmlregistration.h>
 #include <QCoro/QCoroTask>
 
-class SettingsController;
+class AccountController;
 
 // The e-mail page: sign in with e-mail and password, register, or reset a forgotten password;
 // registration, an unverified address and the reset pass through a code step with a 60-second
-// resend cooldown. All account work runs through the settings controller; this holds the form,
+// resend cooldown. All account work runs through the account controller; this holds the form,
 // the mode, the code step and the cooldown. `signedIn()` tells the page to close with true.
 //
 // "Busy" is the controller's sign-in-in-progress flag: while it is set every action is ignored and

@@ -1,5 +1,6 @@
 #include "features/settings/settings_page_view_model.h"
 
+#include "application/state/account_controller.h"
 #include "application/state/settings_controller.h"
 #include "core/account_region.h"
 #include "l10n/app_localizations.h"
@@ -50,16 +51,26 @@ void SettingsPageViewModel::setSettings(SettingsController *settings) {
     m_settings = settings;
     m_settingsFollower.follow(
         settings,
-        {&SettingsController::autoColdArchiveEnabledChanged, &SettingsController::accountRegionChanged,
-         &SettingsController::syncConfiguredChanged, &SettingsController::syncIntervalMinutesChanged,
+        {&SettingsController::autoColdArchiveEnabledChanged, &SettingsController::syncIntervalMinutesChanged,
          &SettingsController::tobbinNameChanged, &SettingsController::languageChanged},
         this, &SettingsPageViewModel::changed);
     emit settingsChanged();
     emit changed();
 }
 
+void SettingsPageViewModel::setAccount(AccountController *account) {
+    if (account == m_account) return;
+    m_accountFollower.stop();
+    m_account = account;
+    m_accountFollower.follow(account,
+                             {&AccountController::accountRegionChanged, &AccountController::syncConfiguredChanged},
+                             this, &SettingsPageViewModel::changed);
+    emit accountChanged();
+    emit changed();
+}
+
 bool SettingsPageViewModel::showsAccountEntry() const {
-    return m_settings && !m_settings->syncBackend().serverAddress.trimmed().isEmpty();
+    return m_account && !m_account->syncBackend().serverAddress.trimmed().isEmpty();
 }
 
 QStringList SettingsPageViewModel::languageLabels() const {

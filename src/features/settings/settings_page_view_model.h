@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/state/account_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/settings_follower.h"
 #include <QtCore/QObject>
@@ -9,6 +10,7 @@
 #include <QtCore/QVariantList>
 #include <QtQml/qqmlregistration.h>
 
+class AccountController;
 class SettingsController;
 
 // Which settings pages the hub can open: entry key -> the page's qrc URL, or empty while the page
@@ -23,12 +25,13 @@ QString settingsEntryUrl(const QString &key);
 
 // The settings hub: account entry, language, notifications entry, the auto-archive switch, the
 // periodic sync interval and the entries to the other settings pages. Keeps no state: every value
-// is read from the settings controller and every change is one controller call.
+// is read from the settings and account controllers and every change is one controller call.
 class SettingsPageViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
 
     Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(AccountController *account READ account WRITE setAccount NOTIFY accountChanged)
     // Only while the current region's sync backend has a server address.
     Q_PROPERTY(bool showsAccountEntry READ showsAccountEntry NOTIFY changed)
     Q_PROPERTY(bool accountAvailable READ accountAvailable CONSTANT)
@@ -50,6 +53,8 @@ public:
 
     SettingsController *settings() const { return m_settings; }
     void setSettings(SettingsController *settings);
+    AccountController *account() const { return m_account; }
+    void setAccount(AccountController *account);
 
     bool showsAccountEntry() const;
     bool accountAvailable() const { return !settingsEntryUrl(QStringLiteral("account")).isEmpty(); }
@@ -68,9 +73,12 @@ public:
 
 signals:
     void settingsChanged();
+    void accountChanged();
     void changed();
 
 private:
     QPointer<SettingsController> m_settings;
     SettingsFollower m_settingsFollower;
+    QPointer<AccountController> m_account;
+    SettingsFollower m_accountFollower;
 };

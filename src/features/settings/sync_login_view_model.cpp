@@ -1,6 +1,6 @@
 #include "features/settings/sync_login_view_model.h"
 
-#include "application/state/settings_controller.h"
+#include "application/state/account_controller.h"
 #include "data/sync/wechat_sign_in_service.h"
 #include "features/settings/auth_error_text.h"
 #include "l10n/app_localizations.h"
@@ -14,20 +14,19 @@ SyncLoginViewModel::SyncLoginViewModel(QObject *parent) : QObject(parent) {
     connect(LocalizationState::instance(), &LocalizationState::localeNameChanged, this, &SyncLoginViewModel::changed);
 }
 
-void SyncLoginViewModel::setSettings(SettingsController *settings) {
-    if (settings == m_settings) return;
-    m_settingsFollower.stop();
-    m_settings = settings;
-    m_settingsFollower.follow(
-        settings,
-        {&SettingsController::accountRegionChanged, &SettingsController::isSyncAuthenticatingChanged,
-         &SettingsController::showsWeChatSignInChanged},
-        this, &SyncLoginViewModel::changed);
-    emit settingsChanged();
+void SyncLoginViewModel::setAccount(AccountController *account) {
+    if (account == m_account) return;
+    m_accountFollower.stop();
+    m_account = account;
+    m_accountFollower.follow(account,
+                             {&AccountController::accountRegionChanged, &AccountController::isSyncAuthenticatingChanged,
+                              &AccountController::showsWeChatSignInChanged},
+                             this, &SyncLoginViewModel::changed);
+    emit accountChanged();
     emit changed();
 }
 
-bool SyncLoginViewModel::isChina() const { return m_settings && m_settings->accountRegion() == AccountRegion::china; }
+bool SyncLoginViewModel::isChina() const { return m_account && m_account->accountRegion() == AccountRegion::china; }
 
 QString SyncLoginViewModel::productNameFor(bool china) {
     return texts().text(china ? QStringLiteral("syncLoginProductChina")
@@ -40,10 +39,10 @@ QString SyncLoginViewModel::switchText() const {
     return texts().text(QStringLiteral("syncLoginSwitchTo"), {{QStringLiteral("name"), productNameFor(!isChina())}});
 }
 
-bool SyncLoginViewModel::showsAppleSignIn() const { return m_settings && m_settings->showsAppleSignIn(); }
-bool SyncLoginViewModel::showsGoogleSignIn() const { return m_settings && m_settings->showsGoogleSignIn(); }
-bool SyncLoginViewModel::showsWeChatSignIn() const { return m_settings && m_settings->showsWeChatSignIn(); }
-bool SyncLoginViewModel::busy() const { return m_settings && m_settings->isSyncAuthenticating(); }
+bool SyncLoginViewModel::showsAppleSignIn() const { return m_account && m_account->showsAppleSignIn(); }
+bool SyncLoginViewModel::showsGoogleSignIn() const { return m_account && m_account->showsGoogleSignIn(); }
+bool SyncLoginViewModel::showsWeChatSignIn() const { return m_account && m_account->showsWeChatSignIn(); }
+bool SyncLoginViewModel::busy() const { return m_account && m_account->isSyncAuthenticating(); }
 
 void SyncLoginViewModel::setErrorText(const QString &text) {
     if (text == m_errorText) return;
@@ -53,18 +52,18 @@ void SyncLoginViewModel::setErrorText(const QString &text) {
 
 void SyncLoginViewModel::switchRegion() {
     // The controller itself refuses while a user is signed in.
-    if (!m_settings || busy()) return;
-    m_settings->setAccountRegion(toggledAccountRegion(m_settings->accountRegion()));
+    if (!m_account || busy()) return;
+    m_account->setAccountRegion(toggledAccountRegion(m_account->accountRegion()));
 }
 
 QCoro::Task<> SyncLoginViewModel::runWeChat() {
-    if (!m_settings || busy()) co_return;
+    if (!m_account || busy()) co_return;
     QPointer self(this);
     setErrorText({});
     std::exception_ptr failure;
     bool canceled = false;
     try {
-        auto work = m_settings->signInWithWeChat();
+        auto work = m_account->signInWithWeChat();
         co_await work;
     } catch (const WeChatSignInCanceledException &) {
         canceled = true;
@@ -79,12 +78,12 @@ QCoro::Task<> SyncLoginViewModel::runWeChat() {
 }
 
 QCoro::Task<> SyncLoginViewModel::runConsumeRedirect() {
-    if (!m_settings) co_return;
+    if (!m_account) co_return;
     QPointer self(this);
     std::exception_ptr failure;
     bool completed = false;
     try {
-        auto work = m_settings->completeWeChatWebRedirectIfPresent();
+        auto work = m_account->completeWeChatWebRedirectIfPresent();
         completed = co_await work;
     } catch (...) {
         failure = std::current_exception();
@@ -103,13 +102,13 @@ SyncLoginOtpViewModel::SyncLoginOtpViewModel(QObject *parent) : QObject(parent) 
             &SyncLoginOtpViewModel::changed);
 }
 
-void SyncLoginOtpViewModel::setSettings(SettingsController *settings) {
-    if (settings == m_settings) return;
-    m_settingsFollower.stop();
-    m_settings = settings;
-    m_settingsFollower.follow(settings, {&SettingsController::isSyncAuthenticatingChanged}, this,
-                              &SyncLoginOtpViewModel::changed);
-    emit settingsChanged();
+void SyncLoginOtpViewModel::setAccount(AccountController *account) {
+    if (account == m_account) return;
+    m_accountFollower.stop();
+    m_account = account;
+    m_accountFollower.follow(account, {&AccountController::isSyncAuthenticatingChanged}, this,
+                             &SyncLoginOtpViewModel::changed);
+    emit accountChanged();
     emit changed();
 }
 
@@ -125,7 +124,7 @@ void SyncLoginOtpViewModel::setCode(const QString &text) {
     emit fieldsChanged();
 }
 
-bool SyncLoginOtpViewModel::busy() const { return m_settings && m_settings->isSyncAuthenticating(); }
+bool SyncLoginOtpViewModel::busy() const { return m_account && m_account->isSyncAuthenticating(); }
 
 QString SyncLoginOtpViewModel::primaryText() const {
     if (busy()) return texts().text(m_codeSent ? QStringLiteral("authVerifying") : QStringLiteral("authSending"));
@@ -137,12 +136,12 @@ QString SyncLoginOtpViewModel::codeSentText() const {
 }
 
 QCoro::Task<> SyncLoginOtpViewModel::runSubmit() {
-    if (!m_settings || busy()) co_return;
+    if (!m_account || busy()) co_return;
     QPointer self(this);
     const bool verifying = m_codeSent;
     std::exception_ptr failure;
     try {
-        auto work = verifying ? m_settings->verifyEmailOtp(m_code) : m_settings->requestEmailOtp(m_email);
+        auto work = verifying ? m_account->verifyEmailOtp(m_code) : m_account->requestEmailOtp(m_email);
         co_await work;
     } catch (...) {
         failure = std::current_exception();

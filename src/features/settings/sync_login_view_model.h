@@ -7,7 +7,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QCoro/QCoroTask>
 
-class SettingsController;
+class AccountController;
 
 // The sign-in page: the product name of the account region, one button per sign-in method the
 // controller offers (e-mail always), the switch to the other region, and the error line. The page
@@ -16,9 +16,9 @@ class SettingsController;
 class SyncLoginViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("application/state/settings_controller.h")
+    Q_MOC_INCLUDE("application/state/account_controller.h")
 
-    Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(AccountController *account READ account WRITE setAccount NOTIFY accountChanged)
     // "Tandril List" or "溪岚手记": follows the region, not the language.
     Q_PROPERTY(QString productName READ productName NOTIFY changed)
     Q_PROPERTY(QString switchText READ switchText NOTIFY changed)
@@ -32,8 +32,8 @@ class SyncLoginViewModel : public QObject {
 public:
     explicit SyncLoginViewModel(QObject *parent = nullptr);
 
-    SettingsController *settings() const { return m_settings; }
-    void setSettings(SettingsController *settings);
+    AccountController *account() const { return m_account; }
+    void setAccount(AccountController *account);
 
     static QString productNameFor(bool china);
     QString productName() const;
@@ -54,7 +54,7 @@ public:
     QCoro::Task<> runConsumeRedirect();
 
 signals:
-    void settingsChanged();
+    void accountChanged();
     void changed();
     void finished();
 
@@ -62,8 +62,8 @@ private:
     bool isChina() const;
     void setErrorText(const QString &text);
 
-    QPointer<SettingsController> m_settings;
-    SettingsFollower m_settingsFollower;
+    QPointer<AccountController> m_account;
+    SettingsFollower m_accountFollower;
     QString m_errorText;
 };
 
@@ -72,9 +72,9 @@ private:
 class SyncLoginOtpViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("application/state/settings_controller.h")
+    Q_MOC_INCLUDE("application/state/account_controller.h")
 
-    Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(AccountController *account READ account WRITE setAccount NOTIFY accountChanged)
     Q_PROPERTY(QString email READ email WRITE setEmail NOTIFY fieldsChanged)
     Q_PROPERTY(QString code READ code WRITE setCode NOTIFY fieldsChanged)
     Q_PROPERTY(bool codeSent READ codeSent NOTIFY changed)
@@ -86,8 +86,8 @@ class SyncLoginOtpViewModel : public QObject {
 public:
     explicit SyncLoginOtpViewModel(QObject *parent = nullptr);
 
-    SettingsController *settings() const { return m_settings; }
-    void setSettings(SettingsController *settings);
+    AccountController *account() const { return m_account; }
+    void setAccount(AccountController *account);
     const QString &email() const { return m_email; }
     void setEmail(const QString &text);
     const QString &code() const { return m_code; }
@@ -103,14 +103,14 @@ public:
     QCoro::Task<> runSubmit();
 
 signals:
-    void settingsChanged();
+    void accountChanged();
     void fieldsChanged();
     void changed();
     void finished();
 
 private:
-    QPointer<SettingsController> m_settings;
-    SettingsFollower m_settingsFollower;
+    QPointer<AccountController> m_account;
+    SettingsFollower m_accountFollower;
     QString m_email, m_code;
     bool m_codeSent = false;
     QString m_errorText;

@@ -168,18 +168,27 @@ void TobbinSettingsPageViewModel::setSettings(SettingsController *settings) {
     m_settingsFollower.stop();
     m_settings = settings;
     if (settings) {
-        m_settingsFollower.follow(settings,
-                                  {&SettingsController::isSignedInChanged, &SettingsController::lastErrorKeyChanged,
-                                   &SettingsController::tobbinMutteringsEnabledChanged,
-                                   &SettingsController::tobbinNameChanged, &SettingsController::languageChanged},
-                                  this, [this] {
-                                      refresh();
-                                      emit textsChanged();
-                                  });
+        m_settingsFollower.follow(
+            settings,
+            {&SettingsController::lastErrorKeyChanged, &SettingsController::tobbinMutteringsEnabledChanged,
+             &SettingsController::tobbinNameChanged, &SettingsController::languageChanged},
+            this, [this] {
+                refresh();
+                emit textsChanged();
+            });
     }
     refresh();
     emit settingsChanged();
     emit textsChanged();
+}
+
+void TobbinSettingsPageViewModel::setAccount(AccountController *account) {
+    if (account == m_account) return;
+    m_account = account;
+    m_accountFollower.follow(account, {&AccountController::isSignedInChanged}, this,
+                             &TobbinSettingsPageViewModel::refresh);
+    refresh();
+    emit accountChanged();
 }
 
 void TobbinSettingsPageViewModel::setCanCheckStatus(bool value) {
@@ -212,7 +221,7 @@ void TobbinSettingsPageViewModel::refresh() {
     QList<TobbinWorkerCard> cards;
     if (m_workers) {
         TobbinWorkerCardContext context = m_context;
-        context.signedIn = m_settings && m_settings->isSignedIn();
+        context.signedIn = m_account && m_account->isSignedIn();
         const std::optional<QString> &checkedId = m_workers->checkingTobbinWorkerId();
         const bool checking = m_workers->checkingTobbinStatus();
         for (const TobbinWorker &worker : m_workers->tobbinWorkers()) {
@@ -293,7 +302,7 @@ bool TobbinSettingsPageViewModel::offersLaunchAfterCreate(const QString &workerI
 bool TobbinSettingsPageViewModel::canRefreshWorker(const QString &workerId) const {
     if (!m_workers || !m_context.canCheckStatus) return false;
     const auto worker = m_workers->tobbinWorkerById(workerId);
-    return worker && ((m_settings && m_settings->isSignedIn()) || worker->hasLocalWorkspace());
+    return worker && ((m_account && m_account->isSignedIn()) || worker->hasLocalWorkspace());
 }
 
 void TobbinSettingsPageViewModel::launch(const QString &workerId) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/state/account_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/settings_follower.h"
 #include "application/state/tobbin_workers_controller.h"
@@ -102,6 +103,8 @@ class TobbinSettingsPageViewModel : public QObject {
     QML_ELEMENT
 
     Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    // Whether anyone is signed in, which lets a worker without a local workspace be checked.
+    Q_PROPERTY(AccountController *account READ account WRITE setAccount NOTIFY accountChanged)
     Q_PROPERTY(TobbinWorkersController *workersController READ workersController WRITE setWorkersController NOTIFY
                    workersControllerChanged)
     Q_PROPERTY(bool canCheckStatus READ canCheckStatus WRITE setCanCheckStatus NOTIFY contextChanged)
@@ -129,6 +132,8 @@ public:
 
     SettingsController *settings() const { return m_settings; }
     void setSettings(SettingsController *settings);
+    AccountController *account() const { return m_account; }
+    void setAccount(AccountController *account);
     TobbinWorkersController *workersController() const { return m_workers; }
     void setWorkersController(TobbinWorkersController *workers);
     bool canCheckStatus() const { return m_context.canCheckStatus; }
@@ -178,6 +183,7 @@ public:
 signals:
     void workersControllerChanged();
     void settingsChanged();
+    void accountChanged();
     void contextChanged();
     void textsChanged();
     // An outcome for the page's snack bar.
@@ -192,6 +198,8 @@ private:
     QPointer<TobbinWorkersController> m_workers;
     SettingsFollower m_workersFollower;
     SettingsFollower m_settingsFollower;
+    QPointer<AccountController> m_account;
+    SettingsFollower m_accountFollower;
     std::shared_ptr<const Clock> m_clock;
     TobbinWorkerCardContext m_context;
     TobbinWorkerCardModel *m_cards;

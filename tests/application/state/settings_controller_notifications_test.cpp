@@ -1,5 +1,6 @@
 #include "settings_fixture.h"
 
+#include "application/state/account_controller.h"
 #include "data/platform/app_storefront_country.h"
 #include "data/platform/device_preferred_languages.h"
 
@@ -151,14 +152,17 @@ TEST_F(SettingsNotifications, EveryGeneratedSetterRoundTripsAndSignalsAlone) {
 TEST_F(SettingsNotifications, LoadingKeepsWhatWasSetMeanwhile) {
     store->setBool(Keys::workerSetupPromptAnswered, true);
     store->setBool(Keys::reduceMotion, true);
+    // Loading waits for the account's region, which waits for the device's languages.
+    AccountController account(store, clock);
     SettingsController s(store, clock);
+    s.followAccountRegion(&account);
     auto languages = std::make_shared<SlowLanguages>();
-    s.setRegionSources(languages, std::make_shared<NoStorefront>());
+    account.setRegionSources(languages, std::make_shared<NoStorefront>());
     ASSERT_TRUE(waitUntil([&] { return *languages->asked; }));
     ASSERT_FALSE(s.isReady());
 
     s.setLanguage(AppLanguage::simplifiedChinese);
-    s.setAccountRegion(AccountRegion::china);
+    account.setAccountRegion(AccountRegion::china);
     // Delegating without a worker asks the set-up question again, for this run only.
     s.setTobbinUsagePreference(TobbinUsagePreference::delegate);
     s.setReduceMotion(false);
@@ -166,7 +170,7 @@ TEST_F(SettingsNotifications, LoadingKeepsWhatWasSetMeanwhile) {
     runTask(s.ready().wait());
     EXPECT_EQ(s.language(), AppLanguage::simplifiedChinese);
     EXPECT_TRUE(s.languageChosen());
-    EXPECT_EQ(s.accountRegion(), AccountRegion::china);
+    EXPECT_EQ(account.accountRegion(), AccountRegion::china);
     EXPECT_FALSE(s.workerSetupPromptAnswered());
     EXPECT_FALSE(s.reduceMotion());
     EXPECT_EQ(s.tobbinUsagePreference(), TobbinUsagePreference::delegate);
@@ -203,9 +207,11 @@ TEST_F(SettingsNotifications, LoadingKeepsACustomPaletteEditedMeanwhile) {
             SCOPED_TRACE(std::string(k.name) + (whileRunning ? " (while loading runs)" : " (before loading)"));
             store->remove(Keys::customPalette);
             store->remove(Keys::colorSchemeId);
+            AccountController account(store, clock);
             SettingsController s(store, clock);
+            s.followAccountRegion(&account);
             auto languages = std::make_shared<SlowLanguages>();
-            s.setRegionSources(languages, std::make_shared<NoStorefront>());
+            account.setRegionSources(languages, std::make_shared<NoStorefront>());
             if (whileRunning) {
                 ASSERT_TRUE(waitUntil([&] { return *languages->asked; }));
                 ASSERT_FALSE(s.isReady());

@@ -1,5 +1,6 @@
 #include "settings_fixture.h"
 
+#include "application/state/account_controller.h"
 #include "application/state/lists_controller.h"
 
 #include "data/local/preference_salvage.h"
@@ -43,7 +44,6 @@ TEST_F(SettingsPreferences, ConstructionValuesHoldUntilLoadingEnds) {
     EXPECT_EQ(s.homeListsGridSize(), HomeListsGridSize::medium);
     EXPECT_FALSE(s.splitSelectedListId().has_value());
     EXPECT_EQ(s.profileAvatarId(), "brand");
-    EXPECT_FALSE(s.authResolved());
 
     // A setter before loading ends writes at once, and loading then reads it back.
     s.setAmbientSound(true);
@@ -55,10 +55,8 @@ TEST_F(SettingsPreferences, ConstructionValuesHoldUntilLoadingEnds) {
     EXPECT_TRUE(s.isReady());
     EXPECT_TRUE(s.reduceMotion());
     EXPECT_TRUE(s.ambientSound());
-    // The sign-in status check runs on after loading.
-    EXPECT_TRUE(waitUntil([&] { return s.authResolved(); }));
     EXPECT_GE(notified, 1);
-    // Nobody chose a language: it follows the (international) region.
+    // Nobody chose a language: it follows the region, international without an account.
     EXPECT_EQ(s.language(), AppLanguage::english);
     EXPECT_FALSE(s.languageChosen());
     // Awaiting after the fact completes at once.
@@ -215,9 +213,11 @@ TEST_F(SettingsPreferences, LanguageRule) {
         SCOPED_TRACE(k.stored.value_or("<none>").toStdString() + (k.china ? " china" : " international"));
         auto s = PreferenceStore::inMemory();
         if (k.stored) s->setString(Keys::language, *k.stored);
-        s->setBool(Keys::accountRegionChosen, true);
-        s->setString(Keys::accountRegion, k.china ? "china" : "international");
+        s->setBool(AccountController::Keys::accountRegionChosen, true);
+        s->setString(AccountController::Keys::accountRegion, k.china ? "china" : "international");
+        AccountController account(s, clock);
         SettingsController controller(s, clock);
+        controller.followAccountRegion(&account);
         runTask(controller.ready().wait());
         EXPECT_EQ(controller.language(), k.language);
         EXPECT_EQ(controller.languageChosen(), k.chosen);
@@ -494,8 +494,6 @@ TEST_F(SettingsPreferences, ImportedSettings) {
 TEST_F(SettingsPreferences, WithoutAPreferenceStoreEverythingKeepsItsConstructionValue) {
     SettingsController s(nullptr, clock);
     runTask(s.ready().wait());
-    // The sign-in status check runs on after loading.
-    EXPECT_TRUE(waitUntil([&] { return s.authResolved(); }));
     EXPECT_EQ(s.language(), AppLanguage::simplifiedChinese);
     s.setReduceMotion(true);
     EXPECT_TRUE(s.reduceMotion());

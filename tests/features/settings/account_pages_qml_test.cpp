@@ -30,17 +30,19 @@ import Quillmere.Settings
 QuillmereWindow {
     id: root
     required property SettingsController settings
+    required property AccountController account
     width: 900; height: 800
     visible: true
     StackView {
         objectName: "stack"
         anchors.fill: parent
-        initialItem: AccountPage { settings: root.settings }
+        initialItem: AccountPage { settings: root.settings; account: root.account }
     }
 })qml",
                           QUrl(u"qrc:/AccountPagesTest.qml"_s));
         window.reset(qobject_cast<QQuickWindow *>(
-            component.createWithInitialProperties({{u"settings"_s, QVariant::fromValue(settings.get())}})));
+            component.createWithInitialProperties({{u"settings"_s, QVariant::fromValue(settings.get())},
+                                                   {u"account"_s, QVariant::fromValue(account.get())}})));
         ASSERT_TRUE(window) << component.errorString().toStdString();
         ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
     }
@@ -131,13 +133,13 @@ TEST_F(AccountPagesQml, RegisterVerifySignOutAndSignInAgainByKeys) {
 
     // Both sign-in pages close; the account page shows the new account.
     ASSERT_TRUE(settledAt(1));
-    ASSERT_TRUE(settings->isSignedIn());
+    ASSERT_TRUE(account->isSignedIn());
     EXPECT_EQ(textOf(u"account-display-name"_s), u"Cy"_s);
     EXPECT_EQ(textOf(u"account-email-value"_s), u"cy@example.com"_s);
 
     click(u"account-sign-out"_s);
     ASSERT_TRUE(waitUntil([&] { return item(u"account-guest-name"_s) != nullptr; }));
-    EXPECT_FALSE(settings->isSignedIn());
+    EXPECT_FALSE(account->isSignedIn());
 
     click(u"account-sign-in"_s);
     ASSERT_TRUE(settledAt(2));
@@ -147,7 +149,7 @@ TEST_F(AccountPagesQml, RegisterVerifySignOutAndSignInAgainByKeys) {
     type(u"email-auth-password"_s, u"short-and-long"_s);
     QTest::keyClick(window.get(), Qt::Key_Return);
     ASSERT_TRUE(settledAt(1));
-    EXPECT_TRUE(settings->isSignedIn());
+    EXPECT_TRUE(account->isSignedIn());
     EXPECT_EQ(textOf(u"account-display-name"_s), u"Cy"_s);
     expectNoWarnings();
 }
@@ -166,7 +168,7 @@ TEST_F(AccountPagesQml, DeletionAsksTwiceAndCancelDeletesNothing) {
     EXPECT_TRUE(openPopup(u"account-delete-dialog-2"_s)->property("text").toString().contains(u"ada@example.com"_s));
     click(u"account-delete-confirm-cancel"_s);
     ASSERT_TRUE(waitUntil([&] { return !openPopup(u"account-delete-dialog-2"_s); }));
-    EXPECT_TRUE(settings->isSignedIn());
+    EXPECT_TRUE(account->isSignedIn());
     EXPECT_TRUE(emulator.userByEmail(u"ada@example.com"_s));
 
     click(u"account-delete-button"_s);
@@ -193,7 +195,7 @@ TEST_F(AccountPagesQml, NicknameDialogAndMoodSheet) {
     type(u"account-nickname-field"_s, u"Lovelace"_s);
     click(u"account-nickname-save"_s);
     ASSERT_TRUE(waitUntil([&] { return !openPopup(u"account-nickname-dialog"_s); }));
-    EXPECT_EQ(settings->syncUserNameText(), u"Lovelace"_s);
+    EXPECT_EQ(account->syncUserNameText(), u"Lovelace"_s);
     EXPECT_EQ(textOf(u"account-nickname-value"_s), u"Lovelace"_s);
 
     // The mood sheet opens folded for the default avatar; a choice is stored and the sheet stays.
@@ -263,8 +265,8 @@ TEST_F(AccountPagesQml, Screenshots) {
             QTest::keyClick(window.get(), Qt::Key_Escape);
             qml_screen::settle();
             click(u"account-sign-out"_s);
-            ASSERT_TRUE(waitUntil([&] { return !settings->isSignedIn(); }));
-            settings->setAccountRegion(AccountRegion::international);
+            ASSERT_TRUE(waitUntil([&] { return !account->isSignedIn(); }));
+            account->setAccountRegion(AccountRegion::international);
             clock->advanceSeconds(61);
         }
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/state/account_controller.h"
 #include "application/state/settings_controller.h"
 #include "core/clock.h"
 #include "core/url_launcher.h"
@@ -18,9 +19,9 @@
 #include <QtCore/QUrlQuery>
 #include <gtest/gtest.h>
 
-// A settings controller signed in (or not) against the PocketBase emulator with the account
-// routes, in English, with a fake clock for the resend cooldowns and a WeChat sign-in whose
-// browser is a recorder.
+// An account controller signed in (or not) against the PocketBase emulator with the account
+// routes, and the settings controller following it, in English, with a fake clock for the resend
+// cooldowns and a WeChat sign-in whose browser is a recorder.
 class AccountScreenFixture : public ::testing::Test {
 protected:
     class FixedLanguages final : public DevicePreferredLanguages {
@@ -47,19 +48,22 @@ protected:
         OtpCooldownTicker::setDefaultClock(clock);
         emulator.start();
         emulator.setRequireVerifiedEmail(true);
+        account = std::make_unique<AccountController>(store, clock);
         settings = std::make_unique<SettingsController>(store, clock);
+        settings->followAccountRegion(account.get());
         const QString url = emulator.url();
-        settings->setBackendConfigProvider([url](AccountRegion) {
+        account->setBackendConfigProvider([url](AccountRegion) {
             return SyncBackendConfig{QStringLiteral("pocketbase"), url, {}, {}, {}};
         });
-        settings->setRegionSources(std::make_shared<FixedLanguages>(), std::make_shared<NoStorefront>());
+        account->setRegionSources(std::make_shared<FixedLanguages>(), std::make_shared<NoStorefront>());
         weChat->setUrlLauncher(launcher);
-        settings->setWeChatSignInService(weChat);
+        account->setWeChatSignInService(weChat);
         runTask(settings->ready().wait());
-        ASSERT_TRUE(waitUntil([&] { return settings->authResolved(); }));
+        ASSERT_TRUE(waitUntil([&] { return account->authResolved(); }));
     }
     void TearDown() override {
         settings.reset();
+        account.reset();
         PocketBaseClient::resetShared();
         PbAuthStorage::setBackend(nullptr);
         OtpCooldownTicker::setDefaultClock(nullptr);
@@ -71,7 +75,7 @@ protected:
                                 verified);
     }
     void signInAda() {
-        runTask(settings->signInWithPassword(QStringLiteral("ada@example.com"), QStringLiteral("password1")));
+        runTask(account->signInWithPassword(QStringLiteral("ada@example.com"), QStringLiteral("password1")));
     }
     QString codeFor(const QString &email) {
         const auto otp = emulator.lastOtp(email);
@@ -93,5 +97,6 @@ protected:
     std::shared_ptr<RecordingLauncher> launcher = std::make_shared<RecordingLauncher>();
     std::shared_ptr<WeChatSignInService> weChat = std::make_shared<WeChatSignInService>(WeChatAuthConfig{
         QStringLiteral("wx0123"), QStringLiteral("open.weixin.qq.com"), QStringLiteral("quillmere.app")});
+    std::unique_ptr<AccountController> account;
     std::unique_ptr<SettingsController> settings;
 };

@@ -17,34 +17,34 @@ class AccountViewModels : public AccountScreenFixture {};
 
 TEST_F(AccountViewModels, SignInPageFollowsTheRegion) {
     SyncLoginViewModel page;
-    page.setSettings(settings.get());
+    page.setAccount(account.get());
     EXPECT_EQ(page.productName(), u"Tandril List"_s);
     EXPECT_EQ(page.switchText(), u"Switch to 溪岚手记"_s);
     EXPECT_FALSE(page.showsWeChatSignIn());
     EXPECT_FALSE(page.showsAppleSignIn() || page.showsGoogleSignIn());
 
     page.switchRegion();
-    EXPECT_EQ(settings->accountRegion(), AccountRegion::china);
+    EXPECT_EQ(account->accountRegion(), AccountRegion::china);
     EXPECT_EQ(page.productName(), u"溪岚手记"_s);
     EXPECT_EQ(page.switchText(), u"Switch to Tandril List"_s);
     EXPECT_TRUE(page.showsWeChatSignIn());
 
     // Without a WeChat application id the China region offers e-mail alone.
-    settings->setWeChatSignInService(std::make_shared<WeChatSignInService>(WeChatAuthConfig{}));
+    account->setWeChatSignInService(std::make_shared<WeChatSignInService>(WeChatAuthConfig{}));
     EXPECT_FALSE(page.showsWeChatSignIn());
-    settings->setWeChatSignInService(weChat);
+    account->setWeChatSignInService(weChat);
 
     // Signed in, the switch changes nothing.
     addAda();
     signInAda();
     page.switchRegion();
-    EXPECT_EQ(settings->accountRegion(), AccountRegion::china);
+    EXPECT_EQ(account->accountRegion(), AccountRegion::china);
     EXPECT_EQ(page.productName(), u"溪岚手记"_s);
 }
 
 TEST_F(AccountViewModels, SignInPageWeChatOutcomes) {
     SyncLoginViewModel page;
-    page.setSettings(settings.get());
+    page.setAccount(account.get());
     QSignalSpy finished(&page, &SyncLoginViewModel::finished);
 
     // Outside China the controller refuses: the localised text shows.
@@ -64,14 +64,14 @@ TEST_F(AccountViewModels, SignInPageWeChatOutcomes) {
     ASSERT_TRUE(weChat->completeDesktopCallback(
         QUrl(u"quillmere://wechat?wechat_code=late&wechat_state="_s + lastWeChatState())));
     SyncLoginViewModel reopened;
-    reopened.setSettings(settings.get());
+    reopened.setAccount(account.get());
     QSignalSpy reopenedFinished(&reopened, &SyncLoginViewModel::finished);
     runTask(reopened.runConsumeRedirect());
     EXPECT_EQ(reopenedFinished.count(), 1);
-    EXPECT_EQ(settings->syncUserId(), id);
+    EXPECT_EQ(account->syncUserId(), id);
     // Nothing is kept any more: a later page stays open.
     SyncLoginViewModel later;
-    later.setSettings(settings.get());
+    later.setAccount(account.get());
     QSignalSpy laterFinished(&later, &SyncLoginViewModel::finished);
     runTask(later.runConsumeRedirect());
     EXPECT_EQ(laterFinished.count(), 0);
@@ -79,7 +79,7 @@ TEST_F(AccountViewModels, SignInPageWeChatOutcomes) {
 
 TEST_F(AccountViewModels, OneTimeCodeDialogShowsTheErrorsWords) {
     SyncLoginOtpViewModel dialog;
-    dialog.setSettings(settings.get());
+    dialog.setAccount(account.get());
     EXPECT_EQ(dialog.primaryText(), u"Send Email Code"_s);
     dialog.setEmail(u"ada@example.com"_s);
     runTask(dialog.runSubmit());
@@ -92,7 +92,7 @@ TEST_F(AccountViewModels, OneTimeCodeDialogShowsTheErrorsWords) {
 
 TEST_F(AccountViewModels, RegistrationChecksThenVerifiesWithTheMailedCode) {
     EmailAuthViewModel page;
-    page.setSettings(settings.get());
+    page.setAccount(account.get());
     QSignalSpy signedIn(&page, &EmailAuthViewModel::signedIn);
     EXPECT_EQ(page.title(), u"Sign in to Sync Account"_s);
     page.toggleRegister();
@@ -159,13 +159,13 @@ TEST_F(AccountViewModels, RegistrationChecksThenVerifiesWithTheMailedCode) {
     page.setOtpCode(u" "_s + codeFor(u"ada@example.com"_s) + u" "_s);
     runTask(page.runSubmit());
     EXPECT_EQ(signedIn.count(), 1) << page.errorText().toStdString();
-    EXPECT_TRUE(settings->isSignedIn());
-    EXPECT_EQ(settings->syncUserName(), nickname);
+    EXPECT_TRUE(account->isSignedIn());
+    EXPECT_EQ(account->syncUserName(), nickname);
 }
 
 TEST_F(AccountViewModels, RegistrationWithoutNicknameSendsNoName) {
     EmailAuthViewModel page;
-    page.setSettings(settings.get());
+    page.setAccount(account.get());
     page.toggleRegister();
     page.setEmail(u"bo@example.com"_s);
     page.setPassword(u"password1"_s);
@@ -179,7 +179,7 @@ TEST_F(AccountViewModels, RegistrationWithoutNicknameSendsNoName) {
 TEST_F(AccountViewModels, SignInSendsAnyPasswordAndVerifiesAnUnverifiedAddress) {
     addAda(/*verified=*/false);
     EmailAuthViewModel page;
-    page.setSettings(settings.get());
+    page.setAccount(account.get());
     QSignalSpy signedIn(&page, &EmailAuthViewModel::signedIn);
     page.setEmail(u"ada@example.com"_s);
     // A short password is the server's business at sign-in.
@@ -194,7 +194,7 @@ TEST_F(AccountViewModels, SignInSendsAnyPasswordAndVerifiesAnUnverifiedAddress) 
     runTask(page.runSubmit());
     ASSERT_TRUE(page.codeStep()) << page.errorText().toStdString();
     EXPECT_EQ(page.title(), u"Verify Email"_s);
-    EXPECT_FALSE(settings->isSignedIn());
+    EXPECT_FALSE(account->isSignedIn());
     page.setOtpCode(u"000000"_s == codeFor(u"ada@example.com"_s) ? u"111111"_s : u"000000"_s);
     runTask(page.runSubmit());
     // The server's own words for a wrong code.
@@ -203,7 +203,7 @@ TEST_F(AccountViewModels, SignInSendsAnyPasswordAndVerifiesAnUnverifiedAddress) 
     page.setOtpCode(codeFor(u"ada@example.com"_s));
     runTask(page.runSubmit());
     EXPECT_EQ(signedIn.count(), 1) << page.errorText().toStdString();
-    EXPECT_TRUE(settings->isSignedIn());
+    EXPECT_TRUE(account->isSignedIn());
 }
 
 // The server takes five attempts at one code; the sixth, even with the right code, is refused
@@ -213,7 +213,7 @@ TEST_F(AccountViewModels, TheSixthAttemptAtOneCodeMeetsTheServersLimit) {
     for (const bool reset : {false, true}) {
         SCOPED_TRACE(reset ? "reset" : "verify");
         EmailAuthViewModel page;
-        page.setSettings(settings.get());
+        page.setAccount(account.get());
         page.setEmail(u"ada@example.com"_s);
         if (reset)
             page.toggleReset();
@@ -236,14 +236,14 @@ TEST_F(AccountViewModels, TheSixthAttemptAtOneCodeMeetsTheServersLimit) {
         EXPECT_EQ(page.errorText(), english(AppErrorCode::authOtpTooFrequent));
         EXPECT_EQ(page.errorText(), u"Too many code requests. Please try again later."_s);
         EXPECT_TRUE(page.codeStep());
-        EXPECT_FALSE(settings->isSignedIn());
+        EXPECT_FALSE(account->isSignedIn());
     }
 }
 
 TEST_F(AccountViewModels, ResetFlowKeepsWhatBackToSignInKeeps) {
     const QString id = addAda();
     EmailAuthViewModel page;
-    page.setSettings(settings.get());
+    page.setAccount(account.get());
     QSignalSpy signedIn(&page, &EmailAuthViewModel::signedIn);
     page.setEmail(u"ada@example.com"_s);
     page.setPassword(u"typed"_s);
@@ -315,32 +315,32 @@ TEST_F(AccountViewModels, ResetFlowKeepsWhatBackToSignInKeeps) {
     page.setPasswordConfirm(u"newpass12"_s);
     runTask(page.runSubmit());
     EXPECT_EQ(signedIn.count(), 1) << page.errorText().toStdString();
-    EXPECT_EQ(settings->syncUserId(), id);
+    EXPECT_EQ(account->syncUserId(), id);
 }
 
 TEST_F(AccountViewModels, BusyFlagLocksThePageAndNamesTheStep) {
     EmailAuthViewModel page;
-    page.setSettings(settings.get());
-    settings->setSyncAuthenticating(true);
+    page.setAccount(account.get());
+    account->setSyncAuthenticating(true);
     EXPECT_TRUE(page.busy());
     EXPECT_EQ(page.primaryText(), u"Signing in…"_s);
     page.toggleRegister();
     EXPECT_FALSE(page.registerMode());
-    settings->setSyncAuthenticating(false);
+    account->setSyncAuthenticating(false);
     page.toggleRegister();
-    settings->setSyncAuthenticating(true);
+    account->setSyncAuthenticating(true);
     EXPECT_EQ(page.primaryText(), u"Sending…"_s);
-    settings->setSyncAuthenticating(false);
+    account->setSyncAuthenticating(false);
 }
 
 // ---- account page ------------------------------------------------------------------------------------------
 
 TEST_F(AccountViewModels, AccountNameFallsBackToEmailThenSyncedUser) {
-    AccountViewModel account;
-    account.setSettings(settings.get());
-    EXPECT_FALSE(account.signedIn());
-    EXPECT_EQ(account.displayName(), u"Guest"_s);
-    EXPECT_EQ(account.accountIdText(), u"Currently using locally as a guest"_s);
+    AccountViewModel accountPage;
+    accountPage.setAccount(account.get());
+    EXPECT_FALSE(accountPage.signedIn());
+    EXPECT_EQ(accountPage.displayName(), u"Guest"_s);
+    EXPECT_EQ(accountPage.accountIdText(), u"Currently using locally as a guest"_s);
 
     const QString id = addAda();
     signInAda();
@@ -358,23 +358,23 @@ TEST_F(AccountViewModels, AccountNameFallsBackToEmailThenSyncedUser) {
         SCOPED_TRACE(k.what);
         emulator.setUserField(id, u"name"_s, k.name);
         emulator.setUserField(id, u"email"_s, k.email);
-        runTask(settings->refreshSyncStatus());
-        EXPECT_TRUE(account.signedIn());
-        EXPECT_EQ(account.displayName(), k.displayName);
-        EXPECT_EQ(account.nicknameValue(), k.nickname);
-        EXPECT_EQ(account.accountLabel(), k.label);
-        EXPECT_TRUE(account.deleteConfirmText().contains(k.label));
+        runTask(account->refreshSyncStatus());
+        EXPECT_TRUE(accountPage.signedIn());
+        EXPECT_EQ(accountPage.displayName(), k.displayName);
+        EXPECT_EQ(accountPage.nicknameValue(), k.nickname);
+        EXPECT_EQ(accountPage.accountLabel(), k.label);
+        EXPECT_TRUE(accountPage.deleteConfirmText().contains(k.label));
     }
-    EXPECT_EQ(account.accountIdText(), u"Account ID: "_s + id);
-    EXPECT_FALSE(account.hasOwnEmail());
-    EXPECT_EQ(account.emailValue(), u"Sign-in email: not bound"_s);
+    EXPECT_EQ(accountPage.accountIdText(), u"Account ID: "_s + id);
+    EXPECT_FALSE(accountPage.hasOwnEmail());
+    EXPECT_EQ(accountPage.emailValue(), u"Sign-in email: not bound"_s);
 }
 
 TEST_F(AccountViewModels, NicknameDialogRefusesOver32AndClearsWithEmpty) {
     addAda();
     signInAda();
     AccountNicknameViewModel dialog;
-    dialog.setSettings(settings.get());
+    dialog.setAccount(account.get());
     EXPECT_EQ(dialog.name(), u"Ada"_s);
     QSignalSpy saved(&dialog, &AccountNicknameViewModel::saved);
 
@@ -382,39 +382,39 @@ TEST_F(AccountViewModels, NicknameDialogRefusesOver32AndClearsWithEmpty) {
     runTask(dialog.runSave());
     EXPECT_EQ(saved.count(), 0);
     EXPECT_EQ(dialog.errorText(), english(AppErrorCode::authNameTooLong));
-    EXPECT_EQ(settings->syncUserName(), u"Ada"_s);
+    EXPECT_EQ(account->syncUserName(), u"Ada"_s);
 
     dialog.setName(u"   "_s);
     runTask(dialog.runSave());
     EXPECT_EQ(saved.count(), 1);
-    EXPECT_EQ(settings->syncUserNameText(), QString());
-    AccountViewModel account;
-    account.setSettings(settings.get());
-    EXPECT_EQ(account.displayName(), u"ada@example.com"_s);
+    EXPECT_EQ(account->syncUserNameText(), QString());
+    AccountViewModel accountPage;
+    accountPage.setAccount(account.get());
+    EXPECT_EQ(accountPage.displayName(), u"ada@example.com"_s);
 }
 
 TEST_F(AccountViewModels, BindEmailRefusesPrivateRelayThenBindsWithTheCode) {
     // A WeChat-only account has no address of its own.
-    settings->setAccountRegion(AccountRegion::china);
+    account->setAccountRegion(AccountRegion::china);
     routes.addWeChatCode(u"wx"_s);
     bool done = false;
     auto signIn = [&]() -> QCoro::Task<> {
-        co_await settings->signInWithWeChat();
+        co_await account->signInWithWeChat();
         done = true;
     };
     auto task = signIn();
     weChat->completeDesktopCallback(QUrl(u"quillmere://wechat?wechat_code=wx&wechat_state="_s + lastWeChatState()));
     ASSERT_TRUE(waitUntil([&] { return done; }));
-    AccountViewModel account;
-    account.setSettings(settings.get());
-    EXPECT_FALSE(account.hasOwnEmail());
-    EXPECT_TRUE(account.showsWeChat());
-    EXPECT_TRUE(account.weChatConnected());
+    AccountViewModel accountPage;
+    accountPage.setAccount(account.get());
+    EXPECT_FALSE(accountPage.hasOwnEmail());
+    EXPECT_TRUE(accountPage.showsWeChat());
+    EXPECT_TRUE(accountPage.weChatConnected());
     // Not unlinkable without an address: no "Disconnect".
-    EXPECT_FALSE(account.canUnlinkWeChat());
+    EXPECT_FALSE(accountPage.canUnlinkWeChat());
 
     AccountBindEmailViewModel dialog;
-    dialog.setSettings(settings.get());
+    dialog.setAccount(account.get());
     QSignalSpy bound(&dialog, &AccountBindEmailViewModel::bound);
     EXPECT_EQ(dialog.title(), u"Bind Email"_s);
     dialog.setEmail(u"x1y2@privaterelay.appleid.com"_s);
@@ -436,37 +436,37 @@ TEST_F(AccountViewModels, BindEmailRefusesPrivateRelayThenBindsWithTheCode) {
     dialog.setPasswordConfirm(u"password1"_s);
     runTask(dialog.runSubmit());
     EXPECT_EQ(bound.count(), 1) << dialog.errorText().toStdString();
-    EXPECT_TRUE(account.hasOwnEmail());
-    EXPECT_EQ(account.emailValue(), u"wei@example.com"_s);
-    EXPECT_TRUE(account.canUnlinkWeChat());
+    EXPECT_TRUE(accountPage.hasOwnEmail());
+    EXPECT_EQ(accountPage.emailValue(), u"wei@example.com"_s);
+    EXPECT_TRUE(accountPage.canUnlinkWeChat());
 
     // Disconnecting: the row follows what the server answers.
-    runTask(account.runUnlinkWeChat());
-    EXPECT_FALSE(account.weChatConnected());
-    EXPECT_EQ(account.weChatValue(), u"WeChat: not connected"_s);
+    runTask(accountPage.runUnlinkWeChat());
+    EXPECT_FALSE(accountPage.weChatConnected());
+    EXPECT_EQ(accountPage.weChatValue(), u"WeChat: not connected"_s);
 }
 
 TEST_F(AccountViewModels, SignOutWaitsForFullSyncAndDeletionTurnsThePageIntoGuest) {
     addAda();
     signInAda();
-    AccountViewModel account;
-    account.setSettings(settings.get());
-    QSignalSpy snacks(&account, &AccountViewModel::snackBarRequested);
+    AccountViewModel accountPage;
+    accountPage.setAccount(account.get());
+    QSignalSpy snacks(&accountPage, &AccountViewModel::snackBarRequested);
 
-    settings->setFullSyncing(true);
-    runTask(account.runSignOut());
-    EXPECT_TRUE(account.signedIn());
-    settings->setFullSyncing(false);
+    account->setFullSyncing(true);
+    runTask(accountPage.runSignOut());
+    EXPECT_TRUE(accountPage.signedIn());
+    account->setFullSyncing(false);
 
-    runTask(account.runDeleteAccount());
+    runTask(accountPage.runDeleteAccount());
     ASSERT_EQ(snacks.count(), 1);
     EXPECT_EQ(snacks.takeFirst().at(0).toString(), u"Account deleted"_s);
-    EXPECT_FALSE(account.signedIn());
-    EXPECT_EQ(account.displayName(), u"Guest"_s);
+    EXPECT_FALSE(accountPage.signedIn());
+    EXPECT_EQ(accountPage.displayName(), u"Guest"_s);
     EXPECT_FALSE(emulator.userByEmail(u"ada@example.com"_s));
 
     // Signed out, the controller refuses and the page says so.
-    runTask(account.runDeleteAccount());
+    runTask(accountPage.runDeleteAccount());
     ASSERT_EQ(snacks.count(), 1);
     EXPECT_EQ(snacks.takeFirst().at(0).toString(), english(AppErrorCode::notLoggedIn));
 }

@@ -1,3 +1,4 @@
+#include "application/state/account_controller.h"
 #include "application/state/cold_archive_controller.h"
 #include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
@@ -359,15 +360,17 @@ TEST_F(SettingsViewModels, HubLanguageArchiveAndEntries) {
 }
 
 TEST_F(SettingsViewModels, HubAccountEntryFollowsTheServerAddress) {
-    settings->setBackendConfigProvider([](AccountRegion region) {
+    AccountController account(PreferenceStore::inMemory());
+    account.setBackendConfigProvider([](AccountRegion region) {
         return SyncBackendConfig{
             u"pocketbase"_s, region == AccountRegion::china ? u"https://pb.example"_s : QString(), {}, {}, {}};
     });
     SettingsPageViewModel vm;
     vm.setSettings(settings.get());
-    settings->setAccountRegion(AccountRegion::international);
+    vm.setAccount(&account);
+    account.setAccountRegion(AccountRegion::international);
     EXPECT_FALSE(vm.showsAccountEntry());
-    settings->setAccountRegion(AccountRegion::china);
+    account.setAccountRegion(AccountRegion::china);
     EXPECT_TRUE(vm.showsAccountEntry());
 }
 

@@ -16,6 +16,7 @@ Page {
     objectName: "homePage"
 
     property SettingsController settings
+    property AccountController account
     property ListsController lists
     property TobbinWorkersController workers
     property TodoController todos
@@ -127,6 +128,7 @@ Page {
     HomePageViewModel {
         id: vm
         settings: page.settings
+        account: page.account
         lists: page.lists
         workers: page.workers
         todos: page.todos

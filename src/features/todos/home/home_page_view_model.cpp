@@ -122,12 +122,11 @@ void HomePageViewModel::setSettings(SettingsController *settings) {
         settings,
         {&SettingsController::pinnedListWidgetGuideSeenChanged, &SettingsController::homeListsLayoutModeChanged,
          &SettingsController::homeListsGridSizeChanged, &SettingsController::hideLocalOnlySyncHintChanged,
-         &SettingsController::hideTobbinWorkerSetupHintChanged, &SettingsController::isSignedInChanged,
+         &SettingsController::hideTobbinWorkerSetupHintChanged,
          &SettingsController::recentlyUpdatedWindowMinutesChanged, &SettingsController::splitSelectedListIdChanged,
-         &SettingsController::syncConfiguredChanged, &SettingsController::syncUserEmailChanged,
-         &SettingsController::syncUserNameChanged, &SettingsController::tobbinMutteringsEnabledChanged,
-         &SettingsController::tobbinUsagePreferenceChanged, &SettingsController::workerSetupPromptAnsweredChanged,
-         &SettingsController::tobbinNameChanged, &SettingsController::languageChanged},
+         &SettingsController::tobbinMutteringsEnabledChanged, &SettingsController::tobbinUsagePreferenceChanged,
+         &SettingsController::workerSetupPromptAnsweredChanged, &SettingsController::tobbinNameChanged,
+         &SettingsController::languageChanged},
         this, [this] { followInputs(); });
     refreshFigures();
     emit layoutChanged();
@@ -267,7 +266,7 @@ bool HomePageViewModel::showNoListsText() const {
 QStringList HomePageViewModel::banners() const {
     QStringList out;
     if (!m_settings) return out;
-    if (m_settings->syncConfigured() && !m_settings->isSignedIn() && !m_settings->hideLocalOnlySyncHint())
+    if (m_account && m_account->syncConfigured() && !m_account->isSignedIn() && !m_settings->hideLocalOnlySyncHint())
         out.append(QStringLiteral("localOnly"));
     if ((!m_workers || m_workers->availableTobbinWorkers().isEmpty()) && !m_settings->hideTobbinWorkerSetupHint())
         out.append(QStringLiteral("worker"));
@@ -330,9 +329,9 @@ QString HomePageViewModel::recentlyUpdatedTitle() const {
 }
 
 QString HomePageViewModel::displayName() const {
-    if (!m_settings || !m_settings->isSignedIn()) return texts().text(QStringLiteral("homeGuestName"));
-    if (const QString name = m_settings->syncUserNameText().trimmed(); !name.isEmpty()) return name;
-    if (const QString email = m_settings->syncUserEmailText().trimmed(); !email.isEmpty()) return email;
+    if (!m_account || !m_account->isSignedIn()) return texts().text(QStringLiteral("homeGuestName"));
+    if (const QString name = m_account->syncUserNameText().trimmed(); !name.isEmpty()) return name;
+    if (const QString email = m_account->syncUserEmailText().trimmed(); !email.isEmpty()) return email;
     return texts().text(QStringLiteral("homeSyncedUserName"));
 }
 
@@ -614,6 +613,18 @@ void HomePageViewModel::followInputs() {
     emit layoutChanged();
     emit greetingChanged();
     dropUnresolvableSelection();
+}
+
+void HomePageViewModel::setAccount(AccountController *account) {
+    if (account == m_account) return;
+    m_account = account;
+    m_accountFollower.follow<AccountController>(
+        account,
+        {&AccountController::isSignedInChanged, &AccountController::syncConfiguredChanged,
+         &AccountController::syncUserEmailChanged, &AccountController::syncUserNameChanged},
+        this, [this] { followInputs(); });
+    followInputs();
+    emit accountChanged();
 }
 
 void HomePageViewModel::setWorkers(TobbinWorkersController *workers) {

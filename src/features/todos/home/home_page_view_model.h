@@ -1,5 +1,6 @@
 #pragma once
 
+#include "application/state/account_controller.h"
 #include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/settings_follower.h"
@@ -48,6 +49,7 @@ class HomePageViewModel : public QObject, public QQmlParserStatus {
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(AccountController *account READ account WRITE setAccount NOTIFY accountChanged)
     Q_PROPERTY(ListsController *lists READ lists WRITE setLists NOTIFY listsChanged)
     Q_PROPERTY(TobbinWorkersController *workers READ workers WRITE setWorkers NOTIFY workersChanged)
     Q_PROPERTY(TodoController *todos READ todos WRITE setTodos NOTIFY todosChanged)
@@ -128,6 +130,8 @@ public:
 
     SettingsController *settings() const { return m_settings; }
     void setSettings(SettingsController *settings);
+    AccountController *account() const { return m_account; }
+    void setAccount(AccountController *account);
     ListsController *lists() const { return m_listStore; }
     void setLists(ListsController *lists);
     TobbinWorkersController *workers() const { return m_workers; }
@@ -272,6 +276,7 @@ signals:
     void listsChanged();
     void workersChanged();
     void settingsChanged();
+    void accountChanged();
     void todosChanged();
     void layoutChanged();
     void figuresChanged();
@@ -304,6 +309,8 @@ private:
     SettingsFollower m_workersFollower;
     QPointer<TodoController> m_todos;
     SettingsFollower m_settingsFollower;
+    QPointer<AccountController> m_account;
+    SettingsFollower m_accountFollower;
     QList<QMetaObject::Connection> m_todosConnections;
     std::shared_ptr<Clock> m_clock = Clock::system();
     std::shared_ptr<TobbinMutteringsRemoteStore> m_mutteringsStore;

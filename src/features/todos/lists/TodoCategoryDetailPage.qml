@@ -33,6 +33,7 @@ Page {
     objectName: "todo-list-detail-" + (embedded ? "pane" : "page") + "-" + target
 
     property SettingsController settings
+    property AccountController account
     property ListsController lists
     property TobbinWorkersController workers
     property TodoController todos

@@ -18,6 +18,7 @@ import Quillmere.Ui
 ToolButton {
     id: button
     property SettingsController settings
+    property AccountController account
     property ListsController lists
     property TodoController todos
     property string target
@@ -84,7 +85,7 @@ ToolButton {
         }
     }
     function refresh() {
-        if (settings && settings.isFullSyncing) {
+        if (account && account.isFullSyncing) {
             message(menuModel.syncingText())
             return
         }

@@ -9,6 +9,7 @@ TodoListMenu {
     property TodoCategoryDetailPage page
 
     settings: page.settings
+    account: page.account
     lists: page.lists
     todos: page.todos
     target: page.target

@@ -1,6 +1,7 @@
 #include "application/state/mailbox_controller.h"
 #include "application/state/private_list_unlocks.h"
 #include "application/state/lists_controller.h"
+#include "application/state/account_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/app_page.h"
@@ -48,7 +49,8 @@ protected:
     void SetUp() override {
         PrivateListUnlocks::instance()->resetForTesting();
         settings = qml_screen::englishScreenSettings(true);
-        settings->setBackendConfigProvider([](AccountRegion) {
+        account = std::make_unique<AccountController>(PreferenceStore::inMemory());
+        account->setBackendConfigProvider([](AccountRegion) {
             SyncBackendConfig config;
             config.serverAddress = QStringLiteral("http://127.0.0.1:9");
             return config;
@@ -70,6 +72,7 @@ import Quillmere.Todos.Lists
 QuillmereWindow {
     id: root
     required property SettingsController settings
+    required property AccountController account
     required property ListsController lists
     required property TodoController todos
     property MailboxController mailbox: null
@@ -81,6 +84,7 @@ QuillmereWindow {
         focus: true
         initialItem: HomePage {
             settings: root.settings
+            account: root.account
             lists: root.lists
             todos: root.todos
             mailbox: root.mailbox
@@ -102,6 +106,7 @@ QuillmereWindow {
                           QUrl(QStringLiteral("qrc:/HomePageTest.qml")));
         window.reset(qobject_cast<QQuickWindow *>(
             component.createWithInitialProperties({{QStringLiteral("settings"), QVariant::fromValue(settings.get())},
+                                                   {QStringLiteral("account"), QVariant::fromValue(account.get())},
                                                    {QStringLiteral("lists"), QVariant::fromValue(lists.get())},
                                                    {QStringLiteral("todos"), QVariant::fromValue(todos.get())}})));
         ASSERT_TRUE(window) << component.errorString().toStdString();
@@ -164,6 +169,7 @@ QuillmereWindow {
     MessageCatcher messages;
     std::shared_ptr<PrintRecorder> printer = std::make_shared<PrintRecorder>();
     std::unique_ptr<SettingsController> settings;
+    std::unique_ptr<AccountController> account;
     std::unique_ptr<ListsController> lists = std::make_unique<ListsController>(PreferenceStore::inMemory());
     std::unique_ptr<TodoController> todos;
     QQmlEngine engine;

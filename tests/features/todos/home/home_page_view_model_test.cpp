@@ -1,3 +1,4 @@
+#include "application/state/account_controller.h"
 #include "application/state/first_frame.h"
 #include "application/state/private_list_unlocks.h"
 #include "application/state/lists_controller.h"
@@ -143,7 +144,8 @@ protected:
         HomePageViewModel::setDefaultMutteringsStore(offlineMutterings());
         vm.setMutteringsStore(offlineMutterings());
         settings = std::make_unique<SettingsController>(PreferenceStore::inMemory(), clock);
-        settings->setBackendConfigProvider([this](AccountRegion) {
+        account = std::make_unique<AccountController>(PreferenceStore::inMemory(), clock);
+        account->setBackendConfigProvider([this](AccountRegion) {
             SyncBackendConfig config;
             if (backendConfigured) config.serverAddress = "http://127.0.0.1:9";
             return config;
@@ -160,6 +162,7 @@ protected:
             co_return checkAnswer;
         });
         vm.setSettings(settings.get());
+        vm.setAccount(account.get());
         vm.setLists(lists.get());
         vm.setWorkers(workers.get());
         vm.setTodos(todos.get());
@@ -192,6 +195,7 @@ protected:
     bool checkFails = false;
     bool checkAnswer = true;
     std::unique_ptr<SettingsController> settings;
+    std::unique_ptr<AccountController> account;
     std::unique_ptr<ListsController> lists;
     std::unique_ptr<TobbinWorkersController> workers;
     std::unique_ptr<TodoController> todos;

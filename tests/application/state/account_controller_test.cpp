@@ -1,3 +1,4 @@
+#include "application/state/account_controller.h"
 #include "application/state/settings_controller.h"
 #include "core/url_launcher.h"
 #include "data/local/preference_store.h"
@@ -15,7 +16,7 @@
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
-using Keys = SettingsController::Keys;
+using Keys = AccountController::Keys;
 
 namespace {
 
@@ -48,7 +49,7 @@ public:
 
 QString sessionKey(const char *address) { return PocketBaseClient::authStorageKeyForUrl(QString::fromUtf8(address)); }
 
-class SettingsAccount : public ::testing::Test {
+class Account : public ::testing::Test {
 protected:
     void SetUp() override {
         PocketBaseClient::resetShared();
@@ -63,7 +64,7 @@ protected:
 
     void start(QStringList languages = {u"en-US"_s}, std::optional<QString> storeCountry = std::nullopt,
                bool waitForStatus = true) {
-        c = std::make_unique<SettingsController>(store, clock);
+        c = std::make_unique<AccountController>(store, clock);
         const QString url = emulator.url();
         c->setBackendConfigProvider([url](AccountRegion) {
             return SyncBackendConfig{u"pocketbase"_s, url, {}, {}, {}};
@@ -72,8 +73,8 @@ protected:
                             std::make_shared<FixedStorefront>(storeCountry));
         weChat->setUrlLauncher(launcher);
         c->setWeChatSignInService(weChat);
-        QObject::connect(c.get(), &SettingsController::accountRegionSwitched, [this] { ++regionCallbacks; });
-        QObject::connect(c.get(), &SettingsController::changed, [this] {
+        QObject::connect(c.get(), &AccountController::accountRegionSwitched, [this] { ++regionCallbacks; });
+        QObject::connect(c.get(), &AccountController::changed, [this] {
             ++notifications;
             authenticatingSeen.append(c->isSyncAuthenticating());
         });
@@ -95,7 +96,7 @@ protected:
     std::shared_ptr<RecordingLauncher> launcher = std::make_shared<RecordingLauncher>();
     std::shared_ptr<WeChatSignInService> weChat = std::make_shared<WeChatSignInService>(
         WeChatAuthConfig{u"wx0123"_s, u"open.weixin.qq.com"_s, u"quillmere.app"_s});
-    std::unique_ptr<SettingsController> c;
+    std::unique_ptr<AccountController> c;
     int notifications = 0;
     int regionCallbacks = 0;
     QList<bool> authenticatingSeen;
@@ -103,7 +104,7 @@ protected:
 
 }  // namespace
 
-TEST_F(SettingsAccount, RegionRuleTable) {
+TEST_F(Account, RegionRuleTable) {
     struct Case {
         const char *what;
         std::optional<bool> chosen;
@@ -147,7 +148,21 @@ TEST_F(SettingsAccount, RegionRuleTable) {
     }
 }
 
-TEST_F(SettingsAccount, PasswordSignInRefreshesProfileUnderTheBusyFlag) {
+// Loading ends and the status check settles also without a store (and so without a region to read).
+TEST_F(Account, WithoutAPreferenceStoreTheStatusCheckStillSettles) {
+    AccountController account(nullptr, clock);
+    const QString url = emulator.url();
+    account.setBackendConfigProvider([url](AccountRegion) {
+        return SyncBackendConfig{u"pocketbase"_s, url, {}, {}, {}};
+    });
+    EXPECT_FALSE(account.authResolved());
+    runTask(account.ready().wait());
+    EXPECT_TRUE(waitUntil([&] { return account.authResolved(); }));
+    EXPECT_EQ(account.accountRegion(), AccountRegion::international);
+    EXPECT_FALSE(account.isSignedIn());
+}
+
+TEST_F(Account, PasswordSignInRefreshesProfileUnderTheBusyFlag) {
     const QString id = addAda();
     start();
     EXPECT_TRUE(c->authResolved());
@@ -176,7 +191,7 @@ TEST_F(SettingsAccount, PasswordSignInRefreshesProfileUnderTheBusyFlag) {
     EXPECT_FALSE(store->containsKey(Keys::syncUserId));
 }
 
-TEST_F(SettingsAccount, FailuresResetTheBusyFlagAndKeepTheFields) {
+TEST_F(Account, FailuresResetTheBusyFlagAndKeepTheFields) {
     emulator.addUser(u"new@example.com"_s, u"password1"_s, {}, false);
     start();
     EXPECT_THROW(runTask(c->signInWithPassword(u"new@example.com"_s, u"password1"_s)),
@@ -196,7 +211,7 @@ TEST_F(SettingsAccount, FailuresResetTheBusyFlagAndKeepTheFields) {
     EXPECT_EQ(emulator.requestLog().filter(u"/api/quillmere/"_s).size(), 0);
 }
 
-TEST_F(SettingsAccount, ProvidersFailureAndOfflineStatusCheckKeepTheUser) {
+TEST_F(Account, ProvidersFailureAndOfflineStatusCheckKeepTheUser) {
     const QString id = addAda();
     start();
     emulator.setInterceptor([](const PocketBaseEmulator::Request &r) -> std::optional<PocketBaseEmulator::Response> {
@@ -224,7 +239,7 @@ TEST_F(SettingsAccount, ProvidersFailureAndOfflineStatusCheckKeepTheUser) {
     EXPECT_TRUE(c->authResolved());
 }
 
-TEST_F(SettingsAccount, SecondNameChangeAndDeletionWhileOneRunsAreIgnored) {
+TEST_F(Account, SecondNameChangeAndDeletionWhileOneRunsAreIgnored) {
     const QString id = addAda();
     start();
     runTask(c->signInWithPassword(u"ada@example.com"_s, u"password1"_s));
@@ -247,11 +262,21 @@ TEST_F(SettingsAccount, SecondNameChangeAndDeletionWhileOneRunsAreIgnored) {
     EXPECT_EQ(emulator.requestLog().filter(u"/api/quillmere/account/delete"_s).size(), 1);
 }
 
-TEST_F(SettingsAccount, RegionChoiceAndRootSetters) {
+TEST_F(Account, RegionChoiceAndRootSetters) {
     start();
+    // The language nobody chose follows a region switch; a chosen one stays.
+    SettingsController unchosen(store, clock), chosen(store, clock);
+    for (SettingsController *settings : {&unchosen, &chosen}) {
+        settings->followAccountRegion(c.get());
+        runTask(settings->ready().wait());
+    }
+    chosen.setLanguage(AppLanguage::english);
+    ASSERT_EQ(unchosen.language(), AppLanguage::english);
+
     c->setAccountRegion(AccountRegion::china);
     EXPECT_EQ(c->accountRegion(), AccountRegion::china);
-    EXPECT_EQ(c->language(), AppLanguage::simplifiedChinese);
+    EXPECT_EQ(unchosen.language(), AppLanguage::simplifiedChinese);
+    EXPECT_EQ(chosen.language(), AppLanguage::english);
     EXPECT_EQ(store->getString(Keys::accountRegion), u"china"_s);
     EXPECT_EQ(store->getBool(Keys::accountRegionChosen), true);
     EXPECT_EQ(regionCallbacks, 1);
@@ -270,7 +295,7 @@ TEST_F(SettingsAccount, RegionChoiceAndRootSetters) {
     EXPECT_EQ(notifications, 4);
 }
 
-TEST_F(SettingsAccount, WeChatSignInOpensTheBrowserAndExchangesTheCode) {
+TEST_F(Account, WeChatSignInOpensTheBrowserAndExchangesTheCode) {
     const QString id = addAda();
     routes.addWeChatCode(u"wxcode"_s, id);
     start();
@@ -292,7 +317,7 @@ TEST_F(SettingsAccount, WeChatSignInOpensTheBrowserAndExchangesTheCode) {
     EXPECT_TRUE(c->authProviders().wechat);
 }
 
-TEST_F(SettingsAccount, KeptWeChatCallbackIsDroppedOutsideChina) {
+TEST_F(Account, KeptWeChatCallbackIsDroppedOutsideChina) {
     start();
     weChat->setTimeout(std::chrono::milliseconds(1));
     c->setAccountRegion(AccountRegion::china);
@@ -310,14 +335,14 @@ TEST_F(SettingsAccount, KeptWeChatCallbackIsDroppedOutsideChina) {
     EXPECT_FALSE(weChat->takePendingCallback());
 }
 
-TEST_F(SettingsAccount, StoredSessionSignsInAtTheNextStart) {
+TEST_F(Account, StoredSessionSignsInAtTheNextStart) {
     const QString id = addAda();
     start();
     runTask(c->signInWithPassword(u"ada@example.com"_s, u"password1"_s));
     c.reset();
     PocketBaseClient::resetShared();  // as at the next start: the session comes back from the credential store
 
-    c = std::make_unique<SettingsController>(store, clock);
+    c = std::make_unique<AccountController>(store, clock);
     const QString url = emulator.url();
     c->setBackendConfigProvider([url](AccountRegion) { return SyncBackendConfig{u"pocketbase"_s, url, {}, {}, {}}; });
     c->setWeChatSignInService(weChat);

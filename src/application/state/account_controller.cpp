@@ -1,4 +1,4 @@
-#include "application/state/settings_controller.h"
+#include "application/state/account_controller.h"
 
 #include "core/wechat_auth_config.h"
 #include "data/local/preference_store.h"
@@ -13,91 +13,133 @@
 
 #include <QtCore/QPointer>
 
-const QString SettingsController::Keys::syncUserId = QStringLiteral("settings.syncUserId");
-const QString SettingsController::Keys::syncUserEmail = QStringLiteral("settings.syncUserEmail");
-const QString SettingsController::Keys::syncUserName = QStringLiteral("settings.syncUserName");
+const QString AccountController::Keys::accountRegion = QStringLiteral("settings.accountRegion");
+const QString AccountController::Keys::accountRegionChosen = QStringLiteral("settings.accountRegionChosen");
+const QString AccountController::Keys::syncUserId = QStringLiteral("settings.syncUserId");
+const QString AccountController::Keys::syncUserEmail = QStringLiteral("settings.syncUserEmail");
+const QString AccountController::Keys::syncUserName = QStringLiteral("settings.syncUserName");
 
 namespace {
 bool nonEmpty(const std::optional<QString> &text) { return text && !text->isEmpty(); }
 }  // namespace
 
+// ---- construction ------------------------------------------------------------------------------------
+
+AccountController::AccountController(std::shared_ptr<PreferenceStore> store, std::shared_ptr<Clock> clock,
+                                     QObject *parent)
+    : QObject(parent),
+      m_store(std::move(store)),
+      m_clock(clock ? std::move(clock) : Clock::system()),
+      m_ready(new ReadySignal(this)) {
+    // Loading starts on the next turn of the event loop, so whoever constructs the controller can
+    // set the region sources and listen before it.
+    QMetaObject::invokeMethod(
+        this, [this] { load(); }, Qt::QueuedConnection);
+}
+
+AccountController::~AccountController() = default;
+
+void AccountController::save(const std::function<void(PreferenceStore &)> &action) {
+    if (m_store) action(*m_store);
+}
+
 // ---- configuration -----------------------------------------------------------------------------------
 
-void SettingsController::setBackendConfigProvider(std::function<SyncBackendConfig(AccountRegion)> provider) {
+void AccountController::setBackendConfigProvider(std::function<SyncBackendConfig(AccountRegion)> provider) {
     m_backendConfigProvider = std::move(provider);
     m_pocketAuth.reset();
     emitBackendDependents();
 }
 
-void SettingsController::setRegionSources(std::shared_ptr<DevicePreferredLanguages> languages,
-                                          std::shared_ptr<AppStorefrontCountry> storefront) {
+void AccountController::setRegionSources(std::shared_ptr<DevicePreferredLanguages> languages,
+                                         std::shared_ptr<AppStorefrontCountry> storefront) {
     m_deviceLanguages = std::move(languages);
     m_storefront = std::move(storefront);
 }
 
-void SettingsController::setWeChatSignInService(std::shared_ptr<WeChatSignInService> service) {
+void AccountController::setWeChatSignInService(std::shared_ptr<WeChatSignInService> service) {
     m_weChatAuth = std::move(service);
     emit showsWeChatSignInChanged();
 }
 
-void SettingsController::emitBackendDependents() {
+void AccountController::emitBackendDependents() {
     emit syncConfiguredChanged();
     emit usesPasswordAuthChanged();
     emit showsWeChatSignInChanged();
 }
 
-void SettingsController::holdAccountRegion(AccountRegion region) {
+void AccountController::holdAccountRegion(AccountRegion region) {
     if (region == m_accountRegion) return;
     m_accountRegion = region;
     emit accountRegionChanged();
     emitBackendDependents();
 }
 
-void SettingsController::holdAuthProviders(const SyncAuthProviders &providers) {
+void AccountController::holdAuthProviders(const SyncAuthProviders &providers) {
     m_authProviders = providers;
     emit authProvidersChanged();
 }
 
-void SettingsController::holdSyncUser(const std::optional<QString> &id, const std::optional<QString> &email,
-                                      const std::optional<QString> &name) {
+void AccountController::holdSyncUser(const std::optional<QString> &id, const std::optional<QString> &email,
+                                     const std::optional<QString> &name) {
     const bool wasSignedIn = isSignedIn();
-    change(m_syncUserId, id, &SettingsController::syncUserIdChanged);
-    change(m_syncUserEmail, email, &SettingsController::syncUserEmailChanged);
-    change(m_syncUserName, name, &SettingsController::syncUserNameChanged);
+    change(m_syncUserId, id, &AccountController::syncUserIdChanged);
+    change(m_syncUserEmail, email, &AccountController::syncUserEmailChanged);
+    change(m_syncUserName, name, &AccountController::syncUserNameChanged);
     if (wasSignedIn != isSignedIn()) emit isSignedInChanged();
 }
 
-SyncBackendConfig SettingsController::syncBackend() const {
+SyncBackendConfig AccountController::syncBackend() const {
     return m_backendConfigProvider ? m_backendConfigProvider(m_accountRegion)
                                    : SyncBackendConfig::forAccountRegion(m_accountRegion);
 }
 
-bool SettingsController::syncConfigured() const { return syncBackend().isConfigured(); }
+bool AccountController::syncConfigured() const { return syncBackend().isConfigured(); }
 
-bool SettingsController::usesPasswordAuth() const { return syncBackend().kind() == SyncBackendKind::pocketbase; }
+bool AccountController::usesPasswordAuth() const { return syncBackend().kind() == SyncBackendKind::pocketbase; }
 
-bool SettingsController::showsWeChatSignIn() const {
+bool AccountController::showsWeChatSignIn() const {
     const WeChatAuthConfig config = m_weChatAuth ? m_weChatAuth->config() : WeChatAuthConfig::current();
     return m_accountRegion == AccountRegion::china && config.isWebConfigured();
 }
 
-PocketBaseAuthService &SettingsController::pocketAuth() {
+PocketBaseAuthService &AccountController::pocketAuth() {
     if (!m_pocketAuth) m_pocketAuth = std::make_shared<PocketBaseAuthService>(syncBackend());
     return *m_pocketAuth;
 }
 
-WeChatSignInService &SettingsController::weChatAuth() {
+WeChatSignInService &AccountController::weChatAuth() {
     if (!m_weChatAuth) m_weChatAuth = sharedWeChatSignInService();
     return *m_weChatAuth;
 }
 
-void SettingsController::requireSyncConfigured(const char *refusal) const {
+void AccountController::requireSyncConfigured(const char *refusal) const {
     if (!syncConfigured()) throw StateError(QString::fromUtf8(refusal));
 }
 
 // ---- loading -------------------------------------------------------------------------------------------
 
-QCoro::Task<AccountRegion> SettingsController::resolveAccountRegion(PreferenceStore &store) {
+QCoro::Task<> AccountController::load() {
+    QPointer<AccountController> self(this);
+    if (const auto store = m_store) {
+        try {
+            const AccountRegion region = co_await resolveAccountRegion(*store);
+            if (!self) co_return;
+            // A region chosen while it was being resolved stands.
+            if (!m_regionSetBeforeLoaded) holdAccountRegion(region);
+        } catch (...) {
+            // A region that could not be resolved keeps its construction value; loading still ends.
+        }
+        if (!self) co_return;
+    }
+    m_ready->set();
+    emit readyChanged();
+    emit changed();
+    refreshWeChatAvailability();
+    finishAuthResolution();
+}
+
+QCoro::Task<AccountRegion> AccountController::resolveAccountRegion(PreferenceStore &store) {
     const bool chosen = store.getBool(Keys::accountRegionChosen).value_or(false);
     const QString stored = store.getString(Keys::accountRegion).value_or(QString());
     const std::optional<AccountRegion> sessionRegion = co_await PocketBaseClient::storedSessionRegion();
@@ -117,33 +159,33 @@ QCoro::Task<AccountRegion> SettingsController::resolveAccountRegion(PreferenceSt
     co_return *sessionRegion;
 }
 
-void SettingsController::refreshWeChatAvailability() {
+void AccountController::refreshWeChatAvailability() {
     // A sign-in started in an earlier run can then still complete from the link that starts this one.
     if (m_store) weChatAuth().setPreferenceStore(m_store);
     if (weChatAuth().config().isWebConfigured()) {
         emit showsWeChatSignInChanged();
-        notify();
+        emit changed();
     }
 }
 
-void SettingsController::finishAuthResolution() {
+void AccountController::finishAuthResolution() {
     // The region's server may have changed with loading.
     m_pocketAuth.reset();
     if (syncConfigured()) {
         refreshSyncStatus();
         return;
     }
-    change(m_authResolved, true, &SettingsController::authResolvedChanged);
-    notify();
+    change(m_authResolved, true, &AccountController::authResolvedChanged);
+    emit changed();
 }
 
 // ---- status and profile ----------------------------------------------------------------------------------
 
-QCoro::Task<> SettingsController::refreshSyncStatus() {
-    QPointer<SettingsController> self(this);
+QCoro::Task<> AccountController::refreshSyncStatus() {
+    QPointer<AccountController> self(this);
     if (syncConfigured()) {
         setLastErrorKey(std::nullopt);
-        notify();
+        emit changed();
         bool failed = false;
         try {
             co_await refreshSyncUserProfile();
@@ -157,16 +199,16 @@ QCoro::Task<> SettingsController::refreshSyncStatus() {
                                                QStringLiteral(" 登录状态，请检查网络与环境配置。"));
         }
     }
-    change(m_authResolved, true, &SettingsController::authResolvedChanged);
-    notify();
+    change(m_authResolved, true, &AccountController::authResolvedChanged);
+    emit changed();
 }
 
-void SettingsController::clearProfileFields() {
+void AccountController::clearProfileFields() {
     holdSyncUser(std::nullopt, std::nullopt, std::nullopt);
     holdAuthProviders(SyncAuthProviders::none());
 }
 
-void SettingsController::removeProfileKeys() {
+void AccountController::removeProfileKeys() {
     save([](PreferenceStore &s) {
         s.remove(Keys::syncUserId);
         s.remove(Keys::syncUserEmail);
@@ -174,19 +216,19 @@ void SettingsController::removeProfileKeys() {
     });
 }
 
-void SettingsController::rememberAccountRegion() {
+void AccountController::rememberAccountRegion() {
     save([this](PreferenceStore &s) {
         s.setString(Keys::accountRegion, accountRegionName(m_accountRegion));
         s.setBool(Keys::accountRegionChosen, true);
     });
 }
 
-QCoro::Task<> SettingsController::refreshSyncUserProfile() {
+QCoro::Task<> AccountController::refreshSyncUserProfile() {
     if (!syncConfigured()) {
         clearProfileFields();
         co_return;
     }
-    QPointer<SettingsController> self(this);
+    QPointer<AccountController> self(this);
     const auto service = m_pocketAuth ? m_pocketAuth : (pocketAuth(), m_pocketAuth);
     const SyncUserProfile profile = co_await service->currentUserProfile();
     if (!self) co_return;
@@ -218,63 +260,62 @@ QCoro::Task<> SettingsController::refreshSyncUserProfile() {
     if (wasSignedIn) removeProfileKeys();
 }
 
-void SettingsController::clearSyncSessionLocally() {
+void AccountController::clearSyncSessionLocally() {
     clearProfileFields();
     removeProfileKeys();
-    notify();
+    emit changed();
 }
 
 // ---- region ----------------------------------------------------------------------------------------------
 
-void SettingsController::setAccountRegion(AccountRegion region) {
+void AccountController::setAccountRegion(AccountRegion region) {
     if (region == m_accountRegion || m_syncUserId) return;
     if (!isReady()) m_regionSetBeforeLoaded = true;
     holdAccountRegion(region);
     m_pocketAuth.reset();
-    if (!m_languageChosen) assignLanguage(appLanguageFromAccountRegion(region));
     rememberAccountRegion();
-    notify();
+    emit changed();
     emit accountRegionSwitched();
 }
 
 // ---- setters the root calls ---------------------------------------------------------------------------------
 
-void SettingsController::setLastSyncError(const std::optional<QString> &error) {
+void AccountController::setLastSyncError(const std::optional<QString> &error) {
     const bool clearsTitle = !error && m_lastRejectedRecordTitle;
     if (error == m_lastSyncError && !clearsTitle) return;
-    change(m_lastSyncError, error, &SettingsController::lastSyncErrorChanged);
-    if (!error) change(m_lastRejectedRecordTitle, {}, &SettingsController::lastRejectedRecordTitleChanged);
-    notify();
+    change(m_lastSyncError, error, &AccountController::lastSyncErrorChanged);
+    if (!error) change(m_lastRejectedRecordTitle, {}, &AccountController::lastRejectedRecordTitleChanged);
+    emit changed();
 }
 
-void SettingsController::setLastRejectedRecordTitle(const std::optional<QString> &title) {
+void AccountController::setLastRejectedRecordTitle(const std::optional<QString> &title) {
     if (title == m_lastRejectedRecordTitle) return;
-    change(m_lastRejectedRecordTitle, title, &SettingsController::lastRejectedRecordTitleChanged);
-    notify();
+    change(m_lastRejectedRecordTitle, title, &AccountController::lastRejectedRecordTitleChanged);
+    emit changed();
 }
 
-void SettingsController::setFullSyncing(bool value) {
+void AccountController::setFullSyncing(bool value) {
     if (value == m_isFullSyncing) return;
-    change(m_isFullSyncing, value, &SettingsController::isFullSyncingChanged);
-    notify();
+    change(m_isFullSyncing, value, &AccountController::isFullSyncingChanged);
+    emit changed();
 }
 
-void SettingsController::setInitialSyncing(bool value) {
+void AccountController::setInitialSyncing(bool value) {
     if (value == m_isInitialSyncing) return;
-    change(m_isInitialSyncing, value, &SettingsController::isInitialSyncingChanged);
-    notify();
+    change(m_isInitialSyncing, value, &AccountController::isInitialSyncingChanged);
+    emit changed();
 }
 
-void SettingsController::setSyncAuthenticating(bool value) {
+void AccountController::setSyncAuthenticating(bool value) {
     if (value == m_isSyncAuthenticating) return;
-    change(m_isSyncAuthenticating, value, &SettingsController::isSyncAuthenticatingChanged);
-    notify();
+    change(m_isSyncAuthenticating, value, &AccountController::isSyncAuthenticatingChanged);
+    emit changed();
 }
 
 // ---- sign-in ------------------------------------------------------------------------------------------------
 
-QCoro::Task<> SettingsController::runAuthenticating(std::function<QCoro::Task<>()> operation) {
-    QPointer<SettingsController> self(this);
+QCoro::Task<> AccountController::runAuthenticating(std::function<QCoro::Task<>()> operation) {
+    QPointer<AccountController> self(this);
     setSyncAuthenticating(true);
     std::exception_ptr failure;
     try {
@@ -286,18 +327,18 @@ QCoro::Task<> SettingsController::runAuthenticating(std::function<QCoro::Task<>(
     if (failure) std::rethrow_exception(failure);
 }
 
-QCoro::Task<> SettingsController::signInWithPassword(QString email, QString password) {
+QCoro::Task<> AccountController::signInWithPassword(QString email, QString password) {
     requireSyncConfigured("当前同步后端不支持密码登录。");
     auto service = (pocketAuth(), m_pocketAuth);
     const auto operation = [this, service, email, password]() -> QCoro::Task<> {
         co_await service->signInWithPassword(email, password);
         co_await refreshSyncUserProfile();
-        notify();
+        emit changed();
     };
     co_await runAuthenticating(operation);
 }
 
-QCoro::Task<QString> SettingsController::registerWithPassword(QString email, QString name, QString password) {
+QCoro::Task<QString> AccountController::registerWithPassword(QString email, QString name, QString password) {
     requireSyncConfigured("当前同步后端不支持密码注册。");
     auto service = (pocketAuth(), m_pocketAuth);
     auto otpId = std::make_shared<QString>();
@@ -308,7 +349,7 @@ QCoro::Task<QString> SettingsController::registerWithPassword(QString email, QSt
     co_return QString(*otpId);
 }
 
-QCoro::Task<QString> SettingsController::requestPocketBaseEmailOtp(QString email) {
+QCoro::Task<QString> AccountController::requestPocketBaseEmailOtp(QString email) {
     requireSyncConfigured("当前同步后端不支持邮箱验证码。");
     auto service = (pocketAuth(), m_pocketAuth);
     auto otpId = std::make_shared<QString>();
@@ -319,74 +360,74 @@ QCoro::Task<QString> SettingsController::requestPocketBaseEmailOtp(QString email
     co_return QString(*otpId);
 }
 
-QCoro::Task<> SettingsController::confirmPocketBaseEmailOtp(QString code, QString otpId) {
+QCoro::Task<> AccountController::confirmPocketBaseEmailOtp(QString code, QString otpId) {
     requireSyncConfigured("当前同步后端不支持邮箱验证码。");
     auto service = (pocketAuth(), m_pocketAuth);
     const auto operation = [this, service, code, otpId]() -> QCoro::Task<> {
         co_await service->confirmEmailOtp(code, otpId);
         co_await refreshSyncUserProfile();
-        notify();
+        emit changed();
     };
     co_await runAuthenticating(operation);
 }
 
-QCoro::Task<> SettingsController::resetPocketBasePassword(QString code, QString email, QString otpId, QString password,
-                                                          QString passwordConfirm) {
+QCoro::Task<> AccountController::resetPocketBasePassword(QString code, QString email, QString otpId, QString password,
+                                                         QString passwordConfirm) {
     requireSyncConfigured("当前同步后端不支持密码重置。");
     auto service = (pocketAuth(), m_pocketAuth);
     const auto operation = [this, service, code, email, otpId, password, passwordConfirm]() -> QCoro::Task<> {
         co_await service->resetPasswordWithOtp(code, otpId, password, passwordConfirm);
         co_await service->signInWithPassword(email, password);
         co_await refreshSyncUserProfile();
-        notify();
+        emit changed();
     };
     co_await runAuthenticating(operation);
 }
 
-QCoro::Task<> SettingsController::requestEmailOtp(QString) {
+QCoro::Task<> AccountController::requestEmailOtp(QString) {
     throw StateError(QStringLiteral("当前同步后端不支持邮箱验证码登录。"));
     co_return;
 }
 
-QCoro::Task<> SettingsController::verifyEmailOtp(QString) {
+QCoro::Task<> AccountController::verifyEmailOtp(QString) {
     // No backend of this build signs in by an e-mailed code alone.
     if (!usesEmailOtpAuth()) throw StateError(QStringLiteral("当前同步后端不支持邮箱验证码登录。"));
     co_return;
 }
 
-QCoro::Task<> SettingsController::completeWeChatCredential(QString code) {
+QCoro::Task<> AccountController::completeWeChatCredential(QString code) {
     auto service = (pocketAuth(), m_pocketAuth);
     const auto operation = [this, service, code]() -> QCoro::Task<> {
         co_await service->signInWithWeChat(code);
         co_await refreshSyncUserProfile();
-        notify();
+        emit changed();
     };
     co_await runAuthenticating(operation);
 }
 
-QCoro::Task<> SettingsController::signInWithWeChat() {
+QCoro::Task<> AccountController::signInWithWeChat() {
     if (!showsWeChatSignIn()) throw AppError(AppErrorCode::authWechatUnavailable);
-    QPointer<SettingsController> self(this);
+    QPointer<AccountController> self(this);
     auto weChat = (weChatAuth(), m_weChatAuth);
     const WeChatSignInResult result = co_await weChat->authenticate();
     if (!self) co_return;
     co_await completeWeChatCredential(result.code);
 }
 
-QCoro::Task<bool> SettingsController::completeWeChatWebRedirectIfPresent() {
+QCoro::Task<bool> AccountController::completeWeChatWebRedirectIfPresent() {
     const auto kept = weChatAuth().takePendingCallback();
     if (!kept || !showsWeChatSignIn()) co_return false;
     co_await completeWeChatCredential(kept->code);
     co_return true;
 }
 
-QCoro::Task<> SettingsController::signInWithGoogle() {
+QCoro::Task<> AccountController::signInWithGoogle() {
     if (!syncConfigured()) throw StateError(QStringLiteral("当前同步后端不支持 Google 登录。"));
     throw StateError(QStringLiteral("当前设备或地区版本不支持 Google 登录。"));
     co_return;
 }
 
-QCoro::Task<> SettingsController::signInWithApple() {
+QCoro::Task<> AccountController::signInWithApple() {
     if (!syncConfigured()) throw StateError(QStringLiteral("当前同步后端不支持 Apple 登录。"));
     throw StateError(QStringLiteral("当前设备不支持 Apple 登录。"));
     co_return;
@@ -394,41 +435,41 @@ QCoro::Task<> SettingsController::signInWithApple() {
 
 // ---- account ------------------------------------------------------------------------------------------------
 
-QCoro::Task<> SettingsController::requestBindEmail(QString email) {
+QCoro::Task<> AccountController::requestBindEmail(QString email) {
     requireSyncConfigured("当前同步后端不支持绑定邮箱。");
     auto service = (pocketAuth(), m_pocketAuth);
     const auto operation = [service, email]() -> QCoro::Task<> { co_await service->requestBindEmail(email); };
     co_await runAuthenticating(operation);
 }
 
-QCoro::Task<> SettingsController::confirmBindEmail(QString code, QString email, QString password,
-                                                   QString passwordConfirm) {
+QCoro::Task<> AccountController::confirmBindEmail(QString code, QString email, QString password,
+                                                  QString passwordConfirm) {
     requireSyncConfigured("当前同步后端不支持绑定邮箱。");
     auto service = (pocketAuth(), m_pocketAuth);
     const auto operation = [this, service, code, email, password, passwordConfirm]() -> QCoro::Task<> {
         co_await service->confirmBindEmail(code, email, password, passwordConfirm);
         co_await refreshSyncUserProfile();
-        notify();
+        emit changed();
     };
     co_await runAuthenticating(operation);
 }
 
-QCoro::Task<> SettingsController::unlinkWeChat() {
+QCoro::Task<> AccountController::unlinkWeChat() {
     if (!syncConfigured()) throw AppError(AppErrorCode::authWechatUnavailable);
     auto service = (pocketAuth(), m_pocketAuth);
     const auto operation = [this, service]() -> QCoro::Task<> {
         holdAuthProviders(co_await service->unlinkWeChat());
-        notify();
+        emit changed();
     };
     co_await runAuthenticating(operation);
 }
 
-QCoro::Task<> SettingsController::updateSyncUserName(QString name) {
+QCoro::Task<> AccountController::updateSyncUserName(QString name) {
     if (!m_syncUserId || !syncConfigured()) throw AppError(AppErrorCode::notLoggedIn);
     if (m_isUpdatingSyncUserName) co_return;
-    QPointer<SettingsController> self(this);
-    change(m_isUpdatingSyncUserName, true, &SettingsController::isUpdatingSyncUserNameChanged);
-    notify();
+    QPointer<AccountController> self(this);
+    change(m_isUpdatingSyncUserName, true, &AccountController::isUpdatingSyncUserNameChanged);
+    emit changed();
     std::exception_ptr failure;
     try {
         if (syncBackend().kind() == SyncBackendKind::cloudbase) {
@@ -444,17 +485,17 @@ QCoro::Task<> SettingsController::updateSyncUserName(QString name) {
         failure = std::current_exception();
     }
     if (!self) co_return;
-    change(m_isUpdatingSyncUserName, false, &SettingsController::isUpdatingSyncUserNameChanged);
-    notify();
+    change(m_isUpdatingSyncUserName, false, &AccountController::isUpdatingSyncUserNameChanged);
+    emit changed();
     if (failure) std::rethrow_exception(failure);
 }
 
-QCoro::Task<> SettingsController::deleteAccount() {
+QCoro::Task<> AccountController::deleteAccount() {
     if (!m_syncUserId || !syncConfigured()) throw AppError(AppErrorCode::notLoggedIn);
     if (m_isDeletingAccount) co_return;
-    QPointer<SettingsController> self(this);
-    change(m_isDeletingAccount, true, &SettingsController::isDeletingAccountChanged);
-    notify();
+    QPointer<AccountController> self(this);
+    change(m_isDeletingAccount, true, &AccountController::isDeletingAccountChanged);
+    emit changed();
     std::exception_ptr failure;
     try {
         if (syncBackend().kind() == SyncBackendKind::cloudbase) throw AppError(AppErrorCode::accountDeleteUnsupported);
@@ -465,14 +506,14 @@ QCoro::Task<> SettingsController::deleteAccount() {
         failure = std::current_exception();
     }
     if (!self) co_return;
-    change(m_isDeletingAccount, false, &SettingsController::isDeletingAccountChanged);
-    notify();
+    change(m_isDeletingAccount, false, &AccountController::isDeletingAccountChanged);
+    emit changed();
     if (failure) std::rethrow_exception(failure);
 }
 
-QCoro::Task<> SettingsController::signOutSync() {
+QCoro::Task<> AccountController::signOutSync() {
     if (!syncConfigured()) co_return;
-    QPointer<SettingsController> self(this);
+    QPointer<AccountController> self(this);
     auto service = (pocketAuth(), m_pocketAuth);
     co_await service->signOut();
     if (self) clearSyncSessionLocally();
