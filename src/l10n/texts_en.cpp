@@ -356,12 +356,6 @@ const TextEntry kEntries[] = {
     {u"listDeleteSecondTitle", u"This list still has todos"},
     {u"listDeleteSecondText", u"\"{name}\" has {count} todos. After deletion they move to \"Other\". Delete this list anyway?"},
     {u"listDeleteAnyway", u"Delete Anyway"},
-    {u"listPasscodeSetTitle", u"Set Passcode"},
-    {u"listPasscodeSetHint", u"At least 4 digits. Only an encrypted hash is stored."},
-    {u"listPasscodeVerifyTitle", u"Enter Passcode"},
-    {u"listPasscodeOk", u"OK"},
-    {u"listPasscodeTooShort", u"Passcode must be at least 4 digits"},
-    {u"listPasscodeWrong", u"Incorrect passcode"},
     // Home page, drawer, list dialogs and passcodes.
     {u"homeOtherList", u"Other"},
     {u"recentlyUpdatedTitleDays", u"Last {count} days"},

@@ -344,12 +344,6 @@ const TextEntry kEntries[] = {
     {u"listDeleteSecondTitle", u"清单内还有待办"},
     {u"listDeleteSecondText", u"「{name}」中还有 {count} 条待办，删除后这些事项会归入「其他」。仍要删除该清单吗？"},
     {u"listDeleteAnyway", u"仍要删除"},
-    {u"listPasscodeSetTitle", u"设置密码"},
-    {u"listPasscodeSetHint", u"至少 4 位数字，仅保存加密后的哈希"},
-    {u"listPasscodeVerifyTitle", u"输入密码"},
-    {u"listPasscodeOk", u"确定"},
-    {u"listPasscodeTooShort", u"密码至少 4 位数字"},
-    {u"listPasscodeWrong", u"密码不正确"},
     // Home page, drawer, list dialogs and passcodes.
     {u"homeOtherList", u"其他"},
     {u"recentlyUpdatedTitleDays", u"最近 {count} 天"},

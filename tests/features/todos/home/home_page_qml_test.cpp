@@ -66,6 +66,7 @@ import QtQuick.Controls
 import Quillmere.Ui
 import Quillmere.Todos.Home
 import Quillmere.Todos.Lists
+import Quillmere.Settings
 QuillmereWindow {
     id: root
     required property SettingsController settings
@@ -91,6 +92,10 @@ QuillmereWindow {
                 StackView.view.push(pageTargets[key], { settings: root.settings })
             }
         }
+    }
+    TodoCategoryEditorDialog {
+        lists: root.lists
+        todos: root.todos
     }
 })qml",
                           QUrl(QStringLiteral("qrc:/HomePageTest.qml")));
@@ -217,6 +222,82 @@ TEST_F(HomePageQml, StableKeysAndTheDrawer) {
     click(item("home-appearance-entry"));
     ASSERT_TRUE(waitUntil([&] { return item("appearance-scheme-night") != nullptr; }));
     EXPECT_EQ(window->property("lastOpened").toString(), "appearance");
+    expectNoWarnings();
+}
+
+// One passcode dialog sets a code in the list editor and unlocks the list on the home page: the
+// longest code the editor takes is one the home page takes back.
+TEST_F(HomePageQml, APasscodeSetInTheEditorUnlocksTheList) {
+    const QString diary = addList("Diary");
+    addTodo("Entry", diary);
+    load(500, 760);
+    QObject *editor = window->findChild<QObject *>("list-editor");
+    ASSERT_TRUE(editor);
+    const auto retype = [&](const QString &digits) {
+        item("passcode-field")->setProperty("text", QString());
+        item("passcode-field")->forceActiveFocus();
+        type(digits);
+    };
+    const auto errorText = [&] { return item("passcode-error") ? item("passcode-error")->property("text").toString() : ""; };
+
+    QMetaObject::invokeMethod(editor, "openFor", Q_ARG(QVariant, diary));
+    ASSERT_TRUE(waitUntil([&] { return item("list-editor-private") != nullptr; }));
+    settle(300);
+    click(item("list-editor-private"));
+    ASSERT_TRUE(waitUntil([&] { return item("passcode-field") != nullptr; }));
+    settle(300);
+    EXPECT_FALSE(item("passcode-remember"));  // setting a code remembers nothing
+    retype("123");
+    click(item("passcode-confirm"));
+    EXPECT_TRUE(waitUntil([&] { return errorText() == "Passcode must be at least 4 digits"; }));
+    retype("12345678901");
+    EXPECT_EQ(item("passcode-field")->property("text").toString(), "1234567890");  // the 11th is refused
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !item("passcode-field"); }));
+    EXPECT_TRUE(item("list-editor-private")->property("checked").toBool());
+    click(item("list-editor-save"));
+    ASSERT_TRUE(waitUntil([&] { return !item("list-editor-save"); }));
+    EXPECT_EQ(TodoCategoryListX::categoryById(lists->categories(), diary)->passwordHash,
+              hashCategoryPassword("1234567890"));
+    settle(300);
+
+    // The home page asks for it: 3 digits are compared and refused, an 11th cannot be typed.
+    click(item("list-" + diary));
+    ASSERT_TRUE(waitUntil([&] { return item("passcode-field") != nullptr; }));
+    settle(300);
+    retype("123");
+    click(item("passcode-confirm"));
+    EXPECT_TRUE(waitUntil([&] { return errorText() == "Incorrect passcode"; }));
+    retype("12345678901");
+    EXPECT_EQ(item("passcode-field")->property("text").toString(), "1234567890");
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !item("passcode-field"); }));
+    ASSERT_TRUE(waitUntil([&] { return item("pageStack")->property("depth").toInt() == 2; }));
+    EXPECT_FALSE(PrivateListUnlocks::instance()->contains(diary));  // the box was not ticked
+    settle(400);
+    click(item("list-detail-back"));
+    ASSERT_TRUE(waitUntil([&] { return item("pageStack")->property("depth").toInt() == 1; }));
+
+    // In the editor the proven code unlocks the list for the run only with the box ticked.
+    for (const bool tick : {false, true}) {
+        SCOPED_TRACE(tick);
+        QMetaObject::invokeMethod(editor, "openFor", Q_ARG(QVariant, diary));
+        ASSERT_TRUE(waitUntil([&] { return item("list-editor-private") != nullptr; }));
+        settle(300);
+        click(item("list-editor-private"));  // switching privacy off asks first
+        ASSERT_TRUE(waitUntil([&] { return item("passcode-remember") != nullptr; }));
+        settle(300);
+        if (tick) click(item("passcode-remember"));
+        retype("1234567890");
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !item("passcode-field"); }));
+        EXPECT_FALSE(item("list-editor-private")->property("checked").toBool());
+        click(item("list-editor-cancel"));  // the stored list keeps its code
+        ASSERT_TRUE(waitUntil([&] { return !item("list-editor-save"); }));
+        settle(300);
+        EXPECT_EQ(PrivateListUnlocks::instance()->contains(diary), tick);
+    }
+    EXPECT_TRUE(TodoCategoryListX::categoryById(lists->categories(), diary)->isPrivate());
     expectNoWarnings();
 }
 
