@@ -396,6 +396,32 @@ TEST_F(ListDetailQml, ListMenuSearchAndBackGuard) {
 
 // The editor may answer before the page's rows hold the new todo: the page looks again over the
 // next frames and brings the row into view, at the top edge, or the bottom edge when it is last.
+// The supervisor's list starts empty with the list's empty state, and its New Todo button adds a
+// todo handed to the supervisor, which takes the empty state's place.
+TEST_F(ListDetailQml, SupervisorListOffersNewTodoAndItsEmptyState) {
+    load(520, 800);
+    click(wait("home-tobbin-list"));
+    ASSERT_TRUE(wait("todo-list-detail-page-tobbin"));
+    qml_screen::settle(500);  // the push transition
+    ASSERT_TRUE(wait("tobbin-queue-empty"));
+    EXPECT_FALSE(item("tobbin-queue-list"));
+    EXPECT_EQ(wait("todo-empty-state-text")->property("text").toString(), "Jot down something you want to do.");
+    click(wait("list-new-todo"));
+    QQuickItem *title = wait("todo-title-field");
+    ASSERT_TRUE(title);
+    qml_screen::settle(300);
+    title->forceActiveFocus();
+    qml_screen::typeText(window.get(), "Write the report");
+    click(wait("todo-save-button-outlined"));  // a supervisor todo's editor: save beside hand-over
+    ASSERT_TRUE(waitUntil([&] { return todos->todos().size() == 1; }));
+    EXPECT_EQ(todos->todos().first().title, "Write the report");
+    EXPECT_TRUE(todos->todos().first().isTobbinTask);
+    ASSERT_TRUE(wait("tobbin-queue-list"));
+    EXPECT_FALSE(item("tobbin-queue-empty"));
+    EXPECT_TRUE(item("list-new-todo"));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
 TEST_F(ListDetailQml, ScrollsToANewTodoOnceItsRowExists) {
     for (int i = 0; i < 30; ++i) add(QString("Todo %1").arg(i), 3);
     load(520, 600);
