@@ -31,6 +31,15 @@ Item {
     signal entryRequested(string key)
     signal statusCheckRequested
 
+    // The grid size menu, built the first time it opens.
+    property Menu gridMenu: null
+    // Closes the grid size menu when it is open; answers whether it was.
+    function closeMenu(): bool {
+        if (!gridMenu || !gridMenu.opened)
+            return false
+        gridMenu.close()
+        return true
+    }
     function isAvailable(key: string): bool {
         return pane.available[key] === true
     }
@@ -265,12 +274,10 @@ Item {
                     implicitHeight: 32
                     leftPadding: 8
                     rightPadding: 4
-                    // The menu is built the first time it opens.
-                    property Menu menu: null
                     onClicked: {
-                        if (!menu)
-                            menu = gridSizeMenu.createObject(gridSizeButton) as Menu
-                        menu.popup(gridSizeButton, 0, gridSizeButton.height)
+                        if (!pane.gridMenu)
+                            pane.gridMenu = gridSizeMenu.createObject(pane) as Menu
+                        pane.gridMenu.popup(gridSizeButton, 0, gridSizeButton.height)
                     }
                     AppToolTip {
                         text: L10n.t("homeGridSizeTooltip")

@@ -301,6 +301,68 @@ TEST_F(HomePageQml, APasscodeSetInTheEditorUnlocksTheList) {
     expectNoWarnings();
 }
 
+// Esc closes only the topmost thing open; with nothing open it does nothing, and it never opens
+// the drawer.
+TEST_F(HomePageQml, EscClosesTheTopmostThingAndNeverOpensTheDrawer) {
+    const QString work = addList("Work");
+    addTodo("Plan the week", work);
+    load(900, 760);  // the split layout: the selected list beside the lists
+    QQuickItem *home = item("homePage");
+    const auto paneSearching = [&] { return home->property("splitPaneSearching").toBool(); };
+    struct Case {
+        const char *name;
+        std::function<void()> open;
+        std::function<bool()> isOpen;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, [] { return false; }},
+        {"list menu",
+         [&] {
+             click(item("list-more-" + work));
+             ASSERT_TRUE(waitUntil([&] { return item("list-collapse") != nullptr; }));
+         },
+         [&] { return item("list-collapse") != nullptr; }},
+        {"drawer",
+         [&] {
+             click(item("home-avatar"));
+             ASSERT_TRUE(waitUntil([&] { return drawerValue() == 1; }));
+         },
+         [&] { return drawerValue() > 0; }},
+        {"drawer over the pane's search",
+         [&] {
+             click(item("list-" + work));
+             ASSERT_TRUE(waitUntil([&] { return item("list-more-button") != nullptr; }));
+             settle(300);
+             click(item("list-more-button"));
+             ASSERT_TRUE(waitUntil([&] { return item("list-search") != nullptr; }));
+             settle(300);
+             click(item("list-search"));
+             ASSERT_TRUE(waitUntil(paneSearching));
+             click(item("home-avatar"));
+             ASSERT_TRUE(waitUntil([&] { return drawerValue() == 1; }));
+         },
+         [&] { return drawerValue() > 0; }},
+        {"pane's search",
+         [&] { home->forceActiveFocus(); },  // the keys reach the home page, not the search field
+         paneSearching},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        settle(300);
+        if (std::string_view(c.name) != "nothing") ASSERT_TRUE(c.isOpen());
+        if (std::string_view(c.name) == "nothing") home->forceActiveFocus();
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return !c.isOpen(); }));
+        settle(400);
+        EXPECT_EQ(drawerValue(), 0);
+        EXPECT_FALSE(item("home-drawer"));
+    }
+    EXPECT_FALSE(paneSearching());
+    EXPECT_TRUE(window->isVisible());
+    expectNoWarnings();
+}
+
 TEST_F(HomePageQml, ListActionsAndThePasscode) {
     const QString work = addList("Work");
     const QString diary = addList("Diary", QString("2468"));
