@@ -363,6 +363,26 @@ TEST_F(HomePageQml, EscClosesTheTopmostThingAndNeverOpensTheDrawer) {
     expectNoWarnings();
 }
 
+// In the wide layout the banners sit in one row each; their messages and the supervisor card's
+// title wrap instead of being cut.
+TEST_F(HomePageQml, WideLayoutWrapsTheBannersAndTheCardTitle) {
+    ASSERT_TRUE(settings->setTobbinName("Wilhelmina W"));
+    load(900, 760);
+    QList<QQuickItem *> texts;
+    for (const char *hint : {"home-local-only-hint", "home-tobbin-worker-hint"}) {
+        ASSERT_TRUE(item(hint)) << hint;
+        texts.append(qml_screen::findVisibleItem(item(hint), "home-hint-message"));
+    }
+    texts.append(item("home-tobbin-title"));
+    for (QQuickItem *text : texts) {
+        ASSERT_TRUE(text);
+        SCOPED_TRACE(text->property("text").toString().toStdString());
+        EXPECT_FALSE(text->property("truncated").toBool());
+        EXPECT_GE(text->property("lineCount").toInt(), 2);  // too long for one line of the pane
+    }
+    expectNoWarnings();
+}
+
 TEST_F(HomePageQml, ListActionsAndThePasscode) {
     const QString work = addList("Work");
     const QString diary = addList("Diary", QString("2468"));
