@@ -126,11 +126,13 @@ TEST_F(AppWalkKeyboard, EveryDialogFocusesItsFirstFieldAndEnterPressesItsAcceptB
         {"list passcode",
          [&] {
              openPage(AppPage::ListEditor);
-             QObject *passcode = window->findChild<QObject *>(u"list-passcode-dialog"_s);
+             QObject *editor = window->findChild<QObject *>(u"list-editor"_s);
+             ASSERT_TRUE(editor);
+             QObject *passcode = editor->findChild<QObject *>(u"passcode-dialog"_s);
              ASSERT_TRUE(passcode);
              QMetaObject::invokeMethod(passcode, "open");
          },
-         u"list-passcode-dialog"_s, u"list-passcode-field"_s},
+         u"passcode-dialog"_s, u"passcode-field"_s},
         {"private list passcode", [&] { evaluate(home, u"openList(\"cat:%1\")"_s.arg(privateList)); },
          u"passcode-dialog"_s, u"passcode-field"_s},
         {"group name",

@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Quillmere.Ui
+import Quillmere.Todos.Home
 
 // The list editor: a modal dialog for a new list (categoryId empty) or an existing one.
 // Needs: lists (ListsController), todos (TodoController). Open with openFor(id) ("" for a
@@ -40,18 +41,14 @@ AppDialog {
         id: vm
         lists: dialog.lists
         todos: dialog.todos
-        onSetPasscodeRequested: {
-            passcodeDialog.title = L10n.t("listPasscodeSetTitle")
-            passcodeDialog.hint = L10n.t("listPasscodeSetHint")
-            passcodeDialog.purpose = "set"
-            passcodeDialog.open()
-        }
-        onVerifyPasscodeRequested: purpose => {
-            passcodeDialog.title = L10n.t("listPasscodeVerifyTitle")
-            passcodeDialog.hint = ""
-            passcodeDialog.purpose = purpose
-            passcodeDialog.open()
-        }
+        onSetPasscodeRequested: passcodeDialog.askNew(passcode => {
+            if (passcode !== "" && dialog.opened)
+                vm.setNewPasscode(passcode)
+        })
+        onVerifyPasscodeRequested: (listId, purpose) => passcodeDialog.verify(listId, proven => {
+            if (proven && dialog.opened)
+                vm.continueAfterPasscode(purpose)
+        })
         onDeleteConfirmationRequested: (name, count) => deleteConfirmation.ask(name, count)
         onDeleted: dialog.done()
     }
@@ -241,17 +238,11 @@ AppDialog {
         }
     }
 
-    ListPasscodeDialog {
+    // The home page's own passcode dialog: the same digits are taken where a code is set and
+    // where it unlocks the list.
+    PrivatePasscodeDialog {
         id: passcodeDialog
-        objectName: "list-passcode-dialog"
-        // "set", or what the verified passcode is for ("privateOff", "delete").
-        property string purpose
-        onEntered: text => {
-            if (purpose === "set")
-                answer(vm.setNewPasscode(text))
-            else
-                answer(vm.verifyPasscode(text, purpose) ? "" : L10n.t("listPasscodeWrong"))
-        }
+        lists: dialog.lists
     }
     ListDeleteConfirmation {
         id: deleteConfirmation

@@ -5,7 +5,6 @@
 #include "core/app_theme.h"
 #include "core/todo_colors.h"
 #include "core/todo_list_icons.h"
-#include "application/state/private_list_unlocks.h"
 #include "features/todos/home/private_list_passcode.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
@@ -172,7 +171,7 @@ void TodoCategoryEditorViewModel::requestPrivate(bool on) {
     if (on) {
         emit setPasscodeRequested();
     } else if (m_list && m_list->isPrivate() && PrivateListPasscode::isLocked(*m_list)) {
-        emit verifyPasscodeRequested(QStringLiteral("privateOff"));
+        emit verifyPasscodeRequested(m_list->id, PasscodePurpose::TurnPrivateOff);
     } else {
         turnPrivateOff();
     }
@@ -182,24 +181,18 @@ void TodoCategoryEditorViewModel::requestPrivate(bool on) {
 
 QString TodoCategoryEditorViewModel::setNewPasscode(const QString &entry) {
     const auto passcode = PrivateListPasscode::acceptNew(entry);
-    if (!passcode) return texts().text(QStringLiteral("listPasscodeTooShort"));
+    if (!passcode) return texts().text(QStringLiteral("passcodeTooShort"));
     m_pendingHash = hashCategoryPassword(*passcode);
     emit stateChanged();
     return {};
 }
 
-bool TodoCategoryEditorViewModel::verifyPasscode(const QString &entry, const QString &purpose) {
-    if (!m_list) return false;
-    if (PrivateListPasscode::isLocked(*m_list)) {
-        if (!PrivateListPasscode::matches(*m_list, entry.trimmed())) return false;
-        // The editor's dialog has no remember box: a proven passcode opens the list for the run.
-        PrivateListUnlocks::instance()->unlock(m_list->id);
-    }
-    if (purpose == QLatin1String("privateOff"))
+void TodoCategoryEditorViewModel::continueAfterPasscode(PasscodePurpose purpose) {
+    if (!m_list) return;
+    if (purpose == PasscodePurpose::TurnPrivateOff)
         turnPrivateOff();
-    else if (purpose == QLatin1String("delete"))
+    else
         askDeleteConfirmation();
-    return true;
 }
 
 void TodoCategoryEditorViewModel::turnPrivateOff() {
@@ -227,7 +220,7 @@ bool TodoCategoryEditorViewModel::save(const QString &name, const QString &note)
 void TodoCategoryEditorViewModel::requestDelete() {
     if (!m_list) return;
     if (PrivateListPasscode::isLocked(*m_list)) {
-        emit verifyPasscodeRequested(QStringLiteral("delete"));
+        emit verifyPasscodeRequested(m_list->id, PasscodePurpose::Delete);
         return;
     }
     askDeleteConfirmation();

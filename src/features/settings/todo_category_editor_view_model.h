@@ -42,9 +42,10 @@ private:
 // The list editor: name, note, icon, background colour and privacy of a new or an existing list,
 // and deleting an existing one. Nothing is stored before save() or the confirmed delete.
 //
-// The private switch and Delete may need a passcode: the view model says which dialog to show
-// (setPasscodeRequested, verifyPasscodeRequested) and the dialog answers through
-// setNewPasscode / verifyPasscode; a dialog that is cancelled simply never answers.
+// The private switch and Delete may need a passcode: the view model asks for the private-list
+// passcode dialog (setPasscodeRequested, verifyPasscodeRequested), the one the home page unlocks
+// lists with, and that dialog answers through setNewPasscode / continueAfterPasscode; a dialog
+// that is cancelled simply never answers.
 class TodoCategoryEditorViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -70,6 +71,10 @@ class TodoCategoryEditorViewModel : public QObject {
     Q_PROPERTY(QVariantList colorOptions READ colorOptions NOTIFY stateChanged)
 
 public:
+    // What a proven passcode goes on to do.
+    enum class PasscodePurpose { TurnPrivateOff, Delete };
+    Q_ENUM(PasscodePurpose)
+
     static constexpr int kPrimaryIconCount = 13;
     static constexpr int kNameMaxLength = 20;
     static constexpr int kNoteMaxLength = 500;
@@ -111,9 +116,9 @@ public:
     Q_INVOKABLE void requestPrivate(bool on);
     // The set-passcode dialog's entry: "" when taken (the switch is on), else the refusal text.
     Q_INVOKABLE QString setNewPasscode(const QString &entry);
-    // The verify dialog's entry for the purpose it was asked with: false (and nothing changes)
-    // on a wrong passcode.
-    Q_INVOKABLE bool verifyPasscode(const QString &entry, const QString &purpose);
+    // The verify dialog proved the passcode (and unlocked the list for the run only when the user
+    // asked it to): goes on with what it was asked for.
+    Q_INVOKABLE void continueAfterPasscode(TodoCategoryEditorViewModel::PasscodePurpose purpose);
 
     // True when stored: the dialog closes. False: the error line says why.
     Q_INVOKABLE bool save(const QString &name, const QString &note);
@@ -126,8 +131,7 @@ signals:
     void inputsChanged();
     void stateChanged();
     void setPasscodeRequested();
-    // purpose: "privateOff" or "delete".
-    void verifyPasscodeRequested(const QString &purpose);
+    void verifyPasscodeRequested(const QString &listId, TodoCategoryEditorViewModel::PasscodePurpose purpose);
     void deleteConfirmationRequested(const QString &name, int count);
     void deleted();
 

@@ -168,7 +168,12 @@ TEST_F(SettingsViewModels, ListEditorPrivateSwitchFlow) {
     const QString id = lists->categories().constLast().id;
     EXPECT_EQ(list(id).passwordHash, hashCategoryPassword(u"2468"_s));
 
-    // Turning it off asks for the stored passcode; a wrong one changes nothing.
+    // Codes the unlock dialog could not take back are refused as well.
+    for (const QString &entry : {u"12345678901"_s, u"12ab"_s, u"１２３４"_s})
+        EXPECT_EQ(secret.setNewPasscode(entry), u"Passcode must be at least 4 digits"_s) << entry.toStdString();
+    EXPECT_EQ(list(id).passwordHash, hashCategoryPassword(u"2468"_s));
+
+    // Turning it off asks the passcode dialog for this list; until it proves the code nothing changes.
     TodoCategoryEditorViewModel edit;
     edit.setLists(lists.get());
     edit.setCategoryId(id);
@@ -176,21 +181,23 @@ TEST_F(SettingsViewModels, ListEditorPrivateSwitchFlow) {
     QSignalSpy asksVerify(&edit, &TodoCategoryEditorViewModel::verifyPasscodeRequested);
     edit.requestPrivate(false);
     ASSERT_EQ(asksVerify.count(), 1);
-    EXPECT_EQ(asksVerify.at(0).at(0).toString(), u"privateOff"_s);
-    EXPECT_FALSE(edit.verifyPasscode(u"1111"_s, u"privateOff"_s));
+    EXPECT_EQ(asksVerify.at(0).at(0).toString(), id);
+    EXPECT_EQ(asksVerify.at(0).at(1).value<TodoCategoryEditorViewModel::PasscodePurpose>(),
+              TodoCategoryEditorViewModel::PasscodePurpose::TurnPrivateOff);
     EXPECT_TRUE(edit.isPrivate());
-    EXPECT_TRUE(edit.verifyPasscode(u"2468"_s, u"privateOff"_s));
+    edit.continueAfterPasscode(TodoCategoryEditorViewModel::PasscodePurpose::TurnPrivateOff);
     EXPECT_FALSE(edit.isPrivate());
     // Cancel in the editor: the stored list keeps its passcode.
     EXPECT_TRUE(list(id).isPrivate());
     ASSERT_TRUE(edit.save(u"Secret"_s, {}));
     EXPECT_FALSE(list(id).isPrivate());
 
-    // Unlocked since start: turning off another copy of it asks nothing.
+    // Unlocked for the run (the dialog's box was ticked): turning it off asks nothing.
     CategorySaveOptions locked;
     locked.previousId = id;
     locked.passwordHash = hashCategoryPassword(u"2468"_s);
     ASSERT_TRUE(lists->saveCategory(u"list_alt"_s, u"Secret"_s, {}, locked));
+    PrivateListUnlocks::instance()->unlock(id);
     TodoCategoryEditorViewModel again;
     again.setLists(lists.get());
     again.setCategoryId(id);
@@ -253,11 +260,12 @@ TEST_F(SettingsViewModels, PrivateListDeleteAsksForThePasscodeFirst) {
     QSignalSpy confirm(&edit, &TodoCategoryEditorViewModel::deleteConfirmationRequested);
     edit.requestDelete();
     ASSERT_EQ(verify.count(), 1);
+    EXPECT_EQ(verify.at(0).at(1).value<TodoCategoryEditorViewModel::PasscodePurpose>(),
+              TodoCategoryEditorViewModel::PasscodePurpose::Delete);
     EXPECT_EQ(confirm.count(), 0);
-    EXPECT_FALSE(edit.verifyPasscode(u"0000"_s, u"delete"_s));
-    EXPECT_EQ(confirm.count(), 0);
-    EXPECT_TRUE(edit.verifyPasscode(u"1357"_s, u"delete"_s));
+    edit.continueAfterPasscode(TodoCategoryEditorViewModel::PasscodePurpose::Delete);
     EXPECT_EQ(confirm.count(), 1);
+    EXPECT_EQ(lists->categories().size(), 1);  // still only asked
 }
 
 // ---- notifications -------------------------------------------------------------------------------------------

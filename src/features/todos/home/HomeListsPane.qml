@@ -29,6 +29,15 @@ Item {
     signal entryRequested(int page)  // AppPage.Kind
     signal statusCheckRequested
 
+    // The grid size menu, built the first time it opens.
+    property Menu gridMenu: null
+    // Closes the grid size menu when it is open; answers whether it was.
+    function closeMenu(): bool {
+        if (!gridMenu || !gridMenu.opened)
+            return false
+        gridMenu.close()
+        return true
+    }
     // The lifted tile's or card's own properties: its copy under the pointer shows them.
     function liftedEntry(item: Item): var {
         const tile = item as HomeListTile
@@ -259,12 +268,10 @@ Item {
                     implicitHeight: 32
                     leftPadding: 8
                     rightPadding: 4
-                    // The menu is built the first time it opens.
-                    property Menu menu: null
                     onClicked: {
-                        if (!menu)
-                            menu = gridSizeMenu.createObject(gridSizeButton) as Menu
-                        menu.popup(gridSizeButton, 0, gridSizeButton.height)
+                        if (!pane.gridMenu)
+                            pane.gridMenu = gridSizeMenu.createObject(pane) as Menu
+                        pane.gridMenu.popup(gridSizeButton, 0, gridSizeButton.height)
                     }
                     AppToolTip {
                         text: L10n.t("homeGridSizeTooltip")

@@ -49,12 +49,17 @@ Page {
         drawerAnimation.duration = 250 * drawerValue
         drawerAnimation.start()
     }
-    // Esc (the back key): closes an open drawer, else opens it. It never leaves the app.
+    // Esc (the back key) closes the topmost thing open: a menu, then the drawer, then the split
+    // pane's search. It opens nothing and never leaves the app.
     function handleBack() {
-        if (drawerVisible)
+        if (listMenu && listMenu.opened)
+            listMenu.close()
+        else if (listsPane.closeMenu())
+            return
+        else if (drawerVisible)
             closeDrawer()
-        else
-            openDrawer()
+        else if (splitPaneSearching && splitPaneItem)
+            splitPaneItem.exitSearch()
     }
     function showMessage(text: string) {
         if (!snackBar)
@@ -177,6 +182,8 @@ Page {
     }
     // Whether the split pane's list page has its in-page search open.
     property bool splitPaneSearching: false
+    // The split pane's list page while it shows one.
+    property TodoCategoryDetailPage splitPaneItem: null
     // The list page of a target over the home page.
     property Item detailPage: null
     property string detailTarget
@@ -317,6 +324,7 @@ Page {
                         if (!pane)
                             return
                         pane.anchors.fill = paneHost
+                        page.splitPaneItem = pane
                         pane.inPageSearchChanged.connect(() => page.splitPaneSearching = pane.inPageSearch)
                     }
                 }

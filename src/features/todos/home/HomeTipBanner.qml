@@ -4,9 +4,9 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import Quillmere.Ui
 
-// A hint at the top of the home page: a compact row (message cut to one line, action, close) or
-// a card with the wrapping message above its dismiss and action buttons. Only the form in use is
-// built.
+// A hint at the top of the home page: a compact row (the message, wrapping as it needs, beside
+// its action and close) or a card with the wrapping message above its dismiss and action buttons.
+// Only the form in use is built.
 AppCard {
     id: banner
     property string iconName
@@ -43,10 +43,11 @@ AppCard {
                 size: 20
             }
             Label {
+                objectName: "home-hint-message"
                 Layout.fillWidth: true
                 text: banner.message
                 textFormat: Text.PlainText
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 font: AppTheme.bodyMedium
                 color: AppTheme.ink
             }
@@ -77,6 +78,7 @@ AppCard {
                     size: 22
                 }
                 Label {
+                    objectName: "home-hint-message"
                     Layout.fillWidth: true
                     text: banner.message
                     textFormat: Text.PlainText

@@ -79,11 +79,12 @@ Rectangle {
         anchors.margins: 16
         spacing: 6
         Label {
+            objectName: "home-tobbin-title"
             Layout.fillWidth: true
             Layout.rightMargin: 84
             text: card.vm.tobbinCardTitle
             textFormat: Text.PlainText
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
             font: AppTheme.titleMedium
             color: AppTheme.pageBackground
         }

@@ -4,9 +4,10 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere.Ui
 
-// The passcode dialog of a private list. Verify mode (listId set): answers whether the user
-// proved to know the passcode; a list that needs none, or was unlocked for the run, answers true
-// at once. Set mode (no listId): answers the new passcode, or "" when dismissed.
+// The passcode dialog of a private list, for the home page and the list editor alike. Verify
+// mode (listId set): answers whether the user proved to know the passcode; a list that needs none,
+// or was unlocked for the run, answers true at once. Set mode (no listId): answers the new
+// passcode, or "" when dismissed.
 //
 //   PrivatePasscodeDialog { id: passcode; lists: page.lists }
 //   passcode.verify(listId, ok => { if (ok) ... })
@@ -21,8 +22,7 @@ AppDialog {
     property bool _accepted: false
 
     function verify(listId: string, callback: var) {
-        const list = listId
-        model.listId = list
+        model.listId = listId
         if (!model.needsDialog()) {
             callback(true)
             return
@@ -44,7 +44,6 @@ AppDialog {
         if (model.submit(field.text)) {
             _accepted = true
             close()
-        } else {
         }
     }
 

@@ -313,11 +313,20 @@ QString HomePageViewModel::tobbinCardTitle() const {
 }
 
 QString HomePageViewModel::tobbinCardSubtitle() const {
-    if (m_figures.runningTitle)
-        return texts().text(QStringLiteral("homeTobbinWorkingOn"),
-                            {{QStringLiteral("title"), *m_figures.runningTitle}});
-    if (m_settings && !m_settings->tobbinMutteringsEnabled()) return kIdleLine;
-    return pickTobbinMuttering(m_mutterings, m_mutteringSalt, *m_clock).value_or(kIdleLine);
+    const bool phrasesOn = !m_settings || m_settings->tobbinMutteringsEnabled();
+    return tobbinSubtitleFor(texts(), m_figures, phrasesOn,
+                             phrasesOn ? pickTobbinMuttering(m_mutterings, m_mutteringSalt, *m_clock) : std::nullopt);
+}
+
+QString HomePageViewModel::tobbinSubtitleFor(const AppLocalizations &texts, const HomeFigures &figures,
+                                             bool phrasesOn, const std::optional<QString> &phrase) {
+    if (figures.runningTitle)
+        return texts.text(QStringLiteral("homeTobbinWorkingOn"), {{QStringLiteral("title"), *figures.runningTitle}});
+    if (!phrasesOn) return kIdleLine;
+    if (figures.reviewCount > 0) return texts.text(QStringLiteral("homeTobbinIdleReview"));
+    if (figures.queuedCount > 0) return texts.text(QStringLiteral("homeTobbinIdleQueued"));
+    if (figures.waitingCount > 0) return texts.text(QStringLiteral("homeTobbinIdlePlan"));
+    return phrase.value_or(kIdleLine);
 }
 
 bool HomePageViewModel::subtitleExpanded() const {

@@ -196,6 +196,10 @@ public:
     QString tobbinListTitle() const;
     QString tobbinCardTitle() const;
     QString tobbinCardSubtitle() const;
+    // The card's second line. An idle phrase speaks of an empty desk, so it shows only while all
+    // three counts are 0; with work waiting and nothing running the line says what waits.
+    static QString tobbinSubtitleFor(const AppLocalizations &texts, const HomeFigures &figures, bool phrasesOn,
+                                     const std::optional<QString> &phrase);
     bool subtitleExpanded() const;
     QString recentlyUpdatedTitle() const;
     QString displayName() const;

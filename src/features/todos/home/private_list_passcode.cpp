@@ -91,7 +91,8 @@ bool PrivateListPasscode::matches(const TodoCategory &list, const QString &input
 
 std::optional<QString> PrivateListPasscode::acceptNew(const QString &entry) {
     const QString trimmed = entry.trimmed();
-    if (trimmed.size() < kMinLength) return std::nullopt;
+    // The field lets nothing else through; a code it could not take back would lock the list away.
+    if (trimmed.size() < kMinLength || !isAcceptableInput(trimmed)) return std::nullopt;
     return trimmed;
 }
 

@@ -57,7 +57,7 @@ public:
     // Whether the list needs the dialog before it opens: private and not unlocked in this run.
     static bool isLocked(const TodoCategory &list);
     static bool matches(const TodoCategory &list, const QString &input);
-    // A new passcode as it is kept: the trimmed entry, or none when shorter than kMinLength.
+    // A new passcode as it is kept: the trimmed entry, or none unless it is 4 to 10 digits.
     static std::optional<QString> acceptNew(const QString &entry);
 
 signals:

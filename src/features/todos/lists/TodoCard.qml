@@ -400,8 +400,9 @@ Item {
         }
     }
 
-    // A button of the card: a click, the hover state, a tooltip through the shared one, keys when
-    // focused by Tab, and its name for accessibility.
+    // A button of the card: a click, the hover state, a tooltip (built the first time the pointer
+    // rests on it, so a list of cards builds none up front), keys when focused by Tab, and its
+    // name for accessibility.
     component CardButton: Item {
         id: button
         property string tip
@@ -413,9 +414,19 @@ Item {
         Accessible.onPressAction: button.clicked()
         Keys.onSpacePressed: button.clicked()
         Keys.onReturnPressed: button.clicked()
-        ToolTip.visible: hovered
-        ToolTip.delay: 500
-        ToolTip.text: tip
+        property AppToolTip toolTip: null
+        onHoveredChanged: {
+            if (hovered && !toolTip && tip !== "")
+                toolTip = tipComponent.createObject(button) as AppToolTip
+        }
+        Component {
+            id: tipComponent
+            AppToolTip {
+                text: button.tip
+                visible: button.hovered
+                delay: 500
+            }
+        }
         MouseArea {
             id: pointer
             anchors.fill: parent

@@ -671,7 +671,7 @@ Page {
         AppFilledButton {
             id: newButton
             objectName: "list-new-todo"
-            visible: (!hostedBody.active || pageModel.kind === "recentlyUpdated") && !page.inPageSearch
+            visible: !page.inPageSearch
             anchors.right: parent.right
             anchors.bottom: parent.bottom
             anchors.bottomMargin: Metrics.space6

@@ -6,7 +6,7 @@ import Quillmere.Todos.Lists
 // The body of the supervisor's list: its todos in six stage groups with headers that fold
 // (keys "tobbin-group-title-" / "tobbin-group-collapse-" + the group's name), each card with the
 // worker tag that opens the reassign sheet. No reordering by drag. The folded groups live as long
-// as this view.
+// as this view. Without any todo it shows the list's empty state.
 //
 // The host gives the controllers, a TobbinTaskActions for the cards' actions and, optionally, its
 // own card: a Component whose root gets `rowData` (the row's model object: the todo roles, and
@@ -34,10 +34,18 @@ Item {
         workers: view.workers
     }
 
+    TodoBodyEmptyState {
+        objectName: "tobbin-queue-empty"
+        anchors.centerIn: parent
+        width: Math.min(parent.width - 32, 420)
+        visible: queue.todoCount === 0
+    }
+
     TodoSectionListView {
         id: list
         objectName: "tobbin-queue-list"
         anchors.fill: parent
+        visible: queue.todoCount > 0
         sections: queue
         keyPrefix: "tobbin-group-"
         embedded: view.embedded

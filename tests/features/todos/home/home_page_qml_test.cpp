@@ -69,6 +69,7 @@ import QtQuick.Controls
 import Quillmere.Ui
 import Quillmere.Todos.Home
 import Quillmere.Todos.Lists
+import Quillmere.Settings
 QuillmereWindow {
     id: root
     required property SettingsController settings
@@ -101,6 +102,10 @@ QuillmereWindow {
                     StackView.view.push("qrc:/Quillmere/Settings/AppearanceSettingsPage.qml", { settings: root.settings })
             }
         }
+    }
+    TodoCategoryEditorDialog {
+        lists: root.lists
+        todos: root.todos
     }
 })qml",
                           QUrl(QStringLiteral("qrc:/HomePageTest.qml")));
@@ -228,6 +233,164 @@ TEST_F(HomePageQml, StableKeysAndTheDrawer) {
     click(item("home-appearance-entry"));
     ASSERT_TRUE(waitUntil([&] { return item("appearance-scheme-night") != nullptr; }));
     EXPECT_EQ(window->property("lastOpened").toInt(), AppPage::Appearance);
+    expectNoWarnings();
+}
+
+// One passcode dialog sets a code in the list editor and unlocks the list on the home page: the
+// longest code the editor takes is one the home page takes back.
+TEST_F(HomePageQml, APasscodeSetInTheEditorUnlocksTheList) {
+    const QString diary = addList("Diary");
+    addTodo("Entry", diary);
+    load(500, 760);
+    QObject *editor = window->findChild<QObject *>("list-editor");
+    ASSERT_TRUE(editor);
+    const auto retype = [&](const QString &digits) {
+        item("passcode-field")->setProperty("text", QString());
+        item("passcode-field")->forceActiveFocus();
+        type(digits);
+    };
+    const auto errorText = [&] { return item("passcode-error") ? item("passcode-error")->property("text").toString() : ""; };
+
+    QMetaObject::invokeMethod(editor, "openFor", Q_ARG(QVariant, diary));
+    ASSERT_TRUE(waitUntil([&] { return item("list-editor-private") != nullptr; }));
+    settle(300);
+    click(item("list-editor-private"));
+    ASSERT_TRUE(waitUntil([&] { return item("passcode-field") != nullptr; }));
+    settle(300);
+    EXPECT_FALSE(item("passcode-remember"));  // setting a code remembers nothing
+    retype("123");
+    click(item("passcode-confirm"));
+    EXPECT_TRUE(waitUntil([&] { return errorText() == "Passcode must be at least 4 digits"; }));
+    retype("12345678901");
+    EXPECT_EQ(item("passcode-field")->property("text").toString(), "1234567890");  // the 11th is refused
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !item("passcode-field"); }));
+    EXPECT_TRUE(item("list-editor-private")->property("checked").toBool());
+    click(item("list-editor-save"));
+    ASSERT_TRUE(waitUntil([&] { return !item("list-editor-save"); }));
+    EXPECT_EQ(TodoCategoryListX::categoryById(lists->categories(), diary)->passwordHash,
+              hashCategoryPassword("1234567890"));
+    settle(300);
+
+    // The home page asks for it: 3 digits are compared and refused, an 11th cannot be typed.
+    click(item("list-" + diary));
+    ASSERT_TRUE(waitUntil([&] { return item("passcode-field") != nullptr; }));
+    settle(300);
+    retype("123");
+    click(item("passcode-confirm"));
+    EXPECT_TRUE(waitUntil([&] { return errorText() == "Incorrect passcode"; }));
+    retype("12345678901");
+    EXPECT_EQ(item("passcode-field")->property("text").toString(), "1234567890");
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !item("passcode-field"); }));
+    ASSERT_TRUE(waitUntil([&] { return item("pageStack")->property("depth").toInt() == 2; }));
+    EXPECT_FALSE(PrivateListUnlocks::instance()->contains(diary));  // the box was not ticked
+    settle(400);
+    click(item("list-detail-back"));
+    ASSERT_TRUE(waitUntil([&] { return item("pageStack")->property("depth").toInt() == 1; }));
+
+    // In the editor the proven code unlocks the list for the run only with the box ticked.
+    for (const bool tick : {false, true}) {
+        SCOPED_TRACE(tick);
+        QMetaObject::invokeMethod(editor, "openFor", Q_ARG(QVariant, diary));
+        ASSERT_TRUE(waitUntil([&] { return item("list-editor-private") != nullptr; }));
+        settle(300);
+        click(item("list-editor-private"));  // switching privacy off asks first
+        ASSERT_TRUE(waitUntil([&] { return item("passcode-remember") != nullptr; }));
+        settle(300);
+        if (tick) click(item("passcode-remember"));
+        retype("1234567890");
+        QTest::keyClick(window.get(), Qt::Key_Return);
+        ASSERT_TRUE(waitUntil([&] { return !item("passcode-field"); }));
+        EXPECT_FALSE(item("list-editor-private")->property("checked").toBool());
+        click(item("list-editor-cancel"));  // the stored list keeps its code
+        ASSERT_TRUE(waitUntil([&] { return !item("list-editor-save"); }));
+        settle(300);
+        EXPECT_EQ(PrivateListUnlocks::instance()->contains(diary), tick);
+    }
+    EXPECT_TRUE(TodoCategoryListX::categoryById(lists->categories(), diary)->isPrivate());
+    expectNoWarnings();
+}
+
+// Esc closes only the topmost thing open; with nothing open it does nothing, and it never opens
+// the drawer.
+TEST_F(HomePageQml, EscClosesTheTopmostThingAndNeverOpensTheDrawer) {
+    const QString work = addList("Work");
+    addTodo("Plan the week", work);
+    load(900, 760);  // the split layout: the selected list beside the lists
+    QQuickItem *home = item("homePage");
+    const auto paneSearching = [&] { return home->property("splitPaneSearching").toBool(); };
+    struct Case {
+        const char *name;
+        std::function<void()> open;
+        std::function<bool()> isOpen;
+    };
+    const Case cases[] = {
+        {"nothing", [] {}, [] { return false; }},
+        {"list menu",
+         [&] {
+             click(item("list-more-" + work));
+             ASSERT_TRUE(waitUntil([&] { return item("list-collapse") != nullptr; }));
+         },
+         [&] { return item("list-collapse") != nullptr; }},
+        {"drawer",
+         [&] {
+             click(item("home-avatar"));
+             ASSERT_TRUE(waitUntil([&] { return drawerValue() == 1; }));
+         },
+         [&] { return drawerValue() > 0; }},
+        {"drawer over the pane's search",
+         [&] {
+             click(item("list-" + work));
+             ASSERT_TRUE(waitUntil([&] { return item("list-more-button") != nullptr; }));
+             settle(300);
+             click(item("list-more-button"));
+             ASSERT_TRUE(waitUntil([&] { return item("list-search") != nullptr; }));
+             settle(300);
+             click(item("list-search"));
+             ASSERT_TRUE(waitUntil(paneSearching));
+             click(item("home-avatar"));
+             ASSERT_TRUE(waitUntil([&] { return drawerValue() == 1; }));
+         },
+         [&] { return drawerValue() > 0; }},
+        {"pane's search",
+         [&] { home->forceActiveFocus(); },  // the keys reach the home page, not the search field
+         paneSearching},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        c.open();
+        settle(300);
+        if (std::string_view(c.name) != "nothing") ASSERT_TRUE(c.isOpen());
+        if (std::string_view(c.name) == "nothing") home->forceActiveFocus();
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return !c.isOpen(); }));
+        settle(400);
+        EXPECT_EQ(drawerValue(), 0);
+        EXPECT_FALSE(item("home-drawer"));
+    }
+    EXPECT_FALSE(paneSearching());
+    EXPECT_TRUE(window->isVisible());
+    expectNoWarnings();
+}
+
+// In the wide layout the banners sit in one row each; their messages and the supervisor card's
+// title wrap instead of being cut.
+TEST_F(HomePageQml, WideLayoutWrapsTheBannersAndTheCardTitle) {
+    ASSERT_TRUE(settings->setTobbinName("Wilhelmina W"));
+    load(900, 760);
+    QList<QQuickItem *> texts;
+    for (const char *hint : {"home-local-only-hint", "home-tobbin-worker-hint"}) {
+        ASSERT_TRUE(item(hint)) << hint;
+        texts.append(qml_screen::findVisibleItem(item(hint), "home-hint-message"));
+    }
+    texts.append(item("home-tobbin-title"));
+    for (QQuickItem *text : texts) {
+        ASSERT_TRUE(text);
+        SCOPED_TRACE(text->property("text").toString().toStdString());
+        EXPECT_FALSE(text->property("truncated").toBool());
+        EXPECT_GE(text->property("lineCount").toInt(), 2);  // too long for one line of the pane
+    }
     expectNoWarnings();
 }
 

@@ -415,7 +415,7 @@ TEST_F(HomeViewModel, SupervisorDigestAndIdleLine) {
     EXPECT_EQ(vm.tobbinCardTitle(), "Vidu ZI Vuzaruduze is muttering…");
     EXPECT_TRUE(vm.subtitleExpanded());
     ASSERT_FALSE(vm.mutterings().isEmpty());
-    EXPECT_TRUE(vm.mutterings().contains(vm.tobbinCardSubtitle()));
+    EXPECT_EQ(vm.tobbinCardSubtitle(), "Results are waiting for your review.");  // not an idle phrase
 
     // A running todo with a blank title counts as nothing running; the later update wins.
     task("blank", "running");
@@ -428,6 +428,42 @@ TEST_F(HomeViewModel, SupervisorDigestAndIdleLine) {
     EXPECT_EQ(vm.tobbinCardTitle(), "Vidu ZI Vuzaruduze is busy…");
     EXPECT_EQ(vm.tobbinCardSubtitle(), "Working on: second");
     EXPECT_FALSE(vm.subtitleExpanded());
+}
+
+// The idle line never says the desk is empty beside a count above 0.
+TEST(HomeTobbinSubtitle, IdlePhrasesOnlyOnAnEmptyDesk) {
+    const AppLocalizations &en = AppLocalizations::english();
+    const QString phrase = "No reports to read. I reread the old ones for fun.";
+    struct Case {
+        int review, queued, plan;
+        std::optional<QString> running;
+        bool phrasesOn;
+        std::optional<QString> picked;
+        QString line;
+    };
+    const Case cases[] = {
+        {0, 0, 0, {}, true, phrase, phrase},
+        {0, 0, 0, {}, true, {}, "ZZZZzzzz..."},  // no phrases loaded
+        {16, 0, 0, {}, true, phrase, "Results are waiting for your review."},
+        {16, 3, 2, {}, true, phrase, "Results are waiting for your review."},
+        {0, 3, 2, {}, true, phrase, "Todos are in the queue, waiting for a worker."},
+        {0, 0, 2, {}, true, phrase, "Todos are waiting to be planned."},
+        {16, 3, 2, {}, false, {}, "ZZZZzzzz..."},
+        {16, 3, 2, "Write the docs", true, phrase, "Working on: Write the docs"},
+    };
+    for (const Case &c : cases) {
+        HomeFigures figures;
+        figures.reviewCount = c.review;
+        figures.queuedCount = c.queued;
+        figures.waitingCount = c.plan;
+        figures.runningTitle = c.running;
+        EXPECT_EQ(HomePageViewModel::tobbinSubtitleFor(en, figures, c.phrasesOn, c.picked), c.line)
+            << c.review << "/" << c.queued << "/" << c.plan;
+    }
+    HomeFigures reviewing;
+    reviewing.reviewCount = 1;
+    EXPECT_EQ(HomePageViewModel::tobbinSubtitleFor(AppLocalizations::chinese(), reviewing, true, phrase),
+              "有执行结果等你验收。");
 }
 
 TEST_F(HomeViewModel, StatusCheckRunsOnceAndReports) {

@@ -399,6 +399,73 @@ TEST_F(ListDetailQml, ListMenuSearchAndBackGuard) {
 
 // The editor may answer before the page's rows hold the new todo: the page looks again over the
 // next frames and brings the row into view, at the top edge, or the bottom edge when it is last.
+// The supervisor's list starts empty with the list's empty state, and its New Todo button adds a
+// todo handed to the supervisor, which takes the empty state's place.
+TEST_F(ListDetailQml, SupervisorListOffersNewTodoAndItsEmptyState) {
+    load(520, 800);
+    click(wait("home-tobbin-list"));
+    ASSERT_TRUE(wait("todo-list-detail-page-tobbin"));
+    qml_screen::settle(500);  // the push transition
+    ASSERT_TRUE(wait("tobbin-queue-empty"));
+    EXPECT_FALSE(item("tobbin-queue-list"));
+    EXPECT_EQ(wait("todo-empty-state-text")->property("text").toString(), "Jot down something you want to do.");
+    click(wait("list-new-todo"));
+    QQuickItem *title = wait("todo-title-field");
+    ASSERT_TRUE(title);
+    qml_screen::settle(300);
+    title->forceActiveFocus();
+    qml_screen::typeText(window.get(), "Write the report");
+    click(wait("todo-save-button-outlined"));  // a supervisor todo's editor: save beside hand-over
+    ASSERT_TRUE(waitUntil([&] { return todos->todos().size() == 1; }));
+    EXPECT_EQ(todos->todos().first().title, "Write the report");
+    EXPECT_TRUE(todos->todos().first().isTobbinTask);
+    ASSERT_TRUE(wait("tobbin-queue-list"));
+    EXPECT_FALSE(item("tobbin-queue-empty"));
+    EXPECT_TRUE(item("list-new-todo"));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
+// Recently updated: the time-window button is the app bar's one action, and a choice retitles
+// the page and widens its rows at once.
+TEST_F(ListDetailQml, RecentlyUpdatedWindowButtonChangesTheRows) {
+    const Todo fresh = add("Fresh", 1);
+    const Todo old = add("Three hours old", 1);
+    QList<Todo> all = todos->todos();
+    for (Todo &todo : all) {
+        if (todo.id != old.id) continue;
+        todo.createdAt = todo.createdAt.addSeconds(-3 * 3600);  // outside two hours, inside six
+        todo.updatedAt = todo.createdAt;
+    }
+    todos->restore(all);
+    load(520, 800);
+    click(wait("home-avatar"));
+    click(wait("home-smart-recently-updated"));
+    ASSERT_TRUE(wait("todo-list-detail-page-recentlyUpdated"));
+    qml_screen::settle(400);
+
+    QQuickItem *button = wait("recently-updated-window-button");
+    QQuickItem *bar = wait("list-detail-app-bar");
+    ASSERT_TRUE(button && bar);
+    bool inBar = false;
+    for (QQuickItem *at = button; at; at = at->parentItem()) inBar = inBar || at == bar;
+    EXPECT_TRUE(inBar);
+    const QRectF placed = button->mapRectToItem(bar, QRectF(0, 0, button->width(), button->height()));
+    EXPECT_GT(placed.width(), 0);
+    EXPECT_TRUE(QRectF(0, 0, bar->width(), bar->height()).contains(placed)) << placed.x() << "," << placed.y();
+    EXPECT_FALSE(item("list-more-button"));  // no more menu here
+    EXPECT_EQ(wait("list-detail-title")->property("text").toString(), "Last 2 hours");
+    EXPECT_TRUE(wait("todo-card-" + fresh.id));
+    EXPECT_FALSE(item("todo-card-" + old.id));
+
+    click(button);
+    click(wait("recently-updated-window-360"));
+    EXPECT_TRUE(wait("todo-card-" + old.id));
+    EXPECT_TRUE(item("todo-card-" + fresh.id));
+    EXPECT_EQ(settings->recentlyUpdatedWindowMinutes(), 360);
+    EXPECT_TRUE(waitUntil([&] { return item("list-detail-title")->property("text").toString() == "Last 6 hours"; }));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
 TEST_F(ListDetailQml, ScrollsToANewTodoOnceItsRowExists) {
     for (int i = 0; i < 30; ++i) add(QString("Todo %1").arg(i), 3);
     load(520, 600);
@@ -483,6 +550,57 @@ TEST_F(ListDetailQml, DISABLED_Screenshots) {
     ASSERT_TRUE(waitUntil([&] { return todos->todoById(withSteps.id)->status == TodoStatus::completed; }));
     qml_screen::settle(600);
     window->grabWindow().save(dir + "/list-completed.png");
+}
+
+// The supervisor's list empty and with its todos, and recently updated, in both schemes and
+// languages, pushed on a narrow window and in the wide layout's pane.
+TEST_F(ListDetailQml, DISABLED_SupervisorAndRecentlyUpdatedScreenshots) {
+    const QString dir = qml_screen::screenshotDir();
+    if (dir.isEmpty()) GTEST_SKIP() << "QUILLMERE_SCREENSHOT_DIR is not set";
+    const auto openTarget = [&](const char *drawerEntry, const QString &page) {
+        click(wait("home-avatar"));
+        click(wait(drawerEntry));
+        wait(page);
+        qml_screen::settle(500);
+    };
+    for (const bool filled : {false, true}) {
+        if (filled) {
+            const char *states[] = {nullptr, "queued", "running", "completed", "failed"};
+            const char *titles[] = {"Draft the release notes", "Fix the flaky login test", "Migrate the build to Qt 6.5",
+                                    "Review the search ranking", "Update the store screenshots"};
+            for (int i = 0; i < 5; ++i) {
+                TodoDraft draft;
+                draft.title = QString::fromLatin1(titles[i]);
+                draft.categoryId = work;
+                draft.isTobbinTask = true;
+                const Todo todo = *todos->create(draft);
+                if (states[i]) todos->setExecutionState(todo.id, QString::fromLatin1(states[i]), "");
+            }
+            add("Buy milk", 3);
+        }
+        for (const bool dark : {false, true}) {
+            settings->setColorSchemeId(dark ? AppColorSchemeId::night : AppColorSchemeId::xilan);
+            AppTheme::instance()->setPalette(settings->palette(), dark);
+            for (const bool chinese : {false, true}) {
+                LocalizationState::instance()->setLocalizations(chinese ? AppLocalizations::chinese()
+                                                                        : AppLocalizations::english());
+                const QString suffix = QString(filled ? "" : "-empty") + (dark ? "-dark" : "-light") +
+                                       (chinese ? "-zh" : "-en");
+                load(420, 760);
+                openTarget("home-smart-tobbin", "todo-list-detail-page-tobbin");
+                qml_screen::shoot(window.get(), dir, "supervisor-list-narrow" + suffix);
+                window.reset();
+                load(1200, 760);
+                openTarget("home-smart-tobbin", "todo-list-detail-pane-tobbin");
+                qml_screen::shoot(window.get(), dir, "supervisor-list-wide" + suffix);
+                openTarget("home-smart-recently-updated", "todo-list-detail-pane-recentlyUpdated");
+                qml_screen::shoot(window.get(), dir, "recently-updated-wide" + suffix);
+                click(wait("recently-updated-window-button"));
+                qml_screen::shoot(window.get(), dir, "recently-updated-window-menu" + suffix);
+                window.reset();
+            }
+        }
+    }
 }
 
 TEST_F(ListDetailQml, DISABLED_ListMenuAndSearchScreenshots) {

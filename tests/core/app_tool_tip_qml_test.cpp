@@ -1,0 +1,112 @@
+#include "core/app_theme.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_state.h"
+#include "support/qml_screen_support.h"
+#include "support/test_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+using namespace Qt::StringLiterals;
+
+// A tooltip stays with what the pointer rests on: it closes when its button moves away under a
+// still pointer or when a menu takes over, and shows again once the pointer comes back.
+namespace {
+
+class AppToolTipQml : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LocalizationState::instance()->setLocalizations(AppLocalizations::english());
+        engine.addImportPath(u"qrc:/"_s);
+        QQmlComponent component(&engine);
+        component.setData(R"qml(
+import QtQuick
+import QtQuick.Controls
+import Quillmere.Ui
+QuillmereWindow {
+    width: 400; height: 400
+    visible: true
+    Flickable {
+        objectName: "flick"
+        anchors.fill: parent
+        contentHeight: 2000
+        AppIconButton {
+            objectName: "button"
+            x: 100; y: 100
+            hoverEnabled: true  // the offscreen platform has no hover by default
+            iconName: "more_horiz"
+            toolTipText: "More"
+            onClicked: menu.popup(this, 0, height)
+        }
+    }
+    Menu {
+        id: menu
+        objectName: "menu"
+        MenuItem { text: "One" }
+    }
+})qml",
+                          QUrl(u"qrc:/AppToolTipTest.qml"_s));
+        window.reset(qobject_cast<QQuickWindow *>(component.create()));
+        ASSERT_TRUE(window) << component.errorString().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+        button = qml_screen::findItem(window->contentItem(), u"button"_s);
+        flick = qml_screen::findItem(window->contentItem(), u"flick"_s);
+        ASSERT_TRUE(button && flick);
+    }
+    void TearDown() override {
+        window.reset();
+        LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+    }
+
+    QObject *tip() const { return button->property("toolTip").value<QObject *>(); }
+    bool tipOpen() const { return tip() && tip()->property("opened").toBool(); }
+    bool tipClosed() const { return !tip() || !tip()->property("visible").toBool(); }
+    QPoint centre() const { return button->mapToScene({button->width() / 2, button->height() / 2}).toPoint(); }
+    // Rests the pointer on the button until its tip shows.
+    void hover() {
+        QTest::mouseMove(window.get(), centre() + QPoint(1, 0));
+        QTest::mouseMove(window.get(), centre());
+        ASSERT_TRUE(waitUntil([&] { return tipOpen(); }));
+    }
+    void leave() {
+        QTest::mouseMove(window.get(), {380, 380});
+        ASSERT_TRUE(waitUntil([&] { return tipClosed(); }));
+    }
+
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    QQuickItem *button = nullptr;
+    QQuickItem *flick = nullptr;
+};
+
+TEST_F(AppToolTipQml, ClosesWhenItsButtonMovesUnderTheStillPointer) {
+    MessageCatcher messages;
+    hover();
+    flick->setProperty("contentY", 60);
+    EXPECT_TRUE(waitUntil([&] { return tipClosed(); }));
+    // Back under the pointer, the tip shows again.
+    flick->setProperty("contentY", 0);
+    leave();
+    hover();
+    EXPECT_TRUE(tipOpen());
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
+TEST_F(AppToolTipQml, ClosesWhenAMenuOpens) {
+    MessageCatcher messages;
+    hover();
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre());
+    QObject *menu = window->findChild<QObject *>(u"menu"_s);
+    ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+    EXPECT_TRUE(waitUntil([&] { return tipClosed(); }));
+    qml_screen::settle(700);  // past the tip's delay: it stays closed while the menu is open
+    EXPECT_TRUE(tipClosed());
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
+}  // namespace
