@@ -254,7 +254,7 @@ TEST_F(ListDetailQml, DropMovesTheLiftedTodoWhenRowsChangeUnderIt) {
     ASSERT_FALSE(at.isNull());
 
     // A sync brings a new todo to the top of the list: every row below it moves down one place.
-    QList<Todo> synced = todos->todos();
+    QList<Todo> synced = todos->todos().toList();
     Todo arrived = top;
     arrived.id = QStringLiteral("arrived-by-sync");
     arrived.title = QStringLiteral("Water the garden");
