@@ -106,10 +106,10 @@ public:
     explicit ResettingTodoModel(TodoController &controller) : m_controller(controller) {
         connect(&controller, &TodoController::changed, this, [this] {
             beginResetModel();
-            m_rows = m_controller.todos();
+            m_rows = m_controller.todos().toList();
             endResetModel();
         });
-        m_rows = controller.todos();
+        m_rows = controller.todos().toList();
     }
     int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
     QVariant data(const QModelIndex &index, int role) const override {
@@ -138,7 +138,7 @@ public:
 private:
     void refresh() {
         applyRows(
-            m_rows, m_controller.todos(), [](const Todo &t) { return t.id; }, std::equal_to<Todo>());
+            m_rows, m_controller.todos().toList(), [](const Todo &t) { return t.id; }, std::equal_to<Todo>());
     }
     TodoController &m_controller;
     QList<Todo> m_rows;

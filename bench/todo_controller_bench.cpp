@@ -83,7 +83,7 @@ void BM_TodoController_CompleteOneWhileSaving(benchmark::State &state) {
     controller.restore(sampleWithTargetList());
     const Todo target = controller.todos().at(kTodoCount / 2);
     for (auto _ : state) {
-        QList<Todo> heldBySave = controller.todos();
+        ChunkedTodos heldBySave = controller.todos();
         controller.toggleCompleted(target);
         state.PauseTiming();
         heldBySave = {};

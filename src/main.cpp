@@ -4,6 +4,7 @@
 #include "app/quillmere_app_state.h"
 #include "app/startup_gate.h"
 #include "app/startup_probe.h"
+#include "app/startup_window.h"
 #include "application/state/first_frame.h"
 #include "application/state/ready_signal.h"
 #include "application/state/settings_controller.h"
@@ -39,21 +40,6 @@ std::shared_ptr<PreferenceStore> openPreferences() {
         qCWarning(lcStorage).noquote() << "Preferences are kept in memory only:" << e.message();
         return PreferenceStore::inMemory();
     }
-}
-
-constexpr std::chrono::milliseconds kSettingsWait{400};
-
-void makeMainWindow(QQmlApplicationEngine &engine, StartupProbe *probe) {
-    engine.load(QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
-    StartupProbe::step("window made");
-    auto *window =
-        engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-    if (!window) {
-        first_frame::release();
-        return;
-    }
-    QObject::connect(window, &QQuickWindow::frameSwapped, window, &first_frame::release, Qt::SingleShotConnection);
-    if (probe) probe->attach(window);
 }
 
 }  // namespace
@@ -111,17 +97,14 @@ int main(int argc, char *argv[]) {
     // Added while the window exists, a font makes its first frame lay out every text again.
     MaterialIcons::fontFamily();
     first_frame::hold();
-    // Made before the settings are in, the window would be built in the default language and
-    // theme and laid out again when the stored ones arrive; a slow credential store (the settings
-    // ask it for the stored session's region) holds the window back only briefly. Queued: the
-    // ready signal fires before the settings notify.
-    bool windowMade = false;
-    const auto makeWindow = [&] {
-        if (std::exchange(windowMade, true)) return;
-        makeMainWindow(engine, probe.get());
-    };
-    QObject::connect(&root->settingsController()->ready(), &ReadySignal::fired, &app, makeWindow, Qt::QueuedConnection);
-    QTimer::singleShot(kSettingsWait, &app, makeWindow);
+    StartupWindow startupWindow(engine, *root, QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")), {});
+    QObject::connect(&startupWindow, &StartupWindow::made, &app, [&](QQuickWindow *window) {
+        StartupProbe::step("window made");
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, &first_frame::release, Qt::SingleShotConnection);
+        if (probe) probe->attach(window);
+    });
+    QObject::connect(&startupWindow, &StartupWindow::failed, &app, [] { first_frame::release(); });
+    startupWindow.start();
     const int code = app.exec();
     root->dispose();
     // Todos are saved on every change; this only waits for the writes already handed to the disk.

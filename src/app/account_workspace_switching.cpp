@@ -379,7 +379,7 @@ QCoro::Task<> AccountWorkspaceSwitching::applyGuestTodoMerge(AccountWorkspaceMer
     const QStringList listIdsBefore = TodoCategoryListX::ids(listStore->categories());
     // Built on what is loaded now, not on the snapshot the question was asked with: whatever
     // changed while the question was open stays.
-    const QList<Todo> current = todos->todos();
+    const QList<Todo> current = todos->todos().toList();
     QList<Todo> added;
     const QSet<QString> addedIds(merge.addedTodoIds.cbegin(), merge.addedTodoIds.cend());
     for (const Todo &t : merge.workspace.todos)
@@ -440,7 +440,7 @@ QCoro::Task<> AccountWorkspaceSwitching::applyGuestTodoMerge(AccountWorkspaceMer
 
 AccountLocalWorkspace AccountWorkspaceSwitching::currentWorkspaceSnapshot() const {
     AccountLocalWorkspace workspace;
-    workspace.todos = m_root.todoController()->todos();
+    workspace.todos = m_root.todoController()->todos().toList();
     if (const auto syncStore = m_root.syncStore()) {
         workspace.records = syncStore->recordsNow();
         workspace.outbox = syncStore->outboxNow();

@@ -30,7 +30,7 @@ QCoro::Task<std::optional<QString>> QuillmereAppState::exportAppData() {
     const SettingsController &s = *m_settings;
     AppDataBackup backup;
     backup.exportedAt = m_services.clock->nowUtc();
-    backup.todos = m_todos->todos();
+    backup.todos = m_todos->todos().toList();
     backup.categories = m_lists->categories();
     backup.language = appLanguageStorageCode(s.language());
     backup.colorSchemeId = s.colorSchemeName();
@@ -55,7 +55,7 @@ QCoro::Task<std::optional<int>> QuillmereAppState::importAppData() {
     const std::optional<AppDataBackup> backup = co_await read;
     if (!backup || !self || m_disposed) co_return std::nullopt;
 
-    const QList<Todo> merged = AppDataBackup::mergeTodos(m_todos->todos(), backup->todos);
+    const QList<Todo> merged = AppDataBackup::mergeTodos(m_todos->todos().toList(), backup->todos);
     // Restoring empties the dirty ids: the merge itself queues nothing until the step below.
     m_applyingRemote = true;
     m_todos->restore(merged);

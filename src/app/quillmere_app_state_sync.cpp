@@ -187,7 +187,7 @@ QCoro::Task<> QuillmereAppState::runSyncPass(QString userId, SyncPassOptions opt
     const QList<SyncRecord> records = co_await m_syncStore->readRecords();
     if (!self || userChangedSince(userId)) co_return;
     QHash<QString, Todo> previous;
-    const QList<Todo> previousList = m_todos->todos();
+    const ChunkedTodos previousList = m_todos->todos();
     for (const Todo &t : previousList) previous.insert(t.id, t);
     QList<Todo> rebuilt;
     QSet<QString> rebuiltIds;

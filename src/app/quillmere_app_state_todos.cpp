@@ -100,7 +100,7 @@ QCoro::Task<> QuillmereAppState::syncReminderLocalization() {
         texts.text(QStringLiteral("tobbinResultChannelName"), name),
         texts.text(QStringLiteral("tobbinResultChannelDescription"), name),
     });
-    const QList<Todo> todos = m_todos->todos();
+    const ChunkedTodos todos = m_todos->todos();
     co_await m_reminders->sync(todos);
 }
 
@@ -156,7 +156,7 @@ QCoro::Task<> QuillmereAppState::persistTodos() {
 
 QCoro::Task<> QuillmereAppState::persistTodosNow() {
     QPointer self(this);
-    const QList<Todo> todos = m_todos->todos();
+    const ChunkedTodos todos = m_todos->todos();
     co_await m_todoStore->save(todos);
     if (!self || m_applyingRemote) co_return;
     const auto engine = m_syncEngine;
@@ -190,7 +190,7 @@ QCoro::Task<> QuillmereAppState::restoreTodos() {
     auto restored = qScopeGuard([self] {
         if (self) self->markTodosRestored();
     });
-    const QList<Todo> loaded = co_await m_todoStore->load();
+    const ChunkedTodos loaded = co_await m_todoStore->load();
     if (!self || m_disposed) co_return;
     StartupProbe::step("todos decoded");
     m_restoringTodos = true;

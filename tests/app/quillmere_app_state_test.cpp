@@ -32,7 +32,7 @@ Todo todo(const QString &id, const QString &title) {
 
 QList<Todo> storedTodos(PreferenceStore &prefs) {
     TodoLocalStore store(std::shared_ptr<PreferenceStore>(&prefs, [](PreferenceStore *) {}));
-    return runTask(store.load());
+    return runTask(store.load()).toList();
 }
 
 QStringList outboxIds(QuillmereAppState &root) {
@@ -262,7 +262,7 @@ TEST_F(RootFixture, MergeBackRebuildsFromRecordsAndKeepsWhatOnlyThisDeviceHas) {
     QJsonObject withoutDate = dated.toSyncPayload();
     withoutDate.remove(u"plannedDate"_s);
     other.put(u"todo"_s, withoutDate, dated.id);
-    QList<Todo> local = todos()->todos();
+    QList<Todo> local = todos()->todos().toList();
     for (Todo &t : local)
         if (t.id == dated.id) t = datedHere;
     local.append(todo(u"200"_s, u"Made before signing in"_s));

@@ -26,7 +26,7 @@ RecentlyUpdatedGroups::Kind RecentlyUpdatedGroups::kindOf(const Todo &t, const I
     return Kind::none;
 }
 
-RecentlyUpdatedGroups RecentlyUpdatedGroups::group(const QList<Todo> &todos, const Instant &now,
+RecentlyUpdatedGroups RecentlyUpdatedGroups::group(const ChunkedTodos &todos, const Instant &now,
                                                    std::chrono::microseconds window) {
     const Instant cutoff = now.addMicros(-window.count());
     RecentlyUpdatedGroups g;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/instant.h"
+#include "domain/todo/chunked_todos.h"
 #include "domain/todo/todo.h"
 
 #include <QtCore/QList>
@@ -24,5 +25,5 @@ struct RecentlyUpdatedGroups {
 
     // Sorts `todos` (list order, tombstones and archived todos skipped) by their first matching
     // test in the order completed, created, updated, with the cutoff now minus the window.
-    static RecentlyUpdatedGroups group(const QList<Todo> &todos, const Instant &now, std::chrono::microseconds window);
+    static RecentlyUpdatedGroups group(const ChunkedTodos &todos, const Instant &now, std::chrono::microseconds window);
 };

@@ -118,7 +118,7 @@ void TodoController::replaceAt(qsizetype index, Todo todo) {
     if (m_todos.at(index).id != id) invalidateIndex();
     countProgress(m_todos.at(index), -1);
     countProgress(todo, 1);
-    m_todos[index] = std::move(todo);
+    m_todos.replace(index, std::move(todo));
     addDirty(id);
 }
 
@@ -803,7 +803,7 @@ Todo TodoController::restoreFromColdArchive(const Todo &todo) {
     return t;
 }
 
-void TodoController::restore(const QList<Todo> &todos) {
+void TodoController::restore(const ChunkedTodos &todos) {
     m_todos = todos;
     invalidateIndex();
     m_progressByList.reset();

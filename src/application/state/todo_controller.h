@@ -3,6 +3,7 @@
 #include "core/instant.h"
 #include "domain/tobbin/tobbin_execution.h"
 #include "domain/tobbin/tobbin_queue.h"
+#include "domain/todo/chunked_todos.h"
 #include "domain/todo/todo.h"
 
 #include <QtCore/QHash>
@@ -33,6 +34,7 @@ struct TodoViewFilter {
     // A todo in any of these lists is left out before every other test (locked private lists in
     // the views that gather todos across lists).
     std::optional<QSet<QString>> hiddenCategoryIds;
+    friend bool operator==(const TodoViewFilter &, const TodoViewFilter &) = default;
 };
 
 struct TodoProgress {
@@ -129,7 +131,7 @@ public:
     ~TodoController() override;
 
     // ---- queries (change nothing) ----------------------------------------------------------------
-    QList<Todo> todos() const { return m_todos; }  // tombstones included; implicitly shared, cheap
+    ChunkedTodos todos() const { return m_todos; }  // tombstones included; shared by chunks, cheap
     int todoCount() const { return static_cast<int>(m_todos.size()); }
     std::optional<Todo> todoById(const QString &id) const;
     // Pending and in-progress todos that pass the filter, in view order.
@@ -205,7 +207,7 @@ public:
     // archived, and a deleted record is never brought back by a later upload.
     Todo restoreFromColdArchive(const Todo &todo);
     // Replaces the whole list; empties the dirty ids, pending deletes and the cold-archive queue.
-    void restore(const QList<Todo> &todos);
+    void restore(const ChunkedTodos &todos);
 
     // ---- what the root turns into outbox operations (no emit) ---------------------------------------
     void markDirty(const QStringList &ids);
@@ -299,7 +301,7 @@ private:
     qsizetype storedIndexWhere(const Todo &todo, const std::function<bool(const Todo &)> &condition) const;
 
     std::shared_ptr<Clock> m_clock;
-    QList<Todo> m_todos;
+    ChunkedTodos m_todos;
     mutable QHash<QString, qsizetype> m_index;  // id -> first index
     mutable bool m_indexValid = false;
     // progressByList, made on first use and then kept up to date by each change; none again after

@@ -1,6 +1,7 @@
 #include "data/local/todo_local_store.h"
 
 #include "core/clock.h"
+#include "core/json/json_writer.h"
 #include "core/log_categories.h"
 #include "data/local/preference_salvage.h"
 #include "data/local/preference_store.h"
@@ -34,7 +35,7 @@ public:
     // The list just loaded, until the next save: the start-up saves the restored list again, and
     // that save need not write. Held no longer than that, since while it is shared the caller's
     // next change to its list copies the whole list.
-    std::optional<QList<Todo>> held;
+    std::optional<ChunkedTodos> held;
 
     void markApplied(std::uint64_t generation) {
         applied = std::max(applied, generation);
@@ -72,7 +73,7 @@ TodoLocalStore::TodoLocalStore(std::shared_ptr<PreferenceStore> preferences)
 TodoLocalStore::~TodoLocalStore() = default;
 
 // The coroutines hold their own references: the caller may drop the store while one runs.
-QCoro::Task<QList<Todo>> TodoLocalStore::load() {
+QCoro::Task<ChunkedTodos> TodoLocalStore::load() {
     const auto preferences = m_preferences;
     const auto saves = m_saves;
     const auto worker = m_worker;
@@ -85,16 +86,16 @@ QCoro::Task<QList<Todo>> TodoLocalStore::load() {
     const std::optional<QByteArray> text = co_await read;
     if (!text) {
         const std::optional<PreferenceStore::Value> stored = preferences->value(kPreferenceKey);
-        if (!stored) co_return QList<Todo>{};
+        if (!stored) co_return ChunkedTodos{};
         keepAside(*preferences, *stored, QStringLiteral("not text"));
         throw FormatError(QStringLiteral("\"%1\" does not hold text").arg(kPreferenceKey));
     }
     const QByteArray captured = *text;
     const std::uint64_t issuedAtRead = saves->issued;
     try {
-        auto job = worker->submit([captured] { return decodeTodoList(captured); });
+        auto job = worker->submit([captured] { return ChunkedTodos(decodeTodoList(captured)); });
         co_await job.done;
-        QList<Todo> todos = job.take();
+        ChunkedTodos todos = job.take();
         if (saves->issued == issuedAtRead) saves->held = todos;
         co_return todos;
     } catch (const FormatError &e) {
@@ -103,7 +104,7 @@ QCoro::Task<QList<Todo>> TodoLocalStore::load() {
     }
 }
 
-QCoro::Task<> TodoLocalStore::save(const QList<Todo> &todos) {
+QCoro::Task<> TodoLocalStore::save(ChunkedTodos todos) {
     const auto preferences = m_preferences;
     const auto saves = m_saves;
     // The very list just loaded, saved again by the start-up: 10,000 todos are 20 MB of text to
@@ -119,7 +120,7 @@ QCoro::Task<> TodoLocalStore::save(const QList<Todo> &todos) {
         co_return;
     }
     const std::uint64_t generation = ++saves->issued;
-    auto job = m_worker->submit([todos] { return encodeTodoList(todos); });
+    auto job = m_worker->submit([todos] { return encodeJsonArray(todos, 3072); });
     co_await job.done;
     QByteArray text;
     try {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/todo/chunked_todos.h"
 #include "domain/todo/todo.h"
 
 #include <QtCore/QList>
@@ -28,10 +29,10 @@ public:
     // An absent key is an empty list. A text that is not a JSON array of readable todos makes the
     // load fail with that error; before failing, the text is copied to "todos.v1.unreadable.<UTC
     // ISO time>" so the next save cannot destroy it. A load waits for the saves started before it.
-    QCoro::Task<QList<Todo>> load();
+    QCoro::Task<ChunkedTodos> load();
     // Completes once the text is on disk. The list the store holds already (the very list last
     // loaded or saved, not merely an equal one) is not written again.
-    QCoro::Task<> save(const QList<Todo> &todos);
+    QCoro::Task<> save(ChunkedTodos todos);
 
 private:
     class Saves;

@@ -91,7 +91,7 @@ bool isWorkerGone(const std::optional<Instant> &heartbeatAt, const Instant &now)
 
 QList<Todo> staleRunningTodos(bool workerGone, const QSet<QString> &inboxIds, const QSet<QString> &liveRunningIds,
                               const QSet<QString> &orphanRunningIds, const QSet<QString> &runningIds,
-                              const QList<Todo> &todos, const QString &workerId) {
+                              const ChunkedTodos &todos, const QString &workerId) {
     QList<Todo> stale;
     for (const Todo &todo : todos) {
         if (!todo.isTobbinTask || todo.tobbinExecutionStatus != QLatin1String("running")) continue;

@@ -2,6 +2,7 @@
 
 #include "core/instant.h"
 #include "domain/tobbin/tobbin_execution.h"
+#include "domain/todo/chunked_todos.h"
 
 #include <QtCore/QList>
 #include <QtCore/QSet>
@@ -71,7 +72,7 @@ bool isWorkerGone(const std::optional<Instant> &heartbeatAt, const Instant &now)
 // The supervisor todos of this worker (or untargeted) marked running whose execution is lost.
 QList<Todo> staleRunningTodos(bool workerGone, const QSet<QString> &inboxIds, const QSet<QString> &liveRunningIds,
                               const QSet<QString> &orphanRunningIds, const QSet<QString> &runningIds,
-                              const QList<Todo> &todos, const QString &workerId);
+                              const ChunkedTodos &todos, const QString &workerId);
 // The summary a stale todo is left with.
 QString staleSummary(bool workerGone, const QString &workerName);
 }  // namespace TobbinRunningRecovery

@@ -29,6 +29,7 @@ struct NotificationChannel {
     QString name;
     QString description;
     QString ticker;  // accessibility text announced when a notice appears
+    friend bool operator==(const NotificationChannel &, const NotificationChannel &) = default;
 };
 
 struct NotificationRequest {
@@ -37,6 +38,7 @@ struct NotificationRequest {
     QString body;
     QString payload;  // handed back when the user opens the notification
     NotificationChannel channel;
+    friend bool operator==(const NotificationRequest &, const NotificationRequest &) = default;
 };
 
 // A moment expressed in a time zone. The moment decides when a notice fires; the zone decides

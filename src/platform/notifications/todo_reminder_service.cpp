@@ -111,13 +111,13 @@ QCoro::Task<bool> TodoReminderService::ensurePermissions() {
 
 // ---- reminders -------------------------------------------------------------------------------
 
-QCoro::Task<> TodoReminderService::sync(QList<Todo> todos) {
+QCoro::Task<> TodoReminderService::sync(ChunkedTodos todos) {
     m_lastTodos = todos;
     auto guard = co_await m_syncLock.acquire();
     co_await syncLocked(std::move(todos));
 }
 
-QCoro::Task<> TodoReminderService::syncLocked(QList<Todo> todos) {
+QCoro::Task<> TodoReminderService::syncLocked(ChunkedTodos todos) {
     try {
         co_await ensureInitialized();
         const Instant now = m_clock->now();
@@ -133,7 +133,7 @@ QCoro::Task<> TodoReminderService::syncLocked(QList<Todo> todos) {
                     slotById.insert(todo.id, setAside.size());
                     setAside.append(&todo);
                 }
-            } else {
+            } else if (const auto known = m_reminders.constFind(todo.id); known == m_reminders.cend() || *known) {
                 co_await cancelReminder(todo.id);
             }
         }
@@ -158,8 +158,13 @@ QCoro::Task<> TodoReminderService::syncLocked(QList<Todo> todos) {
             request.body = todo->title.trimmed();
             request.payload = reminderPayloadForTodo(todo->id);
             request.channel = reminderChannel(texts);
+            Scheduled wanted{request, at.instant, at.zone.id()};
+            if (const auto held = m_reminders.constFind(todo->id);
+                held != m_reminders.cend() && *held && (*held)->request == wanted.request && (*held)->at == wanted.at &&
+                (*held)->zone == wanted.zone)
+                continue;
             co_await m_notifications->zonedSchedule(std::move(request), at);
-            m_scheduledIds.insert(notificationIdForTodo(todo->id));
+            m_reminders.insert(todo->id, std::move(wanted));
         }
     } catch (const std::exception &e) {
         // C++ exceptions carry no stack trace: the error text has to name the failing step.
@@ -177,18 +182,20 @@ QCoro::Task<> TodoReminderService::cancelReminder(const QString &todoId) {
         co_await ensureInitialized();
         const int id = notificationIdForTodo(todoId);
         co_await m_notifications->cancel(id);
-        m_scheduledIds.remove(id);
+        m_reminders.insert(todoId, std::nullopt);
     } catch (const std::exception &e) {
         debugLine(QStringLiteral("撤销待办闹钟失败：") + errorText(e));
     }
 }
 
 QCoro::Task<> TodoReminderService::cancelAllScheduled() {
-    const QList<int> ids = m_scheduledIds.values();
-    for (const int id : ids) {
+    QList<std::pair<QString, int>> scheduled;
+    for (auto it = m_reminders.cbegin(); it != m_reminders.cend(); ++it)
+        if (*it) scheduled.append({it.key(), (*it)->request.id});
+    for (const auto &[todoId, id] : std::as_const(scheduled)) {
         try {
             co_await m_notifications->cancel(id);
-            m_scheduledIds.remove(id);
+            m_reminders.insert(todoId, std::nullopt);
         } catch (const std::exception &e) {
             debugLine(QStringLiteral("撤销待办闹钟失败：") + errorText(e));
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/async_serial_lock.h"
+#include "domain/todo/chunked_todos.h"
 #include "platform/notifications/local_notifications.h"
 
 #include <QtCore/QByteArray>
@@ -68,7 +69,7 @@ public:
     QCoro::Task<bool> ensurePermissions();
     // Re-synchronises the reminders with the whole todo list (tombstones included). Failures are
     // logged, never raised.
-    QCoro::Task<> sync(QList<Todo> todos);
+    QCoro::Task<> sync(ChunkedTodos todos);
     // Removes one todo's reminder. Failures are logged.
     QCoro::Task<> cancel(QString todoId);
     // Shows a result notice at once. Failures reach the caller.
@@ -89,7 +90,7 @@ private:
     QCoro::Task<> initialize();
     QCoro::Task<> cancelReminder(const QString &todoId);
     QCoro::Task<> cancelAllScheduled();
-    QCoro::Task<> syncLocked(QList<Todo> todos);
+    QCoro::Task<> syncLocked(ChunkedTodos todos);
     void resolveTimeZone();
     // Opening a notice opens its todo; the callback is shared, so no service state is needed.
     static void onActivated(const QString &payload);
@@ -101,7 +102,16 @@ private:
     std::shared_ptr<QCoro::Task<>> m_pendingInit;
     QTimeZone m_zone = QTimeZone::utc();
     bool m_remindersEnabled = false;
-    QList<Todo> m_lastTodos;
-    QSet<int> m_scheduledIds;  // reminder ids this service scheduled and has not cancelled
+    ChunkedTodos m_lastTodos;
+    // What this service knows of each todo's reminder, by todo id: scheduled as given, or none
+    // (cancelled once, which also clears what an earlier run may have left scheduled). A sync runs
+    // after every change of any todo: it schedules only what differs and cancels only what may be
+    // scheduled, instead of a call to the platform for every todo.
+    struct Scheduled {
+        NotificationRequest request;
+        Instant at;
+        QByteArray zone;
+    };
+    QHash<QString, std::optional<Scheduled>> m_reminders;
     AsyncSerialLock m_syncLock;
 };

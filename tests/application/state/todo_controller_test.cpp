@@ -759,7 +759,7 @@ TEST_F(TodoControllerTest, RestoredArchiveTodoGetsANewIdSoItSyncsAgain) {
     restore({record("x"), record("old")});
     const Todo replaced =
         controller.restoreFromColdArchive(record("old", [](Todo &t) { t.status = TodoStatus::archived; }));
-    EXPECT_EQ(ids(controller.todos()), (QStringList{"x", replaced.id}));
+    EXPECT_EQ(ids(controller.todos().toList()), (QStringList{"x", replaced.id}));
     EXPECT_FALSE(controller.todoById("old"));
     EXPECT_EQ(controller.dirtyIds(), QStringList{replaced.id});
     EXPECT_EQ(controller.pendingRemoteDeleteIds(), QStringList{"old"});

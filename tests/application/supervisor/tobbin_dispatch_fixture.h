@@ -152,7 +152,7 @@ protected:
         t.createdAt = clock->now();
         t.updatedAt = clock->now();
         if (edit) edit(t);
-        QList<Todo> all = todos.todos();
+        QList<Todo> all = todos.todos().toList();
         all.removeIf([&](const Todo &other) { return other.id == id; });
         all.append(t);
         todos.restore(all);

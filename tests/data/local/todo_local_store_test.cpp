@@ -104,7 +104,7 @@ TEST(TodoLocalStore, OverlappingSavesKeepTheNewestList) {
     saves.push_back(store.save(big.first(1)));
     saves.push_back(store.save(big));
     saves.push_back(store.save(big.first(2)));
-    const QList<Todo> loaded = runTask(store.load());
+    const QList<Todo> loaded = runTask(store.load()).toList();
     EXPECT_EQ(loaded, big.first(2));
     for (auto &s : saves) runTask(std::move(s));
     EXPECT_EQ(runTask(store.load()), big.first(2));
@@ -115,7 +115,7 @@ TEST(TodoLocalStore, WritesOnlyAListItDoesNotHoldYet) {
     auto prefs = PreferenceStore::inMemory();
     TodoLocalStore store(prefs);
     runTask(store.save(sampleTodos(3)));
-    QList<Todo> loaded = runTask(store.load());
+    ChunkedTodos loaded = runTask(store.load());
     // A marker written behind the store's back shows whether a save wrote.
     const auto mark = [&] { prefs->setString(u"todos.v1"_s, u"[]"_s); };
     const auto marked = [&] { return prefs->getString(u"todos.v1"_s) == u"[]"_s; };
@@ -124,7 +124,9 @@ TEST(TodoLocalStore, WritesOnlyAListItDoesNotHoldYet) {
     runTask(store.save(loaded));
     EXPECT_TRUE(marked());  // the very list it loaded
 
-    loaded[0].title = u"Changed"_s;  // the caller's copy moves away from the stored one
+    Todo changed = loaded.at(0);
+    changed.title = u"Changed"_s;
+    loaded.replace(0, changed);  // the caller's copy moves away from the stored one
     runTask(store.save(loaded));
     EXPECT_FALSE(marked());
     EXPECT_EQ(runTask(store.load()), loaded);

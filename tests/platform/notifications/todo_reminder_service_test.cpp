@@ -223,6 +223,35 @@ TEST_F(TodoReminderServiceTest, ChangedTodosCancelTheirReminders) {
     EXPECT_TRUE(isScheduled(QStringLiteral("kept")));
 }
 
+// A sync runs after every change of any todo: it asks the platform only for what differs from what
+// it scheduled or cancelled before.
+TEST_F(TodoReminderServiceTest, ASyncAsksOnlyForWhatChanged) {
+    QList<Todo> todos = {todoAt(QStringLiteral("r1"), inMinutes(10)), todoAt(QStringLiteral("r2"), inMinutes(20)),
+                         todoAt(QStringLiteral("plain"), std::nullopt)};
+    const auto step = [&] {
+        notifications->log.clear();
+        runTask(service->sync(todos));
+        return notifications->log;
+    };
+    const auto id = [](const char *todo) { return notificationIdForTodo(QString::fromLatin1(todo)); };
+    EXPECT_EQ(step(), (QStringList{QStringLiteral("cancel %1").arg(id("plain")), QStringLiteral("schedule %1").arg(id("r1")),
+                                   QStringLiteral("schedule %1").arg(id("r2"))}));
+    EXPECT_EQ(step(), QStringList());  // nothing changed
+    todos[1].title = QStringLiteral("Renamed");
+    todos.append(todoAt(QStringLiteral("new"), std::nullopt));
+    EXPECT_EQ(step(), (QStringList{QStringLiteral("cancel %1").arg(id("new")), QStringLiteral("schedule %1").arg(id("r2"))}));
+    todos[0].status = TodoStatus::completed;
+    EXPECT_EQ(step(), QStringList{QStringLiteral("cancel %1").arg(id("r1"))});
+    EXPECT_EQ(step(), QStringList());
+    EXPECT_FALSE(isScheduled(QStringLiteral("r1")));
+    EXPECT_EQ(scheduler->scheduledAt(id("r2")), inMinutes(20).toUtc());
+    // The texts changing (a new language) schedules the notices again in it.
+    TodoReminderTexts english = sampleTexts();
+    english.reminderNotificationTitle = QStringLiteral("Reminder!");
+    TodoReminderService::setTexts(english);
+    EXPECT_EQ(step(), QStringList{QStringLiteral("schedule %1").arg(id("r2"))});
+}
+
 TEST_F(TodoReminderServiceTest, NothingToScheduleAsksNoPermission) {
     runTask(service->sync({}));
     runTask(service->sync({todoAt(QStringLiteral("a"), inMinutes(-5)), todoAt(QStringLiteral("b"), std::nullopt)}));

@@ -55,10 +55,21 @@ protected:
         QSet<QString> nextIds;
         nextIds.reserve(next.size());
         for (const Row &row : next) nextIds.insert(idOf(row));
-        removeRowsNotIn(rows, nextIds, idOf);
-
         QSet<QString> present;
         present.reserve(rows.size());
+        for (const Row &row : rows) present.insert(idOf(row));
+        // Each run of rows removed or inserted moves every row behind it: with runs scattered all
+        // over (a search narrowed from 9,000 rows to 800) that grows with the square of the rows,
+        // and one reset, after which the view builds only the rows it shows, costs far less.
+        if (runsOutside(rows, nextIds, idOf) + runsOutside(next, present, idOf) > kMaxRuns) {
+            beginResetModel();
+            rows = next;
+            endResetModel();
+            if (rows.size() != before) emit countChanged();
+            return;
+        }
+        removeRowsNotIn(rows, nextIds, idOf);
+        present.clear();
         for (const Row &row : rows) present.insert(idOf(row));
 
         for (qsizetype i = 0; i < next.size(); ++i) {
@@ -117,6 +128,20 @@ private:
         qsizetype at;
     };
     static constexpr int kShortScript = 8;
+    static constexpr qsizetype kMaxRuns = 64;
+
+    // The runs of consecutive rows whose ids are not in `ids`.
+    template <typename Row, typename IdOf>
+    static qsizetype runsOutside(const QList<Row> &rows, const QSet<QString> &ids, IdOf idOf) {
+        qsizetype runs = 0;
+        bool inRun = false;
+        for (const Row &row : rows) {
+            const bool outside = !ids.contains(idOf(row));
+            if (outside && !inRun) ++runs;
+            inRun = outside;
+        }
+        return runs;
+    }
 
     // The shortest script of removals and insertions (by id) that turns `rows` into `incoming`,
     // in order, when it takes at most kShortScript steps (Myers' greedy algorithm: linear for a

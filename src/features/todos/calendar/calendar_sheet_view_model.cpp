@@ -297,7 +297,7 @@ QList<Todo> TodoCalendarSheetViewModel::visibleTodos(const QList<Todo> &todos) c
 QList<Todo> TodoCalendarSheetViewModel::tabTodos() const {
     if (!m_todos || !m_selected.isValid()) return {};
     if (m_tab == 0) return m_byDay.value(m_selected);
-    const DailyReportGroups groups = dailyReportGroups(m_selected, visibleTodos(m_todos->todos()));
+    const DailyReportGroups groups = dailyReportGroups(m_selected, visibleTodos(m_todos->todos().toList()));
     return m_tab == 1 ? groups.created : groups.completed;
 }
 

@@ -63,7 +63,7 @@ QList<Todo> TodoDailyReportViewModel::visibleTodos() const {
     if (!m_todos) return {};
     const TodoViewFilter filter =
         todoListFilter(std::nullopt, m_lists, PrivateListUnlocks::instance()->lockedListIds(m_lists));
-    QList<Todo> out = m_todos->todos();
+    QList<Todo> out = m_todos->todos().toList();
     if (filter.hiddenCategoryIds) out.removeIf([&](const Todo &todo) { return todoListFilterHidesLists(filter, todo); });
     return out;
 }

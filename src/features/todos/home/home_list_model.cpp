@@ -32,7 +32,13 @@ void HomeListModel::setTodos(TodoController *todos) {
     if (todos == m_todos) return;
     disconnectTodoRows(m_todosConnections);
     m_todos = todos;
-    if (todos) m_todosConnections = connectTodoRows(todos, this, [this] { refreshPreviews(); });
+    if (todos) {
+        const auto one = [this](const QString &id) { followTodo(id); };
+        m_todosConnections = {connect(todos, &TodoController::todoInserted, this, one),
+                              connect(todos, &TodoController::todoUpdated, this, one),
+                              connect(todos, &TodoController::todoRemoved, this, one),
+                              connect(todos, &TodoController::todosReset, this, [this] { refreshPreviews(); })};
+    }
     refreshPreviews();
     emit todosChanged();
 }
@@ -55,10 +61,39 @@ void HomeListModel::emitAllChanged(const QList<int> &roles) {
     if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, 0), roles);
 }
 
-QHash<QString, QStringList> HomeListModel::previewTitles(const QList<Todo> &todos, const QSet<QString> &listIds,
-                                                         int count) {
-    // A todo's place in the controller's view order (see TodoController::precedesInView), taken
-    // once per todo: comparing todos directly would read each importance many times over.
+HomeListModel::PreviewEntry HomeListModel::PreviewEntry::of(const Todo &t) {
+    return {TodoController::importanceOf(t.backgroundColorId), t.sortOrder, t.createdAt.microsSinceEpoch(), t.id,
+            t.title.trimmed()};
+}
+
+bool HomeListModel::PreviewEntry::before(const PreviewEntry &o) const {
+    if (importance != o.importance) return importance > o.importance;
+    if (sortOrder != o.sortOrder) return sortOrder < o.sortOrder;
+    return created < o.created;
+}
+
+namespace {
+
+bool isOpen(const Todo &t) {
+    return !t.isDeleted() && (t.status == TodoStatus::pending || t.status == TodoStatus::inProgress);
+}
+
+// The todo's lists as Todo::membershipCategoryIds() gives them: trimmed, the default for a blank
+// first one; `add` may see one twice.
+template <typename Add>
+void forEachListOf(const Todo &t, Add add) {
+    QStringView primary = QStringView(t.categoryId).trimmed();
+    if (primary.isEmpty()) primary = kDefaultCategoryId;
+    add(primary);
+    for (const QString &id : t.categoryIds) add(QStringView(id).trimmed());
+}
+
+}  // namespace
+
+HomeListModel::PreviewEntries HomeListModel::previewEntries(const ChunkedTodos &todos, const QSet<QString> &listIds,
+                                                            int count) {
+    // A todo's place in the controller's view order, taken once per todo: comparing todos
+    // directly would read each importance many times over.
     struct Ranked {
         int importance;
         decltype(Todo::sortOrder) sortOrder;
@@ -77,48 +112,121 @@ QHash<QString, QStringList> HomeListModel::previewTitles(const QList<Todo> &todo
     QHash<QStringView, qsizetype> slotOf;
     QList<QList<Ranked>> open(listIds.size());
     for (const QString &id : listIds) slotOf.insert(QStringView(id), slotOf.size());
-    for (qsizetype i = 0; i < todos.size(); ++i) {
-        const Todo &t = todos.at(i);
-        if (t.isDeleted() || (t.status != TodoStatus::pending && t.status != TodoStatus::inProgress)) continue;
-        // The todo's lists as Todo::membershipCategoryIds() gives them: trimmed, the default for a
-        // blank first one, each once.
-        QStringView primary = QStringView(t.categoryId).trimmed();
-        if (primary.isEmpty()) primary = kDefaultCategoryId;
+    qsizetype i = -1;
+    for (const Todo &t : todos) {
+        ++i;
+        if (!isOpen(t)) continue;
         QVarLengthArray<qsizetype, 4> inLists;
-        const auto add = [&](QStringView id) {
+        forEachListOf(t, [&](QStringView id) {
             const auto found = slotOf.constFind(id);
             if (found != slotOf.cend() && !inLists.contains(*found)) inLists.append(*found);
-        };
-        add(primary);
-        for (const QString &id : t.categoryIds) add(QStringView(id).trimmed());
+        });
         if (inLists.isEmpty()) continue;
         const Ranked ranked{TodoController::importanceOf(t.backgroundColorId), t.sortOrder,
                             t.createdAt.microsSinceEpoch(), i, &t};
         for (const qsizetype slot : inLists) open[slot].append(ranked);
     }
-    QHash<QString, QStringList> out;
+    PreviewEntries out;
     for (auto it = slotOf.cbegin(); it != slotOf.cend(); ++it) {
         QList<Ranked> &rows = open[it.value()];
         const auto taken = rows.begin() + std::min<qsizetype>(count, rows.size());
         std::partial_sort(rows.begin(), taken, rows.end());
-        QStringList titles;
-        for (auto row = rows.begin(); row != taken; ++row)
-            if (const QString title = row->todo->title.trimmed(); !title.isEmpty()) titles.append(title);
-        if (!titles.isEmpty()) out.insert(it.key().toString(), titles);
+        QList<PreviewEntry> entries;
+        for (auto row = rows.begin(); row != taken; ++row) entries.append(PreviewEntry::of(*row->todo));
+        out.insert(it.key().toString(), entries);
     }
+    return out;
+}
+
+QStringList HomeListModel::titlesOf(const QList<PreviewEntry> &entries) {
+    QStringList titles;
+    for (const PreviewEntry &entry : entries)
+        if (!entry.title.isEmpty()) titles.append(entry.title);
+    return titles;
+}
+
+QHash<QString, QStringList> HomeListModel::previewTitles(const ChunkedTodos &todos, const QSet<QString> &listIds,
+                                                         int count) {
+    QHash<QString, QStringList> out;
+    const PreviewEntries entries = previewEntries(todos, listIds, count);
+    for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+        if (QStringList titles = titlesOf(*it); !titles.isEmpty()) out.insert(it.key(), titles);
     return out;
 }
 
 void HomeListModel::refreshPreviews() {
     if (m_building) return;
     QHash<QString, QStringList> next;
+    m_previewListIds.clear();
+    m_previewEntries.clear();
     if (m_todos && m_lists && m_previewCount > 0) {
-        QSet<QString> ids;
         for (int row = 0; row < m_lists->rowCount(); ++row) {
             // Private lists too: data() hides theirs, and a list made public shows them at once.
-            ids.insert(m_lists->rowAt(row).list.id);
+            m_previewListIds.insert(m_lists->rowAt(row).list.id);
         }
-        next = previewTitles(m_todos->todos(), ids, m_previewCount);
+        m_previewEntries = previewEntries(m_todos->todos(), m_previewListIds, m_previewCount);
+        for (auto it = m_previewEntries.cbegin(); it != m_previewEntries.cend(); ++it)
+            if (QStringList titles = titlesOf(*it); !titles.isEmpty()) next.insert(it.key(), titles);
+    }
+    if (next == m_previews) return;
+    m_previews = std::move(next);
+    emitAllChanged({PreviewTitles});
+}
+
+void HomeListModel::followTodo(const QString &id) {
+    if (m_building || !m_todos || m_previewListIds.isEmpty()) return;
+    const std::optional<Todo> current = m_todos->todoById(id);
+    // The lists the todo may show in now, and those whose previews held it.
+    QSet<QString> joined;
+    if (current && isOpen(*current))
+        forEachListOf(*current, [&](QStringView list) {
+            if (const auto found = m_previewListIds.constFind(list.toString()); found != m_previewListIds.cend())
+                joined.insert(*found);
+        });
+    QSet<QString> touched = joined;
+    for (auto it = m_previewEntries.cbegin(); it != m_previewEntries.cend(); ++it)
+        if (std::any_of(it->cbegin(), it->cend(), [&](const PreviewEntry &e) { return e.id == id; }))
+            touched.insert(it.key());
+    if (touched.isEmpty()) return;
+
+    QSet<QString> rescan;  // lists whose next todo beyond the kept ones is needed
+    for (const QString &list : std::as_const(touched)) {
+        QList<PreviewEntry> &kept = m_previewEntries[list];
+        const bool wasFull = kept.size() >= m_previewCount;
+        const std::optional<PreviewEntry> boundary = wasFull ? std::optional(kept.last()) : std::nullopt;
+        const bool held = kept.removeIf([&](const PreviewEntry &e) { return e.id == id; }) > 0;
+        if (joined.contains(list)) {
+            const PreviewEntry entry = PreviewEntry::of(*current);
+            // A tie in view order is settled by the list's order, which only a full pass knows.
+            if (std::any_of(kept.cbegin(), kept.cend(), [&](const PreviewEntry &e) { return e.sameKey(entry); })) {
+                refreshPreviews();
+                return;
+            }
+            // Every todo not kept comes after the last one kept.
+            const bool within =
+                !boundary || entry.before(*boundary) || (boundary->id == id && !boundary->before(entry));
+            if (within) {
+                const auto at = std::find_if(kept.begin(), kept.end(), [&](const PreviewEntry &e) { return entry.before(e); });
+                kept.insert(at, entry);
+                if (kept.size() > m_previewCount) kept.removeLast();
+            } else if (held) {
+                rescan.insert(list);
+            }
+        } else if (held && wasFull) {
+            rescan.insert(list);
+        }
+    }
+    if (!rescan.isEmpty()) {
+        const PreviewEntries found = previewEntries(m_todos->todos(), rescan, m_previewCount);
+        for (auto it = found.cbegin(); it != found.cend(); ++it) m_previewEntries.insert(it.key(), *it);
+    }
+    QHash<QString, QStringList> next = m_previews;
+    for (const QString &list : std::as_const(touched)) {
+        const QStringList titles = titlesOf(m_previewEntries.value(list));
+        if (titles.isEmpty())
+            next.remove(list);
+        else
+            next.insert(list, titles);
     }
     if (next == m_previews) return;
     m_previews = std::move(next);

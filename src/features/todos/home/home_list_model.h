@@ -6,9 +6,11 @@
 #include <QtCore/QHash>
 #include <QtCore/QIdentityProxyModel>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QStringList>
 #include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
+#include <cstdint>
 
 // The home page's lists as tiles and grid cards show them: the rows of a TodoCategoryListModel
 // with the list's icon glyph name, its colour (adapted to a dark page), the grid card's preview
@@ -60,7 +62,7 @@ public:
 
     // The first `count` open todos of each list in `listIds`, in view order, titles trimmed and
     // blank ones dropped: one pass over the todos.
-    static QHash<QString, QStringList> previewTitles(const QList<Todo> &todos, const QSet<QString> &listIds, int count);
+    static QHash<QString, QStringList> previewTitles(const ChunkedTodos &todos, const QSet<QString> &listIds, int count);
 
 signals:
     void listsChanged();
@@ -70,7 +72,26 @@ signals:
     void countChanged();
 
 private:
+    // A todo in a list's preview, with its place in view order (TodoController::precedesInView).
+    struct PreviewEntry {
+        int importance;
+        std::int64_t sortOrder;
+        std::int64_t created;
+        QString id;
+        QString title;  // trimmed
+        static PreviewEntry of(const Todo &t);
+        // Equal keys are told apart only by the controller's list order.
+        bool sameKey(const PreviewEntry &o) const {
+            return importance == o.importance && sortOrder == o.sortOrder && created == o.created;
+        }
+        bool before(const PreviewEntry &o) const;
+    };
+    using PreviewEntries = QHash<QString, QList<PreviewEntry>>;
+    static PreviewEntries previewEntries(const ChunkedTodos &todos, const QSet<QString> &listIds, int count);
+    static QStringList titlesOf(const QList<PreviewEntry> &entries);
     void refreshPreviews();
+    // One todo changed: only the previews of the lists it left or joined are looked at again.
+    void followTodo(const QString &id);
     void emitAllChanged(const QList<int> &roles);
 
     QPointer<TodoCategoryListModel> m_lists;
@@ -80,4 +101,6 @@ private:
     bool m_building = false;
     QString m_selectedId;
     QHash<QString, QStringList> m_previews;
+    QSet<QString> m_previewListIds;
+    PreviewEntries m_previewEntries;  // the first previewCount open todos of each list
 };

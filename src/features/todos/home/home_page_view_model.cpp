@@ -22,6 +22,7 @@
 
 #include <QtCore/QVariantMap>
 #include <algorithm>
+#include <bit>
 
 namespace {
 const QString kIdleLine = QStringLiteral("ZZZZzzzz...");
@@ -47,51 +48,135 @@ QList<TodoCategory> namedLists(const ListsController *lists) {
 
 // ---- figures -----------------------------------------------------------------------------------
 
-HomeFigures HomeFigures::compute(const QList<Todo> &todos, const QSet<QString> &namedListIds,
+HomeFigures HomeFigures::compute(const ChunkedTodos &todos, const QSet<QString> &namedListIds,
                                  const QSet<QString> &lockedListIds, const Instant &now,
                                  int recentlyUpdatedWindowMinutes) {
-    HomeFigures f;
-    const Instant cutoff = now.addMicros(-std::int64_t(recentlyUpdatedWindowMinutes) * 60'000'000);
-    const Todo *running = nullptr;
-    const Todo::LocalDayTest today(now);
+    HomeFigureTally tally;
+    tally.reset(todos, namedListIds, lockedListIds, now, recentlyUpdatedWindowMinutes);
+    return tally.figures();
+}
+
+void HomeFigureTally::reset(const ChunkedTodos &todos, QSet<QString> namedListIds, QSet<QString> lockedListIds,
+                            const Instant &now, int recentlyUpdatedWindowMinutes) {
+    m_named = std::move(namedListIds);
+    m_locked = std::move(lockedListIds);
+    m_windowMicros = std::int64_t(recentlyUpdatedWindowMinutes) * 60'000'000;
+    m_cutoff = now.microsSinceEpoch() - m_windowMicros;
+    m_today.emplace(now);
+    m_repeatedIds = false;
+    m_shares.clear();
+    m_shares.reserve(todos.size());
+    m_counts = {};
+    m_recent.clear();
+    m_running.clear();
+    qsizetype order = 0;
     for (const Todo &t : todos) {
-        if (t.isDeleted()) continue;
-        f.hasLiveTodo = true;
-        const bool done = t.status == TodoStatus::completed;
-        const bool open = t.status == TodoStatus::pending || t.status == TodoStatus::inProgress;
-        if (!lockedListIds.isEmpty() && TodoController::belongsToAnyOf(t, lockedListIds)) continue;
+        if (m_shares.contains(t.id)) m_repeatedIds = true;
+        add(t.id, t, order++);
+    }
+}
+
+HomeFigureTally::Share HomeFigureTally::shareOf(const Todo &t) const {
+    Share s;
+    if (t.isDeleted()) return s;
+    s.parts |= live;
+    const bool done = t.status == TodoStatus::completed;
+    const bool open = t.status == TodoStatus::pending || t.status == TodoStatus::inProgress;
+    if (!m_locked.isEmpty() && TodoController::belongsToAnyOf(t, m_locked)) return s;
+    if (open) {
+        // Created or updated within the window (RecentlyUpdatedGroups::kindOf, for an open todo).
+        s.recentSince = std::max(t.createdAt.microsSinceEpoch(), t.updatedAt.microsSinceEpoch());
+    }
+    if (!done && !open) return s;
+    const auto count = [&](std::uint16_t part, std::uint16_t donePart, bool alsoDone = false) {
+        s.parts |= part;
+        if (done || alsoDone) s.parts |= donePart;
+    };
+    if (!TodoController::belongsToAnyOf(t, m_named)) count(other, otherDone);
+    if (t.isTobbinTask) {
+        const TobbinExecutionStatus status = tobbinExecutionStatusFromRaw(t.tobbinExecutionStatus);
+        count(tobbin, tobbinDone, status == TobbinExecutionStatus::completed);
         if (open) {
-            const RecentlyUpdatedGroups::Kind kind = RecentlyUpdatedGroups::kindOf(t, cutoff);
-            if (kind == RecentlyUpdatedGroups::Kind::created || kind == RecentlyUpdatedGroups::Kind::updated)
-                ++f.recentlyUpdatedOpen;
-        }
-        if (!done && !open) continue;
-        const auto add = [done](TodoProgress &p, bool alsoDone = false) {
-            ++p.total;
-            if (done || alsoDone) ++p.done;
-        };
-        if (!TodoController::belongsToAnyOf(t, namedListIds)) add(f.other);
-        if (t.isTobbinTask) {
-            const TobbinExecutionStatus status = tobbinExecutionStatusFromRaw(t.tobbinExecutionStatus);
-            add(f.tobbin, status == TobbinExecutionStatus::completed);
-            if (open) {
-                switch (status) {
-                case TobbinExecutionStatus::waiting: ++f.waitingCount; break;
-                case TobbinExecutionStatus::queued: ++f.queuedCount; break;
-                case TobbinExecutionStatus::completed: ++f.reviewCount; break;
-                case TobbinExecutionStatus::running:
-                    if (!running || running->updatedAt.isBefore(t.updatedAt)) running = &t;
-                    break;
-                case TobbinExecutionStatus::failed:
-                case TobbinExecutionStatus::requiresAttention: break;
-                }
+            switch (status) {
+            case TobbinExecutionStatus::waiting: s.parts |= waiting; break;
+            case TobbinExecutionStatus::queued: s.parts |= queued; break;
+            case TobbinExecutionStatus::completed: s.parts |= review; break;
+            case TobbinExecutionStatus::running: s.running = true; break;
+            case TobbinExecutionStatus::failed:
+            case TobbinExecutionStatus::requiresAttention: break;
             }
         }
-        if (t.plannedDate && today.contains(*t.plannedDate)) add(f.today);
-        if (TodoController::importanceOf(t.backgroundColorId) >= 5) add(f.important);
     }
-    if (running && !running->title.trimmed().isEmpty()) f.runningTitle = running->title.trimmed();
+    if (t.plannedDate && m_today->contains(*t.plannedDate)) count(today, todayDone);
+    if (TodoController::importanceOf(t.backgroundColorId) >= 5) count(important, importantDone);
+    return s;
+}
+
+void HomeFigureTally::add(const QString &id, const Todo &t, qsizetype order) {
+    const Share s = shareOf(t);
+    for (int part = 0; part < partCount; ++part)
+        if (s.parts & (1 << part)) ++m_counts[part];
+    if (s.recentSince != kNotRecent && s.recentSince >= m_cutoff) m_recent.insert(s.recentSince);
+    if (s.running) m_running.insert(id, {t.updatedAt, t.title.trimmed(), order});
+    if (s.parts) m_shares.insert(id, s);
+}
+
+void HomeFigureTally::take(const QString &id) {
+    const auto found = m_shares.constFind(id);
+    if (found == m_shares.cend()) return;
+    const Share s = *found;
+    m_shares.erase(found);
+    for (int part = 0; part < partCount; ++part)
+        if (s.parts & (1 << part)) --m_counts[part];
+    // A time the window has left behind was dropped already.
+    if (s.recentSince != kNotRecent && s.recentSince >= m_cutoff) m_recent.erase(m_recent.find(s.recentSince));
+    if (s.running) m_running.remove(id);
+}
+
+void HomeFigureTally::moveCutoff(const Instant &now) {
+    m_cutoff = now.microsSinceEpoch() - m_windowMicros;
+    m_recent.erase(m_recent.begin(), m_recent.lower_bound(m_cutoff));
+}
+
+bool HomeFigureTally::apply(const QString &id, const Todo *current, const Instant &now) {
+    if (m_repeatedIds || !m_today || !m_today->contains(now) || now.microsSinceEpoch() - m_windowMicros < m_cutoff)
+        return false;
+    moveCutoff(now);
+    take(id);
+    if (current) add(id, *current, std::numeric_limits<qsizetype>::max());
+    // Of two running todos updated at the same time the one further up the list wins, and only a
+    // fresh count knows the list's order.
+    const Running *latest = latestRunning();
+    return !latest || std::none_of(m_running.cbegin(), m_running.cend(), [latest](const Running &r) {
+        return &r != latest && r.updatedAt.microsSinceEpoch() == latest->updatedAt.microsSinceEpoch();
+    });
+}
+
+HomeFigures HomeFigureTally::figures() const {
+    HomeFigures f;
+    const auto progress = [this](Part part, Part donePart) { return TodoProgress{countOf(donePart), countOf(part)}; };
+    f.tobbin = progress(tobbin, tobbinDone);
+    f.today = progress(today, todayDone);
+    f.important = progress(important, importantDone);
+    f.other = progress(other, otherDone);
+    f.recentlyUpdatedOpen = int(m_recent.size());
+    f.waitingCount = countOf(waiting);
+    f.queuedCount = countOf(queued);
+    f.reviewCount = countOf(review);
+    f.hasLiveTodo = countOf(live) > 0;
+    const Running *latest = latestRunning();
+    if (latest && !latest->title.isEmpty()) f.runningTitle = latest->title;
     return f;
+}
+
+// The latest update wins; of two equally late, the one further up the list.
+const HomeFigureTally::Running *HomeFigureTally::latestRunning() const {
+    const Running *latest = nullptr;
+    for (const Running &r : m_running)
+        if (!latest || latest->updatedAt.isBefore(r.updatedAt) ||
+            (r.updatedAt.microsSinceEpoch() == latest->updatedAt.microsSinceEpoch() && r.order < latest->order))
+            latest = &r;
+    return latest;
 }
 
 // ---- the view model --------------------------------------------------------------------------------
@@ -138,7 +223,13 @@ void HomePageViewModel::setTodos(TodoController *todos) {
     if (todos == m_todos) return;
     disconnectTodoRows(m_todosConnections);
     m_todos = todos;
-    if (todos) m_todosConnections = connectTodoRows(todos, this, [this] { refreshFigures(true); });
+    if (todos) {
+        const auto one = [this](const QString &id) { followTodo(id); };
+        m_todosConnections = {connect(todos, &TodoController::todoInserted, this, one),
+                              connect(todos, &TodoController::todoUpdated, this, one),
+                              connect(todos, &TodoController::todoRemoved, this, one),
+                              connect(todos, &TodoController::todosReset, this, [this] { refreshFigures(true); })};
+    }
     refreshFigures();
     emit todosChanged();
 }
@@ -246,14 +337,38 @@ void HomePageViewModel::refreshFigures(bool onlyWhenChanged) {
         const QSet<QString> locked =
             m_listStore ? PrivateListUnlocks::instance()->lockedListIds(m_listStore->categories()) : QSet<QString>();
         const TodoViewFilter other = todoListFilter(TodoListTarget::orphan(), namedLists(m_listStore), locked);
-        m_figures = HomeFigures::compute(m_todos->todos(), other.orphanOutsideCategoryIds.value_or(QSet<QString>()),
-                                         other.hiddenCategoryIds.value_or(QSet<QString>()), m_todos->now(),
-                                         m_settings ? m_settings->recentlyUpdatedWindowMinutes() : 120);
+        m_tally.reset(m_todos->todos(), other.orphanOutsideCategoryIds.value_or(QSet<QString>()),
+                      other.hiddenCategoryIds.value_or(QSet<QString>()), m_todos->now(),
+                      m_settings ? m_settings->recentlyUpdatedWindowMinutes() : 120);
+        m_figures = m_tally.figures();
     } else {
         m_figures = {};
     }
+    if (onlyWhenChanged) {
+        emitFiguresIfMoved(before);
+    } else {
+        ensureMutteringsLoaded();
+        emit figuresChanged();
+    }
+}
+
+void HomePageViewModel::followTodo(const QString &id) {
+    if (m_building || !m_todos) return;
+    const HomeFigures was = m_figures;
+    const std::optional<Todo> current = m_todos->todoById(id);
+    if (!m_tally.apply(id, current ? &*current : nullptr, m_todos->now())) {
+        refreshFigures(true);
+        return;
+    }
+    m_figures = m_tally.figures();
+    emitFiguresIfMoved(was);
+}
+
+// A todo change that leaves the figures and phrases as they were emits nothing, as no binding of
+// the page would change.
+void HomePageViewModel::emitFiguresIfMoved(const HomeFigures &before) {
     const bool phrasesChanged = ensureMutteringsLoaded();
-    if (onlyWhenChanged && !phrasesChanged && m_figures == before) return;
+    if (!phrasesChanged && m_figures == before) return;
     emit figuresChanged();
 }
 

@@ -15,11 +15,18 @@
 #include <QtCore/QStringList>
 #include <QtCore/QTimer>
 #include <QtQml/QQmlParserStatus>
+#include <QtCore/QHash>
+#include <QtCore/QSet>
 #include <QtQml/qqmlregistration.h>
 #include <QCoro/QCoroTask>
+#include <array>
+#include <bit>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <optional>
+#include <set>
 
 class AppLocalizations;
 class TobbinMutteringsRemoteStore;
@@ -36,9 +43,71 @@ struct HomeFigures {
 
     // Todos in `lockedListIds` (private lists not unlocked) count in none of the cross-list
     // figures; `namedListIds` are the lists whose todos are not Other.
-    static HomeFigures compute(const QList<Todo> &todos, const QSet<QString> &namedListIds,
+    static HomeFigures compute(const ChunkedTodos &todos, const QSet<QString> &namedListIds,
                                const QSet<QString> &lockedListIds, const Instant &now,
                                int recentlyUpdatedWindowMinutes);
+};
+
+// The home figures kept up to date one todo at a time: each todo's share of them is remembered, so
+// a change takes the todo's old share away and adds its new one instead of counting every todo
+// again (a pass over 50,000 todos is longer than a frame).
+class HomeFigureTally {
+public:
+    // Counts every todo afresh.
+    void reset(const ChunkedTodos &todos, QSet<QString> namedListIds, QSet<QString> lockedListIds,
+               const Instant &now, int recentlyUpdatedWindowMinutes);
+    // The todo with this id changed (`current` is its stored copy; none when it left the list).
+    // False when only a fresh count can tell: the day turned or the clock went back since the
+    // last count, or ids repeat.
+    bool apply(const QString &id, const Todo *current, const Instant &now);
+    HomeFigures figures() const;
+
+private:
+    enum Part : std::uint16_t {
+        live = 1 << 0,
+        other = 1 << 1,
+        otherDone = 1 << 2,
+        tobbin = 1 << 3,
+        tobbinDone = 1 << 4,
+        today = 1 << 5,
+        todayDone = 1 << 6,
+        important = 1 << 7,
+        importantDone = 1 << 8,
+        waiting = 1 << 9,
+        queued = 1 << 10,
+        review = 1 << 11,
+        partCount = 12,
+    };
+    static constexpr std::int64_t kNotRecent = std::numeric_limits<std::int64_t>::min();
+    struct Share {
+        std::uint16_t parts = 0;
+        // For an open todo, the later of its creation and update times: it counts as recently
+        // updated while that is within the window.
+        std::int64_t recentSince = kNotRecent;
+        bool running = false;
+    };
+    Share shareOf(const Todo &t) const;
+    void add(const QString &id, const Todo &t, qsizetype order);
+    int countOf(Part part) const { return m_counts[std::countr_zero(unsigned(part))]; }
+    void take(const QString &id);
+    // Drops the recent times the window has left behind.
+    void moveCutoff(const Instant &now);
+
+    QSet<QString> m_named, m_locked;
+    std::int64_t m_windowMicros = 0;
+    std::int64_t m_cutoff = 0;
+    std::optional<Todo::LocalDayTest> m_today;
+    bool m_repeatedIds = false;
+    QHash<QString, Share> m_shares;
+    std::array<int, partCount> m_counts{};
+    std::multiset<std::int64_t> m_recent;  // recentSince of the open todos still within the window
+    struct Running {
+        Instant updatedAt;
+        QString title;
+        qsizetype order;  // the place in the list at the last fresh count
+    };
+    const Running *latestRunning() const;
+    QHash<QString, Running> m_running;
 };
 
 // The home page: its layout rules by window width, the figures of the supervisor card, the drawer's
@@ -296,6 +365,9 @@ private:
     // Emits figuresChanged once; a todo change that leaves the figures and phrases as they were
     // (`onlyWhenChanged`) emits nothing, as no binding of the page would change.
     void refreshFigures(bool onlyWhenChanged = false);
+    // One todo changed: the tally follows it, and the page hears of it only when a figure moved.
+    void followTodo(const QString &id);
+    void emitFiguresIfMoved(const HomeFigures &before);
     // The shipped phrases at once, the server copy after the first frame. True when the phrases
     // shown changed now (the caller emits).
     bool ensureMutteringsLoaded();
@@ -322,6 +394,7 @@ private:
     double m_windowWidth = 0;
     bool m_building = false;
     HomeFigures m_figures;
+    HomeFigureTally m_tally;
     QTimer m_greetingTimer;
     std::int64_t m_greetingPeriod = 0;
     std::int64_t m_greetingNonce = 0;

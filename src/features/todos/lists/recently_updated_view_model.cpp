@@ -49,9 +49,13 @@ void RecentlyUpdatedViewModel::chooseWindow(int minutes) {
 
 QList<TodoSectionListModel::SectionTodos> RecentlyUpdatedViewModel::sections() const {
     const TodoViewFilter filter = filterFor(TodoListTarget::recentlyUpdated());
-    QList<Todo> todos = this->todos()->todos();
-    if (filter.hiddenCategoryIds)
-        todos.removeIf([&](const Todo &todo) { return todoListFilterHidesLists(filter, todo); });
+    ChunkedTodos todos = this->todos()->todos();
+    if (filter.hiddenCategoryIds) {
+        QList<Todo> shown;
+        for (const Todo &todo : todos)
+            if (!todoListFilterHidesLists(filter, todo)) shown.append(todo);
+        todos = std::move(shown);
+    }
     const RecentlyUpdatedGroups groups =
         RecentlyUpdatedGroups::group(todos, this->todos()->now(), std::chrono::minutes(windowMinutes()));
     return {{QStringLiteral("created"), groups.created},

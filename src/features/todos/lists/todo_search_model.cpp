@@ -6,6 +6,7 @@
 #include "domain/todo/todo_list_target.h"
 
 #include <algorithm>
+#include <numeric>
 
 namespace TodoSearch {
 
@@ -31,15 +32,17 @@ QSet<QString> privateListIds(const QList<TodoCategory> &lists) {
     return out;
 }
 
+bool isInAnyOf(const Todo &todo, const QSet<QString> &listIds) {
+    return !listIds.isEmpty() &&
+           (listIds.contains(todo.categoryId) || std::any_of(todo.categoryIds.cbegin(), todo.categoryIds.cend(),
+                                                             [&](const QString &id) { return listIds.contains(id); }));
+}
+
 QList<Todo> withoutPrivateCategories(const QList<Todo> &todos, const QSet<QString> &listIds) {
     if (listIds.isEmpty()) return todos;
     QList<Todo> out;
-    for (const Todo &todo : todos) {
-        const bool inPrivate =
-            listIds.contains(todo.categoryId) || std::any_of(todo.categoryIds.cbegin(), todo.categoryIds.cend(),
-                                                             [&](const QString &id) { return listIds.contains(id); });
-        if (!inPrivate) out.append(todo);
-    }
+    for (const Todo &todo : todos)
+        if (!isInAnyOf(todo, listIds)) out.append(todo);
     return out;
 }
 
@@ -95,8 +98,44 @@ QList<TodoSectionListModel::SectionTodos> TodoSearchModel::sections() const {
         filter = TodoSearch::pageFilter(m_target, all);
     // The global search shows nothing until something is typed.
     if (global() && m_query.trimmed().isEmpty()) return {};
-    const QList<Todo> active = TodoSearch::withoutPrivateCategories(todos()->activeTodos(filter), excluded);
-    const QList<Todo> completed = TodoSearch::withoutPrivateCategories(todos()->completedInList(filter), excluded);
-    return {{QStringLiteral("results"),
-             TodoSearch::todosMatchingTitle(active, m_query) + TodoSearch::todosMatchingTitle(completed, m_query)}};
+    const QList<const Todo *> found = matches(filter, excluded);
+    QList<Todo> results;
+    results.reserve(found.size());
+    for (const Todo *todo : found) results.append(*todo);
+    return {{QStringLiteral("results"), results}};
+}
+
+QList<const Todo *> TodoSearchModel::matches(const TodoViewFilter &filter, const QSet<QString> &excluded) const {
+    const ChunkedTodos source = todos()->todos();
+    const qint64 day = todos()->now().toQDateTime().date().toJulianDay();
+    if (!m_searched || !m_searched->source.isSharedWith(source) || m_searched->filter != filter ||
+        m_searched->excluded != excluded || m_searched->day != day) {
+        Searched s{source, filter, excluded, day, {}, {}, QString(), {}};
+        for (const bool completed : {false, true})
+            for (const Todo *todo : todos()->viewOf(filter, completed))
+                if (!TodoSearch::isInAnyOf(*todo, excluded)) s.view.append(todo);
+        s.folded.reserve(s.view.size());
+        s.matched.reserve(s.view.size());
+        for (qsizetype i = 0; i < s.view.size(); ++i) {
+            s.folded.append(s.view.at(i)->title.toLower());
+            s.matched.append(i);
+        }
+        m_searched = std::move(s);
+    }
+    Searched &s = *m_searched;
+    const QString needle = TodoSearch::titleNeedle(m_query);
+    if (!needle.contains(s.needle)) {
+        s.matched.resize(s.view.size());
+        std::iota(s.matched.begin(), s.matched.end(), qsizetype(0));
+    }
+    s.needle = needle;
+    if (!needle.isEmpty())
+        s.matched.removeIf([&](qsizetype i) { return !s.folded.at(i).contains(needle); });
+    QList<const Todo *> out;
+    out.reserve(s.matched.size());
+    for (const qsizetype i : std::as_const(s.matched)) out.append(s.view.at(i));
+    // A blank query starts the next search afresh: what is kept would only hold on to todos that
+    // have since changed.
+    if (needle.isEmpty()) m_searched.reset();
+    return out;
 }

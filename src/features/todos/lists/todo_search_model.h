@@ -16,8 +16,9 @@ QString titleNeedle(const QString &query);
 bool titleMatches(const QString &title, const QString &needle);
 // The ids of the lists with a passcode.
 QSet<QString> privateListIds(const QList<TodoCategory> &lists);
-// Leaves out every todo whose primary list or any further list is one of `listIds` (ids compared
-// as stored).
+// Whether the todo's primary list or any further list is one of `listIds` (ids compared as stored).
+bool isInAnyOf(const Todo &todo, const QSet<QString> &listIds);
+// Leaves out every todo whose primary list or any further list is one of `listIds`.
 QList<Todo> withoutPrivateCategories(const QList<Todo> &todos, const QSet<QString> &listIds);
 // What the list page of `target` (a list target's storage id, not Recently updated) shows: a user
 // list's todos; the smart lists' and Other's without the private lists still locked in this run.
@@ -62,6 +63,23 @@ protected:
     bool showsHeaders() const override { return false; }
 
 private:
+    // The results' todos in order: open, then completed.
+    QList<const Todo *> matches(const TodoViewFilter &filter, const QSet<QString> &excluded) const;
+
     QString m_target;
     QString m_query;
+    // What the last search went through, kept while the list, the filter and the day stay as they
+    // were: each title lower-cased once, and the matches of the last query, which a longer query
+    // (one that contains it) narrows instead of going through every todo again.
+    struct Searched {
+        ChunkedTodos source;  // holds the todos `view` points to
+        TodoViewFilter filter;
+        QSet<QString> excluded;
+        qint64 day = 0;
+        QList<const Todo *> view;
+        QStringList folded;
+        QString needle;
+        QList<qsizetype> matched;  // indexes into `view`
+    };
+    mutable std::optional<Searched> m_searched;
 };

@@ -68,3 +68,36 @@ TEST(ListModelBase, FollowsAnyReplacementRowByRow) {
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
+
+// Runs scattered all over (a search narrowed, then widened again) arrive as one reset; up to the
+// limit they still arrive row by row.
+TEST(ListModelBase, ScatteredRunsArriveAsOneReset) {
+    QStringList all;
+    for (int i = 0; i < 1000; ++i) all.append(QString::number(i));
+    const auto everyNth = [&](int n) {
+        QStringList out;
+        for (int i = 0; i < all.size(); i += n) out.append(all.at(i));
+        return out;
+    };
+    struct Case {
+        const char *name;
+        QStringList before, after;
+        int resets;
+    };
+    const QList<Case> cases = {
+        {"narrowed", all, everyNth(2), 1},
+        {"widened", everyNth(2), all, 1},
+        {"a few runs out", all, everyNth(100).mid(0, 1) + all.mid(500), 0},
+        {"up to the limit", everyNth(1).mid(0, 200), everyNth(4).mid(0, 50), 0},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        IdModel model;
+        model.show(c.before);
+        ModelWatch watch(&model);
+        model.show(c.after);
+        EXPECT_EQ(model.rows(), c.after);
+        EXPECT_EQ(watch.resets, c.resets);
+        EXPECT_EQ(model.count(), c.after.size());
+    }
+}

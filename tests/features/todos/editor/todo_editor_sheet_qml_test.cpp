@@ -312,7 +312,7 @@ TEST_F(TodoEditorSheetQml, OpenedEveryWayAndSavedUntouchedChangesNothing) {
     Todo longText = *full;
     longText.title = QString(120, u't');
     longText.note = QString(400, u'n');
-    QList<Todo> all = todos->todos();
+    QList<Todo> all = todos->todos().toList();
     for (Todo &t : all) {
         if (t.id == full->id) t = longText;
     }

@@ -356,6 +356,65 @@ TEST_F(HomeViewModel, FiguresChangeOncePerChangeShown) {
     EXPECT_EQ(spy.count(), 2);
 }
 
+// The figures follow each todo change on its own; after every kind of change they equal a fresh
+// count over the whole list, also as the clock leaves the recent window behind and the day turns.
+TEST_F(HomeViewModel, FiguresFollowingEachChangeEqualAFreshCount) {
+    const QString work = addList("Work");
+    const QString secret = addList("Secret", QString("1234"));
+    const auto fresh = [&] {
+        HomePageViewModel counted;
+        counted.setMutteringsStore(offlineMutterings());
+        counted.setClock(clock);
+        counted.setSettings(settings.get());
+        counted.setLists(lists.get());
+        counted.setTodos(todos.get());
+        return counted.figures();
+    };
+    const auto stored = [&](const Todo &t) { return *todos->todoById(t.id); };
+    const Instant today = clock->now();
+    Todo plain, dated, stray, task, other, hidden;
+    const std::pair<const char *, std::function<void()>> steps[] = {
+        {"create", [&] { plain = addTodo("plain", work); }},
+        {"create for today", [&] { dated = addTodo("dated", work, [&](TodoDraft &d) { d.plannedDate = today; }); }},
+        {"create outside the lists", [&] { stray = addTodo("stray", "gone_list"); }},
+        {"create in a locked list",
+         [&] { hidden = addTodo("hidden", secret, [&](TodoDraft &d) { d.plannedDate = today; }); }},
+        {"complete", [&] { todos->toggleCompleted(stored(dated)); }},
+        {"reopen", [&] { todos->toggleCompleted(stored(dated)); }},
+        {"make important",
+         [&] { todos->update(stored(plain), {.title = "plain", .categoryId = work, .backgroundColorId = "5"}); }},
+        {"move out of the lists", [&] { todos->setCategoryId(stored(plain), "gone_list"); }},
+        {"supervisor task", [&] { task = addTodo("task", work, [](TodoDraft &d) { d.isTobbinTask = true; }); }},
+        {"queued", [&] { todos->setExecutionState(task.id, "queued", ""); }},
+        {"running", [&] { todos->setExecutionState(task.id, "running", ""); }},
+        {"a second runs later",
+         [&] {
+             clock->advanceSeconds(1);
+             other = addTodo(" other ", work, [](TodoDraft &d) { d.isTobbinTask = true; });
+             todos->setExecutionState(other.id, "running", "");
+         }},
+        {"the first runs again at the same time", [&] { todos->setExecutionState(task.id, "running", "again"); }},
+        {"awaiting review", [&] { todos->setExecutionState(task.id, "completed", ""); }},
+        {"the recent window passes", [&] {
+             clock->advanceSeconds(3 * 3600);
+             todos->toggleCompleted(stored(stray));
+         }},
+        {"unlock", [&] { PrivateListUnlocks::instance()->unlock(secret); }},
+        {"delete", [&] { todos->deleteTodo(stored(hidden)); }},
+        {"the day turns", [&] {
+             clock->advanceSeconds(24 * 3600);
+             todos->toggleCompleted(stored(dated));
+         }},
+        {"archive", [&] { todos->archive(stored(stray)); }},
+        {"replace the list", [&] { todos->restore(todos->todos().toList().mid(1)); }},
+    };
+    for (const auto &[name, step] : steps) {
+        step();
+        EXPECT_EQ(vm.figures(), fresh()) << name;
+    }
+    EXPECT_EQ(vm.figures().runningTitle, std::optional<QString>("other"));
+}
+
 TEST_F(HomeViewModel, LockedPrivateListsStayOutOfEveryCrossListFigure) {
     const QString open = addList("Open");
     const QString secret = addList("Secret", QString("1234"));
@@ -419,7 +478,7 @@ TEST_F(HomeViewModel, SupervisorDigestAndIdleLine) {
 
     // A running todo with a blank title counts as nothing running; the later update wins.
     task("blank", "running");
-    QList<Todo> all = todos->todos();  // a title only a synced record can leave blank
+    QList<Todo> all = todos->todos().toList();  // a title only a synced record can leave blank
     all.last().title = "   ";
     todos->restore(all);
     EXPECT_EQ(vm.tobbinCardTitle(), "Vidu ZI Vuzaruduze is muttering…");
@@ -638,7 +697,7 @@ TEST_F(HomeViewModel, GridPreviewTitles) {
     addTodo("third", work);
     addTodo("hidden", secret);
     addTodo("shared", home);
-    QList<Todo> all = todos->todos();  // a title only a synced record can leave blank
+    QList<Todo> all = todos->todos().toList();  // a title only a synced record can leave blank
     all[1].title = "  ";
     all[4].categoryIds = {" " + work + " ", work, home};  // also in Work, named twice, padded
     todos->restore(all);
@@ -666,6 +725,61 @@ TEST_F(HomeViewModel, GridPreviewTitles) {
 }  // namespace
 
 // ---- dragging a list -----------------------------------------------------------------------------
+
+// The previews follow each todo change on their own; after every kind of change they equal a pass
+// over the whole list.
+TEST_F(HomeViewModel, GridPreviewsFollowingEachChangeEqualAFreshPass) {
+    const QString work = addList("Work");
+    const QString home = addList("Home");
+    QList<Todo> made;
+    for (int i = 0; i < 6; ++i) {
+        made.append(addTodo(QString("work %1").arg(i), work, [i](TodoDraft &d) { d.backgroundColorId = QString::number(i % 3); }));
+        clock->advanceSeconds(1);
+    }
+    made.append(addTodo("home", home));
+    TodoCategoryListModel rows;
+    rows.setLists(lists.get());
+    rows.setTodos(todos.get());
+    HomeListModel model;
+    model.setLists(&rows);
+    model.setTodos(todos.get());
+    model.setPreviewCount(2);
+    const auto stored = [&](int i) { return *todos->todoById(made.at(i).id); };
+    const auto edit = [&](int i, const QString &title, const QString &list, const QString &colour) {
+        ASSERT_TRUE(todos->update(stored(i), {.title = title, .categoryId = list, .backgroundColorId = colour}));
+    };
+    const std::pair<const char *, std::function<void()>> steps[] = {
+        {"complete the first shown", [&] { todos->toggleCompleted(stored(2)); }},
+        {"reopen it", [&] { todos->toggleCompleted(stored(2)); }},
+        {"raise one from behind", [&] { edit(0, "work 0", work, "5"); }},
+        {"lower the first shown", [&] { edit(0, "work 0", work, "0"); }},
+        {"retitle in place", [&] { edit(5, "five", work, "2"); }},
+        {"move to another list", [&] { edit(5, "five", home, "2"); }},
+        {"into both lists", [&] {
+             ASSERT_TRUE(todos->update(stored(4), {.title = "both", .categoryId = work, .categoryIds = {work, home},
+                                                    .backgroundColorId = "4"}));
+         }},
+        {"delete", [&] { todos->deleteTodo(stored(4)); }},
+        {"create in front", [&] { made.append(addTodo("new", work, [](TodoDraft &d) { d.backgroundColorId = "5"; })); }},
+        {"complete the last open of a list", [&] { todos->toggleCompleted(stored(6)); }},
+        {"archive", [&] { todos->archive(stored(6)); }},
+        {"reorder", [&] {
+             const QList<Todo> shown = todos->activeTodos({.categoryId = work});
+             QStringList ids;
+             for (const Todo &t : shown) ids.append(t.id);
+             todos->reorder(ids, 0, int(ids.size()) - 1);
+         }},
+    };
+    for (const auto &[name, step] : steps) {
+        step();
+        const QHash<QString, QStringList> fresh = HomeListModel::previewTitles(todos->todos(), {work, home}, 2);
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QString id = model.index(row, 0).data(HomeListModel::ListId).toString();
+            EXPECT_EQ(model.index(row, 0).data(HomeListModel::PreviewTitles).toStringList(), fresh.value(id))
+                << name << " " << id.toStdString();
+        }
+    }
+}
 
 TEST(HomeListDrag, PlacesFromPositions) {
     // List rows 64 apart (56 tile + 8 spacing), five rows.

@@ -257,7 +257,7 @@ TEST_F(ListDetailQml, DropMovesTheLiftedTodoWhenRowsChangeUnderIt) {
     ASSERT_FALSE(at.isNull());
 
     // A sync brings a new todo to the top of the list: every row below it moves down one place.
-    QList<Todo> synced = todos->todos();
+    QList<Todo> synced = todos->todos().toList();
     Todo arrived = top;
     arrived.id = QStringLiteral("arrived-by-sync");
     arrived.title = QStringLiteral("Water the garden");
@@ -430,7 +430,7 @@ TEST_F(ListDetailQml, SupervisorListOffersNewTodoAndItsEmptyState) {
 TEST_F(ListDetailQml, RecentlyUpdatedWindowButtonChangesTheRows) {
     const Todo fresh = add("Fresh", 1);
     const Todo old = add("Three hours old", 1);
-    QList<Todo> all = todos->todos();
+    QList<Todo> all = todos->todos().toList();
     for (Todo &todo : all) {
         if (todo.id != old.id) continue;
         todo.createdAt = todo.createdAt.addSeconds(-3 * 3600);  // outside two hours, inside six

@@ -353,7 +353,7 @@ TEST_F(TodoDetailModel, ToggledRowsMatchAFreshModel) {
     const Todo t2 = add("t2", 5, a);
     const Todo t3 = add("t3");
     const Todo t4 = add("t4", 3);
-    QList<Todo> all = todos->todos();
+    QList<Todo> all = todos->todos().toList();
     for (Todo &todo : all) {  // t3 and t4 tie on colour, order and creation time
         if (todo.id == t3.id || todo.id == t4.id) {
             todo.sortOrder = 7;

@@ -92,3 +92,47 @@ TEST_F(SearchTest, InPageSearchCoversThePagesTodos) {
     EXPECT_EQ(rowsOf(model), QStringList({"call mum"}));
     EXPECT_EQ(model.bodyState(), "results");
 }
+
+// Typing narrows the last results and deleting widens them again; whatever changes meanwhile (a
+// todo, a list made private, the page) is searched afresh.
+TEST_F(SearchTest, EachKeystrokeShowsWhatAFreshSearchWould) {
+    const QString work = addList("Work");
+    const Todo report = addTodo("Quarterly report", work);
+    addTodo("Report card", work);
+    addTodo("repaint the fence", work);
+    const QString other = addList("Other");
+    addTodo("Reply to Ann", other);
+    const auto fresh = [&] {
+        TodoSearchModel again;
+        again.setLists(lists.get());
+        again.setTodos(todos.get());
+        again.setTarget(model.target());
+        again.setQuery(model.query());
+        return rowsOf(again);
+    };
+    const std::pair<const char *, std::function<void()>> steps[] = {
+        {"r", [&] { model.setQuery("r"); }},
+        {"re", [&] { model.setQuery("re"); }},
+        {"rep", [&] { model.setQuery("rep"); }},
+        {"repo", [&] { model.setQuery("repo"); }},
+        {"a todo renamed into the results", [&] {
+             ASSERT_TRUE(todos->update(*todos->todoById(report.id), {.title = "Repo move", .categoryId = work}));
+         }},
+        {"one completed", [&] { todos->toggleCompleted(*todos->todoById(report.id)); }},
+        {"one added", [&] { addTodo("repository clean-up", other); }},
+        {"back to rep", [&] { model.setQuery("rep"); }},
+        {"a list made private", [&] {
+             ASSERT_TRUE(lists->saveCategory("list_alt", "Other", "",
+                                             {.previousId = other, .passwordHash = hashCategoryPassword("1234")}));
+         }},
+        {"repl", [&] { model.setQuery("repl"); }},
+        {"the page's search", [&] { model.setTarget("cat:" + work); }},
+        {"re on the page", [&] { model.setQuery("re"); }},
+        {"blank on the page", [&] { model.setQuery(""); }},
+    };
+    for (const auto &[name, step] : steps) {
+        step();
+        EXPECT_EQ(rowsOf(model), fresh()) << name;
+    }
+    EXPECT_EQ(rowsOf(model), QStringList({"Report card", "repaint the fence", "|Repo move~"}));
+}

@@ -117,7 +117,7 @@ QuillmereWindow {
             {"c3", "", "interrupted", "Stopped before it began.", now.addSeconds(-86400 * 3), {}, {}},
         };
         todo.tobbinExecutionReport = QString::fromUtf8(kLongReport);
-        QList<Todo> all = todos->todos();
+        QList<Todo> all = todos->todos().toList();
         all.last() = todo;
         todos->restore(all);
         return todo.id;

@@ -56,7 +56,7 @@ protected:
         todo.tobbinExecutionRuns = std::move(runs);
         if (!report.isEmpty()) todo.tobbinExecutionReport = report;
         todo.tobbinTargetWorkerId = QString("w-target");
-        QList<Todo> all = todos->todos();
+        QList<Todo> all = todos->todos().toList();
         all.last() = todo;
         todos->restore(all);
         return todo;
@@ -274,7 +274,7 @@ TEST_F(TobbinExecutionReport, ATodoGoneFromTheControllerFailsWithItsOwnMessage) 
     const Todo other = addTodo({});
     EXPECT_FALSE(todos->appendSubtasks(other, {QString(61, 'x')}));
     ASSERT_TRUE(todos->lastErrorKey());
-    QList<Todo> rest = todos->todos();
+    QList<Todo> rest = todos->todos().toList();
     rest.removeIf([&](const Todo &t) { return t.id == todo.id; });
     todos->restore(rest);
 

@@ -223,7 +223,7 @@ TEST_F(TobbinQueueTest, ContinueOnlyOnceThePausedRunStopped) {
     // A paused todo that a device still reports as running (its run has not stopped yet).
     const Todo stillRunning = addTask("still running", "interrupted");
     todos->restore([&] {
-        QList<Todo> all = todos->todos();
+        QList<Todo> all = todos->todos().toList();
         for (Todo &t : all)
             if (t.id == stillRunning.id) t.tobbinExecutionStatus = QStringLiteral("running");
         return all;

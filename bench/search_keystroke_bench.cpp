@@ -1,0 +1,70 @@
+#include "heavy_store.h"
+
+#include "application/state/lists_controller.h"
+#include "application/state/todo_controller.h"
+#include "data/local/preference_store.h"
+#include "features/todos/lists/todo_search_model.h"
+
+#include <QtCore/QElapsedTimer>
+#include <benchmark/benchmark.h>
+#include <algorithm>
+#include <memory>
+
+// One keystroke in the global search over a heavy user's todos: typing "report" a letter at a
+// time, then "报告", then deleting back to nothing, each keystroke's UI-thread work until the
+// results model holds its rows. Against one frame (16.7 ms, "x_frame") and against the least a
+// keystroke must do, measured alternately in the same run ("x_ref"): lower-case every title and
+// test it for the query.
+
+namespace {
+
+QStringList keystrokes() {
+    QStringList out;
+    const QString typed = QStringLiteral("report");
+    for (int i = 1; i <= typed.size(); ++i) out.append(typed.left(i));
+    for (int i = typed.size() - 1; i >= 0; --i) out.append(typed.left(i));
+    out << QStringLiteral("报") << QStringLiteral("报告") << QStringLiteral("报") << QString();
+    return out;
+}
+
+void BM_SearchKeystroke(benchmark::State &state) {
+    const int count = int(state.range(0));
+    auto lists = std::make_unique<ListsController>(PreferenceStore::inMemory());
+    lists->replaceCategoriesForAccountSwitch(heavy::makeLists());
+    TodoController todos;
+    todos.restore(heavy::makeTodos(count, todos.now()));
+    QStringList titles;
+    for (const Todo &t : todos.todos()) titles.append(t.title);
+    TodoSearchModel search;
+    search.setTodos(&todos);
+    search.setLists(lists.get());
+    const QStringList keys = keystrokes();
+    double total = 0, reference = 0, worst = 0;
+    qsizetype matched = 0;
+    for (auto _ : state) {
+        for (const QString &key : keys) {
+            QElapsedTimer timer;
+            timer.start();
+            const QString needle = key.trimmed().toLower();
+            qsizetype hits = 0;
+            for (const QString &title : std::as_const(titles)) hits += title.toLower().contains(needle);
+            benchmark::DoNotOptimize(hits);
+            reference += timer.nsecsElapsed() / 1e6;
+            timer.restart();
+            search.setQuery(key);
+            const double ms = timer.nsecsElapsed() / 1e6;
+            total += ms;
+            worst = std::max(worst, ms);
+            matched += search.count();
+        }
+    }
+    benchmark::DoNotOptimize(matched);
+    const double strokes = double(state.iterations()) * double(keys.size());
+    state.counters["ms"] = total / strokes;
+    state.counters["worst_ms"] = worst;
+    state.counters["x_frame"] = worst / 16.7;
+    state.counters["x_ref"] = total / reference;
+}
+BENCHMARK(BM_SearchKeystroke)->Arg(10000)->Arg(50000)->ArgName("todos")->Iterations(3)->Unit(benchmark::kMillisecond);
+
+}  // namespace
