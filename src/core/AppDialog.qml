@@ -63,6 +63,8 @@ Dialog {
         border.width: 1
         border.color: AppTheme.outlineVariant
     }
+    Overlay.modal: Scrim {}
+    Overlay.modeless: Scrim {}
 
     // The style's title and button bands paint square-cornered strips of their own over the
     // rounded body; the body alone is the surface (their sizes stay as they were).

@@ -296,10 +296,10 @@ Item {
                     }
                     Component {
                         id: gridSizeMenu
-                        Menu {
+                        AppMenu {
                             Repeater {
                                 model: ["small", "medium", "large"]
-                                delegate: MenuItem {
+                                delegate: AppMenuItem {
                                     required property string modelData
                                     objectName: "home-grid-size-" + modelData
                                     text: pane.vm.gridSizeLabelOf(modelData)

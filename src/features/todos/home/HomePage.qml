@@ -418,7 +418,8 @@ Page {
         objectName: "home-drawer-scrim"
         anchors.fill: parent
         visible: page.drawerVisible
-        color: Qt.rgba(0, 0, 0, 0.18 * page.drawerValue)
+        // The scrim's colour, lighter than a dialog's: the page stays in view beside the drawer.
+        color: Qt.rgba(AppTheme.scrim.r, AppTheme.scrim.g, AppTheme.scrim.b, 0.18 * page.drawerValue)
         MouseArea {
             anchors.fill: parent
             onClicked: page.closeDrawer()
@@ -473,7 +474,7 @@ Page {
     // qmllint disable unqualified
     Component {
         id: listMenuComponent
-        Menu {
+        AppMenu {
             id: menu
             objectName: "list-menu"
             property string listId
@@ -481,7 +482,7 @@ Page {
             property bool collapsed
             property bool isPrivate
 
-            MenuItem {
+            AppMenuItem {
                 objectName: "list-pin"
                 visible: !menu.isPrivate
                 height: visible ? implicitHeight : 0
@@ -495,7 +496,7 @@ Page {
                 visible: !menu.isPrivate
                 height: visible ? implicitHeight : 0
             }
-            MenuItem {
+            AppMenuItem {
                 objectName: "list-share"
                 enabled: page.available("sharePreview")
                 text: L10n.t("listMenuShare")
@@ -504,7 +505,7 @@ Page {
                     page.withPasscode(id, () => page.openEntry("sharePreview", { listId: id }))
                 }
             }
-            MenuItem {
+            AppMenuItem {
                 objectName: "list-print"
                 text: L10n.t("listMenuPrint")
                 onTriggered: {
@@ -513,19 +514,19 @@ Page {
                 }
             }
             MenuSeparator {}
-            MenuItem {
+            AppMenuItem {
                 objectName: "list-edit"
                 enabled: page.available("listEditor")
                 text: L10n.t("listMenuEdit")
                 onTriggered: page.openEntry("listEditor", { listId: menu.listId })
             }
-            MenuItem {
+            AppMenuItem {
                 objectName: "list-collapse"
                 text: menu.collapsed ? L10n.t("listMenuUncollapse") : L10n.t("listMenuCollapse")
                 onTriggered: vm.toggleCollapsed(menu.listId)
             }
             MenuSeparator {}
-            MenuItem {
+            AppMenuItem {
                 objectName: "list-delete"
                 text: L10n.t("listMenuDelete")
                 onTriggered: page.deleteList(menu.listId)
