@@ -38,7 +38,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: smart.label
                 textFormat: Text.PlainText
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 font: AppTheme.bodyLarge
                 color: AppTheme.ink
             }
@@ -75,7 +75,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: entry.label
                 textFormat: Text.PlainText
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 font: AppTheme.bodyLarge
                 color: AppTheme.ink
             }
@@ -132,7 +132,7 @@ Rectangle {
                             Label {
                                 Layout.fillWidth: true
                                 text: L10n.t("homeAccountSubtitle")
-                                elide: Text.ElideRight
+                                wrapMode: Text.Wrap
                                 font: AppTheme.bodySmall
                                 color: AppTheme.mutedInk
                             }

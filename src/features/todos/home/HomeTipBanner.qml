@@ -46,7 +46,7 @@ AppCard {
                 Layout.fillWidth: true
                 text: banner.message
                 textFormat: Text.PlainText
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 font: AppTheme.bodyMedium
                 color: AppTheme.ink
             }

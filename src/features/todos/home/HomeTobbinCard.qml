@@ -84,7 +84,7 @@ Rectangle {
             Layout.rightMargin: 84
             text: card.vm.tobbinCardTitle
             textFormat: Text.PlainText
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
             font: AppTheme.titleMedium
             color: AppTheme.pageBackground
         }
