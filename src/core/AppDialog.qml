@@ -1,6 +1,6 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Controls
 import QtQuick.Templates as T
 import Quillmere.Types
 

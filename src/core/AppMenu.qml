@@ -1,6 +1,6 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Controls
 import Quillmere.Types
 
 // A pop-up menu in the palette's colours: the card colour with a thin outline, as wide as its

@@ -1,6 +1,6 @@
 import QtQuick
-import QtQuick.Controls
 import QtQuick.Controls.Material
+import QtQuick.Controls
 import Quillmere.Types
 
 // An entry of AppMenu: ink on the menu, and while highlighted (hover, arrow keys) the text colour
