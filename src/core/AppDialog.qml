@@ -1,6 +1,8 @@
 import QtQuick
+import QtQuick.Controls.Material
 import QtQuick.Controls
 import QtQuick.Templates as T
+import Quillmere.Types
 
 // The frame of every dialog: centred over the window and modal. Esc and a tap outside cancel
 // (close without accepting), Enter presses the focused button or else `acceptButton`, and
@@ -48,6 +50,34 @@ Dialog {
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+    // The style draws a dialog's body through its shadow shader, which some GL stacks (Xvfb's
+    // among them) leave blank: the body is drawn here, in the palette's sheet colour, which the
+    // style's controls inside (combo boxes and their lists) take too.
+    Material.background: AppTheme.sheetBackground
+    Material.foreground: AppTheme.ink
+    background: Rectangle {
+        objectName: "dialogBackground"
+        radius: Metrics.radiusSheet
+        color: AppTheme.sheetBackground
+        border.width: 1
+        border.color: AppTheme.outlineVariant
+    }
+    Overlay.modal: Scrim {}
+    Overlay.modeless: Scrim {}
+
+    // The style's title and button bands paint square-cornered strips of their own over the
+    // rounded body; the body alone is the surface (their sizes stay as they were).
+    function dropBandBackground(band) {
+        if (band && band.background)
+            band.background.visible = false
+    }
+    onHeaderChanged: dialog.dropBandBackground(dialog.header)
+    onFooterChanged: dialog.dropBandBackground(dialog.footer)
+    Component.onCompleted: {
+        dialog.dropBandBackground(dialog.header)
+        dialog.dropBandBackground(dialog.footer)
+    }
     onOpened: {
         if (dialog.firstField)
             dialog.firstField.forceActiveFocus()

@@ -3,12 +3,14 @@ import Quillmere.Types
 import QtQuick.Controls
 import QtQuick.Layouts
 
-// A page's top bar: transparent, an optional back button, the title in ink (20, weight 600) and
-// the page's actions at the end.
+// A page's top bar: transparent unless given a colour, an optional back button, the title in ink
+// (20, weight 600) and the page's actions at the end.
 ToolBar {
     id: bar
     property string title
     property bool showBack: false
+    // Opaque on a page whose content scrolls up under the bar.
+    property color barColor: "transparent"
     default property alias actions: actionRow.data
     signal backRequested
 
@@ -20,7 +22,7 @@ ToolBar {
         onActivated: bar.backRequested()
     }
 
-    background: Item {}
+    background: Rectangle { color: bar.barColor }
     implicitHeight: Metrics.control3xl
 
     RowLayout {

@@ -68,6 +68,8 @@ Popup {
     focus: true
     closePolicy: Popup.NoAutoClose
     background: Item {}
+    Overlay.modal: Scrim {}
+    Overlay.modeless: Scrim {}
 
     onAboutToShow: {
         _hasResult = false

@@ -49,8 +49,8 @@ TextEdit {
     // Made on demand: a report holds many of these texts.
     Component {
         id: copyMenu
-        Menu {
-            MenuItem {
+        AppMenu {
+            AppMenuItem {
                 text: L10n.t("markdownCopy")
                 enabled: edit.selectedText !== ""
                 onTriggered: edit.copy()

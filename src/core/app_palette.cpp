@@ -376,6 +376,15 @@ AppPalette AppPalette::fromSeeds(const AppPaletteSeeds &seeds) {
 
 AppColor AppPalette::cardColor() const { return kWhite.withAlpha(isDark() ? 0.08 : 0.82).over(pageBackground); }
 
+AppColor AppPalette::scrim() const { return kBlack.withAlpha(isDark() ? 0.6 : 0.32); }
+
+AppColor AppPalette::onMenuHighlight() const {
+    constexpr double kReadable = 4.5;
+    const AppColor background = menuHighlight();
+    if (contrastRatio(ink, background) >= kReadable) return ink;
+    return contrastRatio(kBlack, background) >= contrastRatio(kWhite, background) ? kBlack : kWhite;
+}
+
 AppPalette AppPalette::lerp(const AppPalette &other, double t) const {
     const auto mine = colors();
     const auto theirs = other.colors();

@@ -123,6 +123,14 @@ struct AppPalette {
     bool isDark() const { return pageBackground.luminance() < 0.5; }
     // Raised card surfaces: white at 0.82 (light) or 0.08 (dark) laid over the page background.
     AppColor cardColor() const;
+    // The scrim laid over everything beneath a modal popup: black, stronger on a dark page so that
+    // it still darkens it.
+    AppColor scrim() const;
+    // A highlighted menu entry's background (highlightSoft) and its text: ink when it reads on that
+    // background at 4.5:1, else black or white, whichever reads better (a custom palette's light
+    // ink can sit on a light highlight).
+    AppColor menuHighlight() const { return highlightSoft; }
+    AppColor onMenuHighlight() const;
     // Every colour moved toward `other` by t; the scheme id switches to the other's from t = 0.5.
     AppPalette lerp(const AppPalette &other, double t) const;
 

@@ -46,6 +46,10 @@ class AppTheme : public QObject {
     // Snack bars: strongInk on pageBackground in light palettes, ink on sheetBackground in dark.
     Q_PROPERTY(QColor snackBarBackground READ snackBarBackground NOTIFY paletteChanged)
     Q_PROPERTY(QColor snackBarText READ snackBarText NOTIFY paletteChanged)
+    // Under every modal popup (Scrim.qml), and a highlighted menu entry's background and text.
+    Q_PROPERTY(QColor scrim READ scrim NOTIFY paletteChanged)
+    Q_PROPERTY(QColor menuHighlight READ menuHighlight NOTIFY paletteChanged)
+    Q_PROPERTY(QColor onMenuHighlight READ onMenuHighlight NOTIFY paletteChanged)
 
     // Font: the families (family first, then fallbacks; empty for the platform default) and the
     // size factor. Screens that set a literal pixel size multiply it by fontScale.
@@ -107,6 +111,9 @@ public:
     QColor onError() const { return QColor(Qt::white); }
     QColor snackBarBackground() const { return isDark() ? sheetBackground() : strongInk(); }
     QColor snackBarText() const { return isDark() ? ink() : pageBackground(); }
+    QColor scrim() const { return m_palette.scrim().toQColor(); }
+    QColor menuHighlight() const { return m_palette.menuHighlight().toQColor(); }
+    QColor onMenuHighlight() const { return m_palette.onMenuHighlight().toQColor(); }
 
     QStringList fontFamilies() const { return m_fontSpec.families(); }
     double fontScale() const { return m_fontScale; }

@@ -9,6 +9,7 @@
 #include "support/qml_screen_support.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QRegularExpression>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlExpression>
@@ -19,8 +20,10 @@ using namespace Qt::Literals::StringLiterals;
 
 // The whole app walked: the real root with Main.qml over a seeded store, every page, sheet and
 // dialog a user can reach opened through the window's own openers, in each language and in a
-// light and the night scheme. A step fails on any warning or error Qt logs and on any button or
-// menu item in view that does nothing.
+// light and the night scheme, and once more at the largest text scale. A step fails on any warning
+// or error Qt logs and on any button or menu item in view that does nothing; at the largest text
+// scale also on any text cut or elided. With QUILLMERE_SCREENSHOT_DIR set, each step writes a
+// picture (walk-<look>-<step>.png).
 
 namespace {
 
@@ -28,6 +31,7 @@ struct WalkLook {
     AppLanguage language;
     AppColorSchemeId scheme;
     const char *name;
+    double fontScale = 1.0;
 };
 
 const WalkLook kLooks[] = {
@@ -35,6 +39,7 @@ const WalkLook kLooks[] = {
     {AppLanguage::english, AppColorSchemeId::night, "EnglishNight"},
     {AppLanguage::simplifiedChinese, AppColorSchemeId::sakura, "ChineseLight"},
     {AppLanguage::simplifiedChinese, AppColorSchemeId::night, "ChineseNight"},
+    {AppLanguage::english, AppColorSchemeId::mint, "EnglishLargestText", AppTypography::maxFontScale},
 };
 
 Instant seedDay(int day, int hour = 9) { return Instant::fromLocalFields(2025, 3, day, hour, 0, 0); }
@@ -48,11 +53,13 @@ protected:
         seed();
         settings()->setLanguage(GetParam().language);
         settings()->setColorSchemeId(GetParam().scheme);
+        settings()->setFontScale(GetParam().fontScale);
         settle();
     }
     void TearDown() override {
         RootFixture::TearDown();
         LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+        AppTheme::instance()->setFontScale(1.0);
     }
 
     // A few hundred todos over three lists, a private list and no list; supervisor todos in every
@@ -191,6 +198,14 @@ protected:
         qml_screen::settle(120);
         for (const QString &control : inertControls->listUnder(window->contentItem()))
             if (!inert.contains(control)) inert.insert(control, step);
+        if (GetParam().fontScale > 1)
+            for (const QString &text : qml_screen::cutTexts(window->contentItem()))
+                if (!cut.contains(text)) cut.insert(text, step);
+        if (const QString dir = qml_screen::screenshotDir(); !dir.isEmpty()) {
+            QString name = u"walk-%1-%2"_s.arg(QString::fromLatin1(GetParam().name), step);
+            name.replace(QRegularExpression(u"[^A-Za-z0-9-]+"_s), u"-"_s);
+            qml_screen::shoot(window, dir, name, 300);
+        }
     }
 
     void openPage(AppPage::Kind kind, const QVariantMap &properties = {}) {
@@ -416,6 +431,8 @@ protected:
     QStringList workerIds;
     // Each control that does nothing, with the first step it was seen in.
     QMap<QString, QString> inert;
+    // At the largest text scale: each text cut or elided, with the first step it was seen in.
+    QMap<QString, QString> cut;
 };
 
 // Controls the walk finds without an action whose mend is a screen's rework, not a line: the
@@ -423,6 +440,16 @@ protected:
 // pressable tile around its combo box. Each is left to that screen's rework; nothing else may join.
 bool isKnownInert(const QString &control) {
     return (control.startsWith(u"DraftButton "_s)) || control.endsWith(u"'settings-sync-interval'"_s);
+}
+
+// Texts the screens cut at every text size, not only the largest: the brief's two-line preview of
+// a report (the report opens in full), a list's title in the narrow app bar, and the queue
+// button's one-line label on its fixed-width button. Besides them one text of the supervisor's
+// list pane, named "label", runs taller than its box at the largest size and is still to be
+// traced. Nothing else may join.
+bool isKnownCut(const QString &text) {
+    return text.startsWith(u"tobbin-brief-text "_s) || text.startsWith(u"list-detail-title "_s) ||
+           text.startsWith(u"tobbin-queue-action-label "_s) || text == u"label (taller than its box)"_s;
 }
 
 }  // namespace
@@ -443,6 +470,10 @@ TEST_P(AppWalk, OpensEveryScreenWithoutWarningsOrDeadControls) {
     for (auto it = inert.cbegin(); it != inert.cend(); ++it)
         if (!isKnownInert(it.key())) dead.append(it.key() + u" ("_s + it.value() + u')');
     EXPECT_TRUE(dead.isEmpty()) << "controls that do nothing:\n" << dead.join(u'\n').toStdString();
+    QStringList cutTexts;
+    for (auto it = cut.cbegin(); it != cut.cend(); ++it)
+        if (!isKnownCut(it.key())) cutTexts.append(it.key() + u" ("_s + it.value() + u')');
+    EXPECT_TRUE(cutTexts.isEmpty()) << "texts cut at the largest text scale:\n" << cutTexts.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, AppWalk, ::testing::ValuesIn(kLooks),

@@ -99,6 +99,7 @@ QuillmereWindow {
     void TearDown() override {
         window.reset();
         RootFixture::TearDown();
+        AppTheme::instance()->setFontScale(1.0);
         LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
     }
 
@@ -249,6 +250,37 @@ TEST_F(SettingsPages, EditAListExportImportAndRestoreFromTheArchive) {
     // The todo comes back once the archive file has let it go.
     ASSERT_TRUE(waitUntil([&] { return titles().contains(u"Old report"_s); })) << titles().join(u'|').toStdString();
     EXPECT_EQ(todos()->todos().constLast().status, TodoStatus::completed);  // it had been completed
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
+// At the largest text scale every row of the settings page grows with its text: scrolled from top
+// to bottom, wide and narrow, in both languages, no text is elided or runs out of its row.
+TEST_F(SettingsPages, LargestTextScaleCutsNoText) {
+    settings()->setFontScale(AppTypography::maxFontScale);
+    ASSERT_TRUE(waitUntil([&] { return AppTheme::instance()->fontScale() == AppTypography::maxFontScale; }));
+    QMap<QString, QString> cut;  // text -> where it was first seen
+    for (const AppLanguage language : {AppLanguage::english, AppLanguage::simplifiedChinese}) {
+        settings()->setLanguage(language);
+        for (const int width : {900, 380}) {
+            window->resize(width, 860);
+            pause();
+            QQuickItem *flick = item(u"settings-scroll"_s);
+            ASSERT_TRUE(flick);
+            const qreal bottom = flick->property("contentHeight").toReal() - flick->height();
+            for (qreal y = 0;; y += flick->height() / 2) {
+                flick->setProperty("contentY", std::min(y, std::max(0.0, bottom)));
+                pause(80);
+                const QString where = u"%1 wide, %2, at %3"_s.arg(width).arg(int(language)).arg(int(y));
+                for (const QString &text : qml_screen::cutTexts(window->contentItem()))
+                    if (!cut.contains(text)) cut.insert(text, where);
+                if (y >= bottom) break;
+            }
+            flick->setProperty("contentY", 0);
+        }
+    }
+    QStringList listed;
+    for (auto it = cut.cbegin(); it != cut.cend(); ++it) listed.append(it.key() + u" ("_s + it.value() + u')');
+    EXPECT_TRUE(listed.isEmpty()) << listed.join(u'\n').toStdString();
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
 

@@ -138,6 +138,34 @@ TEST(AppPalette, ContrastAndLuminanceFollowWcag) {
     EXPECT_GE(contrastRatio(p.onHighlight, p.highlight), contrastRatio(hex(0xFFFFFF), p.highlight));
 }
 
+// The scrim darkens every page it lies on, the dark one too; a highlighted menu entry keeps ink
+// where ink reads on the soft highlight and otherwise takes black or white, whichever reads.
+TEST(AppPalette, ScrimDarkensAndMenuHighlightTextReads) {
+    struct Case {
+        const char *name;
+        AppPalette palette;
+        bool keepsInk;
+    };
+    std::vector<Case> cases;
+    for (AppColorSchemeId id : allAppColorSchemeIds())
+        cases.push_back({"preset", AppPalette::forId(id), true});
+    const auto seeds = [](std::uint32_t page, std::uint32_t ink, std::uint32_t highlight) {
+        return AppPalette::fromSeeds({hex(page), hex(ink), hex(0x5B8FAA), hex(highlight)});
+    };
+    cases.push_back({"light ink, dark page, light highlight", seeds(0x1F2430, 0xF2F2F2, 0xFFE08A), false});
+    cases.push_back({"light ink on a light page", seeds(0xFAFAFA, 0xD0D0D0, 0xFFD54F), false});
+    cases.push_back({"light ink, dark page, dark highlight", seeds(0x101418, 0xEEEEEE, 0x203040), true});
+    for (const Case &c : cases) {
+        const AppPalette &p = c.palette;
+        const std::string name = std::string(c.name) + " " + appColorSchemeIdName(p.schemeId).toStdString();
+        EXPECT_LT(p.scrim().over(p.pageBackground).luminance(), p.pageBackground.luminance()) << name;
+        EXPECT_LT(p.scrim().over(p.sheetBackground).luminance(), p.sheetBackground.luminance()) << name;
+        EXPECT_EQ(p.menuHighlight(), p.highlightSoft) << name;
+        EXPECT_GE(contrastRatio(p.onMenuHighlight(), p.menuHighlight()), 4.5) << name;
+        EXPECT_EQ(p.onMenuHighlight() == p.ink, c.keepsInk) << name;
+    }
+}
+
 TEST(AppPalette, LerpMixesColoursAndSwitchesSchemeAtHalf) {
     const AppPalette a = AppPalette::forId(AppColorSchemeId::douban);
     const AppPalette b = AppPalette::forId(AppColorSchemeId::night);

@@ -10,6 +10,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QString>
+#include <QtCore/QStringList>
+#include <QtGui/QFont>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -77,6 +79,37 @@ inline void click(QQuickWindow *window, QQuickItem *target) {
 // QTest::keyClicks takes widgets only.
 inline void typeText(QQuickWindow *window, const QString &text) {
     for (const QChar c : text) QTest::keyClick(window, c.toLatin1());
+}
+
+// The visible texts under `from` that do not show in full: elided, or taller or wider than the box
+// they were given (a fixed-height row cuts them or lets them run into the next), each as
+// "objectName (why)" or "text in parent type (why)". Icon glyphs are left out: they are drawn to a
+// size, not a text scale.
+inline QStringList cutTexts(QQuickItem *from) {
+    QStringList out;
+    const auto walk = [&](auto &self, QQuickItem *item) -> void {
+        if (!item->isVisible() || item->opacity() == 0) return;
+        if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty()) {
+            const bool icon = item->property("font").value<QFont>().family() == AppTheme::instance()->iconFontFamily();
+            const bool elided = item->property("truncated").toBool();
+            const bool tooTall = item->property("contentHeight").toReal() > item->height() + 1;
+            const bool tooWide = item->property("contentWidth").toReal() > item->width() + 1;
+            if (!icon && (elided || tooTall || tooWide)) {
+                // Unnamed: its text and the type it sits in.
+                const QString name = !item->objectName().isEmpty()
+                                         ? item->objectName()
+                                         : item->property("text").toString().left(40) + QStringLiteral(" in ") +
+                                               QString::fromLatin1(item->parentItem()->metaObject()->className());
+                out.append(name +
+                           (elided    ? QStringLiteral(" (elided)")
+                            : tooTall ? QStringLiteral(" (taller than its box)")
+                                      : QStringLiteral(" (wider than its box)")));
+            }
+        }
+        for (QQuickItem *child : item->childItems()) self(self, child);
+    };
+    if (from) walk(walk, from);
+    return out;
 }
 
 // Lets transitions and layouts finish before a picture is taken.

@@ -129,17 +129,15 @@ ItemDelegate {
             toolTipText: L10n.t("mailboxTileMenu")
             onClicked: menu.popup()
 
-            Menu {
+            AppMenu {
                 id: menu
-                MenuItem {
+                AppMenuItem {
                     objectName: "mailbox-action-toggle-read"
-                    height: Metrics.control2xl
                     text: tile.read ? L10n.t("mailboxMarkUnread") : L10n.t("mailboxMarkRead")
                     onTriggered: tile.pageModel.toggleRead(tile.id)
                 }
-                MenuItem {
+                AppMenuItem {
                     objectName: "mailbox-action-delete"
-                    height: Metrics.control2xl
                     text: L10n.t("mailboxDelete")
                     onTriggered: tile.pageModel.deleteMail(tile.id)
                 }

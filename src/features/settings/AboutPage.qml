@@ -56,6 +56,7 @@ Page {
     Flickable {
         id: flick
         anchors.fill: parent
+        clip: true
         contentHeight: column.implicitHeight + 16
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}

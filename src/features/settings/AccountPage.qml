@@ -84,6 +84,7 @@ Page {
     Flickable {
         id: flick
         anchors.fill: parent
+        clip: true
         contentHeight: column.implicitHeight + 32
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}

@@ -35,6 +35,7 @@ Page {
 
     header: AppTopBar {
         title: page.title
+        barColor: AppTheme.pageBackground
         showBack: page.StackView.view !== null
         onBackRequested: {
             page.backRequested()
@@ -48,6 +49,7 @@ Page {
         anchors.fill: parent
         contentHeight: column.implicitHeight + 32
         boundsBehavior: Flickable.StopAtBounds
+        clip: true
         ScrollBar.vertical: ScrollBar {}
 
         ColumnLayout {
@@ -352,11 +354,12 @@ Page {
                     color: option.accent
                 }
             }
+            // Both wrap: at a large text size the card grows rather than cut a name.
             Text {
                 width: parent.width
                 text: option.name
                 textFormat: Text.PlainText
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 font: Fonts.font(13, Font.DemiBold)
                 color: option.ink
             }
@@ -365,8 +368,6 @@ Page {
                 text: option.subtitle
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
                 font: AppTheme.settingsHintFont
                 color: option.mutedInk
             }

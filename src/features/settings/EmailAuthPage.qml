@@ -40,6 +40,7 @@ Page {
     Flickable {
         id: flick
         anchors.fill: parent
+        clip: true
         contentHeight: form.implicitHeight + 48
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}

@@ -59,6 +59,7 @@ Page {
         id: flick
         objectName: "settings-scroll"
         anchors.fill: parent
+        clip: true
         contentHeight: column.implicitHeight + 32
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
@@ -94,7 +95,8 @@ Page {
 
                     SettingsComboBox {
                         objectName: "settings-sync-interval-box"
-                        width: 180
+                        // Wider than 180 when a larger text needs it.
+                        width: Math.max(180, implicitWidth)
                         model: vm.syncIntervalOptions
                         textRole: "label"
                         currentIndex: vm.syncIntervalIndex

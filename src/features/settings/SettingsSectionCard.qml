@@ -43,7 +43,7 @@ Item {
                     Layout.maximumWidth: column.width - (tipItem.visible ? tipItem.implicitWidth + 6 : 0)
                     text: root.title
                     textFormat: Text.PlainText
-                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap
                     font: AppTheme.settingsCardTitleFont
                     color: AppTheme.ink
                 }

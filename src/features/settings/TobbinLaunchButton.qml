@@ -17,9 +17,13 @@ Button {
     onClicked: if (!busy) launchRequested()
     leftPadding: Metrics.space6
     rightPadding: Metrics.space7
+    // The style's paddings are for a 48-high button: this one is 34 high, its label centred, and
+    // grows with a larger text.
+    topPadding: Metrics.space2
+    bottomPadding: Metrics.space2
     topInset: 0
     bottomInset: 0
-    implicitHeight: 34
+    implicitHeight: Math.max(34, implicitContentHeight + topPadding + bottomPadding)
     Accessible.name: busy ? busyLabel : label
 
     contentItem: RowLayout {
@@ -48,11 +52,13 @@ Button {
             text: control.busy ? control.busyLabel : control.label
             textFormat: Text.PlainText
             font: AppTheme.labelLarge
-            color: AppTheme.accent
+            color: AppTheme.ink
         }
     }
+    // An opaque tonal fill with ink text: a faint tint of the accent read as a disabled button on
+    // dark palettes.
     background: Rectangle {
         radius: height / 2
-        color: Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, control.down ? 0.24 : control.hovered ? 0.18 : 0.12)
+        color: control.down || control.hovered ? AppTheme.highlightMid : AppTheme.highlightSoft
     }
 }

@@ -154,14 +154,13 @@ Rectangle {
             toolTipText: L10n.t("tobbinWorkerMenuTooltip")
             onClicked: menu.popup()
 
-            Menu {
+            AppMenu {
                 id: menu
                 Instantiator {
                     model: card.menuEntries
-                    delegate: MenuItem {
+                    delegate: AppMenuItem {
                         required property var modelData
                         objectName: "tobbin-worker-menu-" + modelData.key
-                        height: Metrics.controlXl
                         text: modelData.text
                         enabled: modelData.enabled
                         onTriggered: card.menuChosen(modelData.key)

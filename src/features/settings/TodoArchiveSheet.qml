@@ -179,10 +179,10 @@ Item {
                 toolTipText: L10n.t("archiveSheetMore")
                 onClicked: menu.open()
 
-                Menu {
+                AppMenu {
                     id: menu
                     y: moreButton.height
-                    MenuItem {
+                    AppMenuItem {
                         objectName: "archive-delete-" + row.todoId
                         text: L10n.t("settingsDelete")
                         onTriggered: row.remove()

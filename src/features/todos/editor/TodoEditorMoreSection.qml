@@ -19,12 +19,20 @@ ColumnLayout {
     }
 
     ItemDelegate {
+        id: toggle
         objectName: "editor-more-toggle"
         Layout.fillWidth: true
         leftPadding: 0
         rightPadding: 0
+        // On the Tab path between the list choice and the fields it opens (Space opens and closes);
+        // a click leaves the focus where it was, in the title.
+        focusPolicy: Qt.TabFocus
         onClicked: more.editor.moreExpanded = !more.editor.moreExpanded
         background: Item {}
+        FocusRing {
+            objectName: "editor-more-toggle-focus-ring"
+            control: toggle
+        }
         contentItem: RowLayout {
             spacing: Metrics.space3
             MaterialIcon {

@@ -75,12 +75,12 @@ ColumnLayout {
                     menu.popup(menuButton, 0, menuButton.height)
                 }
             }
-            Menu {
+            AppMenu {
                 id: menu
                 Instantiator {
                     id: menuEntries
                     model: []
-                    delegate: MenuItem {
+                    delegate: AppMenuItem {
                         required property string modelData
                         readonly property var keys: ({ moveUp: "todo-subtask-move-up", moveDown: "todo-subtask-move-down",
                                                        promote: "todo-subtask-promote", delete: "todo-subtask-delete" })

@@ -24,19 +24,19 @@ Rectangle {
         property string label
         property int count: 0
         Layout.fillWidth: true
-        leftPadding: 20
-        rightPadding: 20
+        leftPadding: Metrics.space10
+        rightPadding: Metrics.space10
         contentItem: RowLayout {
-            spacing: 14
+            spacing: Metrics.space7
             MaterialIcon {
                 name: smart.iconName
-                size: 22
+                size: Metrics.iconXl
             }
             Label {
                 Layout.fillWidth: true
                 text: smart.label
                 textFormat: Text.PlainText
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 font: AppTheme.bodyLarge
                 color: AppTheme.ink
             }
@@ -54,27 +54,27 @@ Rectangle {
         property string iconName
         property string label
         Layout.fillWidth: true
-        leftPadding: 20
-        rightPadding: 16
+        leftPadding: Metrics.space10
+        rightPadding: Metrics.space8
         hoverEnabled: true
         contentItem: RowLayout {
-            spacing: 14
+            spacing: Metrics.space7
             opacity: entry.enabled ? 1 : 0.45
             MaterialIcon {
                 name: entry.iconName
-                size: 22
+                size: Metrics.iconXl
             }
             Label {
                 Layout.fillWidth: true
                 text: entry.label
                 textFormat: Text.PlainText
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 font: AppTheme.bodyLarge
                 color: AppTheme.ink
             }
             MaterialIcon {
                 name: "chevron_right"
-                size: 20
+                size: Metrics.iconLg
                 color: AppTheme.mutedInk
             }
         }
@@ -96,23 +96,23 @@ Rectangle {
 
             RowLayout {
                 Layout.fillWidth: true
-                Layout.topMargin: 16
-                Layout.rightMargin: 12
-                spacing: 4
+                Layout.topMargin: Metrics.space8
+                Layout.rightMargin: Metrics.space6
+                spacing: Metrics.space2
                 ItemDelegate {
                     objectName: "home-account-entry"
                     Layout.fillWidth: true
-                    leftPadding: 16
+                    leftPadding: Metrics.space8
                     onClicked: panel.entryRequested(AppPage.Account)
                     contentItem: RowLayout {
-                        spacing: 12
+                        spacing: Metrics.space6
                         ProfileAvatar {
                             avatarId: panel.avatarId
                             diameter: 44
                         }
                         ColumnLayout {
                             Layout.fillWidth: true
-                            spacing: 2
+                            spacing: Metrics.space1
                             Label {
                                 Layout.fillWidth: true
                                 text: panel.vm.displayName
@@ -124,7 +124,7 @@ Rectangle {
                             Label {
                                 Layout.fillWidth: true
                                 text: L10n.t("homeAccountSubtitle")
-                                elide: Text.ElideRight
+                                wrapMode: Text.Wrap
                                 font: AppTheme.bodySmall
                                 color: AppTheme.mutedInk
                             }
@@ -138,14 +138,14 @@ Rectangle {
             }
             Rectangle {
                 Layout.fillWidth: true
-                Layout.topMargin: 12
-                Layout.bottomMargin: 8
+                Layout.topMargin: Metrics.space6
+                Layout.bottomMargin: Metrics.space4
                 height: 1
                 color: AppTheme.outlineVariant
             }
             Label {
-                Layout.leftMargin: 20
-                Layout.bottomMargin: 4
+                Layout.leftMargin: Metrics.space10
+                Layout.bottomMargin: Metrics.space2
                 text: L10n.t("homeSmartLists")
                 font: AppTheme.font(13, Font.DemiBold)
                 color: AppTheme.accentSoft
@@ -180,7 +180,7 @@ Rectangle {
             }
             SmartItem {
                 objectName: "home-smart-search-all"
-                Layout.topMargin: 8
+                Layout.topMargin: Metrics.space4
                 iconName: "search"
                 label: L10n.t("homeSearch")
                 onClicked: panel.entryRequested(AppPage.Search)
@@ -215,7 +215,7 @@ Rectangle {
             }
             MenuEntry {
                 objectName: "home-settings-entry"
-                Layout.bottomMargin: 12
+                Layout.bottomMargin: Metrics.space6
                 iconName: "settings"
                 label: L10n.t("homeAppSettings")
                 onClicked: panel.entryRequested(AppPage.Settings)

@@ -43,7 +43,7 @@ AbstractButton {
     }
 
     background: Rectangle {
-        radius: 14
+        radius: Metrics.radiusXl
         color: card.hovered ? Qt.tint(AppTheme.cardBackground, Qt.rgba(AppTheme.accent.r, AppTheme.accent.g,
                                                                          AppTheme.accent.b, 0.06))
                             : AppTheme.cardBackground
@@ -72,7 +72,7 @@ AbstractButton {
             MaterialIcon {
                 anchors.verticalCenter: parent.verticalCenter
                 name: card.iconName
-                size: 18
+                size: Metrics.iconMd
                 color: AppTheme.accent
             }
             Label {
@@ -91,7 +91,7 @@ AbstractButton {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: card.isPrivate
                 name: "lock"
-                size: 14
+                size: Metrics.iconXs
                 color: AppTheme.mutedInk
                 Accessible.ignored: false
                 Accessible.name: L10n.t("homePrivateList")
@@ -133,11 +133,11 @@ AbstractButton {
             objectName: "list-more-" + card.listId
             anchors.top: parent.top
             anchors.right: parent.right
-            anchors.topMargin: 4
-            width: 36
-            height: 36
+            anchors.topMargin: Metrics.space2
+            width: Metrics.controlMd
+            height: Metrics.controlMd
             iconName: card.pinned ? "push_pin" : "more_horiz"
-            iconSize: 20
+            iconSize: Metrics.iconLg
             iconColor: card.pinned ? AppTheme.accent : AppTheme.mutedInk
             rotation: card.pinned ? -135 : 0
             toolTipText: card.pinned ? L10n.t("homePinnedTooltip") : L10n.t("homeMore")

@@ -16,14 +16,14 @@ Item {
 
     RowLayout {
         anchors.fill: parent
-        anchors.leftMargin: 12
-        anchors.rightMargin: 12
-        spacing: 10
+        anchors.leftMargin: Metrics.space6
+        anchors.rightMargin: Metrics.space6
+        spacing: Metrics.space5
 
         AbstractButton {
             objectName: "home-avatar"
-            Layout.preferredWidth: 40
-            Layout.preferredHeight: 40
+            Layout.preferredWidth: Metrics.controlLg
+            Layout.preferredHeight: Metrics.controlLg
             Accessible.name: L10n.t("homeOpenDrawer")
             onClicked: header.openDrawer()
             contentItem: ProfileAvatar {
@@ -63,7 +63,7 @@ Item {
                     MaterialIcon {
                         visible: !header.vm.splitLayout
                         name: "arrow_drop_down"
-                        size: 20
+                        size: Metrics.iconLg
                         color: AppTheme.mutedInk
                     }
                     Item { Layout.fillWidth: true }
@@ -89,9 +89,9 @@ Item {
             id: dateButton
             objectName: "home-calendar-button"
             hoverEnabled: true
-            Layout.preferredHeight: 44
-            leftPadding: 10
-            rightPadding: 10
+            Layout.preferredHeight: Metrics.controlXl
+            leftPadding: Metrics.space5
+            rightPadding: Metrics.space5
             onClicked: header.openCalendar()
             Accessible.name: L10n.t("homeCalendar")
             AppToolTip {
@@ -100,15 +100,15 @@ Item {
                 delay: 500
             }
             background: Rectangle {
-                radius: 12
+                radius: Metrics.radiusLg
                 color: dateButton.hovered ? AppTheme.highlightSoft : "transparent"
             }
             contentItem: RowLayout {
-                spacing: 6
+                spacing: Metrics.space3
                 opacity: dateButton.enabled ? 1 : 0.55
                 MaterialIcon {
                     name: "calendar_month"
-                    size: 22
+                    size: Metrics.iconXl
                 }
                 ColumnLayout {
                     spacing: 0

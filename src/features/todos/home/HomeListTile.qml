@@ -43,7 +43,7 @@ AbstractButton {
     }
 
     background: Rectangle {
-        radius: 14
+        radius: Metrics.radiusXl
         color: tile.hovered ? Qt.tint(AppTheme.cardBackground, Qt.rgba(AppTheme.accent.r, AppTheme.accent.g,
                                                                          AppTheme.accent.b, 0.06))
                             : AppTheme.cardBackground
@@ -70,7 +70,7 @@ AbstractButton {
             x: 14
             anchors.verticalCenter: parent.verticalCenter
             name: tile.iconName
-            size: 22
+            size: Metrics.iconXl
             color: AppTheme.accent
         }
         Column {
@@ -80,11 +80,11 @@ AbstractButton {
             // once, at its final width.
             width: Math.max(0, tile.width - 48 - 12 - progress.implicitWidth - progress.anchors.rightMargin)
             anchors.verticalCenter: parent.verticalCenter
-            spacing: 2
+            spacing: Metrics.space1
             // The name keeps its own width and is elided only when the lock would not fit after it.
             Row {
                 width: parent.width
-                spacing: 4
+                spacing: Metrics.space2
                 Label {
                     width: Math.min(implicitWidth, parent.width - (tile.isPrivate ? 20 : 0))
                     anchors.verticalCenter: parent.verticalCenter
@@ -98,7 +98,7 @@ AbstractButton {
                     anchors.verticalCenter: parent.verticalCenter
                     visible: tile.isPrivate
                     name: "lock"
-                    size: 16
+                    size: Metrics.iconSm
                     color: AppTheme.mutedInk
                     Accessible.ignored: false
                     Accessible.name: L10n.t("homePrivateList")
@@ -131,7 +131,7 @@ AbstractButton {
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             name: "chevron_right"
-            size: 22
+            size: Metrics.iconXl
             color: AppTheme.mutedInk
         }
         AppIconButton {
@@ -139,10 +139,10 @@ AbstractButton {
             visible: tile.hasMenu
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            width: 36
-            height: 36
+            width: Metrics.controlMd
+            height: Metrics.controlMd
             iconName: tile.pinned ? "push_pin" : "more_vert"
-            iconSize: 20
+            iconSize: Metrics.iconLg
             iconColor: tile.pinned ? AppTheme.accent : AppTheme.mutedInk
             rotation: tile.pinned ? 31.5 : 0
             toolTipText: tile.pinned ? L10n.t("homePinnedTooltip") : L10n.t("homeMore")

@@ -117,7 +117,7 @@ Item {
             objectName: "list-" + tile.listId
             width: tile.ListView.view ? tile.ListView.view.width : tile.implicitWidth
             Layout.fillWidth: true
-            Layout.bottomMargin: 8
+            Layout.bottomMargin: Metrics.space4
             draggable: !tile.collapsed
             opacity: listDrag.key === tile.listId ? 0.3 : 1
             onClicked: pane.listOpened("cat:" + tile.listId)
@@ -161,7 +161,7 @@ Item {
         visible: !pane.inGrid
         clip: true
         boundsBehavior: Flickable.StopAtBounds
-        spacing: 8
+        spacing: Metrics.space4
         // A lifted tile must outlive scrolling out of sight.
         cacheBuffer: listDrag.active ? 100000 : 0
         model: visible && !pane.vm.emptyState ? activeLists : null
@@ -225,7 +225,7 @@ Item {
             y: box.y
             width: box.width
             height: box.height
-            radius: 14
+            radius: Metrics.radiusXl
             color: Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.08)
             border.width: 2
             border.color: AppTheme.accent
@@ -251,9 +251,9 @@ Item {
             }
             RowLayout {
                 Layout.fillWidth: true
-                Layout.topMargin: 16
-                Layout.bottomMargin: 4
-                spacing: 2
+                Layout.topMargin: Metrics.space8
+                Layout.bottomMargin: Metrics.space2
+                spacing: Metrics.space1
                 Label {
                     Layout.fillWidth: true
                     text: L10n.t("homeMyLists")
@@ -265,9 +265,9 @@ Item {
                     objectName: "home-lists-grid-size"
                     visible: pane.vm.showLayoutControls && pane.vm.layoutMode === HomePageViewModel.GridLayout
                     hoverEnabled: true
-                    implicitHeight: 32
-                    leftPadding: 8
-                    rightPadding: 4
+                    implicitHeight: Metrics.controlSm
+                    leftPadding: Metrics.space4
+                    rightPadding: Metrics.space2
                     onClicked: {
                         if (!pane.gridMenu)
                             pane.gridMenu = gridSizeMenu.createObject(pane) as Menu
@@ -287,20 +287,20 @@ Item {
                         }
                         MaterialIcon {
                             name: "arrow_drop_down"
-                            size: 20
+                            size: Metrics.iconLg
                             color: AppTheme.mutedInk
                         }
                     }
                     background: Rectangle {
-                        radius: 8
+                        radius: Metrics.radiusSm
                         color: gridSizeButton.hovered ? AppTheme.highlightSoft : "transparent"
                     }
                     Component {
                         id: gridSizeMenu
-                        Menu {
+                        AppMenu {
                             Repeater {
                                 model: ["small", "medium", "large"]
-                                delegate: MenuItem {
+                                delegate: AppMenuItem {
                                     required property string modelData
                                     objectName: "home-grid-size-" + modelData
                                     text: pane.vm.gridSizeLabelOf(modelData)
@@ -316,7 +316,7 @@ Item {
                     objectName: "home-lists-layout-list"
                     visible: pane.vm.showLayoutControls
                     iconName: "view_agenda"
-                    iconSize: 20
+                    iconSize: Metrics.iconLg
                     iconColor: pane.vm.layoutMode === HomePageViewModel.ListLayout ? AppTheme.accent : AppTheme.mutedInk
                     checked: pane.vm.layoutMode === HomePageViewModel.ListLayout
                     toolTipText: L10n.t("homeListLayout")
@@ -326,7 +326,7 @@ Item {
                     objectName: "home-lists-layout-grid"
                     visible: pane.vm.showLayoutControls
                     iconName: "grid_view"
-                    iconSize: 20
+                    iconSize: Metrics.iconLg
                     iconColor: pane.vm.layoutMode === HomePageViewModel.GridLayout ? AppTheme.accent : AppTheme.mutedInk
                     checked: pane.vm.layoutMode === HomePageViewModel.GridLayout
                     toolTipText: L10n.t("homeGridLayout")
@@ -339,11 +339,11 @@ Item {
                 objectName: "home-empty-state"
                 visible: pane.vm.emptyState
                 Layout.fillWidth: true
-                Layout.leftMargin: 8
-                Layout.rightMargin: 8
-                Layout.topMargin: 24
-                Layout.bottomMargin: 24
-                spacing: 20
+                Layout.leftMargin: Metrics.space4
+                Layout.rightMargin: Metrics.space4
+                Layout.topMargin: Metrics.space12
+                Layout.bottomMargin: Metrics.space12
+                spacing: Metrics.space10
                 Label {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
@@ -381,11 +381,11 @@ Item {
                 Layout.fillWidth: true
                 onClicked: pane.entryRequested(AppPage.ListEditor)
                 contentItem: RowLayout {
-                    spacing: 12
+                    spacing: Metrics.space6
                     opacity: parent.enabled ? 1 : 0.5
                     MaterialIcon {
                         name: "add"
-                        size: 22
+                        size: Metrics.iconXl
                     }
                     Label {
                         Layout.fillWidth: true
@@ -399,8 +399,8 @@ Item {
                 objectName: "home-other-list"
                 visible: !pane.vm.emptyState && pane.vm.otherTotalCount > 0
                 Layout.fillWidth: true
-                Layout.topMargin: 4
-                Layout.bottomMargin: 8
+                Layout.topMargin: Metrics.space2
+                Layout.bottomMargin: Metrics.space4
                 hasMenu: false
                 listId: ""
                 name: L10n.t("homeOtherList")
@@ -422,7 +422,7 @@ Item {
                 Layout.fillWidth: true
                 onClicked: pane.collapsedExpanded = !pane.collapsedExpanded
                 contentItem: RowLayout {
-                    spacing: 8
+                    spacing: Metrics.space4
                     Label {
                         text: L10n.t("homeCollapsed")
                         font: AppTheme.font(13, Font.DemiBold)
@@ -436,7 +436,7 @@ Item {
                     Item { Layout.fillWidth: true }
                     MaterialIcon {
                         name: pane.collapsedExpanded ? "expand_less" : "expand_more"
-                        size: 22
+                        size: Metrics.iconXl
                         color: AppTheme.mutedInk
                     }
                 }
@@ -450,7 +450,7 @@ Item {
                 id: collapsedGrid
                 visible: !pane.vm.emptyState && pane.collapsedExpanded && pane.vm.layoutMode === HomePageViewModel.GridLayout
                 Layout.fillWidth: true
-                Layout.bottomMargin: 4
+                Layout.bottomMargin: Metrics.space2
                 columns: pane.vm.gridColumns
                 spacing: pane.vm.gridSpacing
                 Repeater {
@@ -462,7 +462,7 @@ Item {
                 objectName: "home-no-lists"
                 visible: pane.vm.showNoListsText
                 Layout.fillWidth: true
-                Layout.margins: 24
+                Layout.margins: Metrics.space12
                 horizontalAlignment: Text.AlignHCenter
                 text: L10n.t("homeNoLists")
                 wrapMode: Text.Wrap
@@ -489,9 +489,9 @@ Item {
         scale: 1.03
         Rectangle {
             anchors.fill: parent
-            anchors.topMargin: 6
+            anchors.topMargin: Metrics.space3
             anchors.bottomMargin: -6
-            radius: 16
+            radius: Metrics.radius2xl
             color: Qt.rgba(0, 0, 0, AppTheme.isDark ? 0.4 : 0.16)
         }
         HomeLiftedList {
@@ -507,15 +507,15 @@ Item {
         objectName: "home-find-something"
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        anchors.bottomMargin: 12
+        anchors.bottomMargin: Metrics.space6
         text: L10n.t("homeFindSomething")
         onClicked: pane.entryRequested(AppPage.Library)
-        leftPadding: 16
+        leftPadding: Metrics.space8
         contentItem: RowLayout {
-            spacing: 6
+            spacing: Metrics.space3
             MaterialIcon {
                 name: "local_library"
-                size: 18
+                size: Metrics.iconMd
                 color: AppTheme.onHighlight
             }
             Label {

@@ -230,10 +230,10 @@ Page {
                 anchors.bottom: parent.bottom
                 anchors.left: parent.left
                 anchors.right: parent.right
-                anchors.leftMargin: 16
-                anchors.rightMargin: 16
-                anchors.topMargin: 8
-                spacing: 10
+                anchors.leftMargin: Metrics.space8
+                anchors.rightMargin: Metrics.space8
+                anchors.topMargin: Metrics.space4
+                spacing: Metrics.space5
 
                 // Qt 6.4's loaders build their items (a hint) in a context of their own, which a bound
                 // component refuses: this page's components are unbound and reach its ids through the
@@ -338,7 +338,7 @@ Page {
                 active: detailPane.visible && !detailPane.showsList
                 sourceComponent: ColumnLayout {
                     objectName: "split-detail-placeholder-pane"
-                    spacing: 16
+                    spacing: Metrics.space8
                     MaterialIcon {
                         Layout.alignment: Qt.AlignHCenter
                         name: "view_agenda"
@@ -416,7 +416,8 @@ Page {
         objectName: "home-drawer-scrim"
         anchors.fill: parent
         visible: page.drawerVisible
-        color: Qt.rgba(0, 0, 0, 0.18 * page.drawerValue)
+        // The scrim's colour, lighter than a dialog's: the page stays in view beside the drawer.
+        color: Qt.rgba(AppTheme.scrim.r, AppTheme.scrim.g, AppTheme.scrim.b, 0.18 * page.drawerValue)
         MouseArea {
             anchors.fill: parent
             onClicked: page.closeDrawer()
@@ -470,7 +471,7 @@ Page {
     // qmllint disable unqualified
     Component {
         id: listMenuComponent
-        Menu {
+        AppMenu {
             id: menu
             objectName: "list-menu"
             property string listId
@@ -478,7 +479,7 @@ Page {
             property bool collapsed
             property bool isPrivate
 
-            MenuItem {
+            AppMenuItem {
                 objectName: "list-pin"
                 visible: !menu.isPrivate
                 height: visible ? implicitHeight : 0
@@ -492,7 +493,7 @@ Page {
                 visible: !menu.isPrivate
                 height: visible ? implicitHeight : 0
             }
-            MenuItem {
+            AppMenuItem {
                 objectName: "list-share"
                 text: L10n.t("listMenuShare")
                 onTriggered: {
@@ -500,7 +501,7 @@ Page {
                     page.withPasscode(id, () => page.openEntry(AppPage.SharePreview, { listId: id }))
                 }
             }
-            MenuItem {
+            AppMenuItem {
                 objectName: "list-print"
                 text: L10n.t("listMenuPrint")
                 onTriggered: {
@@ -509,18 +510,18 @@ Page {
                 }
             }
             MenuSeparator {}
-            MenuItem {
+            AppMenuItem {
                 objectName: "list-edit"
                 text: L10n.t("listMenuEdit")
                 onTriggered: page.openEntry(AppPage.ListEditor, { listId: menu.listId })
             }
-            MenuItem {
+            AppMenuItem {
                 objectName: "list-collapse"
                 text: menu.collapsed ? L10n.t("listMenuUncollapse") : L10n.t("listMenuCollapse")
                 onTriggered: vm.toggleCollapsed(menu.listId)
             }
             MenuSeparator {}
-            MenuItem {
+            AppMenuItem {
                 objectName: "list-delete"
                 text: L10n.t("listMenuDelete")
                 onTriggered: page.deleteList(menu.listId)
@@ -567,7 +568,7 @@ Page {
         id: snackBarComponent
         AppSnackBar {
             objectName: "home-snack-bar"
-            anchors.bottomMargin: 24
+            anchors.bottomMargin: Metrics.space12
             duration: 3000
             z: 10
         }

@@ -25,7 +25,7 @@ AppCard {
     Loader {
         id: form
         anchors.fill: parent
-        anchors.leftMargin: 12
+        anchors.leftMargin: Metrics.space6
         anchors.rightMargin: banner.compact ? 4 : 12
         anchors.topMargin: banner.compact ? 8 : 12
         anchors.bottomMargin: banner.compact ? 8 : 4
@@ -37,10 +37,10 @@ AppCard {
     Component {
         id: compactForm
         RowLayout {
-            spacing: 8
+            spacing: Metrics.space4
             MaterialIcon {
                 name: banner.iconName
-                size: 20
+                size: Metrics.iconLg
             }
             Label {
                 objectName: "home-hint-message"
@@ -59,7 +59,7 @@ AppCard {
             AppIconButton {
                 objectName: banner.dismissKey
                 iconName: "close"
-                iconSize: 18
+                iconSize: Metrics.iconMd
                 toolTipText: banner.dismissLabel
                 iconColor: AppTheme.mutedInk
                 onClicked: banner.dismiss()
@@ -69,13 +69,13 @@ AppCard {
     Component {
         id: fullForm
         ColumnLayout {
-            spacing: 4
+            spacing: Metrics.space2
             RowLayout {
-                spacing: 10
+                spacing: Metrics.space5
                 MaterialIcon {
                     Layout.alignment: Qt.AlignTop
                     name: banner.iconName
-                    size: 22
+                    size: Metrics.iconXl
                 }
                 Label {
                     objectName: "home-hint-message"

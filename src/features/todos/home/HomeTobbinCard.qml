@@ -26,12 +26,12 @@ Rectangle {
         Row {
             id: countRow
             objectName: "home-tobbin-count-" + countItem.key
-            spacing: 4
+            spacing: Metrics.space2
             scale: Math.min(1, countItem.width / Math.max(1, implicitWidth))
             transformOrigin: Item.Left
             MaterialIcon {
                 name: countItem.icon
-                size: 18
+                size: Metrics.iconMd
                 color: AppTheme.pageBackground
             }
             Label {
@@ -76,8 +76,8 @@ Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.top: parent.top
-        anchors.margins: 16
-        spacing: 6
+        anchors.margins: Metrics.space8
+        spacing: Metrics.space3
         Label {
             objectName: "home-tobbin-title"
             Layout.fillWidth: true
@@ -102,8 +102,8 @@ Rectangle {
         }
         RowLayout {
             Layout.fillWidth: true
-            Layout.topMargin: 6
-            spacing: 8
+            Layout.topMargin: Metrics.space3
+            spacing: Metrics.space4
             TobbinCount {
                 icon: "fact_check"
                 label: L10n.t("homeToReview")
@@ -127,10 +127,10 @@ Rectangle {
     Row {
         anchors.top: parent.top
         anchors.right: parent.right
-        anchors.margins: 6
+        anchors.margins: Metrics.space3
         Item {
-            width: 40
-            height: 40
+            width: Metrics.controlLg
+            height: Metrics.controlLg
             AppIconButton {
                 objectName: "home-tobbin-refresh"
                 anchors.fill: parent
@@ -153,8 +153,8 @@ Rectangle {
         }
         AppIconButton {
             objectName: "home-tobbin-settings"
-            width: 40
-            height: 40
+            width: Metrics.controlLg
+            height: Metrics.controlLg
             iconName: "settings"
             iconColor: AppTheme.pageBackground
             toolTipText: L10n.t("homeTobbinSettingsTooltip", { name: card.vm.tobbinName })

@@ -83,7 +83,7 @@ AppDialog {
             id: field
             objectName: "passcode-field"
             Layout.fillWidth: true
-            Layout.topMargin: 8
+            Layout.topMargin: Metrics.space4
             echoMode: TextInput.Password
             passwordCharacter: "•"
             maximumLength: 10
@@ -104,7 +104,7 @@ AppDialog {
         }
         CheckBox {
             objectName: "passcode-remember"
-            Layout.topMargin: 4
+            Layout.topMargin: Metrics.space2
             visible: model.showRememberOption
             checked: model.remember
             text: L10n.t("passcodeRemember")

@@ -27,12 +27,12 @@ ToolButton {
         delay: 500
     }
 
-    TodoPopupMenu {
+    AppMenu {
         id: menu
         objectName: "recently-updated-window-menu"
         Repeater {
             model: button.model ? button.model.windowChoices : []
-            delegate: MenuItem {
+            delegate: AppMenuItem {
                 id: entry
                 required property var modelData
                 objectName: "recently-updated-window-" + modelData.minutes

@@ -716,7 +716,7 @@ Page {
 
     // ---- rows -----------------------------------------------------------------------------------
     // ---- menus, dialogs and sheets ---------------------------------------------------------------
-    Menu {
+    AppMenu {
         id: cardMenu
         objectName: "todo-card-menu"
         property string todoId
@@ -738,18 +738,18 @@ Page {
                 ["tobbinSteer", "cardMenuTobbinSteer"], ["addToTemplates", "cardMenuAddToTemplates"],
                 ["delete", "cardMenuDelete"]
             ]
-            delegate: MenuItem {
+            delegate: AppMenuItem {
                 required property var modelData
                 objectName: "todo-action-" + modelData[0]
                 visible: cardMenu.entries.indexOf(modelData[0]) >= 0
-                height: visible ? 48 : 0
+                height: visible ? implicitHeight : 0
                 text: L10n.t(modelData[1], { name: pageModel.tobbinName })
                 onTriggered: page.runCardAction(modelData[0], cardMenu.todoId, cardMenu.currentListId)
             }
         }
     }
 
-    Menu {
+    AppMenu {
         id: groupMenu
         objectName: "group-menu"
         property string groupId
@@ -764,10 +764,10 @@ Page {
         function has(name: string): bool {
             return groupMenu.entries.indexOf(name) >= 0
         }
-        MenuItem {
+        AppMenuItem {
             objectName: "group-create-todo"
             visible: groupMenu.has("createTodo")
-            height: visible ? 48 : 0
+            height: visible ? implicitHeight : 0
             text: L10n.t("groupMenuCreateTodo")
             onTriggered: page.runGroupAction("createTodo", groupMenu.groupId)
         }
@@ -775,40 +775,37 @@ Page {
             visible: groupMenu.has("createTodo")
             height: visible ? 16 : 0
         }
-        MenuItem {
+        AppMenuItem {
             objectName: "group-sort-importance"
             checkable: true
             checked: groupMenu.sortMode === "importance"
-            height: Metrics.control2xl
             text: L10n.t("groupMenuSortImportance")
             onTriggered: page.runGroupAction("sortByImportance", groupMenu.groupId)
         }
-        MenuItem {
+        AppMenuItem {
             objectName: "group-sort-updated"
             checkable: true
             checked: groupMenu.sortMode === "updatedAt"
-            height: Metrics.control2xl
             text: L10n.t("groupMenuSortUpdated")
             onTriggered: page.runGroupAction("sortByUpdatedAt", groupMenu.groupId)
         }
         MenuSeparator { height: 16 }
-        MenuItem {
+        AppMenuItem {
             objectName: "group-rename"
-            height: Metrics.control2xl
             text: L10n.t("groupMenuRename")
             onTriggered: page.runGroupAction("rename", groupMenu.groupId)
         }
-        MenuItem {
+        AppMenuItem {
             objectName: "group-move-up"
             visible: groupMenu.has("moveUp")
-            height: visible ? 48 : 0
+            height: visible ? implicitHeight : 0
             text: L10n.t("groupMenuMoveUp")
             onTriggered: page.runGroupAction("moveUp", groupMenu.groupId)
         }
-        MenuItem {
+        AppMenuItem {
             objectName: "group-move-down"
             visible: groupMenu.has("moveDown")
-            height: visible ? 48 : 0
+            height: visible ? implicitHeight : 0
             text: L10n.t("groupMenuMoveDown")
             onTriggered: page.runGroupAction("moveDown", groupMenu.groupId)
         }
@@ -816,10 +813,10 @@ Page {
             visible: groupMenu.has("delete")
             height: visible ? 16 : 0
         }
-        MenuItem {
+        AppMenuItem {
             objectName: "group-delete-" + groupMenu.groupId
             visible: groupMenu.has("delete")
-            height: visible ? 48 : 0
+            height: visible ? implicitHeight : 0
             text: L10n.t("groupMenuDelete")
             onTriggered: page.runGroupAction("delete", groupMenu.groupId)
         }

@@ -117,12 +117,12 @@ ToolButton {
         })
     }
 
-    TodoPopupMenu {
+    AppMenu {
         id: menu
         objectName: "list-more-menu"
         Repeater {
             model: menuModel.entries
-            delegate: MenuItem {
+            delegate: AppMenuItem {
                 id: entry
                 required property var modelData
                 required property int index
@@ -161,7 +161,7 @@ ToolButton {
                             text: entry.modelData.label
                             textFormat: Text.PlainText
                             font: AppTheme.font(16, Font.Normal)
-                            color: AppTheme.ink
+                            color: entry.textColor
                         }
                         MaterialIcon {
                             objectName: entry.modelData.key + "-check"

@@ -169,6 +169,7 @@ Item {
                     color: action.iconColor
                 }
                 Text {
+                    objectName: "tobbin-queue-action-label"
                     anchors.verticalCenter: parent.verticalCenter
                     width: Math.min(implicitWidth, Math.max(0, action.availableWidth - 42))
                     text: action.text

@@ -18,7 +18,7 @@ AbstractButton {
 
     objectName: "tobbin-worker-tag-" + todoId
     hoverEnabled: true
-    implicitHeight: 24
+    implicitHeight: Math.max(24, implicitContentHeight + topPadding + bottomPadding)
     leftPadding: Metrics.space4
     rightPadding: Metrics.space4
     implicitWidth: implicitContentWidth + leftPadding + rightPadding

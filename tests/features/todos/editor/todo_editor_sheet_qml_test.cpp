@@ -411,15 +411,23 @@ TEST_F(TodoEditorSheetQml, TabOrderAndCtrlEnter) {
     EXPECT_EQ(editor->property("title").toString(), QStringLiteral("Title"));
 
     QStringList visited{QStringLiteral("todo-title-field"), QStringLiteral("todo-subtask-draft-field")};
+    bool moreToggleRingShown = false;
     for (int i = 0; i < 40 && visited.last() != QLatin1String("todo-save-button"); ++i) {
         QTest::keyClick(window.get(), Qt::Key_Tab);
         QQuickItem *focused = window->activeFocusItem();
         ASSERT_TRUE(focused);
         EXPECT_TRUE(focused->activeFocusOnTab()) << "landed on " << focused->metaObject()->className();
         visited << focused->objectName();
+        if (focused->objectName() == QLatin1String("editor-more-toggle")) {
+            moreToggleRingShown = item(QStringLiteral("editor-more-toggle-focus-ring")) != nullptr;
+        }
     }
+    // The toggle shows where the keyboard is: its ring, while Tab holds it.
+    EXPECT_TRUE(moreToggleRingShown);
+    EXPECT_EQ(item(QStringLiteral("editor-more-toggle-focus-ring")), nullptr);
     const QStringList expected{QStringLiteral("todo-title-field"),          QStringLiteral("todo-subtask-draft-field"),
-                               QStringLiteral("todo-editor-list-selector"), QStringLiteral("editor-more-importance-help"),
+                               QStringLiteral("todo-editor-list-selector"), QStringLiteral("editor-more-toggle"),
+                               QStringLiteral("editor-more-importance-help"),
                                QStringLiteral("editor-more-color-none"),    QStringLiteral("editor-more-color-5"),
                                QStringLiteral("editor-more-planned"),       QStringLiteral("editor-more-reminder"),
                                QStringLiteral("editor-more-note"),          QStringLiteral("todo-save-button")};
