@@ -419,7 +419,6 @@ const TextEntry kEntries[] = {
     {u"homeGettingStarted", u"Getting Started"},
     {u"homeAbout", u"About"},
     {u"homeAppSettings", u"App Settings"},
-    {u"homeUnavailable", u"Coming soon"},
     {u"homeOpenDrawer", u"Open menu"},
     {u"homeSplitPlaceholder1", u"Pick a list on the left"},
     {u"homeSplitPlaceholder2", u"to see its to-dos here."},

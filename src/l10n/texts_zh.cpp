@@ -407,7 +407,6 @@ const TextEntry kEntries[] = {
     {u"homeGettingStarted", u"新手指南"},
     {u"homeAbout", u"关于"},
     {u"homeAppSettings", u"应用设置"},
-    {u"homeUnavailable", u"即将推出"},
     {u"homeOpenDrawer", u"打开菜单"},
     {u"homeSplitPlaceholder1", u"从左侧选一个清单，"},
     {u"homeSplitPlaceholder2", u"这里显示它的待办。"},
