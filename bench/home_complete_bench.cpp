@@ -15,6 +15,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
+#include <QtCore/QSet>
 #include <QCoro/QCoroTask>
 #include <benchmark/benchmark.h>
 #include <memory>
@@ -24,9 +25,11 @@
 // edit, every listener of the home page (figures, tiles, grid previews) and handing the list to
 // the save, while the previous save still encodes the list on its worker ("ms"). Against the same
 // completion with no home page and no save, measured alternately in the same run ("x_ref"), and
-// against the 8 ms the whole may take ("x_goal", at most 1 is met). The reminder sync the app
-// runs after each change as well is timed apart ("reminders_ms"; notices that cost nothing), and
-// again with no save encoding beside it ("reminders_alone_ms").
+// against the 8 ms the whole may take ("x_goal", at most 1 is met). The reminders follow the change
+// as the app has them follow it, re-planning the one changed todo ("reminders_ms"; notices that cost
+// nothing); "all_ms" is the completion with them. For comparison, in the same run, the pass over
+// every todo that each change cost before and a reset still costs, while the save still encodes
+// ("full_pass_ms") and with no save beside it ("full_pass_alone_ms").
 
 namespace {
 
@@ -111,13 +114,17 @@ void BM_HomeCompleteWhileSaving(benchmark::State &state) {
                                   [] { return QByteArray("Asia/Shanghai"); });
     waitFor(reminders.setRemindersEnabled(true));
     waitFor(reminders.sync(live.todos->todos()));
-    double total = 0, reference = 0, reminding = 0, remindingAlone = 0;
+    // The ids the row signals name, as the app collects them for its reminders.
+    QSet<QString> touched;
+    QObject::connect(live.todos.get(), &TodoController::todoUpdated, [&](const QString &id) { touched.insert(id); });
+    double total = 0, reference = 0, reminding = 0, fullPass = 0, fullPassAlone = 0;
     for (auto _ : state) {
         QCoro::Task<> earlier = store.save(live.todos->todos());  // still encoding below
         QElapsedTimer timer;
         timer.start();
         bare.todos->toggleCompleted(bareId);
         reference += msSince(timer);
+        touched.clear();
         timer.restart();
         live.todos->toggleCompleted(liveId);
         const double ms = msSince(timer);
@@ -125,8 +132,14 @@ void BM_HomeCompleteWhileSaving(benchmark::State &state) {
         state.SetIterationTime(ms / 1000);
         benchmark::DoNotOptimize(home.vm.todayOpenCount());
         timer.restart();
-        QCoro::Task<> synced = reminders.sync(live.todos->todos());
+        TodoReminderService::Changes changed;
+        for (const QString &id : std::as_const(touched)) changed.insert(id, live.todos->todoById(id));
+        QCoro::Task<> followed = reminders.syncChanged(live.todos->todos(), std::move(changed));
         reminding += msSince(timer);
+        waitFor(std::move(followed));
+        timer.restart();
+        QCoro::Task<> synced = reminders.sync(live.todos->todos());
+        fullPass += msSince(timer);
         waitFor(std::move(synced));
         waitFor(std::move(earlier));
         waitFor(std::move(*handedOver));
@@ -134,16 +147,18 @@ void BM_HomeCompleteWhileSaving(benchmark::State &state) {
         // The same pass again with no save encoding beside it: what the pass itself costs.
         timer.restart();
         QCoro::Task<> again = reminders.sync(live.todos->todos());
-        remindingAlone += msSince(timer);
+        fullPassAlone += msSince(timer);
         waitFor(std::move(again));
     }
     const double n = double(state.iterations());
     state.counters["ms"] = total / n;
     state.counters["ref_ms"] = reference / n;
     state.counters["reminders_ms"] = reminding / n;
-    state.counters["reminders_alone_ms"] = remindingAlone / n;
+    state.counters["all_ms"] = (total + reminding) / n;
+    state.counters["full_pass_ms"] = fullPass / n;
+    state.counters["full_pass_alone_ms"] = fullPassAlone / n;
     state.counters["x_ref"] = total / reference;
-    state.counters["x_goal"] = total / n / 8.0;
+    state.counters["x_goal"] = (total + reminding) / n / 8.0;
 }
 BENCHMARK(BM_HomeCompleteWhileSaving)
     ->Arg(10000)

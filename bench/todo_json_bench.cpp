@@ -108,6 +108,9 @@ void BM_WriteTodos(benchmark::State &state) {
     const QJsonDocument doc(array);
     double ours = 0, qt = 0;
     qint64 bytes = 0;
+    // Once each before timing: the first run of either faults its buffer's pages in.
+    benchmark::DoNotOptimize(encodeTodoList(todos));
+    benchmark::DoNotOptimize(doc.toJson(QJsonDocument::Compact));
     for (auto _ : state) {
         ours += secondsOf([&] {
             QByteArray out = encodeTodoList(todos);
@@ -127,6 +130,8 @@ void BM_WriteTodos(benchmark::State &state) {
 void BM_ReadTodos(benchmark::State &state) {
     const QByteArray bytes = encodeTodoList(sample(static_cast<int>(state.range(0))));
     double ours = 0, qt = 0;
+    benchmark::DoNotOptimize(decodeTodoList(bytes));
+    benchmark::DoNotOptimize(QJsonDocument::fromJson(bytes));
     for (auto _ : state) {
         ours += secondsOf([&] {
             QList<Todo> todos = decodeTodoList(bytes);
@@ -141,5 +146,9 @@ void BM_ReadTodos(benchmark::State &state) {
 }
 }  // namespace
 
-BENCHMARK(BM_WriteTodos)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ReadTodos)->Arg(10000)->Arg(50000)->Unit(benchmark::kMillisecond);
+// A fixed number of rounds: left to itself the library runs a 50,000 list once, and one round under
+// a loaded machine says little.
+BENCHMARK(BM_WriteTodos)->Arg(10000)->Iterations(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteTodos)->Arg(50000)->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadTodos)->Arg(10000)->Iterations(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadTodos)->Arg(50000)->Iterations(6)->Unit(benchmark::kMillisecond);

@@ -1,17 +1,20 @@
-// Scrolling the cold-archive sheet through 20,000 archived todos, frame by frame, against a bare
-// ListView of 20,000 plain rows of the same height and spacing in the same window size. The two
-// take turns over several rounds so that load from other programs falls on both alike. Run under
-// Xvfb (bench/archive_scroll_bench.sh). Prints the medians over the rounds, the ratios, and the
-// goal: 95 % of frames within 16.7 ms.
+// Scrolling the cold-archive sheet through a heavy user's 20,000 archived todos (bench/heavy_store.h),
+// frame by frame, against a bare ListView of 20,000 plain rows of the same height and spacing in the
+// same window size. The two take turns over several rounds so that load from other programs falls on
+// both alike. Run under Xvfb (bench/archive_scroll_bench.sh). Prints the medians over the rounds, the
+// ratios, and the goal: 95 % of frames within 16.7 ms.
 //
 // First it prints the resident memory that opening the sheet adds, as the app would see it: the
 // archive only counted (as after start-up), the allocator tuned as the app tunes it, and the bare
-// window already open so that the QML engine and the style are paid for. Goal: at most 20 MB.
+// window already open so that the QML engine, the style and the fonts are paid for. Goal: at most
+// 20 MB.
 #include "../frames/frame_timing.h"
+#include "../heavy_store.h"
 #include "application/state/cold_archive_controller.h"
 #include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
 #include "core/allocator_tuning.h"
+#include "core/clock.h"
 #include "core/app_theme.h"
 #include "data/local/cold_archived_todo_store.h"
 #include "data/local/preference_store.h"
@@ -33,45 +36,6 @@ constexpr int kRows = 20000;
 constexpr int kRounds = 5;
 constexpr int kFrames = 300;
 constexpr double kStep = 24;
-
-QList<Todo> archivedTodos(const QString &listId) {
-    QList<Todo> out;
-    out.reserve(kRows);
-    for (int i = 0; i < kRows; ++i) {
-        Todo t;
-        t.id = QStringLiteral("a%1").arg(i);
-        // A heavy user's archive: both languages, notes on a third, subtasks on a fifth, and about
-        // 1 % supervisor todos with their runs.
-        t.title = i % 2 ? QStringLiteral("Archived todo number %1 with a title of ordinary length").arg(i)
-                        : QStringLiteral("整理第 %1 季度的项目报告并发给财务").arg(i);
-        if (i % 3 == 0)
-            t.note = QStringLiteral("Collect numbers from the sales sheet, check with finance, then draft the "
-                                    "summary. 记得附上图表，并抄送项目组。");
-        if (i % 5 == 0)
-            for (int s = 0; s < 3; ++s)
-                t.subtasks.append(TodoSubtask{QStringLiteral("a%1_%2").arg(i).arg(s),
-                                              QStringLiteral("Step %1: gather data").arg(s + 1), true});
-        if (i % 100 == 0) {
-            t.isTobbinTask = true;
-            t.tobbinExecutionStatus = QStringLiteral("completed");
-            t.tobbinExecutionSummary = QStringLiteral("Updated 3 files and ran the tests.");
-            for (int r = 0; r < 3; ++r)
-                t.tobbinExecutionRuns.append(TobbinExecutionRun{
-                    QStringLiteral("conv-%1-%2").arg(i).arg(r), QStringLiteral("019a7c2e-5b1f-7d2a-9e3c-%1").arg(i),
-                    QStringLiteral("completed"),
-                    QStringLiteral("Refactored the parser and added tests; all 42 tests pass. 全部测试通过。"),
-                    Instant::fromUtcFields(2025, 3, 1, 9, r), QStringLiteral(".tobbin/logs/%1-%2.log").arg(i).arg(r),
-                    QStringLiteral("codex")});
-        }
-        t.categoryId = listId;
-        t.status = TodoStatus::archived;
-        t.createdAt = Instant::fromUtcFields(2025, 1, 1, 9);
-        t.updatedAt = t.createdAt.addSeconds(i);
-        t.archivedAt = Instant::fromUtcFields(2025, 3, 8, 14, 30).addSeconds(-i);
-        out.append(t);
-    }
-    return out;
-}
 
 // Resident memory in MB (Linux).
 double residentMb() {
@@ -98,14 +62,14 @@ int main(int argc, char **argv) {
 
     SettingsController settings(PreferenceStore::inMemory());
     ListsController lists(PreferenceStore::inMemory());
-    lists.saveCategory("work", "Work", "", {});
+    lists.replaceCategoriesForAccountSwitch(heavy::makeLists());
     AppTheme::instance()->setPalette(settings.palette(), false);
     QTemporaryDir dir;
     {
         // Written by a controller of its own: the one the sheet reads has only counted the file.
         ColdArchiveController writer(std::make_unique<ColdArchivedTodoStore>(dir.path()));
         QCoro::waitFor(writer.switchOwner(QStringLiteral("guest")));
-        QCoro::waitFor(writer.upsertAll(archivedTodos(lists.categories().last().id)));
+        QCoro::waitFor(writer.upsertAll(heavy::makeArchivedTodos(kRows, Clock::system()->now())));
     }
     ColdArchiveController archive(std::make_unique<ColdArchivedTodoStore>(dir.path()));
     QCoro::waitFor(archive.switchOwner(QStringLiteral("guest")));
@@ -132,7 +96,13 @@ QuillmereWindow {
             required property int index
             width: ListView.view.width - 8; height: root.rowHeight; radius: 14
             color: AppTheme.cardColor
-            Label { x: 44; y: 10; text: "Archived todo number " + parent.index }
+            // The same scripts and the icon font as the sheet's rows: the app has shown both before
+            // the sheet opens, so their fonts are not the sheet's cost.
+            MaterialIcon { x: 12; y: 10; name: "inventory_2" }
+            Label {
+                x: 44; y: 10
+                text: parent.index % 2 ? "Review quarterly report #" + parent.index : "整理第 " + parent.index + " 季度的项目报告"
+            }
         }
     }
 })qml",
@@ -140,6 +110,10 @@ QuillmereWindow {
     if (!bare) return 1;
     wait(800);
     const double beforeSheet = residentMb();
+    // The rows first, as the sheet would ask for them, so that their share is seen apart.
+    QCoro::waitFor(archive.loadRows());
+    wait(300);
+    const double rowsRead = residentMb();
     // The sheet is 72 % of an 800 high window; the bare rows take the sheet rows' height and gap.
     auto sheet = makeWindow(engine, R"qml(
 import QtQuick
@@ -166,8 +140,9 @@ QuillmereWindow {
     }
     wait(800);
     const double afterSheet = residentMb();
-    std::printf("resident memory: bare ListView window +%.1f MB; opening the archive sheet of %d +%.1f MB\n",
-                beforeSheet - beforeBare, kRows, afterSheet - beforeSheet);
+    std::printf("resident memory: bare ListView window +%.1f MB; opening the archive sheet of %d +%.1f MB "
+                "(reading its rows +%.1f MB, the sheet over them +%.1f MB)\n",
+                beforeSheet - beforeBare, kRows, afterSheet - beforeSheet, rowsRead - beforeSheet, afterSheet - rowsRead);
     std::printf("goal opening the sheet <= +20 MB: %s\n", afterSheet - beforeSheet <= 20 ? "met" : "missed");
 
     const QQuickItem *firstRow = findItem(sheetList, QStringLiteral("archive-row-a0"));

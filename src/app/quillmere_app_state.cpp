@@ -126,6 +126,12 @@ void QuillmereAppState::createControllers() {
 
 void QuillmereAppState::plantCallbacks() {
     connect(m_todos.get(), &TodoController::tobbinTaskCompleted, this, [this] { onTobbinTaskCompleted(); });
+    // The rows a change touched, for the reminders (each change's row signal comes before `changed`).
+    const auto touched = [this](const QString &id) { m_reminderChanges.insert(id); };
+    connect(m_todos.get(), &TodoController::todoInserted, this, touched);
+    connect(m_todos.get(), &TodoController::todoUpdated, this, touched);
+    connect(m_todos.get(), &TodoController::todoRemoved, this, touched);
+    connect(m_todos.get(), &TodoController::todosReset, this, [this] { m_reminderResync = true; });
     connect(m_todos.get(), &TodoController::changed, this, &QuillmereAppState::onTodosChanged);
     connect(m_settings.get(), &SettingsController::changed, this, &QuillmereAppState::onSettingsChanged);
     connect(m_account.get(), &AccountController::changed, this, &QuillmereAppState::onSettingsChanged);

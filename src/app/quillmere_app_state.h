@@ -13,6 +13,7 @@
 #include <QtCore/QJsonObject>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QUrl>
 #include <QtQml/qqmlregistration.h>
@@ -320,6 +321,8 @@ private:
 
     // Notifications.
     void onTodosChanged();
+    // Re-plans the reminders of the todos changed since the last call, all of them after a reset.
+    void followTodosWithReminders();
     void onSettingsChanged();
     QCoro::Task<> persistTodosAndColdArchive();
     QCoro::Task<> persistTodosNow();
@@ -411,6 +414,9 @@ private:
     bool m_todosRestored = false;
     std::optional<AppLanguage> m_reminderLanguage;
     std::optional<bool> m_remindersEnabledApplied;
+    // What changed since the reminders last followed the todos: these rows, or many at once.
+    QSet<QString> m_reminderChanges;
+    bool m_reminderResync = false;
     std::optional<Instant> m_lastManualRefreshAt;
     std::optional<QString> m_openListId;
     std::optional<QString> m_openTodoId;

@@ -112,9 +112,16 @@ void MarkdownTextFormatter::setTextDocument(QQuickTextDocument *document) {
         doc->setUndoRedoEnabled(false);
         m_highlighter = new InlineMarkdownHighlighter(this, doc);
         connect(doc, &QTextDocument::contentsChanged, this, &MarkdownTextFormatter::applyLineHeight);
-        applyLineHeight();
+        if (!m_settingUp) applyLineHeight();
     }
     emit textDocumentChanged();
+}
+
+// The TextEdit shows displayText, empty until now: the text arrives once, styled and with its
+// line height as it lands.
+void MarkdownTextFormatter::componentComplete() {
+    m_settingUp = false;
+    rebuild();
 }
 
 void MarkdownTextFormatter::setSource(const QString &source) {
@@ -130,6 +137,8 @@ void MarkdownTextFormatter::setInlineMarks(bool on) {
 }
 
 void MarkdownTextFormatter::rebuild() {
+    if (m_settingUp) return;
+    const QString shown = m_displayText;
     m_ranges.clear();
     if (!m_inlineMarks) {
         m_displayText = m_source;
@@ -147,18 +156,18 @@ void MarkdownTextFormatter::rebuild() {
             }
         }
     }
-    // The TextEdit takes the new text on this signal; the highlighter then styles it with the
-    // ranges already in place.
+    // The TextEdit takes the new text on this signal, and the highlighter styles the changed text
+    // with the ranges already in place; the same text with other marks is styled again here.
     emit sourceChanged();
-    restyle();
+    if (m_displayText == shown) restyle();
 }
 
 void MarkdownTextFormatter::restyle() {
-    if (m_highlighter) m_highlighter->rehighlight();
+    if (m_highlighter && !m_settingUp) m_highlighter->rehighlight();
 }
 
 void MarkdownTextFormatter::applyLineHeight() {
-    if (m_applyingBlockFormat || !m_textDocument || qFuzzyCompare(m_lineHeight, 1.0)) return;
+    if (m_settingUp || m_applyingBlockFormat || !m_textDocument || qFuzzyCompare(m_lineHeight, 1.0)) return;
     QTextDocument *doc = m_textDocument->textDocument();
     if (!doc) return;
     m_applyingBlockFormat = true;

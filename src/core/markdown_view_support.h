@@ -5,6 +5,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QVariantList>
 #include <QtGui/QColor>
+#include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickTextDocument>
 class InlineMarkdownHighlighter;
@@ -28,8 +29,12 @@ public:
 // `displayText` (the text with the marks taken out) as plain text; only character formats are
 // added, so nothing of the input is interpreted as markup. With `inlineMarks` false the text is
 // shown as it is (code blocks). `lineHeight` is proportional (1.45 = 145 %).
-class MarkdownTextFormatter : public QObject {
+//
+// Made from QML, it styles once its properties are all set: styling reformats and lays the text out
+// again, and a report of a hundred texts paid that once for every style property.
+class MarkdownTextFormatter : public QObject, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     Q_PROPERTY(QQuickTextDocument *textDocument READ textDocument WRITE setTextDocument NOTIFY textDocumentChanged)
     Q_PROPERTY(QString source READ source WRITE setSource NOTIFY sourceChanged)
@@ -74,6 +79,9 @@ public:
 
     const QList<Range> &ranges() const { return m_ranges; }
 
+    void classBegin() override { m_settingUp = true; }
+    void componentComplete() override;
+
 signals:
     void textDocumentChanged();
     void sourceChanged();
@@ -97,5 +105,6 @@ private:
     QColor m_linkColor;
     QString m_codeFamily = QStringLiteral("monospace");
     bool m_applyingBlockFormat = false;
+    bool m_settingUp = false;  // between classBegin and componentComplete: nothing is styled yet
     friend class InlineMarkdownHighlighter;
 };

@@ -52,6 +52,11 @@ struct Matcher {
     QRegularExpression pattern;  // the Chinese form, anchored, one group a placeholder
     QStringList placeholders;
     QString english;
+    // The fixed text before the first placeholder and after the last (the whole form without one):
+    // a stored text that does not start and end so is passed by without running the pattern, which
+    // reads all of a text of megabytes (an agent's output) to check its encoding.
+    QString head;
+    QString tail;
 };
 
 QList<Matcher> buildMatchers() {
@@ -65,12 +70,15 @@ QList<Matcher> buildMatchers() {
         qsizetype at = 0;
         for (auto it = placeholder.globalMatch(chinese); it.hasNext();) {
             const QRegularExpressionMatch found = it.next();
+            if (m.placeholders.isEmpty()) m.head = chinese.left(found.capturedStart());
             regex += QRegularExpression::escape(chinese.mid(at, found.capturedStart() - at));
             regex += QStringLiteral("(.+)");
             m.placeholders << found.captured(1);
             at = found.capturedEnd();
         }
         regex += QRegularExpression::escape(chinese.mid(at)) + QStringLiteral("$");
+        if (m.placeholders.isEmpty()) m.head = chinese;
+        m.tail = chinese.mid(at);
         m.pattern = QRegularExpression(regex, QRegularExpression::DotMatchesEverythingOption);
         out << m;
     }
@@ -83,6 +91,9 @@ QString storedTextForDisplay(const AppLocalizations &texts, const QString &store
     if (texts.isChinese() || stored.isEmpty()) return stored;
     static const QList<Matcher> matchers = buildMatchers();
     for (const Matcher &m : matchers) {
+        // "$" also matches before a last line break.
+        const QStringView end = stored.endsWith(QLatin1Char('\n')) ? QStringView(stored).chopped(1) : QStringView(stored);
+        if (!stored.startsWith(m.head) || !(stored.endsWith(m.tail) || end.endsWith(m.tail))) continue;
         const QRegularExpressionMatch found = m.pattern.match(stored);
         if (!found.hasMatch()) continue;
         QHash<QString, QString> args;

@@ -7,6 +7,7 @@
 #include "data/local/todo_local_store.h"
 #include "domain/todo/todo_categories_document.h"
 #include "domain/todo/todo_user_template.h"
+#include "platform/notifications/todo_reminder_policy.h"
 #include "platform/notifications/todo_reminder_service.h"
 #include "support/debug_log_catcher.h"
 
@@ -235,6 +236,51 @@ TEST_F(RootFixture, ReminderServiceFollowsTheNotificationSetting) {
     settings()->setNotificationsEnabled(!settings()->notificationsEnabled());
     ASSERT_TRUE(
         waitUntil([&] { return root->reminderService()->remindersEnabled() == settings()->notificationsEnabled(); }));
+}
+
+// Records what the root asks of the platform's notices.
+class RecordingNotifications final : public LocalNotifications {
+public:
+    QCoro::Task<> initialize(LocalNotificationSettings) override { co_return; }
+    QCoro::Task<bool> requestPermissions() override { co_return true; }
+    QCoro::Task<> zonedSchedule(NotificationRequest request, ZonedTime) override {
+        log.append(u"schedule "_s + request.payload);
+        co_return;
+    }
+    QCoro::Task<> show(NotificationRequest) override { co_return; }
+    QCoro::Task<> cancel(int id) override {
+        log.append(u"cancel "_s + QString::number(id));
+        co_return;
+    }
+    QStringList log;
+};
+
+// Each edit re-plans the reminder of the todo it changed (the other todos' reminders are not read
+// again), and a change of many (a restored list) re-plans them all.
+TEST_F(RootFixture, RemindersFollowEachChangedTodo) {
+    auto notices = std::make_shared<RecordingNotifications>();
+    AppRootServices s = services();
+    s.notifications = notices;
+    root = std::make_unique<QuillmereAppState>(std::move(s));
+    root->setSupervisorDispatch(dispatch);
+    ASSERT_TRUE(waitUntil([&] { return root->backendsReadyOnce() && account()->authResolved(); }));
+    settings()->setNotificationsEnabled(true);
+    ASSERT_TRUE(waitUntil([&] { return root->reminderService()->remindersEnabled(); }));
+
+    const auto created = todos()->create({.title = u"Call Bo"_s, .reminderAt = clock->now().addSeconds(3600)});
+    ASSERT_TRUE(created);
+    ASSERT_TRUE(waitUntil([&] { return notices->log.contains(u"schedule todo:"_s + created->id); }));
+    notices->log.clear();
+    todos()->toggleCompleted(*created);
+    const QString cancelled = u"cancel "_s + QString::number(todo_reminder_policy::notificationIdForTodo(created->id));
+    ASSERT_TRUE(waitUntil([&] { return notices->log.contains(cancelled); }));
+    EXPECT_EQ(notices->log, QStringList{cancelled});
+
+    notices->log.clear();
+    Todo later = todo(u"9"_s, u"Pay rent"_s);
+    later.reminderAt = clock->now().addSeconds(7200);
+    todos()->restore(QList<Todo>{later});
+    ASSERT_TRUE(waitUntil([&] { return notices->log.contains(u"schedule todo:9"_s); }));
 }
 
 // ---- sync passes --------------------------------------------------------------------------------------------------

@@ -96,6 +96,38 @@ TEST(JsonReader, RejectsMalformedTextWithoutCrashing) {
         EXPECT_THROW(JsonDocument::parse(text), FormatError) << text.left(20).constData();
 }
 
+// Reading an array element by element accepts and refuses exactly what the whole parse does, and
+// hands over the same elements.
+TEST(JsonReader, ReadsAnArrayElementByElementAsTheWholeParseDoes) {
+    const QByteArray texts[] = {
+        "[]",        " [ ] ",          "[1,\"two\",{\"a\":[3,{\"b\":null}]},[],true, 4.5 ]", "[[[[1]]],{}]\n",
+        "[\"\\u00e9\\n\"]", "[1,]",           "[1 2]",  "[1]x",   "[",  "[{]",  "[{\"a\":}]",  "[\"open]",
+        "[1,,2]",    "[" + QByteArray(600, '[') + QByteArray(600, ']') + "]",
+    };
+    for (const QByteArray &text : texts) {
+        QByteArray whole, byElement;
+        bool wholeRead = true, elementsRead = true;
+        try {
+            const auto doc = JsonDocument::parse(text);
+            for (const JsonValue v : doc->root().toArray()) whole += writeJson(v.toQt()) + ' ';
+        } catch (const FormatError &) {
+            wholeRead = false;
+        }
+        try {
+            EXPECT_TRUE(JsonDocument::forEachArrayElement(text, [&](const JsonValue &v) {
+                byElement += writeJson(v.toQt()) + ' ';
+            }));
+        } catch (const FormatError &) {
+            elementsRead = false;
+        }
+        EXPECT_EQ(elementsRead, wholeRead) << text.left(40).constData();
+        if (wholeRead) EXPECT_EQ(byElement, whole) << text.left(40).constData();
+    }
+    // Anything but an array is left to the whole parse.
+    for (const QByteArray text : {QByteArray("{}"), QByteArray(" 3"), QByteArray(""), QByteArray("\"[1]\"")})
+        EXPECT_FALSE(JsonDocument::forEachArrayElement(text, [](const JsonValue &) {})) << text.constData();
+}
+
 TEST(JsonReader, FindsKeysInAnyOrderAndDecodesEscapedKeys) {
     const auto doc = JsonDocument::parse(R"({"a":1,"b":2,"c":3,"k\u0065y":4})");
     const JsonObject o = doc->root().toObject();

@@ -77,6 +77,9 @@ TEST(StoredTexts, NamesAndReasonsCarryOverAndOtherTextsStayAsStored) {
         {"已完成", "Completed"},
         {"执行完成", "Done"},
         {"执行失败：找不到 codex", "Failed: 找不到 codex"},
+        // A last line break is allowed, and a reason runs over lines.
+        {"执行完成\n", "Done"},
+        {"执行失败：exit 1\nsee log\n", "Failed: exit 1\nsee log\n"},
         {"已由「桌面「2」」领取，等待本机执行。", "Picked up by \"桌面「2」\"; waiting to run on that computer."},
         {"已中断本次执行（{stage}），可继续执行或重新排队。",
          "Run interrupted ({stage}); you can continue it or queue it again."},

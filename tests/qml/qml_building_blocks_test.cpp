@@ -13,7 +13,11 @@
 #include <QtCore/QTemporaryDir>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
+#include <QtGui/QTextBlock>
+#include <QtGui/QTextDocument>
+#include <QtGui/QTextLayout>
 #include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickTextDocument>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
@@ -176,6 +180,37 @@ TEST_F(QmlBuildingBlocks, MarkdownIsShownAsPlainTextBlocks) {
     EXPECT_EQ(paragraph->property("text").toString(), QStringLiteral("<b>raw</b> see label and bold"));
     EXPECT_EQ(paragraph->property("textFormat").toInt(), 0);  // TextEdit.PlainText
     EXPECT_GE(paragraph->mapToItem(qobject_cast<QQuickItem *>(doc), QPointF(0, 0)).y(), heading->height() + 10);
+    EXPECT_TRUE(m_messages.messages().isEmpty()) << m_messages.messages().join(QLatin1Char('\n')).toStdString();
+}
+
+// The marks are styled as the text lands (the formatter waits for all its properties), and the same
+// text with other marks, or another palette, is styled again.
+TEST_F(QmlBuildingBlocks, InlineMarksAreStyledWithTheirLineHeight) {
+    QObject *root = load(wrap(R"(
+        MarkdownInlineText { objectName: "inline"; width: 400; lineHeight: 1.5; source: "plain **bold** and `code`" })"));
+    ASSERT_TRUE(root);
+    QCoreApplication::processEvents();
+    QObject *edit = find(root, "inline");
+    ASSERT_TRUE(edit);
+    EXPECT_EQ(edit->property("text").toString(), QStringLiteral("plain bold and code"));
+    QTextDocument *doc = edit->property("textDocument").value<QQuickTextDocument *>()->textDocument();
+    const auto styleAt = [&](int start) {
+        for (const QTextLayout::FormatRange &r : doc->firstBlock().layout()->formats())
+            if (r.start == start && r.length == 4)
+                return r.format.fontWeight() == QFont::DemiBold ? QStringLiteral("bold")
+                                                                : r.format.fontFamilies().toStringList().join(u',');
+        return QString();
+    };
+    EXPECT_EQ(styleAt(6), QStringLiteral("bold"));
+    EXPECT_EQ(styleAt(15), AppTheme::instance()->monospaceFamily());
+    EXPECT_EQ(doc->firstBlock().blockFormat().lineHeight(), 150.0);
+    EXPECT_EQ(doc->firstBlock().blockFormat().lineHeightType(), int(QTextBlockFormat::ProportionalHeight));
+
+    edit->setProperty("source", QStringLiteral("plain `bold` and **code**"));
+    EXPECT_EQ(styleAt(6), AppTheme::instance()->monospaceFamily());
+    EXPECT_EQ(styleAt(15), QStringLiteral("bold"));
+    edit->setProperty("source", QStringLiteral("**other** text"));
+    EXPECT_EQ(doc->firstBlock().blockFormat().lineHeight(), 150.0);
     EXPECT_TRUE(m_messages.messages().isEmpty()) << m_messages.messages().join(QLatin1Char('\n')).toStdString();
 }
 

@@ -25,6 +25,38 @@ public:
         if (m_i != m_n) error("unexpected text after the value");
     }
 
+    // The root array's elements one by one, each parsed into the emptied node table.
+    bool runElements(const std::function<void(const JsonValue &)> &onElement) {
+        skipWs();
+        if (m_i >= m_n || m_p[m_i] != '[') return false;
+        ++m_i;
+        skipWs();
+        if (m_i < m_n && m_p[m_i] == ']') {
+            ++m_i;
+        } else {
+            while (true) {
+                skipWs();
+                m_doc.m_nodes.clear();
+                parseValue(1);
+                onElement(m_doc.root());
+                skipWs();
+                if (m_i >= m_n) error("unterminated array");
+                if (m_p[m_i] == ',') {
+                    ++m_i;
+                    continue;
+                }
+                if (m_p[m_i] == ']') {
+                    ++m_i;
+                    break;
+                }
+                error("expected ',' or ']'");
+            }
+        }
+        skipWs();
+        if (m_i != m_n) error("unexpected text after the value");
+        return true;
+    }
+
 private:
     static constexpr int kMaxDepth = 512;
 
@@ -281,6 +313,15 @@ std::shared_ptr<JsonDocument> JsonDocument::parse(const QByteArray &utf8) {
     if (static_cast<quint64>(utf8.size()) >= 0xFFFFFFF0ull) throw FormatError(QStringLiteral("JSON text too large"));
     JsonParser(*doc).run();
     return doc;
+}
+
+bool JsonDocument::forEachArrayElement(const QByteArray &utf8,
+                                       const std::function<void(const JsonValue &)> &onElement) {
+    if (static_cast<quint64>(utf8.size()) >= 0xFFFFFFF0ull) throw FormatError(QStringLiteral("JSON text too large"));
+    JsonDocument doc;
+    doc.m_text = utf8;
+    doc.m_nodes.reserve(4096);
+    return JsonParser(doc).runElements(onElement);
 }
 
 std::shared_ptr<JsonDocument> JsonDocument::fromQt(const QJsonValue &value) { return parse(writeJson(value)); }

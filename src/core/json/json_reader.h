@@ -7,6 +7,7 @@
 #include <QtCore/QJsonValue>
 #include <QtCore/QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -115,6 +116,13 @@ public:
     // Throws FormatError with the byte offset when the text is not JSON.
     static std::shared_ptr<JsonDocument> parse(const QByteArray &utf8);
     static std::shared_ptr<JsonDocument> fromQt(const QJsonValue &value);
+    // Reads text whose value is an array one element at a time, each into the same small node
+    // table, and hands each to `onElement` (its views hold only during the call). A table for the
+    // whole of a list of 50,000 records is as large as the text and every page of it is touched
+    // fresh; one element's table stays in the cache. Throws FormatError (offsets into the whole
+    // text) as parse does, and whatever `onElement` throws; false, with nothing read, when the value
+    // is not an array.
+    static bool forEachArrayElement(const QByteArray &utf8, const std::function<void(const JsonValue &)> &onElement);
     JsonValue root() const { return JsonValue(this, 0); }
 
     struct Node {

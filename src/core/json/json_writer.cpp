@@ -13,8 +13,34 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
 
-JsonWriter::JsonWriter(QByteArray &out, Style style) : m_out(out), m_indented(style == Style::Indented) {}
+namespace {
+
+// A buffer of tens of megabytes (the todo list, the archive) is fresh memory on every save: a worker
+// thread's large blocks are mapped anew each time. Faulting it in 4 KB at a time cost several times
+// the writing itself, so its whole 2 MB pages are asked for as huge pages where the kernel grants
+// them on request. The reserve beyond what is written stays unbacked, as before.
+void adviseHugePages(const QByteArray &buffer) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+    constexpr quintptr kHugePage = quintptr(2) << 20;
+    if (buffer.capacity() < qsizetype(4 * kHugePage)) return;
+    const auto begin = reinterpret_cast<quintptr>(buffer.constData());
+    const quintptr from = (begin + kHugePage - 1) & ~(kHugePage - 1);
+    const quintptr to = (begin + quintptr(buffer.capacity())) & ~(kHugePage - 1);
+    if (to > from) madvise(reinterpret_cast<void *>(from), to - from, MADV_HUGEPAGE);
+#else
+    Q_UNUSED(buffer);
+#endif
+}
+
+}  // namespace
+
+JsonWriter::JsonWriter(QByteArray &out, Style style) : m_out(out), m_indented(style == Style::Indented) {
+    adviseHugePages(m_out);
+}
 
 // Each piece is written straight into the buffer's spare capacity and then counted into its size:
 // one QByteArray call a piece, and none a byte, is what keeps a list of 10,000 todos (half a
@@ -23,8 +49,10 @@ char *JsonWriter::room(qsizetype n) {
     const QByteArray::DataPointer &d = m_out.data_ptr();
     const qsizetype needed = d.size + n;
     // Grow geometrically: growing by just what one piece needs would copy the buffer every time.
-    if (!m_out.isDetached() || needed > d.constAllocatedCapacity() - d.freeSpaceAtBegin())
+    if (!m_out.isDetached() || needed > d.constAllocatedCapacity() - d.freeSpaceAtBegin()) {
         m_out.reserve(std::max(needed, m_out.capacity() * 2));
+        adviseHugePages(m_out);
+    }
     return m_out.data_ptr().data() + m_out.size();
 }
 

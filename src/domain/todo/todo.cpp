@@ -497,18 +497,23 @@ private:
 }  // namespace
 
 QList<Todo> decodeTodoList(const QByteArray &utf8) {
-    const auto doc = JsonDocument::parse(utf8);
-    const JsonValue root = doc->root();
-    if (!root.isArray())
-        throw FormatError(
-            QStringLiteral("A todo list must be a JSON list, found %1").arg(QLatin1String(root.typeName())));
     QList<Todo> out;
-    out.reserve(root.toArray().size());
+    // A todo written by this version holds all its keys, so none is shorter than an empty one: room
+    // for this many is room for all, and the list of 50,000 is not moved while it grows (a text
+    // with fewer keys, from an earlier version, only lets it grow).
+    static const qsizetype kLeastBytes = Todo().toJsonBytes().size();
+    out.reserve(utf8.size() / kLeastBytes + 1);
     RepeatedTexts repeated;
-    for (const JsonValue v : root.toArray()) {
+    // One todo's parse at a time: the parse of the whole list touched a node table as large as the text.
+    const bool list = JsonDocument::forEachArrayElement(utf8, [&](const JsonValue &v) {
         Todo todo = Todo::fromJson(json::expectObject(v, "todo"));
         repeated.share(todo);
         out.append(std::move(todo));
+    });
+    if (!list) {
+        const auto doc = JsonDocument::parse(utf8);  // names the syntax fault, if that is what it is
+        throw FormatError(
+            QStringLiteral("A todo list must be a JSON list, found %1").arg(QLatin1String(doc->root().typeName())));
     }
     return out;
 }

@@ -177,15 +177,22 @@ Item {
                 iconName: "more_vert"
                 iconColor: AppTheme.mutedInk
                 toolTipText: L10n.t("archiveSheetMore")
-                onClicked: menu.open()
+                onClicked: {
+                    const menu = rowMenu.createObject(moreButton, { y: moreButton.height }) as AppMenu
+                    menu.closed.connect(menu.destroy)
+                    menu.open()
+                }
 
-                AppMenu {
-                    id: menu
-                    y: moreButton.height
-                    AppMenuItem {
-                        objectName: "archive-delete-" + row.todoId
-                        text: L10n.t("settingsDelete")
-                        onTriggered: row.remove()
+                // Made when asked for: a menu in every row the list builds and keeps for reuse cost
+                // more memory than the rest of the sheet.
+                Component {
+                    id: rowMenu
+                    AppMenu {
+                        AppMenuItem {
+                            objectName: "archive-delete-" + row.todoId
+                            text: L10n.t("settingsDelete")
+                            onTriggered: row.remove()
+                        }
                     }
                 }
             }

@@ -117,6 +117,21 @@ QCoro::Task<> TodoReminderService::sync(ChunkedTodos todos) {
     co_await syncLocked(std::move(todos));
 }
 
+QCoro::Task<> TodoReminderService::syncChanged(ChunkedTodos todos, Changes changed) {
+    m_lastTodos = std::move(todos);
+    auto guard = co_await m_syncLock.acquire();
+    co_await syncChangedLocked(std::move(changed));
+}
+
+bool TodoReminderService::wantsReminder(const Todo &todo, const Instant &now) const {
+    return m_remindersEnabled && shouldScheduleTodoReminder(todo, now);
+}
+
+bool TodoReminderService::mayHoldReminder(const QString &todoId) const {
+    const auto known = m_reminders.constFind(todoId);
+    return known == m_reminders.cend() || *known;
+}
+
 QCoro::Task<> TodoReminderService::syncLocked(ChunkedTodos todos) {
     try {
         co_await ensureInitialized();
@@ -125,7 +140,7 @@ QCoro::Task<> TodoReminderService::syncLocked(ChunkedTodos todos) {
         QList<const Todo *> setAside;
         QHash<QString, qsizetype> slotById;
         for (const Todo &todo : std::as_const(todos)) {
-            if (m_remindersEnabled && shouldScheduleTodoReminder(todo, now)) {
+            if (wantsReminder(todo, now)) {
                 const auto slot = slotById.constFind(todo.id);
                 if (slot != slotById.constEnd()) {
                     setAside[*slot] = &todo;
@@ -133,42 +148,62 @@ QCoro::Task<> TodoReminderService::syncLocked(ChunkedTodos todos) {
                     slotById.insert(todo.id, setAside.size());
                     setAside.append(&todo);
                 }
-            } else if (const auto known = m_reminders.constFind(todo.id); known == m_reminders.cend() || *known) {
+            } else if (mayHoldReminder(todo.id)) {
                 co_await cancelReminder(todo.id);
             }
         }
         if (!m_remindersEnabled) co_await cancelAllScheduled();
-        if (setAside.isEmpty()) co_return;
-
-        co_await ensurePermissions();
-        const TodoReminderTexts texts = g_texts;
-        for (const Todo *todo : std::as_const(setAside)) {
-            ZonedTime at;
-            at.instant = todo->reminderAt->toUtc();
-            at.zone = m_zone;
-            // The permission request may have taken a while: a time that has passed meanwhile
-            // must not fire late.
-            if (!at.instant.isAfter(m_clock->nowUtc())) {
-                co_await cancelReminder(todo->id);
-                continue;
-            }
-            NotificationRequest request;
-            request.id = notificationIdForTodo(todo->id);
-            request.title = texts.reminderNotificationTitle;
-            request.body = todo->title.trimmed();
-            request.payload = reminderPayloadForTodo(todo->id);
-            request.channel = reminderChannel(texts);
-            Scheduled wanted{request, at.instant, at.zone.id()};
-            if (const auto held = m_reminders.constFind(todo->id);
-                held != m_reminders.cend() && *held && (*held)->request == wanted.request && (*held)->at == wanted.at &&
-                (*held)->zone == wanted.zone)
-                continue;
-            co_await m_notifications->zonedSchedule(std::move(request), at);
-            m_reminders.insert(todo->id, std::move(wanted));
-        }
+        co_await scheduleAll(std::move(setAside));
     } catch (const std::exception &e) {
         // C++ exceptions carry no stack trace: the error text has to name the failing step.
         debugLine(QStringLiteral("同步待办闹钟失败：") + errorText(e));
+    }
+}
+
+QCoro::Task<> TodoReminderService::syncChangedLocked(Changes changed) {
+    try {
+        co_await ensureInitialized();
+        const Instant now = m_clock->now();
+        QList<const Todo *> setAside;
+        for (auto it = changed.cbegin(); it != changed.cend(); ++it) {
+            if (it.value() && wantsReminder(*it.value(), now))
+                setAside.append(&*it.value());
+            else if (mayHoldReminder(it.key()))
+                co_await cancelReminder(it.key());
+        }
+        co_await scheduleAll(std::move(setAside));
+    } catch (const std::exception &e) {
+        debugLine(QStringLiteral("同步待办闹钟失败：") + errorText(e));
+    }
+}
+
+QCoro::Task<> TodoReminderService::scheduleAll(QList<const Todo *> todos) {
+    if (todos.isEmpty()) co_return;
+    co_await ensurePermissions();
+    const TodoReminderTexts texts = g_texts;
+    for (const Todo *todo : std::as_const(todos)) {
+        ZonedTime at;
+        at.instant = todo->reminderAt->toUtc();
+        at.zone = m_zone;
+        // The permission request may have taken a while: a time that has passed meanwhile
+        // must not fire late.
+        if (!at.instant.isAfter(m_clock->nowUtc())) {
+            co_await cancelReminder(todo->id);
+            continue;
+        }
+        NotificationRequest request;
+        request.id = notificationIdForTodo(todo->id);
+        request.title = texts.reminderNotificationTitle;
+        request.body = todo->title.trimmed();
+        request.payload = reminderPayloadForTodo(todo->id);
+        request.channel = reminderChannel(texts);
+        Scheduled wanted{request, at.instant, at.zone.id()};
+        if (const auto held = m_reminders.constFind(todo->id);
+            held != m_reminders.cend() && *held && (*held)->request == wanted.request && (*held)->at == wanted.at &&
+            (*held)->zone == wanted.zone)
+            continue;
+        co_await m_notifications->zonedSchedule(std::move(request), at);
+        m_reminders.insert(todo->id, std::move(wanted));
     }
 }
 

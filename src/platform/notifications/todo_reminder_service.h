@@ -5,6 +5,7 @@
 #include "platform/notifications/local_notifications.h"
 
 #include <QtCore/QByteArray>
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QSet>
 #include <QtCore/QString>
@@ -12,9 +13,9 @@
 #include <QCoro/QCoroTask>
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Clock;
-struct Todo;
 
 // The texts of the notices in the current language; the root sets them before its first
 // reminder sync and again whenever the language changes.
@@ -70,6 +71,12 @@ public:
     // Re-synchronises the reminders with the whole todo list (tombstones included). Failures are
     // logged, never raised.
     QCoro::Task<> sync(ChunkedTodos todos);
+    // After a change of a few todos: re-plans only these, each by id with the todo as it is now
+    // (none when it left the list), so that a change costs the same with 50,000 todos as with 10.
+    // `todos` is the whole list as it is now, what switching reminders back on plans. Failures are
+    // logged, never raised.
+    using Changes = QHash<QString, std::optional<Todo>>;
+    QCoro::Task<> syncChanged(ChunkedTodos todos, Changes changed);
     // Removes one todo's reminder. Failures are logged.
     QCoro::Task<> cancel(QString todoId);
     // Shows a result notice at once. Failures reach the caller.
@@ -91,6 +98,14 @@ private:
     QCoro::Task<> cancelReminder(const QString &todoId);
     QCoro::Task<> cancelAllScheduled();
     QCoro::Task<> syncLocked(ChunkedTodos todos);
+    QCoro::Task<> syncChangedLocked(Changes changed);
+    // Whether the todo is to be reminded of now (reminders on, a time ahead, still open).
+    bool wantsReminder(const Todo &todo, const Instant &now) const;
+    // Schedules the reminders of these todos, each only when it differs from what is held; a time
+    // that has passed meanwhile is cancelled instead.
+    QCoro::Task<> scheduleAll(QList<const Todo *> todos);
+    // False only when the todo is known to hold no reminder (a cancel would change nothing).
+    bool mayHoldReminder(const QString &todoId) const;
     void resolveTimeZone();
     // Opening a notice opens its todo; the callback is shared, so no service state is needed.
     static void onActivated(const QString &payload);

@@ -252,6 +252,45 @@ TEST_F(TodoReminderServiceTest, ASyncAsksOnlyForWhatChanged) {
     EXPECT_EQ(step(), QStringList{QStringLiteral("schedule %1").arg(id("r2"))});
 }
 
+// After a change of a few todos only those are planned again: the others are not read, even when
+// they would plan differently now, and a switch back on plans the whole list handed in last.
+TEST_F(TodoReminderServiceTest, AChangeReplansOnlyTheChangedTodos) {
+    QList<Todo> todos = {todoAt(QStringLiteral("r1"), inMinutes(10)), todoAt(QStringLiteral("r2"), inMinutes(20)),
+                         todoAt(QStringLiteral("plain"), std::nullopt)};
+    runTask(service->sync(todos));
+    const auto id = [](const char *todo) { return notificationIdForTodo(QString::fromLatin1(todo)); };
+    const auto step = [&](TodoReminderService::Changes changed) {
+        notifications->log.clear();
+        runTask(service->syncChanged(todos, std::move(changed)));
+        return notifications->log;
+    };
+
+    todos[0].reminderAt = inMinutes(15);
+    todos[1].status = TodoStatus::completed;  // not handed in as changed: left as it is
+    EXPECT_EQ(step({{QStringLiteral("r1"), todos[0]}}), QStringList{QStringLiteral("schedule %1").arg(id("r1"))});
+    EXPECT_EQ(scheduler->scheduledAt(id("r1")), inMinutes(15).toUtc());
+    EXPECT_TRUE(isScheduled(QStringLiteral("r2")));
+
+    // Unchanged as planned, a new todo without a reminder, one that left the list, one completed.
+    todos.append(todoAt(QStringLiteral("new"), std::nullopt));
+    EXPECT_EQ(step({{QStringLiteral("r1"), todos[0]}}), QStringList());
+    EXPECT_EQ(step({{QStringLiteral("new"), todos[3]}}), QStringList{QStringLiteral("cancel %1").arg(id("new"))});
+    EXPECT_EQ(step({{QStringLiteral("r1"), std::nullopt}}), QStringList{QStringLiteral("cancel %1").arg(id("r1"))});
+    EXPECT_EQ(step({{QStringLiteral("r2"), todos[1]}, {QStringLiteral("plain"), todos[2]}}),
+              QStringList{QStringLiteral("cancel %1").arg(id("r2"))});
+    EXPECT_TRUE(scheduler->scheduledIds().isEmpty());
+
+    // Off: nothing is planned; on again: the list of the last change is.
+    todos[1] = todoAt(QStringLiteral("r2"), inMinutes(30));
+    runTask(service->setRemindersEnabled(false));
+    EXPECT_EQ(step({{QStringLiteral("r2"), todos[1]}}), QStringList());
+    todos[0] = todoAt(QStringLiteral("r1"), inMinutes(40));  // only in the list handed in
+    runTask(service->syncChanged(todos, {}));
+    runTask(service->setRemindersEnabled(true));
+    EXPECT_EQ(scheduler->scheduledAt(id("r1")), inMinutes(40).toUtc());
+    EXPECT_EQ(scheduler->scheduledAt(id("r2")), inMinutes(30).toUtc());
+}
+
 TEST_F(TodoReminderServiceTest, NothingToScheduleAsksNoPermission) {
     runTask(service->sync({}));
     runTask(service->sync({todoAt(QStringLiteral("a"), inMinutes(-5)), todoAt(QStringLiteral("b"), std::nullopt)}));

@@ -43,11 +43,13 @@ ColumnLayout {
     // The loaded component reads this file's ids. Qt 6.4's qmllint wants bound components for
     // that, but its Loader cannot create bound components.
     // qmllint disable unqualified
-    // Built while unfolded only: a report of many long runs lays out the ones the user opens.
+    // Built while unfolded only: a report of many long runs lays out the ones the user opens. And
+    // built once the layout has given it its width: text made before that is laid out at its
+    // natural width first and then again.
     Loader {
         id: bodyLoader
         objectName: "tobbin-report-block-body"
-        active: block.expanded
+        active: block.expanded && width > 0
         visible: block.expanded
         Layout.fillWidth: true
         Layout.leftMargin: Metrics.space7
