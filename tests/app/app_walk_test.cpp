@@ -663,7 +663,7 @@ const WalkLook kLargestLooks[] = {
 
 // The same tour in every look, for the pictures only:
 //   QUILLMERE_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s "-screen 0 1400x900x24" build/tests/quillmere_tests
-//   --gtest_also_run_disabled_tests --gtest_filter='AppWalkScreenshots*'
+//   --gtest_also_run_disabled_tests --gtest_filter='*AppWalkScreenshots*'
 class AppWalkScreenshots : public AppWalkScreens {};
 
 const WalkLook kAllLooks[] = {
