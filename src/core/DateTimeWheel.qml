@@ -67,7 +67,14 @@ Item {
         _sync()
     }
 
-    implicitHeight: 168
+    // Five rows, each at least a fifth of 168 and as tall as a larger text needs.
+    readonly property real _rowHeight: Math.max(168 / 5, Math.ceil(_rowMetrics.height) + Metrics.space3)
+    FontMetrics {
+        id: _rowMetrics
+        font: AppTheme.bodyLarge
+    }
+
+    implicitHeight: 5 * _rowHeight
     implicitWidth: 320
     onValueChanged: _sync()
     onMinimumChanged: _sync()
@@ -76,7 +83,7 @@ Item {
     Rectangle {
         anchors.verticalCenter: parent.verticalCenter
         width: parent.width
-        height: Metrics.controlLg
+        height: Math.max(Metrics.controlLg, wheel._rowHeight)
         radius: Metrics.radiusMd
         color: AppTheme.highlightSoft
     }

@@ -7,6 +7,7 @@
 #include <QtCore/QStringList>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
+#include <QtGui/QFont>
 #include <QtQuick/QQuickItem>
 #include <functional>
 #include <memory>
@@ -144,6 +145,41 @@ inline void closePopups(QObject *window) {
         for (QObject *popup : open) QMetaObject::invokeMethod(popup, "close");
         waitUntil([&] { return openPopups(window).isEmpty(); }, 2000);
     }
+}
+
+// Texts in view that lie over one another: each pair as "first / second". Texts that scroll (in a
+// Flickable or a path view) or sit in a popup are left out: rows slide under bars and popups lie
+// over pages by design. What remains are the fixed bars and headers, where one text running into
+// another is a layout that did not grow with its text.
+inline QStringList overlappingTexts(QQuickItem *from, const QString &iconFamily) {
+    struct Placed {
+        QString name;
+        QRectF rect;
+    };
+    QList<Placed> placed;
+    const auto walk = [&](auto &self, QQuickItem *item) -> void {
+        if (!item->isVisible() || item->opacity() == 0) return;
+        if (item->inherits("QQuickFlickable") || item->inherits("QQuickPathView") || item->inherits("QQuickOverlay"))
+            return;
+        if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty() &&
+            item->property("font").value<QFont>().family() != iconFamily) {
+            const QRectF box(0, 0, item->property("contentWidth").toReal(), item->property("contentHeight").toReal());
+            QQuickItem *named = item;
+            while (named && (named->objectName().isEmpty() || named->objectName() == QLatin1String("label")))
+                named = named->parentItem();
+            placed.append({item->property("text").toString().left(30) + (named ? QStringLiteral(" in ") + named->objectName() : QString()),
+                           item->mapRectToScene(box)});
+        }
+        for (QQuickItem *child : item->childItems()) self(self, child);
+    };
+    walk(walk, from);
+    QStringList out;
+    for (qsizetype i = 0; i < placed.size(); ++i)
+        for (qsizetype j = i + 1; j < placed.size(); ++j) {
+            const QRectF both = placed[i].rect.intersected(placed[j].rect);
+            if (both.width() > 2 && both.height() > 2) out.append(placed[i].name + QStringLiteral(" / ") + placed[j].name);
+        }
+    return out;
 }
 
 }  // namespace app_walk

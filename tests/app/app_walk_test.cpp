@@ -4,6 +4,7 @@
 #include "application/state/cold_archive_controller.h"
 #include "application/state/mailbox_controller.h"
 #include "core/app_page.h"
+#include "features/settings/tobbin_codex_log.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 #include "support/qml_screen_support.h"
@@ -198,9 +199,13 @@ protected:
         qml_screen::settle(120);
         for (const QString &control : inertControls->listUnder(window->contentItem()))
             if (!inert.contains(control)) inert.insert(control, step);
-        if (GetParam().fontScale > 1)
+        if (GetParam().fontScale > 1) {
             for (const QString &text : qml_screen::cutTexts(window->contentItem()))
                 if (!cut.contains(text)) cut.insert(text, step);
+            for (const QString &pair :
+                 app_walk::overlappingTexts(window->contentItem(), AppTheme::instance()->iconFontFamily()))
+                if (const QString key = pair + u" (over one another)"_s; !cut.contains(key)) cut.insert(key, step);
+        }
         if (const QString dir = qml_screen::screenshotDir(); !dir.isEmpty()) {
             QString name = u"walk-%1-%2"_s.arg(QString::fromLatin1(GetParam().name), step);
             name.replace(QRegularExpression(u"[^A-Za-z0-9-]+"_s), u"-"_s);
@@ -267,7 +272,11 @@ protected:
         press(u"home-find-something"_s);
         EXPECT_EQ(current()->objectName(), u"todoLibraryPage"_s);
         backHome();
+        // Narrowed, the list open in the split pane becomes a page of its own: back to the home
+        // page itself, which shows the greeting line only here.
         window->resize(380, 760);
+        qml_screen::settle(300);
+        backHome();
         look(u"home, narrow"_s);
         // Back to wide: the home page takes a pushed list into its pane once it has laid out again.
         window->resize(1100, 760);
@@ -444,12 +453,10 @@ bool isKnownInert(const QString &control) {
 
 // Texts the screens cut at every text size, not only the largest: the brief's two-line preview of
 // a report (the report opens in full), a list's title in the narrow app bar, and the queue
-// button's one-line label on its fixed-width button. Besides them one text of the supervisor's
-// list pane, named "label", runs taller than its box at the largest size and is still to be
-// traced. Nothing else may join.
+// button's one-line label on its fixed-width button. Nothing else may join.
 bool isKnownCut(const QString &text) {
     return text.startsWith(u"tobbin-brief-text "_s) || text.startsWith(u"list-detail-title "_s) ||
-           text.startsWith(u"tobbin-queue-action-label "_s) || text == u"label (taller than its box)"_s;
+           text.startsWith(u"tobbin-queue-action-label "_s);
 }
 
 }  // namespace
@@ -478,6 +485,205 @@ TEST_P(AppWalk, OpensEveryScreenWithoutWarningsOrDeadControls) {
 
 INSTANTIATE_TEST_SUITE_P(Looks, AppWalk, ::testing::ValuesIn(kLooks),
                          [](const ::testing::TestParamInfo<WalkLook> &info) { return std::string(info.param.name); });
+
+namespace {
+
+// The editor, the settings pages, the run views and the poster, each wide and narrow and scrolled
+// from top to bottom. At the largest text scale no text may be cut in the wide window; with QUILLMERE_SCREENSHOT_DIR
+// set each view is written as screens-<look>-<width>-<screen>[-<n>].png.
+class AppWalkScreens : public AppWalk {
+protected:
+    void tour() {
+        writeLogs();
+        load();
+        ASSERT_FALSE(HasFatalFailure());
+        for (const int width : {1100, 360}) {
+            window->resize(width, 760);
+            qml_screen::settle(300);
+            tourAt(width);
+        }
+        signIn();
+        for (const int width : {1100, 360}) {
+            window->resize(width, 760);
+            openPage(AppPage::Account);
+            view(u"account"_s, width);
+            backHome();
+        }
+        unload();
+        EXPECT_EQ(problems.count(), 0) << problems.all().join(u'\n').toStdString();
+        QStringList listed;
+        for (auto it = cut.cbegin(); it != cut.cend(); ++it)
+            if (!isKnownCut(it.key())) listed.append(it.key() + u" ("_s + it.value() + u')');
+        EXPECT_TRUE(listed.isEmpty()) << "texts cut at the largest text scale:\n" << listed.join(u'\n').toStdString();
+    }
+
+    // Three sessions of the first worker, one of them over several rounds.
+    void writeLogs() {
+        const QString ws = dir.filePath(u"workspace0"_s);
+        const QDateTime day(QDate(2025, 3, 6), QTime(10, 0));
+        writeCodexLog(ws, u"019a3c4d-77aa"_s, u"41.log"_s, u"Stream the importer"_s,
+                      u"Reading the file whole ran out of memory."_s, day);
+        writeCodexLog(ws, u"019a3c4d-77aa"_s, u"41-2.log"_s, u"Stream the importer\\n\\nKeep the old flag"_s,
+                      u"## Done\\n\\n- `importer.cpp` streams records\\n- the flag stays until 2.4\\n\\nAll tests pass."_s,
+                      day.addSecs(1200));
+        writeCodexLog(ws, u"thread-88"_s, u"52.log"_s, u"Translate the help page"_s,
+                      u"Translated and checked the links."_s, day.addSecs(600));
+        writeCodexLog(ws, {}, u"60.log"_s, u"Tidy the changelog"_s, u"Merged the duplicate entries."_s,
+                      day.addSecs(300));
+    }
+
+    void tourAt(int width) {
+        // The editor: a new todo with More open, a todo with everything set, a supervised one.
+        for (const QString &request : {u"{listId: \"%1\"}"_s.arg(listIds[0]), u"{todoId: \"t0\"}"_s,
+                                       u"{todoId: \"s3\"}"_s}) {
+            problems.setStep(u"editor "_s + request);
+            evaluate(window, u"openTodoEditor(%1, null)"_s.arg(request));
+            ASSERT_TRUE(waitUntil([&] { return item(u"editor-more-toggle"_s) != nullptr; })) << request.toStdString();
+            evaluate(window, u"rootEditor().editor.moreExpanded = true"_s);
+            view(request.contains(u"listId"_s)  ? u"editor-new"_s
+                 : request.contains(u"s3"_s) ? u"editor-supervised"_s
+                                               : u"editor-existing"_s,
+                 width);
+            closePopups();
+        }
+
+        // Settings and each page it opens.
+        openPage(AppPage::Settings);
+        view(u"settings"_s, width);
+        press(u"settings-archived-entry"_s);
+        view(u"archive"_s, width);
+        closePopups();
+        press(u"settings-notifications-entry"_s);
+        view(u"notifications"_s, width);
+        back();
+        press(u"settings-entry-appearance"_s);
+        view(u"appearance"_s, width);
+        evaluate(current(), u"openCustomPaletteEditor()"_s);
+        waitUntil([&] { return !stack->property("busy").toBool(); });
+        view(u"custom-palette"_s, width);
+        back();
+        back();
+        press(u"settings-entry-workers"_s);
+        view(u"worker-settings"_s, width);
+        if (QObject *checks = current()->findChild<QObject *>(u"tobbin-worker-checks"_s)) {
+            QMetaObject::invokeMethod(checks, "showTobbinWorkerChecks", Q_ARG(QString, workerIds[0]));
+            waitUntil([&] { return !openPopups().isEmpty(); });
+            view(u"self-check"_s, width);
+            closePopups();
+        }
+        press(u"tobbin-add-worker"_s);
+        view(u"worker-editor"_s, width);
+        closePopups();
+        back();
+        press(u"settings-entry-about"_s);
+        view(u"about"_s, width);
+        press(u"about-help-feedback-entry"_s);
+        view(u"help"_s, width);
+        back();
+        back();
+        backHome();
+        openPage(AppPage::SignIn);
+        view(u"sign-in"_s, width);
+        press(u"sync-login-email"_s);
+        view(u"e-mail-sign-in"_s, width);
+        backHome();
+
+        // The run views and the poster.
+        problems.setStep(u"log viewer"_s);
+        bool opened = false;
+        QMetaObject::invokeMethod(window, "openWorkerLogs", Q_RETURN_ARG(bool, opened), Q_ARG(QString, workerIds[0]));
+        EXPECT_TRUE(opened);
+        view(u"log-viewer"_s, width);
+        closePopups();
+        problems.setStep(u"report"_s);
+        QMetaObject::invokeMethod(window, "openExecutionReport", Q_RETURN_ARG(bool, opened), Q_ARG(QString, u"s3"_s),
+                                  Q_ARG(QVariant, true), Q_ARG(QVariant, {}));
+        EXPECT_TRUE(opened);
+        view(u"report"_s, width);
+        closePopups();
+        openPage(AppPage::SharePreview);
+        view(u"poster"_s, width);
+        closePopups();
+        backHome();
+    }
+
+    // The view as it is, then scrolled down a screen at a time (at most three more).
+    void view(const QString &screen, int width) {
+        problems.setStep(screen);
+        qml_screen::settle(200);
+        QQuickItem *scroller = scrollerInView();
+        const auto end = [&] {
+            return scroller->property("originY").toReal() + scroller->property("contentHeight").toReal() -
+                   scroller->height();
+        };
+        const QString where = u"%1 at %2"_s.arg(screen).arg(width);
+        for (int shot = 0;; ++shot) {
+            // Narrow, a few one-line fields and titles still elide at this scale: the check holds
+            // the wide window until they wrap.
+            if (GetParam().fontScale > 1 && width > 720)
+                for (const QString &text : qml_screen::cutTexts(window->contentItem()))
+                    if (!cut.contains(text)) cut.insert(text, where);
+            if (const QString folder = qml_screen::screenshotDir(); !folder.isEmpty())
+                qml_screen::shoot(window, folder,
+                                  u"screens-%1-%2-%3%4"_s.arg(QString::fromLatin1(GetParam().name))
+                                      .arg(width)
+                                      .arg(screen)
+                                      .arg(shot ? u"-%1"_s.arg(shot + 1) : QString()),
+                                  100);
+            if (!scroller || shot == 3 || scroller->property("contentY").toReal() >= end() - 1) break;
+            scroller->setProperty("contentY", std::min(end(), scroller->property("contentY").toReal() +
+                                                                  scroller->height() * 0.8));
+            qml_screen::settle(150);
+        }
+    }
+
+    // The largest view that scrolls, in the topmost popup when one is open, else in the page.
+    QQuickItem *scrollerInView() {
+        QQuickItem *from = current();
+        if (const QList<QObject *> popups = openPopups(); !popups.isEmpty())
+            from = popups.constLast()->property("contentItem").value<QQuickItem *>();
+        QQuickItem *best = nullptr;
+        const auto walk = [&](auto &self, QQuickItem *item) -> void {
+            if (!item || !item->isVisible()) return;
+            if (item->inherits("QQuickFlickable") && item->height() > 100 &&
+                item->property("contentHeight").toReal() > item->height() + 1 &&
+                (!best || item->height() * item->width() > best->height() * best->width()))
+                best = item;
+            for (QQuickItem *child : item->childItems()) self(self, child);
+        };
+        walk(walk, from);
+        return best;
+    }
+};
+
+const WalkLook kLargestLooks[] = {
+    {AppLanguage::english, AppColorSchemeId::mint, "EnglishLargestText", AppTypography::maxFontScale},
+    {AppLanguage::simplifiedChinese, AppColorSchemeId::night, "ChineseNightLargestText", AppTypography::maxFontScale},
+};
+
+// The same tour in every look, for the pictures only:
+//   QUILLMERE_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s "-screen 0 1400x900x24" build/tests/quillmere_tests
+//   --gtest_also_run_disabled_tests --gtest_filter='*AppWalkScreenshots*'
+class AppWalkScreenshots : public AppWalkScreens {};
+
+const WalkLook kAllLooks[] = {
+    {AppLanguage::english, AppColorSchemeId::xilan, "EnglishLight"},
+    {AppLanguage::english, AppColorSchemeId::night, "EnglishNight"},
+    {AppLanguage::simplifiedChinese, AppColorSchemeId::sakura, "ChineseLight"},
+    {AppLanguage::simplifiedChinese, AppColorSchemeId::night, "ChineseNight"},
+    {AppLanguage::english, AppColorSchemeId::mint, "EnglishLargestText", AppTypography::maxFontScale},
+    {AppLanguage::simplifiedChinese, AppColorSchemeId::night, "ChineseNightLargestText", AppTypography::maxFontScale},
+};
+
+std::string lookName(const ::testing::TestParamInfo<WalkLook> &info) { return info.param.name; }
+
+}  // namespace
+
+TEST_P(AppWalkScreens, AtTheLargestTextScaleCutNoText) { tour(); }
+INSTANTIATE_TEST_SUITE_P(Looks, AppWalkScreens, ::testing::ValuesIn(kLargestLooks), lookName);
+
+TEST_P(AppWalkScreenshots, DISABLED_EveryLookWideAndNarrow) { tour(); }
+INSTANTIATE_TEST_SUITE_P(Looks, AppWalkScreenshots, ::testing::ValuesIn(kAllLooks), lookName);
 
 // The walk's own watch: a planted QML error is counted, and so is a button without a handler.
 TEST(AppWalkWatch, CountsAPlantedQmlErrorAndADeadButton) {

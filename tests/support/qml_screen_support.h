@@ -95,11 +95,15 @@ inline QStringList cutTexts(QQuickItem *from) {
             const bool tooTall = item->property("contentHeight").toReal() > item->height() + 1;
             const bool tooWide = item->property("contentWidth").toReal() > item->width() + 1;
             if (!icon && (elided || tooTall || tooWide)) {
-                // Unnamed: its text and the type it sits in.
-                const QString name = !item->objectName().isEmpty()
-                                         ? item->objectName()
-                                         : item->property("text").toString().left(40) + QStringLiteral(" in ") +
-                                               QString::fromLatin1(item->parentItem()->metaObject()->className());
+                // A control's own label (Qt names it "label") goes by the control's name; an unnamed
+                // text by its text and the nearest named item it sits in, else the type it sits in.
+                QQuickItem *named = item->parentItem();
+                while (named && named->objectName().isEmpty()) named = named->parentItem();
+                const QString where = named ? named->objectName()
+                                            : QString::fromLatin1(item->parentItem()->metaObject()->className());
+                const QString own = item->objectName() == QLatin1String("label") ? QString() : item->objectName();
+                const QString name =
+                    !own.isEmpty() ? own : item->property("text").toString().left(40) + QStringLiteral(" in ") + where;
                 out.append(name +
                            (elided    ? QStringLiteral(" (elided)")
                             : tooTall ? QStringLiteral(" (taller than its box)")

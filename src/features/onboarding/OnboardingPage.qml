@@ -169,7 +169,7 @@ Page {
             Layout.alignment: Qt.AlignHCenter
             Layout.fillWidth: true
             Layout.maximumWidth: 620
-            Layout.preferredHeight: 52
+            Layout.preferredHeight: Math.max(52, implicitContentHeight + topPadding + bottomPadding)
             text: tutorial.currentPage === 3 ? L10n.t("onboardingGetStarted") : L10n.t("onboardingContinue")
             onClicked: tutorial.primaryPressed()
         }

@@ -110,7 +110,9 @@ AppDialog {
                         objectName: "tobbin-check-action-" + checkRow.modelData.key
                         visible: checkRow.modelData.actionKey !== ""
                         text: checkRow.modelData.actionLabel
-                        implicitHeight: Math.max(32, implicitContentHeight + 8)
+                        implicitHeight: Math.max(32, implicitContentHeight + topPadding + bottomPadding)
+                        topPadding: Metrics.space2
+                        bottomPadding: Metrics.space2
                         leftPadding: Metrics.space4
                         rightPadding: Metrics.space4
                         topInset: 0

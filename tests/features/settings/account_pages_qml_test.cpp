@@ -2,6 +2,7 @@
 #include "features/settings/account_screen_fixture.h"
 #include "support/qml_screen_support.h"
 
+#include <QtNetwork/QTcpServer>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -151,6 +152,28 @@ TEST_F(AccountPagesQml, RegisterVerifySignOutAndSignInAgainByKeys) {
     ASSERT_TRUE(settledAt(1));
     EXPECT_TRUE(account->isSignedIn());
     EXPECT_EQ(textOf(u"account-display-name"_s), u"Cy"_s);
+    expectNoWarnings();
+}
+
+// A server out of reach is named as such on the form, not as a refused password.
+TEST_F(AccountPagesQml, AServerOutOfReachSaysTheServiceIsUnavailable) {
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const QString refused = u"http://127.0.0.1:%1"_s.arg(closed.serverPort());
+    closed.close();
+    account->setBackendConfigProvider(
+        [refused](AccountRegion) { return SyncBackendConfig{u"pocketbase"_s, refused, {}, {}, {}}; });
+    click(u"account-sign-in"_s);
+    ASSERT_TRUE(settledAt(2));
+    click(u"sync-login-email"_s);
+    ASSERT_TRUE(settledAt(3));
+    type(u"email-auth-email"_s, u"ada@example.com"_s);
+    type(u"email-auth-password"_s, u"password1"_s);
+    click(u"email-auth-submit"_s);
+    EXPECT_TRUE(waitUntil([&] {
+        return textOf(u"email-auth-error"_s) == u"Service is temporarily unavailable. Please try again later."_s;
+    })) << textOf(u"email-auth-error"_s).toStdString();
+    EXPECT_FALSE(account->isSignedIn());
     expectNoWarnings();
 }
 

@@ -185,7 +185,7 @@ ColumnLayout {
         DateTimeWheel {
             objectName: "editor-more-time-wheel"
             Layout.fillWidth: true
-            Layout.preferredHeight: 168
+            Layout.preferredHeight: implicitHeight
             visible: more.editor.reminderChoice === 4
             value: more.editor.wheelValue
             minimum: more.editor.wheelMinimum

@@ -5,6 +5,8 @@ import Quillmere.Ui
 
 // The home page's top bar: avatar and name (both open the drawer), the greeting line (a long
 // press shuffles it; left out in the split layout) and the date button, which opens the calendar.
+// The bar keeps its set height until a larger text needs more: then it grows, and the name and
+// the greeting wrap rather than run under the date.
 Item {
     id: header
     required property HomePageViewModel vm
@@ -12,9 +14,10 @@ Item {
     signal openDrawer
     signal openCalendar
 
-    implicitHeight: vm.headerHeight
+    implicitHeight: Math.max(vm.headerHeight, bar.implicitHeight + 2 * Metrics.space2)
 
     RowLayout {
+        id: bar
         anchors.fill: parent
         anchors.leftMargin: Metrics.space6
         anchors.rightMargin: Metrics.space6
@@ -36,37 +39,51 @@ Item {
             objectName: "home-name-area"
             Layout.fillWidth: true
             Layout.fillHeight: true
+            // Its width is whatever the avatar and the date leave; the texts wrap within it.
+            Layout.preferredWidth: 0
+            implicitHeight: nameColumn.implicitHeight
             cursorShape: Qt.PointingHandCursor
             onClicked: header.openDrawer()
             ColumnLayout {
+                id: nameColumn
                 anchors.verticalCenter: parent.verticalCenter
                 width: parent.width
                 spacing: 0
-                RowLayout {
+                // Salutation, name and arrow on one line while they fit; the name goes to the next
+                // line when they do not.
+                Flow {
+                    id: nameLine
                     Layout.fillWidth: true
                     spacing: 0
                     Label {
+                        objectName: "home-salutation"
+                        width: Math.min(implicitWidth, nameLine.width)
                         text: header.vm.salutation
                         textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
                         font: AppTheme.titleSmall
                         color: AppTheme.mutedInk
                     }
-                    Label {
-                        objectName: "home-display-name"
-                        Layout.fillWidth: implicitWidth > parent.width - 60
-                        text: header.vm.displayName
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        font: AppTheme.titleMedium
-                        color: AppTheme.ink
+                    Row {
+                        Label {
+                            objectName: "home-display-name"
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: Math.min(implicitWidth, nameLine.width - (arrow.visible ? arrow.width : 0))
+                            text: header.vm.displayName
+                            textFormat: Text.PlainText
+                            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
+                            font: AppTheme.titleMedium
+                            color: AppTheme.ink
+                        }
+                        MaterialIcon {
+                            id: arrow
+                            anchors.verticalCenter: parent.verticalCenter
+                            visible: !header.vm.splitLayout
+                            name: "arrow_drop_down"
+                            size: Metrics.iconLg
+                            color: AppTheme.mutedInk
+                        }
                     }
-                    MaterialIcon {
-                        visible: !header.vm.splitLayout
-                        name: "arrow_drop_down"
-                        size: Metrics.iconLg
-                        color: AppTheme.mutedInk
-                    }
-                    Item { Layout.fillWidth: true }
                 }
                 Label {
                     objectName: "home-greeting"
@@ -74,7 +91,7 @@ Item {
                     visible: !header.vm.splitLayout
                     text: header.vm.greetingLine
                     textFormat: Text.PlainText
-                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap
                     font: AppTheme.bodySmall
                     color: AppTheme.mutedInk
                     MouseArea {
@@ -89,7 +106,7 @@ Item {
             id: dateButton
             objectName: "home-calendar-button"
             hoverEnabled: true
-            Layout.preferredHeight: Metrics.controlXl
+            Layout.preferredHeight: Math.max(Metrics.controlXl, implicitHeight)
             leftPadding: Metrics.space5
             rightPadding: Metrics.space5
             onClicked: header.openCalendar()

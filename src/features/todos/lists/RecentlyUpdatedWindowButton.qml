@@ -36,7 +36,7 @@ ToolButton {
                 id: entry
                 required property var modelData
                 objectName: "recently-updated-window-" + modelData.minutes
-                implicitHeight: Metrics.control2xl
+                implicitHeight: Math.max(Metrics.control2xl, implicitContentHeight + topPadding + bottomPadding)
                 checkable: true
                 checked: modelData.ticked
                 text: modelData.title

@@ -92,7 +92,9 @@ AppCard {
             spacing: Metrics.space2
             visible: card.actions !== null && (card.canQueue || card.canStop || card.running || card.canResume)
             AppTextButton {
-                implicitHeight: Metrics.controlMd
+                implicitHeight: Math.max(Metrics.controlMd, implicitContentHeight + topPadding + bottomPadding)
+                topPadding: Metrics.space2
+                bottomPadding: Metrics.space2
                 topInset: 0
                 bottomInset: 0
                 objectName: "todo-card-queue-" + card.todoId
@@ -101,7 +103,9 @@ AppCard {
                 onClicked: card.actions.queue(card.todoId)
             }
             AppTextButton {
-                implicitHeight: Metrics.controlMd
+                implicitHeight: Math.max(Metrics.controlMd, implicitContentHeight + topPadding + bottomPadding)
+                topPadding: Metrics.space2
+                bottomPadding: Metrics.space2
                 topInset: 0
                 bottomInset: 0
                 objectName: "todo-card-stop-" + card.todoId
@@ -110,7 +114,9 @@ AppCard {
                 onClicked: card.actions.stop(card.todoId)
             }
             AppTextButton {
-                implicitHeight: Metrics.controlMd
+                implicitHeight: Math.max(Metrics.controlMd, implicitContentHeight + topPadding + bottomPadding)
+                topPadding: Metrics.space2
+                bottomPadding: Metrics.space2
                 topInset: 0
                 bottomInset: 0
                 objectName: "todo-card-steer-" + card.todoId
@@ -119,7 +125,9 @@ AppCard {
                 onClicked: card.actions.steer(card.todoId)
             }
             AppTextButton {
-                implicitHeight: Metrics.controlMd
+                implicitHeight: Math.max(Metrics.controlMd, implicitContentHeight + topPadding + bottomPadding)
+                topPadding: Metrics.space2
+                bottomPadding: Metrics.space2
                 topInset: 0
                 bottomInset: 0
                 objectName: "todo-card-interrupt-" + card.todoId
@@ -128,7 +136,9 @@ AppCard {
                 onClicked: card.actions.interrupt(card.todoId)
             }
             AppTextButton {
-                implicitHeight: Metrics.controlMd
+                implicitHeight: Math.max(Metrics.controlMd, implicitContentHeight + topPadding + bottomPadding)
+                topPadding: Metrics.space2
+                bottomPadding: Metrics.space2
                 topInset: 0
                 bottomInset: 0
                 objectName: "todo-card-resume-" + card.todoId
@@ -137,7 +147,9 @@ AppCard {
                 onClicked: card.actions.resume(card.todoId, true)
             }
             AppTextButton {
-                implicitHeight: Metrics.controlMd
+                implicitHeight: Math.max(Metrics.controlMd, implicitContentHeight + topPadding + bottomPadding)
+                topPadding: Metrics.space2
+                bottomPadding: Metrics.space2
                 topInset: 0
                 bottomInset: 0
                 objectName: "todo-card-requeue-" + card.todoId

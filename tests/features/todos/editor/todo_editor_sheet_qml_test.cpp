@@ -249,12 +249,13 @@ TEST_F(TodoEditorSheetQml, OpenedEveryWayAndSavedUntouchedChangesNothing) {
         ASSERT_TRUE(waitUntil([&] { return sheetClosed(); }));
     };
     const auto newest = [&]() { return todos->todoById(window->property("result").toString()); };
-    const auto expectPlainNew = [&](const Todo &t, const QString &title, const QStringList &steps) {
+    const auto expectPlainNew = [&](const Todo &t, const QString &title, const QStringList &steps,
+                                    bool forTheSupervisor = false) {
         EXPECT_EQ(t.title, title);
         EXPECT_FALSE(t.reminderAt);
         EXPECT_FALSE(t.note);
         EXPECT_FALSE(t.backgroundColorId);
-        EXPECT_FALSE(t.isTobbinTask);
+        EXPECT_EQ(t.isTobbinTask, forTheSupervisor);
         EXPECT_EQ(t.priority, TodoPriority::medium);
         QStringList titles;
         for (const TodoSubtask &st : t.subtasks) titles << st.title;
@@ -268,6 +269,16 @@ TEST_F(TodoEditorSheetQml, OpenedEveryWayAndSavedUntouchedChangesNothing) {
     saveUntouched("list page", true);
     ASSERT_TRUE(newest());
     expectPlainNew(*newest(), QStringLiteral("Typed"), {});
+    EXPECT_FALSE(newest()->plannedDate);
+    EXPECT_EQ(newest()->categoryId, listId);
+
+    // New, from the supervisor's list: handed to the supervisor, its list chosen on the form.
+    QMetaObject::invokeMethod(sheet, "openNew", Q_ARG(QVariant, listId), Q_ARG(QVariant, QString()),
+                              Q_ARG(QVariant, true), Q_ARG(QVariant, true));
+    ASSERT_TRUE(waitUntil([&] { return sheetOpen(); }));
+    saveUntouched("supervisor's list", true);
+    ASSERT_TRUE(newest());
+    expectPlainNew(*newest(), QStringLiteral("Typed"), {}, true);
     EXPECT_FALSE(newest()->plannedDate);
     EXPECT_EQ(newest()->categoryId, listId);
 
