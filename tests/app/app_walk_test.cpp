@@ -199,18 +199,32 @@ protected:
         qml_screen::settle(120);
         for (const QString &control : inertControls->listUnder(window->contentItem()))
             if (!inert.contains(control)) inert.insert(control, step);
-        if (GetParam().fontScale > 1) {
-            for (const QString &text : qml_screen::cutTexts(window->contentItem()))
+        if (GetParam().fontScale > 1)
+            for (const QString &text : cutTextsAtRest())
                 if (!cut.contains(text)) cut.insert(text, step);
-            for (const QString &pair :
-                 app_walk::overlappingTexts(window->contentItem(), AppTheme::instance()->iconFontFamily()))
-                if (const QString key = pair + u" (over one another)"_s; !cut.contains(key)) cut.insert(key, step);
-        }
         if (const QString dir = qml_screen::screenshotDir(); !dir.isEmpty()) {
             QString name = u"walk-%1-%2"_s.arg(QString::fromLatin1(GetParam().name), step);
             name.replace(QRegularExpression(u"[^A-Za-z0-9-]+"_s), u"-"_s);
             qml_screen::shoot(window, dir, name, 300);
         }
+    }
+
+    // Texts cut or over one another that stay so once the view is at rest: on a loaded machine a
+    // row may be looked at between two layout passes, with a text not yet given its width.
+    QStringList cutTextsAtRest() {
+        const auto now = [&] {
+            QStringList found = qml_screen::cutTexts(window->contentItem());
+            for (const QString &pair :
+                 app_walk::overlappingTexts(window->contentItem(), AppTheme::instance()->iconFontFamily()))
+                found.append(pair + u" (over one another)"_s);
+            return found;
+        };
+        QStringList found = now();
+        if (found.isEmpty()) return found;
+        qml_screen::settle(400);
+        const QStringList again = now();
+        found.removeIf([&](const QString &text) { return !again.contains(text); });
+        return found;
     }
 
     void openPage(AppPage::Kind kind, const QVariantMap &properties = {}) {
@@ -621,7 +635,7 @@ protected:
             // Narrow, a few one-line fields and titles still elide at this scale: the check holds
             // the wide window until they wrap.
             if (GetParam().fontScale > 1 && width > 720)
-                for (const QString &text : qml_screen::cutTexts(window->contentItem()))
+                for (const QString &text : cutTextsAtRest())
                     if (!cut.contains(text)) cut.insert(text, where);
             if (const QString folder = qml_screen::screenshotDir(); !folder.isEmpty())
                 qml_screen::shoot(window, folder,
