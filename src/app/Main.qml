@@ -31,6 +31,7 @@ QuillmereWindow {
     readonly property AccountController account: QuillmereAppState.accountController
     readonly property ListsController lists: QuillmereAppState.listsController
     readonly property TobbinWorkersController workers: QuillmereAppState.tobbinWorkersController
+    readonly property ScreenServices services: QuillmereAppState.screenServices
 
     // The window's pages, each with what it needs from the app. Screens ask for one by its
     // AppPage value; the extra properties of a request (a list id, a title) are given at push.
@@ -74,7 +75,7 @@ QuillmereWindow {
             account: window.account
             workers: window.workers
             dispatch: QuillmereAppState.tobbinActions
-            openWorkerLogs: workerId => window.openWorkerLogs(workerId)
+            services: window.services
         }
     }
     Component {
@@ -105,7 +106,7 @@ QuillmereWindow {
             lists: window.lists
             todos: window.todos
             coldArchive: QuillmereAppState.coldArchiveController
-            actions: QuillmereAppState.settingsActions
+            services: window.services
             reviewController: QuillmereAppState.appReviewController
             onWorkerSettingsRequested: window.openPage(AppPage.TobbinSettings, {})
         }
@@ -119,9 +120,8 @@ QuillmereWindow {
             workers: window.workers
             todos: window.todos
             templates: QuillmereAppState.templateController
-            openEditor: (request, done) => window.openTodoEditor(request, done)
+            services: window.services
             dispatch: QuillmereAppState.tobbinActions
-            syncNow: () => QuillmereAppState.syncNowFromScreen()
             onOpenPageRequested: (kind, properties) => window.openPage(kind, properties)
         }
     }
@@ -139,8 +139,7 @@ QuillmereWindow {
         id: libraryPage
         TodoLibraryPage {
             templates: QuillmereAppState.templateController
-            addTemplate: item => window.rootEditor().openFromTemplate(item.title, item.subtaskTitles)
-            addLibraryItem: (profession, item) => window.addFromLibrary(profession, item)
+            services: window.services
         }
     }
     Component {
@@ -148,8 +147,7 @@ QuillmereWindow {
         TodoCalendarSheet {
             todoController: window.todos
             listsController: window.lists
-            openTodo: todoId => window.rootEditor().openEdit(todoId)
-            createForDay: (year, month, day) => window.rootEditor().openForDay(year, month, day)
+            services: window.services
         }
     }
     Component {
@@ -164,29 +162,47 @@ QuillmereWindow {
         SyncLoginPage { account: window.account }
     }
 
-    // The list pages' editor: the root's sheet, as a card on a wide window; done(savedTodoId).
-    property var editorDone: null
-    function openTodoEditor(request: var, done: var) {
-        window.editorDone = done
-        const editor = window.rootEditor()
-        editor.cardOnWideScreen = true
-        if (request.todoId !== undefined) {
-            if (!editor.openEdit(request.todoId))
-                window.editorDone = null
-            return
+    // What the screens ask through the screen services. The editor is the root's sheet: a card on
+    // a wide window for the list pages and the calendar, full height for a template or library
+    // item; its end answers the request (editorClosed).
+    Connections {
+        target: window.services
+        function onEditRequested(todoId: string) {
+            if (!window.openRootEditor(true).openEdit(todoId))
+                window.services.editorClosed("")
         }
-        editor.openNew(request.listId, request.groupId, request.tobbinTask, request.showListSelector)
+        function onNewTodoRequested(listId: string, groupId: string, tobbinTask: bool, showListSelector: bool) {
+            window.openRootEditor(true).openNew(listId, groupId, tobbinTask, showListSelector)
+        }
+        function onNewTodoForDayRequested(year: int, month: int, day: int) {
+            window.openRootEditor(true).openForDay(year, month, day)
+        }
+        function onTemplateEditorRequested(title: string, subtaskTitles: list<string>) {
+            if (!window.openRootEditor(false).openFromTemplate(title, subtaskTitles))
+                window.services.editorClosed("")
+        }
+        function onLibraryEditorRequested(title: string, subtaskTitles: list<string>, tags: list<string>, iconId: string) {
+            if (!window.openRootEditor(false).openFromLibrary(title, subtaskTitles, tags, iconId))
+                window.services.editorClosed("")
+        }
+        function onPageRequested(kind: int, properties: var) {
+            window.openPage(kind, properties)
+        }
+        function onMessageRequested(text: string) {
+            window.showMessage(text)
+        }
+        function onWorkerLogsRequested(workerId: string) {
+            window.openWorkerLogs(workerId)
+        }
     }
-
-    // A library item opens the editor; the page learns whether a todo was saved when it closes.
-    property var libraryAddDone: null
-    function addFromLibrary(profession: var, item: var): var {
-        return new Promise(resolve => {
-            if (window.libraryAddDone)
-                window.libraryAddDone(false)
-            window.libraryAddDone = resolve
-            window.rootEditor().openFromLibrary(item.title, item.subtaskTitles, item.tags, profession.iconId || "")
-        })
+    function openRootEditor(card: bool): TodoEditorSheet {
+        const editor = window.rootEditor()
+        editor.cardOnWideScreen = card
+        return editor
+    }
+    function showMessage(text: string) {
+        windowSnackBar.duration = 4000
+        windowSnackBar.show(text)
     }
 
     function openPage(kind: int, properties: var) {
@@ -282,8 +298,9 @@ QuillmereWindow {
         if (QuillmereAppState.hasOpenTodoId) {
             const todoId = QuillmereAppState.takeOpenTodoId()
             window.bringToFront()
-            window.rootEditor().cardOnWideScreen = false
-            window.rootEditor().openEdit(todoId)
+            // A reminder's todo is no screen's request: one still waiting ends unsaved.
+            window.services.editorClosed("")
+            window.openRootEditor(false).openEdit(todoId)
         }
     }
     function bringToFront() {
@@ -310,13 +327,6 @@ QuillmereWindow {
         }
     }
 
-    Connections {
-        target: QuillmereAppState.settingsActions
-        function onAccountRequested() {
-            window.openPage(AppPage.Account, {})
-        }
-    }
-
     // A worker finished a todo: the tip shows for 5 s over whichever page is open, replacing one
     // still shown.
     Connections {
@@ -330,7 +340,7 @@ QuillmereWindow {
     Connections {
         target: QuillmereAppState.tobbinActions
         function onReportRequested(todoId: string, followUp: bool) {
-            window.openExecutionReport(todoId, followUp, null)
+            window.openExecutionReport(todoId, followUp)
         }
     }
 
@@ -357,9 +367,9 @@ QuillmereWindow {
                 account: window.account,
                 workers: window.workers,
                 dispatch: QuillmereAppState.tobbinActions,
+                services: window.services,
                 offerStatusCheck: false,
-                offerRelease: false,
-                openWorkerLogs: workerId => window.openWorkerLogs(workerId)
+                offerRelease: false
             })
             onPageMessage: (text, actionLabel, action) => {
                 windowSnackBar.duration = 4000
@@ -367,14 +377,7 @@ QuillmereWindow {
             }
             onFinished: todoId => {
                 rootEditor.cardOnWideScreen = false
-                const edited = window.editorDone
-                window.editorDone = null
-                if (edited)
-                    edited(todoId)
-                const done = window.libraryAddDone
-                window.libraryAddDone = null
-                if (done)
-                    done(todoId !== undefined && todoId !== null && todoId !== "")
+                window.services.editorClosed(todoId === undefined || todoId === null ? "" : String(todoId))
             }
         }
     }
@@ -386,24 +389,22 @@ QuillmereWindow {
         objectName: "windowSnackBar"
     }
 
-    // The supervisor's run views, for any page: a todo's execution report (its "Saved N subtasks"
-    // goes to `pageMessage`, else the home page), a worker's logs, a note to a running task
-    // (done(note as typed), or done(undefined) when cancelled).
-    property var reportPageMessageTarget: null
+    // The supervisor's run views, for any page: a todo's execution report (what it says, such as
+    // "Saved N subtasks", goes to the window's message bar), a worker's logs and steer.
     property TobbinExecutionReportSheet rootReport: null
     property TobbinWorkerLogViewer rootLogViewer: null
-    property TobbinSteerDialog rootSteer: null
-    function openExecutionReport(todoId: string, followUp: var, pageMessage: var): bool {
-        window.reportPageMessageTarget = pageMessage || null
+    function openExecutionReport(todoId: string, followUp: bool): bool {
         if (!window.rootReport)
             window.rootReport = rootReportComponent.createObject(window) as TobbinExecutionReportSheet
-        return window.rootReport.openForTodo(todoId, followUp !== false)
+        return window.rootReport.openForTodo(todoId, followUp)
     }
     function openWorkerLogs(workerId: string): bool {
         if (!window.rootLogViewer)
             window.rootLogViewer = rootLogViewerComponent.createObject(window) as TobbinWorkerLogViewer
         return window.rootLogViewer.openWorker(workerId)
     }
+    // A note to a running task: done(note as typed), or done(undefined) when cancelled.
+    property TobbinSteerDialog rootSteer: null
     function askSteerNote(title: string, explanation: string, done: var) {
         if (!window.rootSteer)
             window.rootSteer = rootSteerComponent.createObject(window) as TobbinSteerDialog
@@ -416,12 +417,13 @@ QuillmereWindow {
             todoController: window.todos
             settingsController: window.settings
             workersController: window.workers
-            onPageMessage: text => {
-                if (window.reportPageMessageTarget)
-                    window.reportPageMessageTarget(text)
-                else
-                    homePage.showMessage(text)
-            }
+            onPageMessage: text => window.showMessage(text)
+        }
+    }
+    Component {
+        id: rootSteerComponent
+        TobbinSteerDialog {
+            objectName: "rootSteer"
         }
     }
     Component {
@@ -431,14 +433,9 @@ QuillmereWindow {
             workersController: window.workers
         }
     }
-    Component {
-        id: rootSteerComponent
-        TobbinSteerDialog {
-            objectName: "rootSteer"
-        }
-    }
 
-    // The first sync after a sign-in on a device without todos.
+    // The first sync after a sign-in on a device without todos. It holds the keyboard while shown:
+    // keys, Tab and the pages' shortcuts reach nothing under it; the focus goes back after.
     Rectangle {
         id: initialSyncLayer
         objectName: "initialSyncLayer"
@@ -447,6 +444,23 @@ QuillmereWindow {
         visible: QuillmereAppState.initialSyncing
         color: Qt.rgba(0, 0, 0, visible ? 0.35 : 0)
         Behavior on color { ColorAnimation { duration: 200 } }
+
+        property Item focusBefore: null
+        onVisibleChanged: {
+            if (visible) {
+                initialSyncLayer.focusBefore = window.activeFocusItem
+                initialSyncLayer.forceActiveFocus()
+            } else if (initialSyncLayer.activeFocus) {
+                if (initialSyncLayer.focusBefore)
+                    initialSyncLayer.focusBefore.forceActiveFocus()
+                else
+                    pageStack.forceActiveFocus()
+                initialSyncLayer.focusBefore = null
+            }
+        }
+        Keys.onShortcutOverride: event => event.accepted = true
+        Keys.onPressed: event => event.accepted = true
+        Keys.onReleased: event => event.accepted = true
 
         MouseArea {
             anchors.fill: parent

@@ -1,7 +1,7 @@
 #include "app/quillmere_app_state.h"
 
 #include "app/app_links.h"
-#include "app/app_settings_actions.h"
+#include "app/root_screen_services.h"
 #include "app/startup_probe.h"
 #include "application/state/account_controller.h"
 #include "application/state/app_review_controller.h"
@@ -63,6 +63,7 @@ QuillmereAppState::QuillmereAppState(AppRootServices services, QObject *parent)
     plantCallbacks();
     createDispatch();
     createActions();
+    m_screenServices = std::make_unique<RootScreenServices>(this);
     // Not awaited: each goes on at its own awaits, so todo notifications may come before the engine.
     start(restoreTodos(), "restore");
     start(m_templates->load(), "template load");

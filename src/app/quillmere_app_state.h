@@ -27,7 +27,6 @@
 class AccountController;
 class AppDataBackupService;
 class AppLinkSource;
-class AppSettingsActions;
 class BackupFileDialogs;
 class AppLocalizations;
 class AppReviewController;
@@ -44,7 +43,8 @@ class PreferenceStore;
 class QQmlEngine;
 class QJSEngine;
 class SettingsController;
-class SettingsRootActions;
+class RootScreenServices;
+class ScreenServices;
 class SharedPreferencesSyncStore;
 class SyncEngine;
 class SyncGateway;
@@ -119,7 +119,7 @@ class QuillmereAppState : public QObject {
     Q_MOC_INCLUDE("application/state/tobbin_workers_controller.h")
     Q_MOC_INCLUDE("application/state/todo_controller.h")
     Q_MOC_INCLUDE("application/state/todo_user_template_controller.h")
-    Q_MOC_INCLUDE("features/settings/settings_root_actions.h")
+    Q_MOC_INCLUDE("application/state/screen_services.h")
     Q_MOC_INCLUDE("application/supervisor/tobbin_actions.h")
 
     Q_PROPERTY(SettingsController *settingsController READ settingsController CONSTANT)
@@ -132,8 +132,9 @@ class QuillmereAppState : public QObject {
     Q_PROPERTY(ColdArchiveController *coldArchiveController READ coldArchiveController CONSTANT)
     Q_PROPERTY(MailboxController *mailboxController READ mailboxController CONSTANT)
     Q_PROPERTY(AppReviewController *appReviewController READ appReviewController CONSTANT)
-    // The backup and cold-archive callbacks the settings pages are given.
-    Q_PROPERTY(SettingsRootActions *settingsActions READ settingsActions CONSTANT)
+    // What the screens ask of the window and the root: pages, messages, the editor, adding from a
+    // template or the library, the manual sync, the backup file and the cold archive.
+    Q_PROPERTY(ScreenServices *screenServices READ screenServices CONSTANT)
     // The supervisor's actions the screens call (queue, stop, steer, ...).
     Q_PROPERTY(TobbinActions *tobbinActions READ tobbinActions CONSTANT)
     // The window's title in the current language.
@@ -192,7 +193,7 @@ public:
     const std::shared_ptr<PreferenceStore> &preferences() const { return m_services.preferences; }
 
     // ---- backup and cold archive (quillmere_app_state_backup.cpp) -----------------------------
-    SettingsRootActions *settingsActions();
+    ScreenServices *screenServices() const;
     // Backup version 1 through the save dialog: the written path, or none when cancelled.
     QCoro::Task<std::optional<QString>> exportAppData();
     // Merges the chosen backup in: the number of todos afterwards, or none when cancelled.
@@ -249,10 +250,10 @@ public:
     // The user's manual refresh: false when refused (already running, cooldown); raises
     // notLoggedIn, syncAlreadyRunning and the pass's own failure.
     QCoro::Task<bool> syncNowFromSettings();
-    // The list pages' Refresh: answers {granted, failure}, granted false when refused (cooldown, a
-    // manual sync already running); a failure arrives as its localised text. Nothing once the
-    // root is gone.
-    Q_INVOKABLE QCoro::QmlTask syncNowFromScreen();
+    // The list pages' Refresh (ScreenServices::syncNow): answers {granted, failure}, granted false
+    // when refused (cooldown, a manual sync already running); a failure arrives as its localised
+    // text. Nothing once the root is gone.
+    QCoro::QmlTask syncNowFromScreen();
     // The 5 s cooldown shared by the manual refresh and the status check.
     bool tryAcquireManualRefresh();
     QString coldArchiveOwnerId() const;
@@ -422,7 +423,7 @@ private:
     std::optional<QString> m_openTodoId;
     bool m_appLinksStarted = false;
     std::unique_ptr<AppDataBackupService> m_backup;
-    std::unique_ptr<AppSettingsActions> m_settingsActions;
+    std::unique_ptr<RootScreenServices> m_screenServices;
     // Saves of the todo list run one after another in call order.
     std::shared_ptr<AsyncSerialLock> m_saveChain = std::make_shared<AsyncSerialLock>();
 };

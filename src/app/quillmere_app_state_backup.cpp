@@ -1,6 +1,6 @@
 // The root's backup file and the cold archive's restore and delete, for the settings pages.
-#include "app/app_settings_actions.h"
 #include "app/quillmere_app_state.h"
+#include "app/root_screen_services.h"
 
 #include "application/state/cold_archive_controller.h"
 #include "application/state/lists_controller.h"
@@ -9,10 +9,7 @@
 #include "data/backup/app_data_backup.h"
 #include "data/backup/app_data_backup_service.h"
 
-SettingsRootActions *QuillmereAppState::settingsActions() {
-    if (!m_settingsActions) m_settingsActions = std::make_unique<AppSettingsActions>(this);
-    return m_settingsActions.get();
-}
+ScreenServices *QuillmereAppState::screenServices() const { return m_screenServices.get(); }
 
 namespace {
 
@@ -99,32 +96,4 @@ QCoro::Task<> QuillmereAppState::restoreColdArchivedTodo(Todo todo) {
 QCoro::Task<> QuillmereAppState::deleteColdArchivedTodo(Todo todo) {
     auto remove = m_coldArchive->deleteLocal(todo.id);
     co_await remove;
-}
-
-// ---- AppSettingsActions ----------------------------------------------------------------------------------------
-
-AppSettingsActions::AppSettingsActions(QuillmereAppState *root) : m_root(root) {}
-
-QCoro::Task<std::optional<QString>> AppSettingsActions::exportData() {
-    if (!m_root) co_return std::nullopt;
-    auto work = m_root->exportAppData();
-    co_return co_await work;
-}
-
-QCoro::Task<std::optional<int>> AppSettingsActions::importData() {
-    if (!m_root) co_return std::nullopt;
-    auto work = m_root->importAppData();
-    co_return co_await work;
-}
-
-QCoro::Task<> AppSettingsActions::restoreArchived(Todo todo) {
-    if (!m_root) co_return;
-    auto work = m_root->restoreColdArchivedTodo(std::move(todo));
-    co_await work;
-}
-
-QCoro::Task<> AppSettingsActions::deleteArchived(Todo todo) {
-    if (!m_root) co_return;
-    auto work = m_root->deleteColdArchivedTodo(std::move(todo));
-    co_await work;
 }

@@ -4,8 +4,6 @@
 #include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
-#include "core/app_error.h"
-#include "domain/todo/todo_library.h"
 #include "l10n/app_localizations.h"
 
 #include <QtCore/QSet>
@@ -18,44 +16,51 @@ const QString kSmartImportant = QStringLiteral("smart_list:important");
 
 }  // namespace
 
-RootScreenServices::RootScreenServices(QuillmereAppState &root) : m_root(root) {}
+RootScreenServices::RootScreenServices(QuillmereAppState *root) : m_root(root) {}
 
 RootScreenServices::~RootScreenServices() = default;
 
+QCoro::QmlTask RootScreenServices::syncNow() {
+    if (!m_root) return ScreenServices::syncNow();
+    return m_root->syncNowFromScreen();
+}
+
+// ---- backup and cold archive -------------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<QString>> RootScreenServices::exportData() {
+    if (!m_root) co_return std::nullopt;
+    auto work = m_root->exportAppData();
+    co_return co_await work;
+}
+
+QCoro::Task<std::optional<int>> RootScreenServices::importData() {
+    if (!m_root) co_return std::nullopt;
+    auto work = m_root->importAppData();
+    co_return co_await work;
+}
+
+QCoro::Task<> RootScreenServices::restoreArchived(Todo todo) {
+    if (!m_root) co_return;
+    auto work = m_root->restoreColdArchivedTodo(std::move(todo));
+    co_await work;
+}
+
+QCoro::Task<> RootScreenServices::deleteArchived(Todo todo) {
+    if (!m_root) co_return;
+    auto work = m_root->deleteColdArchivedTodo(std::move(todo));
+    co_await work;
+}
+
 // ---- adding from the library and templates -----------------------------------------------------------------------
 
-ProposedTodoCategories RootScreenServices::proposeListsForLibraryItem(const QList<TodoCategory> &lists,
-                                                                      const TodoLibraryProfession &profession,
-                                                                      const TodoLibraryItem &item) {
-    return mergeProposedTodoCategories(lists, profession.iconId, item.tagsIn(profession.name));
-}
-
-QString RootScreenServices::ensureCategoryByName(const QString &name, const QString &iconId) {
-    ListsController *listStore = m_root.listsController();
-    for (const TodoCategory &list : listStore->categories())
-        if (list.name == name) return list.id;
-    if (!listStore->saveCategory(iconId, name, QString())) {
-        const auto code = appErrorCodeFromName(listStore->lastErrorKey().value_or(QString()));
-        throw AppError(code.value_or(AppErrorCode::categoryNameInvalid));
-    }
-    const QList<TodoCategory> &lists = listStore->categories();
-    for (auto it = lists.crbegin(); it != lists.crend(); ++it)
-        if (it->name == name) return it->id;
-    // saveCategory may store the name trimmed.
-    throw AppError(AppErrorCode::categoryNameInvalid);
-}
-
-QStringList RootScreenServices::ensureSelectedCategoryIds(const QStringList &ids, const QList<TodoCategory> &offered) {
-    QStringList out;
-    for (const QString &id : ids) {
-        const TodoCategory *pending = nullptr;
-        if (TodoCategory::isPendingId(id)) {
-            for (const TodoCategory &list : offered)
-                if (list.id == id) pending = &list;
-        }
-        out.append(pending ? ensureCategoryByName(pending->name, pending->iconId) : id);
-    }
-    return out;
+QString RootScreenServices::addedToMessage(const QString &todoId, const QString &fallback) {
+    if (!m_root) return {};
+    const auto todo = m_root->todoController()->todoById(todoId);
+    if (!todo) return {};
+    const QList<TodoCategory> &lists = m_root->listsController()->categories();
+    // A template's todo falls back to the first list's name.
+    const QString name = !fallback.isEmpty() ? fallback : lists.isEmpty() ? QString() : lists.first().name;
+    return addedToText(m_root->currentL10n(), *todo, lists, name);
 }
 
 QString RootScreenServices::addedToText(const AppLocalizations &texts, const Todo &todo,
@@ -73,7 +78,7 @@ QString RootScreenServices::addedToText(const AppLocalizations &texts, const Tod
     return texts.pick(QStringLiteral("已加入") + names, QStringLiteral("Added to ") + names);
 }
 
-// ---- pinned widget and sign-in prompt ----------------------------------------------------------------------------
+// ---- pinned widget --------------------------------------------------------------------------------------------
 
 QList<Todo> RootScreenServices::withoutPrivateTodos(const QList<Todo> &todos, const QList<TodoCategory> &lists) {
     QSet<QString> hidden;
@@ -90,13 +95,14 @@ QList<Todo> RootScreenServices::withoutPrivateTodos(const QList<Todo> &todos, co
 }
 
 PinnedWidgetPublication RootScreenServices::pinnedWidgetContent(const AppLocalizations &texts) const {
-    const SettingsController *settings = m_root.settingsController();
-    const TodoController *todos = m_root.todoController();
-    const QList<TodoCategory> &lists = m_root.listsController()->categories();
+    if (!m_root) return {};
+    const SettingsController *settings = m_root->settingsController();
+    const TodoController *todos = m_root->todoController();
+    const QList<TodoCategory> &lists = m_root->listsController()->categories();
     PinnedWidgetPublication out;
     out.texts = {texts.pinnedWidgetEmptyHint(), texts.pinnedWidgetOpenLabel(), texts.pinnedWidgetEmptyTodos(),
                  texts.aboutAppName()};
-    const QString pinned = m_root.listsController()->pinnedListId().value_or(QString());
+    const QString pinned = m_root->listsController()->pinnedListId().value_or(QString());
     if (pinned.isEmpty()) return out;
     std::optional<TodoViewFilter> filter;
     std::optional<QString> title;
@@ -137,8 +143,4 @@ PinnedWidgetPublication RootScreenServices::pinnedWidgetContent(const AppLocaliz
     }
     out.items = PinnedWidgetContent::items(active, completed);
     return out;
-}
-
-bool RootScreenServices::shouldPromptSignInAfterOnboarding() const {
-    return m_root.shouldPromptSignInAfterOnboarding();
 }

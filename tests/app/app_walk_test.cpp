@@ -3,6 +3,7 @@
 #include "app/startup_gate.h"
 #include "application/state/cold_archive_controller.h"
 #include "application/state/mailbox_controller.h"
+#include "application/state/screen_services.h"
 #include "core/app_page.h"
 #include "features/settings/tobbin_codex_log.h"
 #include "l10n/app_localizations.h"
@@ -332,11 +333,11 @@ protected:
 
     void walkEditorAndSheets() {
         problems.setStep(u"editor, new"_s);
-        evaluate(window, u"openTodoEditor({listId: \"%1\"}, null)"_s.arg(listIds[0]));
+        root->screenServices()->newTodo(listIds[0], {}, false, false);
         look(u"editor, new"_s);
         closePopups();
         problems.setStep(u"editor, existing"_s);
-        evaluate(window, u"openTodoEditor({todoId: \"s3\"}, null)"_s);
+        root->screenServices()->editTodo(u"s3"_s);
         look(u"editor, existing"_s);
         closePopups();
 
@@ -413,7 +414,7 @@ protected:
         closePopups();
         problems.setStep(u"report sheet"_s);
         QMetaObject::invokeMethod(window, "openExecutionReport", Q_RETURN_ARG(bool, opened), Q_ARG(QString, u"s3"_s),
-                                  Q_ARG(QVariant, true), Q_ARG(QVariant, {}));
+                                  Q_ARG(bool, true));
         EXPECT_TRUE(opened);
         look(u"report sheet"_s);
         closePopups();

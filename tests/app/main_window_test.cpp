@@ -1,12 +1,15 @@
 #include "app/root_fixture.h"
 #include "core/app_page.h"
-#include "features/settings/settings_root_actions.h"
+#include "application/state/screen_services.h"
 
 #include <QtCore/QPointer>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlExpression>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+
+using namespace Qt::StringLiterals;
 
 // The window over a real root: loads without warnings, shows the home page with the restored todos, and the first
 // sync's layer follows the settings flag.
@@ -139,12 +142,14 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
                                   Q_ARG(QVariant, QVariant(QVariantMap{})));
         QPointer<QObject> calendar = window->findChild<QObject *>(QStringLiteral("calendarSheet"));
         ASSERT_TRUE(calendar);
-        QQmlExpression(qmlContext(calendar), calendar, QStringLiteral("createForDay(2026, 3, 7)")).evaluate();
+        QMetaObject::invokeMethod(calendar, "createForSelectedDay");
         {
             QObject *form =
                 window->findChild<QObject *>(QStringLiteral("rootEditor"))->property("editor").value<QObject *>();
             ASSERT_TRUE(form->property("opened").toBool());
             EXPECT_TRUE(form->property("hasPlannedDate").toBool());
+            // A card on a wide window, as from "New Todo".
+            EXPECT_TRUE(window->findChild<QObject *>(QStringLiteral("rootEditor"))->property("cardOnWideScreen").toBool());
             // The editor opened from the calendar shows above it.
             const auto popupItemOf = [](QObject *popup) {
                 return popup->property("contentItem").value<QQuickItem *>()->parentItem();
@@ -171,41 +176,60 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
             QMetaObject::invokeMethod(window, "openPage", Q_ARG(int, AppPage::Account),
                                       Q_ARG(QVariant, QVariant(QVariantMap{})));
         });
-        signInThen([&] { root->settingsActions()->requestOpenAccount(); });
+        signInThen([&] { root->screenServices()->openPage(AppPage::Account); });
         signInThen([&] {
             QMetaObject::invokeMethod(window->findChild<QObject *>(QStringLiteral("startupGate")),
                                       "onboardingCompleted");
         });
-        // "Find Something" leads to the library; an item opens the root's editor, and saving it makes the todo.
-        QMetaObject::invokeMethod(window, "openPage", Q_ARG(int, AppPage::Library),
-                                  Q_ARG(QVariant, QVariant(QVariantMap{})));
-        auto *library = stack->property("currentItem").value<QQuickItem *>();
-        ASSERT_TRUE(library);
-        QQmlExpression add(
-            qmlContext(library), library,
-            QStringLiteral(
-                "addLibraryItem({id: \"p\", name: \"Writer\", iconId: \"\"}, "
-                "{title: \"Draft the outline\", note: \"\", tags: [\"Writing\"], subtaskTitles: [\"Intro\"]})"));
-        add.evaluate();
-        ASSERT_FALSE(add.hasError()) << add.error().toString().toStdString();
+        // A library item opens the root's editor; saving it makes the todo, its new list with the
+        // profession's icon, and says where it went. A second profession's list takes its own icon.
         auto *editor = window->findChild<QObject *>(QStringLiteral("rootEditor"));
-        ASSERT_TRUE(editor);
-        QObject *form = editor->property("editor").value<QObject *>();
-        ASSERT_TRUE(form->property("opened").toBool());
-        EXPECT_EQ(form->property("title").toString(), QStringLiteral("Draft the outline"));
-        QMetaObject::invokeMethod(form, "save");
-        ASSERT_TRUE(waitUntil([&] {
-            for (const Todo &todo : root->todoController()->todos())
-                if (todo.title == QStringLiteral("Draft the outline") && todo.subtasks.size() == 1) return true;
-            return false;
-        })) << form->property("errorText").toString().toStdString();
-        // The sheet's close hands the answer back to the library page.
-        EXPECT_TRUE(waitUntil([&] { return window->property("libraryAddDone").isNull(); }));
+        const auto addFromLibrary = [&](const QString &icon, const QString &title, const QString &tag) {
+            root->screenServices()->addFromLibrary(
+                {{u"id"_s, u"p"_s}, {u"name"_s, u"Writer"_s}, {u"iconId"_s, icon}},
+                {{u"title"_s, title}, {u"tags"_s, QStringList{tag}}, {u"subtaskTitles"_s, QStringList{u"Intro"_s}}});
+            editor = window->findChild<QObject *>(QStringLiteral("rootEditor"));
+            ASSERT_TRUE(editor);
+            QObject *form = editor->property("editor").value<QObject *>();
+            ASSERT_TRUE(form->property("opened").toBool());
+            EXPECT_FALSE(editor->property("cardOnWideScreen").toBool());
+            EXPECT_EQ(form->property("title").toString(), title);
+            QMetaObject::invokeMethod(form, "save");
+            ASSERT_TRUE(waitUntil([&] {
+                for (const Todo &todo : root->todoController()->todos())
+                    if (todo.title == title && todo.subtasks.size() == 1) return true;
+                return false;
+            })) << form->property("errorText").toString().toStdString();
+        };
+        const auto iconOf = [&](const QString &name) {
+            for (const TodoCategory &list : lists()->categories())
+                if (list.name == name) return list.iconId;
+            return u"(none)"_s;
+        };
+        auto *snackBar = window->findChild<QObject *>(QStringLiteral("windowSnackBar"));
+        addFromLibrary(u"book"_s, u"Draft the outline"_s, u"Writing"_s);
+        EXPECT_EQ(iconOf(u"Writing"_s), u"book"_s);
+        EXPECT_TRUE(waitUntil([&] { return snackBar->property("text").toString() == u"Added to 「Writing」"_s; }))
+            << snackBar->property("text").toString().toStdString();
+        addFromLibrary(u"school"_s, u"Read a chapter"_s, u"Reading"_s);
+        EXPECT_EQ(iconOf(u"Reading"_s), u"school"_s);
+        EXPECT_TRUE(waitUntil([&] { return snackBar->property("text").toString() == u"Added to 「Reading」"_s; }));
+        // A template's todo is announced in its list too.
+        root->screenServices()->addFromTemplate({{u"title"_s, u"From a template"_s}, {u"subtaskTitles"_s, QStringList{}}});
+        {
+            QObject *form = editor->property("editor").value<QObject *>();
+            ASSERT_TRUE(form->property("opened").toBool());
+            QMetaObject::invokeMethod(form, "save");
+            ASSERT_TRUE(waitUntil([&] {
+                return snackBar->property("text").toString().startsWith(u"Added to 「"_s) &&
+                       snackBar->property("text").toString() != u"Added to 「Reading」"_s;
+            })) << snackBar->property("text").toString().toStdString();
+        }
         QQmlExpression(qmlContext(stack), stack, QStringLiteral("pop(null)")).evaluate();
         // The supervisor's run views open from the root by id.
         bool opened = false;
         QMetaObject::invokeMethod(window, "openExecutionReport", Q_RETURN_ARG(bool, opened),
-                                  Q_ARG(QString, QStringLiteral("1")), Q_ARG(QVariant, true), Q_ARG(QVariant, {}));
+                                  Q_ARG(QString, QStringLiteral("1")), Q_ARG(bool, true));
         EXPECT_TRUE(opened);
         auto *report = window->findChild<QObject *>(QStringLiteral("rootReport"));
         ASSERT_TRUE(waitUntil([&] { return report->property("opened").toBool(); }));
@@ -222,5 +246,48 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
     }
     QuillmereAppState::setInstance(nullptr);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+    EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
+}
+
+// While the first sync's layer is shown it holds the keyboard: Esc (a shortcut of the page's app
+// bar), Tab and typed keys reach nothing under it. Once it goes, the keyboard is the page's again.
+TEST_F(RootFixture, FirstSyncLayerHoldsTheKeyboard) {
+    start();
+    QuillmereAppState::setInstance(root.get());
+    MessageCatcher catcher;
+    {
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        engine.load(QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
+        ASSERT_EQ(engine.rootObjects().size(), 1);
+        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+        ASSERT_TRUE(window && waitUntil([&] { return window->isExposed(); }));
+        auto *stack = window->findChild<QQuickItem *>(QStringLiteral("pageStack"));
+        const auto current = [&] { return stack->property("currentItem").value<QQuickItem *>(); };
+        QQuickItem *home = current();
+        QMetaObject::invokeMethod(window, "openPage", Q_ARG(int, AppPage::Settings), Q_ARG(QVariant, QVariant(QVariantMap{})));
+        QQuickItem *settingsPage = current();
+        ASSERT_TRUE(settingsPage && settingsPage != home);
+        ASSERT_TRUE(waitUntil([&] { return !stack->property("busy").toBool(); }));
+        window->requestActivate();
+        ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() == window; }));
+
+        auto *layer = window->findChild<QQuickItem *>(QStringLiteral("initialSyncLayer"));
+        account()->setInitialSyncing(true);
+        ASSERT_TRUE(layer->isVisible());
+        EXPECT_EQ(window->activeFocusItem(), layer);
+        for (const Qt::Key key : {Qt::Key_Escape, Qt::Key_Tab, Qt::Key_Backtab, Qt::Key_A, Qt::Key_Return}) {
+            QTest::keyClick(window, key);
+            QCoreApplication::processEvents();
+            EXPECT_EQ(current(), settingsPage) << key;
+            EXPECT_EQ(window->activeFocusItem(), layer) << key;
+        }
+
+        account()->setInitialSyncing(false);
+        EXPECT_NE(window->activeFocusItem(), layer);
+        QTest::keyClick(window, Qt::Key_Escape);
+        EXPECT_TRUE(waitUntil([&] { return current() == home; }));
+    }
+    QuillmereAppState::setInstance(nullptr);
     EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
 }

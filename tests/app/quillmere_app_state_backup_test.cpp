@@ -3,7 +3,7 @@
 #include "application/state/cold_archive_controller.h"
 #include "data/backup/app_data_backup.h"
 #include "data/backup/backup_file_dialogs.h"
-#include "features/settings/settings_root_actions.h"
+#include "application/state/screen_services.h"
 
 #include <QtCore/QFile>
 
@@ -184,10 +184,10 @@ TEST_F(RootBackup, ColdArchiveRestoreAndLocalDelete) {
     b.id = u"1700000000000002"_s;
     runTask(root->ensureColdArchiveOwner());
     runTask(root->coldArchiveController()->upsertAll({a, b}));
-    runTask(root->settingsActions()->restoreArchived(a));
+    runTask(root->screenServices()->restoreArchived(a));
     EXPECT_FALSE(root->coldArchiveController()->archivedIds().contains(a.id));
     EXPECT_EQ(titles(), QStringList{u"Archived"_s});
-    runTask(root->settingsActions()->deleteArchived(b));
+    runTask(root->screenServices()->deleteArchived(b));
     EXPECT_FALSE(root->coldArchiveController()->archivedIds().contains(b.id));
     EXPECT_FALSE(todos()->todoById(b.id));
 }

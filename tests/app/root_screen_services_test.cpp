@@ -2,6 +2,7 @@
 #include "app/root_screen_services.h"
 
 #include "core/app_error.h"
+#include "application/state/lists_controller.h"
 #include "domain/todo/todo_library.h"
 #include "l10n/app_localizations.h"
 
@@ -14,11 +15,7 @@ protected:
     void SetUp() override {
         RootFixture::SetUp();
         start();
-        services = std::make_unique<RootScreenServices>(*root);
-    }
-    void TearDown() override {
-        services.reset();
-        RootFixture::TearDown();
+        services = static_cast<RootScreenServices *>(root->screenServices());
     }
     QString listId(const QString &name) {
         for (const TodoCategory &list : lists()->categories())
@@ -26,7 +23,7 @@ protected:
         return {};
     }
 
-    std::unique_ptr<RootScreenServices> services;
+    RootScreenServices *services = nullptr;
 };
 
 TodoLibraryItem libraryItem(const QString &tags) {
@@ -45,23 +42,24 @@ TEST_F(RootServices, LibraryListsArePendingUntilTheEditorSaves) {
     profession.name = u"程序员"_s;
     profession.iconId = u"code"_s;
 
-    const auto proposal = RootScreenServices::proposeListsForLibraryItem(lists()->categories(), profession,
-                                                                         libraryItem(u"工作、学习，工作"_s));
+    const auto propose = [&](const TodoLibraryItem &item) {
+        return mergeProposedTodoCategories(lists()->categories(), profession.iconId, item.tagsIn(profession.name));
+    };
+    const auto proposal = propose(libraryItem(u"工作、学习，工作"_s));
     ASSERT_EQ(proposal.ids.size(), 2);
     EXPECT_EQ(proposal.ids[0], listId(u"工作"_s));
     EXPECT_EQ(proposal.ids[1], u"pending_todo_cat:学习"_s);
     // Proposing (and cancelling the editor) creates nothing.
     EXPECT_EQ(lists()->categories().size(), listsBefore);
     // An item without tags goes to the profession's list.
-    EXPECT_EQ(RootScreenServices::proposeListsForLibraryItem(lists()->categories(), profession, libraryItem({})).ids,
-              QStringList{u"pending_todo_cat:程序员"_s});
+    EXPECT_EQ(propose(libraryItem({})).ids, QStringList{u"pending_todo_cat:程序员"_s});
 
     // Saving with the pending list creates it once, with the profession's icon.
-    const QStringList resolved = services->ensureSelectedCategoryIds(proposal.ids, proposal.categories);
+    const QStringList resolved = lists()->ensurePendingLists(proposal.ids, proposal.categories);
     EXPECT_EQ(resolved, (QStringList{listId(u"工作"_s), listId(u"学习"_s)}));
     EXPECT_EQ(lists()->categories().size(), listsBefore + 1);
     EXPECT_EQ(lists()->categories().last().iconId, u"code"_s);
-    EXPECT_EQ(services->ensureSelectedCategoryIds(proposal.ids, proposal.categories), resolved);
+    EXPECT_EQ(lists()->ensurePendingLists(proposal.ids, proposal.categories), resolved);
     EXPECT_EQ(lists()->categories().size(), listsBefore + 1);
 
     Todo saved;
@@ -78,11 +76,11 @@ TEST_F(RootServices, LibraryListsArePendingUntilTheEditorSaves) {
 TEST_F(RootServices, AListThatCannotBeMadeIsReportedNotHandedOut) {
     const TodoCategory tooLong{.id = u"pending_todo_cat:x"_s, .name = QString(21, u'长')};
     const int before = static_cast<int>(lists()->categories().size());
-    EXPECT_EQ(appErrorOf([&] { services->ensureSelectedCategoryIds({tooLong.id}, {tooLong}); }),
+    EXPECT_EQ(appErrorOf([&] { lists()->ensurePendingLists({tooLong.id}, {tooLong}); }),
               AppErrorCode::categoryNameInvalid);
     EXPECT_EQ(lists()->categories().size(), before);
     // Ids that are not pending pass through untouched.
-    EXPECT_EQ(services->ensureSelectedCategoryIds({u"todo_cat_work"_s}, {}), QStringList{u"todo_cat_work"_s});
+    EXPECT_EQ(lists()->ensurePendingLists({u"todo_cat_work"_s}, {}), QStringList{u"todo_cat_work"_s});
 }
 
 TEST_F(RootServices, PinnedWidgetLeavesPrivateListsOut) {
@@ -123,7 +121,7 @@ TEST_F(RootServices, PinnedWidgetLeavesPrivateListsOut) {
     EXPECT_EQ(services->pinnedWidgetContent(en).texts.appName, en.aboutAppName());
 
     // The sign-in prompt after the tutorial: sync is set up here and nobody is signed in.
-    EXPECT_TRUE(services->shouldPromptSignInAfterOnboarding());
+    EXPECT_TRUE(root->shouldPromptSignInAfterOnboarding());
     signIn();
-    EXPECT_FALSE(services->shouldPromptSignInAfterOnboarding());
+    EXPECT_FALSE(root->shouldPromptSignInAfterOnboarding());
 }

@@ -4,7 +4,7 @@
 #include "core/app_theme.h"
 #include "data/backup/backup_file_dialogs.h"
 #include "application/state/private_list_unlocks.h"
-#include "features/settings/settings_root_actions.h"
+#include "application/state/screen_services.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 #include "support/qml_screen_support.h"
@@ -63,7 +63,7 @@ QuillmereWindow {
     required property ListsController lists
     required property TodoController todos
     required property ColdArchiveController coldArchive
-    required property SettingsRootActions actions
+    required property ScreenServices services
     width: 900; height: 860
     visible: true
     StackView {
@@ -75,7 +75,7 @@ QuillmereWindow {
             lists: win.lists
             todos: win.todos
             coldArchive: win.coldArchive
-            actions: win.actions
+            services: win.services
         }
     }
     TodoCategoryEditorDialog {
@@ -91,7 +91,7 @@ QuillmereWindow {
             {u"lists"_s, QVariant::fromValue(lists())},
             {u"todos"_s, QVariant::fromValue(todos())},
             {u"coldArchive"_s, QVariant::fromValue(root->coldArchiveController())},
-            {u"actions"_s, QVariant::fromValue(root->settingsActions())},
+            {u"services"_s, QVariant::fromValue(root->screenServices())},
         })));
         ASSERT_TRUE(window) << component.errorString().toStdString();
         ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));

@@ -1,3 +1,4 @@
+#include "support/fake_screen_services.h"
 #include "support/fake_tobbin_actions.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@ int main(int argc, char **argv) {
     QApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     FakeTobbinActions::registerType();
+    FakeScreenServices::registerType();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

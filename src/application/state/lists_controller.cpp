@@ -549,6 +549,43 @@ QString hashCategoryPassword(const QString &passcode) {
     return QString::fromLatin1(QCryptographicHash::hash(passcode.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
+QStringList ListsController::ensurePendingLists(const QStringList &ids, const QList<TodoCategory> &offered) {
+    const auto byName = [this](const QString &name, bool last) -> std::optional<QString> {
+        std::optional<QString> found;
+        for (const TodoCategory &list : m_categories) {
+            if (list.name != name) continue;
+            found = list.id;
+            if (!last) break;
+        }
+        return found;
+    };
+    QStringList out;
+    for (const QString &id : ids) {
+        const TodoCategory *pending = nullptr;
+        if (TodoCategory::isPendingId(id)) {
+            for (const TodoCategory &list : offered)
+                if (list.id == id) pending = &list;
+        }
+        if (!pending) {
+            out.append(id);
+            continue;
+        }
+        if (auto existing = byName(pending->name, false)) {
+            out.append(*existing);
+            continue;
+        }
+        if (!saveCategory(pending->iconId, pending->name, QString())) {
+            const auto code = appErrorCodeFromName(m_lastErrorKey.value_or(QString()));
+            throw AppError(code.value_or(AppErrorCode::categoryNameInvalid));
+        }
+        // saveCategory may store the name trimmed.
+        const auto created = byName(pending->name, true);
+        if (!created) throw AppError(AppErrorCode::categoryNameInvalid);
+        out.append(*created);
+    }
+    return out;
+}
+
 ProposedTodoCategories mergeProposedTodoCategories(const QList<TodoCategory> &lists, const QString &iconId,
                                                    const QStringList &names) {
     ProposedTodoCategories result{lists, {}};

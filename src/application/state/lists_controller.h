@@ -58,6 +58,11 @@ public:
     // 500, name of another list) or "syncQuotaListExceeded" (creating while signed in with 100 lists).
     bool saveCategory(const QString &iconId, const QString &name, const QString &note,
                       const CategorySaveOptions &options = {});
+    // A todo saved into pending lists (offered from the library): each pending id among `ids`
+    // becomes the first list of that name, else a new list with the offered list's icon. Throws
+    // AppError (categoryNameInvalid, syncQuotaListExceeded) when a list cannot be made, so no
+    // todo is saved into a list that does not exist.
+    QStringList ensurePendingLists(const QStringList &ids, const QList<TodoCategory> &offered);
     bool deleteCategory(const QString &id);
     bool setCategoryCollapsed(const QString &id, bool collapsed);
     // A drag among the expanded named lists; `to` counts places before the moved list is taken out.

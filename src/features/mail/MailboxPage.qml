@@ -13,8 +13,8 @@ import Quillmere.Ui
 Page {
     id: page
     focus: true
-    property MailboxController mailbox: null
-    property SettingsController settings: null
+    required property MailboxController mailbox
+    required property SettingsController settings
 
     signal backRequested
 

@@ -13,7 +13,7 @@ import Quillmere.Ui
 Page {
     id: page
     property AppReviewController reviewController: null
-    property SettingsController settings: null
+    required property SettingsController settings
 
     // Outside a StackView the host opens the web page or the help page.
     signal openLinkRequested(string title, string address)

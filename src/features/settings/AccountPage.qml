@@ -12,8 +12,8 @@ import Quillmere.Ui
 Page {
     id: page
     objectName: "accountPage"
-    property AccountController account
-    property SettingsController settings
+    required property AccountController account
+    required property SettingsController settings
 
     function openDialog(component: Component) {
         const dialog = component.createObject(page, { account: page.account }) as Dialog

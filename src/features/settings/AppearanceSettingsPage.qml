@@ -9,7 +9,7 @@ import QtQuick.Layouts
 // custom palette editor, pushed on the page's StackView.
 Page {
     id: page
-    property SettingsController settings
+    required property SettingsController settings
 
     signal backRequested
 

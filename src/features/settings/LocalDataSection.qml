@@ -4,14 +4,14 @@ import QtQuick.Layouts
 import Quillmere.Ui
 
 // The settings page's local data card: backup export and import, and the cold archive's entry
-// with its sheet. Needs settings, lists, coldArchive and actions (the root's callbacks); outcomes come
+// with its sheet. Needs settings, lists, coldArchive and services (the root's screen services); outcomes come
 // out as `message` for the page's snack bar.
 ColumnLayout {
     id: section
     property SettingsController settings
     property ListsController lists
     property ColdArchiveController coldArchive
-    property SettingsRootActions actions
+    property ScreenServices services
     signal message(string text)
 
     spacing: Metrics.space5
@@ -20,7 +20,7 @@ ColumnLayout {
         id: vm
         settings: section.settings
         coldArchive: section.coldArchive
-        actions: section.actions
+        actions: section.services
         onSnackBarRequested: text => section.message(text)
     }
 

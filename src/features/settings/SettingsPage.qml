@@ -9,8 +9,8 @@ import Quillmere.Ui
 //   lists        ListsController
 //   todos        TodoController
 //   coldArchive  ColdArchiveController
-//   actions      SettingsRootActions (the root's backup export/import, archive restore/delete,
-//                account flow)
+//   services     ScreenServices (the root's backup export/import, archive restore/delete; the
+//                account entry asks it for the account page)
 //   reviewController  AppReviewController (optional; the about page's review card)
 // Its supervisor entry asks the window for the worker settings (workerSettingsRequested), which
 // come with the root's worker actions.
@@ -18,12 +18,12 @@ import Quillmere.Ui
 Page {
     id: page
     objectName: "settingsPage"
-    property SettingsController settings
-    property AccountController account
-    property ListsController lists
-    property TodoController todos
-    property ColdArchiveController coldArchive
-    property SettingsRootActions actions
+    required property SettingsController settings
+    required property AccountController account
+    required property ListsController lists
+    required property TodoController todos
+    required property ColdArchiveController coldArchive
+    required property ScreenServices services
     property AppReviewController reviewController
     signal workerSettingsRequested
 
@@ -83,7 +83,7 @@ Page {
                     subtitle: vm.accountAvailable ? L10n.t("settingsAccountSubtitle") : L10n.t("settingsEntryUnavailable")
                     enabled: vm.accountAvailable
                     opacity: enabled ? 1 : 0.55
-                    onClicked: page.actions.requestOpenAccount()
+                    onClicked: page.services.openPage(AppPage.Account, {})
                     MaterialIcon { name: "chevron_right"; color: AppTheme.mutedInk }
                 }
                 SettingsListTile {
@@ -167,7 +167,7 @@ Page {
                     settings: page.settings
                     lists: page.lists
                     coldArchive: page.coldArchive
-                    actions: page.actions
+                    services: page.services
                     onMessage: text => snackBar.show(text)
                 }
             }

@@ -12,7 +12,7 @@ import Quillmere.Ui
 Page {
     id: page
     objectName: "syncLoginPage"
-    property AccountController account
+    required property AccountController account
     signal closed()
 
     function close() {

@@ -8,18 +8,19 @@ import Quillmere.Ui
 // `account`, without which nobody counts as signed in); the root's operations come from `dispatch` (QuillmereAppState.tobbinActions): its status check of one
 // worker, its delete (which first takes the worker's queued tasks off it) and its release of the
 // worker's queued tasks. The todo editor's opener offers neither the status check nor the release
-// (offerStatusCheck, offerRelease false). openWorkerLogs(workerId) opens the worker's log viewer.
+// (offerStatusCheck, offerRelease false). A worker's logs open through `services` (the root's
+// screen services), without which the menu offers no logs.
 // The answers go to the page's own functions: none arrives once the page has gone.
 Page {
     id: page
     objectName: "tobbinSettingsPage"
-    property SettingsController settings
+    required property SettingsController settings
     property AccountController account
-    property TobbinWorkersController workers
+    required property TobbinWorkersController workers
     property TobbinActions dispatch: null
+    property ScreenServices services: null
     property bool offerStatusCheck: true
     property bool offerRelease: true
-    property var openWorkerLogs: null
 
     property bool alive: true
     Component.onDestruction: alive = false
@@ -61,10 +62,8 @@ Page {
     function runMenuEntry(key: string, workerId: string, workerName: string) {
         switch (key) {
         case "viewLogs":
-            if (typeof page.openWorkerLogs === "function") {
-                const open = page.openWorkerLogs
-                open(workerId)
-            }
+            if (page.services)
+                page.services.openWorkerLogs(workerId)
             break
         case "openChecks":
             checksSheet.showTobbinWorkerChecks(workerId)
@@ -92,7 +91,7 @@ Page {
         workersController: page.workers
         canCheckStatus: page.dispatch !== null && page.offerStatusCheck
         canReleaseTasks: page.dispatch !== null && page.offerRelease
-        canViewLogs: typeof page.openWorkerLogs === "function"
+        canViewLogs: page.services !== null
         onMessageRequested: text => page.showMessage(text)
     }
     TobbinSetupGuideViewModel {

@@ -13,7 +13,7 @@ FullscreenBottomSheet {
     id: viewer
     objectName: "tobbin-log-viewer"
 
-    property TobbinWorkersController workersController
+    required property TobbinWorkersController workersController
     readonly property TobbinWorkerLogViewModel logs: vm
     // Each round's folding by its key, so that it survives a reload.
     property var _expanded: ({})

@@ -36,7 +36,7 @@ void LocalDataViewModel::setColdArchive(ColdArchiveController *archive) {
     emit textsChanged();
 }
 
-void LocalDataViewModel::setActions(SettingsRootActions *actions) {
+void LocalDataViewModel::setActions(ScreenServices *actions) {
     if (actions == m_actions) return;
     m_actions = actions;
     emit inputsChanged();
@@ -64,14 +64,14 @@ void LocalDataViewModel::setBusy(bool busy) {
 
 namespace {
 
-QCoro::Task<QString> exportMessage(QPointer<SettingsRootActions> actions) {
+QCoro::Task<QString> exportMessage(QPointer<ScreenServices> actions) {
     auto work = actions->exportData();
     const std::optional<QString> path = co_await work;
     co_return path ? texts().text(QStringLiteral("localDataExported"), {{QStringLiteral("path"), *path}})
                    : texts().text(QStringLiteral("localDataExportCanceled"));
 }
 
-QCoro::Task<QString> importMessage(QPointer<SettingsRootActions> actions) {
+QCoro::Task<QString> importMessage(QPointer<ScreenServices> actions) {
     auto work = actions->importData();
     const std::optional<int> count = co_await work;
     co_return count

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "application/state/settings_follower.h"
-#include "features/settings/settings_root_actions.h"
+#include "application/state/screen_services.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
@@ -22,7 +22,7 @@ class LocalDataViewModel : public QObject {
 
     Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY inputsChanged)
     Q_PROPERTY(ColdArchiveController *coldArchive READ coldArchive WRITE setColdArchive NOTIFY inputsChanged)
-    Q_PROPERTY(SettingsRootActions *actions READ actions WRITE setActions NOTIFY inputsChanged)
+    Q_PROPERTY(ScreenServices *actions READ actions WRITE setActions NOTIFY inputsChanged)
     Q_PROPERTY(QString importHint READ importHint NOTIFY textsChanged)
     // The archive entry's subtitle: the count, or the full text at capacity.
     Q_PROPERTY(QString archiveSubtitle READ archiveSubtitle NOTIFY textsChanged)
@@ -35,8 +35,8 @@ public:
     void setSettings(SettingsController *settings);
     ColdArchiveController *coldArchive() const { return m_archive; }
     void setColdArchive(ColdArchiveController *archive);
-    SettingsRootActions *actions() const { return m_actions; }
-    void setActions(SettingsRootActions *actions);
+    ScreenServices *actions() const { return m_actions; }
+    void setActions(ScreenServices *actions);
 
     QString importHint() const;
     QString archiveSubtitle() const;
@@ -69,7 +69,7 @@ private:
 
     QPointer<SettingsController> m_settings;
     QPointer<ColdArchiveController> m_archive;
-    QPointer<SettingsRootActions> m_actions;
+    QPointer<ScreenServices> m_actions;
     SettingsFollower m_settingsFollower;
     QMetaObject::Connection m_archiveConnection;
     bool m_busy = false;

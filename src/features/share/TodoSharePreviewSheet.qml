@@ -17,8 +17,8 @@ FullscreenBottomSheet {
     id: sheet
     objectName: "sharePreviewSheet"
 
-    property TodoController todoController
-    property ListsController listsController
+    required property TodoController todoController
+    required property ListsController listsController
     property string listId
     property var todoIds: []
     property string title

@@ -385,7 +385,7 @@ TEST_F(SettingsViewModels, HubAccountEntryFollowsTheServerAddress) {
 // ---- local data and the cold archive -------------------------------------------------------------------------
 
 // Root callbacks that answer what the test scripts.
-class ScriptedActions final : public SettingsRootActions {
+class ScriptedActions final : public ScreenServices {
 public:
     std::function<std::optional<QString>()> onExport;
     std::function<std::optional<int>()> onImport;
@@ -447,7 +447,7 @@ TEST_F(SettingsViewModels, ExportAndImportMessages) {
 
 TEST_F(SettingsViewModels, NoMessageAfterTheSectionIsGone) {
     bool released = false;
-    class SlowActions final : public SettingsRootActions {
+    class SlowActions final : public ScreenServices {
     public:
         explicit SlowActions(bool &flag) : released(flag) {}
         bool &released;

@@ -49,8 +49,10 @@ QuillmereWindow {
     required property TobbinWorkersController workers
     required property string opener
     visible: true
-    property var logs: []
-    readonly property var calls: fake.calls.concat(root.logs)
+    readonly property var calls: fake.calls.concat(services.calls)
+    FakeScreenServices {
+        id: services
+    }
     FakeTobbinActions {
         id: fake
         objectName: "fake"
@@ -65,7 +67,7 @@ QuillmereWindow {
             dispatch: fake
             offerStatusCheck: root.opener === "home"
             offerRelease: root.opener === "home"
-            openWorkerLogs: root.opener === "home" ? id => root.logs = root.logs.concat(["logs:" + id]) : null
+            services: root.opener === "home" ? services : null
         }
     }
 })qml",

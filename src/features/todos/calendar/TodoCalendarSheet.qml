@@ -6,33 +6,25 @@ import Quillmere.Ui
 
 // The calendar in the full-window sheet (a centred card on wide windows): the month grid with
 // markers on planned days, the selected day's Scheduled / Created / Completed tabs, a new todo for
-// the day and the entry to the daily report. It changes no todo itself: the opener's callbacks open
-// a todo or a new one for the day.
+// the day and the entry to the daily report. It changes no todo itself: a todo, or a new one for
+// the day, opens in the window's editor through the root's screen services (a card on wide windows
+// too, above the calendar).
 //
-//   TodoCalendarSheet {
-//       todoController: ...; listsController: ...
-//       openTodo: todoId => editor.openEdit(todoId)
-//       createForDay: (year, month, day) => editor.openForDay(year, month, day)
-//   }
+//   TodoCalendarSheet { todoController: ...; listsController: ...; services: ... }
 FullscreenBottomSheet {
     id: sheet
     objectName: "calendarSheet"
 
-    property TodoController todoController
-    property ListsController listsController
-    property var openTodo: null
-    property var createForDay: null
+    required property TodoController todoController
+    required property ListsController listsController
+    required property ScreenServices services
     readonly property TodoCalendarSheetViewModel calendar: vm
 
     function showTodo(todoId: string) {
-        const open = sheet.openTodo
-        if (typeof open === "function")
-            open(todoId)
+        sheet.services.editTodo(todoId)
     }
     function createForSelectedDay() {
-        const create = sheet.createForDay
-        if (typeof create === "function")
-            create(vm.selectedYear(), vm.selectedMonth(), vm.selectedDayOfMonth())
+        sheet.services.newTodoForDay(vm.selectedYear(), vm.selectedMonth(), vm.selectedDayOfMonth())
     }
 
     cardOnWideScreen: true

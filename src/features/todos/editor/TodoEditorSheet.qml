@@ -25,16 +25,16 @@ import Quillmere.Todos.Supervisor
 // The hand-off to the supervisor needs the root's dispatch loop and, for its worker settings, the
 // properties that page takes from the root:
 //       dispatch: QuillmereAppState.tobbinActions     // queue, stop, interrupt, steer
-//       workerSettingsProperties: { settings, workers, dispatch, offerStatusCheck, offerRelease, openWorkerLogs }
+//       workerSettingsProperties: { settings, workers, dispatch, services, offerStatusCheck, offerRelease }
 //       openTobbinList: () => ...                     // optional: "See progress" after a queue
 // A page message may come with an action: onPageMessage: (text, actionLabel, action) => ...,
 // where `action` is a function to call when the user takes it ("Go to Settings", "See progress").
 FullscreenBottomSheet {
     id: sheet
 
-    property TodoController todoController
-    property SettingsController settingsController
-    property ListsController listsController
+    required property TodoController todoController
+    required property SettingsController settingsController
+    required property ListsController listsController
     property TobbinWorkersController workersController
     property TobbinActions dispatch: null
     property var workerSettingsProperties: null

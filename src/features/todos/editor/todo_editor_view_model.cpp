@@ -4,6 +4,7 @@
 #include "application/state/settings_controller.h"
 #include "application/state/tobbin_workers_controller.h"
 #include "application/state/todo_controller.h"
+#include "core/app_error.h"
 #include "core/app_theme.h"
 #include "core/clock.h"
 #include "core/log_categories.h"
@@ -399,41 +400,17 @@ bool TodoEditorViewModel::openFromLibrary(const QString &title, const QStringLis
     o.initialSubtasks = templateSubtasks(now(), subtaskTitles);
     o.headerTitle = text("editorAddToMyTodos");
     open(o);
-    if (!m_resolver) {
-        // Proposed lists are created only now, on save: the first list with the name, else a new one.
-        QPointer<ListsController> listStore = m_listStore;
-        const QList<TodoCategory> offered = proposed.categories;
-        m_resolver = [listStore, offered](const QStringList &ids) -> std::optional<QStringList> {
-            QStringList out;
-            for (const QString &id : ids) {
-                if (!TodoCategory::isPendingId(id)) {
-                    out.append(id);
-                    continue;
-                }
-                if (!listStore) return std::nullopt;
-                const QString name = id.mid(TodoCategory::kPendingIdPrefix.size());
-                const auto byName = [&]() -> std::optional<QString> {
-                    for (const auto &c : listStore->categories()) {
-                        if (c.name == name) return c.id;
-                    }
-                    return std::nullopt;
-                };
-                if (auto existing = byName()) {
-                    out.append(*existing);
-                    continue;
-                }
-                QString icon = QStringLiteral("list_alt");
-                for (const auto &c : offered) {
-                    if (c.id == id) icon = c.iconId;
-                }
-                if (!listStore->saveCategory(icon, name, QString())) return std::nullopt;
-                const auto created = byName();
-                if (!created) return std::nullopt;
-                out.append(*created);
-            }
-            return out;
-        };
-    }
+    // The lists are made only now, on save, each with the icon this item offered it.
+    QPointer<ListsController> listStore = m_listStore;
+    const QList<TodoCategory> offered = proposed.categories;
+    m_resolver = [listStore, offered](const QStringList &ids) -> std::optional<QStringList> {
+        if (!listStore) return std::nullopt;
+        try {
+            return listStore->ensurePendingLists(ids, offered);
+        } catch (const AppError &) {
+            return std::nullopt;
+        }
+    };
     return true;
 }
 

@@ -205,7 +205,6 @@ public:
     void setClock(std::shared_ptr<Clock> clock);
     void setQueueStep(QueueStep step) { m_queueStep = std::move(step); }
     void setPickedWorkerSource(PickedWorkerSource source) { m_pickedWorker = std::move(source); }
-    void setPendingCategoryResolver(PendingCategoryResolver resolver) { m_resolver = std::move(resolver); }
     void setPermissionRequest(PermissionRequest request) { m_permissionRequest = std::move(request); }
 
     // ---- openers -----------------------------------------------------------------------------------

@@ -13,7 +13,7 @@ Rectangle {
     property string avatarId
     property MailboxController mailbox
     // A smart list's storage id, or one of the window's pages (AppPage.Kind).
-    signal smartListRequested(string target)
+    signal smartListRequested(int kind)  // kind: ListKind.Kind
     signal entryRequested(int page)
 
     color: AppTheme.sheetBackground
@@ -155,28 +155,28 @@ Rectangle {
                 iconName: "auto_awesome"
                 label: panel.vm.tobbinListTitle
                 count: panel.vm.tobbinOpenCount
-                onClicked: panel.smartListRequested("tobbin")
+                onClicked: panel.smartListRequested(ListKind.Tobbin)
             }
             SmartItem {
                 objectName: "home-smart-today"
                 iconName: "today"
                 label: L10n.t("homeTodayList")
                 count: panel.vm.todayOpenCount
-                onClicked: panel.smartListRequested("today")
+                onClicked: panel.smartListRequested(ListKind.Today)
             }
             SmartItem {
                 objectName: "home-smart-important"
                 iconName: "priority_high"
                 label: L10n.t("homeImportantList")
                 count: panel.vm.importantOpenCount
-                onClicked: panel.smartListRequested("important")
+                onClicked: panel.smartListRequested(ListKind.Important)
             }
             SmartItem {
                 objectName: "home-smart-recently-updated"
                 iconName: "history"
                 label: panel.vm.recentlyUpdatedTitle
                 count: panel.vm.recentlyUpdatedCount
-                onClicked: panel.smartListRequested("recentlyUpdated")
+                onClicked: panel.smartListRequested(ListKind.RecentlyUpdated)
             }
             SmartItem {
                 objectName: "home-smart-search-all"

@@ -24,7 +24,7 @@ Item {
     readonly property real gridCardWidth: (pane.width - (pane.vm.gridColumns - 1) * pane.vm.gridSpacing) / pane.vm.gridColumns
     readonly property bool inGrid: pane.vm.layoutMode === HomePageViewModel.GridLayout
 
-    signal listOpened(string target)
+    signal listOpened(int kind, string listId)  // kind: ListKind.Kind; listId for a user list
     signal listMenuRequested(Item anchor, string listId, bool pinned, bool collapsed, bool isPrivate)
     signal entryRequested(int page)  // AppPage.Kind
     signal statusCheckRequested
@@ -120,7 +120,7 @@ Item {
             Layout.bottomMargin: Metrics.space4
             draggable: !tile.collapsed
             opacity: listDrag.key === tile.listId ? 0.3 : 1
-            onClicked: pane.listOpened("cat:" + tile.listId)
+            onClicked: pane.listOpened(ListKind.Category, tile.listId)
             onMenuRequested: anchor => pane.listMenuRequested(anchor, tile.listId, tile.pinned, tile.collapsed,
                                                                tile.isPrivate)
             onLiftRequested: (x, y) => pane.lift(tile, tile.listId, x, y)
@@ -144,7 +144,7 @@ Item {
             showPreviews: pane.vm.previewLineCount > 0
             draggable: !card.collapsed
             opacity: listDrag.key === card.listId ? 0.3 : 1
-            onClicked: pane.listOpened("cat:" + card.listId)
+            onClicked: pane.listOpened(ListKind.Category, card.listId)
             onMenuRequested: anchor => pane.listMenuRequested(anchor, card.listId, card.pinned, card.collapsed,
                                                                card.isPrivate)
             onLiftRequested: (x, y) => pane.lift(card, card.listId, x, y)
@@ -244,8 +244,8 @@ Item {
                 Layout.fillWidth: true
                 // The card's own `vm` would shadow the page's here.
                 vm: pane.vm
-                selected: pane.vm.splitLayout && pane.vm.selection === "tobbin"
-                onTapped: pane.listOpened("tobbin")
+                selected: pane.vm.splitLayout && pane.vm.selectedKind === ListKind.Tobbin
+                onTapped: pane.listOpened(ListKind.Tobbin, "")
                 onSettingsRequested: pane.entryRequested(AppPage.TobbinSettings)
                 onRefreshRequested: pane.statusCheckRequested()
             }
@@ -299,10 +299,10 @@ Item {
                         id: gridSizeMenu
                         AppMenu {
                             Repeater {
-                                model: ["small", "medium", "large"]
+                                model: [HomePageViewModel.SmallGrid, HomePageViewModel.MediumGrid, HomePageViewModel.LargeGrid]
                                 delegate: AppMenuItem {
-                                    required property string modelData
-                                    objectName: "home-grid-size-" + modelData
+                                    required property int modelData
+                                    objectName: "home-grid-size-" + ["small", "medium", "large"][modelData]
                                     text: pane.vm.gridSizeLabelOf(modelData)
                                     checkable: true
                                     checked: pane.vm.gridSize === modelData
@@ -413,8 +413,8 @@ Item {
                 subtitle: L10n.t("homeOtherSubtitle")
                 doneCount: pane.vm.otherDoneCount
                 totalCount: pane.vm.otherTotalCount
-                selected: pane.vm.splitLayout && pane.vm.selection === "orphan"
-                onClicked: pane.listOpened("orphan")
+                selected: pane.vm.splitLayout && pane.vm.selectedKind === ListKind.Orphan
+                onClicked: pane.listOpened(ListKind.Orphan, "")
             }
             ItemDelegate {
                 objectName: "home-collapsed-lists"

@@ -15,11 +15,11 @@ Page {
     id: page
     objectName: "homePage"
 
-    property SettingsController settings
+    required property SettingsController settings
     property AccountController account
-    property ListsController lists
+    required property ListsController lists
     property TobbinWorkersController workers
-    property TodoController todos
+    required property TodoController todos
     property MailboxController mailbox
     // The root's supervisor actions, for the status check of every local worker. When none is
     // given the page reads the workers' mailboxes itself.
@@ -282,7 +282,7 @@ Page {
                     vm: page.viewModel
                     lists: page.lists
                     todos: page.todos
-                    onListOpened: target => page.openList(target)
+                    onListOpened: (kind, listId) => page.openList(vm.targetOf(kind, listId))
                     onListMenuRequested: (anchor, listId, pinned, collapsed, isPrivate) =>
                                          page.openListMenu(anchor, listId, pinned, collapsed, isPrivate)
                     onEntryRequested: kind => page.openEntry(kind, {})
@@ -450,8 +450,8 @@ Page {
         Connections {
             target: drawer.item
             ignoreUnknownSignals: true
-            function onSmartListRequested(target: string) {
-                page.openList(target)
+            function onSmartListRequested(kind: int) {
+                page.openList(vm.targetOf(kind, ""))
             }
             function onEntryRequested(kind: int) {
                 page.closeDrawer()

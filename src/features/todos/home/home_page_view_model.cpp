@@ -292,17 +292,20 @@ HomePageViewModel::LayoutMode HomePageViewModel::layoutMode() const {
     return m_settings->homeListsLayoutMode() == HomeListsLayoutMode::grid ? GridLayout : ListLayout;
 }
 
-QString HomePageViewModel::gridSize() const {
+HomePageViewModel::GridSize HomePageViewModel::gridSize() const {
     switch (m_settings ? m_settings->homeListsGridSize() : HomeListsGridSize::medium) {
-    case HomeListsGridSize::small: return QStringLiteral("small");
-    case HomeListsGridSize::medium: return QStringLiteral("medium");
-    case HomeListsGridSize::large: return QStringLiteral("large");
+    case HomeListsGridSize::small: return SmallGrid;
+    case HomeListsGridSize::medium: return MediumGrid;
+    case HomeListsGridSize::large: return LargeGrid;
     }
-    return QStringLiteral("medium");
+    return MediumGrid;
 }
 
-QString HomePageViewModel::gridSizeLabelOf(const QString &size) const {
-    return texts().text(QStringLiteral("homeGridSize_") + size);
+QString HomePageViewModel::gridSizeLabelOf(GridSize size) const {
+    const HomeListsGridSize stored = size == SmallGrid   ? HomeListsGridSize::small
+                                     : size == LargeGrid ? HomeListsGridSize::large
+                                                         : HomeListsGridSize::medium;
+    return texts().text(QStringLiteral("homeGridSize_") + homeListsGridSizeName(stored));
 }
 
 QString HomePageViewModel::gridSizeLabel() const { return gridSizeLabelOf(gridSize()); }
@@ -312,14 +315,11 @@ void HomePageViewModel::setLayoutMode(LayoutMode mode) {
         m_settings->setHomeListsLayoutMode(mode == GridLayout ? HomeListsLayoutMode::grid : HomeListsLayoutMode::list);
 }
 
-void HomePageViewModel::setGridSize(const QString &size) {
+void HomePageViewModel::setGridSize(GridSize size) {
     if (!m_settings) return;
-    if (size == u"small")
-        m_settings->setHomeListsGridSize(HomeListsGridSize::small);
-    else if (size == u"large")
-        m_settings->setHomeListsGridSize(HomeListsGridSize::large);
-    else
-        m_settings->setHomeListsGridSize(HomeListsGridSize::medium);
+    m_settings->setHomeListsGridSize(size == SmallGrid   ? HomeListsGridSize::small
+                                     : size == LargeGrid ? HomeListsGridSize::large
+                                                         : HomeListsGridSize::medium);
 }
 
 // ---- figures -------------------------------------------------------------------------------------
@@ -610,6 +610,10 @@ double HomePageViewModel::drawerX(double value, double width, bool reduceMotion)
 // ---- selection and list actions ------------------------------------------------------------------
 
 QString HomePageViewModel::selection() const { return m_selection.value_or(QString()); }
+
+QString HomePageViewModel::targetOf(ListKinds::Kind kind, const QString &listId) {
+    return ListKinds::storageId(kind, listId);
+}
 
 QString HomePageViewModel::selectionTitle() const { return m_selection ? targetTitle(*m_selection) : QString(); }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "application/state/account_controller.h"
+#include "application/state/list_kind.h"
 #include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/settings_follower.h"
@@ -132,7 +133,7 @@ class HomePageViewModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int headerHeight READ headerHeight NOTIFY layoutChanged)
     Q_PROPERTY(LayoutMode layoutMode READ layoutMode NOTIFY layoutChanged)
     Q_PROPERTY(bool showLayoutControls READ showLayoutControls NOTIFY layoutChanged)
-    Q_PROPERTY(QString gridSize READ gridSize NOTIFY layoutChanged)
+    Q_PROPERTY(GridSize gridSize READ gridSize NOTIFY layoutChanged)
     Q_PROPERTY(QString gridSizeLabel READ gridSizeLabel NOTIFY layoutChanged)
     Q_PROPERTY(int gridColumns READ gridColumns NOTIFY layoutChanged)
     Q_PROPERTY(int gridTileHeight READ gridTileHeight NOTIFY layoutChanged)
@@ -177,12 +178,16 @@ class HomePageViewModel : public QObject, public QQmlParserStatus {
 
     // The split layout's selection as a storage id; empty for none.
     Q_PROPERTY(QString selection READ selection NOTIFY selectionChanged)
+    Q_PROPERTY(ListKinds::Kind selectedKind READ selectedKind NOTIFY selectionChanged)
     Q_PROPERTY(QString selectionTitle READ selectionTitle NOTIFY selectionChanged)
 
 public:
     // How "My Lists" shows; the split layout always shows a list.
     enum LayoutMode { ListLayout, GridLayout };
     Q_ENUM(LayoutMode)
+    // The grid cards' size (stored as "small", "medium", "large").
+    enum GridSize { SmallGrid, MediumGrid, LargeGrid };
+    Q_ENUM(GridSize)
     // What crossing the split width asks of the page: fold the open list page into the right
     // pane, or open the selection as a page.
     enum SplitStep { NoSplitStep, RestoredSelection, CollapsePage, ExpandSelection };
@@ -235,7 +240,7 @@ public:
     int headerHeight() const { return splitLayout() ? 52 : 56; }
     LayoutMode layoutMode() const;
     bool showLayoutControls() const { return !splitLayout(); }
-    QString gridSize() const;
+    GridSize gridSize() const;
     QString gridSizeLabel() const;
     int gridColumns() const { return metrics().columns; }
     int gridTileHeight() const { return metrics().tileHeight; }
@@ -287,7 +292,10 @@ public:
     std::int64_t greetingNonce() const { return m_greetingNonce; }
 
     QString selection() const;
+    ListKind selectedKind() const { return ListKinds::ofStorageId(selection()); }
     QString selectionTitle() const;
+    // The storage id of a list target the screens name by kind (and list id for a user list).
+    Q_INVOKABLE static QString targetOf(ListKinds::Kind kind, const QString &listId);
 
     // ---- drawer ---------------------------------------------------------------------------------
     // The value after a drag moved `dx` (rightward opens) from `startValue` on a drawer `width` wide.
@@ -300,8 +308,8 @@ public:
 
     // ---- operations -------------------------------------------------------------------------------
     Q_INVOKABLE void setLayoutMode(HomePageViewModel::LayoutMode mode);
-    Q_INVOKABLE void setGridSize(const QString &size);
-    Q_INVOKABLE QString gridSizeLabelOf(const QString &size) const;
+    Q_INVOKABLE void setGridSize(HomePageViewModel::GridSize size);
+    Q_INVOKABLE QString gridSizeLabelOf(HomePageViewModel::GridSize size) const;
     Q_INVOKABLE void dismissLocalOnlyBanner();
     Q_INVOKABLE void dismissWorkerBanner();
     Q_INVOKABLE void shuffleGreeting();

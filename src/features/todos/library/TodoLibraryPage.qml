@@ -8,21 +8,15 @@ import Quillmere.Ui
 // The page that makes a todo from a saved template or from the public todo library. Every rule
 // lives in TodoLibraryPageModel; this lays it out.
 //
-// Needs: `templates` (TodoUserTemplateController) and the two callbacks of its host, which open
-// the todo editor; the page itself creates no todo:
-//   addTemplate(template): template is {id, title, subtaskTitles, createdAt}.
-//   addLibraryItem(profession, item) -> bool, or a Promise of bool (true once a todo was saved):
-//   profession is {id, name, iconId}, item is {title, note, tags, subtaskTitles}.
-// The profession of a successful library add is listed first the next time the page opens (the
-// root sets the store for it with TodoLibraryPageModel::setDefaultPreferences). Pushed on a
-// StackView, its back button pops it:
-//   stack.push("qrc:/Quillmere/Todos/Library/TodoLibraryPage.qml", { templates: ..., addTemplate: ...,
-//              addLibraryItem: ... })
+// Needs `templates` (TodoUserTemplateController) and `services`, the root's screen services:
+// an add opens the window's todo editor (addFromTemplate, addFromLibrary); the page itself creates
+// no todo. The profession of a successful library add is listed first the next time the page
+// opens (the root sets the store for it with TodoLibraryPageModel::setDefaultPreferences). Its back
+// button pops it off its StackView.
 Page {
     id: page
-    property TodoUserTemplateController templates: null
-    property var addTemplate: null
-    property var addLibraryItem: null
+    required property TodoUserTemplateController templates
+    required property ScreenServices services
 
     signal backRequested
 
@@ -34,19 +28,10 @@ Page {
         id: vm
         objectName: "todoLibraryModel"
         templates: page.templates
-        onTemplateAddRequested: userTemplate => {
-            if (typeof page.addTemplate === "function")
-                page.addTemplate(userTemplate)
-        }
+        onTemplateAddRequested: userTemplate => page.services.addFromTemplate(userTemplate)
         onInitialTabChanged: tabs.currentIndex = vm.initialTab
         onLibraryItemAddRequested: (ticket, profession, item) => {
-            if (typeof page.addLibraryItem !== "function")
-                return
-            const model = vm
-            Promise.resolve(page.addLibraryItem(profession, item)).then(added => {
-                if (model)
-                    model.finishLibraryAdd(ticket, added === true)
-            })
+            page.services.addFromLibrary(profession, item).then(vm.finishLibraryAdd.bind(vm, ticket))
         }
     }
 

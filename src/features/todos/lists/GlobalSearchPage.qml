@@ -14,10 +14,10 @@ Page {
     id: page
     objectName: "todo-global-search-page"
 
-    property SettingsController settings
-    property ListsController lists
+    required property SettingsController settings
+    required property ListsController lists
     property TobbinWorkersController workers
-    property TodoController todos
+    required property TodoController todos
     property TobbinActions dispatch: null
 
     readonly property alias query: searchBar.text

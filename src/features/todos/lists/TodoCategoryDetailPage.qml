@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Quillmere.Ui
-import Quillmere.Todos.Editor
 import Quillmere.Todos.Supervisor
 
 // The todos of one list target: a user list with its groups, the supervisor's list, Today,
@@ -11,9 +10,8 @@ import Quillmere.Todos.Supervisor
 // a press and hold; a user list's group headers fold, sort, rename, move and delete their group.
 //
 // What the host gives besides the controllers:
-//   openEditor(request, done)  request {todoId} to edit, or {listId, groupId, tobbinTask,
-//                              showListSelector} for a new todo; done(savedTodoId or undefined).
-//                              Without it the page opens its own editor sheet.
+//   services                   the root's screen services (QuillmereAppState.screenServices): the
+//                              window's todo editor, the menu's Refresh (syncNow).
 //   dispatch                   the root's supervisor actions (QuillmereAppState.tobbinActions): the
 //                              card menu's queue, interrupt and stop, the cards' report, and the
 //                              task actions of the supervisor's list; interrupt shows in the card
@@ -32,20 +30,18 @@ Page {
     id: page
     objectName: "todo-list-detail-" + (embedded ? "pane" : "page") + "-" + target
 
-    property SettingsController settings
+    required property SettingsController settings
     property AccountController account
-    property ListsController lists
+    required property ListsController lists
     property TobbinWorkersController workers
-    property TodoController todos
+    required property TodoController todos
+    property ScreenServices services: null
     // The list target's storage id ("cat:" + id, "tobbin", "orphan", "today", "important", "recentlyUpdated").
     property string target
     // `title` (the Page's own) is used when no list name resolves.
     property bool embedded: false
-    property var openEditor: null
     property TodoUserTemplateController templates
     property TobbinActions dispatch: null
-    // The root's manual sync for the menu's Refresh: syncNow() answers {granted, failure} through then().
-    property var syncNow: null
     property string tobbinBodySource: "qrc:/Quillmere/Todos/Supervisor/TobbinQueueBody.qml"
     property string recentlyUpdatedBodySource: "RecentlyUpdatedBody.qml"
     property string listMenuSource: "TodoListPageMenu.qml"
@@ -102,34 +98,17 @@ Page {
     // ---- editor ---------------------------------------------------------------------------------
     function openTodo(todoId: string) {
         page.todos.clearNewBadge(todoId)
-        page._openEditor({ todoId: todoId })
+        if (page.services)
+            page.services.editTodo(todoId)
     }
     function newTodo(groupId: string) {
-        page._openEditor({
-            listId: pageModel.newTodoListId,
-            groupId: groupId,
-            tobbinTask: pageModel.kind === "tobbin",
-            showListSelector: pageModel.offerListChoice
-        })
+        if (page.services)
+            page.services.newTodo(pageModel.newTodoListId, groupId, pageModel.kind === ListKind.Tobbin,
+                                  pageModel.offerListChoice).then(page.showSavedTodo)
     }
-    function _openEditor(request: var) {
-        const isNew = request.todoId === undefined
-        const done = savedId => {
-            if (isNew && savedId)
-                page.scrollToTodo(savedId)
-        }
-        if (typeof page.openEditor === "function") {
-            page.openEditor(request, done)
-            return
-        }
-        localEditor.done = done
-        const sheet = localEditor.item as TodoEditorSheet
-        if (!sheet)
-            return
-        if (isNew)
-            sheet.openNew(request.listId, request.groupId, request.tobbinTask, request.showListSelector)
-        else
-            sheet.openEdit(request.todoId)
+    function showSavedTodo(savedId: string) {
+        if (savedId !== "")
+            page.scrollToTodo(savedId)
     }
     // A new todo among the open ones: scrolled to the top edge, or to the bottom edge when it is
     // last. The editor may close before the page's rows hold the todo: look again for a few frames.
@@ -304,8 +283,8 @@ Page {
 
     TobbinTaskActionsViewModel {
         id: workerEntryModel
-        settings: pageModel.kind === "tobbin" ? page.settings : null
-        workers: pageModel.kind === "tobbin" ? page.workers : null
+        settings: pageModel.kind === ListKind.Tobbin ? page.settings : null
+        workers: pageModel.kind === ListKind.Tobbin ? page.workers : null
     }
     TodoDetailPageViewModel {
         id: pageModel
@@ -384,13 +363,13 @@ Page {
                 // The supervisor's list: the way to the worker settings, with a dot while a worker
                 // is online.
                 TobbinWorkerEntry {
-                    visible: pageModel.kind === "tobbin"
+                    visible: pageModel.kind === ListKind.Tobbin
                     anchors.verticalCenter: parent.verticalCenter
                     actionsModel: workerEntryModel
                     onClicked: page.openPageRequested(AppPage.TobbinSettings, {})
                 }
                 RecentlyUpdatedWindowButton {
-                    visible: pageModel.kind === "recentlyUpdated"
+                    visible: pageModel.kind === ListKind.RecentlyUpdated
                     anchors.verticalCenter: parent.verticalCenter
                     model: (hostedBody.item as RecentlyUpdatedBody)?.model ?? null
                 }
@@ -399,7 +378,7 @@ Page {
                     id: listMenuLoader
                     objectName: "list-menu-host"
                     anchors.verticalCenter: parent.verticalCenter
-                    active: page.listMenuSource !== "" && pageModel.kind !== "recentlyUpdated" && pageModel.kind !== ""
+                    active: page.listMenuSource !== "" && pageModel.kind !== ListKind.RecentlyUpdated && pageModel.kind !== ListKind.None
                     onActiveChanged: if (active) setSource(page.listMenuSource, { page: page })
                     Component.onCompleted: if (active) setSource(page.listMenuSource, { page: page })
                 }
@@ -424,8 +403,8 @@ Page {
         anchors.rightMargin: Metrics.space8
         anchors.topMargin: page.embedded ? 0 : 8
 
-        readonly property string hostedSource: pageModel.kind === "tobbin" ? page.tobbinBodySource
-                                              : pageModel.kind === "recentlyUpdated" ? page.recentlyUpdatedBodySource : ""
+        readonly property string hostedSource: pageModel.kind === ListKind.Tobbin ? page.tobbinBodySource
+                                              : pageModel.kind === ListKind.RecentlyUpdated ? page.recentlyUpdatedBodySource : ""
         Loader {
             id: hostedBody
             objectName: "list-detail-hosted-body"
@@ -837,33 +816,5 @@ Page {
     }
     TodoMoveCategorySheet {
         id: moveSheet
-    }
-    Loader {
-        id: localEditor
-        property var done: null
-        active: typeof page.openEditor !== "function"
-        Component.onCompleted: {
-            if (active)
-                setSource("qrc:/Quillmere/Todos/Editor/TodoEditorSheet.qml", {
-                    todoController: page.todos,
-                    settingsController: page.settings,
-                    listsController: page.lists,
-                    workersController: page.workers,
-                    cardOnWideScreen: true
-                })
-        }
-    }
-    Connections {
-        target: localEditor.item
-        ignoreUnknownSignals: true
-        function onFinished(todoId: var) {
-            const done = localEditor.done
-            localEditor.done = null
-            if (done)
-                done(todoId)
-        }
-        function onPageMessage(text: string) {
-            page.showMessage(text)
-        }
     }
 }

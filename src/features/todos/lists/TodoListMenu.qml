@@ -9,8 +9,8 @@ import Quillmere.Ui
 // settings) with a divider between two. While the list is pinned the button shows a slanted pin.
 //
 // The host gives the controllers, its list target storage id and title, and hooks:
-//   syncNow()                         the root's manual sync (QuillmereAppState.syncNowFromScreen):
-//                                     answers {granted, failure} through then()
+//   services                          the root's screen services: Refresh is its manual sync
+//                                     (syncNow answers {granted, failure} through then())
 //   askGroupName(title, accept(name))  the group name dialog
 // It emits searchRequested, shareRequested, editRequested, tobbinSettingsRequested and
 // message(text) (each outcome at most one message, none once the menu is gone). Print prints the
@@ -25,7 +25,7 @@ ToolButton {
     property string listTitle
     property bool canOpenEditor: false
     property bool embedded: false
-    property var syncNow: null
+    property ScreenServices services: null
     property var askGroupName: null
     signal searchRequested
     signal shareRequested
@@ -89,10 +89,8 @@ ToolButton {
             message(menuModel.syncingText())
             return
         }
-        if (typeof syncNow !== "function")
-            return
-        const sync = syncNow
-        sync().then(button.saySynced)
+        if (services)
+            services.syncNow().then(button.saySynced)
     }
     function saySynced(answer: var) {
         if (answer.failure)

@@ -16,7 +16,7 @@ TodoListMenu {
     listTitle: page.view.title
     canOpenEditor: true
     embedded: page.embedded
-    syncNow: page.syncNow
+    services: page.services
     askGroupName: (title, accept) => page.askGroupName(title, accept)
 
     onSearchRequested: page.startSearch()

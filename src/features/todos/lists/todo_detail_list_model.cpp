@@ -128,17 +128,17 @@ void TodoDetailListModel::parseTarget() {
     }
 }
 
-QString TodoDetailListModel::kind() const {
+ListKind TodoDetailListModel::kind() const {
     switch (m_kind) {
     case Kind::none: break;
-    case Kind::category: return QStringLiteral("category");
-    case Kind::tobbin: return QStringLiteral("tobbin");
-    case Kind::orphan: return QStringLiteral("orphan");
-    case Kind::today: return QStringLiteral("today");
-    case Kind::important: return QStringLiteral("important");
-    case Kind::recentlyUpdated: return QStringLiteral("recentlyUpdated");
+    case Kind::category: return ListKinds::Category;
+    case Kind::tobbin: return ListKinds::Tobbin;
+    case Kind::orphan: return ListKinds::Orphan;
+    case Kind::today: return ListKinds::Today;
+    case Kind::important: return ListKinds::Important;
+    case Kind::recentlyUpdated: return ListKinds::RecentlyUpdated;
     }
-    return {};
+    return ListKinds::None;
 }
 
 // ---- page ----------------------------------------------------------------------------------------

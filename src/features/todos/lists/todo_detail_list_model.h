@@ -1,5 +1,7 @@
 #pragma once
 
+#include "application/state/list_kind.h"
+
 #include "application/state/models/list_model_base.h"
 #include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
@@ -112,8 +114,8 @@ public:
     // The ids of the todo rows, in order.
     Q_INVOKABLE QStringList todoIds() const;
 
-    // What kind of page: "category", "tobbin", "orphan", "today", "important", "recentlyUpdated"; "" for none.
-    QString kind() const;
+    // What kind of page; None before a target resolves.
+    ListKind kind() const;
     QString categoryId() const { return m_categoryId.value_or(QString()); }
     bool supportsGroups() const { return m_kind == Kind::category; }
     bool expandSubtasks() const { return m_settings && m_settings->expandTodoSubtasks(); }

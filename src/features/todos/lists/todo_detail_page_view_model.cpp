@@ -65,10 +65,10 @@ QString TodoDetailPageViewModel::tobbinName() const {
 
 QString TodoDetailPageViewModel::title() const {
     const int window = settings() ? settings()->recentlyUpdatedWindowMinutes() : 120;
-    const QString pageKind = kind();
-    if (pageKind == u"recentlyUpdated") return recentlyUpdatedListTitle(texts(), window);
+    const ListKind pageKind = kind();
+    if (pageKind == ListKinds::RecentlyUpdated) return recentlyUpdatedListTitle(texts(), window);
     if (const std::optional<TodoCategory> list = m_rows.currentList()) return list->name;
-    if (!m_fallbackTitle.isEmpty() || pageKind.isEmpty()) return m_fallbackTitle;
+    if (!m_fallbackTitle.isEmpty() || pageKind == ListKinds::None) return m_fallbackTitle;
     const std::optional<TodoListTarget> target = TodoListTarget::fromStorage(m_rows.target());
     return target
                ? target->title(texts(), lists() ? lists()->categories() : QList<TodoCategory>(), tobbinName(), window)
@@ -76,12 +76,15 @@ QString TodoDetailPageViewModel::title() const {
 }
 
 QString TodoDetailPageViewModel::titleIcon() const {
-    const QString pageKind = kind();
-    if (pageKind == u"tobbin") return QStringLiteral("auto_awesome");
-    if (pageKind == u"today") return QStringLiteral("today");
-    if (pageKind == u"important") return QStringLiteral("priority_high");
-    if (pageKind == u"recentlyUpdated") return QStringLiteral("history");
-    if (pageKind == u"orphan") return QStringLiteral("folder_off");
+    switch (kind()) {
+    case ListKinds::Tobbin: return QStringLiteral("auto_awesome");
+    case ListKinds::Today: return QStringLiteral("today");
+    case ListKinds::Important: return QStringLiteral("priority_high");
+    case ListKinds::RecentlyUpdated: return QStringLiteral("history");
+    case ListKinds::Orphan: return QStringLiteral("folder_off");
+    case ListKinds::None:
+    case ListKinds::Category: break;
+    }
     const std::optional<TodoCategory> list = m_rows.currentList();
     return TodoListIcons::dataFor(list ? std::optional<QString>(list->iconId) : std::nullopt).materialName;
 }

@@ -37,8 +37,8 @@ class TodoDetailPageViewModel : public QObject {
     Q_PROPERTY(bool searching READ searching WRITE setSearching NOTIFY searchChanged)
     Q_PROPERTY(QString searchQuery READ searchQuery WRITE setSearchQuery NOTIFY searchChanged)
 
-    // What kind of page: "category", "tobbin", "orphan", "today", "important", "recentlyUpdated"; "" for none.
-    Q_PROPERTY(QString kind READ kind NOTIFY targetChanged)
+    // What kind of page (ListKind); None before a target resolves.
+    Q_PROPERTY(ListKinds::Kind kind READ kind NOTIFY targetChanged)
     Q_PROPERTY(QString categoryId READ categoryId NOTIFY targetChanged)
     Q_PROPERTY(bool supportsGroups READ supportsGroups NOTIFY targetChanged)
     // The supervisor's list shows its cards without a menu.
@@ -76,10 +76,10 @@ public:
     QString searchQuery() const { return m_rows.searchQuery(); }
     void setSearchQuery(const QString &query) { m_rows.setSearchQuery(query); }
 
-    QString kind() const { return m_rows.kind(); }
+    ListKind kind() const { return m_rows.kind(); }
     QString categoryId() const { return m_rows.categoryId(); }
     bool supportsGroups() const { return m_rows.supportsGroups(); }
-    bool showCardMenu() const { return kind() != u"tobbin"; }
+    bool showCardMenu() const { return kind() != ListKinds::Tobbin; }
     QString title() const;
     QString titleIcon() const;
     bool locked() const;

@@ -21,8 +21,8 @@ FullscreenBottomSheet {
     id: sheet
     objectName: "tobbin-report-sheet"
 
-    property TodoController todoController
-    property SettingsController settingsController
+    required property TodoController todoController
+    required property SettingsController settingsController
     property TobbinWorkersController workersController
     readonly property TobbinExecutionReportViewModel report: vm
 

@@ -5,7 +5,7 @@ import Quillmere.Ui
 // The worker settings page over the whole window, for screens that are sheets themselves (the
 // todo editor). The page's back action pops it off this sheet's stack, which closes the sheet.
 //
-//   workerSettings.openPage({ settings, workers, dispatch, offerStatusCheck, offerRelease, openWorkerLogs })
+//   workerSettings.openPage({ settings, workers, dispatch, services, offerStatusCheck, offerRelease })
 FullscreenBottomSheet {
     id: workerSheet
     objectName: "tobbin-worker-settings-sheet"

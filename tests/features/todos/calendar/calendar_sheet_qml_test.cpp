@@ -47,6 +47,7 @@ protected:
 import QtQuick
 import Quillmere.Ui
 import Quillmere.Todos.Calendar
+import Quillmere.Testing
 QuillmereWindow {
     id: root
     required property SettingsController settings
@@ -60,8 +61,10 @@ QuillmereWindow {
         id: calendar
         todoController: root.todos
         listsController: root.lists
-        openTodo: todoId => root.openedTodo = todoId
-        createForDay: (year, month, day) => root.createdFor = year + "-" + month + "-" + day
+        services: FakeScreenServices {
+            onEditRequested: todoId => root.openedTodo = todoId
+            onNewTodoForDayRequested: (year, month, day) => root.createdFor = year + "-" + month + "-" + day
+        }
     }
 })qml",
                           QUrl(QStringLiteral("qrc:/CalendarSheetTest.qml")));

@@ -70,6 +70,7 @@ import Quillmere.Ui
 import Quillmere.Todos.Home
 import Quillmere.Todos.Lists
 import Quillmere.Settings
+import Quillmere.Testing
 QuillmereWindow {
     id: root
     required property SettingsController settings
@@ -94,6 +95,7 @@ QuillmereWindow {
                     settings: root.settings
                     lists: root.lists
                     todos: root.todos
+                    services: FakeScreenServices {}
                 }
             }
             onOpenPageRequested: (kind, properties) => {

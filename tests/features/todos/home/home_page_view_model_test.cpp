@@ -229,14 +229,15 @@ TEST_F(HomeViewModel, LayoutFollowsTheWindowWidth) {
 
     struct Grid {
         HomeListsGridSize size;
-        const char *name;
+        HomePageViewModel::GridSize choice;
         int columns, height, previews;
     };
-    for (const Grid &g :
-         {Grid{HomeListsGridSize::small, "small", 3, 78, 0}, Grid{HomeListsGridSize::medium, "medium", 2, 114, 2},
-          Grid{HomeListsGridSize::large, "large", 2, 168, 5}}) {
-        vm.setGridSize(g.name);
-        EXPECT_EQ(vm.gridSize(), g.name);
+    for (const Grid &g : {Grid{HomeListsGridSize::small, HomePageViewModel::SmallGrid, 3, 78, 0},
+                          Grid{HomeListsGridSize::medium, HomePageViewModel::MediumGrid, 2, 114, 2},
+                          Grid{HomeListsGridSize::large, HomePageViewModel::LargeGrid, 2, 168, 5}}) {
+        vm.setGridSize(g.choice);
+        EXPECT_EQ(vm.gridSize(), g.choice);
+        EXPECT_EQ(settings->homeListsGridSize(), g.size);  // stored as before
         EXPECT_EQ(vm.gridColumns(), g.columns);
         EXPECT_EQ(vm.gridTileHeight(), g.height);
         EXPECT_EQ(vm.previewLineCount(), g.previews);

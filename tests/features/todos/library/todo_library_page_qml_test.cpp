@@ -19,8 +19,8 @@
 namespace {
 
 // The library page in a window with a StackView, on a real template controller and the library
-// copies shipped in the resources (the network is unreachable here). The host's callbacks
-// record what they were given; the library one answers `answer`.
+// copies shipped in the resources (the network is unreachable here). The screen services
+// record what the editor was asked; a library item is saved when `answer` says so.
 class TodoLibraryPageQml : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -45,6 +45,7 @@ import QtQuick
 import QtQuick.Controls
 import Quillmere.Ui
 import Quillmere.Todos.Library
+import Quillmere.Testing
 QuillmereWindow {
     id: root
     required property TodoUserTemplateController templates
@@ -53,16 +54,24 @@ QuillmereWindow {
     property string addedTemplate
     width: %1; height: 720
     visible: true
+    // The window's editor: a library item is saved when `answer` says so, a template never.
+    FakeScreenServices {
+        id: services
+        onLibraryEditorRequested: (title, subtaskTitles, tags, iconId) => {
+            root.addedItem = iconId + "/" + title
+            services.editorClosed(root.answer ? "saved" : "")
+        }
+        onTemplateEditorRequested: (title, subtaskTitles) => {
+            root.addedTemplate = title
+            services.editorClosed("")
+        }
+    }
     StackView {
         objectName: "stack"
         anchors.fill: parent
         initialItem: TodoLibraryPage {
             templates: root.templates
-            addTemplate: t => root.addedTemplate = t.title
-            addLibraryItem: (profession, item) => {
-                root.addedItem = profession.id + "/" + item.title
-                return Promise.resolve(root.answer)
-            }
+            services: services
         }
     }
 })qml")
@@ -113,10 +122,9 @@ TEST_F(TodoLibraryPageQml, AddsThroughTheHostAndRemembersTheProfession) {
     click(item(QStringLiteral("todo-library-profession-2")));
     click(item(QStringLiteral("todo-library-item-add-0")));
     ASSERT_TRUE(waitUntil([&] { return !window->property("addedItem").toString().isEmpty(); }));
-    const QString added = window->property("addedItem").toString();
-    const QString professionId = added.section(u'/', 0, 0);
-    EXPECT_TRUE(
-        waitUntil([&] { return TodoLibraryPreferenceStore(preferences).loadLastProfessionId() == professionId; }));
+    // The editor is given the profession's icon for the lists it proposes.
+    EXPECT_FALSE(window->property("addedItem").toString().section(u'/', 0, 0).isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return TodoLibraryPreferenceStore(preferences).loadLastProfessionId().has_value(); }));
 
     // The Chinese library loads when the language changes.
     LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());

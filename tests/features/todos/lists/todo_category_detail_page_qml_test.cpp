@@ -59,18 +59,33 @@ import QtQuick.Controls
 import Quillmere.Ui
 import Quillmere.Todos.Home
 import Quillmere.Todos.Lists
+import Quillmere.Todos.Editor
+import Quillmere.Testing
 QuillmereWindow {
     id: root
     required property SettingsController settings
     required property ListsController lists
     required property TodoController todos
-    // What the list page asked of the window, and a manual sync that is granted.
+    // What the list page asked of the window; its services grant a manual sync and open the
+    // window's editor here.
     property var opened: []
-    property int syncs: 0
-    function syncNow() {
-        return { then: answered => { root.syncs += 1; answered({ granted: true, failure: "" }) } }
-    }
+    readonly property FakeScreenServices services: FakeScreenServices {}
     visible: true
+    TodoEditorSheet {
+        id: editor
+        todoController: root.todos
+        settingsController: root.settings
+        listsController: root.lists
+        cardOnWideScreen: true
+        onFinished: todoId => root.services.editorClosed(todoId ? String(todoId) : "")
+    }
+    Connections {
+        target: root.services
+        function onEditRequested(todoId: string) { editor.openEdit(todoId) }
+        function onNewTodoRequested(listId: string, groupId: string, tobbinTask: bool, showListSelector: bool) {
+            editor.openNew(listId, groupId, tobbinTask, showListSelector)
+        }
+    }
     StackView {
         objectName: "pageStack"
         anchors.fill: parent
@@ -84,7 +99,7 @@ QuillmereWindow {
                     settings: root.settings
                     lists: root.lists
                     todos: root.todos
-                    syncNow: () => root.syncNow()
+                    services: root.services
                     onOpenPageRequested: (kind, properties) => root.opened = root.opened.concat([kind])
                 }
             }
@@ -347,7 +362,9 @@ TEST_F(ListDetailQml, ListMenuSearchAndBackGuard) {
     // Refresh: the root's manual sync, granted.
     click(wait("list-more-button"));
     click(wait("list-refresh"));
-    ASSERT_TRUE(waitUntil([&] { return window->property("syncs").toInt() == 1; }));
+    ASSERT_TRUE(waitUntil([&] {
+        return window->property("services").value<QObject *>()->property("calls").toStringList().count("sync") == 1;
+    }));
     EXPECT_EQ(wait("list-detail-snackbar")->property("text").toString(), "Sync complete");
 
     // Search: the more button and the floating button give way to the field; titles match
