@@ -133,6 +133,8 @@ QuillmereWindow {
             workers: window.workers
             todos: window.todos
             dispatch: QuillmereAppState.tobbinActions
+            templates: QuillmereAppState.templateController
+            onOpenPageRequested: (kind, properties) => window.openPage(kind, properties)
         }
     }
     Component {
@@ -361,6 +363,11 @@ QuillmereWindow {
             listsController: window.lists
             workersController: window.workers
             dispatch: QuillmereAppState.tobbinActions
+            // "See progress" after a hand-over: the supervisor's list, from the home page.
+            openTobbinList: () => {
+                pageStack.pop(null)
+                homePage.openList("tobbin")
+            }
             // Its worker settings offer neither the status check nor the release.
             workerSettingsProperties: ({
                 settings: window.settings,

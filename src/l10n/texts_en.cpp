@@ -611,6 +611,7 @@ const TextEntry kEntries[] = {
     {u"searchExit", u"Exit search"},
     {u"searchClear", u"Clear"},
     {u"searchNoMatch", u"No matching todos"},
+    {u"searchResultCount", u"{n} found"},
     {u"searchGlobalHint", u"Type a keyword to search all todos"},
     {u"searchGlobalHintPrivate", u"Todos in private lists are excluded"},
 

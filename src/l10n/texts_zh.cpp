@@ -594,6 +594,7 @@ const TextEntry kEntries[] = {
     {u"searchExit", u"退出搜索"},
     {u"searchClear", u"清除"},
     {u"searchNoMatch", u"未找到匹配的待办"},
+    {u"searchResultCount", u"找到 {n} 条"},
     {u"searchGlobalHint", u"输入关键字搜索全部待办"},
     {u"searchGlobalHintPrivate", u"私密清单中的待办不参与全局搜索"},
 

@@ -307,7 +307,13 @@ protected:
             look(u"list "_s + target);
             if (item(u"list-more-button"_s))
                 lookAtPopup(u"list menu "_s + target, [&] { press(u"list-more-button"_s); });
-            if (QQuickItem *card = qml_screen::findVisibleItemStartingWith(current(), u"todo-menu-"_s)) {
+            QQuickItem *card = qml_screen::findVisibleItemStartingWith(current(), u"todo-menu-"_s);
+            // The queue draws the list page's own card, menu included (the seeded todos are too old
+            // for recently updated, which then shows its empty state).
+            if (target == u"tobbin"_s) {
+                EXPECT_TRUE(card) << target.toStdString();
+            }
+            if (card) {
                 const QString name = card->objectName();
                 lookAtPopup(u"card menu "_s + target, [&] { press(name); });
             }
@@ -352,6 +358,18 @@ protected:
         backHome();
         openPage(AppPage::Search);
         look(u"search"_s);
+        QQuickItem *field = item(u"list-search-field"_s);
+        ASSERT_TRUE(field);
+        field->setProperty("text", u"task"_s);
+        QQuickItem *card = nullptr;
+        EXPECT_TRUE(waitUntil([&] {
+            return (card = qml_screen::findVisibleItemStartingWith(current(), u"todo-menu-"_s)) != nullptr;
+        }));
+        look(u"search results"_s);
+        if (card) {
+            const QString name = card->objectName();
+            lookAtPopup(u"card menu search"_s, [&] { press(name); });
+        }
         backHome();
         openPage(AppPage::ListEditor);
         look(u"list editor"_s);

@@ -7,9 +7,13 @@ import Quillmere.Todos.Supervisor
 
 // The global search ("todo-global-search-page"): the search field is open from the start and never
 // closes; it searches the titles of every list but the private ones, and a result opens its todo
-// in the editor. No floating button, no app-bar actions; Esc or the back button leaves the page.
+// in the editor. Each result is the list page's todo card with its menu and all its actions; its
+// meta line names its list, and the number of results shows above them. No floating button, no
+// app-bar actions; Esc or the back button leaves the page.
 //
-// `dispatch` is the root's supervisor actions for the cards (see TobbinTaskActions).
+// `dispatch` is the root's supervisor actions for the cards (see TodoCardActions); `templates`
+// keeps a todo as a template. The page asks the window for another page (the sign-in, the
+// supervisor's list after a hand-over) with openPageRequested(AppPage.Kind, properties).
 Page {
     id: page
     objectName: "todo-global-search-page"
@@ -19,6 +23,8 @@ Page {
     property TobbinWorkersController workers
     required property TodoController todos
     property TobbinActions dispatch: null
+    property TodoUserTemplateController templates: null
+    signal openPageRequested(int kind, var properties)
 
     readonly property alias query: searchBar.text
 
@@ -26,8 +32,8 @@ Page {
         if (page.StackView.view)
             page.StackView.view.pop()
     }
-    function showMessage(text: string) {
-        snackBar.show(text)
+    function showMessage(text: string, actionLabel: string, action: var) {
+        snackBar.showWithAction(text, actionLabel || "", action || null)
     }
 
     focus: true
@@ -56,13 +62,29 @@ Page {
         }
     }
 
-    TobbinTaskActions {
-        id: taskActions
+    TodoCardActions {
+        id: cardActions
         todos: page.todos
         settings: page.settings
+        lists: page.lists
         workers: page.workers
         dispatch: page.dispatch
-        onMessage: text => page.showMessage(text)
+        templates: page.templates
+        onOpenTodo: todoId => editor.openEdit(todoId)
+        onMessage: (text, actionLabel, action) => page.showMessage(text, actionLabel, action)
+        onOpenPageRequested: (kind, properties) => page.openPageRequested(kind, properties)
+        onDialogClosed: page.forceActiveFocus()
+    }
+
+    Label {
+        id: countLabel
+        objectName: "global-search-count"
+        visible: results.model.bodyState === "results"
+        x: Metrics.space8 + Metrics.space2
+        y: Metrics.space2
+        text: L10n.t("searchResultCount", { n: results.model.todoCount })
+        font: AppTheme.bodySmall
+        color: AppTheme.mutedInk
     }
 
     TodoSearchResultsView {
@@ -70,16 +92,14 @@ Page {
         anchors.fill: parent
         anchors.leftMargin: Metrics.space8
         anchors.rightMargin: Metrics.space8
-        anchors.topMargin: Metrics.space4
+        anchors.topMargin: countLabel.visible ? countLabel.y + countLabel.height + Metrics.space3 : Metrics.space4
         todos: page.todos
+        settings: page.settings
         lists: page.lists
+        workers: page.workers
         target: ""
         query: searchBar.text
-        actions: taskActions
-        onOpenTodo: todoId => {
-            page.todos.clearNewBadge(todoId)
-            editor.openEdit(todoId)
-        }
+        actions: cardActions
     }
 
     AppSnackBar {
@@ -96,6 +116,7 @@ Page {
         workersController: page.workers
         dispatch: page.dispatch
         cardOnWideScreen: true
-        onPageMessage: text => page.showMessage(text)
+        openTobbinList: () => page.openPageRequested(AppPage.ListDetail, { target: "tobbin" })
+        onPageMessage: (text, actionLabel, action) => page.showMessage(text, actionLabel, action)
     }
 }

@@ -4,21 +4,21 @@ import Quillmere.Ui
 
 // The body of the Recently updated smart list: the todos created, changed and completed within
 // the window, under three headers that fold (key "recently-updated-group-collapse-" + "created",
-// "updated" or "completed"). Completed todos are dimmed; rows cannot be dragged. The folded groups
-// live as long as this view. Without any todo it shows the list's empty state.
+// "updated" or "completed"), each the list page's todo card with its menu. Completed todos are
+// dimmed; rows cannot be dragged. The folded groups live as long as this view. Without any todo it
+// shows the list's empty state.
 //
-// The host gives the controllers and, optionally, its own card (see TobbinQueueView for what the
-// card gets), and places RecentlyUpdatedWindowButton in its app bar with `model` as its model.
+// The host gives the controllers and the page's TodoCardActions, and places
+// RecentlyUpdatedWindowButton in its app bar with `model` as its model.
 Item {
     id: view
     property TodoController todos
     property SettingsController settings
     property ListsController lists
-    property var actions: null
+    property TobbinWorkersController workers
+    property TodoCardActions actions: null
     property bool embedded: false
-    property Component card: null
     property real bottomSpace: 72
-    signal openTodo(string todoId)
 
     readonly property alias model: recent
     readonly property alias listView: list
@@ -28,6 +28,9 @@ Item {
         todos: view.todos
         settings: view.settings
         lists: view.lists
+        workers: view.workers
+        canSteer: view.actions !== null && view.actions.canSteer
+        canInterrupt: view.actions !== null && view.actions.canInterrupt
     }
     // The groups follow the clock: take the time afresh each minute.
     Timer {
@@ -52,9 +55,7 @@ Item {
         sections: recent
         keyPrefix: "recently-updated-group-"
         embedded: view.embedded
-        card: view.card
         actions: view.actions
         bottomSpace: view.bottomSpace
-        onOpenTodo: todoId => view.openTodo(todoId)
     }
 }

@@ -28,6 +28,8 @@ Item {
     property var cardColor: undefined
     property bool showMenu: true
     property string tobbinName
+    // An item shown before the menu button (the queue's worker tag); the card takes it in.
+    property Item workerTag: null
     // A lifted card follows the pointer: no appear animation, no gate.
     property bool lifted: false
 
@@ -263,7 +265,7 @@ Item {
         Item {
             id: texts
             x: 50
-            width: parent.width - x - trailing.width - 8
+            width: parent.width - x - trailing.width - tagHost.width - 8
             height: card.mainRowHeight
             Row {
                 id: titleRow
@@ -318,6 +320,7 @@ Item {
                     source: active ? "qrc:/Quillmere/Ui/TobbinTaskFoxBadge.qml" : ""
                     onLoaded: {
                         const badge = foxLoader.item as TobbinTaskFoxBadge
+                        badge.objectName = Qt.binding(() => "todo-report-badge-" + card.todoId)
                         badge.x = -4
                         badge.y = -4
                         badge.size = 12
@@ -334,6 +337,17 @@ Item {
                     color: AppTheme.mutedInk
                 }
             }
+        }
+
+        Item {
+            id: tagHost
+            visible: card.workerTag !== null && !card.lifted
+            width: visible ? card.workerTag.width + 2 : 0
+            height: visible ? card.workerTag.height : 0
+            anchors.right: trailing.left
+            anchors.rightMargin: trailing.visible ? 0 : Metrics.space4
+            y: (card.mainRowHeight - height) / 2
+            children: card.workerTag ? [card.workerTag] : []
         }
 
         CardButton {

@@ -13,11 +13,11 @@ import Quillmere.Todos.Supervisor
 //   services                   the root's screen services (QuillmereAppState.screenServices): the
 //                              window's todo editor, the menu's Refresh (syncNow).
 //   dispatch                   the root's supervisor actions (QuillmereAppState.tobbinActions): the
-//                              card menu's queue, interrupt and stop, the cards' report, and the
-//                              task actions of the supervisor's list; interrupt shows in the card
-//                              menu only with it.
+//                              cards' queue, stop, interrupt, steer and report (`cardActions`, shared
+//                              with the hosted bodies); interrupt and steer show in the card menu
+//                              only with it.
 // Hosting points for views built elsewhere (each loaded item declares `property Item page` and
-// reads the page's `view` and its `rows`, `todos` and `settings`):
+// reads the page's `view` and its `rows`, `todos`, `settings` and `cardActions`):
 //   tobbinBodySource, recentlyUpdatedBodySource   the body of those two targets (default: the queue
 //                              view and the recently updated view; "" for a plain list);
 //   listMenuSource             the app bar's more menu (default: TodoListPageMenu; "" for none).
@@ -48,6 +48,8 @@ Page {
     readonly property TodoDetailPageViewModel view: pageModel
     readonly property TodoDetailListModel rows: pageModel.rows
     readonly property alias listView: list
+    // What every card of the page does, in the list and in the hosted bodies.
+    readonly property alias cardActions: cardActions
 
     // The in-page search: open or not, and what is typed (only the titles are searched).
     property bool inPageSearch: false
@@ -58,6 +60,9 @@ Page {
 
     function showMessage(text: string) {
         snack.show(text)
+    }
+    function showMessageWithAction(text: string, actionLabel: string, action: var) {
+        snack.showWithAction(text, actionLabel, action)
     }
     function goBack() {
         if (!page.embedded && page.StackView.view)
@@ -157,58 +162,18 @@ Page {
     }
 
     // ---- card actions ---------------------------------------------------------------------------
-    function runCardAction(action: string, todoId: string, currentListId: string) {
-        switch (action) {
-        case "edit":
-            page.openTodo(todoId)
-            break
-        case "moveToCategory":
-            moveSheet.show(pageModel.moveOptions(), currentListId, listId => page.todos.setCategoryId(todoId, listId))
-            break
-        case "moveToPersonal":
-            page.todos.setTobbinTask(todoId, false)
-            break
-        case "moveToTobbin":
-            page.todos.setTobbinTask(todoId, true)
-            break
-        case "queueExecution":
-            if (page.dispatch)
-                page.dispatch.queue(todoId, "")
-            break
-        case "tobbinResume":
-        case "tobbinRequeue":
-            page.todos.requeueTobbinTodo(todoId, action === "tobbinResume")
-            break
-        case "tobbinInterrupt":
-            if (page.dispatch)
-                page.dispatch.interrupt(todoId)
-            break
-        case "tobbinStopQueue":
-            if (page.dispatch)
-                page.dispatch.stop(todoId)
-            else
-                page.todos.stopTobbinQueue(todoId)
-            break
-        case "addToTemplates":
-            pageModel.addToTemplates(todoId)
-            break
-        case "delete":
-            page.confirmDelete(todoId)
-            break
-        }
-    }
-    function confirmDelete(todoId: string) {
-        if (page.settings.skipTodoDeleteConfirm) {
-            page.todos.deleteTodo(todoId)
-            return
-        }
-        deleteDialog.ask(answer => {
-            if (!answer)
-                return
-            if (answer.skipNextTime)
-                page.settings.setSkipTodoDeleteConfirm()
-            page.todos.deleteTodo(todoId)
-        })
+    TodoCardActions {
+        id: cardActions
+        todos: page.todos
+        settings: page.settings
+        lists: page.lists
+        workers: page.workers
+        dispatch: page.dispatch
+        templates: page.templates
+        onOpenTodo: todoId => page.openTodo(todoId)
+        onMessage: (text, actionLabel, action) => page.showMessageWithAction(text, actionLabel, action)
+        onOpenPageRequested: (kind, properties) => page.openPageRequested(kind, properties)
+        onDialogClosed: page.forceActiveFocus()
     }
 
     // ---- groups ---------------------------------------------------------------------------------
@@ -295,11 +260,10 @@ Page {
         target: page.target
         fallbackTitle: page.title
         rows.embedded: page.embedded
-        rows.canInterrupt: page.dispatch !== null
-        templates: page.templates
+        rows.canInterrupt: cardActions.canInterrupt
+        rows.canSteer: cardActions.canSteer
         searching: page.inPageSearch
         searchQuery: page.searchText
-        onMessage: text => page.showMessage(text)
     }
 
     header: ToolBar {
@@ -465,25 +429,12 @@ Page {
 
             delegate: Item {
                 id: rowItem
-                required property int index
+                required property var model
                 required property int rowKind
                 required property string todoId
-                required property string title
-                required property bool completed
                 required property bool dimmed
                 required property bool draggable
                 required property int rowHeight
-                required property int mainRowHeight
-                required property string metaListName
-                required property string metaStage
-                required property string metaTail
-                required property bool isTobbinTask
-                required property bool hasReminder
-                required property var subtasks
-                required property bool showNewBadge
-                required property int newBadgeRemainingMs
-                required property var cardColor
-                required property var menuEntries
                 required property string groupId
                 required property string groupName
                 required property int groupCount
@@ -506,37 +457,12 @@ Page {
                         color: AppTheme.outline
                     }
                 }
-                TodoCard {
+                TodoRowCard {
                     id: rowCard
                     visible: rowItem.rowKind === TodoRowKind.Todo || rowItem.rowKind === TodoRowKind.Done
                     anchors.fill: parent
-                    objectName: "todo-card-" + rowItem.todoId
-                    todoId: rowItem.todoId
-                    title: rowItem.title
-                    completed: rowItem.completed
-                    dimmed: rowItem.dimmed
-                    mainRowHeight: rowItem.mainRowHeight
-                    metaListName: rowItem.metaListName
-                    metaStage: rowItem.metaStage
-                    metaTail: rowItem.metaTail
-                    isTobbinTask: rowItem.isTobbinTask
-                    hasReminder: rowItem.hasReminder
-                    subtasks: rowItem.subtasks
-                    expandSubtasks: pageModel.expandSubtasks
-                    showNewBadge: rowItem.showNewBadge
-                    newBadgeRemainingMs: rowItem.newBadgeRemainingMs
-                    cardColor: rowItem.cardColor
-                    showMenu: pageModel.showCardMenu
-                    tobbinName: pageModel.tobbinName
-                    onTapped: page.openTodo(rowItem.todoId)
-                    onToggleRequested: page.rows.toggleCompleted(rowItem.index)
-                    onSubtaskToggleRequested: subtaskId => page.todos.toggleSubtaskCompleted(rowItem.todoId, subtaskId)
-                    onInteracted: page.todos.clearNewBadge(rowItem.todoId)
-                    onMenuRequested: anchor => cardMenu.show(anchor, rowItem.todoId, rowItem.menuEntries)
-                    onReportRequested: {
-                        if (page.dispatch)
-                            page.dispatch.openReport(rowItem.todoId, true)
-                    }
+                    rowData: visible ? rowItem.model : null
+                    actions: cardActions
                     onLiftRequested: pointerY => {
                         if (!rowItem.draggable)
                             return
@@ -696,39 +622,6 @@ Page {
     // ---- rows -----------------------------------------------------------------------------------
     // ---- menus, dialogs and sheets ---------------------------------------------------------------
     AppMenu {
-        id: cardMenu
-        objectName: "todo-card-menu"
-        property string todoId
-        property string currentListId
-        property var entries: []
-        function show(anchor: Item, todoId: string, entries: var) {
-            cardMenu.todoId = todoId
-            cardMenu.entries = entries
-            cardMenu.currentListId = page.rows.listIdOf(todoId)
-            cardMenu.popup(anchor, 0, anchor.height)
-        }
-        Repeater {
-            model: [
-                ["edit", "cardMenuEdit"], ["startFocus", "cardMenuStartFocus"],
-                ["moveToCategory", "cardMenuMoveToCategory"], ["moveToPersonal", "cardMenuMoveToPersonal"],
-                ["moveToTobbin", "cardMenuMoveToTobbin"], ["tobbinInterrupt", "cardMenuTobbinInterrupt"],
-                ["queueExecution", "cardMenuQueueExecution"], ["tobbinStopQueue", "cardMenuTobbinStopQueue"],
-                ["tobbinResume", "cardMenuTobbinResume"], ["tobbinRequeue", "cardMenuTobbinRequeue"],
-                ["tobbinSteer", "cardMenuTobbinSteer"], ["addToTemplates", "cardMenuAddToTemplates"],
-                ["delete", "cardMenuDelete"]
-            ]
-            delegate: AppMenuItem {
-                required property var modelData
-                objectName: "todo-action-" + modelData[0]
-                visible: cardMenu.entries.indexOf(modelData[0]) >= 0
-                height: visible ? implicitHeight : 0
-                text: L10n.t(modelData[1], { name: pageModel.tobbinName })
-                onTriggered: page.runCardAction(modelData[0], cardMenu.todoId, cardMenu.currentListId)
-            }
-        }
-    }
-
-    AppMenu {
         id: groupMenu
         objectName: "group-menu"
         property string groupId
@@ -809,12 +702,5 @@ Page {
     TodoGroupDeleteDialog {
         id: groupDeleteDialog
         onClosed: page.forceActiveFocus()
-    }
-    TodoDeleteConfirmDialog {
-        id: deleteDialog
-        onClosed: page.forceActiveFocus()
-    }
-    TodoMoveCategorySheet {
-        id: moveSheet
     }
 }

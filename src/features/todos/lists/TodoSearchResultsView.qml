@@ -7,17 +7,19 @@ import Quillmere.Ui
 // it says so; the global search with a blank query shows its hint. `target` is the page's list
 // target storage id, empty for the global search (every list but the private ones).
 //
-// The host gives the controllers, the query and, optionally, its own card (see TobbinQueueView).
+// The host gives the controllers, the query and the page's TodoCardActions; each result is the
+// list page's todo card with its menu, whose meta line names the todo's list. `model.todoCount`
+// is the number of results.
 Item {
     id: view
     property TodoController todos
+    property SettingsController settings
     property ListsController lists
+    property TobbinWorkersController workers
     property string target
     property string query
-    property var actions: null
-    property Component card: null
+    property TodoCardActions actions: null
     property real bottomSpace: 72
-    signal openTodo(string todoId)
 
     readonly property alias model: results
     readonly property alias listView: list
@@ -25,7 +27,11 @@ Item {
     TodoSearchModel {
         id: results
         todos: view.todos
+        settings: view.settings
         lists: view.lists
+        workers: view.workers
+        canSteer: view.actions !== null && view.actions.canSteer
+        canInterrupt: view.actions !== null && view.actions.canInterrupt
         target: view.target
         query: view.query
     }
@@ -45,10 +51,8 @@ Item {
         anchors.fill: parent
         visible: results.bodyState === "results"
         sections: results
-        card: view.card
         actions: view.actions
         namedRows: true
         bottomSpace: view.bottomSpace
-        onOpenTodo: todoId => view.openTodo(todoId)
     }
 }

@@ -12,20 +12,15 @@
 RecentlyUpdatedViewModel::RecentlyUpdatedViewModel(QObject *parent) : TodoSectionListModel(parent) {
     connect(LocalizationState::instance(), &LocalizationState::localeNameChanged, this,
             &RecentlyUpdatedViewModel::windowChanged);
-}
-
-SettingsController *RecentlyUpdatedViewModel::settings() const { return m_settings; }
-
-void RecentlyUpdatedViewModel::setSettings(SettingsController *settings) {
-    if (settings == m_settings) return;
-    m_settings = settings;
-    m_settingsFollower.follow(settings, {&SettingsController::recentlyUpdatedWindowMinutesChanged}, this, [this] {
+    connect(this, &TodoSectionListModel::settingsChanged, this, [this] {
+        m_settingsFollower.follow(settings(), {&SettingsController::recentlyUpdatedWindowMinutesChanged}, this,
+                                  [this] {
+                                      refresh();
+                                      emit windowChanged();
+                                  });
         refresh();
         emit windowChanged();
     });
-    refresh();
-    emit settingsChanged();
-    emit windowChanged();
 }
 
 int RecentlyUpdatedViewModel::windowMinutes() const {

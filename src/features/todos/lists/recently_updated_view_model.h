@@ -15,9 +15,6 @@ class SettingsController;
 class RecentlyUpdatedViewModel : public TodoSectionListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("application/state/settings_controller.h")
-    // Where the window is kept.
-    Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
     // The page title, which names the window.
     Q_PROPERTY(QString title READ title NOTIFY windowChanged)
     Q_PROPERTY(int windowMinutes READ windowMinutes NOTIFY windowChanged)
@@ -25,10 +22,8 @@ class RecentlyUpdatedViewModel : public TodoSectionListModel {
     Q_PROPERTY(QVariantList windowChoices READ windowChoices NOTIFY windowChanged)
 
 public:
+    // The window is kept in the base's `settings`.
     explicit RecentlyUpdatedViewModel(QObject *parent = nullptr);
-
-    SettingsController *settings() const;
-    void setSettings(SettingsController *settings);
 
     QString title() const;
     int windowMinutes() const;
@@ -39,7 +34,6 @@ public:
     Q_INVOKABLE void reload() { refresh(); }
 
 signals:
-    void settingsChanged();
     void windowChanged();
 
 protected:
@@ -47,6 +41,5 @@ protected:
     QString sectionTitle(const QString &key) const override;
 
 private:
-    QPointer<SettingsController> m_settings;
     SettingsFollower m_settingsFollower;
 };

@@ -2,6 +2,7 @@
 
 #include "application/state/lists_controller.h"
 #include "application/state/todo_controller.h"
+#include "core/app_theme.h"
 #include "core/todo_colors.h"
 #include "l10n/app_localizations.h"
 
@@ -72,7 +73,8 @@ CardActions actionsFor(const Todo &todo, bool pageCanSteer, bool pageCanInterrup
     CardActions actions;
     if (!todo.isTobbinTask || completedGroupRow) return actions;
     const bool running = todo.tobbinExecutionStatus == u"running";
-    actions.tobbinResume = actions.tobbinRequeue = todo.tobbinPaused;
+    // Only once the paused run has stopped: while it still goes, either would queue a second run.
+    actions.tobbinResume = actions.tobbinRequeue = todo.tobbinPaused && !running;
     actions.tobbinSteer = running && pageCanSteer;
     actions.tobbinInterrupt = running && pageCanInterrupt;
     actions.tobbinStopQueue = TodoController::tobbinGroupOf(todo) == TobbinQueueGroup::queued;
@@ -130,6 +132,31 @@ std::optional<QColor> cardColor(const Todo &todo, const QList<TodoCategory> &lis
         if (const std::optional<QColor> colour = TodoBackgroundColorId::colorForId(list->backgroundColorId))
             base = *colour;
     return TodoBackgroundColorId::todoColorFor(todo.backgroundColorId, base, darkSurface);
+}
+
+QVariant cardValue(CardValue value, const Todo &todo, const CardContext &context, bool completedGroupRow) {
+    switch (value) {
+    case CardValue::cardHeight: return cardHeight(todo, context.expandSubtasks);
+    case CardValue::mainRowHeight: return mainRowHeight(todo, context.expandSubtasks);
+    case CardValue::metaListName: return metaLine(context.texts, todo, context.lists, context.expandSubtasks).listName;
+    case CardValue::metaStage: return metaLine(context.texts, todo, context.lists, context.expandSubtasks).stage;
+    case CardValue::metaTail: return metaLine(context.texts, todo, context.lists, context.expandSubtasks).tail;
+    case CardValue::showNewBadge: return context.todos && context.todos->isNewBadgeVisible(todo);
+    case CardValue::newBadgeRemainingMs: {
+        if (!context.todos) return 0;
+        const auto remaining = newBadgeRemainingMicros(todo.updatedAt, context.todos->now());
+        return remaining ? int((*remaining + 999) / 1000) : 0;
+    }
+    case CardValue::cardColor: {
+        const auto colour = cardColor(todo, context.lists, AppTheme::instance()->accent(),
+                                      AppTheme::instance()->pageBackground().lightnessF() < 0.5);
+        return colour ? QVariant(*colour) : QVariant();
+    }
+    case CardValue::menuEntries:
+        return menuEntries(todo, context.lists, context.tobbinAvailable,
+                           actionsFor(todo, context.canSteer, context.canInterrupt, completedGroupRow));
+    }
+    return {};
 }
 
 }  // namespace TodoCardRules

@@ -12,6 +12,7 @@
 #include <optional>
 
 class AppLocalizations;
+class TodoController;
 
 // What a todo card shows and offers, worked out from the todo, the user's lists and what the
 // page hands the card. The card itself only lays these out.
@@ -71,5 +72,30 @@ std::optional<std::int64_t> newBadgeRemainingMicros(const Instant &updatedAt, co
 // (the accent when the list has none); none for the ordinary card colour.
 std::optional<QColor> cardColor(const Todo &todo, const QList<TodoCategory> &lists, const QColor &accent,
                                 bool darkSurface);
+
+// What a todo card binds beyond the todo's own fields, for every model whose rows are drawn as
+// todo cards (a list page, the supervisor's queue, recently updated, search results).
+enum class CardValue {
+    cardHeight,
+    mainRowHeight,
+    metaListName,
+    metaStage,
+    metaTail,
+    showNewBadge,
+    newBadgeRemainingMs,  // when the tab goes; 0: no timer
+    cardColor,            // invalid for the ordinary card colour
+    menuEntries,
+};
+// What the page around the cards decides.
+struct CardContext {
+    const AppLocalizations &texts;
+    QList<TodoCategory> lists;
+    const TodoController *todos = nullptr;
+    bool expandSubtasks = false;
+    bool tobbinAvailable = false;  // the settings hold at least one worker
+    bool canSteer = false;
+    bool canInterrupt = false;
+};
+QVariant cardValue(CardValue value, const Todo &todo, const CardContext &context, bool completedGroupRow = false);
 
 }  // namespace TodoCardRules

@@ -557,16 +557,19 @@ QVariant TodoDetailListModel::data(const QModelIndex &index, int role) const {
     if (role == RowHeight && !row.todo) return row.kind == TodoRowKind::Divider ? kDividerHeight : (m_embedded ? 36 : 48);
     if (!row.todo) return {};
     const Todo &todo = *row.todo;
-    const QList<TodoCategory> lists = m_listStore ? m_listStore->categories() : QList<TodoCategory>();
+    using TodoCardRules::CardValue;
+    const auto card = [&](CardValue value) {
+        return TodoCardRules::cardValue(value, todo, cardContext(), row.completedGroupRow);
+    };
     switch (role) {
     case TodoId: return todo.id;
     case Title: return todo.title;
     case Completed: return todo.status == TodoStatus::completed;
-    case RowHeight: return TodoCardRules::cardHeight(todo, expandSubtasks());
-    case MainRowHeight: return TodoCardRules::mainRowHeight(todo, expandSubtasks());
-    case MetaListName: return TodoCardRules::metaLine(texts(), todo, lists, expandSubtasks()).listName;
-    case MetaStage: return TodoCardRules::metaLine(texts(), todo, lists, expandSubtasks()).stage;
-    case MetaTail: return TodoCardRules::metaLine(texts(), todo, lists, expandSubtasks()).tail;
+    case RowHeight: return card(CardValue::cardHeight);
+    case MainRowHeight: return card(CardValue::mainRowHeight);
+    case MetaListName: return card(CardValue::metaListName);
+    case MetaStage: return card(CardValue::metaStage);
+    case MetaTail: return card(CardValue::metaTail);
     case IsTobbinTask: return todo.isTobbinTask;
     case HasReminder: return todo.reminderAt.has_value();
     case Subtasks: {
@@ -577,24 +580,18 @@ QVariant TodoDetailListModel::data(const QModelIndex &index, int role) const {
                                    {QStringLiteral("completed"), subtask.completed}});
         return out;
     }
-    case ShowNewBadge: return m_todos && m_todos->isNewBadgeVisible(todo);
-    case NewBadgeRemainingMs: {
-        if (!m_todos) return 0;
-        const auto remaining = TodoCardRules::newBadgeRemainingMicros(todo.updatedAt, m_todos->now());
-        return remaining ? int((*remaining + 999) / 1000) : 0;
-    }
-    case CardColor: {
-        const auto colour = TodoCardRules::cardColor(todo, lists, AppTheme::instance()->accent(),
-                                                     AppTheme::instance()->pageBackground().lightnessF() < 0.5);
-        return colour ? QVariant(*colour) : QVariant();
-    }
+    case ShowNewBadge: return card(CardValue::showNewBadge);
+    case NewBadgeRemainingMs: return card(CardValue::newBadgeRemainingMs);
+    case CardColor: return card(CardValue::cardColor);
     case Importance: return TodoController::importanceOf(todo.backgroundColorId);
-    case MenuEntries:
-        return TodoCardRules::menuEntries(
-            todo, lists, tobbinAvailable(),
-            TodoCardRules::actionsFor(todo, m_canSteer, m_canInterrupt, row.completedGroupRow));
+    case MenuEntries: return card(CardValue::menuEntries);
     default: return {};
     }
+}
+
+TodoCardRules::CardContext TodoDetailListModel::cardContext() const {
+    return {texts(), m_listStore ? m_listStore->categories() : QList<TodoCategory>(), m_todos, expandSubtasks(),
+            tobbinAvailable(), m_canSteer, m_canInterrupt};
 }
 
 QHash<int, QByteArray> TodoDetailListModel::roleNames() const {

@@ -9,6 +9,7 @@
 #include "application/state/tobbin_workers_controller.h"
 #include "application/state/todo_controller.h"
 #include "domain/todo/todo_category.h"
+#include "features/todos/lists/todo_card_rules.h"
 #include "features/todos/lists/todo_drag_math.h"
 #include "features/todos/lists/todo_row_kind.h"
 
@@ -186,6 +187,7 @@ private:
     };
 
     const AppLocalizations &texts() const;
+    TodoCardRules::CardContext cardContext() const;
     void parseTarget();
     void rebuild();
     void rebuildRows();

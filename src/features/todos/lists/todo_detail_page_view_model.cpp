@@ -44,12 +44,6 @@ void TodoDetailPageViewModel::followSettings() {
                               this, [this] { emit pageChanged(); });
 }
 
-void TodoDetailPageViewModel::setTemplates(TodoUserTemplateController *templates) {
-    if (templates == m_templates) return;
-    m_templates = templates;
-    emit templatesChanged();
-}
-
 void TodoDetailPageViewModel::setFallbackTitle(const QString &title) {
     if (title == m_fallbackTitle) return;
     m_fallbackTitle = title;
@@ -102,35 +96,6 @@ QString TodoDetailPageViewModel::newTodoListId() const {
         if (!used.isEmpty()) return used.first();
     }
     return kDefaultCategoryId;
-}
-
-// ---- card actions --------------------------------------------------------------------------------
-
-QString TodoDetailPageViewModel::templatesAddedText(int count) const {
-    if (count > 0)
-        return texts().text(QStringLiteral("detailTemplatesAdded"), {{QStringLiteral("n"), QString::number(count)}});
-    return texts().text(QStringLiteral("detailTemplatesFailed"));
-}
-
-void TodoDetailPageViewModel::addToTemplates(const QString &todoId) {
-    const std::optional<Todo> todo = m_rows.shownTodo(todoId);
-    if (!todo || !m_templates) return;
-    runAddToTemplates(this, m_templates, *todo);
-}
-
-QCoro::Task<> TodoDetailPageViewModel::runAddToTemplates(QPointer<TodoDetailPageViewModel> self,
-                                                         QPointer<TodoUserTemplateController> templates, Todo todo) {
-    auto adding = templates->addFromTodos({todo});
-    const int added = co_await adding;
-    if (self) emit self->message(self->templatesAddedText(added));
-}
-
-QVariantList TodoDetailPageViewModel::moveOptions() const {
-    QVariantList out;
-    if (!lists()) return out;
-    for (const TodoCategory &list : TodoCardRules::categoryOptions(lists()->categories()))
-        out.append(QVariantMap{{QStringLiteral("id"), list.id}, {QStringLiteral("name"), list.name}});
-    return out;
 }
 
 // ---- groups --------------------------------------------------------------------------------------

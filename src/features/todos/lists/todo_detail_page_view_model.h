@@ -4,10 +4,8 @@
 #include "application/state/settings_controller.h"
 #include "application/state/settings_follower.h"
 #include "application/state/todo_controller.h"
-#include "application/state/todo_user_template_controller.h"
 #include "features/todos/lists/todo_detail_list_model.h"
 
-#include <QCoro/QCoroTask>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QVariant>
@@ -16,7 +14,7 @@
 class AppLocalizations;
 
 // A list detail page around its rows: the title line, the in-page search, where a new todo
-// starts, the card actions that leave the list's rows alone, and the group header's actions.
+// starts, and the group header's actions (the card menu's actions are TodoCardActionsModel's).
 // The controllers and the target are the rows' own (`rows`); this model follows them.
 class TodoDetailPageViewModel : public QObject {
     Q_OBJECT
@@ -27,8 +25,6 @@ class TodoDetailPageViewModel : public QObject {
     Q_PROPERTY(ListsController *lists READ lists WRITE setLists NOTIFY listsChanged)
     Q_PROPERTY(TobbinWorkersController *workers READ workers WRITE setWorkers NOTIFY workersChanged)
     Q_PROPERTY(QString target READ target WRITE setTarget NOTIFY targetChanged)
-    // Where "Add to Templates" keeps a todo.
-    Q_PROPERTY(TodoUserTemplateController *templates READ templates WRITE setTemplates NOTIFY templatesChanged)
     // The title used when no list name resolves.
     Q_PROPERTY(QString fallbackTitle READ fallbackTitle WRITE setFallbackTitle NOTIFY fallbackTitleChanged)
     // The in-page search: while searching, the rows are the page's todos whose titles match
@@ -41,8 +37,6 @@ class TodoDetailPageViewModel : public QObject {
     Q_PROPERTY(ListKinds::Kind kind READ kind NOTIFY targetChanged)
     Q_PROPERTY(QString categoryId READ categoryId NOTIFY targetChanged)
     Q_PROPERTY(bool supportsGroups READ supportsGroups NOTIFY targetChanged)
-    // The supervisor's list shows its cards without a menu.
-    Q_PROPERTY(bool showCardMenu READ showCardMenu NOTIFY targetChanged)
     Q_PROPERTY(QString title READ title NOTIFY pageChanged)
     Q_PROPERTY(QString titleIcon READ titleIcon NOTIFY pageChanged)
     // The list shown is private: a lock follows the title.
@@ -67,8 +61,6 @@ public:
     void setWorkers(TobbinWorkersController *workers) { m_rows.setWorkers(workers); }
     QString target() const { return m_rows.target(); }
     void setTarget(const QString &target) { m_rows.setTarget(target); }
-    TodoUserTemplateController *templates() const { return m_templates; }
-    void setTemplates(TodoUserTemplateController *templates);
     const QString &fallbackTitle() const { return m_fallbackTitle; }
     void setFallbackTitle(const QString &title);
     bool searching() const { return m_rows.searching(); }
@@ -79,7 +71,6 @@ public:
     ListKind kind() const { return m_rows.kind(); }
     QString categoryId() const { return m_rows.categoryId(); }
     bool supportsGroups() const { return m_rows.supportsGroups(); }
-    bool showCardMenu() const { return kind() != ListKinds::Tobbin; }
     QString title() const;
     QString titleIcon() const;
     bool locked() const;
@@ -87,13 +78,6 @@ public:
     QString tobbinName() const;
     QString newTodoListId() const;
     bool offerListChoice() const { return !supportsGroups(); }
-
-    // {id, name} of every list the todo may move into.
-    Q_INVOKABLE QVariantList moveOptions() const;
-    // "Added n to My Templates" or "Couldn’t add to templates".
-    Q_INVOKABLE QString templatesAddedText(int count) const;
-    // Keeps the todo as a template; the outcome comes as message() unless the model is gone by then.
-    Q_INVOKABLE void addToTemplates(const QString &todoId);
 
     // ---- groups ----------------------------------------------------------------------------------
     // The header menu's entries by action name, dividers as "-".
@@ -118,22 +102,16 @@ signals:
     void listsChanged();
     void workersChanged();
     void targetChanged();
-    void templatesChanged();
     void fallbackTitleChanged();
     void searchChanged();
     void pageChanged();
-    // An outcome for the page's snack bar.
-    void message(const QString &text);
 
 private:
     const AppLocalizations &texts() const;
     void followSettings();
     QString listsError(const QString &fallback = {}) const;
-    static QCoro::Task<> runAddToTemplates(QPointer<TodoDetailPageViewModel> self,
-                                           QPointer<TodoUserTemplateController> templates, Todo todo);
 
     TodoDetailListModel m_rows;
-    QPointer<TodoUserTemplateController> m_templates;
     SettingsFollower m_settingsFollower;
     SettingsFollower m_listsFollower;
     QString m_fallbackTitle;

@@ -2,6 +2,7 @@
 
 #include "application/state/private_list_unlocks.h"
 #include "application/state/todo_list_filter.h"
+#include "core/app_theme.h"
 #include "features/todos/lists/todo_row_kind.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
@@ -15,8 +16,55 @@ TodoSectionListModel::TodoSectionListModel(QObject *parent) : ListModelBase(pare
     // Titles and tooltips are read when a row is drawn: a new language redraws every row.
     connect(LocalizationState::instance(), &LocalizationState::localeNameChanged, this, [this] {
         refresh();
-        if (!m_rows.isEmpty()) emit dataChanged(index(0), index(static_cast<int>(m_rows.size()) - 1));
+        refreshCards();
     });
+    connect(AppTheme::instance(), &AppTheme::paletteChanged, this, &TodoSectionListModel::refreshCards);
+}
+
+void TodoSectionListModel::refreshCards() {
+    if (!m_rows.isEmpty()) emit dataChanged(index(0), index(static_cast<int>(m_rows.size()) - 1));
+}
+
+void TodoSectionListModel::setSettings(SettingsController *settings) {
+    if (settings == m_settings) return;
+    m_settings = settings;
+    m_settingsFollower.follow(settings, {&SettingsController::expandTodoSubtasksChanged}, this,
+                              [this] { refreshCards(); });
+    refreshCards();
+    emit settingsChanged();
+}
+
+void TodoSectionListModel::setWorkers(TobbinWorkersController *workers) {
+    if (workers == m_workers) return;
+    m_workers = workers;
+    m_workersFollower.follow<TobbinWorkersController>(workers, {&TobbinWorkersController::tobbinWorkersChanged}, this,
+                                                      [this] { refreshCards(); });
+    refreshCards();
+    emit workersChanged();
+}
+
+void TodoSectionListModel::setCanSteer(bool can) {
+    if (can == m_canSteer) return;
+    m_canSteer = can;
+    refreshCards();
+    emit cardActionsChanged();
+}
+
+void TodoSectionListModel::setCanInterrupt(bool can) {
+    if (can == m_canInterrupt) return;
+    m_canInterrupt = can;
+    refreshCards();
+    emit cardActionsChanged();
+}
+
+TodoCardRules::CardContext TodoSectionListModel::cardContext() const {
+    return {texts(),
+            m_listStore ? m_listStore->categories() : QList<TodoCategory>(),
+            m_todos,
+            m_settings && m_settings->expandTodoSubtasks(),
+            m_workers && !m_workers->tobbinWorkers().isEmpty(),
+            m_canSteer,
+            m_canInterrupt};
 }
 
 void TodoSectionListModel::setTodos(TodoController *todos) {
@@ -99,6 +147,20 @@ QVariant TodoSectionListModel::data(const QModelIndex &index, int role) const {
     if (role == Dimmed) return row.todo->status == TodoStatus::completed;
     if (role == NewBadgeVisible) return m_todos && m_todos->isNewBadgeVisible(*row.todo);
     if (role >= ExtraRoles) return row.extra.value(QString::fromUtf8(extraRoleNames().value(role)));
+    using TodoCardRules::CardValue;
+    switch (role) {
+    case TodoId: return row.todo->id;
+    case CardHeight: return TodoCardRules::cardValue(CardValue::cardHeight, *row.todo, cardContext());
+    case MainRowHeight: return TodoCardRules::cardValue(CardValue::mainRowHeight, *row.todo, cardContext());
+    case MetaListName: return TodoCardRules::cardValue(CardValue::metaListName, *row.todo, cardContext());
+    case MetaStage: return TodoCardRules::cardValue(CardValue::metaStage, *row.todo, cardContext());
+    case MetaTail: return TodoCardRules::cardValue(CardValue::metaTail, *row.todo, cardContext());
+    case ShowNewBadge: return TodoCardRules::cardValue(CardValue::showNewBadge, *row.todo, cardContext());
+    case NewBadgeRemainingMs: return TodoCardRules::cardValue(CardValue::newBadgeRemainingMs, *row.todo, cardContext());
+    case CardColor: return TodoCardRules::cardValue(CardValue::cardColor, *row.todo, cardContext());
+    case MenuEntries: return TodoCardRules::cardValue(CardValue::menuEntries, *row.todo, cardContext());
+    default: break;
+    }
     return TodoRoles::data(*row.todo, role);
 }
 
@@ -113,7 +175,17 @@ QHash<int, QByteArray> TodoSectionListModel::roleNames() const {
                                         {Collapsed, "collapsed"},
                                         {CollapseToolTip, "collapseToolTip"},
                                         {Dimmed, "dimmed"},
-                                        {FirstCompleted, "firstCompleted"}});
+                                        {FirstCompleted, "firstCompleted"},
+                                        {TodoId, "todoId"},
+                                        {CardHeight, "cardHeight"},
+                                        {MainRowHeight, "mainRowHeight"},
+                                        {MetaListName, "metaListName"},
+                                        {MetaStage, "metaStage"},
+                                        {MetaTail, "metaTail"},
+                                        {ShowNewBadge, "showNewBadge"},
+                                        {NewBadgeRemainingMs, "newBadgeRemainingMs"},
+                                        {CardColor, "cardColor"},
+                                        {MenuEntries, "menuEntries"}});
     names.insert(extraRoleNames());
     return names;
 }

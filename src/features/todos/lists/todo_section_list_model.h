@@ -3,9 +3,12 @@
 #include "application/state/models/list_model_base.h"
 #include "application/state/models/todo_roles.h"
 #include "application/state/lists_controller.h"
+#include "application/state/settings_controller.h"
 #include "application/state/settings_follower.h"
+#include "application/state/tobbin_workers_controller.h"
 #include "application/state/todo_controller.h"
 #include "domain/todo/todo_list_target.h"
+#include "features/todos/lists/todo_card_rules.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
@@ -18,8 +21,8 @@ class AppLocalizations;
 // The base of the list views that show todos in titled sections (the supervisor's queue, the
 // recently updated view, search results), all drawn by TodoSectionListView: one header row per
 // section that holds todos, followed, unless the section is folded, by its todos. Todo rows carry
-// the todo roles (TodoRoles) so a todo card binds them as it does on any list. Folded sections live
-// as long as the model.
+// the todo roles (TodoRoles) and the card's own values (TodoCardRules::cardValue, as on a list
+// page), so the list page's todo card draws them. Folded sections live as long as the model.
 //
 // The derived model says which sections exist; the base rebuilds them whenever the todos, the
 // lists, the private-list unlocks or the language change, and applies the difference row by row.
@@ -29,6 +32,12 @@ class TodoSectionListModel : public ListModelBase {
     QML_UNCREATABLE("A base")
     Q_PROPERTY(TodoController *todos READ todos WRITE setTodos NOTIFY todosChanged)
     Q_PROPERTY(ListsController *lists READ lists WRITE setLists NOTIFY listsChanged)
+    // The cards read the subtask switch and whether any worker exists (the card menu's entries).
+    Q_PROPERTY(SettingsController *settings READ settings WRITE setSettings NOTIFY settingsChanged)
+    Q_PROPERTY(TobbinWorkersController *workers READ workers WRITE setWorkers NOTIFY workersChanged)
+    // Which supervisor actions the page around the cards carries out (the card menu offers no other).
+    Q_PROPERTY(bool canSteer READ canSteer WRITE setCanSteer NOTIFY cardActionsChanged)
+    Q_PROPERTY(bool canInterrupt READ canInterrupt WRITE setCanInterrupt NOTIFY cardActionsChanged)
     // The todos of every section, folded ones included.
     Q_PROPERTY(int todoCount READ todoCount NOTIFY todoCountChanged)
 
@@ -44,6 +53,16 @@ public:
         CollapseToolTip,
         Dimmed,          // a completed todo
         FirstCompleted,  // the first completed todo of a list without headers (a divider goes above it)
+        TodoId,  // the todo's id, as a list page's rows name it
+        CardHeight,
+        MainRowHeight,
+        MetaListName,
+        MetaStage,
+        MetaTail,
+        ShowNewBadge,
+        NewBadgeRemainingMs,
+        CardColor,
+        MenuEntries,
         ExtraRoles,      // derived models' roles start here
     };
 
@@ -53,6 +72,14 @@ public:
     void setTodos(TodoController *todos);
     ListsController *lists() const { return m_listStore; }
     void setLists(ListsController *lists);
+    SettingsController *settings() const { return m_settings; }
+    void setSettings(SettingsController *settings);
+    TobbinWorkersController *workers() const { return m_workers; }
+    void setWorkers(TobbinWorkersController *workers);
+    bool canSteer() const { return m_canSteer; }
+    void setCanSteer(bool can);
+    bool canInterrupt() const { return m_canInterrupt; }
+    void setCanInterrupt(bool can);
     int todoCount() const { return m_todoCount; }
 
     int rowCount(const QModelIndex &parent = {}) const override;
@@ -70,6 +97,9 @@ public:
 signals:
     void todosChanged();
     void listsChanged();
+    void settingsChanged();
+    void workersChanged();
+    void cardActionsChanged();
     void todoCountChanged();
 
 protected:
@@ -92,8 +122,12 @@ protected:
     // in this run.
     TodoViewFilter filterFor(const std::optional<TodoListTarget> &target) const;
     static const AppLocalizations &texts();
+    // Every row drawn again (what the cards read beside the todo changed).
+    void refreshCards();
 
 private:
+    TodoCardRules::CardContext cardContext() const;
+
     struct Row {
         QString id;
         QString section;
@@ -109,6 +143,12 @@ private:
     QPointer<ListsController> m_listStore;
     QList<QMetaObject::Connection> m_todosConnections;
     SettingsFollower m_listsFollower;
+    QPointer<SettingsController> m_settings;
+    SettingsFollower m_settingsFollower;
+    QPointer<TobbinWorkersController> m_workers;
+    SettingsFollower m_workersFollower;
+    bool m_canSteer = false;
+    bool m_canInterrupt = false;
     QSet<QString> m_collapsed;
     QList<Row> m_rows;
     int m_todoCount = 0;

@@ -4,25 +4,22 @@ import Quillmere.Ui
 import Quillmere.Todos.Lists
 
 // The body of the supervisor's list: its todos in six stage groups with headers that fold
-// (keys "tobbin-group-title-" / "tobbin-group-collapse-" + the group's name), each card with the
-// worker tag that opens the reassign sheet. No reordering by drag. The folded groups live as long
-// as this view. Without any todo it shows the list's empty state.
+// (keys "tobbin-group-title-" / "tobbin-group-collapse-" + the group's name), each the list page's
+// todo card with its menu and the worker tag that opens the reassign sheet. No reordering by drag.
+// The folded groups live as long as this view. Without any todo it shows the list's empty state.
 //
-// The host gives the controllers, a TobbinTaskActions for the cards' actions and, optionally, its
-// own card: a Component whose root gets `rowData` (the row's model object: the todo roles, and
-// dimmed, tagAssigned, tagText, tagOnline, tagUnavailable, tagInterruptPending, tagToolTip,
-// running, canStopQueue, canResume) and `actions` set when it loads, and emits opened(todoId).
+// The host gives the controllers and the page's TodoCardActions, which carries out what the cards
+// ask (and opens the editor through its openTodo).
 Item {
     id: view
     property TodoController todos
+    property SettingsController settings
     property ListsController lists
     property TobbinWorkersController workers
-    property TobbinTaskActions actions
+    property TodoCardActions actions: null
     property bool embedded: false
-    property Component card: null
     // Space under the last row, so it scrolls clear of a floating button.
     property real bottomSpace: 72
-    signal openTodo(string todoId)
 
     readonly property alias model: queue
     readonly property alias listView: list
@@ -30,8 +27,11 @@ Item {
     TobbinQueueViewModel {
         id: queue
         todos: view.todos
+        settings: view.settings
         lists: view.lists
         workers: view.workers
+        canSteer: view.actions !== null && view.actions.canSteer
+        canInterrupt: view.actions !== null && view.actions.canInterrupt
     }
 
     TodoBodyEmptyState {
@@ -49,10 +49,8 @@ Item {
         sections: queue
         keyPrefix: "tobbin-group-"
         embedded: view.embedded
-        card: view.card
         actions: view.actions
         showWorkerTag: true
         bottomSpace: view.bottomSpace
-        onOpenTodo: todoId => view.openTodo(todoId)
     }
 }

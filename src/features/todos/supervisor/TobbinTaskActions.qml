@@ -11,6 +11,9 @@ import Quillmere.Ui
 //
 // `promptSteer(todoId, title, accept(note))` opens the steer dialog and calls accept with what was
 // typed; without it there is no steering.
+//
+// Queueing while nobody is signed in ends in signInNeeded(text) instead of message(text): the
+// host offers the sign-in beside the words.
 Item {
     id: actions
 
@@ -20,6 +23,7 @@ Item {
     property TobbinActions dispatch: null
     property var promptSteer: null
     signal message(string text)
+    signal signInNeeded(string text)
 
     readonly property alias model: vm
     readonly property bool canQueue: dispatch !== null
@@ -52,7 +56,11 @@ Item {
             dispatch.queue(todoId, workerId).then(actions.sayQueued)
     }
     function sayQueued(answer: var) {
-        if (answer.message !== "")
+        if (answer.failure)
+            say(answer.failure)
+        else if (vm.isSignInAnswer(answer.message))
+            actions.signInNeeded(answer.message)
+        else if (answer.message !== "")
             say(vm.queueResultText(answer.message))
     }
     function stop(todoId: string) {

@@ -106,20 +106,18 @@ QString TobbinQueueViewModel::sectionTitle(const QString &key) const {
     return texts().text(QStringLiteral("queueGroup_") + key);
 }
 
-TobbinWorkersController *TobbinQueueViewModel::workers() const { return m_workers; }
-
-void TobbinQueueViewModel::setWorkers(TobbinWorkersController *workers) {
-    if (workers == m_workers) return;
-    m_workers = workers;
-    m_workersFollower.follow<TobbinWorkersController>(
-        workers, {&TobbinWorkersController::tobbinWorkersChanged, &TobbinWorkersController::tobbinWorkerStatusChanged},
-        this, [this] { refresh(); });
-    refresh();
-    emit workersChanged();
+TobbinQueueViewModel::TobbinQueueViewModel(QObject *parent) : TodoSectionListModel(parent) {
+    connect(this, &TodoSectionListModel::workersChanged, this, [this] {
+        m_workersFollower.follow<TobbinWorkersController>(
+            workers(),
+            {&TobbinWorkersController::tobbinWorkersChanged, &TobbinWorkersController::tobbinWorkerStatusChanged}, this,
+            [this] { refresh(); });
+        refresh();
+    });
 }
 
 QVariantMap TobbinQueueViewModel::extraOf(const Todo &todo) const {
-    const TobbinWorkerTag tag = m_workers ? TobbinQueueRules::workerTag(texts(), todo, *m_workers) : TobbinWorkerTag{};
+    const TobbinWorkerTag tag = workers() ? TobbinQueueRules::workerTag(texts(), todo, *workers()) : TobbinWorkerTag{};
     const QVariantList values{TobbinQueueRules::isRunning(todo),
                               TodoController::tobbinGroupOf(todo) == TobbinQueueGroup::queued,
                               TobbinQueueRules::canResume(todo),

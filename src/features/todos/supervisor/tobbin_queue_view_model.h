@@ -47,18 +47,10 @@ bool isRunning(const Todo &todo);
 class TobbinQueueViewModel : public TodoSectionListModel {
     Q_OBJECT
     QML_ELEMENT
-    Q_MOC_INCLUDE("application/state/tobbin_workers_controller.h")
-    // The worker tags read the workers and whether each is online.
-    Q_PROPERTY(TobbinWorkersController *workers READ workers WRITE setWorkers NOTIFY workersChanged)
 
 public:
-    explicit TobbinQueueViewModel(QObject *parent = nullptr) : TodoSectionListModel(parent) {}
-
-    TobbinWorkersController *workers() const;
-    void setWorkers(TobbinWorkersController *workers);
-
-signals:
-    void workersChanged();
+    // The worker tags read the workers (the base's `workers`) and whether each is online.
+    explicit TobbinQueueViewModel(QObject *parent = nullptr);
 
 protected:
     QList<SectionTodos> sections() const override;
@@ -67,6 +59,5 @@ protected:
     QHash<int, QByteArray> extraRoleNames() const override;
 
 private:
-    QPointer<TobbinWorkersController> m_workers;
     SettingsFollower m_workersFollower;
 };

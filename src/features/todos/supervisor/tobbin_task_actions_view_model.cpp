@@ -83,6 +83,10 @@ QString TobbinTaskActionsViewModel::workerEntryToolTip(const AppLocalizations &t
     return texts.text(anyConfigured ? QStringLiteral("queueEntryNotRunning") : QStringLiteral("queueEntryNone"));
 }
 
+bool TobbinTaskActionsViewModel::isSignInAnswer(const QString &result) const {
+    return !result.isEmpty() && result == texts().errorTobbinQueueNeedSignIn(tobbinName());
+}
+
 QString TobbinTaskActionsViewModel::queueResultText(const QString &result) const {
     return TobbinQueueRules::queueResultText(texts(), result, tobbinName());
 }

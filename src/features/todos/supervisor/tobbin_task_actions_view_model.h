@@ -61,6 +61,8 @@ public:
     static QString workerEntryToolTip(const AppLocalizations &texts, int available, bool anyConfigured);
 
     Q_INVOKABLE QString queueResultText(const QString &result) const;
+    // The dispatch loop refused a hand-over because nobody is signed in.
+    Q_INVOKABLE bool isSignInAnswer(const QString &result) const;
     Q_INVOKABLE QString stopResultText(bool stopped) const;
     Q_INVOKABLE QString interruptResultText(bool sent) const;
     Q_INVOKABLE QString steerResultText(bool sent) const;

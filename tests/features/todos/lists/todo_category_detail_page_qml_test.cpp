@@ -607,6 +607,23 @@ TEST_F(ListDetailQml, DISABLED_SupervisorAndRecentlyUpdatedScreenshots) {
                 openTarget("home-smart-tobbin", "todo-list-detail-page-tobbin");
                 qml_screen::shoot(window.get(), dir, "supervisor-list-narrow" + suffix);
                 window.reset();
+                load(420, 760);
+                openTarget("home-smart-recently-updated", "todo-list-detail-page-recentlyUpdated");
+                qml_screen::shoot(window.get(), dir, "recently-updated-narrow" + suffix);
+                window.reset();
+                if (filled) {
+                    // A list of the user's that holds supervisor todos.
+                    load(420, 760);
+                    openWork();
+                    wait("todo-list-detail-page-cat:" + work);
+                    qml_screen::shoot(window.get(), dir, "list-with-supervisor-todos-narrow" + suffix);
+                    window.reset();
+                    load(1200, 760);
+                    openWork();
+                    wait("todo-list-detail-pane-cat:" + work);
+                    qml_screen::shoot(window.get(), dir, "list-with-supervisor-todos-wide" + suffix);
+                    window.reset();
+                }
                 load(1200, 760);
                 openTarget("home-smart-tobbin", "todo-list-detail-pane-tobbin");
                 qml_screen::shoot(window.get(), dir, "supervisor-list-wide" + suffix);

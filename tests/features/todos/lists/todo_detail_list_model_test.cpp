@@ -146,6 +146,13 @@ TEST(TodoCardRules, MenuEntriesFollowTheTodoAndItsActions) {
          true,
          actionsFor(supervisorTodo("queued", true), false, false, false),
          QStringList{"edit", "moveToPersonal", "tobbinStopQueue", "tobbinResume", "tobbinRequeue"} + tail},
+        // Continue and Requeue wait until the paused run has stopped.
+        {"paused, its run still going",
+         supervisorTodo("running", true),
+         {},
+         true,
+         actionsFor(supervisorTodo("running", true), true, true, false),
+         QStringList{"edit", "moveToPersonal", "tobbinInterrupt", "tobbinSteer"} + tail},
         {"completed group row",
          supervisorTodo("running", true),
          {},
@@ -549,9 +556,7 @@ TEST_F(TodoDetailModel, FlatListsDragAndDim) {
     EXPECT_EQ(model.dragSlot(3 * 72 - 10), 3);
     model.drop(0, 3);
     EXPECT_EQ(model.rowOfTodo(made.at(0).id), 2);
-    EXPECT_TRUE(page.showCardMenu());
     model.setTarget("tobbin");
-    EXPECT_FALSE(page.showCardMenu());
     EXPECT_TRUE(page.offerListChoice());
     EXPECT_EQ(page.newTodoListId(), work);  // the first list
     model.setTarget("cat:" + work);

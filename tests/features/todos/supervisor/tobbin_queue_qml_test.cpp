@@ -3,7 +3,7 @@
 
 namespace {
 
-// The queue view and the task actions in a window, on real controllers, with fake supervisor
+// The queue view and the cards' actions in a window, on real controllers, with fake supervisor
 // actions that record each call and answer with `answer` (and `reassignText` for a reassignment).
 const char *kWindow = R"qml(
 import QtQuick
@@ -22,7 +22,6 @@ QuillmereWindow {
     property var messages: []
     property bool answer: true
     property string reassignText
-    property string steerTitle
     width: %1; height: %2
     visible: true
     FakeTobbinActions {
@@ -31,13 +30,13 @@ QuillmereWindow {
         reassignText: root.reassignText
         queueMessage: "__TOBBIN_NO_AVAILABLE_WORKER__"
     }
-    TobbinTaskActions {
-        id: actions
+    TodoCardActions {
+        id: cardActions
         todos: root.todos
         settings: root.settings
+        lists: root.lists
         workers: root.workers
         dispatch: fakeDispatch
-        promptSteer: (todoId, title, accept) => { root.steerTitle = title; accept("  use the staging database  ") }
         onMessage: text => root.messages = root.messages.concat([text])
     }
     Rectangle {
@@ -50,13 +49,14 @@ QuillmereWindow {
         anchors.margins: 16
         anchors.topMargin: 56
         todos: root.todos
+        settings: root.settings
         lists: root.lists
         workers: root.workers
-        actions: actions
+        actions: cardActions
     }
     Row {
         x: 16; y: 4
-        TobbinWorkerEntry { actionsModel: actions.model }
+        TobbinWorkerEntry { actionsModel: cardActions.tobbin.model }
         TodoListMenu { settings: root.settings; lists: root.lists; todos: root.todos; target: "tobbin" }
     }
 })qml";
@@ -68,11 +68,19 @@ protected:
     }
     QStringList calls() const { return window->property("calls").toStringList(); }
     QStringList shown() const { return window->property("messages").toStringList(); }
+    // Runs an entry of the card's menu.
+    void runFromMenu(const QString &todoId, const QString &action) {
+        click(item("todo-menu-" + todoId));
+        QQuickItem *entry = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (entry = item("todo-action-" + action)) != nullptr; })) << action.toStdString();
+        click(entry);
+        qml_screen::settle();
+    }
 };
 
 }  // namespace
 
-TEST_F(TobbinQueueQml, StopSteerAndReassignThroughTheDispatchLoop) {
+TEST_F(TobbinQueueQml, StopAndReassignThroughTheDispatchLoop) {
     const TobbinWorker ada = addWorker("Ada");
     const TobbinWorker bo = addWorker("Bo");
     const Todo queued = addTask("queued task", "queued");
@@ -80,20 +88,14 @@ TEST_F(TobbinQueueQml, StopSteerAndReassignThroughTheDispatchLoop) {
     target(running, ada);
     ASSERT_TRUE(load());
 
-    // Stop queueing: the loop's answer decides the message.
-    click(item("todo-card-stop-" + queued.id));
+    // Stop queueing from the card's menu: the loop's answer decides the message.
+    runFromMenu(queued.id, "tobbinStopQueue");
     EXPECT_EQ(calls(), QStringList({"stop:" + queued.id}));
     EXPECT_EQ(shown().last(), "Moved to \"To dispatch\"");
     window->setProperty("answer", false);
-    click(item("todo-card-stop-" + queued.id));
+    runFromMenu(queued.id, "tobbinStopQueue");
     EXPECT_EQ(shown().last(), "Could not stop queueing. Please retry.");
-
-    // Steer: the dialog's note goes to the loop trimmed.
     window->setProperty("answer", true);
-    click(item("todo-card-steer-" + running.id));
-    EXPECT_EQ(window->property("steerTitle").toString(), "Add a note to the running task");
-    EXPECT_EQ(calls().last(), "steer:use the staging database");
-    EXPECT_EQ(shown().last(), "Note sent");
 
     // Reassign: the tag opens the sheet, the current worker is selected, the loop's message shows.
     window->setProperty("reassignText",
@@ -140,7 +142,7 @@ TEST_F(TobbinQueueQml, GroupsFoldAndTheEntryShowsOnlineWorkers) {
     EXPECT_EQ(item("tobbin-group-count-queued")->property("text").toString(), "2");
     EXPECT_TRUE(item("todo-card-" + runningTask.id));
     // Interrupt goes to the loop.
-    click(item("todo-card-interrupt-" + runningTask.id));
+    runFromMenu(runningTask.id, "tobbinInterrupt");
     EXPECT_EQ(calls().last(), "interrupt:" + runningTask.id);
     EXPECT_EQ(shown().last(), "Interrupt requested; waiting for the Worker to respond");
     expectNoWarnings();

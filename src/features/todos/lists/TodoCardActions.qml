@@ -1,0 +1,176 @@
+pragma ComponentBehavior: Bound
+import QtQuick
+import QtQuick.Controls
+import Quillmere.Ui
+import Quillmere.Todos.Supervisor
+
+// What the todo cards of one page do: the card menu and each entry's work, the supervisor's task
+// actions (TobbinTaskActions) with their dialogs, completion, subtasks and the report badge. The
+// list page and the queue, recently updated and search views all draw their rows as TodoRowCard
+// with one of these, so a card offers the same everywhere.
+//
+// Every outcome leaves as message(text, actionLabel, action) for the page's message bar (an empty
+// actionLabel: no action); the editor is the host's: openTodo(todoId). Queueing while nobody is
+// signed in says so and offers the sign-in (openPageRequested(AppPage.Account, {})).
+//
+// `dispatch` is the root's supervisor actions (QuillmereAppState.tobbinActions); without it the
+// menu offers neither interrupt nor steer, and queueing does nothing.
+Item {
+    id: actions
+
+    property TodoController todos
+    property SettingsController settings
+    property ListsController lists
+    property TobbinWorkersController workers
+    property TobbinActions dispatch: null
+    property TodoUserTemplateController templates: null
+
+    // What the rows' models need to offer the matching menu entries.
+    readonly property bool canSteer: taskActions.canSteer
+    readonly property bool canInterrupt: dispatch !== null
+    readonly property bool expandSubtasks: settings !== null && settings.expandTodoSubtasks
+    readonly property string tobbinName: cardModel.tobbinName
+    readonly property alias tobbin: taskActions
+    readonly property alias menu: cardMenu
+
+    signal message(string text, string actionLabel, var action)
+    signal openTodo(string todoId)
+    signal openPageRequested(int kind, var properties)  // kind: AppPage.Kind
+    // A dialog or sheet of the cards closed: the page takes the keys back.
+    signal dialogClosed
+
+    function say(text: string) {
+        if (text !== "")
+            actions.message(text, "", null)
+    }
+    function showMenu(anchor: Item, todoId: string, entries: var) {
+        cardMenu.todoId = todoId
+        cardMenu.entries = entries || []
+        cardMenu.popup(anchor, 0, anchor.height)
+    }
+    function toggleCompleted(todoId: string) {
+        actions.todos.toggleCompleted(todoId)
+    }
+    function toggleSubtask(todoId: string, subtaskId: string) {
+        actions.todos.toggleSubtaskCompleted(todoId, subtaskId)
+    }
+    function clearNewBadge(todoId: string) {
+        actions.todos.clearNewBadge(todoId)
+    }
+    function openReport(todoId: string) {
+        if (actions.dispatch)
+            actions.dispatch.openReport(todoId, true)
+    }
+    function reassign(todoId: string) {
+        taskActions.reassign(todoId)
+    }
+    function run(action: string, todoId: string) {
+        switch (action) {
+        case "edit":
+            actions.openTodo(todoId)
+            break
+        case "moveToCategory":
+            moveSheet.show(cardModel.moveOptions(), cardModel.listIdOf(todoId), listId => actions.todos.setCategoryId(todoId, listId))
+            break
+        case "moveToPersonal":
+            actions.todos.setTobbinTask(todoId, false)
+            break
+        case "moveToTobbin":
+            actions.todos.setTobbinTask(todoId, true)
+            break
+        case "queueExecution":
+            taskActions.queue(todoId)
+            break
+        case "tobbinResume":
+        case "tobbinRequeue":
+            taskActions.resume(todoId, action === "tobbinResume")
+            break
+        case "tobbinSteer":
+            taskActions.steer(todoId)
+            break
+        case "tobbinInterrupt":
+            taskActions.interrupt(todoId)
+            break
+        case "tobbinStopQueue":
+            taskActions.stop(todoId)
+            break
+        case "addToTemplates":
+            cardModel.addToTemplates(todoId)
+            break
+        case "delete":
+            actions.confirmDelete(todoId)
+            break
+        }
+    }
+    function confirmDelete(todoId: string) {
+        if (actions.settings.skipTodoDeleteConfirm) {
+            actions.todos.deleteTodo(todoId)
+            return
+        }
+        deleteDialog.ask(answer => {
+            if (!answer)
+                return
+            if (answer.skipNextTime)
+                actions.settings.setSkipTodoDeleteConfirm()
+            actions.todos.deleteTodo(todoId)
+        })
+    }
+
+    TodoCardActionsModel {
+        id: cardModel
+        todos: actions.todos
+        lists: actions.lists
+        settings: actions.settings
+        templates: actions.templates
+        onMessage: text => actions.say(text)
+    }
+    TobbinTaskActions {
+        id: taskActions
+        todos: actions.todos
+        settings: actions.settings
+        workers: actions.workers
+        dispatch: actions.dispatch
+        promptSteer: (todoId, title, accept) => steerDialog.ask(title, L10n.t("tobbinSteerExplanation"), accept)
+        onMessage: text => actions.say(text)
+        onSignInNeeded: text => actions.message(text, L10n.t("homeLocalOnlyAction"),
+                                                () => actions.openPageRequested(AppPage.Account, {}))
+    }
+    TobbinSteerDialog {
+        id: steerDialog
+        onClosed: actions.dialogClosed()
+    }
+    TodoMoveCategorySheet {
+        id: moveSheet
+        onClosed: actions.dialogClosed()
+    }
+    TodoDeleteConfirmDialog {
+        id: deleteDialog
+        onClosed: actions.dialogClosed()
+    }
+
+    AppMenu {
+        id: cardMenu
+        objectName: "todo-card-menu"
+        property string todoId
+        property var entries: []
+        Repeater {
+            model: [
+                ["edit", "cardMenuEdit"], ["startFocus", "cardMenuStartFocus"],
+                ["moveToCategory", "cardMenuMoveToCategory"], ["moveToPersonal", "cardMenuMoveToPersonal"],
+                ["moveToTobbin", "cardMenuMoveToTobbin"], ["tobbinInterrupt", "cardMenuTobbinInterrupt"],
+                ["queueExecution", "cardMenuQueueExecution"], ["tobbinStopQueue", "cardMenuTobbinStopQueue"],
+                ["tobbinResume", "cardMenuTobbinResume"], ["tobbinRequeue", "cardMenuTobbinRequeue"],
+                ["tobbinSteer", "cardMenuTobbinSteer"], ["addToTemplates", "cardMenuAddToTemplates"],
+                ["delete", "cardMenuDelete"]
+            ]
+            delegate: AppMenuItem {
+                required property var modelData
+                objectName: "todo-action-" + modelData[0]
+                visible: cardMenu.entries.indexOf(modelData[0]) >= 0
+                height: visible ? implicitHeight : 0
+                text: L10n.t(modelData[1], { name: actions.tobbinName })
+                onTriggered: actions.run(modelData[0], cardMenu.todoId)
+            }
+        }
+    }
+}

@@ -1,0 +1,78 @@
+import QtQuick
+import Quillmere.Ui
+import Quillmere.Todos.Supervisor
+
+// A todo card drawn from a row of a todo model (the list page's rows, or a TodoSectionListModel of
+// the queue, recently updated or search) and wired to the page's TodoCardActions: completion,
+// subtasks, the menu with the row's entries, the report badge, and a tap that opens the editor.
+// With `showWorkerTag` the queue's worker tag sits before the menu button and reassigns.
+TodoCard {
+    id: card
+    // The row's model object: the card roles (todoId, title, ..., menuEntries) and, for the
+    // worker tag, the queue's tag roles.
+    property var rowData: null
+    property TodoCardActions actions: null
+    property bool showWorkerTag: false
+
+    objectName: "todo-card-" + todoId
+    todoId: rowData ? rowData.todoId : ""
+    title: rowData ? rowData.title : ""
+    completed: rowData !== null && rowData.completed === true
+    dimmed: rowData !== null && rowData.dimmed === true
+    mainRowHeight: rowData && rowData.mainRowHeight ? rowData.mainRowHeight : 68
+    metaListName: rowData && rowData.metaListName ? rowData.metaListName : ""
+    metaStage: rowData && rowData.metaStage ? rowData.metaStage : ""
+    metaTail: rowData && rowData.metaTail ? rowData.metaTail : ""
+    isTobbinTask: rowData !== null && rowData.isTobbinTask === true
+    hasReminder: rowData !== null && rowData.hasReminder === true
+    subtasks: rowData && rowData.subtasks ? rowData.subtasks : []
+    expandSubtasks: actions !== null && actions.expandSubtasks
+    showNewBadge: rowData !== null && rowData.showNewBadge === true
+    newBadgeRemainingMs: rowData && rowData.newBadgeRemainingMs ? rowData.newBadgeRemainingMs : 0
+    cardColor: rowData ? rowData.cardColor : undefined
+    tobbinName: actions ? actions.tobbinName : ""
+    workerTag: showWorkerTag ? tag : null
+
+    onTapped: {
+        if (card.actions) {
+            card.actions.clearNewBadge(card.todoId)
+            card.actions.openTodo(card.todoId)
+        }
+    }
+    onToggleRequested: {
+        if (card.actions)
+            card.actions.toggleCompleted(card.todoId)
+    }
+    onSubtaskToggleRequested: subtaskId => {
+        if (card.actions)
+            card.actions.toggleSubtask(card.todoId, subtaskId)
+    }
+    onInteracted: {
+        if (card.actions)
+            card.actions.clearNewBadge(card.todoId)
+    }
+    onMenuRequested: anchor => {
+        if (card.actions)
+            card.actions.showMenu(anchor, card.todoId, card.rowData ? card.rowData.menuEntries : [])
+    }
+    onReportRequested: {
+        if (card.actions)
+            card.actions.openReport(card.todoId)
+    }
+
+    TobbinWorkerTag {
+        id: tag
+        visible: card.showWorkerTag
+        todoId: card.todoId
+        assigned: card.rowData !== null && card.rowData.tagAssigned === true
+        label: card.rowData && card.rowData.tagText ? card.rowData.tagText : ""
+        online: card.rowData !== null && card.rowData.tagOnline === true
+        unavailable: card.rowData !== null && card.rowData.tagUnavailable === true
+        interruptPending: card.rowData !== null && card.rowData.tagInterruptPending === true
+        toolTipText: card.rowData && card.rowData.tagToolTip ? card.rowData.tagToolTip : ""
+        onClicked: {
+            if (card.actions)
+                card.actions.reassign(card.todoId)
+        }
+    }
+}
