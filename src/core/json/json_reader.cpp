@@ -30,28 +30,11 @@ public:
         skipWs();
         if (m_i >= m_n || m_p[m_i] != '[') return false;
         ++m_i;
-        skipWs();
-        if (m_i < m_n && m_p[m_i] == ']') {
-            ++m_i;
-        } else {
-            while (true) {
-                skipWs();
-                m_doc.m_nodes.clear();
-                parseValue(1);
-                onElement(m_doc.root());
-                skipWs();
-                if (m_i >= m_n) error("unterminated array");
-                if (m_p[m_i] == ',') {
-                    ++m_i;
-                    continue;
-                }
-                if (m_p[m_i] == ']') {
-                    ++m_i;
-                    break;
-                }
-                error("expected ',' or ']'");
-            }
-        }
+        parseElements([&] {
+            m_doc.m_nodes.clear();
+            parseValue(1);
+            onElement(m_doc.root());
+        });
         skipWs();
         if (m_i != m_n) error("unexpected text after the value");
         return true;
@@ -237,31 +220,39 @@ private:
         ++m_i;  // closing quote
     }
 
+    // An array's elements after its '[', through its ']': `parseOne` reads each from m_i.
+    template <class ParseOne>
+    void parseElements(ParseOne &&parseOne) {
+        skipWs();
+        if (m_i < m_n && m_p[m_i] == ']') {
+            ++m_i;
+            return;
+        }
+        while (true) {
+            skipWs();
+            parseOne();
+            skipWs();
+            if (m_i >= m_n) error("unterminated array");
+            if (m_p[m_i] == ',') {
+                ++m_i;
+                continue;
+            }
+            if (m_p[m_i] == ']') {
+                ++m_i;
+                return;
+            }
+            error("expected ',' or ']'");
+        }
+    }
+
     void parseArray(int depth) {
         ++m_i;
         const auto idx = push(JsonType::Array);
         std::uint32_t count = 0;
-        skipWs();
-        if (m_i < m_n && m_p[m_i] == ']') {
-            ++m_i;
-        } else {
-            while (true) {
-                skipWs();
-                parseValue(depth + 1);
-                ++count;
-                skipWs();
-                if (m_i >= m_n) error("unterminated array");
-                if (m_p[m_i] == ',') {
-                    ++m_i;
-                    continue;
-                }
-                if (m_p[m_i] == ']') {
-                    ++m_i;
-                    break;
-                }
-                error("expected ',' or ']'");
-            }
-        }
+        parseElements([&] {
+            parseValue(depth + 1);
+            ++count;
+        });
         m_doc.m_nodes[idx].count = count;
         finish(idx);
     }
