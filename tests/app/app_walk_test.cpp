@@ -308,10 +308,11 @@ protected:
             if (item(u"list-more-button"_s))
                 lookAtPopup(u"list menu "_s + target, [&] { press(u"list-more-button"_s); });
             QQuickItem *card = qml_screen::findVisibleItemStartingWith(current(), u"todo-menu-"_s);
-            // The queue draws the list page's own card, menu included (the seeded todos are too old
-            // for recently updated, which then shows its empty state).
+            // The queue draws the list page's own card without its menu (the seeded todos are too
+            // old for recently updated, which then shows its empty state).
             if (target == u"tobbin"_s) {
-                EXPECT_TRUE(card) << target.toStdString();
+                EXPECT_FALSE(card) << target.toStdString();
+                EXPECT_TRUE(qml_screen::findVisibleItemStartingWith(current(), u"todo-card-"_s));
             }
             if (card) {
                 const QString name = card->objectName();
@@ -567,16 +568,19 @@ protected:
 
     void tourAt(int width) {
         // The editor: a new todo with More open, a todo with everything set, a supervised one.
-        for (const QString &request : {u"{listId: \"%1\"}"_s.arg(listIds[0]), u"{todoId: \"t0\"}"_s,
-                                       u"{todoId: \"s3\"}"_s}) {
-            problems.setStep(u"editor "_s + request);
-            evaluate(window, u"openTodoEditor(%1, null)"_s.arg(request));
-            ASSERT_TRUE(waitUntil([&] { return item(u"editor-more-toggle"_s) != nullptr; })) << request.toStdString();
+        // A todo id, or none for a new one in the first list.
+        for (const QString &todoId : {QString(), u"t0"_s, u"s3"_s}) {
+            const QString screen = todoId.isEmpty() ? u"editor-new"_s
+                                   : todoId == u"s3"_s ? u"editor-supervised"_s
+                                                       : u"editor-existing"_s;
+            problems.setStep(screen);
+            if (todoId.isEmpty())
+                root->screenServices()->newTodo(listIds[0], {}, false, false);
+            else
+                root->screenServices()->editTodo(todoId);
+            ASSERT_TRUE(waitUntil([&] { return item(u"editor-more-toggle"_s) != nullptr; })) << screen.toStdString();
             evaluate(window, u"rootEditor().editor.moreExpanded = true"_s);
-            view(request.contains(u"listId"_s)  ? u"editor-new"_s
-                 : request.contains(u"s3"_s) ? u"editor-supervised"_s
-                                               : u"editor-existing"_s,
-                 width);
+            view(screen, width);
             closePopups();
         }
 
@@ -630,7 +634,7 @@ protected:
         closePopups();
         problems.setStep(u"report"_s);
         QMetaObject::invokeMethod(window, "openExecutionReport", Q_RETURN_ARG(bool, opened), Q_ARG(QString, u"s3"_s),
-                                  Q_ARG(QVariant, true), Q_ARG(QVariant, {}));
+                                  Q_ARG(bool, true));
         EXPECT_TRUE(opened);
         view(u"report"_s, width);
         closePopups();

@@ -7,8 +7,9 @@ import Quillmere.Ui
 // TodoSectionListModel: by each row's kind, a section header that folds (keys `keyPrefix` +
 // "title-" / "collapse-" + the section key) or the list page's todo card (TodoRowCard, wired to
 // `actions`), with a divider line above the first completed todo of a list without headers. No
-// reordering by drag. With `showWorkerTag` each card carries the queue's worker tag; with
-// `namedRows`, todo rows are named "result-" / "done-" + the todo id.
+// reordering by drag. With `showWorkerTag` each card carries the queue's worker tag; without
+// `showMenu` the cards have no menu button; with `namedRows`, todo rows are named "result-" /
+// "done-" + the todo id.
 ListView {
     id: view
     property TodoSectionListModel sections
@@ -16,6 +17,7 @@ ListView {
     property bool embedded: false
     property TodoCardActions actions: null
     property bool showWorkerTag: false
+    property bool showMenu: true
     property bool namedRows: false
     // Space under the last row, so it scrolls clear of a floating button.
     property real bottomSpace: 72
@@ -72,6 +74,7 @@ ListView {
             rowData: row.isHeader ? null : row.model
             actions: view.actions
             showWorkerTag: view.showWorkerTag
+            showMenu: view.showMenu
         }
     }
 }

@@ -24,7 +24,7 @@ QuillmereWindow {
     required property TobbinWorkersController workers
     required property ListsController lists
     property TodoUserTemplateController templates: null
-    property string view: "queue"
+    property string view: "search"
     property string query: "task"
     readonly property var calls: fakeDispatch.calls
     property var messages: []
@@ -104,7 +104,7 @@ QuillmereWindow {
 
 class TodoCardActionsQml : public TodoViewsQmlTest {
 protected:
-    QQuickWindow *load(const QString &view = "queue") {
+    QQuickWindow *load(const QString &view = "search") {
         if (!loadWindow(QString::fromUtf8(kWindow))) return nullptr;
         window->setProperty("view", view);
         qml_screen::settle();
@@ -144,7 +144,7 @@ protected:
 
 }  // namespace
 
-// Each card action ends in its own words on the page's message bar, from the queue's cards.
+// Each card action ends in its own words on the page's message bar, from the search results' cards.
 TEST_F(TodoCardActionsQml, EveryCardActionGivesItsMessage) {
     const TobbinWorker ada = addWorker("Ada");
     bringOnline(ada);
@@ -270,11 +270,16 @@ TEST_F(TodoCardActionsQml, AnAwaitingReviewTaskIsAcceptedFromEveryView) {
         EXPECT_TRUE(item("todo-complete-" + review.id));
         click(item("todo-complete-" + review.id));
         ASSERT_TRUE(waitUntil([&] { return todos->todoById(review.id)->status == TodoStatus::completed; }));
-        // The menu is there as on a list page.
-        ASSERT_TRUE(waitUntil([&] { return item("todo-menu-" + review.id) != nullptr; }));
-        ASSERT_TRUE(openMenu(review.id));
-        EXPECT_TRUE(entry("delete"));
-        closeMenu();
+        // The menu is there as on a list page, except in the queue, whose cards have none.
+        if (view == "queue") {
+            qml_screen::settle(200);
+            EXPECT_FALSE(item("todo-menu-" + review.id));
+        } else {
+            ASSERT_TRUE(waitUntil([&] { return item("todo-menu-" + review.id) != nullptr; }));
+            ASSERT_TRUE(openMenu(review.id));
+            EXPECT_TRUE(entry("delete"));
+            closeMenu();
+        }
         window.reset();
     }
     expectNoWarnings();

@@ -68,19 +68,13 @@ protected:
     }
     QStringList calls() const { return window->property("calls").toStringList(); }
     QStringList shown() const { return window->property("messages").toStringList(); }
-    // Runs an entry of the card's menu.
-    void runFromMenu(const QString &todoId, const QString &action) {
-        click(item("todo-menu-" + todoId));
-        QQuickItem *entry = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (entry = item("todo-action-" + action)) != nullptr; })) << action.toStdString();
-        click(entry);
-        qml_screen::settle();
-    }
 };
 
 }  // namespace
 
-TEST_F(TobbinQueueQml, StopAndReassignThroughTheDispatchLoop) {
+// The queue's cards carry no menu (a task's actions are on its card in the other lists); the
+// worker tag reassigns through the loop.
+TEST_F(TobbinQueueQml, NoCardMenuAndTheTagReassignsThroughTheDispatchLoop) {
     const TobbinWorker ada = addWorker("Ada");
     const TobbinWorker bo = addWorker("Bo");
     const Todo queued = addTask("queued task", "queued");
@@ -88,14 +82,9 @@ TEST_F(TobbinQueueQml, StopAndReassignThroughTheDispatchLoop) {
     target(running, ada);
     ASSERT_TRUE(load());
 
-    // Stop queueing from the card's menu: the loop's answer decides the message.
-    runFromMenu(queued.id, "tobbinStopQueue");
-    EXPECT_EQ(calls(), QStringList({"stop:" + queued.id}));
-    EXPECT_EQ(shown().last(), "Moved to \"To dispatch\"");
-    window->setProperty("answer", false);
-    runFromMenu(queued.id, "tobbinStopQueue");
-    EXPECT_EQ(shown().last(), "Could not stop queueing. Please retry.");
-    window->setProperty("answer", true);
+    EXPECT_TRUE(item("todo-card-" + queued.id));
+    EXPECT_FALSE(item("todo-menu-" + queued.id));
+    EXPECT_FALSE(item("todo-menu-" + running.id));
 
     // Reassign: the tag opens the sheet, the current worker is selected, the loop's message shows.
     window->setProperty("reassignText",
@@ -109,7 +98,7 @@ TEST_F(TobbinQueueQml, StopAndReassignThroughTheDispatchLoop) {
         qml_screen::findItem(window->contentItem(), "tobbin-reassign-" + ada.id)->property("highlighted").toBool());
     qml_screen::settle();
     click(boRow);
-    ASSERT_TRUE(waitUntil([&] { return calls().last() == "reassign:" + bo.id; }));
+    ASSERT_TRUE(waitUntil([&] { return !calls().isEmpty() && calls().last() == "reassign:" + bo.id; }));
     EXPECT_EQ(shown().last(), "Reassigned to \"Bo\"; the old run was told to stop and the task is queued again");
     // A refusal without words is told as a failure, not as a success.
     window->setProperty("answer", false);
@@ -141,10 +130,6 @@ TEST_F(TobbinQueueQml, GroupsFoldAndTheEntryShowsOnlineWorkers) {
     ASSERT_TRUE(waitUntil([&] { return item("todo-card-" + one.id) == nullptr; }));
     EXPECT_EQ(item("tobbin-group-count-queued")->property("text").toString(), "2");
     EXPECT_TRUE(item("todo-card-" + runningTask.id));
-    // Interrupt goes to the loop.
-    runFromMenu(runningTask.id, "tobbinInterrupt");
-    EXPECT_EQ(calls().last(), "interrupt:" + runningTask.id);
-    EXPECT_EQ(shown().last(), "Interrupt requested; waiting for the Worker to respond");
     expectNoWarnings();
 }
 
