@@ -397,7 +397,7 @@ QuillmereWindow {
     }
 
     // The supervisor's run views, for any page: a todo's execution report (what it says, such as
-    // "Saved N subtasks", goes to the window's message bar), a worker's logs and steer.
+    // "Saved N subtasks", goes to the window's message bar), and a worker's logs.
     property TobbinExecutionReportSheet rootReport: null
     property TobbinWorkerLogViewer rootLogViewer: null
     function openExecutionReport(todoId: string, followUp: bool): bool {
@@ -410,13 +410,6 @@ QuillmereWindow {
             window.rootLogViewer = rootLogViewerComponent.createObject(window) as TobbinWorkerLogViewer
         return window.rootLogViewer.openWorker(workerId)
     }
-    // A note to a running task: done(note as typed), or done(undefined) when cancelled.
-    property TobbinSteerDialog rootSteer: null
-    function askSteerNote(title: string, explanation: string, done: var) {
-        if (!window.rootSteer)
-            window.rootSteer = rootSteerComponent.createObject(window) as TobbinSteerDialog
-        window.rootSteer.ask(title, explanation, done)
-    }
     Component {
         id: rootReportComponent
         TobbinExecutionReportSheet {
@@ -425,12 +418,6 @@ QuillmereWindow {
             settingsController: window.settings
             workersController: window.workers
             onPageMessage: text => window.showMessage(text)
-        }
-    }
-    Component {
-        id: rootSteerComponent
-        TobbinSteerDialog {
-            objectName: "rootSteer"
         }
     }
     Component {

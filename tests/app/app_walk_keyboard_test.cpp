@@ -35,6 +35,20 @@ protected:
         QDir().mkpath(folder);
         ASSERT_TRUE(workers()->upsertTobbinWorker(TobbinWorkerEdit{.name = u"Desk"_s, .workspacePath = folder}));
         workerId = workers()->tobbinWorkers().constFirst().id;
+        // A running task on the first list, which its card's menu lets the user steer.
+        Todo running;
+        running.id = u"running-task"_s;
+        running.title = u"Supervised task"_s;
+        running.categoryId = listIds.first();
+        running.isTobbinTask = true;
+        running.tobbinExecutionStatus = u"running"_s;
+        running.tobbinTargetWorkerId = workerId;
+        running.tobbinTargetWorkerName = u"Desk"_s;
+        running.tobbinQueuedAt = clock->nowUtc();
+        running.tobbinExecutionStartedAt = clock->nowUtc();
+        running.createdAt = clock->now();
+        running.updatedAt = clock->now();
+        todos()->restore({running});
         settings()->setLanguage(AppLanguage::english);
         settings()->setColorSchemeId(AppColorSchemeId::xilan);
         settle();
@@ -79,6 +93,14 @@ protected:
         QQuickItem *target = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (target = item(name)) != nullptr; })) << name.toStdString();
         QMetaObject::invokeMethod(target, "clicked");
+        waitStill();
+    }
+    // As the mouse would: the menu that an entry belongs to closes around what the entry opens.
+    void clickItem(const QString &name) {
+        QQuickItem *target = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (target = item(name)) != nullptr; })) << name.toStdString();
+        qml_screen::settle(200);
+        qml_screen::click(window, target);
         waitStill();
     }
     void backHome() {
@@ -154,8 +176,12 @@ TEST_F(AppWalkKeyboard, EveryDialogFocusesItsFirstFieldAndEnterPressesItsAcceptB
          },
          u"tobbin-worker-editor"_s, u"tobbin-worker-name"_s},
         {"steer",
-         [&] { evaluate(window, u"askSteerNote(\"Supervised task\", \"Say what to change.\", () => {})"_s); },
-         u"rootSteer"_s, u"tobbin-steer-field"_s, true},
+         [&] {
+             openPage(AppPage::ListDetail, {{u"target"_s, u"cat:"_s + listIds.first()}});
+             clickItem(u"todo-menu-running-task"_s);
+             clickItem(u"todo-action-tobbinSteer"_s);
+         },
+         u"tobbin-steer-dialog"_s, u"tobbin-steer-field"_s, true},
         {"custom font",
          [&] {
              openPage(AppPage::Appearance);

@@ -437,9 +437,21 @@ protected:
         EXPECT_TRUE(opened);
         look(u"report sheet"_s);
         closePopups();
+        // A running task's card steers it ("Supervised task 2" runs), here among the search results.
+        openPage(AppPage::Search);
+        QQuickItem *field = item(u"list-search-field"_s);
+        ASSERT_TRUE(field);
+        field->setProperty("text", u"Supervised task 2"_s);
         lookAtPopup(u"steer"_s, [&] {
-            evaluate(window, u"askSteerNote(\"Supervised task 2\", \"%1\", () => {})"_s.arg(u"Say what to change."_s));
+            press(u"todo-menu-s2"_s);
+            press(u"todo-action-tobbinSteer"_s);
+            EXPECT_TRUE(waitUntil([&] {
+                for (QObject *popup : openPopups())
+                    if (popup->objectName() == u"tobbin-steer-dialog"_s && popup->property("opened").toBool()) return true;
+                return false;
+            })) << "the card's steer dialog did not open";
         });
+        backHome();
     }
 
     void walkMailAndAbout() {
