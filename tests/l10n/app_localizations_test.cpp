@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace app_localizations_test {
+
 TEST(AppLocalizations, BothLanguagesHoldTheSameTexts) {
     const auto zhKeys = l10n::chineseTexts().keys();
     const auto enKeys = l10n::englishTexts().keys();
@@ -65,3 +67,5 @@ TEST(AppLocalizations, FillPlaceholdersLeavesUnknownOnesAndLoneBraces) {
     EXPECT_EQ(fillPlaceholders(QStringLiteral("x { y"), args), QStringLiteral("x { y"));
     EXPECT_EQ(fillPlaceholders(QStringLiteral("}{a}{"), args), QStringLiteral("}1{"));
 }
+
+}  // namespace app_localizations_test

@@ -6,6 +6,8 @@
 
 #include <QtCore/QRandomGenerator>
 
+namespace greeting_test {
+
 using l10n::GreetingBand;
 
 namespace {
@@ -108,3 +110,5 @@ TEST(Greeting, ShuffleNeverGivesZeroAndAvoidsThePhraseShown) {
         EXPECT_NE(greetingMessage(zh(), {}, next, clock), shown);
     }
 }
+
+}  // namespace greeting_test

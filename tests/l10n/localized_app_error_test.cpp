@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace localized_app_error_test {
+
 namespace {
 const AppLocalizations &zh() { return AppLocalizations::chinese(); }
 const AppLocalizations &en() { return AppLocalizations::english(); }
@@ -105,3 +107,5 @@ TEST(LocalizedAppError, RaisedMessagesShowInTheUiLanguage) {
     for (const QString &other : {u"Access denied: /home/ada/ws"_s, u"请先验证邮箱"_s, QString()})
         EXPECT_EQ(localizedRaisedMessage(en(), other), other);
 }
+
+}  // namespace localized_app_error_test

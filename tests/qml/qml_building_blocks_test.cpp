@@ -22,6 +22,8 @@
 #include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 
+namespace qml_building_blocks_test {
+
 namespace {
 class RecordingLauncher : public UrlLauncher {
 public:
@@ -356,3 +358,5 @@ TEST_F(QmlBuildingBlocks, Screenshots) {
     }
     EXPECT_TRUE(m_messages.messages().isEmpty()) << m_messages.messages().join(QLatin1Char('\n')).toStdString();
 }
+
+}  // namespace qml_building_blocks_test

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace lists_controller_test {
+
 using Keys = ListsController::Keys;
 
 namespace {
@@ -508,3 +510,5 @@ TEST_F(ListGroups, CollapseAndSortMode) {
     EXPECT_EQ(notifications, 2);
     EXPECT_EQ(storedLists(*store)[0].groups, groups());
 }
+
+}  // namespace lists_controller_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace recently_updated_groups_test {
+
 namespace {
 Instant kNow() { return Instant::fromLocalFields(2025, 3, 10, 12, 0, 0); }
 constexpr std::int64_t kMinute = 60LL * 1000000;
@@ -86,3 +88,5 @@ TEST(RecentlyUpdatedGroups, ControllerUsesItsClock) {
     clock->advanceSeconds(31 * 60);
     EXPECT_TRUE(controller.recentlyUpdatedGroups(std::chrono::minutes(30)).allTodos().isEmpty());
 }
+
+}  // namespace recently_updated_groups_test

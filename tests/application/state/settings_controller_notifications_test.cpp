@@ -9,6 +9,8 @@
 #include <type_traits>
 #include <vector>
 
+namespace settings_controller_notifications_test {
+
 using Keys = SettingsController::Keys;
 
 namespace {
@@ -226,3 +228,5 @@ TEST_F(SettingsNotifications, LoadingKeepsACustomPaletteEditedMeanwhile) {
         }
     }
 }
+
+}  // namespace settings_controller_notifications_test

@@ -6,6 +6,8 @@
 #include "data/local/preference_salvage.h"
 #include "l10n/app_localizations.h"
 
+namespace settings_controller_preferences_test {
+
 using Keys = SettingsController::Keys;
 using ListKeys = ListsController::Keys;
 
@@ -543,3 +545,5 @@ TEST_F(SettingsPreferences, ThePinnedListGuideIsMarkedSeenOnce) {
     EXPECT_EQ(writes(), 1u);
     EXPECT_EQ(notifications, 1);
 }
+
+}  // namespace settings_controller_preferences_test

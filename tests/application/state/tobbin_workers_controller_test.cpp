@@ -17,6 +17,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
+namespace tobbin_workers_controller_test {
+
 using Keys = TobbinWorkersController::Keys;
 using namespace std::chrono_literals;
 
@@ -460,3 +462,5 @@ TEST_F(TobbinWorkers, WithoutAPreferenceStoreWorkersAreHeldInMemory) {
     EXPECT_TRUE(workers.upsertTobbinWorker({.name = "W"}));
     EXPECT_EQ(workers.tobbinWorkers().size(), 1);
 }
+
+}  // namespace tobbin_workers_controller_test

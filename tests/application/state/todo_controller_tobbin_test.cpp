@@ -4,6 +4,8 @@
 #include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
 
+namespace todo_controller_tobbin_test {
+
 namespace {
 
 Instant kStart() { return Instant::fromLocalFields(2025, 3, 10, 9, 0, 0); }
@@ -491,3 +493,5 @@ TEST_F(TodoControllerTobbinTest, RunNowUnpausesThenMovesToTheFront) {
     EXPECT_EQ(spy.count(), 2);
     EXPECT_EQ(ids(controller.tobbinClaimableFor("w")), QStringList{"t"});
 }
+
+}  // namespace todo_controller_tobbin_test

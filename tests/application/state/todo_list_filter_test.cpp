@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace todo_list_filter_test {
+
 namespace {
 
 Instant kNow() { return Instant::fromLocalFields(2025, 3, 10, 9, 0, 0); }
@@ -109,3 +111,5 @@ TEST(TodoListFilter, ListsPartAloneHidesLockedListsOnly) {
     const TodoViewFilter ownList = todoListFilter(TodoListTarget::category("secret"), {}, {"secret"});
     EXPECT_FALSE(todoListFilterHidesLists(ownList, todo("d", "secret", {}, "")));
 }
+
+}  // namespace todo_list_filter_test

@@ -7,6 +7,8 @@
 #include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
 
+namespace todo_user_template_controller_test {
+
 namespace {
 
 Instant kNow() { return Instant::fromLocalFields(2025, 3, 10, 12, 0, 0); }
@@ -125,3 +127,5 @@ TEST_F(TemplateControllerTest, RemoveAndReplace) {
     EXPECT_EQ(controller.templates(), tpls(100));
     EXPECT_EQ(syncRequests, 1);
 }
+
+}  // namespace todo_user_template_controller_test

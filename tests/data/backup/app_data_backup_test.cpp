@@ -12,6 +12,8 @@
 #include <QtWidgets/QFileDialog>
 #include <gtest/gtest.h>
 
+namespace app_data_backup_test {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -404,3 +406,5 @@ TEST(BackupFileDialogs, NativeDialogsAnswerWithTheChoiceOrNothing) {
     EXPECT_EQ(opened->path, existing);
     EXPECT_EQ(opened->bytes, QByteArray("{\"todos\":[]}"));
 }
+
+}  // namespace app_data_backup_test

@@ -9,6 +9,8 @@
 #include <QtCore/QJsonDocument>
 #include <gtest/gtest.h>
 
+namespace account_local_workspace_test {
+
 using namespace Qt::StringLiterals;
 using Kind = AccountWorkspaceSwitchKind;
 
@@ -229,3 +231,5 @@ TEST(GuestMerge, UnionKeepsRemoteOrderThenLocalOnly) {
     EXPECT_EQ(merged[1], remote[1]);
     EXPECT_TRUE(unionRemoteAndLocalOnly({}, {}).isEmpty());
 }
+
+}  // namespace account_local_workspace_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace todo_user_template_local_store_test {
+
 namespace {
 const Instant kNow = Instant::fromUtcFields(2025, 3, 7, 9, 5, 3);
 
@@ -102,3 +104,5 @@ TEST(TodoUserTemplateLocalStore, AsideCopySurvivesOnDisk) {
     EXPECT_EQ(reopened->getString(aside[0]), damaged);
     EXPECT_EQ(reopened->getString(TodoUserTemplateLocalStore::kKey), "[]");
 }
+
+}  // namespace todo_user_template_local_store_test

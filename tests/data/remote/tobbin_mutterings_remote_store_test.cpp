@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 #include <functional>
 
+namespace tobbin_mutterings_remote_store_test {
+
 namespace {
 using namespace std::chrono_literals;
 using Store = TobbinMutteringsRemoteStore;
@@ -132,3 +134,5 @@ TEST(NetworkHttpGetClient, AnswersAndTimeOutsOnLoopback) {
     silent.close();
     EXPECT_THROW(runTask(client.get(silentUrl, 2s)), HttpGetError);
 }
+
+}  // namespace tobbin_mutterings_remote_store_test

@@ -14,6 +14,8 @@
 #include <gtest/gtest.h>
 #include <functional>
 
+namespace todo_library_remote_store_test {
+
 namespace {
 using namespace std::chrono_literals;
 using Store = TodoLibraryRemoteStore;
@@ -292,3 +294,5 @@ TEST(TodoLibraryRemoteStore, BothShippedAssetsParseWithUsableContent) {
         }
     }
 }
+
+}  // namespace todo_library_remote_store_test

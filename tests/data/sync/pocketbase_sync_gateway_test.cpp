@@ -13,6 +13,8 @@
 #include <QtCore/QSet>
 #include <gtest/gtest.h>
 
+namespace pocketbase_sync_gateway_test {
+
 namespace {
 const Instant t0 = Instant::fromUtcFields(2025, 3, 7, 9, 5, 3, 42000);
 const QString kRows = QStringLiteral("sync_records");
@@ -388,3 +390,5 @@ TEST(PocketBaseRows, UnreadableTimesAndRevisionsAreRefusedNotWrapped) {
     }
     EXPECT_EQ(PocketBaseSyncGateway::recordFromRow(row(7, good)).revision, 7);
 }
+
+}  // namespace pocketbase_sync_gateway_test

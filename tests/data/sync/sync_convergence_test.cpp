@@ -9,6 +9,8 @@
 #include <QtCore/QMap>
 #include <gtest/gtest.h>
 
+namespace sync_convergence_test {
+
 namespace {
 const Instant t0 = Instant::fromUtcFields(2025, 3, 7, 9, 0, 0);
 
@@ -99,3 +101,5 @@ TEST(SyncConvergence, TwoDevicesOfOneUserAgreeAfterInterleavedEditsAndDeletes) {
         EXPECT_EQ(r, stateA.value(r.key())) << r.toString().toStdString();
     }
 }
+
+}  // namespace sync_convergence_test

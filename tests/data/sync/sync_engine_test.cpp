@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sync_engine_test {
+
 namespace {
 const Instant t0 = Instant::fromUtcFields(2025, 3, 7, 9, 5, 3, 42000);
 
@@ -257,3 +259,5 @@ TEST_F(SyncEngineTest, PullStopsWhenTheCursorStopsMovingAndPagesOnWhileRowIdsAdv
     EXPECT_EQ(gateway->pulls[3].after, QStringLiteral("3"));
     EXPECT_EQ(gateway->pulls[3].since, t0);
 }
+
+}  // namespace sync_engine_test

@@ -11,6 +11,8 @@
 #include <gtest/gtest.h>
 #include <iostream>
 
+namespace sync_fault_test {
+
 using Fault = FaultRelay::Fault;
 
 namespace {
@@ -236,3 +238,5 @@ TEST(SyncFaults, SignInIsNeverRedirectedToAnotherOrigin) {
     EXPECT_THROW(runTask(client.authRefresh(QStringLiteral("users"))), PocketBaseClientError);
     EXPECT_EQ(client.authStore().token(), token);
 }
+
+}  // namespace sync_fault_test

@@ -8,6 +8,8 @@
 #include <QtCore/QUrlQuery>
 #include <gtest/gtest.h>
 
+namespace wechat_sign_in_test {
+
 using namespace Qt::StringLiterals;
 using namespace std::chrono_literals;
 
@@ -236,3 +238,5 @@ TEST_F(WeChatSignIn, CallbackThatStartsTheNextRunCompletesThePersistedSignIn) {
     EXPECT_FALSE(store->containsKey(WeChatSignInService::pendingStateKey()));
     EXPECT_FALSE(nextRun.takePendingCallback());
 }
+
+}  // namespace wechat_sign_in_test

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace app_review_test {
+
 namespace {
 const Instant kNow = Instant::fromUtcFields(2025, 6, 1, 12);
 constexpr std::int64_t kDay = 24LL * 3600 * 1000000;
@@ -122,3 +124,5 @@ TEST(AppReviewLocalStore, DayText) {
     // Local time: 2025-01-01 02:00 in Shanghai is the previous evening in UTC.
     EXPECT_EQ(reviewDayText(Instant::fromUtcFields(2024, 12, 31, 18).toLocal()), "2025-01-01");
 }
+
+}  // namespace app_review_test

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+namespace sync_record_test {
+
 namespace {
 SyncRecord rec(QString type, QString id, std::int64_t revision, Instant updated, std::optional<Instant> deleted = {}) {
     return SyncRecord{type, id, revision, updated, deleted, QJsonObject{{QStringLiteral("id"), id}}};
@@ -93,3 +95,5 @@ TEST(SyncRecordJson, PayloadKeepsItsKeyOrderInTheStoredForms) {
     // Equal members in another order are the same payload.
     EXPECT_EQ(r.payload, OrderedJsonObject(r.payload.toQt()));
 }
+
+}  // namespace sync_record_test

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tobbin_queue_test {
+
 namespace {
 using S = TobbinExecutionStatus;
 const Instant kNine = Instant::fromUtcFields(2025, 3, 7, 1);
@@ -152,3 +154,5 @@ TEST(TobbinQueueGroup, GroupFor) {
     EXPECT_EQ(tobbinQueueGroupFor(S::requiresAttention, false), G::needsAttention);
     EXPECT_EQ(tobbinQueueGroupFor(S::completed, false), G::review);
 }
+
+}  // namespace tobbin_queue_test

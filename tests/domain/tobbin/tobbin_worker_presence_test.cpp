@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tobbin_worker_presence_test {
+
 namespace {
 using P = TobbinWorkerPresence;
 using K = TobbinWorkerStatusKind;
@@ -208,3 +210,5 @@ TEST(TobbinMailboxSnapshot, DescribeLocalMailbox) {
             << c.age;
     }
 }
+
+}  // namespace tobbin_worker_presence_test

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace tobbin_worker_test {
+
 namespace {
 const Instant kNow = Instant::fromUtcFields(2025, 3, 7, 9, 5, 3, 42);
 
@@ -201,3 +203,5 @@ TEST(TobbinName, ResolveAndSanitize) {
     EXPECT_EQ(tobbinUsagePreferenceFromRaw(std::nullopt), std::nullopt);
     EXPECT_EQ(tobbinUsagePreferenceName(TobbinUsagePreference::record), "record");
 }
+
+}  // namespace tobbin_worker_test

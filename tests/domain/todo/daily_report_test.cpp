@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+namespace daily_report_test {
+
 namespace {
 
 Todo todoAt(const QString &id, const Instant &created, std::optional<Instant> firstCompleted = std::nullopt) {
@@ -91,3 +93,5 @@ TEST(FormatDailyReport, NumbersTitlesAndStepsLeavingBlankOnesOut) {
     EXPECT_EQ(formatDailyReport({blank}, true), QString());
     EXPECT_EQ(formatDailyReport({}, true), QString());
 }
+
+}  // namespace daily_report_test

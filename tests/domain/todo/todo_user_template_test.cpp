@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+namespace todo_user_template_test {
+
 namespace {
 const Instant kNow = Instant::fromUtcFields(2025, 3, 7, 9, 5, 3, 42000);
 
@@ -105,3 +107,5 @@ TEST(TodoUserTemplatesDocument, RoundTripGivesTheSameMoment) {
     EXPECT_EQ(back.templates, doc.templates);
     EXPECT_FALSE(TodoUserTemplatesDocument{}.toJson().contains("updatedAt"));
 }
+
+}  // namespace todo_user_template_test

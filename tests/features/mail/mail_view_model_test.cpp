@@ -13,6 +13,8 @@
 #include <QtCore/QTimeZone>
 #include <QtTest/QSignalSpy>
 
+namespace mail_view_model_test {
+
 namespace {
 const QTimeZone kShanghai("Asia/Shanghai");
 
@@ -236,3 +238,5 @@ TEST_F(MailboxPageModelTest, EntryModelFollowsTheUnreadCount) {
     EXPECT_FALSE(entry.showBadge());
     EXPECT_EQ(entry.accessibleLabel(), QStringLiteral("System mail"));
 }
+
+}  // namespace mail_view_model_test

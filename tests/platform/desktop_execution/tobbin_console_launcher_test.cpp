@@ -9,6 +9,8 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace tobbin_console_launcher_test {
+
 namespace {
 
 using RecordingStarter = RecordingProcessStarter;
@@ -300,3 +302,5 @@ TEST(TobbinConsoleLauncherTest, WithoutCmdTheAgentSessionOpensWithItsArgumentsWh
 }
 
 }  // namespace
+
+}  // namespace tobbin_console_launcher_test

@@ -5,6 +5,8 @@
 
 #include <QtCore/QTemporaryDir>
 
+namespace tobbin_mailbox_files_test {
+
 namespace files = TobbinMailboxFiles;
 using namespace special_files;
 
@@ -86,3 +88,5 @@ TEST_F(TobbinMailboxFilesReading, SizeCapAndText) {
     EXPECT_EQ(read(inbox + "/latin1.task", 10), QByteArray("caf\xe9"));
     EXPECT_EQ(files::readText(root, inbox + "/latin1.task"), std::nullopt);
 }
+
+}  // namespace tobbin_mailbox_files_test

@@ -26,6 +26,8 @@
 #include <unistd.h>
 #include <vector>
 
+namespace tobbin_worker_script_pwsh_test {
+
 namespace {
 
 struct TaskOptions {
@@ -595,3 +597,5 @@ TEST_F(TobbinWorkerScriptPwshTest, TheScriptReadsATaskFileAsTheAppDoes) {
 }
 
 }  // namespace
+
+}  // namespace tobbin_worker_script_pwsh_test

@@ -7,9 +7,11 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace tobbin_worker_script_test {
+
 namespace {
 
-QByteArray readBytes(const QString &path) {
+QByteArray fileBytes(const QString &path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return "<missing " + path.toUtf8() + ">";
     return file.readAll();
@@ -26,13 +28,13 @@ TEST(TobbinWorkerScriptTest, ExportWritesTheGoldenTextsAndTheMailboxTree) {
         const QString launcher = runTask(TobbinWorkerScript::exportWorkerScript(mailbox, provider));
 
         EXPECT_EQ(launcher, mailbox + QStringLiteral("/tobbin-worker.bat"));
-        EXPECT_EQ(readBytes(launcher), readBytes(goldenPath(QStringLiteral("tobbin-worker.bat"))));
-        EXPECT_EQ(readBytes(mailbox + QStringLiteral("/selected_provider")),
-                  readBytes(goldenPath(QStringLiteral("selected_provider.") + tobbinAgentProviderName(provider))));
+        EXPECT_EQ(fileBytes(launcher), fileBytes(goldenPath(QStringLiteral("tobbin-worker.bat"))));
+        EXPECT_EQ(fileBytes(mailbox + QStringLiteral("/selected_provider")),
+                  fileBytes(goldenPath(QStringLiteral("selected_provider.") + tobbinAgentProviderName(provider))));
         // The script is the resource as written, behind a byte-order mark for Windows PowerShell 5.1.
-        EXPECT_EQ(readBytes(mailbox + QStringLiteral("/tobbin-worker.ps1")),
-                  "\xEF\xBB\xBF" + readBytes(QStringLiteral(QUILLMERE_SOURCE_DIR "/assets/tobbin/tobbin-worker.ps1")));
-        EXPECT_EQ(readBytes(mailbox + QStringLiteral("/.gitignore")), "*\n");
+        EXPECT_EQ(fileBytes(mailbox + QStringLiteral("/tobbin-worker.ps1")),
+                  "\xEF\xBB\xBF" + fileBytes(QStringLiteral(QUILLMERE_SOURCE_DIR "/assets/tobbin/tobbin-worker.ps1")));
+        EXPECT_EQ(fileBytes(mailbox + QStringLiteral("/.gitignore")), "*\n");
         for (const char *folder : {"inbox", "running", "results", "logs", "control", "conversations"}) {
             EXPECT_TRUE(QDir(mailbox + QLatin1Char('/') + QLatin1String(folder)).exists()) << folder;
         }
@@ -51,10 +53,10 @@ TEST(TobbinWorkerScriptTest, ExportReplacesScriptsButKeepsAUsersIgnoreFile) {
 
     runTask(TobbinWorkerScript::exportWorkerScript(mailbox, TobbinAgentProvider::codex));
 
-    EXPECT_EQ(readBytes(mailbox + QStringLiteral("/tobbin-worker.ps1")), TobbinWorkerScript::scriptBytes());
-    EXPECT_EQ(readBytes(mailbox + QStringLiteral("/tobbin-worker.bat")), TobbinWorkerScript::launcherBytes());
-    EXPECT_EQ(readBytes(mailbox + QStringLiteral("/selected_provider")), "codex\n");
-    EXPECT_EQ(readBytes(mailbox + QStringLiteral("/.gitignore")),
+    EXPECT_EQ(fileBytes(mailbox + QStringLiteral("/tobbin-worker.ps1")), TobbinWorkerScript::scriptBytes());
+    EXPECT_EQ(fileBytes(mailbox + QStringLiteral("/tobbin-worker.bat")), TobbinWorkerScript::launcherBytes());
+    EXPECT_EQ(fileBytes(mailbox + QStringLiteral("/selected_provider")), "codex\n");
+    EXPECT_EQ(fileBytes(mailbox + QStringLiteral("/.gitignore")),
               "old text that is longer than some of the new files\n");
 }
 
@@ -68,3 +70,5 @@ TEST(TobbinWorkerScriptTest, ExportIntoAnUnwritablePlaceRaisesAStateError) {
 }
 
 }  // namespace
+
+}  // namespace tobbin_worker_script_test

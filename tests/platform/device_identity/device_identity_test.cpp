@@ -11,6 +11,8 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace device_identity_test {
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -141,3 +143,5 @@ TEST(DeviceDefaultRegion, LanguagesFirstThenStoreCountry) {
     EXPECT_EQ(runTask(deviceDefaultAccountRegion(FixedLanguages({u"zh-Hans-CN"_s}), AppStorefrontCountry())),
               AccountRegion::china);
 }
+
+}  // namespace device_identity_test

@@ -7,6 +7,8 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+namespace share_poster_painter_test {
+
 namespace {
 
 SharePosterData posterWith(int todoCount, const QString &source, const AppLocalizations &texts) {
@@ -111,3 +113,5 @@ TEST(SharePosterPainter, QrCodeHasNoQuietZoneAndGrowsWithTheText) {
     // A finder pattern's dark corner sits right at the edge.
     EXPECT_EQ(small.pixelColor(0, 0), QColor(Qt::black));
 }
+
+}  // namespace share_poster_painter_test

@@ -7,6 +7,8 @@
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 
+namespace system_share_test {
+
 namespace {
 
 // Stands for the user in the save dialog: answers a fixed path (none: cancel).
@@ -148,3 +150,5 @@ TEST_F(SystemShareTest, StaleTempImagesAreRemovedAndOthersKept) {
                                                                Instant::fromMicrosUtc(0)),
               0);
 }
+
+}  // namespace system_share_test

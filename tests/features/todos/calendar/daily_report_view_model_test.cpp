@@ -13,6 +13,8 @@
 #include <QtGui/QGuiApplication>
 #include <gtest/gtest.h>
 
+namespace daily_report_view_model_test {
+
 namespace {
 
 using Vm = TodoDailyReportViewModel;
@@ -176,3 +178,5 @@ TEST_F(DailyReport, LockedPrivateListsStayOut) {
     PrivateListUnlocks::instance()->unlock(diary);
     EXPECT_EQ(vm.createdCount(), 2);
 }
+
+}  // namespace daily_report_view_model_test

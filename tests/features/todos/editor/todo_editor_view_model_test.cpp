@@ -20,6 +20,8 @@
 #include <functional>
 #include <stdexcept>
 
+namespace todo_editor_view_model_test {
+
 using namespace todo_editor;
 
 namespace {
@@ -726,3 +728,5 @@ TEST_F(TodoEditor, PartsAndTheEditedTodoNotifyOnTheirOwn) {
         EXPECT_EQ(emitted(), step.signalsSorted) << step.name;
     }
 }
+
+}  // namespace todo_editor_view_model_test

@@ -23,6 +23,8 @@
 #include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
 
+namespace home_page_view_model_test {
+
 namespace {
 
 // The server copy of the idle phrases never answers: the shipped phrases stay.
@@ -840,3 +842,5 @@ TEST_F(HomeViewModel, DroppingAListMovesOnlyTheExpandedLists) {
         EXPECT_EQ(names.join(u' '), c.order) << c.from << "->" << c.place;
     }
 }
+
+}  // namespace home_page_view_model_test

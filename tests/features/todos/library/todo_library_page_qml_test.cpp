@@ -16,6 +16,8 @@
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
 
+namespace todo_library_page_qml_test {
+
 namespace {
 
 // The library page in a window with a StackView, on a real template controller and the library
@@ -183,3 +185,5 @@ TEST_F(TodoLibraryPageQml, Screenshots) {
     }
     expectNoWarnings();
 }
+
+}  // namespace todo_library_page_qml_test

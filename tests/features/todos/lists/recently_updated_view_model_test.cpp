@@ -4,6 +4,8 @@
 
 #include <QtTest/QAbstractItemModelTester>
 
+namespace recently_updated_view_model_test {
+
 namespace {
 
 QStringList rowsOf(const RecentlyUpdatedViewModel &model) {
@@ -111,3 +113,5 @@ TEST_F(RecentlyUpdatedTest, LockedPrivateListsStayOut) {
     PrivateListUnlocks::instance()->unlock(secret);
     EXPECT_EQ(model.todoCount(), 2);
 }
+
+}  // namespace recently_updated_view_model_test

@@ -19,6 +19,8 @@
 #include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
 
+namespace todo_detail_list_model_test {
+
 using namespace TodoCardRules;
 
 namespace {
@@ -572,3 +574,5 @@ TEST_F(TodoDetailModel, OtherLeavesOutEveryListsTodos) {
     EXPECT_EQ(roleColumn(model, TodoDetailListModel::TodoId), QStringList{orphan.id});
     EXPECT_EQ(model.index(0).data(TodoDetailListModel::MetaListName).toString(), "list_gone");
 }
+
+}  // namespace todo_detail_list_model_test

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+namespace todo_drag_math_test {
+
 using namespace TodoDragMath;
 
 namespace {
@@ -116,3 +118,5 @@ TEST(TodoDragMath, PreviewCopyRule) {
     EXPECT_EQ(lifted.backgroundColorId, "3");
     EXPECT_EQ(lifted.updatedAt, named.updatedAt);
 }
+
+}  // namespace todo_drag_math_test

@@ -1,6 +1,8 @@
 #include "features/todos/todo_views_fixture.h"
 #include "support/fake_tobbin_actions.h"
 
+namespace tobbin_queue_qml_test {
+
 namespace {
 
 // The queue view and the cards' actions in a window, on real controllers, with fake supervisor
@@ -226,3 +228,5 @@ QuillmereWindow {
     EXPECT_EQ(shown().size(), 2);
     expectNoWarnings();
 }
+
+}  // namespace tobbin_queue_qml_test
