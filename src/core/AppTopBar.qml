@@ -4,7 +4,8 @@ import QtQuick.Controls
 import QtQuick.Layouts
 
 // A page's top bar: transparent unless given a colour, an optional back button, the title in ink
-// (20, weight 600) and the page's actions at the end.
+// (20, weight 600) and the page's actions at the end. A title too long for one line (a narrow
+// window, a large text scale) wraps and the bar grows with it.
 ToolBar {
     id: bar
     property string title
@@ -23,7 +24,7 @@ ToolBar {
     }
 
     background: Rectangle { color: bar.barColor }
-    implicitHeight: Metrics.control3xl
+    implicitHeight: Math.max(Metrics.control3xl, titleLabel.implicitHeight + 2 * Metrics.space3)
 
     RowLayout {
         anchors.fill: parent
@@ -38,10 +39,11 @@ ToolBar {
             onClicked: bar.backRequested()
         }
         Label {
+            id: titleLabel
             Layout.fillWidth: true
             text: bar.title
             textFormat: Text.PlainText
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
             font: AppTheme.appBarTitle
             color: AppTheme.ink
         }

@@ -94,6 +94,9 @@ Item {
         readonly property real distance: Math.abs(Tumbler.displacement)
         text: label
         textFormat: Text.PlainText
+        // A long date in a narrow column at a large text scale shrinks to its column's width.
+        fontSizeMode: Text.HorizontalFit
+        minimumPixelSize: 10
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         font: AppTheme.bodyLarge

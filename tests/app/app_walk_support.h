@@ -147,35 +147,47 @@ inline void closePopups(QObject *window) {
     }
 }
 
-// Texts in view that lie over one another: each pair as "first / second". Texts that scroll (in a
-// Flickable or a path view) or sit in a popup are left out: rows slide under bars and popups lie
-// over pages by design. What remains are the fixed bars and headers, where one text running into
-// another is a layout that did not grow with its text.
-inline QStringList overlappingTexts(QQuickItem *from, const QString &iconFamily) {
+// Texts in view that lie over one another: each pair as "first / second". Rows slide under bars and
+// popups lie over pages by design, so texts are compared only with texts that move with them; a
+// path view (the wheels) is left out, its items pass over one another. By default what scrolls (in
+// a Flickable) or sits in a popup is left out and the fixed bars and headers remain, where one text
+// running into another is a layout that did not grow with its text. `withinScrolling` also compares
+// the texts of one scrolling view, or of one popup, with each other: two texts of one card or row
+// that meet.
+inline QStringList overlappingTexts(QQuickItem *from, const QString &iconFamily, bool withinScrolling = false) {
     struct Placed {
         QString name;
         QRectF rect;
+        const QQuickItem *group;
     };
     QList<Placed> placed;
-    const auto walk = [&](auto &self, QQuickItem *item) -> void {
+    const auto walk = [&](auto &self, QQuickItem *item, const QQuickItem *group) -> void {
         if (!item->isVisible() || item->opacity() == 0) return;
-        if (item->inherits("QQuickFlickable") || item->inherits("QQuickPathView") || item->inherits("QQuickOverlay"))
-            return;
+        if (item->inherits("QQuickPathView")) return;
+        const bool popup = item->parentItem() && item->parentItem()->inherits("QQuickOverlay");
+        if (item->inherits("QQuickFlickable") || popup) {
+            if (!withinScrolling) return;
+            group = item;
+        }
         if (item->inherits("QQuickText") && !item->property("text").toString().isEmpty() &&
             item->property("font").value<QFont>().family() != iconFamily) {
-            const QRectF box(0, 0, item->property("contentWidth").toReal(), item->property("contentHeight").toReal());
+            // An elided text draws inside its width (that it is cut is the cut-text check's to say).
+            const qreal contentWidth = item->property("contentWidth").toReal();
+            const QRectF box(0, 0, item->property("truncated").toBool() ? std::min(contentWidth, item->width()) : contentWidth,
+                             item->property("contentHeight").toReal());
             QQuickItem *named = item;
             while (named && (named->objectName().isEmpty() || named->objectName() == QLatin1String("label")))
                 named = named->parentItem();
             placed.append({item->property("text").toString().left(30) + (named ? QStringLiteral(" in ") + named->objectName() : QString()),
-                           item->mapRectToScene(box)});
+                           item->mapRectToScene(box), group});
         }
-        for (QQuickItem *child : item->childItems()) self(self, child);
+        for (QQuickItem *child : item->childItems()) self(self, child, group);
     };
-    walk(walk, from);
+    walk(walk, from, from);
     QStringList out;
     for (qsizetype i = 0; i < placed.size(); ++i)
         for (qsizetype j = i + 1; j < placed.size(); ++j) {
+            if (placed[i].group != placed[j].group) continue;
             const QRectF both = placed[i].rect.intersected(placed[j].rect);
             if (both.width() > 2 && both.height() > 2) out.append(placed[i].name + QStringLiteral(" / ") + placed[j].name);
         }

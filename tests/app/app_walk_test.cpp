@@ -418,6 +418,7 @@ protected:
     void walkSupervisor() {
         openPage(AppPage::TobbinSettings);
         look(u"worker settings"_s);
+        walkWorkerCardsNarrow();
         lookAtPopup(u"self-check"_s, [&] {
             QObject *sheet = current()->findChild<QObject *>(u"tobbin-worker-checks"_s);
             ASSERT_TRUE(sheet);
@@ -452,6 +453,26 @@ protected:
             })) << "the card's steer dialog did not open";
         });
         backHome();
+    }
+
+    // The worker cards at the narrowest window in every look: a card's agent line and status wrap
+    // there and must push what follows down, not run into it.
+    void walkWorkerCardsNarrow() {
+        window->resize(360, 760);
+        backHome();
+        openPage(AppPage::TobbinSettings);
+        look(u"worker settings, narrow"_s);
+        for (const QString &id : workerIds) {
+            QQuickItem *card = item(u"tobbin-worker-card-"_s + id);
+            ASSERT_TRUE(card) << id.toStdString();
+            const QStringList over = app_walk::overlappingTexts(card, AppTheme::instance()->iconFontFamily(), true);
+            EXPECT_TRUE(over.isEmpty()) << "worker card " << id.toStdString() << ":\n"
+                                        << over.join(u'\n').toStdString();
+        }
+        backHome();
+        window->resize(1100, 760);
+        qml_screen::settle(300);
+        openPage(AppPage::TobbinSettings);
     }
 
     void walkMailAndAbout() {
@@ -535,8 +556,9 @@ INSTANTIATE_TEST_SUITE_P(Looks, AppWalk, ::testing::ValuesIn(kLooks),
 namespace {
 
 // The editor, the settings pages, the run views and the poster, each wide and narrow and scrolled
-// from top to bottom. At the largest text scale no text may be cut in the wide window; with QUILLMERE_SCREENSHOT_DIR
-// set each view is written as screens-<look>-<width>-<screen>[-<n>].png.
+// from top to bottom. At the largest text scale no text may be cut or lie over another, wide or
+// narrow; with QUILLMERE_SCREENSHOT_DIR set each view is written as
+// screens-<look>-<width>-<screen>[-<n>].png.
 class AppWalkScreens : public AppWalk {
 protected:
     void tour() {
@@ -563,8 +585,12 @@ protected:
         EXPECT_TRUE(listed.isEmpty()) << "texts cut at the largest text scale:\n" << listed.join(u'\n').toStdString();
     }
 
-    // Three sessions of the first worker, one of them over several rounds.
+    // Three sessions of the first worker, one of them over several rounds. The logs are Codex runs
+    // and a worker's viewer lists only the runs of its own kind of agent, so the first worker
+    // becomes a Codex worker.
     void writeLogs() {
+        ASSERT_TRUE(workers()->upsertTobbinWorker(TobbinWorkerEdit{
+            .agentProvider = TobbinAgentProvider::codex, .id = workerIds[0], .name = u"Desk"_s}));
         const QString ws = dir.filePath(u"workspace0"_s);
         const QDateTime day(QDate(2025, 3, 6), QTime(10, 0));
         writeCodexLog(ws, u"019a3c4d-77aa"_s, u"41.log"_s, u"Stream the importer"_s,
@@ -642,6 +668,11 @@ protected:
         bool opened = false;
         QMetaObject::invokeMethod(window, "openWorkerLogs", Q_RETURN_ARG(bool, opened), Q_ARG(QString, workerIds[0]));
         EXPECT_TRUE(opened);
+        // The written sessions, the newest one's rounds open: not the empty state.
+        EXPECT_TRUE(waitUntil([&] {
+            return evaluate(window, u"rootLogViewer.logs.detailState"_s).toString() == u"rounds"_s;
+        })) << evaluate(window, u"rootLogViewer.logs.detailState"_s).toString().toStdString();
+        EXPECT_EQ(evaluate(window, u"rootLogViewer.logs.sessions.count"_s).toInt(), 3);
         view(u"log-viewer"_s, width);
         closePopups();
         problems.setStep(u"report"_s);
@@ -667,9 +698,7 @@ protected:
         };
         const QString where = u"%1 at %2"_s.arg(screen).arg(width);
         for (int shot = 0;; ++shot) {
-            // Narrow, a few one-line fields and titles still elide at this scale: the check holds
-            // the wide window until they wrap.
-            if (GetParam().fontScale > 1 && width > 720)
+            if (GetParam().fontScale > 1)
                 for (const QString &text : cutTextsAtRest())
                     if (!cut.contains(text)) cut.insert(text, where);
             if (const QString folder = qml_screen::screenshotDir(); !folder.isEmpty())

@@ -44,7 +44,7 @@ Page {
     }
 
     header: ToolBar {
-        implicitHeight: Metrics.control3xl
+        implicitHeight: Math.max(Metrics.control3xl, paletteTitle.implicitHeight + 2 * Metrics.space3)
         background: Item {}
         RowLayout {
             anchors.fill: parent
@@ -63,11 +63,12 @@ Page {
                 }
             }
             Label {
+                id: paletteTitle
                 Layout.fillWidth: true
                 Layout.leftMargin: page.StackView.view !== null ? 0 : 12
                 text: L10n.t("customPaletteTitle")
                 textFormat: Text.PlainText
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 font: AppTheme.appBarTitle
                 color: page.draft.ink
             }
@@ -122,19 +123,31 @@ Page {
                 color: page.draft.headingInk
             }
 
-            RowLayout {
+            GridLayout {
+                id: slotGrid
                 Layout.fillWidth: true
-                spacing: Metrics.space4
+                columnSpacing: Metrics.space4
+                rowSpacing: Metrics.space4
+                // Four in a row while each label fits its chip (a chip's label has 12 of its width
+                // as margin), else two rows of two.
+                columns: (width - 3 * columnSpacing) / 4 - 12 >= widestLabel + 2 ? 4 : 2
+                readonly property var labels: page.slotNames.map(
+                    name => L10n.t("customPaletteSlot" + name.charAt(0).toUpperCase() + name.slice(1)))
+                readonly property real widestLabel: Math.max(...labels.map(label => slotMetrics.advanceWidth(label)))
+                FontMetrics {
+                    id: slotMetrics
+                    font: Fonts.font(11, Font.DemiBold)
+                }
                 Repeater {
                     model: 4
                     delegate: SlotChip {
                         required property int index
                         Layout.fillWidth: true
+                        Layout.fillHeight: true
                         Layout.preferredWidth: 1
                         objectName: "custom-palette-slot-" + page.slotNames[index]
                         colors: page.draft
-                        label: L10n.t("customPaletteSlot" + page.slotNames[index].charAt(0).toUpperCase()
-                                      + page.slotNames[index].slice(1))
+                        label: slotGrid.labels[index]
                         fill: vm.slotColors[index]
                         selected: vm.selectedSlot === index
                         onTapped: vm.selectSlot(index)
@@ -360,8 +373,7 @@ Page {
                 horizontalAlignment: Text.AlignHCenter
                 text: chip.label
                 textFormat: Text.PlainText
-                elide: Text.ElideRight
-                maximumLineCount: 1
+                wrapMode: Text.Wrap
                 font: Fonts.font(11, chip.selected ? Font.DemiBold : Font.Medium)
                 color: chip.colors.ink
             }
@@ -420,7 +432,7 @@ Page {
                             Layout.fillWidth: true
                             text: L10n.t("customPalettePreviewListTitle")
                             textFormat: Text.PlainText
-                            elide: Text.ElideRight
+                            wrapMode: Text.Wrap
                             font: Fonts.font(15, Font.DemiBold)
                             color: mock.colors.ink
                         }
@@ -428,7 +440,7 @@ Page {
                             Layout.fillWidth: true
                             text: L10n.t("customPalettePreviewListSubtitle")
                             textFormat: Text.PlainText
-                            elide: Text.ElideRight
+                            wrapMode: Text.Wrap
                             font: AppTheme.settingsHintFont
                             color: mock.colors.mutedInk
                         }
@@ -445,7 +457,7 @@ Page {
             Rectangle {
                 objectName: "custom-palette-preview-sample"
                 Layout.fillWidth: true
-                implicitHeight: Metrics.control2xl
+                implicitHeight: Math.max(Metrics.control2xl, sampleText.implicitHeight + 2 * Metrics.space4)
                 radius: Metrics.radiusLg
                 color: mock.colors.cardBackground
                 RowLayout {
@@ -459,10 +471,11 @@ Page {
                         color: mock.colors.accent
                     }
                     Text {
+                        id: sampleText
                         Layout.fillWidth: true
                         text: L10n.t("customPalettePreviewSample")
                         textFormat: Text.PlainText
-                        elide: Text.ElideRight
+                        wrapMode: Text.Wrap
                         font.family: AppTheme.bodyLarge.family
                         font.pixelSize: AppTheme.bodyLarge.pixelSize
                         font.weight: Font.DemiBold

@@ -23,12 +23,15 @@ Rectangle {
             name: "play_circle_outline"
             color: AppTheme.accent
         }
-        ColumnLayout {
+        // A positioner, not a layout: each text takes the height of its wrapped lines, which a
+        // column layout inside a row layout keeps recomputing on a narrow window.
+        Column {
             Layout.fillWidth: true
+            Layout.preferredWidth: 60
             spacing: Metrics.space1
             Text {
                 objectName: "worker-setup-guide-title"
-                Layout.fillWidth: true
+                width: parent.width
                 text: banner.guide.stepTitle
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
@@ -36,7 +39,7 @@ Rectangle {
                 color: AppTheme.ink
             }
             Text {
-                Layout.fillWidth: true
+                width: parent.width
                 text: banner.guide.stepText
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap

@@ -65,20 +65,26 @@ Rectangle {
             radius: 5
             color: card.toneColor
         }
-        ColumnLayout {
+        // A positioner, not a layout: each text takes the height of its wrapped lines as they are
+        // laid out, so a line that wraps on a narrow card or at a large text scale pushes the
+        // next one down instead of running into it.
+        Column {
             Layout.fillWidth: true
             Layout.minimumWidth: 60
+            Layout.preferredWidth: 60
+            Layout.alignment: Qt.AlignTop
             spacing: Metrics.space1
             Text {
-                Layout.fillWidth: true
+                width: parent.width
                 text: card.name
                 textFormat: Text.PlainText
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 font: AppTheme.settingsCardTitleFont
                 color: AppTheme.ink
             }
             Text {
-                Layout.fillWidth: true
+                objectName: "tobbin-worker-tags"
+                width: parent.width
                 text: card.tags
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
@@ -87,7 +93,7 @@ Rectangle {
             }
             Text {
                 objectName: "tobbin-worker-status-text"
-                Layout.fillWidth: true
+                width: parent.width
                 text: card.statusText
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
@@ -96,8 +102,10 @@ Rectangle {
             }
             Text {
                 objectName: "tobbin-worker-checks-entry"
+                width: Math.min(implicitWidth, parent.width)
                 text: card.checksText
                 textFormat: Text.PlainText
+                wrapMode: Text.Wrap
                 font.family: AppTheme.settingsHintFont.family
                 font.pixelSize: AppTheme.settingsHintFont.pixelSize
                 font.weight: Font.DemiBold
@@ -110,11 +118,16 @@ Rectangle {
                     onClicked: card.checksRequested()
                 }
             }
-            TobbinLaunchButton {
-                Layout.topMargin: Metrics.space3
+            Item {
                 visible: card.showsStart && card.narrow
-                busy: card.launching
-                onLaunchRequested: card.launchRequested()
+                width: parent.width
+                height: narrowLaunch.implicitHeight + Metrics.space3
+                TobbinLaunchButton {
+                    id: narrowLaunch
+                    y: Metrics.space3
+                    busy: card.launching
+                    onLaunchRequested: card.launchRequested()
+                }
             }
         }
         TobbinLaunchButton {

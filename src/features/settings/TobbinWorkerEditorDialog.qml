@@ -83,12 +83,16 @@ AppDialog {
                 objectName: "tobbin-worker-prompt"
                 Layout.fillWidth: true
                 // Three to eight lines, then it scrolls inside the dialog.
-                Layout.minimumHeight: 3 * font.pixelSize * 1.5 + topPadding + bottomPadding
-                Layout.maximumHeight: 8 * font.pixelSize * 1.5 + topPadding + bottomPadding
+                Layout.minimumHeight: Math.max(3 * font.pixelSize * 1.5 + topPadding + bottomPadding, promptHint.fieldHeight)
+                Layout.maximumHeight: Math.max(8 * font.pixelSize * 1.5 + topPadding + bottomPadding, promptHint.fieldHeight)
                 Layout.topMargin: -10
-                placeholderText: L10n.t("tobbinEditorPromptHint")
                 wrapMode: TextEdit.Wrap
                 selectByMouse: true
+                WrappedPlaceholder {
+                    id: promptHint
+                    field: promptField
+                    text: L10n.t("tobbinEditorPromptHint")
+                }
             }
             Text {
                 objectName: "tobbin-worker-workspace"

@@ -33,9 +33,20 @@ Rectangle {
         leftPadding: Metrics.space5
         rightPadding: Metrics.space7
         onClicked: card.toggled()
-        contentItem: RowLayout {
-            spacing: Metrics.space4
+        // On a narrow pane the time goes under the title, which keeps room to be read.
+        readonly property bool stacked:
+            availableWidth - timeMetrics.advanceWidth - Metrics.iconLg - 2 * Metrics.space4 < 120
+        TextMetrics {
+            id: timeMetrics
+            font: AppTheme.font(12)
+            text: card.timeText
+        }
+        contentItem: GridLayout {
+            columns: header.stacked ? 2 : 3
+            columnSpacing: Metrics.space4
+            rowSpacing: Metrics.space1
             MaterialIcon {
+                Layout.rowSpan: header.stacked ? 2 : 1
                 name: "expand_more"
                 size: Metrics.iconLg
                 color: AppTheme.mutedInk
@@ -46,8 +57,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: card.title
                 textFormat: Text.PlainText
-                elide: Text.ElideRight
-                maximumLineCount: 1
+                wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                 font: AppTheme.titleSmall
                 color: AppTheme.headingInk
             }

@@ -43,7 +43,7 @@ FullscreenBottomSheet {
             id: header
             x: 8
             width: parent.width - 16
-            height: Metrics.control3xl
+            height: Math.max(Metrics.control3xl, implicitHeight)
             spacing: Metrics.space2
             AppIconButton {
                 objectName: "tobbin-log-back"
@@ -56,7 +56,7 @@ FullscreenBottomSheet {
                 Layout.fillWidth: true
                 text: vm.title
                 textFormat: Text.PlainText
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 font: AppTheme.appBarTitle
                 color: AppTheme.headingInk
             }
@@ -141,8 +141,7 @@ FullscreenBottomSheet {
                                 Layout.fillWidth: true
                                 text: tile.title
                                 textFormat: Text.PlainText
-                                elide: Text.ElideRight
-                                maximumLineCount: 1
+                                wrapMode: Text.Wrap
                                 font: AppTheme.font(14, tile.selected ? Font.Bold : Font.Normal)
                                 color: tile.selected ? AppTheme.accent : AppTheme.ink
                             }
@@ -150,7 +149,7 @@ FullscreenBottomSheet {
                                 Layout.fillWidth: true
                                 text: tile.subtitle
                                 textFormat: Text.PlainText
-                                elide: Text.ElideRight
+                                wrapMode: Text.Wrap
                                 font: AppTheme.font(12)
                                 color: AppTheme.mutedInk
                             }
@@ -208,23 +207,27 @@ FullscreenBottomSheet {
                         indeterminate: true
                         visible: vm.loadingRounds
                     }
-                    RowLayout {
+                    // The caption over the Open Session button on a narrow pane.
+                    GridLayout {
+                        id: captionRow
+                        columns: width - openSession.implicitWidth - columnSpacing < 120 ? 1 : 2
+                        columnSpacing: Metrics.space4
                         Layout.fillWidth: true
                         Layout.leftMargin: Metrics.space8
                         Layout.rightMargin: Metrics.space6
                         Layout.topMargin: Metrics.space4
-                        spacing: Metrics.space4
                         Label {
                             objectName: "tobbin-log-caption"
                             Layout.fillWidth: true
                             text: vm.metaCaption
                             textFormat: Text.PlainText
-                            elide: Text.ElideRight
-                            maximumLineCount: 1
+                            // A log's file name is one long word.
+                            wrapMode: Text.WrapAtWordBoundaryOrAnywhere
                             font: AppTheme.font(12)
                             color: AppTheme.mutedInk
                         }
                         AppTextButton {
+                            id: openSession
                             objectName: "tobbin-log-open-session"
                             enabled: vm.canOpenSession && !vm.openingConsole
                             text: L10n.t("tobbinLogOpenSession")

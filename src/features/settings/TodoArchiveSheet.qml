@@ -145,11 +145,14 @@ Item {
                 size: Metrics.iconXl
                 color: AppTheme.accent
             }
-            ColumnLayout {
+            // A positioner, not a layout: the title's lines and the wrapped meta line each take
+            // their laid-out height, so a row grows with them and never runs into the next.
+            Column {
                 Layout.fillWidth: true
+                Layout.preferredWidth: 60
                 spacing: Metrics.space2
                 Text {
-                    Layout.fillWidth: true
+                    width: parent.width
                     text: row.title
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
@@ -159,7 +162,7 @@ Item {
                     color: AppTheme.ink
                 }
                 Flow {
-                    Layout.fillWidth: true
+                    width: parent.width
                     spacing: Metrics.space6
                     ArchiveMeta { iconName: "folder"; text: row.listName }
                     ArchiveMeta { iconName: "schedule"; text: row.archivedText }

@@ -1,3 +1,4 @@
+#include "app/app_walk_support.h"
 #include "application/state/settings_controller.h"
 #include "application/state/tobbin_workers_controller.h"
 #include "core/app_theme.h"
@@ -33,6 +34,7 @@ protected:
     }
     void TearDown() override {
         window.reset();
+        AppTheme::instance()->setFontScale(1.0);
         LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
     }
     void load(const QString &opener = u"home"_s, int width = 900, int height = 800) {
@@ -283,6 +285,77 @@ TEST_F(TobbinSettingsPageQml, NamesInDialogTitlesArePlainText) {
     EXPECT_EQ(title->property("textFormat").toInt(), Qt::PlainText);
     click(u"tobbin-checks-cancel"_s);
     ASSERT_TRUE(waitUntil([&] { return !item(u"tobbin-checks-summary"_s); }));
+    expectNoWarnings();
+}
+
+// Start reads as a button one can press in every scheme: its label stands out from its fill as
+// well as body text does, and the fill stands out from the card, where a faint tint of the
+// accent read as a disabled button on dark palettes.
+TEST_F(TobbinSettingsPageQml, StartLooksPressableInEveryScheme) {
+    settings->setWorkerSetupPromptAnswered();
+    load();
+    const QString id = addWorker(u"Builder"_s);
+    const auto colorOf = [](QObject *o) { return AppColor::fromQColor(o->property("color").value<QColor>()); };
+    for (const AppColorSchemeId scheme : allAppColorSchemeIds()) {
+        SCOPED_TRACE(appColorSchemeIdName(scheme).toStdString());
+        settings->setColorSchemeId(scheme);
+        qml_screen::settle(50);
+        QQuickItem *card = item(u"tobbin-worker-card-"_s + id);
+        ASSERT_TRUE(card);
+        QQuickItem *start = item(u"tobbin-worker-launch"_s, card);
+        ASSERT_TRUE(start);
+        EXPECT_TRUE(start->isEnabled());
+        EXPECT_EQ(start->opacity(), 1.0);
+        const AppColor fill = colorOf(start->property("background").value<QObject *>());
+        EXPECT_EQ(fill.a, 1.0);
+        QObject *label = nullptr;
+        for (QObject *text : start->findChildren<QObject *>())
+            if (text->inherits("QQuickText") && text->property("text").toString() == u"Start"_s) label = text;
+        ASSERT_TRUE(label);
+        EXPECT_GE(contrastRatio(colorOf(label), fill), 4.5);
+        EXPECT_GE(contrastRatio(fill, colorOf(card)), 1.15);
+    }
+    expectNoWarnings();
+}
+
+// A card's texts (name, agent and folder, status, the self-check entry) each show whole and apart
+// from one another at every width down to the narrowest window and at every text scale: the card
+// grows with its wrapped lines.
+TEST_F(TobbinSettingsPageQml, WorkerCardsShowEveryTextWholeAtEveryWidthAndScale) {
+    settings->setWorkerSetupPromptAnswered();
+    load();
+    // Cards laid out wide first and then narrowed, as a user shrinks the window.
+    QStringList ids;
+    for (const auto &[provider, name] : {std::pair{TobbinAgentProvider::codex, u"Desk"_s},
+                                         std::pair{TobbinAgentProvider::cursorAgent, u"Laptop"_s}}) {
+        const QString folder = workspace.filePath(u"workspace%1"_s.arg(ids.size()));
+        ASSERT_TRUE(QDir().mkpath(folder));
+        ASSERT_TRUE(workers.upsertTobbinWorker({.agentProvider = provider, .name = name, .workspacePath = folder}));
+        ids.append(workers.tobbinWorkers().constLast().id);
+    }
+    ids.append(addWorker(u"Reviewer"_s, false));
+    for (const double scale : {1.0, AppTypography::maxFontScale})
+        for (const int width : {900, 360, 460}) {
+            AppTheme::instance()->setFontScale(scale);
+            window->resize(width, 800);
+            qml_screen::settle(150);
+            for (const QString &id : ids) {
+                QQuickItem *card = item(u"tobbin-worker-card-"_s + id);
+                ASSERT_TRUE(card) << id.toStdString();
+                const std::string where = u"%1 at %2 wide, scale %3"_s.arg(id).arg(width).arg(scale).toStdString();
+                const QStringList over = app_walk::overlappingTexts(card, AppTheme::instance()->iconFontFamily(), true);
+                EXPECT_TRUE(over.isEmpty()) << where << ":\n" << over.join(u'\n').toStdString();
+                const QStringList cut = qml_screen::cutTexts(card);
+                EXPECT_TRUE(cut.isEmpty()) << where << ":\n" << cut.join(u'\n').toStdString();
+                // Every text lies inside the card.
+                for (QQuickItem *text : card->findChildren<QQuickItem *>())
+                    if (text->inherits("QQuickText") && text->isVisible())
+                        EXPECT_LE(text->mapToItem(card, QPointF(0, text->height())).y(), card->height() + 1)
+                            << where << " " << text->property("text").toString().toStdString();
+            }
+        }
+    EXPECT_EQ(item(u"tobbin-worker-status-text"_s, item(u"tobbin-worker-card-"_s + ids[1]))->property("text").toString(),
+              u"No terminal heartbeat detected."_s);
     expectNoWarnings();
 }
 

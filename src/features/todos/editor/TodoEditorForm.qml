@@ -65,15 +65,25 @@ Item {
         anchors.bottomMargin: form.contentInsets.bottom
         spacing: Metrics.space6
 
-        // Header: chips, heading with its rule, close.
+        // Header: chips, heading with its rule, close. When the chips leave the heading too little
+        // room between them (a narrow window, a large text scale), the heading goes under them.
         Item {
+            id: headerRow
             Layout.fillWidth: true
-            implicitHeight: Math.max(42, heading.implicitHeight + 10)
+            readonly property real barHeight: Math.max(42, chips.height, close.height)
+            readonly property real centredWidth: width - 2 * Math.max(chips.width, close.width) - 16
+            readonly property bool stacked: centredWidth < headingMetrics.advanceWidth(form.editor.heading) + 8
+            implicitHeight: stacked ? barHeight + heading.implicitHeight + Metrics.space3
+                                    : Math.max(42, heading.implicitHeight + 10)
+            FontMetrics {
+                id: headingMetrics
+                font: AppTheme.titleLarge
+            }
 
             Row {
                 id: chips
                 anchors.left: parent.left
-                anchors.verticalCenter: parent.verticalCenter
+                y: headerRow.stacked ? (headerRow.barHeight - height) / 2 : (parent.height - height) / 2
                 spacing: Metrics.space3
                 EditorChip {
                     objectName: "todo-editor-archive"
@@ -99,8 +109,9 @@ Item {
             }
             Column {
                 id: heading
-                anchors.centerIn: parent
-                width: Math.max(0, parent.width - 2 * Math.max(chips.width, close.width) - 16)
+                x: (parent.width - width) / 2
+                y: headerRow.stacked ? headerRow.barHeight + Metrics.space3 : (parent.height - height) / 2
+                width: Math.max(0, headerRow.stacked ? parent.width : headerRow.centredWidth)
                 spacing: Metrics.space3
                 Text {
                     objectName: "todo-editor-heading"
@@ -108,7 +119,7 @@ Item {
                     horizontalAlignment: Text.AlignHCenter
                     text: form.editor.heading
                     textFormat: Text.PlainText
-                    elide: Text.ElideRight
+                    wrapMode: Text.Wrap
                     font: AppTheme.titleLarge
                     color: AppTheme.headingInk
                 }
@@ -124,7 +135,7 @@ Item {
                 id: close
                 objectName: "todo-editor-close"
                 anchors.right: parent.right
-                anchors.verticalCenter: parent.verticalCenter
+                y: headerRow.stacked ? (headerRow.barHeight - height) / 2 : (parent.height - height) / 2
                 iconName: "close"
                 iconColor: AppTheme.mutedInk
                 toolTipText: L10n.t("editorClose")
@@ -165,8 +176,8 @@ Item {
                         objectName: "todo-title-field"
                         Layout.fillWidth: true
                         text: form.editor.title
-                        placeholderText: L10n.t("editorTitleHint")
                         placeholderTextColor: AppTheme.mutedInk
+                        implicitHeight: Math.max(contentHeight + topPadding + bottomPadding, titleHint.fieldHeight)
                         wrapMode: TextEdit.Wrap
                         textFormat: TextEdit.PlainText
                         font: AppTheme.titleMedium
@@ -177,6 +188,11 @@ Item {
                         // Tab leaves the field (a title holds no tab) for the next one.
                         Keys.onTabPressed: titleField.nextItemInFocusChain(true).forceActiveFocus(Qt.TabFocusReason)
                         Keys.onBacktabPressed: titleField.nextItemInFocusChain(false).forceActiveFocus(Qt.BacktabFocusReason)
+                        WrappedPlaceholder {
+                            id: titleHint
+                            field: titleField
+                            text: L10n.t("editorTitleHint")
+                        }
                         // Only what the user types or pastes is held to the limit, never the stored title.
                         onTextChanged: {
                             if (text === form.editor.title)
@@ -276,6 +292,7 @@ Item {
                             Layout.fillWidth: true
                             text: L10n.t("editorRecentlyUpdated")
                             textFormat: Text.PlainText
+                            wrapMode: Text.Wrap
                             font: AppTheme.bodyMedium
                             color: AppTheme.mutedInk
                         }

@@ -54,8 +54,7 @@ ColumnLayout {
                 horizontalAlignment: Text.AlignRight
                 text: more.editor.moreSummary
                 textFormat: Text.PlainText
-                elide: Text.ElideRight
-                maximumLineCount: 1
+                wrapMode: Text.Wrap
                 font: AppTheme.bodySmall
                 color: AppTheme.mutedInk
             }
@@ -234,7 +233,8 @@ ColumnLayout {
         required property ComboBox box
         property bool muted
         property string iconName
-        implicitHeight: Metrics.controlXl
+        // A long date or reminder wraps (a narrow window, a large text scale) and the box grows.
+        implicitHeight: Math.max(Metrics.controlXl, boxLabel.implicitHeight + 2 * Metrics.space3)
         RowLayout {
             anchors.fill: parent
             anchors.leftMargin: Metrics.space6
@@ -246,11 +246,11 @@ ColumnLayout {
                 color: boxText.muted ? AppTheme.mutedInk : AppTheme.accent
             }
             Text {
+                id: boxLabel
                 Layout.fillWidth: true
                 text: boxText.box.displayText
                 textFormat: Text.PlainText
-                elide: Text.ElideRight
-                maximumLineCount: 1
+                wrapMode: Text.Wrap
                 font: AppTheme.bodyLarge
                 color: boxText.muted ? AppTheme.mutedInk : AppTheme.ink
             }

@@ -45,7 +45,7 @@ Rectangle {
                 Layout.fillWidth: true
                 text: card.handOff.briefTitle
                 textFormat: Text.PlainText
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 font: AppTheme.titleSmall
                 color: AppTheme.headingInk
             }

@@ -23,7 +23,7 @@ ColumnLayout {
             Layout.fillWidth: true
             text: section.editor.handOffTitle
             textFormat: Text.PlainText
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
             font: AppTheme.titleSmall
             color: AppTheme.ink
         }
@@ -167,7 +167,7 @@ ColumnLayout {
             Layout.fillWidth: true
             text: section.handOff.assignedWorkerLabel
             textFormat: Text.PlainText
-            elide: Text.ElideRight
+            wrapMode: Text.Wrap
             font: AppTheme.labelLarge
             color: AppTheme.ink
         }

@@ -29,7 +29,7 @@ ColumnLayout {
                 Layout.fillWidth: true
                 text: block.headerText
                 textFormat: Text.PlainText
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 font: AppTheme.font(13, Font.Medium)
                 color: AppTheme.mutedInk
             }

@@ -42,7 +42,7 @@ AppCard {
                 Layout.fillWidth: true
                 text: card.headerText
                 textFormat: Text.PlainText
-                elide: Text.ElideRight
+                wrapMode: Text.Wrap
                 font: AppTheme.titleSmall
                 color: AppTheme.headingInk
             }

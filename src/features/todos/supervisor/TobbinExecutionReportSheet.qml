@@ -70,8 +70,6 @@ FullscreenBottomSheet {
                 text: vm.title
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
                 font: AppTheme.titleLarge
                 color: AppTheme.headingInk
             }
