@@ -619,6 +619,15 @@ protected:
             ASSERT_TRUE(waitUntil([&] { return item(u"editor-more-toggle"_s) != nullptr; })) << screen.toStdString();
             evaluate(window, u"rootEditor().editor.moreExpanded = true"_s);
             view(screen, width);
+            // The sheet was last open at another width and for another kind of todo: its action
+            // row still fits the window.
+            for (const QString &button : {u"todo-save-button"_s, u"todo-save-button-outlined"_s})
+                if (QQuickItem *save = item(button)) {
+                    const QRectF onScreen = save->mapRectToScene(QRectF(0, 0, save->width(), save->height()));
+                    EXPECT_TRUE(onScreen.left() >= 0 && onScreen.right() <= width + 0.5)
+                        << screen.toStdString() << " at " << width << ": " << button.toStdString() << " spans "
+                        << onScreen.left() << " to " << onScreen.right();
+                }
             closePopups();
         }
 

@@ -333,41 +333,54 @@ Item {
             color: AppTheme.errorColor
         }
 
-        RowLayout {
+        // Save alone, or Save beside the queue actions in halves. Placed by hand, not by a nested
+        // layout: a row layout kept the width the sheet had when it was last open, so after the
+        // window narrowed the buttons ran past its edge.
+        Item {
+            id: actionRow
             Layout.fillWidth: true
-            spacing: Metrics.space6
             readonly property bool split: form.editor.isTobbinTask
+            readonly property real half: (width - Metrics.space6) / 2
+            implicitHeight: split ? Math.max(saveOutlined.implicitHeight, queueSplit.visible ? queueSplit.implicitHeight : 0,
+                                             queueLoader.visible ? queueLoader.implicitHeight : 0)
+                                  : saveFilled.implicitHeight
 
             AppFilledButton {
+                id: saveFilled
                 objectName: "todo-save-button"
-                visible: !parent.split
-                Layout.fillWidth: true
+                visible: !actionRow.split
+                width: actionRow.width
                 enabled: form.editor.canSave
                 text: L10n.t("editorSave")
                 onClicked: form.editor.save()
                 contentItem: SaveLabel { color: AppTheme.onHighlight }
             }
             AppOutlinedButton {
+                id: saveOutlined
                 objectName: "todo-save-button-outlined"
-                visible: parent.split
-                Layout.fillWidth: true
-                Layout.preferredWidth: 1
+                visible: actionRow.split
+                width: actionRow.half
+                height: actionRow.height
                 enabled: form.editor.canSave
                 text: L10n.t("editorSave")
                 onClicked: form.editor.save()
                 contentItem: SaveLabel { color: AppTheme.ink }
             }
             TobbinQueueSplitButton {
-                visible: parent.split && form.queueActions === null
-                Layout.fillWidth: true
-                Layout.preferredWidth: 1
+                id: queueSplit
+                visible: actionRow.split && form.queueActions === null
+                x: actionRow.width - width
+                width: actionRow.half
+                height: actionRow.height
                 handOff: form.handOff
             }
             Loader {
-                visible: parent.split && form.queueActions !== null
+                id: queueLoader
+                visible: actionRow.split && form.queueActions !== null
                 active: visible
-                Layout.fillWidth: true
-                Layout.preferredWidth: 1
+                x: actionRow.width - width
+                width: actionRow.half
+                height: actionRow.height
                 sourceComponent: form.queueActions
             }
         }
