@@ -22,6 +22,8 @@ QuillmereWindow {
     property var messages: []
     property bool answer: true
     property string reassignText
+    // Off: the view is built without workers, as a bare host builds the list page.
+    property bool viewHasWorkers: true
     width: %1; height: %2
     visible: true
     FakeTobbinActions {
@@ -51,7 +53,7 @@ QuillmereWindow {
         todos: root.todos
         settings: root.settings
         lists: root.lists
-        workers: root.workers
+        workers: root.viewHasWorkers ? root.workers : null
         actions: cardActions
     }
     Row {
@@ -130,6 +132,35 @@ TEST_F(TobbinQueueQml, GroupsFoldAndTheEntryShowsOnlineWorkers) {
     ASSERT_TRUE(waitUntil([&] { return item("todo-card-" + one.id) == nullptr; }));
     EXPECT_EQ(item("tobbin-group-count-queued")->property("text").toString(), "2");
     EXPECT_TRUE(item("todo-card-" + runningTask.id));
+    expectNoWarnings();
+}
+
+// The tag names the target worker, or says the task has none; a view built without workers has
+// no tag text to show and shows no tag, rather than an empty pill.
+TEST_F(TobbinQueueQml, TheWorkerTagShowsOnlyWithItsText) {
+    const TobbinWorker ada = addWorker("Ada Lovelace");
+    const Todo aimed = addTask("aimed task", "queued");
+    target(aimed, ada);
+    const Todo loose = addTask("loose task", "running");
+    ASSERT_TRUE(load());
+    const struct {
+        Todo todo;
+        const char *label;
+    } cases[] = {{aimed, "Ada L…"}, {loose, "Unassigned"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QQuickItem *tag = item("tobbin-worker-tag-" + c.todo.id);
+        ASSERT_TRUE(tag);
+        EXPECT_EQ(tag->property("label").toString(), c.label);
+        EXPECT_GT(tag->width(), 30);
+    }
+    window->setProperty("viewHasWorkers", false);
+    qml_screen::settle();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_TRUE(item("todo-card-" + c.todo.id));
+        EXPECT_FALSE(item("tobbin-worker-tag-" + c.todo.id));
+    }
     expectNoWarnings();
 }
 
