@@ -164,6 +164,25 @@ TEST_F(TobbinQueueQml, TheWorkerTagShowsOnlyWithItsText) {
     expectNoWarnings();
 }
 
+// On a narrow window the tag leaves the meta line less room: its end is elided within the line,
+// never clipped part-way through a glyph.
+TEST_F(TobbinQueueQml, TheMetaLineEndsInAnEllipsisBesideTheTag) {
+    const TobbinWorker ada = addWorker("Ada Lovelace");
+    const QString list = addList("Planning");
+    const Todo task = addTodo("Write the migration script", list, [](TodoDraft &d) { d.isTobbinTask = true; });
+    todos->setExecutionState(task.id, "requiresAttention", {});
+    target(*todos->todoById(task.id), ada);
+    ASSERT_TRUE(load(360, 720));
+    QQuickItem *card = item("todo-card-" + task.id);
+    ASSERT_TRUE(card);
+    QQuickItem *line = qml_screen::findVisibleItem(card, "todo-meta-line");
+    QQuickItem *tail = qml_screen::findVisibleItem(card, "todo-meta-tail");
+    ASSERT_TRUE(line && tail);
+    EXPECT_TRUE(tail->property("truncated").toBool());
+    EXPECT_LE(tail->x() + tail->width(), line->width() + 0.5);
+    expectNoWarnings();
+}
+
 // The queue with tasks in four stages, light and dark, English and Chinese, wide and narrow:
 //   QUILLMERE_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s "-screen 0 1400x900x24" build/tests/quillmere_tests --gtest_also_run_disabled_tests --gtest_filter='TobbinQueueQml.*Screenshots'
 TEST_F(TobbinQueueQml, DISABLED_Screenshots) {
