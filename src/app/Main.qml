@@ -394,6 +394,8 @@ QuillmereWindow {
     AppSnackBar {
         id: windowSnackBar
         objectName: "windowSnackBar"
+        // Above the pages' floating buttons ("New Todo", "Find Something"), as the list page's own bar.
+        anchors.bottomMargin: 72
     }
 
     // The supervisor's run views, for any page: a todo's execution report (what it says, such as

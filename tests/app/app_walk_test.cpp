@@ -8,6 +8,7 @@
 #include "features/settings/tobbin_codex_log.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
+#include "platform/notifications/todo_reminder_policy.h"
 #include "support/qml_screen_support.h"
 
 #include <QtCore/QPointer>
@@ -817,3 +818,231 @@ Item {
     EXPECT_TRUE(inertControls.isInert(deadEntry));
     EXPECT_FALSE(inertControls.isInert(liveEntry));
 }
+
+namespace {
+
+// The todo card where it shows: the queue, recently updated with its window menu, the search
+// results and a list holding supervisor todos, each wide and narrow with a card's menu open; then
+// what reaches a todo from outside the page: a link to its list, a tapped reminder, the completion
+// tip and "Added to" over an open page, the calendar's editor, and a fixed summary shown in the UI
+// language. Fails as the walk does; with QUILLMERE_SCREENSHOT_DIR set each view is written as
+// screens-<look>-<width>-cards-<screen>[-<n>].png.
+class AppWalkCards : public AppWalkScreens {
+protected:
+    void cardWalk() {
+        seedRelease();
+        ASSERT_FALSE(HasFatalFailure());
+        load();
+        ASSERT_FALSE(HasFatalFailure());
+        for (const int width : {1100, 360}) {
+            window->resize(width, 760);
+            qml_screen::settle(300);
+            cardScreens(width);
+            reachTodos(width);
+        }
+        unload();
+        // A link and a reminder bring the window to the front, which the offscreen platform only
+        // says it cannot do.
+        QStringList logged = problems.all();
+        logged.removeIf([](const QString &problem) { return problem.endsWith(u"This plugin does not support raise()"_s); });
+        EXPECT_TRUE(logged.isEmpty()) << logged.join(u'\n').toStdString();
+        QStringList dead;
+        for (auto it = inert.cbegin(); it != inert.cend(); ++it)
+            if (!isKnownInert(it.key())) dead.append(it.key() + u" ("_s + it.value() + u')');
+        EXPECT_TRUE(dead.isEmpty()) << "controls that do nothing:\n" << dead.join(u'\n').toStdString();
+    }
+
+    // A list of the user's with supervisor todos in every stage beside plain ones, all changed
+    // today, so that recently updated shows them too.
+    void seedRelease() {
+        ASSERT_TRUE(lists()->saveCategory(u"list_alt"_s, u"Release"_s, {}, {}));
+        releaseId = lists()->categories().constLast().id;
+        const auto add = [&](const QString &title, bool task, const QString &status = {},
+                             const QString &summary = {}) {
+            const std::optional<Todo> todo =
+                todos()->create({.title = title, .categoryId = releaseId, .isTobbinTask = task});
+            EXPECT_TRUE(todo);
+            if (!todo) return QString();
+            if (!status.isEmpty()) {
+                TobbinExecutionUpdate update;
+                update.targetWorkerId = workerIds[0];
+                update.targetWorkerName = u"Desk"_s;
+                todos()->setExecutionState(todo->id, status, summary, update);
+            }
+            return todo->id;
+        };
+        add(u"Draft the release notes"_s, true);
+        add(u"Fix the flaky login test on the nightly runners before the freeze"_s, true, u"queued"_s);
+        runningId = add(u"Migrate the build to the new toolchain"_s, true, u"running"_s);
+        doneId = add(u"Translate the help pages"_s, true, u"completed"_s, u"执行完成"_s);
+        add(u"Update the store screenshots"_s, true, u"failed"_s, u"执行失败：exit 1"_s);
+        add(u"Buy cake for the launch"_s, false);
+        const QString paid = add(u"Pay the hosting bill"_s, false);
+        todos()->toggleCompleted(*todos()->todoById(paid));
+        settle();
+    }
+
+    // Looks at the view as the tour does, and lists what in it does nothing.
+    void see(const QString &screen, int width) {
+        view(u"cards-"_s + screen, width);
+        for (const QString &control : inertControls->listUnder(window->contentItem()))
+            if (!inert.contains(control)) inert.insert(control, screen);
+    }
+    void openCardMenu(const QString &screen, const QString &todoId, int width) {
+        QQuickItem *button = nullptr;
+        if (todoId.isEmpty())
+            waitUntil([&] { return (button = qml_screen::findVisibleItemStartingWith(current(), u"todo-menu-"_s)); });
+        else
+            waitUntil([&] { return (button = item(u"todo-menu-"_s + todoId)); });
+        ASSERT_TRUE(button) << screen.toStdString();
+        press(button->objectName());
+        EXPECT_TRUE(waitUntil([&] { return !openPopups().isEmpty(); })) << screen.toStdString();
+        see(screen, width);
+        closePopups();
+    }
+
+    void cardScreens(int width) {
+        openPage(AppPage::ListDetail, {{u"target"_s, u"tobbin"_s}});
+        ASSERT_TRUE(waitUntil(
+            [&] { return qml_screen::findVisibleItemStartingWith(current(), u"todo-card-"_s) != nullptr; }));
+        see(u"queue"_s, width);
+        backHome();
+
+        openPage(AppPage::ListDetail, {{u"target"_s, u"recentlyUpdated"_s}});
+        ASSERT_TRUE(waitUntil([&] { return item(u"todo-card-"_s + doneId) != nullptr; }));
+        see(u"recently-updated"_s, width);
+        openCardMenu(u"recently-updated-card-menu"_s, runningId, width);
+        press(u"recently-updated-window-button"_s);
+        EXPECT_TRUE(waitUntil([&] { return !openPopups().isEmpty(); }));
+        see(u"recently-updated-window-menu"_s, width);
+        closePopups();
+        backHome();
+
+        openPage(AppPage::Search);
+        QQuickItem *field = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (field = item(u"list-search-field"_s)) != nullptr; }));
+        field->setProperty("text", u"the"_s);
+        ASSERT_TRUE(waitUntil([&] { return item(u"todo-card-"_s + runningId) != nullptr; }));
+        see(u"search"_s, width);
+        openCardMenu(u"search-card-menu"_s, runningId, width);
+        backHome();
+
+        openPage(AppPage::ListDetail, {{u"target"_s, u"cat:"_s + releaseId}});
+        ASSERT_TRUE(waitUntil([&] { return item(u"todo-card-"_s + runningId) != nullptr; }));
+        see(u"list-with-tasks"_s, width);
+        openCardMenu(u"list-card-menu"_s, runningId, width);
+        backHome();
+    }
+
+    void reachTodos(int width) {
+        QObject *snackBar = window->findChild<QObject *>(u"windowSnackBar"_s);
+        ASSERT_TRUE(snackBar);
+        // The root's editor is made when first asked for.
+        const auto editor = [&] { return window->findChild<QObject *>(u"rootEditor"_s); };
+        const auto form = [&] { return editor() ? editor()->property("editor").value<QObject *>() : nullptr; };
+        const auto editorOpen = [&] { return form() && form()->property("opened").toBool(); };
+
+        // A link opens its list; narrow, as a page of its own.
+        problems.setStep(u"link"_s);
+        links->send(QUrl(u"quillmere://list/"_s + releaseId));
+        if (width < 720) {
+            EXPECT_TRUE(waitUntil([&] {
+                return current()->property("target").toString() == u"cat:"_s + releaseId &&
+                       !stack->property("busy").toBool();
+            }));
+        } else {
+            EXPECT_TRUE(waitUntil([&] { return !root->hasOpenListId() && !stack->property("busy").toBool(); }));
+        }
+        see(u"link"_s, width);
+
+        // Over that page: a finished task's tip shows for 5 s in the window's bar.
+        problems.setStep(u"completion tip"_s);
+        QMetaObject::invokeMethod(root.get(), "tobbinCompletionTip", Q_ARG(QString, u"Translate the help pages"_s));
+        EXPECT_TRUE(waitUntil([&] { return snackBar->property("text").toString() == u"Translate the help pages"_s; }));
+        EXPECT_EQ(snackBar->property("duration").toInt(), 5000);
+        see(u"completion-tip"_s, width);
+
+        // A tapped reminder opens its todo in the editor over the page.
+        problems.setStep(u"reminder"_s);
+        ASSERT_TRUE(silentNotices);
+        silentNotices->tap(todo_reminder_policy::reminderPayloadForTodo(runningId));
+        ASSERT_TRUE(waitUntil(editorOpen));
+        EXPECT_EQ(form()->property("editedTodoId").toString(), runningId);
+        see(u"reminder-editor"_s, width);
+        closePopups();
+        waitUntil([&] { return !editorOpen(); });
+        backHome();
+
+        // The floating "Find Something" leads to the library at every width.
+        press(u"home-find-something"_s);
+        EXPECT_EQ(current()->objectName(), u"todoLibraryPage"_s);
+        see(u"library"_s, width);
+        backHome();
+
+        // A template's todo says where it went once saved.
+        problems.setStep(u"added to"_s);
+        root->screenServices()->addFromTemplate({{u"title"_s, u"Check the launch list"_s}, {u"subtaskTitles"_s, QStringList{}}});
+        ASSERT_TRUE(waitUntil(editorOpen));
+        QMetaObject::invokeMethod(form(), "save");
+        EXPECT_TRUE(waitUntil([&] { return snackBar->property("text").toString().contains(u"「"_s); }))
+            << snackBar->property("text").toString().toStdString();
+        see(u"added-to"_s, width);
+
+        // The calendar's editor is a card on a wide window, as from "New Todo".
+        openPage(AppPage::Calendar);
+        QPointer<QObject> calendar = window->findChild<QObject *>(u"calendarSheet"_s);
+        ASSERT_TRUE(calendar);
+        QMetaObject::invokeMethod(calendar, "createForSelectedDay");
+        ASSERT_TRUE(waitUntil(editorOpen));
+        EXPECT_EQ(editor()->property("cardOnWideScreen").toBool(), true);
+        see(u"calendar-editor"_s, width);
+        closePopups();
+        waitUntil([&] { return calendar.isNull() && !editorOpen(); });
+
+        // A fixed summary stored in Chinese reads in the UI language; the stored text stays.
+        problems.setStep(u"report"_s);
+        bool opened = false;
+        QMetaObject::invokeMethod(window, "openExecutionReport", Q_RETURN_ARG(bool, opened), Q_ARG(QString, doneId),
+                                  Q_ARG(bool, true));
+        EXPECT_TRUE(opened);
+        see(u"report-fixed-summary"_s, width);
+        const bool chinese = GetParam().language == AppLanguage::simplifiedChinese;
+        const auto shows = [&](const QString &text) {
+            return qml_screen::findItemWhere(window->contentItem(), [&](QQuickItem *it) {
+                       return it->isVisible() && it->property("text").toString().contains(text);
+                   }) != nullptr;
+        };
+        EXPECT_EQ(shows(u"执行完成"_s), chinese);
+        EXPECT_EQ(todos()->todoById(doneId)->tobbinExecutionSummary, u"执行完成"_s);
+        closePopups();
+    }
+
+    QString releaseId;
+    QString runningId;
+    QString doneId;
+};
+
+const WalkLook kCardWalkLooks[] = {
+    {AppLanguage::english, AppColorSchemeId::xilan, "EnglishLight"},
+    {AppLanguage::simplifiedChinese, AppColorSchemeId::night, "ChineseNight"},
+};
+
+// The card tour for the pictures, in both schemes and languages:
+//   QUILLMERE_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s "-screen 0 1400x900x24" build/tests/quillmere_tests
+//   --gtest_also_run_disabled_tests --gtest_filter='*AppWalkCardScreenshots*'
+class AppWalkCardScreenshots : public AppWalkCards {};
+
+const WalkLook kCardLooks[] = {
+    {AppLanguage::english, AppColorSchemeId::xilan, "EnglishLight"},
+    {AppLanguage::english, AppColorSchemeId::night, "EnglishNight"},
+    {AppLanguage::simplifiedChinese, AppColorSchemeId::sakura, "ChineseLight"},
+    {AppLanguage::simplifiedChinese, AppColorSchemeId::night, "ChineseNight"},
+};
+
+}  // namespace
+
+TEST_P(AppWalkCards, TheCardsScreensAndWhatReachesATodo) { cardWalk(); }
+INSTANTIATE_TEST_SUITE_P(Looks, AppWalkCards, ::testing::ValuesIn(kCardWalkLooks), lookName);
+
+TEST_P(AppWalkCardScreenshots, DISABLED_EveryLookWideAndNarrow) { cardWalk(); }
+INSTANTIATE_TEST_SUITE_P(Looks, AppWalkCardScreenshots, ::testing::ValuesIn(kCardLooks), lookName);

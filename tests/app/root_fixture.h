@@ -102,6 +102,7 @@ protected:
         s.clock = clock;
         s.timers = timers;
         s.appLinks = links;
+        silentNotices = std::static_pointer_cast<SilentNotifications>(s.notifications);
         return s;
     }
 
@@ -192,6 +193,8 @@ protected:
     std::shared_ptr<WeChatSignInService> weChat = std::make_shared<WeChatSignInService>(WeChatAuthConfig{
         QStringLiteral("wx0123"), QStringLiteral("open.weixin.qq.com"), QStringLiteral("quillmere.app")});
     std::shared_ptr<ScriptedLinks> links = std::make_shared<ScriptedLinks>();
+    // The notices of the last root made from services(), to be tapped.
+    std::shared_ptr<SilentNotifications> silentNotices;
     std::shared_ptr<RecordingDispatch> dispatch = std::make_shared<RecordingDispatch>();
     std::unique_ptr<QuillmereAppState> root;
     QString userId;

@@ -20,7 +20,8 @@ ToolButton {
         font: AppTheme.font(14, Font.DemiBold)
         color: AppTheme.highlight
     }
-    onClicked: menu.popup(button, 0, button.height)
+    // Right-aligned with the button, which ends the app bar.
+    onClicked: menu.popup(button, button.width - menu.width, button.height)
     AppToolTip {
         text: button.text
         visible: button.hovered && !menu.visible

@@ -302,6 +302,7 @@ Item {
                 spacing: 0
                 clip: true
                 Text {
+                    id: metaList
                     text: card.metaListName + (card.isTobbinTask ? " · " : "")
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -330,6 +331,9 @@ Item {
                     }
                 }
                 Text {
+                    objectName: "todo-meta-tail"
+                    // Elided in what the list name and the badge leave, not clipped mid-glyph.
+                    width: Math.max(0, Math.min(implicitWidth, metaRow.width - metaList.width - foxLoader.width))
                     text: (card.isTobbinTask ? card.metaStage + " · " : " · ") + card.metaTail
                     textFormat: Text.PlainText
                     elide: Text.ElideRight

@@ -46,7 +46,9 @@ Item {
     function showMenu(anchor: Item, todoId: string, entries: var) {
         cardMenu.todoId = todoId
         cardMenu.entries = entries || []
-        cardMenu.popup(anchor, 0, anchor.height)
+        // Its right edge under the button's: the button sits at the card's end, and a menu
+        // opened at its left edge would be pushed against the window's edge.
+        cardMenu.popup(anchor, anchor.width - cardMenu.width, anchor.height)
     }
     function toggleCompleted(todoId: string) {
         actions.todos.toggleCompleted(todoId)

@@ -5,7 +5,8 @@ import Quillmere.Todos.Supervisor
 // A todo card drawn from a row of a todo model (the list page's rows, or a TodoSectionListModel of
 // the queue, recently updated or search) and wired to the page's TodoCardActions: completion,
 // subtasks, the menu with the row's entries, the report badge, and a tap that opens the editor.
-// With `showWorkerTag` the queue's worker tag sits before the menu button and reassigns.
+// With `showWorkerTag` the queue's worker tag sits before the menu button and reassigns; a row
+// without a tag text (a host without workers) shows no tag rather than an empty pill.
 TodoCard {
     id: card
     // The row's model object: the card roles (todoId, title, ..., menuEntries) and, for the
@@ -31,7 +32,8 @@ TodoCard {
     newBadgeRemainingMs: rowData && rowData.newBadgeRemainingMs ? rowData.newBadgeRemainingMs : 0
     cardColor: rowData ? rowData.cardColor : undefined
     tobbinName: actions ? actions.tobbinName : ""
-    workerTag: showWorkerTag ? tag : null
+    readonly property bool hasWorkerTag: showWorkerTag && tag.label !== ""
+    workerTag: hasWorkerTag ? tag : null
 
     onTapped: {
         if (card.actions) {
@@ -62,7 +64,7 @@ TodoCard {
 
     TobbinWorkerTag {
         id: tag
-        visible: card.showWorkerTag
+        visible: card.hasWorkerTag
         todoId: card.todoId
         assigned: card.rowData !== null && card.rowData.tagAssigned === true
         label: card.rowData && card.rowData.tagText ? card.rowData.tagText : ""

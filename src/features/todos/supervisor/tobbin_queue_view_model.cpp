@@ -3,6 +3,7 @@
 #include "application/state/tobbin_workers_controller.h"
 #include "domain/tobbin/tobbin_execution.h"
 #include "l10n/app_localizations.h"
+#include "l10n/stored_texts.h"
 
 #include <array>
 
@@ -84,7 +85,8 @@ QString queueResultText(const AppLocalizations &texts, const QString &result, co
     if (result == QLatin1String("__TOBBIN_NO_AVAILABLE_WORKER__"))
         return texts.text(QStringLiteral("queueNoWorker"), {{QStringLiteral("name"), supervisorName}});
     if (result == kTobbinTaskAlreadyRunning) return texts.text(QStringLiteral("queueAlreadyRunning"));
-    return result;
+    // The loop answers in the fixed Chinese texts it also stores as the todo's summary.
+    return l10n::storedTextForDisplay(texts, result);
 }
 
 bool isRunning(const Todo &todo) { return todo.tobbinExecutionStatus == QLatin1String("running"); }

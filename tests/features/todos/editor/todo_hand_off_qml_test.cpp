@@ -143,7 +143,8 @@ TEST_F(TodoHandOffQml, ANewTodoIsHandedToTheChosenWorkerThroughTheSheet) {
     EXPECT_TRUE(active.first().isTobbinTask);
     EXPECT_EQ(active.first().tobbinExecutionStatus, QStringLiteral("queued"));
     EXPECT_EQ(active.first().tobbinTargetWorkerId, bo.id);
-    EXPECT_EQ(window->property("lastPageMessage").toString(), QStringLiteral("已加入「Bo」的本机执行队列。"));
+    // The loop's fixed answer reads in the UI language.
+    EXPECT_EQ(window->property("lastPageMessage").toString(), QStringLiteral("Added to \"Bo\"'s queue on this computer."));
     EXPECT_EQ(window->property("lastPageAction").toString(), QString()) << "no list opener given: no action";
 
     // Opened again, the queued todo offers Stop queue; stopping goes through the root.

@@ -185,7 +185,7 @@ TEST_F(TodoHandOff, QueueAnswersBecomePageMessagesWithTheirActions) {
          "This todo is already running on a local Worker, so there is no need to queue it again. You can dispatch it "
          "once more after this run finishes.",
          ""},
-        {"已加入「Ada」的本机执行队列。", "已加入「Ada」的本机执行队列。", "tobbinList"},
+        {"已加入「Ada」的本机执行队列。", "Added to \"Ada\"'s queue on this computer.", "tobbinList"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.answer.toStdString());

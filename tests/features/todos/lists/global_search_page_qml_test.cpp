@@ -62,6 +62,11 @@ TEST_F(GlobalSearchQml, FindsAcrossPublicListsAndOpensTheTodo) {
     ASSERT_TRUE(waitUntil([&] { return item("result-" + milk.id) != nullptr; }));
     EXPECT_TRUE(item("done-" + done.id));
     EXPECT_EQ(item("todo-search-results")->property("count").toInt(), 2);
+    // The number found, and each result's list on its meta line.
+    EXPECT_EQ(item("global-search-count")->property("text").toString(), "2 found");
+    QQuickItem *meta = qml_screen::findVisibleItem(item("todo-card-" + milk.id), "todo-meta-line");
+    ASSERT_TRUE(meta);
+    EXPECT_TRUE(qml_screen::findItemWhere(meta, [](QQuickItem *text) { return text->property("text") == "Work"; }));
 
     type("cheese");
     ASSERT_TRUE(waitUntil([&] { return item("todo-empty-state-text") != nullptr; }));

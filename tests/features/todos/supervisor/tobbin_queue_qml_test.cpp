@@ -24,6 +24,8 @@ QuillmereWindow {
     property var messages: []
     property bool answer: true
     property string reassignText
+    // Off: the view is built without workers, as a bare host builds the list page.
+    property bool viewHasWorkers: true
     width: %1; height: %2
     visible: true
     FakeTobbinActions {
@@ -53,7 +55,7 @@ QuillmereWindow {
         todos: root.todos
         settings: root.settings
         lists: root.lists
-        workers: root.workers
+        workers: root.viewHasWorkers ? root.workers : null
         actions: cardActions
     }
     Row {
@@ -132,6 +134,54 @@ TEST_F(TobbinQueueQml, GroupsFoldAndTheEntryShowsOnlineWorkers) {
     ASSERT_TRUE(waitUntil([&] { return item("todo-card-" + one.id) == nullptr; }));
     EXPECT_EQ(item("tobbin-group-count-queued")->property("text").toString(), "2");
     EXPECT_TRUE(item("todo-card-" + runningTask.id));
+    expectNoWarnings();
+}
+
+// The tag names the target worker, or says the task has none; a view built without workers has
+// no tag text to show and shows no tag, rather than an empty pill.
+TEST_F(TobbinQueueQml, TheWorkerTagShowsOnlyWithItsText) {
+    const TobbinWorker ada = addWorker("Ada Lovelace");
+    const Todo aimed = addTask("aimed task", "queued");
+    target(aimed, ada);
+    const Todo loose = addTask("loose task", "running");
+    ASSERT_TRUE(load());
+    const struct {
+        Todo todo;
+        const char *label;
+    } cases[] = {{aimed, "Ada L…"}, {loose, "Unassigned"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        QQuickItem *tag = item("tobbin-worker-tag-" + c.todo.id);
+        ASSERT_TRUE(tag);
+        EXPECT_EQ(tag->property("label").toString(), c.label);
+        EXPECT_GT(tag->width(), 30);
+    }
+    window->setProperty("viewHasWorkers", false);
+    qml_screen::settle();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_TRUE(item("todo-card-" + c.todo.id));
+        EXPECT_FALSE(item("tobbin-worker-tag-" + c.todo.id));
+    }
+    expectNoWarnings();
+}
+
+// On a narrow window the tag leaves the meta line less room: its end is elided within the line,
+// never clipped part-way through a glyph.
+TEST_F(TobbinQueueQml, TheMetaLineEndsInAnEllipsisBesideTheTag) {
+    const TobbinWorker ada = addWorker("Ada Lovelace");
+    const QString list = addList("Planning");
+    const Todo task = addTodo("Write the migration script", list, [](TodoDraft &d) { d.isTobbinTask = true; });
+    todos->setExecutionState(task.id, "requiresAttention", {});
+    target(*todos->todoById(task.id), ada);
+    ASSERT_TRUE(load(360, 720));
+    QQuickItem *card = item("todo-card-" + task.id);
+    ASSERT_TRUE(card);
+    QQuickItem *line = qml_screen::findVisibleItem(card, "todo-meta-line");
+    QQuickItem *tail = qml_screen::findVisibleItem(card, "todo-meta-tail");
+    ASSERT_TRUE(line && tail);
+    EXPECT_TRUE(tail->property("truncated").toBool());
+    EXPECT_LE(tail->x() + tail->width(), line->width() + 0.5);
     expectNoWarnings();
 }
 

@@ -144,6 +144,9 @@ TEST_F(TobbinQueueTest, DispatchAnswersInTheUsersWords) {
          "This todo is already running on a local Worker, so there is no need to queue it again. You can dispatch "
          "it once more after this run finishes."},
         {"Sign in to your sync account first.", "Sign in to your sync account first."},
+        // The loop's own fixed texts read in the UI language.
+        {"已加入「Ada」的本机执行队列。", "Added to \"Ada\"'s queue on this computer."},
+        {"执行失败：exit 1", "Failed: exit 1"},
     };
     for (const Case &c : cases) EXPECT_EQ(actions.queueResultText(c.answer), c.shown);
     ASSERT_TRUE(settings->setTobbinName("Fox"));
@@ -152,6 +155,7 @@ TEST_F(TobbinQueueTest, DispatchAnswersInTheUsersWords) {
     LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
     EXPECT_EQ(actions.queueResultText("__TOBBIN_NO_AVAILABLE_WORKER__"),
               "没有在线 Worker，任务先交给Fox等着；去设置启动一台。");
+    EXPECT_EQ(actions.queueResultText("已加入「Ada」的本机执行队列。"), "已加入「Ada」的本机执行队列。");
     EXPECT_EQ(actions.stopResultText(true), "已移到「待派发」");
 }
 
