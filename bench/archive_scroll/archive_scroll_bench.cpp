@@ -6,8 +6,8 @@
 //
 // First it prints the resident memory that opening the sheet adds, as the app would see it: the
 // archive only counted (as after start-up), the allocator tuned as the app tunes it, and the bare
-// window already open so that the QML engine, the style and the fonts are paid for. Goal: at most
-// 20 MB.
+// window already open so that the QML engine, the style and the fonts are paid for; the sheet opens
+// in that window. Goal: at most 20 MB.
 #include "../frames/frame_timing.h"
 #include "../heavy_store.h"
 #include "application/state/cold_archive_controller.h"
@@ -25,6 +25,7 @@
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QGuiApplication>
+#include <QtQml/QQmlComponent>
 #include <QtQuickControls2/QQuickStyle>
 #include <malloc.h>
 
@@ -114,7 +115,41 @@ QuillmereWindow {
     QCoro::waitFor(archive.loadRows());
     wait(300);
     const double rowsRead = residentMb();
-    // The sheet is 72 % of an 800 high window; the bare rows take the sheet rows' height and gap.
+    // Opened in the window already on screen, as the app opens it: a window of its own would add
+    // its own render thread, graphics context and glyph caches, which the app does not pay.
+    double afterSheet = 0;
+    {
+        QQmlComponent inPlace(&engine);
+        inPlace.setData(R"qml(
+import QtQuick
+import Quillmere.Settings
+TodoArchiveSheet { anchors.fill: parent; z: 1 }
+)qml",
+                        QUrl(QStringLiteral("qrc:/ArchiveSheetInPlace.qml")));
+        std::unique_ptr<QObject> shown(inPlace.createWithInitialProperties(
+            {{"archive", QVariant::fromValue(&archive)},
+             {"lists", QVariant::fromValue(&lists)},
+             {"parent", QVariant::fromValue(bare->contentItem())}}));
+        QQuickItem *inPlaceList =
+            shown ? findItem(qobject_cast<QQuickItem *>(shown.get()), QStringLiteral("archive-list")) : nullptr;
+        for (int i = 0; i < 600 && (!inPlaceList || inPlaceList->property("count").toInt() != kRows); ++i) wait(50);
+        if (!inPlaceList || inPlaceList->property("count").toInt() != kRows) {
+            std::fprintf(stderr, "the sheet shows no list of %d rows: %s\n", kRows, qPrintable(inPlace.errorString()));
+            return 1;
+        }
+        wait(800);
+        afterSheet = residentMb();
+    }
+    std::printf("resident memory: bare ListView window +%.1f MB; opening the archive sheet of %d +%.1f MB "
+                "(reading its rows +%.1f MB, the sheet over them +%.1f MB)\n",
+                beforeSheet - beforeBare, kRows, afterSheet - beforeSheet, rowsRead - beforeSheet, afterSheet - rowsRead);
+    std::printf("goal opening the sheet <= +20 MB: %s\n", afterSheet - beforeSheet <= 20 ? "met" : "missed");
+    // What of that the allocator only keeps: freed blocks it has not handed back yet.
+    malloc_trim(0);
+    std::printf("after handing freed heap back: +%.1f MB\n", residentMb() - beforeSheet);
+
+    // For the scrolling, the sheet in a window of its own beside the bare one. The sheet is 72 % of
+    // an 800 high window; the bare rows take the sheet rows' height and gap.
     auto sheet = makeWindow(engine, R"qml(
 import QtQuick
 import Quillmere.Ui
@@ -138,12 +173,6 @@ QuillmereWindow {
         std::fprintf(stderr, "the sheet shows no list of %d rows\n", kRows);
         return 1;
     }
-    wait(800);
-    const double afterSheet = residentMb();
-    std::printf("resident memory: bare ListView window +%.1f MB; opening the archive sheet of %d +%.1f MB "
-                "(reading its rows +%.1f MB, the sheet over them +%.1f MB)\n",
-                beforeSheet - beforeBare, kRows, afterSheet - beforeSheet, rowsRead - beforeSheet, afterSheet - rowsRead);
-    std::printf("goal opening the sheet <= +20 MB: %s\n", afterSheet - beforeSheet <= 20 ? "met" : "missed");
 
     const QQuickItem *firstRow = findItem(sheetList, QStringLiteral("archive-row-a0"));
     const int rowHeight = firstRow ? int(firstRow->height()) : 72;

@@ -12,10 +12,11 @@
 // fence and opens it again with its language, so that every piece reads as the same markdown.
 namespace markdown_pieces {
 
-// Texts up to this length are shown whole.
-constexpr qsizetype kWholeLimit = 6000;
+// Texts up to this length are shown whole. Each markdown block is a text item of its own, and a
+// screenful of them takes a frame of UI work to make: the tail stays within about a screenful.
+constexpr qsizetype kWholeLimit = 2500;
 // About this much of a longer text shows before "Show all".
-constexpr qsizetype kTailLength = 4000;
+constexpr qsizetype kTailLength = 1500;
 // About this much a piece; a line longer than twice this is cut inside.
 constexpr qsizetype kPieceLength = 4000;
 

@@ -14,6 +14,7 @@
 #include <QtCore/QThreadPool>
 #include <QtCore/QUuid>
 #include <QtSql/QSqlDatabase>
+#include <QtSql/QSqlDriver>
 #include <QtSql/QSqlError>
 #include <QtSql/QSqlQuery>
 #include <QtCore/QFuture>
@@ -22,6 +23,7 @@
 #include <condition_variable>
 #include <deque>
 #include <mutex>
+#include <sqlite3.h>
 #include <thread>
 
 namespace {
@@ -172,23 +174,32 @@ public:
             if (!q.exec(QStringLiteral(
                     "CREATE TABLE IF NOT EXISTS prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value)")))
                 throw StateError(QStringLiteral("Cannot create preferences table: ") + q.lastError().text());
-            q.prepare(
-                // length() of a blob reads its size from the row header, so large texts stored as
-                // blobs are skipped without reading them; older files hold them as text, which
-                // length() has to read through (in characters) until they are written again.
-                QStringLiteral("SELECT key, type, CASE WHEN large THEN NULL ELSE value END, large, "
-                               "large AND typeof(value) = 'text' FROM "
-                               "(SELECT key, type, value, type = 0 AND length(value) > ? AS large FROM prefs)"));
+            // length() of a blob reads its size from the row header, so large texts stored as blobs
+            // are skipped without reading them. Older files hold them as text, whose length() reads
+            // all of it (tens of MB on a first start): texts are measured through the blob handle
+            // below instead, which reads the header too.
+            q.prepare(QStringLiteral(
+                "SELECT key, type, rowid, "
+                "CASE WHEN type = 0 AND typeof(value) = 'text' THEN NULL "
+                "WHEN type = 0 AND typeof(value) = 'blob' AND length(value) > ? THEN NULL ELSE value END, "
+                "CASE WHEN type = 0 AND typeof(value) = 'text' THEN 2 "
+                "WHEN type = 0 AND typeof(value) = 'blob' AND length(value) > ? THEN 1 ELSE 0 END FROM prefs"));
             q.bindValue(0, static_cast<qlonglong>(kResidentTextBytes));
+            q.bindValue(1, static_cast<qlonglong>(kResidentTextBytes));
             if (!q.exec()) throw StateError(QStringLiteral("Cannot read preferences: ") + q.lastError().text());
+            QList<std::pair<QString, qint64>> texts;
             while (q.next()) {
                 const QString key = q.value(0).toString();
-                if (q.value(3).toBool()) {
+                const int form = q.value(4).toInt();  // 1: a large blob, 2: a text to measure
+                if (form == 1) {
                     onDisk.insert(key);
-                    if (q.value(4).toBool()) m_storedAsText.append(key);
                     continue;
                 }
-                const QVariant v = q.value(2);
+                if (form == 2) {
+                    texts.append({key, q.value(2).toLongLong()});
+                    continue;
+                }
+                const QVariant v = q.value(3);
                 switch (q.value(1).toInt()) {
                 case kText: values.insert(key, v.toString()); break;
                 case kBool: values.insert(key, v.toLongLong() != 0); break;
@@ -198,10 +209,46 @@ public:
                 default: break;  // written by a newer version: leave it alone
                 }
             }
+            q.finish();
+            readTexts(db, texts, values, onDisk);
             db.close();
         }
         QSqlDatabase::removeDatabase(m_connection);
         m_thread = std::thread([this] { run(); });
+    }
+
+    // Text values: small ones into `values`, large ones (over kResidentTextBytes of UTF-8) to
+    // `onDisk` and, being the older form, to the blob conversion. A text that cannot be measured
+    // stays on disk too: a synchronous getter reads it when asked.
+    void readTexts(QSqlDatabase &db, const QList<std::pair<QString, qint64>> &texts, QHash<QString, Value> &values,
+                   QSet<QString> &onDisk) {
+        const QVariant handle = db.driver()->handle();
+        sqlite3 *sqlite = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                              ? *static_cast<sqlite3 *const *>(handle.constData())
+                              : nullptr;
+        sqlite3_blob *blob = nullptr;
+        for (const auto &[key, rowid] : texts) {
+            const int opened = !sqlite ? SQLITE_MISUSE
+                               : blob  ? sqlite3_blob_reopen(blob, rowid)
+                                       : sqlite3_blob_open(sqlite, "main", "prefs", "value", rowid, 0, &blob);
+            if (opened != SQLITE_OK) {
+                if (blob) sqlite3_blob_close(std::exchange(blob, nullptr));
+                onDisk.insert(key);
+                continue;
+            }
+            const int bytes = sqlite3_blob_bytes(blob);
+            if (bytes > kResidentTextBytes) {
+                onDisk.insert(key);
+                m_storedAsText.append(key);
+                continue;
+            }
+            QByteArray utf8(bytes, Qt::Uninitialized);
+            if (sqlite3_blob_read(blob, utf8.data(), bytes, 0) == SQLITE_OK)
+                values.insert(key, QString::fromUtf8(utf8));
+            else
+                onDisk.insert(key);
+        }
+        if (blob) sqlite3_blob_close(blob);
     }
 
     void enqueue(Op op, std::uint64_t generation) {
@@ -259,9 +306,9 @@ private:
         db.close();
     }
 
-    // A large text stored as text costs open() a read of all of it on every start; as a blob
-    // (the same UTF-8 bytes) its length is in the row header. Only files written before large
-    // texts went in as blobs hold such values, until the key is written again.
+    // A large text stored as text is rewritten once as a blob of the same UTF-8 bytes, the form its
+    // writes take. Only files written before large texts went in as blobs hold such values, until
+    // the key is written again.
     void storeAsBlobs(QSqlDatabase &db) {
         QSqlQuery convert(db);
         convert.prepare(

@@ -203,7 +203,7 @@ QCoro::Task<> TodoReminderService::scheduleAll(QList<const Todo *> todos) {
             (*held)->zone == wanted.zone)
             continue;
         co_await m_notifications->zonedSchedule(std::move(request), at);
-        m_reminders.insert(todo->id, std::move(wanted));
+        m_reminders.insert(todo->id, std::make_shared<const Scheduled>(std::move(wanted)));
     }
 }
 
@@ -217,7 +217,7 @@ QCoro::Task<> TodoReminderService::cancelReminder(const QString &todoId) {
         co_await ensureInitialized();
         const int id = notificationIdForTodo(todoId);
         co_await m_notifications->cancel(id);
-        m_reminders.insert(todoId, std::nullopt);
+        m_reminders.insert(todoId, nullptr);
     } catch (const std::exception &e) {
         debugLine(QStringLiteral("撤销待办闹钟失败：") + errorText(e));
     }
@@ -230,7 +230,7 @@ QCoro::Task<> TodoReminderService::cancelAllScheduled() {
     for (const auto &[todoId, id] : std::as_const(scheduled)) {
         try {
             co_await m_notifications->cancel(id);
-            m_reminders.insert(todoId, std::nullopt);
+            m_reminders.insert(todoId, nullptr);
         } catch (const std::exception &e) {
             debugLine(QStringLiteral("撤销待办闹钟失败：") + errorText(e));
         }

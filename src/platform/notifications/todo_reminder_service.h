@@ -127,6 +127,8 @@ private:
         Instant at;
         QByteArray zone;
     };
-    QHash<QString, std::optional<Scheduled>> m_reminders;
+    // Every todo the service has looked at: what it scheduled, or null for none. Most todos have
+    // no reminder, and a null entry costs a pointer where an empty Scheduled took 200 bytes.
+    QHash<QString, std::shared_ptr<const Scheduled>> m_reminders;
     AsyncSerialLock m_syncLock;
 };

@@ -127,8 +127,8 @@ TEST(PreferenceStore, LargeTextsStayOnDisk) {
     EXPECT_EQ(runTask(memory->readLargeText("todos")), large);
 }
 
-// A large text an older version stored as text (which opening the file has to read through) is
-// rewritten as a blob of the same UTF-8 once, and reads back unchanged.
+// A large text an older version stored as text is left on disk by the opening (which measures it
+// without reading it in), rewritten as a blob of the same UTF-8 once, and reads back unchanged.
 TEST(PreferenceStore, LargeTextStoredAsTextBecomesABlob) {
     QTemporaryDir dir;
     const QString path = dir.filePath("preferences.sqlite");
@@ -154,7 +154,12 @@ TEST(PreferenceStore, LargeTextStoredAsTextBecomesABlob) {
         return type;
     };
     EXPECT_EQ(storedType("todos"), "text");
-    PreferenceStore::openSqlite(path).reset();  // the writer finishes its work before it stops
+    {
+        auto first = PreferenceStore::openSqlite(path);
+        EXPECT_FALSE(first->holdsInMemory("todos"));
+        EXPECT_TRUE(first->holdsInMemory("small"));
+        EXPECT_EQ(first->getString("small"), "中文");
+    }  // the writer finishes its work before it stops
     EXPECT_EQ(storedType("todos"), "blob");
     EXPECT_EQ(storedType("small"), "text");
     auto reopened = PreferenceStore::openSqlite(path);
