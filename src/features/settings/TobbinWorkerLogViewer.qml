@@ -229,6 +229,10 @@ FullscreenBottomSheet {
                         AppTextButton {
                             id: openSession
                             objectName: "tobbin-log-open-session"
+                            // A fixed-width button would hold the whole pane at its width: on a
+                            // narrow pane it shrinks and its label wraps instead.
+                            Layout.fillWidth: true
+                            Layout.maximumWidth: implicitWidth
                             enabled: vm.canOpenSession && !vm.openingConsole
                             text: L10n.t("tobbinLogOpenSession")
                             contentItem: RowLayout {
@@ -253,7 +257,9 @@ FullscreenBottomSheet {
                                     }
                                 }
                                 Label {
+                                    Layout.fillWidth: true
                                     text: L10n.t("tobbinLogOpenSession")
+                                    wrapMode: Text.Wrap
                                     font: AppTheme.labelLarge
                                     color: vm.canOpenSession && !vm.openingConsole ? AppTheme.accent
                                                                                    : AppTheme.mutedInk

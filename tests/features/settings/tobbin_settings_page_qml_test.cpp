@@ -348,10 +348,12 @@ TEST_F(TobbinSettingsPageQml, WorkerCardsShowEveryTextWholeAtEveryWidthAndScale)
                 const QStringList cut = qml_screen::cutTexts(card);
                 EXPECT_TRUE(cut.isEmpty()) << where << ":\n" << cut.join(u'\n').toStdString();
                 // Every text lies inside the card.
-                for (QQuickItem *text : card->findChildren<QQuickItem *>())
-                    if (text->inherits("QQuickText") && text->isVisible())
+                for (QQuickItem *text : card->findChildren<QQuickItem *>()) {
+                    if (text->inherits("QQuickText") && text->isVisible()) {
                         EXPECT_LE(text->mapToItem(card, QPointF(0, text->height())).y(), card->height() + 1)
                             << where << " " << text->property("text").toString().toStdString();
+                    }
+                }
             }
         }
     EXPECT_EQ(item(u"tobbin-worker-status-text"_s, item(u"tobbin-worker-card-"_s + ids[1]))->property("text").toString(),

@@ -155,6 +155,22 @@ TEST_F(TobbinWorkerLogViewerQml, ListsSessionsShowsRoundsAndDragsTheSplitter) {
     expectNoWarnings();
 }
 
+// On a phone-wide window at the largest text scale the detail pane keeps its caption, its button
+// and its rounds inside the window.
+TEST_F(TobbinWorkerLogViewerQml, TheDetailPaneStaysInsideANarrowWindow) {
+    AppTheme::instance()->setFontScale(1.6);
+    window->resize(360, 760);
+    openViewer();
+    for (const char *name : {"tobbin-log-caption", "tobbin-log-open-session", "tobbin-log-round-2"}) {
+        QQuickItem *part = item(name);
+        ASSERT_TRUE(part) << name;
+        const QRectF onScreen = part->mapRectToScene(QRectF(0, 0, part->width(), part->height()));
+        EXPECT_LE(onScreen.right(), 360.5) << name << " spans " << onScreen.left() << " to " << onScreen.right();
+    }
+    AppTheme::instance()->setFontScale(1.0);
+    expectNoWarnings();
+}
+
 // Writes the log viewer as PNGs in QUILLMERE_SCREENSHOT_DIR (see TobbinRunViewsQml.Screenshots).
 TEST_F(TobbinWorkerLogViewerQml, Screenshots) {
     const QString shots = qml_screen::screenshotDir();

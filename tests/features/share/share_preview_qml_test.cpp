@@ -151,7 +151,7 @@ TEST_F(SharePreviewQml, WheelScrollsThePreview) {
         << scroller->property("contentY").toReal();
 }
 
-//   QUILLMERE_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s "-screen 0 1400x900x24" \
+//   QUILLMERE_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s "-screen 0 1400x900x24"
 //   build/tests/quillmere_tests --gtest_also_run_disabled_tests --gtest_filter='SharePreviewQml.Screenshots'
 TEST_F(SharePreviewQml, DISABLED_Screenshots) {
     const QString dir = qml_screen::screenshotDir();

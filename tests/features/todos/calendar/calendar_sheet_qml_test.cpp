@@ -190,7 +190,7 @@ TEST_F(CalendarSheetQml, PicksDaysOpensTodosAndTheReport) {
 }
 
 // The screenshot tour of the calendar, the report with a filter and the poster (overflow, empty):
-//   QUILLMERE_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s "-screen 0 1400x900x24" \
+//   QUILLMERE_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s "-screen 0 1400x900x24"
 //   build/tests/quillmere_tests --gtest_also_run_disabled_tests --gtest_filter='CalendarSheetQml.Screenshots'
 TEST_F(CalendarSheetQml, DISABLED_Screenshots) {
     const QString dir = qml_screen::screenshotDir();

@@ -159,7 +159,7 @@ TEST_F(TodoHandOffQml, ANewTodoIsHandedToTheChosenWorkerThroughTheSheet) {
 }
 
 // Writes the split button with its overlay open, in both palettes and languages, wide and narrow:
-//   QUILLMERE_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s "-screen 0 1400x900x24" \
+//   QUILLMERE_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s "-screen 0 1400x900x24"
 //     build/tests/quillmere_tests --gtest_also_run_disabled_tests --gtest_filter='TodoHandOffQml.*Screenshots'
 TEST_F(TodoHandOffQml, DISABLED_Screenshots) {
     const QString dir = qml_screen::screenshotDir();

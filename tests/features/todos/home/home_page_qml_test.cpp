@@ -363,7 +363,9 @@ TEST_F(HomePageQml, EscClosesTheTopmostThingAndNeverOpensTheDrawer) {
         SCOPED_TRACE(c.name);
         c.open();
         settle(300);
-        if (std::string_view(c.name) != "nothing") ASSERT_TRUE(c.isOpen());
+        if (std::string_view(c.name) != "nothing") {
+            ASSERT_TRUE(c.isOpen());
+        }
         if (std::string_view(c.name) == "nothing") home->forceActiveFocus();
         QTest::keyClick(window.get(), Qt::Key_Escape);
         EXPECT_TRUE(waitUntil([&] { return !c.isOpen(); }));

@@ -216,7 +216,7 @@ TEST_F(TobbinRunViewsQml, TheSteerDialogAnswersTheNoteAsTypedOrNothing) {
 }
 
 // Writes the report and the steer dialog as PNGs in QUILLMERE_SCREENSHOT_DIR:
-//   QUILLMERE_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s "-screen 0 1400x900x24" \
+//   QUILLMERE_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s "-screen 0 1400x900x24"
 //   build/tests/quillmere_tests --gtest_filter='TobbinRunViewsQml.Screenshots:TobbinWorkerLogViewerQml.Screenshots'
 TEST_F(TobbinRunViewsQml, Screenshots) {
     const QString dir = qml_screen::screenshotDir();
