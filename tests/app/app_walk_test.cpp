@@ -1032,17 +1032,11 @@ const WalkLook kCardWalkLooks[] = {
 //   --gtest_also_run_disabled_tests --gtest_filter='*AppWalkCardScreenshots*'
 class AppWalkCardScreenshots : public AppWalkCards {};
 
-const WalkLook kCardLooks[] = {
-    {AppLanguage::english, AppColorSchemeId::xilan, "EnglishLight"},
-    {AppLanguage::english, AppColorSchemeId::night, "EnglishNight"},
-    {AppLanguage::simplifiedChinese, AppColorSchemeId::sakura, "ChineseLight"},
-    {AppLanguage::simplifiedChinese, AppColorSchemeId::night, "ChineseNight"},
-};
-
 }  // namespace
 
 TEST_P(AppWalkCards, TheCardsScreensAndWhatReachesATodo) { cardWalk(); }
 INSTANTIATE_TEST_SUITE_P(Looks, AppWalkCards, ::testing::ValuesIn(kCardWalkLooks), lookName);
 
 TEST_P(AppWalkCardScreenshots, DISABLED_EveryLookWideAndNarrow) { cardWalk(); }
-INSTANTIATE_TEST_SUITE_P(Looks, AppWalkCardScreenshots, ::testing::ValuesIn(kCardLooks), lookName);
+// The screen tour's looks at the usual text size (its first four).
+INSTANTIATE_TEST_SUITE_P(Looks, AppWalkCardScreenshots, ::testing::ValuesIn(kAllLooks, kAllLooks + 4), lookName);
