@@ -6,7 +6,6 @@
 #   SUITE_TESTS_BINARY  the test binary
 #   SUITE_TESTS_FILE    where the generated add_test() calls are kept between runs
 #   SUITE_TESTS_COSTS   "<suite>=<seconds>" pairs: CTest starts the costliest tests first
-#   SUITE_TESTS_ALONE   suites whose cases still each run in a process of their own
 #
 # Labels follow the suite's name: *Pwsh* "pwsh", *E2e* "e2e" (run alone), *AppWalk* "walk".
 # `ctest -R <Suite>` runs a suite; a failing case names itself in the output ("[  FAILED  ]").
@@ -42,13 +41,11 @@ if(NOT EXISTS "${SUITE_TESTS_FILE}"
       list(APPEND suites "${suite}")
       set(cases_${suite} 0)
       set(enabled_${suite} 0)
-      set(names_${suite} "")
     elseif(suite AND line MATCHES "^  ([^ ]+)")
       math(EXPR cases_${suite} "${cases_${suite}} + 1")
       set(name "${CMAKE_MATCH_1}")
       if(NOT name MATCHES "^DISABLED_" AND NOT suite MATCHES "(^|/)DISABLED_")
         math(EXPR enabled_${suite} "${enabled_${suite}} + 1")
-        list(APPEND names_${suite} "${name}")
       endif()
     endif()
   endforeach()
@@ -92,16 +89,6 @@ if(NOT EXISTS "${SUITE_TESTS_FILE}"
     endif()
     if(enabled_${suite} EQUAL 0)
       string(APPEND extra " DISABLED TRUE")
-    endif()
-    list(FIND SUITE_TESTS_ALONE "${suite}" alone)
-    if(alone GREATER -1)
-      foreach(name IN LISTS names_${suite})
-        string(APPEND script
-          "add_test([==[${suite}.${name}]==] [==[${SUITE_TESTS_BINARY}]==] [==[--gtest_filter=${suite}.${name}]==])\n"
-          "set_tests_properties([==[${suite}.${name}]==] PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen"
-          " TIMEOUT ${per_case} COST 1 SKIP_REGULAR_EXPRESSION [==[\\[  SKIPPED \\]]==]${extra})\n")
-      endforeach()
-      continue()
     endif()
     string(APPEND script
       "add_test([==[${suite}]==] [==[${SUITE_TESTS_BINARY}]==] [==[--gtest_filter=${suite}.*]==])\n"

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QtGui/QGuiApplication>
+#include <QtGui/QStyleHints>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -172,6 +174,9 @@ TEST_F(MailboxPageQml, SelectionModeFromTheTopBar) {
     ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("mailbox-select-all"))->isVisible(); }));
     EXPECT_EQ(item(QStringLiteral("mailbox-title"))->property("text").toString(), QStringLiteral("Selected (0)"));
     EXPECT_FALSE(item(QStringLiteral("mailbox-delete-selected"))->isEnabled());
+    // Select all sits where the selection button was: a second click there within the double-click
+    // time is a double click, which the button takes as no click. A user's next click comes later.
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
     click(item(QStringLiteral("mailbox-select-all")));
     EXPECT_EQ(item(QStringLiteral("mailbox-title"))->property("text").toString(), QStringLiteral("Selected (3)"));
     EXPECT_TRUE(item(QStringLiteral("mailbox-select-old"))->property("checked").toBool());
