@@ -334,8 +334,8 @@ Item {
         }
 
         // Save alone, or Save beside the queue actions in halves. Placed by hand, not by a nested
-        // layout: a row layout kept the width the sheet had when it was last open, so after the
-        // window narrowed the buttons ran past its edge.
+        // layout: a row layout left the hidden full-width Save at the width it last had, so after a
+        // supervisor's todo on a wide window, a new todo on a narrow one ran Save past its edge.
         Item {
             id: actionRow
             Layout.fillWidth: true
