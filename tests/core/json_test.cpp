@@ -121,10 +121,12 @@ TEST(JsonReader, ReadsAnArrayElementByElementAsTheWholeParseDoes) {
             elementsRead = false;
         }
         EXPECT_EQ(elementsRead, wholeRead) << text.left(40).constData();
-        if (wholeRead) EXPECT_EQ(byElement, whole) << text.left(40).constData();
+        if (wholeRead) {
+            EXPECT_EQ(byElement, whole) << text.left(40).constData();
+        }
     }
     // Anything but an array is left to the whole parse.
-    for (const QByteArray text : {QByteArray("{}"), QByteArray(" 3"), QByteArray(""), QByteArray("\"[1]\"")})
+    for (const QByteArray &text : {QByteArray("{}"), QByteArray(" 3"), QByteArray(""), QByteArray("\"[1]\"")})
         EXPECT_FALSE(JsonDocument::forEachArrayElement(text, [](const JsonValue &) {})) << text.constData();
 }
 

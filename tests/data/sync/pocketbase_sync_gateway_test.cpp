@@ -170,7 +170,7 @@ TEST_F(GatewayTest, BodiesReachTheServerInTheKeyOrderOfTheirForms) {
 
     auto store = SharedPreferencesSyncStore::create(PreferenceStore::inMemory(), clock);
     SyncEngine engine(store, gateway, clock);
-    for (const std::optional<QString> group :
+    for (const std::optional<QString> &group :
          {std::optional<QString>(), std::optional<QString>(QStringLiteral("g1"))}) {
         SCOPED_TRACE(group.value_or(QStringLiteral("no group")).toStdString());
         bodies.clear();

@@ -55,7 +55,9 @@ TEST(SharePosterData, CutsAt25RowsWithAnOverflowNote) {
         EXPECT_EQ(data.items.size(), c.rows) << c.todos;
         EXPECT_EQ(data.totalCount, c.todos) << c.todos;
         EXPECT_EQ(data.overflowNote, c.note) << c.todos << c.chinese;
-        if (c.rows > 0) EXPECT_EQ(data.items.last().title, QStringLiteral("Todo %1").arg(c.rows));
+        if (c.rows > 0) {
+            EXPECT_EQ(data.items.last().title, QStringLiteral("Todo %1").arg(c.rows));
+        }
     }
     EXPECT_EQ(posterOf({}, AppLocalizations::english()).emptyText, QStringLiteral("暂无事项"));
 }
