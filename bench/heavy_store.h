@@ -191,21 +191,24 @@ inline QList<Todo> makeTodos(int count, const Instant &now) {
             t.isTobbinTask = true;
             t.status = TodoStatus::completed;
             t.firstCompletedAt = now.addSeconds(-3600LL * (2 + i % 100));
-            t.tobbinExecutionStatus = QStringLiteral("completed");
-            t.tobbinExecutionSummary = QStringLiteral("改了 %1 个文件，测试全部通过。 Updated %1 files; tests pass.").arg(3 + i % 5);
-            t.tobbinExecutionReport = report(i);
-            t.tobbinExecutionStartedAt = t.firstCompletedAt->toUtc().addSeconds(-1800);
-            t.tobbinExecutionEndedAt = t.firstCompletedAt->toUtc();
-            t.tobbinTargetWorkerId = workerId(worker);
-            t.tobbinTargetWorkerName = worker == 1 ? QStringLiteral("书房的电脑") : QStringLiteral("Desk");
-            t.tobbinTargetAgentProvider = QStringLiteral("codex");
+            TodoTobbinFields &tobbin = t.editTobbinFields();
+            tobbin.tobbinExecutionStatus = QStringLiteral("completed");
+            tobbin.tobbinExecutionSummary =
+                QStringLiteral("改了 %1 个文件，测试全部通过。 Updated %1 files; tests pass.").arg(3 + i % 5);
+            tobbin.tobbinExecutionReport = report(i);
+            tobbin.tobbinExecutionStartedAt = t.firstCompletedAt->toUtc().addSeconds(-1800);
+            tobbin.tobbinExecutionEndedAt = t.firstCompletedAt->toUtc();
+            tobbin.tobbinTargetWorkerId = workerId(worker);
+            tobbin.tobbinTargetWorkerName = worker == 1 ? QStringLiteral("书房的电脑") : QStringLiteral("Desk");
+            tobbin.tobbinTargetAgentProvider = QStringLiteral("codex");
             for (int r = 0; r < 2 + i % 4; ++r) {
-                t.tobbinExecutionRuns.append(TobbinExecutionRun{
+                tobbin.tobbinExecutionRuns.append(TobbinExecutionRun{
                     QStringLiteral("conv-%1-%2").arg(i).arg(r),
                     QStringLiteral("019a7c2e-5b1f-7d2a-9e3c-%1").arg(i * 10 + r, 12, 10, QChar(u'0')),
                     r == 0 ? QStringLiteral("failed") : QStringLiteral("completed"),
-                    QStringLiteral("第 %1 轮：重构解析器并补充测试。 Round %1: refactored the parser and added tests.").arg(r + 1),
-                    t.tobbinExecutionStartedAt->addSeconds(300 * (r + 1)),
+                    QStringLiteral("第 %1 轮：重构解析器并补充测试。 Round %1: refactored the parser and added tests.")
+                        .arg(r + 1),
+                    tobbin.tobbinExecutionStartedAt->addSeconds(300 * (r + 1)),
                     QStringLiteral(".tobbin/logs/%1-%2.log").arg(t.id).arg(r), QStringLiteral("codex")});
             }
         }

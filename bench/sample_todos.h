@@ -27,20 +27,21 @@ inline QList<Todo> makeSampleTodos(int count) {
         t.plannedDate = Instant::fromLocalFields(2025, 4, 1 + i % 28);
         t.reminderAt = t.plannedDate->addSeconds(9 * 3600);
         t.groupId = QStringLiteral("group_1740787200000000");
-        t.tobbinExecutionStatus = QStringLiteral("completed");
-        t.tobbinExecutionSummary = QStringLiteral("Updated 3 files and ran the tests.");
-        t.tobbinExecutionStartedAt = t.createdAt.toUtc().addSeconds(60);
-        t.tobbinExecutionEndedAt = t.createdAt.toUtc().addSeconds(900);
+        TodoTobbinFields &tobbin = t.editTobbinFields();
+        tobbin.tobbinExecutionStatus = QStringLiteral("completed");
+        tobbin.tobbinExecutionSummary = QStringLiteral("Updated 3 files and ran the tests.");
+        tobbin.tobbinExecutionStartedAt = t.createdAt.toUtc().addSeconds(60);
+        tobbin.tobbinExecutionEndedAt = t.createdAt.toUtc().addSeconds(900);
         for (int r = 0; r < 2; ++r) {
-            t.tobbinExecutionRuns.append(TobbinExecutionRun{
+            tobbin.tobbinExecutionRuns.append(TobbinExecutionRun{
                 QStringLiteral("conv-%1-%2").arg(i).arg(r),
                 QStringLiteral("019a7c2e-5b1f-7d2a-9e3c-%1").arg(i, 12, 10, QChar(u'0')), QStringLiteral("completed"),
                 QStringLiteral("Refactored the parser and added tests; all 42 tests pass."),
                 t.createdAt.toUtc().addSeconds(300 * (r + 1)), QStringLiteral(".tobbin/logs/%1-%2.log").arg(i).arg(r),
                 QStringLiteral("codex")});
         }
-        t.tobbinTargetWorkerId = QStringLiteral("worker_1740787200000000");
-        t.tobbinTargetWorkerName = QStringLiteral("Desk");
+        tobbin.tobbinTargetWorkerId = QStringLiteral("worker_1740787200000000");
+        tobbin.tobbinTargetWorkerName = QStringLiteral("Desk");
         for (int s = 0; s < 3; ++s)
             t.subtasks.append(TodoSubtask{QStringLiteral("%1_%2").arg(t.id).arg(s),
                                           QStringLiteral("Step %1: gather data").arg(s + 1), s == 0});

@@ -47,13 +47,13 @@ QJsonObject qtTodo(const Todo &t) {
     o.insert("backgroundColorId", opt(t.backgroundColorId));
     o.insert("plannedDate", opt(t.plannedDate));
     o.insert("reminderAt", opt(t.reminderAt));
-    o.insert("tobbinExecutionStatus", opt(t.tobbinExecutionStatus));
-    o.insert("tobbinExecutionSummary", opt(t.tobbinExecutionSummary));
-    o.insert("tobbinExecutionReport", opt(t.tobbinExecutionReport));
-    o.insert("tobbinExecutionStartedAt", opt(t.tobbinExecutionStartedAt));
-    o.insert("tobbinExecutionEndedAt", opt(t.tobbinExecutionEndedAt));
+    o.insert("tobbinExecutionStatus", opt(t.tobbinExecutionStatus()));
+    o.insert("tobbinExecutionSummary", opt(t.tobbinExecutionSummary()));
+    o.insert("tobbinExecutionReport", opt(t.tobbinExecutionReport()));
+    o.insert("tobbinExecutionStartedAt", opt(t.tobbinExecutionStartedAt()));
+    o.insert("tobbinExecutionEndedAt", opt(t.tobbinExecutionEndedAt()));
     QJsonArray runs;
-    for (const auto &r : t.tobbinExecutionRuns) {
+    for (const auto &r : t.tobbinExecutionRuns()) {
         runs.append(QJsonObject{{"conversationId", r.conversationId},
                                 {"sessionId", r.sessionId},
                                 {"status", r.status},
@@ -63,20 +63,20 @@ QJsonObject qtTodo(const Todo &t) {
                                 {"agentProvider", opt(r.agentProvider)}});
     }
     o.insert("tobbinExecutionRuns", runs);
-    o.insert("tobbinTargetWorkerId", opt(t.tobbinTargetWorkerId));
-    o.insert("tobbinTargetWorkerName", opt(t.tobbinTargetWorkerName));
-    o.insert("tobbinTargetDeviceId", opt(t.tobbinTargetDeviceId));
-    o.insert("tobbinTargetAgentProvider", opt(t.tobbinTargetAgentProvider));
-    o.insert("tobbinTargetSystemPrompt", opt(t.tobbinTargetSystemPrompt));
-    o.insert("tobbinQueuedAt", opt(t.tobbinQueuedAt));
-    o.insert("tobbinQueueOrder", static_cast<qint64>(t.tobbinQueueOrder));
-    o.insert("tobbinPaused", t.tobbinPaused);
-    o.insert("tobbinInterruptRequestedAt", opt(t.tobbinInterruptRequestedAt));
-    o.insert("tobbinInterruptStage", opt(t.tobbinInterruptStage));
-    o.insert("tobbinInterruptResult", opt(t.tobbinInterruptResult));
-    o.insert("tobbinResumeAvailable", t.tobbinResumeAvailable);
-    o.insert("tobbinSteerRequestedAt", opt(t.tobbinSteerRequestedAt));
-    o.insert("tobbinSteerNote", opt(t.tobbinSteerNote));
+    o.insert("tobbinTargetWorkerId", opt(t.tobbinTargetWorkerId()));
+    o.insert("tobbinTargetWorkerName", opt(t.tobbinTargetWorkerName()));
+    o.insert("tobbinTargetDeviceId", opt(t.tobbinTargetDeviceId()));
+    o.insert("tobbinTargetAgentProvider", opt(t.tobbinTargetAgentProvider()));
+    o.insert("tobbinTargetSystemPrompt", opt(t.tobbinTargetSystemPrompt()));
+    o.insert("tobbinQueuedAt", opt(t.tobbinQueuedAt()));
+    o.insert("tobbinQueueOrder", static_cast<qint64>(t.tobbinQueueOrder()));
+    o.insert("tobbinPaused", t.tobbinPaused());
+    o.insert("tobbinInterruptRequestedAt", opt(t.tobbinInterruptRequestedAt()));
+    o.insert("tobbinInterruptStage", opt(t.tobbinInterruptStage()));
+    o.insert("tobbinInterruptResult", opt(t.tobbinInterruptResult()));
+    o.insert("tobbinResumeAvailable", t.tobbinResumeAvailable());
+    o.insert("tobbinSteerRequestedAt", opt(t.tobbinSteerRequestedAt()));
+    o.insert("tobbinSteerNote", opt(t.tobbinSteerNote()));
     QJsonArray subs;
     for (const auto &s : t.subtasks) subs.append(s.toJson());
     o.insert("subtasks", subs);

@@ -41,11 +41,11 @@ protected:
         running.title = u"Supervised task"_s;
         running.categoryId = listIds.first();
         running.isTobbinTask = true;
-        running.tobbinExecutionStatus = u"running"_s;
-        running.tobbinTargetWorkerId = workerId;
-        running.tobbinTargetWorkerName = u"Desk"_s;
-        running.tobbinQueuedAt = clock->nowUtc();
-        running.tobbinExecutionStartedAt = clock->nowUtc();
+        running.editTobbinFields().tobbinExecutionStatus = u"running"_s;
+        running.editTobbinFields().tobbinTargetWorkerId = workerId;
+        running.editTobbinFields().tobbinTargetWorkerName = u"Desk"_s;
+        running.editTobbinFields().tobbinQueuedAt = clock->nowUtc();
+        running.editTobbinFields().tobbinExecutionStartedAt = clock->nowUtc();
         running.createdAt = clock->now();
         running.updatedAt = clock->now();
         todos()->restore({running});

@@ -113,28 +113,28 @@ protected:
             t.sortOrder = 1000 + i;
             t.createdAt = seedDay(5);
             t.updatedAt = seedDay(7, 8);
-            t.tobbinExecutionStatus = stages[i % stages.size()];
-            t.tobbinTargetWorkerId = workerIds[i % 2];
-            t.tobbinTargetWorkerName = i % 2 ? u"Laptop"_s : u"Desk"_s;
-            if (i % 6 != 0) t.tobbinQueuedAt = seedDay(6).toUtc();
-            t.tobbinQueueOrder = i;
-            if (i % 6 >= 2) t.tobbinExecutionStartedAt = seedDay(6, 10).toUtc();
+            t.editTobbinFields().tobbinExecutionStatus = stages[i % stages.size()];
+            t.editTobbinFields().tobbinTargetWorkerId = workerIds[i % 2];
+            t.editTobbinFields().tobbinTargetWorkerName = i % 2 ? u"Laptop"_s : u"Desk"_s;
+            if (i % 6 != 0) t.editTobbinFields().tobbinQueuedAt = seedDay(6).toUtc();
+            t.editTobbinFields().tobbinQueueOrder = i;
+            if (i % 6 >= 2) t.editTobbinFields().tobbinExecutionStartedAt = seedDay(6, 10).toUtc();
             if (i % 6 >= 3) {
-                t.tobbinExecutionEndedAt = seedDay(6, 11).toUtc();
-                t.tobbinExecutionSummary = u"Updated 3 files and ran the tests."_s;
-                t.tobbinExecutionReport = u"## Done\n- parser\n- tests"_s;
-                t.tobbinExecutionRuns = {TobbinExecutionRun{u"conv-%1"_s.arg(i), u"session-%1"_s.arg(i), *t.tobbinExecutionStatus,
-                                                            u"Refactored the parser."_s, seedDay(6, 11).toUtc(),
-                                                            u".tobbin/logs/%1.log"_s.arg(i), u"codex"_s}};
+                t.editTobbinFields().tobbinExecutionEndedAt = seedDay(6, 11).toUtc();
+                t.editTobbinFields().tobbinExecutionSummary = u"Updated 3 files and ran the tests."_s;
+                t.editTobbinFields().tobbinExecutionReport = u"## Done\n- parser\n- tests"_s;
+                t.editTobbinFields().tobbinExecutionRuns = {TobbinExecutionRun{
+                    u"conv-%1"_s.arg(i), u"session-%1"_s.arg(i), *t.tobbinExecutionStatus(),
+                    u"Refactored the parser."_s, seedDay(6, 11).toUtc(), u".tobbin/logs/%1.log"_s.arg(i), u"codex"_s}};
             }
             if (i == 8) {  // interrupted, waiting to continue
-                t.tobbinPaused = true;
-                t.tobbinResumeAvailable = true;
+                t.editTobbinFields().tobbinPaused = true;
+                t.editTobbinFields().tobbinResumeAvailable = true;
             }
-            if (i == 14) t.tobbinInterruptRequestedAt = seedDay(6, 10).toUtc();
+            if (i == 14) t.editTobbinFields().tobbinInterruptRequestedAt = seedDay(6, 10).toUtc();
             if (i == 20) {
-                t.tobbinSteerRequestedAt = seedDay(6, 10).toUtc();
-                t.tobbinSteerNote = u"Use the new API"_s;
+                t.editTobbinFields().tobbinSteerRequestedAt = seedDay(6, 10).toUtc();
+                t.editTobbinFields().tobbinSteerNote = u"Use the new API"_s;
             }
             if (i % 6 == 3) {
                 t.status = TodoStatus::completed;
@@ -1013,7 +1013,7 @@ protected:
                    }) != nullptr;
         };
         EXPECT_EQ(shows(u"执行完成"_s), chinese);
-        EXPECT_EQ(todos()->todoById(doneId)->tobbinExecutionSummary, u"执行完成"_s);
+        EXPECT_EQ(todos()->todoById(doneId)->tobbinExecutionSummary(), u"执行完成"_s);
         closePopups();
     }
 

@@ -114,7 +114,7 @@ protected:
             },
             ms);
     }
-    static bool isStatus(const Todo &t, const QString &status) { return t.tobbinExecutionStatus == status; }
+    static bool isStatus(const Todo &t, const QString &status) { return t.tobbinExecutionStatus() == status; }
 
     QString pwsh;
     std::shared_ptr<InMemoryCredentialStore> credentials = std::make_shared<InMemoryCredentialStore>();
@@ -136,16 +136,16 @@ TEST_F(TwoDeviceDispatchE2e, ATodoHandedOverOnBRunsOnAAndComesBackCompletedThenR
     ASSERT_TRUE(reachesOnB(created->id, [](const Todo &t) { return isStatus(t, "completed"); }))
         << workerRun().output().toStdString();
     const Todo done = b.todo(created->id);
-    EXPECT_TRUE(done.tobbinExecutionReport.value_or(QString()).contains("fake agent done"));
-    ASSERT_EQ(done.tobbinExecutionRuns.size(), 1);
-    EXPECT_EQ(done.tobbinTargetWorkerId, worker.id);
+    EXPECT_TRUE(done.tobbinExecutionReport().value_or(QString()).contains("fake agent done"));
+    ASSERT_EQ(done.tobbinExecutionRuns().size(), 1);
+    EXPECT_EQ(done.tobbinTargetWorkerId(), worker.id);
 
     // Handed over again: the task continues the agent's session.
     handOverFromB(created->id);
     ASSERT_TRUE(reachesOnB(created->id, [](const Todo &t) {
-        return isStatus(t, "completed") && t.tobbinExecutionRuns.size() == 2;
+        return isStatus(t, "completed") && t.tobbinExecutionRuns().size() == 2;
     })) << workerRun().output().toStdString();
-    const QString thread = b.todo(created->id).tobbinExecutionRuns.first().sessionId;
+    const QString thread = b.todo(created->id).tobbinExecutionRuns().first().sessionId;
     ASSERT_FALSE(thread.isEmpty());
     bool resumed = false;
     for (const QStringList &args : recordedRuns(workerRun().record() + "/codex.args"))
@@ -163,9 +163,9 @@ TEST_F(TwoDeviceDispatchE2e, AnInterruptFromBStopsTheRunOnAAndLeavesTheTodoQueue
 
     EXPECT_TRUE(runTask(b.dispatch()->requestTobbinInterrupt(b.todo(created->id))));
     ASSERT_TRUE(a.sync());  // carries the request into A's mailbox
-    ASSERT_TRUE(reachesOnB(created->id, [](const Todo &t) { return isStatus(t, "queued") && t.tobbinPaused; }))
+    ASSERT_TRUE(reachesOnB(created->id, [](const Todo &t) { return isStatus(t, "queued") && t.tobbinPaused(); }))
         << workerRun().output().toStdString();
-    EXPECT_EQ(b.todo(created->id).tobbinInterruptResult, "interrupted");
+    EXPECT_EQ(b.todo(created->id).tobbinInterruptResult(), "interrupted");
 }
 
 TEST_F(TwoDeviceDispatchE2e, AnUntargetedTaskStaysWithItsWorkerWhileOtherWorkersOnBothDevicesPoll) {
@@ -190,7 +190,7 @@ TEST_F(TwoDeviceDispatchE2e, AnUntargetedTaskStaysWithItsWorkerWhileOtherWorkers
     ASSERT_TRUE(a.sync());
     ASSERT_TRUE(reachesOnB(created->id, [](const Todo &t) { return isStatus(t, "running"); }))
         << workerRun().output().toStdString();
-    EXPECT_EQ(b.todo(created->id).tobbinTargetWorkerId, worker.id);
+    EXPECT_EQ(b.todo(created->id).tobbinTargetWorkerId(), worker.id);
 
     // The run takes 30 s: every worker of both devices reads its mailbox many times meanwhile.
     int runningPasses = 0;
@@ -203,8 +203,9 @@ TEST_F(TwoDeviceDispatchE2e, AnUntargetedTaskStaysWithItsWorkerWhileOtherWorkers
             }
             for (Device *d : {&a, &b}) {
                 const Todo t = d->todo(created->id);
-                QString status = t.tobbinExecutionStatus.value_or(QString());
-                if (status == "requiresAttention") status += " (" + t.tobbinExecutionSummary.value_or(QString()) + ")";
+                QString status = t.tobbinExecutionStatus().value_or(QString());
+                if (status == "requiresAttention")
+                    status += " (" + t.tobbinExecutionSummary().value_or(QString()) + ")";
                 if (seen.isEmpty() || seen.last() != status) seen.append(status);
                 if (status == "running" && d == &b) ++runningPasses;
             }
@@ -214,7 +215,7 @@ TEST_F(TwoDeviceDispatchE2e, AnUntargetedTaskStaysWithItsWorkerWhileOtherWorkers
     ASSERT_TRUE(finished) << seen.join(" > ").toStdString() << "\n" << workerRun().output().toStdString();
     EXPECT_GE(runningPasses, 3);
     EXPECT_FALSE(seen.join(' ').contains("requiresAttention")) << seen.join(" > ").toStdString();
-    EXPECT_EQ(a.todo(created->id).tobbinExecutionRuns.size(), 1);
+    EXPECT_EQ(a.todo(created->id).tobbinExecutionRuns().size(), 1);
     ASSERT_EQ(tips.size(), 1) << tips.join("|").toStdString();
     EXPECT_TRUE(tips.first().contains("fake:long untargeted")) << tips.first().toStdString();
 }
@@ -225,7 +226,7 @@ TEST_F(TwoDeviceDispatchE2e, ARequeueStartsANewAgentSessionAndContinueResumesIt)
     ASSERT_TRUE(b.sync());
     handOverFromB(created->id);
     const auto completedRuns = [](qsizetype n) {
-        return [n](const Todo &t) { return isStatus(t, "completed") && t.tobbinExecutionRuns.size() == n; };
+        return [n](const Todo &t) { return isStatus(t, "completed") && t.tobbinExecutionRuns().size() == n; };
     };
     ASSERT_TRUE(reachesOnB(created->id, completedRuns(1))) << workerRun().output().toStdString();
 
@@ -242,7 +243,7 @@ TEST_F(TwoDeviceDispatchE2e, ARequeueStartsANewAgentSessionAndContinueResumesIt)
 
     requeue(true);
     ASSERT_TRUE(reachesOnB(created->id, completedRuns(3))) << workerRun().output().toStdString();
-    const QString thread = b.todo(created->id).tobbinExecutionRuns.at(1).sessionId;
+    const QString thread = b.todo(created->id).tobbinExecutionRuns().at(1).sessionId;
     EXPECT_TRUE(lastRun().contains("resume") && lastRun().contains(thread)) << lastRun().join(' ').toStdString();
 }
 
@@ -254,15 +255,15 @@ TEST_F(TwoDeviceDispatchE2e, ATaskForTheAgentTheWorkerDidNotMakeReadyComesBackFa
     // Aimed at the worker while it ran the other agent: the task asks for Cursor Agent.
     TobbinExecutionUpdate update;
     update.targetAgentProvider = QStringLiteral("cursorAgent");
-    b.todos()->setExecutionState(created->id, "queued", b.todo(created->id).tobbinExecutionSummary.value(), update);
+    b.todos()->setExecutionState(created->id, "queued", b.todo(created->id).tobbinExecutionSummary().value(), update);
     ASSERT_TRUE(b.sync());
     ASSERT_TRUE(a.sync());
 
     ASSERT_TRUE(reachesOnB(created->id, [](const Todo &t) { return isStatus(t, "failed"); }))
-        << workerRun().output().toStdString() << " on A: " << a.todo(created->id).tobbinExecutionStatus.value_or("")
-        .toStdString();
+        << workerRun().output().toStdString()
+        << " on A: " << a.todo(created->id).tobbinExecutionStatus().value_or("").toStdString();
     const Todo failed = b.todo(created->id);
-    EXPECT_TRUE(failed.tobbinExecutionSummary.value_or(QString()).contains("Cursor Agent 未就绪"))
-        << failed.tobbinExecutionSummary.value_or(QString()).toStdString();
+    EXPECT_TRUE(failed.tobbinExecutionSummary().value_or(QString()).contains("Cursor Agent 未就绪"))
+        << failed.tobbinExecutionSummary().value_or(QString()).toStdString();
     EXPECT_TRUE(QDir(workerRun().mailbox() + "/results").entryList(QDir::Files).isEmpty());
 }

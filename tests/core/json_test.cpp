@@ -130,6 +130,22 @@ TEST(JsonReader, ReadsAnArrayElementByElementAsTheWholeParseDoes) {
         EXPECT_FALSE(JsonDocument::forEachArrayElement(text, [](const JsonValue &) {})) << text.constData();
 }
 
+TEST(JsonReader, DecodedTextsHoldNoMoreRoomThanTheyNeed) {
+    // Plain and escaped, ASCII and not: each decoded text is as long as its room.
+    const auto doc = JsonDocument::parse(
+        R"(["plain", "写周报和整理文档", "混合 mixed 文本", "line\nbreak 第二行", "\u4e2d\u6587"])");
+    const QStringList expected{QStringLiteral("plain"), QStringLiteral("写周报和整理文档"),
+                               QStringLiteral("混合 mixed 文本"), QStringLiteral("line\nbreak 第二行"),
+                               QStringLiteral("中文")};
+    QStringList decoded;
+    for (const JsonValue v : doc->root().toArray()) {
+        const QString text = v.toString();
+        EXPECT_EQ(text.capacity(), text.size()) << text.toStdString();
+        decoded.append(text);
+    }
+    EXPECT_EQ(decoded, expected);
+}
+
 TEST(JsonReader, FindsKeysInAnyOrderAndDecodesEscapedKeys) {
     const auto doc = JsonDocument::parse(R"({"a":1,"b":2,"c":3,"k\u0065y":4})");
     const JsonObject o = doc->root().toObject();

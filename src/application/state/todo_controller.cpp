@@ -242,7 +242,7 @@ TodoProgress TodoController::listProgress(const TodoViewFilter &filter) const {
         } else if (passesFilter(t, filter, false, at)) {
             ++p.total;
             if (supervisorView &&
-                tobbinExecutionStatusFromRaw(t.tobbinExecutionStatus) == TobbinExecutionStatus::completed)
+                tobbinExecutionStatusFromRaw(t.tobbinExecutionStatus()) == TobbinExecutionStatus::completed)
                 ++p.done;
         }
     }
@@ -488,7 +488,7 @@ void TodoController::toggleCompleted(const Todo &todo) {
         for (TodoSubtask &s : subtasks) s.completed = true;
         c.subtasks = std::move(subtasks);
         if (cur.isTobbinTask &&
-            tobbinExecutionStatusFromRaw(cur.tobbinExecutionStatus) == TobbinExecutionStatus::queued) {
+            tobbinExecutionStatusFromRaw(cur.tobbinExecutionStatus()) == TobbinExecutionStatus::queued) {
             c.tobbinExecutionStatus = tobbinExecutionStatusName(TobbinExecutionStatus::completed);
             c.tobbinExecutionSummary = kQueuedCompletedByHandSummary;
             c.tobbinPaused = false;

@@ -18,9 +18,9 @@ const QString kSucceeded = QStringLiteral("succeeded");
 const QString kRequested = QStringLiteral("requested");
 const QString kWorkerUnresponsive = QStringLiteral("workerUnresponsive");
 
-TobbinExecutionStatus statusOf(const Todo &t) { return tobbinExecutionStatusFromRaw(t.tobbinExecutionStatus); }
+TobbinExecutionStatus statusOf(const Todo &t) { return tobbinExecutionStatusFromRaw(t.tobbinExecutionStatus()); }
 
-bool storedStatusIs(const Todo &t, const QString &text) { return t.tobbinExecutionStatus == text; }
+bool storedStatusIs(const Todo &t, const QString &text) { return t.tobbinExecutionStatus() == text; }
 
 }  // namespace
 
@@ -39,50 +39,51 @@ void TodoController::setExecutionState(const QString &todoId, const QString &sta
 
     const bool interrupted = status == kInterrupted;
     const QString effective = status == kSucceeded ? kCompleted : interrupted ? kQueued : status;
-    const QString stored = t.tobbinExecutionStatus.value_or(QString());
+    const QString stored = t.tobbinExecutionStatus().value_or(QString());
     const bool newlyCompleted = effective == kCompleted && stored != kCompleted;
     const bool newlyQueued = effective == kQueued && stored != kQueued;
     const bool queuedOrRunning = effective == kQueued || effective == kRunning;
 
-    t.tobbinExecutionStatus = effective;
+    TodoTobbinFields &tobbin = t.editTobbinFields();
+    tobbin.tobbinExecutionStatus = effective;
     if (u.appendRun) {
         // A run of the same conversation is replaced and moves to the end.
-        t.tobbinExecutionRuns.removeIf(
+        tobbin.tobbinExecutionRuns.removeIf(
             [&](const TobbinExecutionRun &r) { return r.conversationId == u.appendRun->conversationId; });
-        t.tobbinExecutionRuns.append(*u.appendRun);
+        tobbin.tobbinExecutionRuns.append(*u.appendRun);
     }
-    t.tobbinExecutionSummary = truncateUtf16(summary.trimmed(), kSummaryMaxLength);
-    if (u.report) t.tobbinExecutionReport = truncateUtf16(u.report->trimmed(), kReportMaxLength);
+    tobbin.tobbinExecutionSummary = truncateUtf16(summary.trimmed(), kSummaryMaxLength);
+    if (u.report) tobbin.tobbinExecutionReport = truncateUtf16(u.report->trimmed(), kReportMaxLength);
     if (newlyCompleted)
         for (TodoSubtask &s : t.subtasks) s.completed = true;
-    if (queuedOrRunning && !t.tobbinExecutionStartedAt) t.tobbinExecutionStartedAt = at;
+    if (queuedOrRunning && !tobbin.tobbinExecutionStartedAt) tobbin.tobbinExecutionStartedAt = at;
     if (u.endedAt)
-        t.tobbinExecutionEndedAt = u.endedAt;
+        tobbin.tobbinExecutionEndedAt = u.endedAt;
     else if (effective == kCompleted || effective == kFailed || effective == kRequiresAttention)
-        t.tobbinExecutionEndedAt = at;
+        tobbin.tobbinExecutionEndedAt = at;
     else if (queuedOrRunning)
-        t.tobbinExecutionEndedAt.reset();
-    if (newlyQueued) t.tobbinQueuedAt = at;
+        tobbin.tobbinExecutionEndedAt.reset();
+    if (newlyQueued) tobbin.tobbinQueuedAt = at;
     if (interrupted)
-        t.tobbinPaused = true;
+        tobbin.tobbinPaused = true;
     else if (queuedOrRunning)
-        t.tobbinPaused = false;
+        tobbin.tobbinPaused = false;
     if (interrupted) {
         // Answered: a request left behind would be marked unresponsive 30 s later.
-        t.tobbinInterruptRequestedAt.reset();
-        if (u.interruptStage) t.tobbinInterruptStage = u.interruptStage;
-        t.tobbinInterruptResult = kInterrupted;
+        tobbin.tobbinInterruptRequestedAt.reset();
+        if (u.interruptStage) tobbin.tobbinInterruptStage = u.interruptStage;
+        tobbin.tobbinInterruptResult = kInterrupted;
     }
-    if (u.resumeAvailable) t.tobbinResumeAvailable = *u.resumeAvailable;
+    if (u.resumeAvailable) tobbin.tobbinResumeAvailable = *u.resumeAvailable;
     if (effective != kRunning) {
-        t.tobbinSteerRequestedAt.reset();
-        t.tobbinSteerNote.reset();
+        tobbin.tobbinSteerRequestedAt.reset();
+        tobbin.tobbinSteerNote.reset();
     }
-    if (u.targetWorkerId) t.tobbinTargetWorkerId = u.targetWorkerId;
-    if (u.targetWorkerName) t.tobbinTargetWorkerName = u.targetWorkerName;
-    if (u.targetDeviceId) t.tobbinTargetDeviceId = u.targetDeviceId;
-    if (u.targetAgentProvider) t.tobbinTargetAgentProvider = u.targetAgentProvider;
-    if (u.targetSystemPrompt) t.tobbinTargetSystemPrompt = u.targetSystemPrompt;
+    if (u.targetWorkerId) tobbin.tobbinTargetWorkerId = u.targetWorkerId;
+    if (u.targetWorkerName) tobbin.tobbinTargetWorkerName = u.targetWorkerName;
+    if (u.targetDeviceId) tobbin.tobbinTargetDeviceId = u.targetDeviceId;
+    if (u.targetAgentProvider) tobbin.tobbinTargetAgentProvider = u.targetAgentProvider;
+    if (u.targetSystemPrompt) tobbin.tobbinTargetSystemPrompt = u.targetSystemPrompt;
     if (u.clearTarget) t = t.copyWith({.clearTobbinTarget = true});
     t.updatedAt = at;
 
@@ -115,7 +116,8 @@ bool TodoController::releaseTobbinWorkerAssignment(const Todo &todo) {
     const qsizetype i = storedIndexWhere(todo, [](const Todo &t) {
         const auto s = statusOf(t);
         return t.isTobbinTask && t.status != TodoStatus::completed && s != TobbinExecutionStatus::running &&
-               s != TobbinExecutionStatus::completed && !t.tobbinTargetWorkerId.value_or(QString()).trimmed().isEmpty();
+               s != TobbinExecutionStatus::completed &&
+               !t.tobbinTargetWorkerId().value_or(QString()).trimmed().isEmpty();
     });
     if (i < 0) return false;
     replaceAt(i, m_todos.at(i).copyWith({.updatedAt = now(), .tobbinQueueOrder = 0, .clearTobbinTarget = true}));
@@ -129,7 +131,7 @@ bool TodoController::reassignTobbinWorker(const Todo &todo, const QString &agent
     if (i < 0) return false;
     const Todo &cur = m_todos.at(i);
     const QString newId = workerId.trimmed();
-    const bool workerChanged = newId != cur.tobbinTargetWorkerId.value_or(QString()).trimmed();
+    const bool workerChanged = newId != cur.tobbinTargetWorkerId().value_or(QString()).trimmed();
     TodoChanges c{.updatedAt = now(), .tobbinQueueOrder = 0};
     if (newId.isEmpty()) {
         c.clearTobbinTarget = true;
@@ -184,7 +186,7 @@ bool TodoController::requeueTobbinTodo(const Todo &todo, bool resumeInSession) {
 }
 
 bool TodoController::setTobbinPaused(const Todo &todo) {
-    const qsizetype i = storedIndexWhere(todo, [](const Todo &t) { return t.isTobbinTask && t.tobbinPaused; });
+    const qsizetype i = storedIndexWhere(todo, [](const Todo &t) { return t.isTobbinTask && t.tobbinPaused(); });
     if (i < 0) return false;
     replaceAt(i, m_todos.at(i).copyWith({.updatedAt = now(), .tobbinPaused = false}));
     emitUpdated(todo.id);
@@ -192,7 +194,8 @@ bool TodoController::setTobbinPaused(const Todo &todo) {
 }
 
 bool TodoController::setTobbinQueueOrder(const Todo &todo) {
-    const qsizetype i = storedIndexWhere(todo, [](const Todo &t) { return t.isTobbinTask && t.tobbinQueueOrder != 1; });
+    const qsizetype i =
+        storedIndexWhere(todo, [](const Todo &t) { return t.isTobbinTask && t.tobbinQueueOrder() != 1; });
     if (i < 0) return false;
     replaceAt(i, m_todos.at(i).copyWith({.updatedAt = now(), .tobbinQueueOrder = 1}));
     emitUpdated(todo.id);
@@ -201,7 +204,7 @@ bool TodoController::setTobbinQueueOrder(const Todo &todo) {
 
 bool TodoController::requestTobbinInterrupt(const Todo &todo) {
     const qsizetype i = storedIndexWhere(
-        todo, [](const Todo &t) { return storedStatusIs(t, kRunning) && !t.tobbinInterruptRequestedAt; });
+        todo, [](const Todo &t) { return storedStatusIs(t, kRunning) && !t.tobbinInterruptRequestedAt(); });
     if (i < 0) return false;
     const Instant at = now();
     replaceAt(i, m_todos.at(i).copyWith({.updatedAt = at,
@@ -214,8 +217,8 @@ bool TodoController::requestTobbinInterrupt(const Todo &todo) {
 
 bool TodoController::markTobbinInterruptUnresponsive(const Todo &todo) {
     const qsizetype i = storedIndexWhere(todo, [](const Todo &t) {
-        return t.tobbinInterruptRequestedAt && storedStatusIs(t, kRunning) &&
-               t.tobbinInterruptResult != kWorkerUnresponsive;
+        return t.tobbinInterruptRequestedAt() && storedStatusIs(t, kRunning) &&
+               t.tobbinInterruptResult() != kWorkerUnresponsive;
     });
     if (i < 0) return false;
     replaceAt(i, m_todos.at(i).copyWith({.updatedAt = now(),
@@ -241,7 +244,7 @@ bool TodoController::requestTobbinSteer(const Todo &todo, const QString &note) {
 
 bool TodoController::clearTobbinSteerRequest(const Todo &todo) {
     const qsizetype i = storedIndexWhere(todo, [](const Todo &t) {
-        return t.tobbinSteerRequestedAt || !t.tobbinSteerNote.value_or(QString()).isEmpty();
+        return t.tobbinSteerRequestedAt() || !t.tobbinSteerNote().value_or(QString()).isEmpty();
     });
     if (i < 0) return false;
     replaceAt(i, m_todos.at(i).copyWith({.updatedAt = now(), .clearTobbinSteer = true}));

@@ -68,7 +68,7 @@ std::optional<TobbinWorker> TobbinDispatch::localRunnableWorker(const QString &w
 }
 
 TobbinAgentProvider TobbinDispatch::agentFor(const Todo &todo, const TobbinWorker &worker) {
-    const QString named = todo.tobbinTargetAgentProvider.value_or(QString()).trimmed();
+    const QString named = todo.tobbinTargetAgentProvider().value_or(QString()).trimmed();
     return tobbinAgentProviderFromName(named.isEmpty() ? tobbinAgentProviderName(worker.agentProvider) : named)
         .value_or(worker.agentProvider);
 }
@@ -159,8 +159,8 @@ QCoro::Task<bool> TobbinDispatch::isTodoRunningInLocalWorker(TobbinWorker worker
 bool TobbinDispatch::asksForFreshStart(const Todo &todo) {
     // What a requeue without "Continue" leaves until a claim replaces the summary; it syncs, so the
     // desktop that holds the session learns of it too.
-    return todo.tobbinExecutionStatus == QStringLiteral("queued") && !todo.tobbinResumeAvailable &&
-           todo.tobbinExecutionSummary == TodoController::kRequeueSummary;
+    return todo.tobbinExecutionStatus() == QStringLiteral("queued") && !todo.tobbinResumeAvailable() &&
+           todo.tobbinExecutionSummary() == TodoController::kRequeueSummary;
 }
 
 QCoro::Task<std::optional<QString>> TobbinDispatch::resumeSessionFor(Todo todo, TobbinAgentProvider agent) {
@@ -184,7 +184,7 @@ QCoro::Task<TobbinEnqueueDecision> TobbinDispatch::enqueueToLocalMailbox(Todo to
         }
     }
     const TobbinAgentProvider agent = agentFor(todo, worker);
-    const QString systemPrompt = todo.tobbinTargetSystemPrompt.value_or(worker.systemPrompt);
+    const QString systemPrompt = todo.tobbinTargetSystemPrompt().value_or(worker.systemPrompt);
     const std::optional<QString> resumeSession = co_await resumeSessionFor(todo, agent);
 
     TobbinWorkerService *service = m_parts.workerService;
@@ -267,7 +267,7 @@ std::optional<TobbinWorker> TobbinDispatch::firstOnlineLocalWorker() const {
 }
 
 bool TobbinDispatch::canLocalWorkerClaim(const Todo &todo, const TobbinWorker &worker) const {
-    return TobbinWorker::canClaimQueuedTask(firstOnlineLocalWorker(), todo.tobbinTargetWorkerId, worker);
+    return TobbinWorker::canClaimQueuedTask(firstOnlineLocalWorker(), todo.tobbinTargetWorkerId(), worker);
 }
 
 QCoro::Task<> TobbinDispatch::claimQueuedTobbinTasks() {
@@ -382,12 +382,12 @@ QCoro::Task<> TobbinDispatch::claimAndEnqueue(Todo todo, TobbinWorker worker) {
         // A task claimed without a target belongs to this worker from now on; left blank, every
         // other local worker, here or on another desktop, would take it for its own lost run.
         TobbinExecutionUpdate update;
-        if (todo.tobbinTargetWorkerId.value_or(QString()).trimmed().isEmpty()) {
+        if (todo.tobbinTargetWorkerId().value_or(QString()).trimmed().isEmpty()) {
             update.targetWorkerId = worker.id;
             update.targetWorkerName = worker.name;
             update.targetDeviceId = worker.homeDeviceId.value_or(deviceId);
             update.targetAgentProvider = tobbinAgentProviderName(agent);
-            update.targetSystemPrompt = todo.tobbinTargetSystemPrompt.value_or(worker.systemPrompt);
+            update.targetSystemPrompt = todo.tobbinTargetSystemPrompt().value_or(worker.systemPrompt);
         }
         m_parts.todos->setExecutionState(
             result.taskId, QStringLiteral("queued"),
@@ -408,11 +408,11 @@ QCoro::Task<> TobbinDispatch::applySyncedInterruptRequests(TobbinWorker worker) 
     QStringList interruptIds;
     QList<std::pair<QString, QString>> steers;
     for (const Todo &todo : m_parts.todos->todos()) {
-        if (!todo.isTobbinTask || todo.deletedAt || todo.tobbinExecutionStatus != QStringLiteral("running")) continue;
-        if (!TobbinWorker::canClaimQueuedTask(first, todo.tobbinTargetWorkerId, worker)) continue;
-        if (todo.tobbinInterruptRequestedAt) interruptIds.append(todo.id);
-        const QString note = todo.tobbinSteerNote.value_or(QString()).trimmed();
-        if (todo.tobbinSteerRequestedAt && !note.isEmpty()) steers.append({todo.id, note});
+        if (!todo.isTobbinTask || todo.deletedAt || todo.tobbinExecutionStatus() != QStringLiteral("running")) continue;
+        if (!TobbinWorker::canClaimQueuedTask(first, todo.tobbinTargetWorkerId(), worker)) continue;
+        if (todo.tobbinInterruptRequestedAt()) interruptIds.append(todo.id);
+        const QString note = todo.tobbinSteerNote().value_or(QString()).trimmed();
+        if (todo.tobbinSteerRequestedAt() && !note.isEmpty()) steers.append({todo.id, note});
     }
     QSet<QString> cleared;
     try {
@@ -441,9 +441,9 @@ QCoro::Task<> TobbinDispatch::checkTobbinInterruptTimeouts() {
     const Instant now = m_parts.clock->nowUtc();
     QSet<QString> changed;
     for (const Todo &todo : m_parts.todos->todos()) {
-        if (!todo.isTobbinTask || todo.deletedAt || todo.tobbinExecutionStatus != QStringLiteral("running")) continue;
-        if (!todo.tobbinInterruptRequestedAt) continue;
-        if (todo.tobbinInterruptRequestedAt->microsTo(now) < kInterruptAnswerMicros) continue;
+        if (!todo.isTobbinTask || todo.deletedAt || todo.tobbinExecutionStatus() != QStringLiteral("running")) continue;
+        if (!todo.tobbinInterruptRequestedAt()) continue;
+        if (todo.tobbinInterruptRequestedAt()->microsTo(now) < kInterruptAnswerMicros) continue;
         if (const auto current = m_parts.todos->todoById(todo.id);
             current && m_parts.todos->markTobbinInterruptUnresponsive(*current))
             changed.insert(todo.id);
@@ -463,7 +463,7 @@ bool finishedStatus(const std::optional<QString> &status) {
 // A todo reassigned away from this worker belongs to its new worker now: nothing this worker runs,
 // shows or answers changes it.
 bool aimedElsewhere(const std::optional<Todo> &todo, const QString &workerId) {
-    const QString target = todo ? todo->tobbinTargetWorkerId.value_or(QString()).trimmed() : QString();
+    const QString target = todo ? todo->tobbinTargetWorkerId().value_or(QString()).trimmed() : QString();
     return !target.isEmpty() && target != workerId;
 }
 
@@ -553,7 +553,8 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker
         if (!stale) {
             for (const QString &id : own.runningTaskIds) {
                 const auto todo = todos.todoById(id);
-                if (!todo || todo->tobbinExecutionStatus == QStringLiteral("running") || aimedElsewhere(todo, worker.id))
+                if (!todo || todo->tobbinExecutionStatus() == QStringLiteral("running") ||
+                    aimedElsewhere(todo, worker.id))
                     continue;
                 todos.setExecutionState(id, QStringLiteral("running"),
                                         QStringLiteral("「") + worker.name + QStringLiteral("」正在执行。"));
@@ -562,7 +563,7 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker
         }
         for (const QString &id : own.inboxTaskIds) {
             const auto todo = todos.todoById(id);
-            if (!todo || todo->tobbinExecutionStatus != QStringLiteral("running") || allRunning.contains(id) ||
+            if (!todo || todo->tobbinExecutionStatus() != QStringLiteral("running") || allRunning.contains(id) ||
                 aimedElsewhere(todo, worker.id))
                 continue;
             todos.setExecutionState(id, QStringLiteral("queued"),
@@ -602,9 +603,9 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker
             if (!todo || todo->deletedAt) continue;
             // A queued todo's copy stays, unless it waits for a worker the todo has left.
             const QString owner = copy.ownerWorkerId.value_or(QString()).trimmed();
-            const QString target = todo->tobbinTargetWorkerId.value_or(QString()).trimmed();
+            const QString target = todo->tobbinTargetWorkerId().value_or(QString()).trimmed();
             const bool leftBehind = !owner.isEmpty() && !target.isEmpty() && owner != target;
-            if (todo->tobbinExecutionStatus == QStringLiteral("queued") && !leftBehind) continue;
+            if (todo->tobbinExecutionStatus() == QStringLiteral("queued") && !leftBehind) continue;
             co_await service->discardOutstandingExecution(copy);
         }
         if (!*alive) co_return;
@@ -633,7 +634,7 @@ QCoro::Task<> TobbinDispatch::applyResult(TobbinConsumedResult item, TobbinWorke
     TodoController &todos = *m_parts.todos;
     const TobbinMailboxResult &result = item.result;
     const auto before = todos.todoById(result.taskId);
-    const bool wasRunning = before && before->tobbinExecutionStatus == QStringLiteral("running");
+    const bool wasRunning = before && before->tobbinExecutionStatus() == QStringLiteral("running");
     const TobbinAgentProvider agent = result.agentProvider.value_or(worker.agentProvider);
     const TobbinExecutionRun run = co_await service->recordConversationRun(agent, result, w);
     const QString session = result.sessionId.value_or(QString()).trimmed();
@@ -667,7 +668,7 @@ QCoro::Task<> TobbinDispatch::applyResult(TobbinConsumedResult item, TobbinWorke
         if (result.status == QStringLiteral("completed") || result.status == QStringLiteral("succeeded"))
             completions.append(TobbinCompletionNotice{before->title, finished});
         const auto after = todos.todoById(result.taskId);
-        if (after && finishedStatus(after->tobbinExecutionStatus))
+        if (after && finishedStatus(after->tobbinExecutionStatus()))
             results.append(TobbinResultNotice{before->id, before->title, finished});
     }
     if (result.status == QStringLiteral("interrupted")) co_await service->clearInterruptRequest(w, result.taskId);
@@ -728,8 +729,8 @@ QCoro::Task<> TobbinDispatch::notifyTobbinResult(std::optional<TobbinResultNotic
     if (!notice || !m_parts.reminders || !m_parts.settings->tobbinResultNotifications()) co_return;
     const auto todo = m_parts.todos->todoById(notice->todoId);
     if (!todo) co_return;
-    const bool failed = todo->tobbinExecutionStatus == QStringLiteral("failed") ||
-                        todo->tobbinExecutionStatus == QStringLiteral("requiresAttention");
+    const bool failed = todo->tobbinExecutionStatus() == QStringLiteral("failed") ||
+                        todo->tobbinExecutionStatus() == QStringLiteral("requiresAttention");
     const AppLocalizations &l10n = m_host.currentL10n();
     const QString name = supervisorName();
     const QString title =
@@ -747,11 +748,11 @@ QCoro::Task<> TobbinDispatch::notifyTobbinResultsFromSync(QList<Todo> todos, QHa
     if (!m_parts.settings->tobbinResultNotifications()) co_return;
     QList<TobbinResultNotice> notices;
     for (const Todo &todo : todos) {
-        if (!todo.isTobbinTask || !finishedStatus(todo.tobbinExecutionStatus)) continue;
+        if (!todo.isTobbinTask || !finishedStatus(todo.tobbinExecutionStatus())) continue;
         const auto before = previous.constFind(todo.id);
-        if (before == previous.cend() || before->tobbinExecutionStatus == todo.tobbinExecutionStatus) continue;
+        if (before == previous.cend() || before->tobbinExecutionStatus() == todo.tobbinExecutionStatus()) continue;
         notices.append(
-            TobbinResultNotice{todo.id, todo.title, todo.tobbinExecutionEndedAt.value_or(m_parts.clock->nowUtc())});
+            TobbinResultNotice{todo.id, todo.title, todo.tobbinExecutionEndedAt().value_or(m_parts.clock->nowUtc())});
     }
     auto notify = notifyTobbinResult(newestTobbinResultNotice(notices));
     co_await notify;

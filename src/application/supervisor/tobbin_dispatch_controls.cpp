@@ -17,9 +17,9 @@ namespace {
 
 bool isLiveSupervisorTodo(const Todo &todo) { return todo.isTobbinTask && !todo.deletedAt; }
 
-QString targetOf(const Todo &todo) { return todo.tobbinTargetWorkerId.value_or(QString()).trimmed(); }
+QString targetOf(const Todo &todo) { return todo.tobbinTargetWorkerId().value_or(QString()).trimmed(); }
 
-bool isRunning(const Todo &todo) { return todo.tobbinExecutionStatus == QStringLiteral("running"); }
+bool isRunning(const Todo &todo) { return todo.tobbinExecutionStatus() == QStringLiteral("running"); }
 
 }  // namespace
 
@@ -27,7 +27,7 @@ Todo TobbinDispatch::currentCopy(const Todo &todo) const { return m_parts.todos-
 
 std::optional<TobbinWorker> TobbinDispatch::workerForRunningTodo(const Todo &todo) const {
     const QList<TobbinWorker> local = m_parts.workers->localRunnableTobbinWorkers();
-    const QString target = todo.tobbinTargetWorkerId.value_or(QString());
+    const QString target = todo.tobbinTargetWorkerId().value_or(QString());
     for (const TobbinWorker &w : local)
         if (w.id == target) return w;
     if (local.isEmpty()) return std::nullopt;

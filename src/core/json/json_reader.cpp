@@ -328,7 +328,13 @@ int hexValue(char c) {
 QString JsonDocument::decodeString(const Node &n) const {
     const char *p = m_text.constData() + n.s.offset;
     const qsizetype len = n.s.length;
-    if (!n.escaped) return QString::fromUtf8(p, len);
+    if (!n.escaped) {
+        QString out = QString::fromUtf8(p, len);
+        // The decoder sizes the text for one UTF-16 unit per byte: a Chinese text would keep three
+        // times the room it needs for as long as it lives (a todo's title, for the whole run).
+        if (out.size() < len) out.squeeze();
+        return out;
+    }
     QString out;
     out.reserve(len);
     qsizetype runStart = 0;
@@ -359,6 +365,7 @@ QString JsonDocument::decodeString(const Node &n) const {
         runStart = i;
     }
     out.append(QString::fromUtf8(p + runStart, len - runStart));
+    out.squeeze();
     return out;
 }
 

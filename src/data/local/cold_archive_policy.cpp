@@ -13,6 +13,6 @@ bool ColdArchivePolicy::shouldAutoColdArchive(const Todo &todo, const Instant &n
 }
 
 bool ColdArchivePolicy::isTobbinBusy(const Todo &todo) {
-    const TobbinExecutionStatus status = tobbinExecutionStatusFromRaw(todo.tobbinExecutionStatus);
+    const TobbinExecutionStatus status = tobbinExecutionStatusFromRaw(todo.tobbinExecutionStatus());
     return status == TobbinExecutionStatus::queued || status == TobbinExecutionStatus::running;
 }

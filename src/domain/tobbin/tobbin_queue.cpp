@@ -5,12 +5,12 @@
 
 TobbinQueueEntry TobbinQueueEntry::fromTodo(const Todo &todo) {
     return TobbinQueueEntry{todo.id,
-                            tobbinExecutionStatusFromRaw(todo.tobbinExecutionStatus),
-                            todo.tobbinTargetWorkerId,
-                            todo.tobbinQueuedAt,
-                            todo.tobbinQueueOrder,
-                            todo.tobbinPaused,
-                            todo.tobbinInterruptRequestedAt.has_value()};
+                            tobbinExecutionStatusFromRaw(todo.tobbinExecutionStatus()),
+                            todo.tobbinTargetWorkerId(),
+                            todo.tobbinQueuedAt(),
+                            todo.tobbinQueueOrder(),
+                            todo.tobbinPaused(),
+                            todo.tobbinInterruptRequestedAt().has_value()};
 }
 
 namespace TobbinClaimOrder {
@@ -94,8 +94,8 @@ QList<Todo> staleRunningTodos(bool workerGone, const QSet<QString> &inboxIds, co
                               const ChunkedTodos &todos, const QString &workerId) {
     QList<Todo> stale;
     for (const Todo &todo : todos) {
-        if (!todo.isTobbinTask || todo.tobbinExecutionStatus != QLatin1String("running")) continue;
-        const QString target = todo.tobbinTargetWorkerId.value_or(QString()).trimmed();
+        if (!todo.isTobbinTask || todo.tobbinExecutionStatus() != QLatin1String("running")) continue;
+        const QString target = todo.tobbinTargetWorkerId().value_or(QString()).trimmed();
         if (!target.isEmpty() && target != workerId) continue;
         if (liveRunningIds.contains(todo.id)) continue;
         const bool inMailbox = inboxIds.contains(todo.id) || runningIds.contains(todo.id);

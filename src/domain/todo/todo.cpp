@@ -59,7 +59,41 @@ TodoSubtask TodoSubtask::fromJson(const QJsonObject &o) {
     return fromJson(doc->root().toObject());
 }
 
+// ---- supervisor block ------------------------------------------------------------------------------
+
+const TodoTobbinFields &TodoTobbinBlock::get() const {
+    static const TodoTobbinFields kUnset;
+    return d ? d->fields : kUnset;
+}
+
+TodoTobbinFields &TodoTobbinBlock::edit() {
+    if (!d) d.reset(new Data);
+    return d->fields;
+}
+
+void TodoTobbinBlock::dropIfUnset() {
+    if (d && d->fields == TodoTobbinFields()) d.reset();
+}
+
+bool operator==(const TodoTobbinBlock &a, const TodoTobbinBlock &b) {
+    return a.d.constData() == b.d.constData() || a.get() == b.get();
+}
+
 // ---- copy ------------------------------------------------------------------------------------------
+
+namespace {
+// Whether the changes can touch the supervisor's fields, so that a todo without them is not given
+// a block only to find it unset.
+bool touchesTobbinFields(const TodoChanges &c) {
+    return c.tobbinExecutionStatus || c.tobbinExecutionSummary || c.tobbinExecutionReport ||
+           c.tobbinExecutionStartedAt || c.tobbinExecutionEndedAt || c.tobbinExecutionRuns || c.tobbinTargetWorkerId ||
+           c.tobbinTargetWorkerName || c.tobbinTargetDeviceId || c.tobbinTargetAgentProvider ||
+           c.tobbinTargetSystemPrompt || c.tobbinQueuedAt || c.tobbinQueueOrder || c.tobbinPaused ||
+           c.tobbinInterruptRequestedAt || c.tobbinInterruptStage || c.tobbinInterruptResult ||
+           c.tobbinResumeAvailable || c.tobbinSteerRequestedAt || c.tobbinSteerNote || c.clearTobbinExecutionEndedAt ||
+           c.clearTobbinTarget || c.clearTobbinInterrupt || c.clearTobbinSteer;
+}
+}  // namespace
 
 Todo Todo::copyWith(const TodoChanges &c) const {
     Todo t = *this;
@@ -84,24 +118,6 @@ Todo Todo::copyWith(const TodoChanges &c) const {
     if (c.reminderAt) t.reminderAt = c.reminderAt;
     take(t.showNewBadge, c.showNewBadge);
     if (c.groupId) t.groupId = c.groupId;
-    if (c.tobbinExecutionStatus) t.tobbinExecutionStatus = c.tobbinExecutionStatus;
-    if (c.tobbinExecutionSummary) t.tobbinExecutionSummary = c.tobbinExecutionSummary;
-    if (c.tobbinExecutionReport) t.tobbinExecutionReport = c.tobbinExecutionReport;
-    if (c.tobbinExecutionStartedAt) t.tobbinExecutionStartedAt = c.tobbinExecutionStartedAt;
-    if (c.tobbinExecutionEndedAt) t.tobbinExecutionEndedAt = c.tobbinExecutionEndedAt;
-    take(t.tobbinExecutionRuns, c.tobbinExecutionRuns);
-    if (c.tobbinTargetWorkerId) t.tobbinTargetWorkerId = c.tobbinTargetWorkerId;
-    if (c.tobbinTargetWorkerName) t.tobbinTargetWorkerName = c.tobbinTargetWorkerName;
-    if (c.tobbinTargetDeviceId) t.tobbinTargetDeviceId = c.tobbinTargetDeviceId;
-    if (c.tobbinTargetAgentProvider) t.tobbinTargetAgentProvider = c.tobbinTargetAgentProvider;
-    if (c.tobbinTargetSystemPrompt) t.tobbinTargetSystemPrompt = c.tobbinTargetSystemPrompt;
-    if (c.tobbinQueuedAt) t.tobbinQueuedAt = c.tobbinQueuedAt;
-    take(t.tobbinQueueOrder, c.tobbinQueueOrder);
-    if (c.tobbinInterruptRequestedAt) t.tobbinInterruptRequestedAt = c.tobbinInterruptRequestedAt;
-    if (c.tobbinInterruptStage) t.tobbinInterruptStage = c.tobbinInterruptStage;
-    if (c.tobbinInterruptResult) t.tobbinInterruptResult = c.tobbinInterruptResult;
-    if (c.tobbinSteerRequestedAt) t.tobbinSteerRequestedAt = c.tobbinSteerRequestedAt;
-    if (c.tobbinSteerNote) t.tobbinSteerNote = c.tobbinSteerNote;
     take(t.subtasks, c.subtasks);
 
     if (c.clearNote) t.note.reset();
@@ -111,27 +127,49 @@ Todo Todo::copyWith(const TodoChanges &c) const {
     if (c.clearPlannedDate) t.plannedDate.reset();
     if (c.clearReminderAt) t.reminderAt.reset();
     if (c.clearGroupId) t.groupId.reset();
-    if (c.clearTobbinExecutionEndedAt) t.tobbinExecutionEndedAt.reset();
-    if (c.clearTobbinTarget) {
-        t.tobbinTargetWorkerId.reset();
-        t.tobbinTargetWorkerName.reset();
-        t.tobbinTargetDeviceId.reset();
-        t.tobbinTargetAgentProvider.reset();
-        t.tobbinTargetSystemPrompt.reset();
-    }
-    if (c.clearTobbinInterrupt) {
-        t.tobbinInterruptRequestedAt.reset();
-        t.tobbinInterruptStage.reset();
-        t.tobbinInterruptResult.reset();
-        t.tobbinPaused = false;
-        t.tobbinResumeAvailable = false;
-    }
-    // Values given for these two win over clearTobbinInterrupt.
-    take(t.tobbinPaused, c.tobbinPaused);
-    take(t.tobbinResumeAvailable, c.tobbinResumeAvailable);
-    if (c.clearTobbinSteer) {
-        t.tobbinSteerRequestedAt.reset();
-        t.tobbinSteerNote.reset();
+    if (touchesTobbinFields(c)) {
+        TodoTobbinFields &tobbin = t.editTobbinFields();
+        if (c.tobbinExecutionStatus) tobbin.tobbinExecutionStatus = c.tobbinExecutionStatus;
+        if (c.tobbinExecutionSummary) tobbin.tobbinExecutionSummary = c.tobbinExecutionSummary;
+        if (c.tobbinExecutionReport) tobbin.tobbinExecutionReport = c.tobbinExecutionReport;
+        if (c.tobbinExecutionStartedAt) tobbin.tobbinExecutionStartedAt = c.tobbinExecutionStartedAt;
+        if (c.tobbinExecutionEndedAt) tobbin.tobbinExecutionEndedAt = c.tobbinExecutionEndedAt;
+        take(tobbin.tobbinExecutionRuns, c.tobbinExecutionRuns);
+        if (c.tobbinTargetWorkerId) tobbin.tobbinTargetWorkerId = c.tobbinTargetWorkerId;
+        if (c.tobbinTargetWorkerName) tobbin.tobbinTargetWorkerName = c.tobbinTargetWorkerName;
+        if (c.tobbinTargetDeviceId) tobbin.tobbinTargetDeviceId = c.tobbinTargetDeviceId;
+        if (c.tobbinTargetAgentProvider) tobbin.tobbinTargetAgentProvider = c.tobbinTargetAgentProvider;
+        if (c.tobbinTargetSystemPrompt) tobbin.tobbinTargetSystemPrompt = c.tobbinTargetSystemPrompt;
+        if (c.tobbinQueuedAt) tobbin.tobbinQueuedAt = c.tobbinQueuedAt;
+        take(tobbin.tobbinQueueOrder, c.tobbinQueueOrder);
+        if (c.tobbinInterruptRequestedAt) tobbin.tobbinInterruptRequestedAt = c.tobbinInterruptRequestedAt;
+        if (c.tobbinInterruptStage) tobbin.tobbinInterruptStage = c.tobbinInterruptStage;
+        if (c.tobbinInterruptResult) tobbin.tobbinInterruptResult = c.tobbinInterruptResult;
+        if (c.tobbinSteerRequestedAt) tobbin.tobbinSteerRequestedAt = c.tobbinSteerRequestedAt;
+        if (c.tobbinSteerNote) tobbin.tobbinSteerNote = c.tobbinSteerNote;
+        if (c.clearTobbinExecutionEndedAt) tobbin.tobbinExecutionEndedAt.reset();
+        if (c.clearTobbinTarget) {
+            tobbin.tobbinTargetWorkerId.reset();
+            tobbin.tobbinTargetWorkerName.reset();
+            tobbin.tobbinTargetDeviceId.reset();
+            tobbin.tobbinTargetAgentProvider.reset();
+            tobbin.tobbinTargetSystemPrompt.reset();
+        }
+        if (c.clearTobbinInterrupt) {
+            tobbin.tobbinInterruptRequestedAt.reset();
+            tobbin.tobbinInterruptStage.reset();
+            tobbin.tobbinInterruptResult.reset();
+            tobbin.tobbinPaused = false;
+            tobbin.tobbinResumeAvailable = false;
+        }
+        // Values given for these two win over clearTobbinInterrupt.
+        take(tobbin.tobbinPaused, c.tobbinPaused);
+        take(tobbin.tobbinResumeAvailable, c.tobbinResumeAvailable);
+        if (c.clearTobbinSteer) {
+            tobbin.tobbinSteerRequestedAt.reset();
+            tobbin.tobbinSteerNote.reset();
+        }
+        t.m_tobbin.dropIfUnset();
     }
     return t;
 }
@@ -232,29 +270,30 @@ void Todo::writeJson(JsonWriter &w) const {
     w.field("backgroundColorId", backgroundColorId);
     w.field("plannedDate", plannedDate);
     w.field("reminderAt", reminderAt);
-    w.field("tobbinExecutionStatus", tobbinExecutionStatus);
-    w.field("tobbinExecutionSummary", tobbinExecutionSummary);
-    w.field("tobbinExecutionReport", tobbinExecutionReport);
-    w.field("tobbinExecutionStartedAt", tobbinExecutionStartedAt);
-    w.field("tobbinExecutionEndedAt", tobbinExecutionEndedAt);
+    const TodoTobbinFields &tobbin = tobbinFields();
+    w.field("tobbinExecutionStatus", tobbin.tobbinExecutionStatus);
+    w.field("tobbinExecutionSummary", tobbin.tobbinExecutionSummary);
+    w.field("tobbinExecutionReport", tobbin.tobbinExecutionReport);
+    w.field("tobbinExecutionStartedAt", tobbin.tobbinExecutionStartedAt);
+    w.field("tobbinExecutionEndedAt", tobbin.tobbinExecutionEndedAt);
     w.key("tobbinExecutionRuns");
     w.beginArray();
-    for (const auto &run : tobbinExecutionRuns) run.writeJson(w);
+    for (const auto &run : tobbin.tobbinExecutionRuns) run.writeJson(w);
     w.endArray();
-    w.field("tobbinTargetWorkerId", tobbinTargetWorkerId);
-    w.field("tobbinTargetWorkerName", tobbinTargetWorkerName);
-    w.field("tobbinTargetDeviceId", tobbinTargetDeviceId);
-    w.field("tobbinTargetAgentProvider", tobbinTargetAgentProvider);
-    w.field("tobbinTargetSystemPrompt", tobbinTargetSystemPrompt);
-    w.field("tobbinQueuedAt", tobbinQueuedAt);
-    w.field("tobbinQueueOrder", tobbinQueueOrder);
-    w.field("tobbinPaused", tobbinPaused);
-    w.field("tobbinInterruptRequestedAt", tobbinInterruptRequestedAt);
-    w.field("tobbinInterruptStage", tobbinInterruptStage);
-    w.field("tobbinInterruptResult", tobbinInterruptResult);
-    w.field("tobbinResumeAvailable", tobbinResumeAvailable);
-    w.field("tobbinSteerRequestedAt", tobbinSteerRequestedAt);
-    w.field("tobbinSteerNote", tobbinSteerNote);
+    w.field("tobbinTargetWorkerId", tobbin.tobbinTargetWorkerId);
+    w.field("tobbinTargetWorkerName", tobbin.tobbinTargetWorkerName);
+    w.field("tobbinTargetDeviceId", tobbin.tobbinTargetDeviceId);
+    w.field("tobbinTargetAgentProvider", tobbin.tobbinTargetAgentProvider);
+    w.field("tobbinTargetSystemPrompt", tobbin.tobbinTargetSystemPrompt);
+    w.field("tobbinQueuedAt", tobbin.tobbinQueuedAt);
+    w.field("tobbinQueueOrder", tobbin.tobbinQueueOrder);
+    w.field("tobbinPaused", tobbin.tobbinPaused);
+    w.field("tobbinInterruptRequestedAt", tobbin.tobbinInterruptRequestedAt);
+    w.field("tobbinInterruptStage", tobbin.tobbinInterruptStage);
+    w.field("tobbinInterruptResult", tobbin.tobbinInterruptResult);
+    w.field("tobbinResumeAvailable", tobbin.tobbinResumeAvailable);
+    w.field("tobbinSteerRequestedAt", tobbin.tobbinSteerRequestedAt);
+    w.field("tobbinSteerNote", tobbin.tobbinSteerNote);
     w.key("subtasks");
     w.beginArray();
     for (const auto &s : subtasks) s.writeJson(w);
@@ -319,30 +358,33 @@ Todo Todo::fromJson(const JsonObject &o) {
     t.backgroundColorId = json::optionalString(o, "backgroundColorId");
     t.plannedDate = json::optionalInstant(o, "plannedDate");
     t.reminderAt = json::optionalInstant(o, "reminderAt");
-    t.tobbinExecutionStatus = json::optionalString(o, "tobbinExecutionStatus");
-    t.tobbinExecutionSummary = json::optionalString(o, "tobbinExecutionSummary");
-    t.tobbinExecutionReport = json::optionalString(o, "tobbinExecutionReport");
-    t.tobbinExecutionStartedAt = json::optionalInstant(o, "tobbinExecutionStartedAt");
-    t.tobbinExecutionEndedAt = json::optionalInstant(o, "tobbinExecutionEndedAt");
+    TodoTobbinFields tobbin;
+    tobbin.tobbinExecutionStatus = json::optionalString(o, "tobbinExecutionStatus");
+    tobbin.tobbinExecutionSummary = json::optionalString(o, "tobbinExecutionSummary");
+    tobbin.tobbinExecutionReport = json::optionalString(o, "tobbinExecutionReport");
+    tobbin.tobbinExecutionStartedAt = json::optionalInstant(o, "tobbinExecutionStartedAt");
+    tobbin.tobbinExecutionEndedAt = json::optionalInstant(o, "tobbinExecutionEndedAt");
     if (const auto runs = json::optionalArray(o, "tobbinExecutionRuns")) {
-        t.tobbinExecutionRuns.reserve(runs->size());
+        tobbin.tobbinExecutionRuns.reserve(runs->size());
         for (const JsonValue v : *runs)
-            t.tobbinExecutionRuns.append(TobbinExecutionRun::fromJson(json::expectObject(v, "tobbinExecutionRuns[]")));
+            tobbin.tobbinExecutionRuns.append(
+                TobbinExecutionRun::fromJson(json::expectObject(v, "tobbinExecutionRuns[]")));
     }
-    t.tobbinTargetWorkerId = json::optionalString(o, "tobbinTargetWorkerId");
-    t.tobbinTargetWorkerName = json::optionalString(o, "tobbinTargetWorkerName");
-    t.tobbinTargetDeviceId = json::optionalString(o, "tobbinTargetDeviceId");
-    t.tobbinTargetAgentProvider = json::optionalString(o, "tobbinTargetAgentProvider");
-    t.tobbinTargetSystemPrompt = json::optionalString(o, "tobbinTargetSystemPrompt");
-    t.tobbinQueuedAt = json::optionalInstant(o, "tobbinQueuedAt");
-    t.tobbinQueueOrder = json::optionalInteger(o, "tobbinQueueOrder").value_or(0);
-    t.tobbinPaused = json::optionalBool(o, "tobbinPaused").value_or(false);
-    t.tobbinInterruptRequestedAt = json::optionalInstant(o, "tobbinInterruptRequestedAt");
-    t.tobbinInterruptStage = json::optionalString(o, "tobbinInterruptStage");
-    t.tobbinInterruptResult = json::optionalString(o, "tobbinInterruptResult");
-    t.tobbinResumeAvailable = json::optionalBool(o, "tobbinResumeAvailable").value_or(false);
-    t.tobbinSteerRequestedAt = json::optionalInstant(o, "tobbinSteerRequestedAt");
-    t.tobbinSteerNote = json::optionalString(o, "tobbinSteerNote");
+    tobbin.tobbinTargetWorkerId = json::optionalString(o, "tobbinTargetWorkerId");
+    tobbin.tobbinTargetWorkerName = json::optionalString(o, "tobbinTargetWorkerName");
+    tobbin.tobbinTargetDeviceId = json::optionalString(o, "tobbinTargetDeviceId");
+    tobbin.tobbinTargetAgentProvider = json::optionalString(o, "tobbinTargetAgentProvider");
+    tobbin.tobbinTargetSystemPrompt = json::optionalString(o, "tobbinTargetSystemPrompt");
+    tobbin.tobbinQueuedAt = json::optionalInstant(o, "tobbinQueuedAt");
+    tobbin.tobbinQueueOrder = json::optionalInteger(o, "tobbinQueueOrder").value_or(0);
+    tobbin.tobbinPaused = json::optionalBool(o, "tobbinPaused").value_or(false);
+    tobbin.tobbinInterruptRequestedAt = json::optionalInstant(o, "tobbinInterruptRequestedAt");
+    tobbin.tobbinInterruptStage = json::optionalString(o, "tobbinInterruptStage");
+    tobbin.tobbinInterruptResult = json::optionalString(o, "tobbinInterruptResult");
+    tobbin.tobbinResumeAvailable = json::optionalBool(o, "tobbinResumeAvailable").value_or(false);
+    tobbin.tobbinSteerRequestedAt = json::optionalInstant(o, "tobbinSteerRequestedAt");
+    tobbin.tobbinSteerNote = json::optionalString(o, "tobbinSteerNote");
+    if (!(tobbin == TodoTobbinFields())) t.editTobbinFields() = std::move(tobbin);
     if (const auto subs = json::optionalArray(o, "subtasks")) {
         t.subtasks.reserve(subs->size());
         for (const JsonValue v : *subs) t.subtasks.append(TodoSubtask::fromJson(json::expectObject(v, "subtasks[]")));
@@ -455,16 +497,18 @@ public:
         shareList(t.categoryIds);
         share(t.backgroundColorId);
         share(t.groupId);
-        share(t.tobbinExecutionStatus);
-        share(t.tobbinExecutionSummary);
-        share(t.tobbinTargetWorkerId);
-        share(t.tobbinTargetWorkerName);
-        share(t.tobbinTargetDeviceId);
-        share(t.tobbinTargetAgentProvider);
-        share(t.tobbinTargetSystemPrompt);
-        share(t.tobbinInterruptStage);
-        share(t.tobbinInterruptResult);
-        for (TobbinExecutionRun &run : t.tobbinExecutionRuns) {
+        if (!t.hasTobbinFields()) return;
+        TodoTobbinFields &tobbin = t.editTobbinFields();
+        share(tobbin.tobbinExecutionStatus);
+        share(tobbin.tobbinExecutionSummary);
+        share(tobbin.tobbinTargetWorkerId);
+        share(tobbin.tobbinTargetWorkerName);
+        share(tobbin.tobbinTargetDeviceId);
+        share(tobbin.tobbinTargetAgentProvider);
+        share(tobbin.tobbinTargetSystemPrompt);
+        share(tobbin.tobbinInterruptStage);
+        share(tobbin.tobbinInterruptResult);
+        for (TobbinExecutionRun &run : tobbin.tobbinExecutionRuns) {
             share(run.status);
             share(run.summary);
             share(run.agentProvider);

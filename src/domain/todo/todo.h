@@ -5,6 +5,7 @@
 
 #include <QtCore/QJsonObject>
 #include <QtCore/QList>
+#include <QtCore/QSharedDataPointer>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <cstdint>
@@ -42,6 +43,51 @@ struct TodoSubtask {
 
 struct TodoChanges;
 
+// The supervisor's part of a todo. About one todo in a hundred sets any of it, so a todo keeps it out
+// of line, shared between copies, and one that sets none of it holds no block at all.
+struct TodoTobbinFields {
+    std::optional<QString> tobbinExecutionStatus;
+    std::optional<QString> tobbinExecutionSummary;
+    std::optional<QString> tobbinExecutionReport;
+    std::optional<Instant> tobbinExecutionStartedAt;
+    std::optional<Instant> tobbinExecutionEndedAt;
+    QList<TobbinExecutionRun> tobbinExecutionRuns;
+    std::optional<QString> tobbinTargetWorkerId;
+    std::optional<QString> tobbinTargetWorkerName;
+    std::optional<QString> tobbinTargetDeviceId;
+    std::optional<QString> tobbinTargetAgentProvider;
+    std::optional<QString> tobbinTargetSystemPrompt;
+    std::optional<Instant> tobbinQueuedAt;
+    std::int64_t tobbinQueueOrder = 0;
+    bool tobbinPaused = false;
+    std::optional<Instant> tobbinInterruptRequestedAt;
+    std::optional<QString> tobbinInterruptStage;
+    std::optional<QString> tobbinInterruptResult;
+    bool tobbinResumeAvailable = false;
+    std::optional<Instant> tobbinSteerRequestedAt;
+    std::optional<QString> tobbinSteerNote;
+
+    friend bool operator==(const TodoTobbinFields &, const TodoTobbinFields &) = default;
+};
+
+// A todo's TodoTobbinFields: null while they are all unset, copied on the first write after a copy.
+// Compares by value, so a null block equals an allocated one holding only unset fields.
+class TodoTobbinBlock {
+public:
+    const TodoTobbinFields &get() const;
+    TodoTobbinFields &edit();
+    bool isNull() const { return !d; }
+    // Back to null when every field is unset again.
+    void dropIfUnset();
+    friend bool operator==(const TodoTobbinBlock &a, const TodoTobbinBlock &b);
+
+private:
+    struct Data : QSharedData {
+        TodoTobbinFields fields;
+    };
+    QSharedDataPointer<Data> d;
+};
+
 // One item of a user's list. A value type: change it through copyWith, which never touches
 // `id` or `createdAt`.
 struct Todo {
@@ -65,27 +111,35 @@ struct Todo {
     std::optional<Instant> reminderAt;
     bool showNewBadge = false;
     std::optional<QString> groupId;
-    std::optional<QString> tobbinExecutionStatus;
-    std::optional<QString> tobbinExecutionSummary;
-    std::optional<QString> tobbinExecutionReport;
-    std::optional<Instant> tobbinExecutionStartedAt;
-    std::optional<Instant> tobbinExecutionEndedAt;
-    QList<TobbinExecutionRun> tobbinExecutionRuns;
-    std::optional<QString> tobbinTargetWorkerId;
-    std::optional<QString> tobbinTargetWorkerName;
-    std::optional<QString> tobbinTargetDeviceId;
-    std::optional<QString> tobbinTargetAgentProvider;
-    std::optional<QString> tobbinTargetSystemPrompt;
-    std::optional<Instant> tobbinQueuedAt;
-    std::int64_t tobbinQueueOrder = 0;
-    bool tobbinPaused = false;
-    std::optional<Instant> tobbinInterruptRequestedAt;
-    std::optional<QString> tobbinInterruptStage;
-    std::optional<QString> tobbinInterruptResult;
-    bool tobbinResumeAvailable = false;
-    std::optional<Instant> tobbinSteerRequestedAt;
-    std::optional<QString> tobbinSteerNote;
     QList<TodoSubtask> subtasks;
+
+    // The supervisor's fields: read them through the accessors below, write them through
+    // editTobbinFields(), which gives the todo a block of its own first.
+    const TodoTobbinFields &tobbinFields() const { return m_tobbin.get(); }
+    TodoTobbinFields &editTobbinFields() { return m_tobbin.edit(); }
+    bool hasTobbinFields() const { return !m_tobbin.isNull(); }
+    const std::optional<QString> &tobbinExecutionStatus() const { return tobbinFields().tobbinExecutionStatus; }
+    const std::optional<QString> &tobbinExecutionSummary() const { return tobbinFields().tobbinExecutionSummary; }
+    const std::optional<QString> &tobbinExecutionReport() const { return tobbinFields().tobbinExecutionReport; }
+    const std::optional<Instant> &tobbinExecutionStartedAt() const { return tobbinFields().tobbinExecutionStartedAt; }
+    const std::optional<Instant> &tobbinExecutionEndedAt() const { return tobbinFields().tobbinExecutionEndedAt; }
+    const QList<TobbinExecutionRun> &tobbinExecutionRuns() const { return tobbinFields().tobbinExecutionRuns; }
+    const std::optional<QString> &tobbinTargetWorkerId() const { return tobbinFields().tobbinTargetWorkerId; }
+    const std::optional<QString> &tobbinTargetWorkerName() const { return tobbinFields().tobbinTargetWorkerName; }
+    const std::optional<QString> &tobbinTargetDeviceId() const { return tobbinFields().tobbinTargetDeviceId; }
+    const std::optional<QString> &tobbinTargetAgentProvider() const { return tobbinFields().tobbinTargetAgentProvider; }
+    const std::optional<QString> &tobbinTargetSystemPrompt() const { return tobbinFields().tobbinTargetSystemPrompt; }
+    const std::optional<Instant> &tobbinQueuedAt() const { return tobbinFields().tobbinQueuedAt; }
+    std::int64_t tobbinQueueOrder() const { return tobbinFields().tobbinQueueOrder; }
+    bool tobbinPaused() const { return tobbinFields().tobbinPaused; }
+    const std::optional<Instant> &tobbinInterruptRequestedAt() const {
+        return tobbinFields().tobbinInterruptRequestedAt;
+    }
+    const std::optional<QString> &tobbinInterruptStage() const { return tobbinFields().tobbinInterruptStage; }
+    const std::optional<QString> &tobbinInterruptResult() const { return tobbinFields().tobbinInterruptResult; }
+    bool tobbinResumeAvailable() const { return tobbinFields().tobbinResumeAvailable; }
+    const std::optional<Instant> &tobbinSteerRequestedAt() const { return tobbinFields().tobbinSteerRequestedAt; }
+    const std::optional<QString> &tobbinSteerNote() const { return tobbinFields().tobbinSteerNote; }
 
     Todo copyWith(const TodoChanges &c) const;
 
@@ -130,6 +184,9 @@ struct Todo {
     bool isDeleted() const { return deletedAt.has_value(); }
 
     friend bool operator==(const Todo &, const Todo &) = default;
+
+private:
+    TodoTobbinBlock m_tobbin;
 };
 
 // The arguments of Todo::copyWith, in field order; name only what changes:

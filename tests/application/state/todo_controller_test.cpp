@@ -225,7 +225,7 @@ TEST_F(TodoControllerTest, TombstonesAreSkippedByEveryView) {
         t.plannedDate = kStart();
         t.backgroundColorId = QStringLiteral("5");
         t.isTobbinTask = true;
-        t.tobbinExecutionStatus = QStringLiteral("queued");
+        t.editTobbinFields().tobbinExecutionStatus = QStringLiteral("queued");
         t.createdAt = kStart();
         t.updatedAt = kStart();
     };
@@ -305,7 +305,7 @@ TEST_F(TodoControllerTest, SupervisorProgressCountsFinishedOpenTodos) {
     auto task = [](const char *status) {
         return [status](Todo &t) {
             t.isTobbinTask = true;
-            t.tobbinExecutionStatus = QString::fromUtf8(status);
+            t.editTobbinFields().tobbinExecutionStatus = QString::fromUtf8(status);
         };
     };
     restore({record(QStringLiteral("a"), task("succeeded")), record(QStringLiteral("b"), task("running")),
@@ -314,7 +314,8 @@ TEST_F(TodoControllerTest, SupervisorProgressCountsFinishedOpenTodos) {
                         task("completed")(t);
                         t.status = TodoStatus::completed;
                     }),
-             record(QStringLiteral("d"), [](Todo &t) { t.tobbinExecutionStatus = QStringLiteral("completed"); })});
+             record(QStringLiteral("d"),
+                    [](Todo &t) { t.editTobbinFields().tobbinExecutionStatus = QStringLiteral("completed"); })});
     EXPECT_EQ(controller.listProgress({.isTobbinTask = true}), (TodoProgress{2, 3}));
     EXPECT_EQ(controller.listProgress({.isTobbinTask = false}), (TodoProgress{0, 1}));
 }
@@ -411,23 +412,23 @@ TEST_F(TodoControllerTest, CompletingAQueuedSupervisorTodoByHand) {
     restore({record(QStringLiteral("q"),
                     [](Todo &t) {
                         t.isTobbinTask = true;
-                        t.tobbinExecutionStatus = QStringLiteral("queued");
-                        t.tobbinPaused = true;
-                        t.tobbinResumeAvailable = true;
-                        t.tobbinInterruptRequestedAt = kStart();
-                        t.tobbinInterruptResult = QStringLiteral("interrupted");
-                        t.tobbinSteerNote = QStringLiteral("note");
+                        t.editTobbinFields().tobbinExecutionStatus = QStringLiteral("queued");
+                        t.editTobbinFields().tobbinPaused = true;
+                        t.editTobbinFields().tobbinResumeAvailable = true;
+                        t.editTobbinFields().tobbinInterruptRequestedAt = kStart();
+                        t.editTobbinFields().tobbinInterruptResult = QStringLiteral("interrupted");
+                        t.editTobbinFields().tobbinSteerNote = QStringLiteral("note");
                     }),
              record(QStringLiteral("plain"))});
     controller.toggleCompleted(record(QStringLiteral("q")));
     const Todo q = controller.todoById(QStringLiteral("q")).value();
-    EXPECT_EQ(q.tobbinExecutionStatus, QStringLiteral("completed"));
-    EXPECT_EQ(q.tobbinExecutionSummary, TodoController::kQueuedCompletedByHandSummary);
-    EXPECT_FALSE(q.tobbinPaused);
-    EXPECT_FALSE(q.tobbinResumeAvailable);
-    EXPECT_FALSE(q.tobbinInterruptRequestedAt);
-    EXPECT_FALSE(q.tobbinInterruptResult);
-    EXPECT_FALSE(q.tobbinSteerNote);
+    EXPECT_EQ(q.tobbinExecutionStatus(), QStringLiteral("completed"));
+    EXPECT_EQ(q.tobbinExecutionSummary(), TodoController::kQueuedCompletedByHandSummary);
+    EXPECT_FALSE(q.tobbinPaused());
+    EXPECT_FALSE(q.tobbinResumeAvailable());
+    EXPECT_FALSE(q.tobbinInterruptRequestedAt());
+    EXPECT_FALSE(q.tobbinInterruptResult());
+    EXPECT_FALSE(q.tobbinSteerNote());
     ASSERT_EQ(reported.size(), 1);
     EXPECT_EQ(reported[0], q);
 
@@ -693,7 +694,7 @@ TEST_F(TodoControllerTest, ColdArchiveSweepRespectsTheCapacity) {
     });
     todos << record("busy", [&](Todo &t) {
         due(t);
-        t.tobbinExecutionStatus = QStringLiteral("running");
+        t.editTobbinFields().tobbinExecutionStatus = QStringLiteral("running");
     });
     todos << record("arch", [](Todo &t) { t.status = TodoStatus::archived; });
 

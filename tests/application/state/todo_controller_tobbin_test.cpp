@@ -56,9 +56,9 @@ protected:
 
 TEST_F(TodoControllerTobbinTest, SucceededCompletesTheExecutionNotTheTodo) {
     restore({task("t", [](Todo &t) {
-        t.tobbinExecutionStatus = QStringLiteral("running");
-        t.tobbinExecutionStartedAt = kEarlier();
-        t.tobbinSteerNote = QStringLiteral("more tests");
+        t.editTobbinFields().tobbinExecutionStatus = QStringLiteral("running");
+        t.editTobbinFields().tobbinExecutionStartedAt = kEarlier();
+        t.editTobbinFields().tobbinSteerNote = QStringLiteral("more tests");
         t.subtasks = {{"a", "one", false}, {"b", "two", false}};
     })});
     controller.setExecutionState("t", "succeeded", QStringLiteral("  Done.  "),
@@ -66,13 +66,13 @@ TEST_F(TodoControllerTobbinTest, SucceededCompletesTheExecutionNotTheTodo) {
     Todo t = get("t");
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(t.status, TodoStatus::pending);
-    EXPECT_EQ(t.tobbinExecutionStatus, QStringLiteral("completed"));
-    EXPECT_EQ(t.tobbinExecutionSummary, QStringLiteral("Done."));
-    EXPECT_EQ(t.tobbinExecutionReport, QStringLiteral("# Report"));
-    EXPECT_EQ(t.tobbinExecutionEndedAt, clock->now());
-    EXPECT_EQ(t.tobbinExecutionStartedAt, kEarlier());
+    EXPECT_EQ(t.tobbinExecutionStatus(), QStringLiteral("completed"));
+    EXPECT_EQ(t.tobbinExecutionSummary(), QStringLiteral("Done."));
+    EXPECT_EQ(t.tobbinExecutionReport(), QStringLiteral("# Report"));
+    EXPECT_EQ(t.tobbinExecutionEndedAt(), clock->now());
+    EXPECT_EQ(t.tobbinExecutionStartedAt(), kEarlier());
     EXPECT_EQ(t.completedSubtaskCount(), 2);
-    EXPECT_FALSE(t.tobbinSteerNote);
+    EXPECT_FALSE(t.tobbinSteerNote());
     EXPECT_EQ(t.updatedAt, clock->now());
     EXPECT_EQ(controller.takeDirtyIds(), QStringList{"t"});
     EXPECT_EQ(TodoController::tobbinGroupOf(t), TobbinQueueGroup::review);
@@ -84,7 +84,7 @@ TEST_F(TodoControllerTobbinTest, SucceededCompletesTheExecutionNotTheTodo) {
     controller.setExecutionState("t", "completed", QStringLiteral("again"));
     t = get("t");
     EXPECT_FALSE(t.subtasks[0].completed);
-    EXPECT_EQ(t.tobbinExecutionReport, QStringLiteral("# Report"));
+    EXPECT_EQ(t.tobbinExecutionReport(), QStringLiteral("# Report"));
 
     // An unknown id does nothing.
     spy.clear();
@@ -129,32 +129,32 @@ TEST_F(TodoControllerTobbinTest, ExecutionStateTransitions) {
         SCOPED_TRACE(c.name);
         const bool hadStart = c.from != QStringLiteral("waiting");
         restore({task("t", [&](Todo &t) {
-            t.tobbinExecutionStatus = c.from;
-            if (hadStart) t.tobbinExecutionStartedAt = kEarlier();
-            t.tobbinExecutionEndedAt = kEarlier();
-            t.tobbinQueuedAt = kEarlier();
-            t.tobbinPaused = true;
-            t.tobbinInterruptRequestedAt = kEarlier();
-            t.tobbinInterruptResult = QStringLiteral("requested");
-            t.tobbinSteerRequestedAt = kEarlier();
-            t.tobbinSteerNote = QStringLiteral("note");
+            t.editTobbinFields().tobbinExecutionStatus = c.from;
+            if (hadStart) t.editTobbinFields().tobbinExecutionStartedAt = kEarlier();
+            t.editTobbinFields().tobbinExecutionEndedAt = kEarlier();
+            t.editTobbinFields().tobbinQueuedAt = kEarlier();
+            t.editTobbinFields().tobbinPaused = true;
+            t.editTobbinFields().tobbinInterruptRequestedAt = kEarlier();
+            t.editTobbinFields().tobbinInterruptResult = QStringLiteral("requested");
+            t.editTobbinFields().tobbinSteerRequestedAt = kEarlier();
+            t.editTobbinFields().tobbinSteerNote = QStringLiteral("note");
         })});
         controller.setExecutionState("t", c.status, QStringLiteral("s"), c.update);
         const Todo t = get("t");
-        EXPECT_EQ(t.tobbinExecutionStatus, c.stored);
-        EXPECT_EQ(t.tobbinPaused, c.paused);
-        EXPECT_EQ(t.tobbinExecutionStartedAt,
+        EXPECT_EQ(t.tobbinExecutionStatus(), c.stored);
+        EXPECT_EQ(t.tobbinPaused(), c.paused);
+        EXPECT_EQ(t.tobbinExecutionStartedAt(),
                   c.startedNow ? clock->now() : (hadStart ? std::optional(kEarlier()) : std::nullopt));
-        EXPECT_EQ(t.tobbinExecutionEndedAt, c.endedAt);
-        EXPECT_EQ(t.tobbinQueuedAt, c.queuedNow ? clock->now() : kEarlier());
-        EXPECT_EQ(t.tobbinSteerNote.has_value(), c.steerKept);
+        EXPECT_EQ(t.tobbinExecutionEndedAt(), c.endedAt);
+        EXPECT_EQ(t.tobbinQueuedAt(), c.queuedNow ? clock->now() : kEarlier());
+        EXPECT_EQ(t.tobbinSteerNote().has_value(), c.steerKept);
         if (c.status == QStringLiteral("interrupted")) {
-            EXPECT_FALSE(t.tobbinInterruptRequestedAt);  // answered
-            EXPECT_EQ(t.tobbinInterruptResult, QStringLiteral("interrupted"));
-            EXPECT_EQ(t.tobbinInterruptStage, QStringLiteral("agent"));
+            EXPECT_FALSE(t.tobbinInterruptRequestedAt());  // answered
+            EXPECT_EQ(t.tobbinInterruptResult(), QStringLiteral("interrupted"));
+            EXPECT_EQ(t.tobbinInterruptStage(), QStringLiteral("agent"));
         } else {
-            EXPECT_EQ(t.tobbinInterruptRequestedAt, kEarlier());  // still waiting for the worker's answer
-            EXPECT_EQ(t.tobbinInterruptResult, QStringLiteral("requested"));
+            EXPECT_EQ(t.tobbinInterruptRequestedAt(), kEarlier());  // still waiting for the worker's answer
+            EXPECT_EQ(t.tobbinInterruptResult(), QStringLiteral("requested"));
         }
         EXPECT_EQ(t.status, TodoStatus::pending);
         EXPECT_EQ(spy.count(), 1);
@@ -162,25 +162,25 @@ TEST_F(TodoControllerTobbinTest, ExecutionStateTransitions) {
 }
 
 TEST_F(TodoControllerTobbinTest, InterruptedTaskWaitsPausedUntilRequeued) {
-    restore({task("t", [](Todo &t) { t.tobbinExecutionStatus = QStringLiteral("running"); })});
+    restore({task("t", [](Todo &t) { t.editTobbinFields().tobbinExecutionStatus = QStringLiteral("running"); })});
     controller.setExecutionState("t", "interrupted", "stopped", {.resumeAvailable = true});
     EXPECT_TRUE(controller.tobbinClaimableFor("w").isEmpty());
-    EXPECT_TRUE(get("t").tobbinResumeAvailable);
+    EXPECT_TRUE(get("t").tobbinResumeAvailable());
     EXPECT_TRUE(controller.requeueTobbinTodo(get("t"), true));
     const Todo t = get("t");
-    EXPECT_FALSE(t.tobbinPaused);
-    EXPECT_FALSE(t.tobbinInterruptRequestedAt);
-    EXPECT_FALSE(t.tobbinInterruptResult);
-    EXPECT_TRUE(t.tobbinResumeAvailable);
-    EXPECT_EQ(t.tobbinExecutionSummary, TodoController::kRequeueResumeSummary);
+    EXPECT_FALSE(t.tobbinPaused());
+    EXPECT_FALSE(t.tobbinInterruptRequestedAt());
+    EXPECT_FALSE(t.tobbinInterruptResult());
+    EXPECT_TRUE(t.tobbinResumeAvailable());
+    EXPECT_EQ(t.tobbinExecutionSummary(), TodoController::kRequeueResumeSummary);
     EXPECT_EQ(ids(controller.tobbinClaimableFor("w")), QStringList{"t"});
 }
 
 TEST_F(TodoControllerTobbinTest, SummaryReportRunsAndTarget) {
     restore({task("t", [](Todo &t) {
-        t.tobbinExecutionRuns = {run("c1", "first"), run("c2", "second")};
-        t.tobbinTargetWorkerId = QStringLiteral("w1");
-        t.tobbinTargetSystemPrompt = QStringLiteral("prompt");
+        t.editTobbinFields().tobbinExecutionRuns = {run("c1", "first"), run("c2", "second")};
+        t.editTobbinFields().tobbinTargetWorkerId = QStringLiteral("w1");
+        t.editTobbinFields().tobbinTargetSystemPrompt = QStringLiteral("prompt");
     })});
     const QString summary =
         QStringLiteral("  ") + chars(499) + QStringLiteral("ab") + chars(99, u'y') + QStringLiteral("\n");
@@ -190,31 +190,31 @@ TEST_F(TodoControllerTobbinTest, SummaryReportRunsAndTarget) {
         "t", "running", summary,
         {.report = report, .appendRun = run("c1", "again"), .targetWorkerName = QStringLiteral("Desk")});
     Todo t = get("t");
-    EXPECT_EQ(t.tobbinExecutionSummary, chars(499) + QStringLiteral("a"));
-    EXPECT_EQ(t.tobbinExecutionReport, chars(19999) + QStringLiteral("b"));
-    ASSERT_EQ(t.tobbinExecutionRuns.size(), 2);
-    EXPECT_EQ(t.tobbinExecutionRuns[0].conversationId, QStringLiteral("c2"));
-    EXPECT_EQ(t.tobbinExecutionRuns[1].summary, QStringLiteral("again"));
-    EXPECT_EQ(t.tobbinTargetWorkerId, QStringLiteral("w1"));
-    EXPECT_EQ(t.tobbinTargetWorkerName, QStringLiteral("Desk"));
+    EXPECT_EQ(t.tobbinExecutionSummary(), chars(499) + QStringLiteral("a"));
+    EXPECT_EQ(t.tobbinExecutionReport(), chars(19999) + QStringLiteral("b"));
+    ASSERT_EQ(t.tobbinExecutionRuns().size(), 2);
+    EXPECT_EQ(t.tobbinExecutionRuns()[0].conversationId, QStringLiteral("c2"));
+    EXPECT_EQ(t.tobbinExecutionRuns()[1].summary, QStringLiteral("again"));
+    EXPECT_EQ(t.tobbinTargetWorkerId(), QStringLiteral("w1"));
+    EXPECT_EQ(t.tobbinTargetWorkerName(), QStringLiteral("Desk"));
 
     // An empty summary is stored as empty text; clearTarget beats given values.
     controller.setExecutionState("t", "queued", QStringLiteral("   "),
                                  {.targetWorkerId = QStringLiteral("w2"), .clearTarget = true});
     t = get("t");
-    EXPECT_EQ(t.tobbinExecutionSummary, QString());
-    EXPECT_FALSE(t.tobbinTargetWorkerId);
-    EXPECT_FALSE(t.tobbinTargetWorkerName);
-    EXPECT_FALSE(t.tobbinTargetSystemPrompt);
+    EXPECT_EQ(t.tobbinExecutionSummary(), QString());
+    EXPECT_FALSE(t.tobbinTargetWorkerId());
+    EXPECT_FALSE(t.tobbinTargetWorkerName());
+    EXPECT_FALSE(t.tobbinTargetSystemPrompt());
 }
 
 TEST_F(TodoControllerTobbinTest, ClaimOrderAndQueueEntries) {
     auto queued = [](std::int64_t order, std::optional<Instant> at, std::optional<QString> target = std::nullopt) {
         return [=](Todo &t) {
-            t.tobbinExecutionStatus = QStringLiteral("queued");
-            t.tobbinQueueOrder = order;
-            t.tobbinQueuedAt = at;
-            t.tobbinTargetWorkerId = target;
+            t.editTobbinFields().tobbinExecutionStatus = QStringLiteral("queued");
+            t.editTobbinFields().tobbinQueueOrder = order;
+            t.editTobbinFields().tobbinQueuedAt = at;
+            t.editTobbinFields().tobbinTargetWorkerId = target;
         };
     };
     const Instant ten = Instant::fromLocalFields(2025, 3, 10, 10, 0);
@@ -226,12 +226,12 @@ TEST_F(TodoControllerTobbinTest, ClaimOrderAndQueueEntries) {
              task("paused",
                   [&](Todo &t) {
                       queued(1, nine)(t);
-                      t.tobbinPaused = true;
+                      t.editTobbinFields().tobbinPaused = true;
                   }),
              task("interrupt",
                   [&](Todo &t) {
                       queued(1, nine)(t);
-                      t.tobbinInterruptRequestedAt = kStart();
+                      t.editTobbinFields().tobbinInterruptRequestedAt = kStart();
                   }),
              task("done",
                   [&](Todo &t) {
@@ -248,7 +248,7 @@ TEST_F(TodoControllerTobbinTest, ClaimOrderAndQueueEntries) {
                       queued(1, nine)(t);
                       t.isTobbinTask = false;
                   }),
-             task("running", [](Todo &t) { t.tobbinExecutionStatus = QStringLiteral("running"); })});
+             task("running", [](Todo &t) { t.editTobbinFields().tobbinExecutionStatus = QStringLiteral("running"); })});
     EXPECT_EQ(ids(controller.tobbinClaimableFor("w1")), (QStringList{"mine", "o1", "o2", "nine", "ten", "blank"}));
     EXPECT_EQ(ids(controller.tobbinClaimableFor("  ")), (QStringList{"o1", "o2", "nine", "ten", "blank"}));
     EXPECT_EQ(controller.tobbinQueueEntries().size(), 10);  // not done, deleted or plain
@@ -268,7 +268,9 @@ TEST_F(TodoControllerTobbinTest, UserOperationsApplyOnlyInTheirState) {
         bool applies;
         std::function<void(const Todo &)> check;
     };
-    auto status = [](const char *s) { return [s](Todo &t) { t.tobbinExecutionStatus = QString::fromUtf8(s); }; };
+    auto status = [](const char *s) {
+        return [s](Todo &t) { t.editTobbinFields().tobbinExecutionStatus = QString::fromUtf8(s); };
+    };
     auto both = [](std::function<void(Todo &)> a, std::function<void(Todo &)> b) {
         return [=](Todo &t) {
             a(t);
@@ -276,10 +278,10 @@ TEST_F(TodoControllerTobbinTest, UserOperationsApplyOnlyInTheirState) {
         };
     };
     auto targeted = [](Todo &t) {
-        t.tobbinTargetWorkerId = QStringLiteral("w1");
-        t.tobbinTargetWorkerName = QStringLiteral("Desk");
-        t.tobbinTargetSystemPrompt = QStringLiteral("be brief");
-        t.tobbinQueueOrder = 3;
+        t.editTobbinFields().tobbinTargetWorkerId = QStringLiteral("w1");
+        t.editTobbinFields().tobbinTargetWorkerName = QStringLiteral("Desk");
+        t.editTobbinFields().tobbinTargetSystemPrompt = QStringLiteral("be brief");
+        t.editTobbinFields().tobbinQueueOrder = 3;
     };
     auto notTobbin = [](Todo &t) { t.isTobbinTask = false; };
     const Op release = [](TodoController &c, const Todo &t) { return c.releaseTobbinWorkerAssignment(t); };
@@ -301,10 +303,10 @@ TEST_F(TodoControllerTobbinTest, UserOperationsApplyOnlyInTheirState) {
     const QList<Case> cases = {
         {"release a queued task", release, both(status("queued"), targeted), true,
          [](const Todo &t) {
-             EXPECT_FALSE(t.tobbinTargetWorkerId);
-             EXPECT_FALSE(t.tobbinTargetSystemPrompt);
-             EXPECT_EQ(t.tobbinQueueOrder, 0);
-             EXPECT_EQ(t.tobbinExecutionStatus, QStringLiteral("queued"));
+             EXPECT_FALSE(t.tobbinTargetWorkerId());
+             EXPECT_FALSE(t.tobbinTargetSystemPrompt());
+             EXPECT_EQ(t.tobbinQueueOrder(), 0);
+             EXPECT_EQ(t.tobbinExecutionStatus(), QStringLiteral("queued"));
          }},
         {"release a running task", release, both(status("running"), targeted), false, {}},
         {"release a finished execution", release, both(status("succeeded"), targeted), false, {}},
@@ -318,87 +320,93 @@ TEST_F(TodoControllerTobbinTest, UserOperationsApplyOnlyInTheirState) {
         {"stop a queued task", stop,
          both(status("queued"),
               [](Todo &t) {
-                  t.tobbinQueueOrder = 1;
-                  t.tobbinExecutionEndedAt = kEarlier();
-                  t.tobbinPaused = true;
-                  t.tobbinResumeAvailable = true;
-                  t.tobbinSteerNote = QStringLiteral("n");
+                  t.editTobbinFields().tobbinQueueOrder = 1;
+                  t.editTobbinFields().tobbinExecutionEndedAt = kEarlier();
+                  t.editTobbinFields().tobbinPaused = true;
+                  t.editTobbinFields().tobbinResumeAvailable = true;
+                  t.editTobbinFields().tobbinSteerNote = QStringLiteral("n");
               }),
          true,
          [](const Todo &t) {
-             EXPECT_EQ(t.tobbinExecutionStatus, QStringLiteral("waiting"));
-             EXPECT_EQ(t.tobbinExecutionSummary, TodoController::kStoppedQueueSummary);
-             EXPECT_FALSE(t.tobbinExecutionEndedAt);
-             EXPECT_FALSE(t.tobbinPaused);
-             EXPECT_FALSE(t.tobbinResumeAvailable);
-             EXPECT_FALSE(t.tobbinSteerNote);
-             EXPECT_EQ(t.tobbinQueueOrder, 0);
+             EXPECT_EQ(t.tobbinExecutionStatus(), QStringLiteral("waiting"));
+             EXPECT_EQ(t.tobbinExecutionSummary(), TodoController::kStoppedQueueSummary);
+             EXPECT_FALSE(t.tobbinExecutionEndedAt());
+             EXPECT_FALSE(t.tobbinPaused());
+             EXPECT_FALSE(t.tobbinResumeAvailable());
+             EXPECT_FALSE(t.tobbinSteerNote());
+             EXPECT_EQ(t.tobbinQueueOrder(), 0);
          }},
         {"stop a running task", stop, status("running"), false, {}},
-        {"unpause", unpause, [](Todo &t) { t.tobbinPaused = true; }, true,
-         [](const Todo &t) { EXPECT_FALSE(t.tobbinPaused); }},
+        {"unpause", unpause, [](Todo &t) { t.editTobbinFields().tobbinPaused = true; }, true,
+         [](const Todo &t) { EXPECT_FALSE(t.tobbinPaused()); }},
         {"unpause an unpaused task", unpause, status("queued"), false, {}},
-        {"front of the queue", front, status("queued"), true, [](const Todo &t) { EXPECT_EQ(t.tobbinQueueOrder, 1); }},
-        {"already at the front", front, [](Todo &t) { t.tobbinQueueOrder = 1; }, false, {}},
+        {"front of the queue", front, status("queued"), true,
+         [](const Todo &t) { EXPECT_EQ(t.tobbinQueueOrder(), 1); }},
+        {"already at the front", front, [](Todo &t) { t.editTobbinFields().tobbinQueueOrder = 1; }, false, {}},
         {"interrupt a running task", interrupt, status("running"), true,
          [now](const Todo &t) {
-             EXPECT_EQ(t.tobbinInterruptRequestedAt, now);
-             EXPECT_EQ(t.tobbinInterruptResult, QStringLiteral("requested"));
-             EXPECT_EQ(t.tobbinExecutionSummary, TodoController::kInterruptRequestedSummary);
+             EXPECT_EQ(t.tobbinInterruptRequestedAt(), now);
+             EXPECT_EQ(t.tobbinInterruptResult(), QStringLiteral("requested"));
+             EXPECT_EQ(t.tobbinExecutionSummary(), TodoController::kInterruptRequestedSummary);
          }},
         {"interrupt twice",
          interrupt,
-         both(status("running"), [](Todo &t) { t.tobbinInterruptRequestedAt = kEarlier(); }),
+         both(status("running"), [](Todo &t) { t.editTobbinFields().tobbinInterruptRequestedAt = kEarlier(); }),
          false,
          {}},
         {"interrupt a queued task", interrupt, status("queued"), false, {}},
         {"interrupt compares the text", interrupt, status("Running"), false, {}},
         {"unresponsive", unresponsive,
-         both(status("running"), [](Todo &t) { t.tobbinInterruptRequestedAt = kEarlier(); }), true,
+         both(status("running"), [](Todo &t) { t.editTobbinFields().tobbinInterruptRequestedAt = kEarlier(); }), true,
          [](const Todo &t) {
-             EXPECT_EQ(t.tobbinInterruptResult, QStringLiteral("workerUnresponsive"));
-             EXPECT_EQ(t.tobbinExecutionSummary, TodoController::kWorkerUnresponsiveSummary);
+             EXPECT_EQ(t.tobbinInterruptResult(), QStringLiteral("workerUnresponsive"));
+             EXPECT_EQ(t.tobbinExecutionSummary(), TodoController::kWorkerUnresponsiveSummary);
          }},
         {"unresponsive once",
          unresponsive,
          both(status("running"),
               [](Todo &t) {
-                  t.tobbinInterruptRequestedAt = kEarlier();
-                  t.tobbinInterruptResult = QStringLiteral("workerUnresponsive");
+                  t.editTobbinFields().tobbinInterruptRequestedAt = kEarlier();
+                  t.editTobbinFields().tobbinInterruptResult = QStringLiteral("workerUnresponsive");
               }),
          false,
          {}},
         {"unresponsive without a request", unresponsive, status("running"), false, {}},
         {"steer a running task", steer, status("running"), true,
          [now](const Todo &t) {
-             EXPECT_EQ(t.tobbinSteerNote, QStringLiteral("add docs"));
-             EXPECT_EQ(t.tobbinSteerRequestedAt, now);
-             EXPECT_EQ(t.tobbinExecutionSummary, TodoController::kSteerRequestedSummary);
+             EXPECT_EQ(t.tobbinSteerNote(), QStringLiteral("add docs"));
+             EXPECT_EQ(t.tobbinSteerRequestedAt(), now);
+             EXPECT_EQ(t.tobbinExecutionSummary(), TodoController::kSteerRequestedSummary);
          }},
         {"steer a queued task", steer, status("queued"), false, {}},
         {"steer with spaces", blankSteer, status("running"), false, {}},
-        {"clear a steer note", clearSteer, [](Todo &t) { t.tobbinSteerNote = QStringLiteral("n"); }, true,
+        {"clear a steer note", clearSteer, [](Todo &t) { t.editTobbinFields().tobbinSteerNote = QStringLiteral("n"); },
+         true,
          [](const Todo &t) {
-             EXPECT_FALSE(t.tobbinSteerNote);
-             EXPECT_FALSE(t.tobbinSteerRequestedAt);
+             EXPECT_FALSE(t.tobbinSteerNote());
+             EXPECT_FALSE(t.tobbinSteerRequestedAt());
          }},
-        {"clear an empty steer", clearSteer, [](Todo &t) { t.tobbinSteerNote = QString(); }, false, {}},
+        {"clear an empty steer",
+         clearSteer,
+         [](Todo &t) { t.editTobbinFields().tobbinSteerNote = QString(); },
+         false,
+         {}},
         {"requeue anything", requeue,
          both(status("failed"),
               [](Todo &t) {
-                  t.tobbinQueueOrder = 4;
-                  t.tobbinExecutionEndedAt = kEarlier();
-                  t.tobbinPaused = true;
+                  t.editTobbinFields().tobbinQueueOrder = 4;
+                  t.editTobbinFields().tobbinExecutionEndedAt = kEarlier();
+                  t.editTobbinFields().tobbinPaused = true;
               }),
          true,
          [now](const Todo &t) {
-             EXPECT_EQ(t.tobbinExecutionStatus, QStringLiteral("queued"));
-             EXPECT_EQ(t.tobbinExecutionSummary, TodoController::kRequeueSummary);
-             EXPECT_EQ(t.tobbinQueuedAt, now);
-             EXPECT_EQ(t.tobbinQueueOrder, 0);
-             EXPECT_FALSE(t.tobbinPaused);
-             EXPECT_FALSE(t.tobbinResumeAvailable);
-             EXPECT_FALSE(t.tobbinExecutionEndedAt);
+             EXPECT_EQ(t.tobbinExecutionStatus(), QStringLiteral("queued"));
+             EXPECT_EQ(t.tobbinExecutionSummary(), TodoController::kRequeueSummary);
+             EXPECT_EQ(t.tobbinQueuedAt(), now);
+             EXPECT_EQ(t.tobbinQueueOrder(), 0);
+             EXPECT_FALSE(t.tobbinPaused());
+             EXPECT_FALSE(t.tobbinResumeAvailable());
+             EXPECT_FALSE(t.tobbinExecutionEndedAt());
          }},
         {"requeue a plain todo", requeue, notTobbin, false, {}},
     };
@@ -422,7 +430,7 @@ TEST_F(TodoControllerTobbinTest, UserOperationsApplyOnlyInTheirState) {
 }
 
 TEST_F(TodoControllerTobbinTest, InterruptTwiceThenTheWatchMarksItOnce) {
-    restore({task("t", [](Todo &t) { t.tobbinExecutionStatus = QStringLiteral("running"); })});
+    restore({task("t", [](Todo &t) { t.editTobbinFields().tobbinExecutionStatus = QStringLiteral("running"); })});
     EXPECT_TRUE(controller.requestTobbinInterrupt(get("t")));
     EXPECT_FALSE(controller.requestTobbinInterrupt(get("t")));
     clock->advanceSeconds(30);
@@ -434,46 +442,46 @@ TEST_F(TodoControllerTobbinTest, InterruptTwiceThenTheWatchMarksItOnce) {
 TEST_F(TodoControllerTobbinTest, ReassignRules) {
     auto interruptedFor = [](const char *worker) {
         return [worker](Todo &t) {
-            t.tobbinExecutionStatus = QStringLiteral("queued");
-            t.tobbinTargetWorkerId = QString::fromUtf8(worker);
-            t.tobbinTargetSystemPrompt = QStringLiteral("prompt");
-            t.tobbinPaused = true;
-            t.tobbinResumeAvailable = true;
-            t.tobbinInterruptResult = QStringLiteral("interrupted");
-            t.tobbinQueueOrder = 2;
+            t.editTobbinFields().tobbinExecutionStatus = QStringLiteral("queued");
+            t.editTobbinFields().tobbinTargetWorkerId = QString::fromUtf8(worker);
+            t.editTobbinFields().tobbinTargetSystemPrompt = QStringLiteral("prompt");
+            t.editTobbinFields().tobbinPaused = true;
+            t.editTobbinFields().tobbinResumeAvailable = true;
+            t.editTobbinFields().tobbinInterruptResult = QStringLiteral("interrupted");
+            t.editTobbinFields().tobbinQueueOrder = 2;
         };
     };
     // The same worker (trimmed): status and pause stay, the order resets, the prompt stays.
     restore({task("t", interruptedFor("w1"))});
     EXPECT_TRUE(controller.reassignTobbinWorker(get("t"), "cursor", "dev2", " w1 ", "Desk 2"));
     Todo t = get("t");
-    EXPECT_EQ(t.tobbinExecutionStatus, QStringLiteral("queued"));
-    EXPECT_TRUE(t.tobbinPaused);
-    EXPECT_EQ(t.tobbinInterruptResult, QStringLiteral("interrupted"));
-    EXPECT_EQ(t.tobbinQueueOrder, 0);
-    EXPECT_EQ(t.tobbinTargetWorkerName, QStringLiteral("Desk 2"));
-    EXPECT_EQ(t.tobbinTargetDeviceId, QStringLiteral("dev2"));
-    EXPECT_EQ(t.tobbinTargetAgentProvider, QStringLiteral("cursor"));
-    EXPECT_EQ(t.tobbinTargetSystemPrompt, QStringLiteral("prompt"));
+    EXPECT_EQ(t.tobbinExecutionStatus(), QStringLiteral("queued"));
+    EXPECT_TRUE(t.tobbinPaused());
+    EXPECT_EQ(t.tobbinInterruptResult(), QStringLiteral("interrupted"));
+    EXPECT_EQ(t.tobbinQueueOrder(), 0);
+    EXPECT_EQ(t.tobbinTargetWorkerName(), QStringLiteral("Desk 2"));
+    EXPECT_EQ(t.tobbinTargetDeviceId(), QStringLiteral("dev2"));
+    EXPECT_EQ(t.tobbinTargetAgentProvider(), QStringLiteral("cursor"));
+    EXPECT_EQ(t.tobbinTargetSystemPrompt(), QStringLiteral("prompt"));
 
     // Another worker: waiting, not paused, interrupt cleared.
     restore({task("t", interruptedFor("w1"))});
     EXPECT_TRUE(controller.reassignTobbinWorker(get("t"), "codex", "dev3", "w3", "Lab"));
     t = get("t");
-    EXPECT_EQ(t.tobbinExecutionStatus, QStringLiteral("waiting"));
-    EXPECT_FALSE(t.tobbinPaused);
-    EXPECT_FALSE(t.tobbinResumeAvailable);
-    EXPECT_FALSE(t.tobbinInterruptResult);
-    EXPECT_EQ(t.tobbinTargetWorkerId, QStringLiteral("w3"));
+    EXPECT_EQ(t.tobbinExecutionStatus(), QStringLiteral("waiting"));
+    EXPECT_FALSE(t.tobbinPaused());
+    EXPECT_FALSE(t.tobbinResumeAvailable());
+    EXPECT_FALSE(t.tobbinInterruptResult());
+    EXPECT_EQ(t.tobbinTargetWorkerId(), QStringLiteral("w3"));
 
     // A blank id empties the whole target, the prompt too.
     restore({task("t", interruptedFor("w1"))});
     EXPECT_TRUE(controller.reassignTobbinWorker(get("t"), "codex", "dev3", "  ", "Lab"));
     t = get("t");
-    EXPECT_FALSE(t.tobbinTargetWorkerId);
-    EXPECT_FALSE(t.tobbinTargetWorkerName);
-    EXPECT_FALSE(t.tobbinTargetSystemPrompt);
-    EXPECT_EQ(t.tobbinExecutionStatus, QStringLiteral("waiting"));
+    EXPECT_FALSE(t.tobbinTargetWorkerId());
+    EXPECT_FALSE(t.tobbinTargetWorkerName());
+    EXPECT_FALSE(t.tobbinTargetSystemPrompt());
+    EXPECT_EQ(t.tobbinExecutionStatus(), QStringLiteral("waiting"));
 
     // Not a supervisor task, or not in the list.
     restore({task("p", [](Todo &t) { t.isTobbinTask = false; })});
@@ -484,8 +492,8 @@ TEST_F(TodoControllerTobbinTest, ReassignRules) {
 
 TEST_F(TodoControllerTobbinTest, RunNowUnpausesThenMovesToTheFront) {
     restore({task("t", [](Todo &t) {
-        t.tobbinExecutionStatus = QStringLiteral("queued");
-        t.tobbinPaused = true;
+        t.editTobbinFields().tobbinExecutionStatus = QStringLiteral("queued");
+        t.editTobbinFields().tobbinPaused = true;
     })});
     EXPECT_TRUE(controller.setTobbinPaused(get("t")));
     EXPECT_TRUE(controller.setTobbinQueueOrder(get("t")));

@@ -34,8 +34,8 @@ protected:
     }
     Todo queued(const QString &id, const std::function<void(Todo &)> &edit = {}) {
         return addTodo(id, [&](Todo &t) {
-            t.tobbinExecutionStatus = "queued";
-            t.tobbinQueuedAt = clock->now().addSeconds(id.toInt());
+            t.editTobbinFields().tobbinExecutionStatus = "queued";
+            t.editTobbinFields().tobbinQueuedAt = clock->now().addSeconds(id.toInt());
             if (edit) edit(t);
         });
     }
@@ -47,15 +47,15 @@ TEST_F(DispatchClaim, TheFirstOnlineLocalWorkerClaimsInQueueOrderAndWritesEachTa
     beat(a, "a", 1);
     beat(b, "b", 1);
     queued("1");                                                   // untargeted: only A, the first online local worker
-    queued("2", [&](Todo &t) { t.tobbinTargetWorkerId = a.id; });  // targeted first
-    queued("3", [&](Todo &t) { t.tobbinTargetWorkerId = b.id; });
+    queued("2", [&](Todo &t) { t.editTobbinFields().tobbinTargetWorkerId = a.id; });  // targeted first
+    queued("3", [&](Todo &t) { t.editTobbinFields().tobbinTargetWorkerId = b.id; });
     queued("4", [&](Todo &t) {
-        t.tobbinTargetWorkerId = a.id;
-        t.tobbinPaused = true;
+        t.editTobbinFields().tobbinTargetWorkerId = a.id;
+        t.editTobbinFields().tobbinPaused = true;
     });
     queued("5", [&](Todo &t) {
-        t.tobbinTargetWorkerId = a.id;
-        t.tobbinInterruptRequestedAt = clock->now();
+        t.editTobbinFields().tobbinTargetWorkerId = a.id;
+        t.editTobbinFields().tobbinInterruptRequestedAt = clock->now();
     });
     runTask(executionStore.saveFor(
         "3", {.cursorSessionId = QString("cs"), .codexThreadId = std::nullopt, .lastAgentProvider = std::nullopt}));
@@ -66,9 +66,9 @@ TEST_F(DispatchClaim, TheFirstOnlineLocalWorkerClaimsInQueueOrderAndWritesEachTa
     EXPECT_EQ(taskFile(mailbox("a") + "/inbox/2.task").value("conversation_id"), exec);
     EXPECT_TRUE(exists(mailbox("a") + "/inbox/1.task"));
     EXPECT_TRUE(exists(TobbinWorkerService::pendingTaskFilePath(workspace("b"), "3", QString("cs"))));
-    EXPECT_EQ(get("1").tobbinExecutionSummary, "已由「A」领取，等待本机创建新会话。");
-    EXPECT_EQ(get("3").tobbinExecutionSummary, "已由「B」领取，将在已有 Agent 会话中继续执行。");
-    EXPECT_EQ(get("4").tobbinExecutionStatus, "queued");
+    EXPECT_EQ(get("1").tobbinExecutionSummary(), "已由「A」领取，等待本机创建新会话。");
+    EXPECT_EQ(get("3").tobbinExecutionSummary(), "已由「B」领取，将在已有 Agent 会话中继续执行。");
+    EXPECT_EQ(get("4").tobbinExecutionStatus(), "queued");
     EXPECT_EQ(host.syncs, 3);  // each claim is flushed at once
     EXPECT_EQ(outboxRecords().size(), 3);
     EXPECT_FALSE(dispatch->isClaiming());
@@ -98,7 +98,7 @@ TEST_F(DispatchClaim, CopiesInTheMailboxDecideBetweenSkippingAndSuperseding) {
         QDir(mailbox("a")).removeRecursively();
         beat(a, "a", 1);
         gateway.claimed.clear();
-        queued("7", [&](Todo &t) { t.tobbinTargetWorkerId = a.id; });
+        queued("7", [&](Todo &t) { t.editTobbinFields().tobbinTargetWorkerId = a.id; });
         const QString session = mailbox("a") + "/sessions/" + TobbinSessionMailbox::encodeSessionSegment("s1");
         task(session, "inbox", "7", c.owner);
         runTask(dispatch->claimQueuedTobbinTasks());
@@ -119,16 +119,16 @@ TEST_F(DispatchClaim, CopiesInTheMailboxDecideBetweenSkippingAndSuperseding) {
 TEST_F(DispatchClaim, RefusalsAreSilentAndOtherFailuresAreLoggedAndLeaveTheTodoQueued) {
     const TobbinWorker a = addWorker("A", QString("a"));
     queued("1", [&](Todo &t) {
-        t.tobbinTargetWorkerId = a.id;
-        t.tobbinExecutionSummary = "waiting";
+        t.editTobbinFields().tobbinTargetWorkerId = a.id;
+        t.editTobbinFields().tobbinExecutionSummary = "waiting";
     });
     queued("2", [&](Todo &t) {
-        t.tobbinTargetWorkerId = a.id;
-        t.tobbinExecutionSummary = "waiting";
+        t.editTobbinFields().tobbinTargetWorkerId = a.id;
+        t.editTobbinFields().tobbinExecutionSummary = "waiting";
     });
     queued("3", [&](Todo &t) {
-        t.tobbinTargetWorkerId = a.id;
-        t.tobbinExecutionSummary = "waiting";
+        t.editTobbinFields().tobbinTargetWorkerId = a.id;
+        t.editTobbinFields().tobbinExecutionSummary = "waiting";
     });
     gateway.refusals.insert("1", "NOT_CLAIMABLE: 任务已被领取。");
     gateway.refusals.insert("2", "connection reset");
@@ -138,7 +138,7 @@ TEST_F(DispatchClaim, RefusalsAreSilentAndOtherFailuresAreLoggedAndLeaveTheTodoQ
     EXPECT_EQ(gateway.claimed, (QStringList{"1", "2", "3"}));
     EXPECT_EQ(log.countStartingWith("Tobbin claim failed: "), 2);
     for (const QString id : {"1", "2", "3"}) {
-        EXPECT_EQ(get(id).tobbinExecutionSummary, "waiting") << id.toStdString();
+        EXPECT_EQ(get(id).tobbinExecutionSummary(), "waiting") << id.toStdString();
         EXPECT_FALSE(exists(mailbox("a") + "/inbox/" + id + ".task")) << id.toStdString();
     }
     EXPECT_EQ(host.syncs, 0);
@@ -157,21 +157,21 @@ TEST_F(DispatchClaim, SyncedSteerAndInterruptRequestsReachTheMailboxWithoutAGate
     const TobbinWorker a = addWorker("A", QString("a"));
     const auto running = [&](const QString &id, const std::function<void(Todo &)> &edit) {
         addTodo(id, [&](Todo &t) {
-            t.tobbinExecutionStatus = "running";
-            t.tobbinTargetWorkerId = a.id;
+            t.editTobbinFields().tobbinExecutionStatus = "running";
+            t.editTobbinFields().tobbinTargetWorkerId = a.id;
             edit(t);
         });
     };
     running("1", [&](Todo &t) {
-        t.tobbinSteerRequestedAt = clock->now();
-        t.tobbinSteerNote = "  left  ";
+        t.editTobbinFields().tobbinSteerRequestedAt = clock->now();
+        t.editTobbinFields().tobbinSteerNote = "  left  ";
     });
     running("2", [&](Todo &t) {
-        t.tobbinSteerRequestedAt = clock->now();
-        t.tobbinSteerNote = "right";
+        t.editTobbinFields().tobbinSteerRequestedAt = clock->now();
+        t.editTobbinFields().tobbinSteerNote = "right";
     });
-    running("3", [&](Todo &t) { t.tobbinInterruptRequestedAt = clock->now(); });
-    running("4", [&](Todo &t) { t.tobbinInterruptRequestedAt = clock->now(); });
+    running("3", [&](Todo &t) { t.editTobbinFields().tobbinInterruptRequestedAt = clock->now(); });
+    running("4", [&](Todo &t) { t.editTobbinFields().tobbinInterruptRequestedAt = clock->now(); });
     runTask(service.requestInterrupt(workspace("a"), "4"));
     const QString existing = mailbox("a") + "/control/4.interrupt";
     const QByteArray before = read(existing).toUtf8();
@@ -181,13 +181,13 @@ TEST_F(DispatchClaim, SyncedSteerAndInterruptRequestsReachTheMailboxWithoutAGate
     EXPECT_EQ(runTask(service.readInterruptRequestedTaskIds(workspace("a"))), (QSet<QString>{"3", "4"}));
     EXPECT_EQ(read(existing).toUtf8(), before);  // not written again
     for (const QString id : {"1", "2"}) {
-        EXPECT_FALSE(get(id).tobbinSteerRequestedAt.has_value()) << id.toStdString();
-        EXPECT_FALSE(get(id).tobbinSteerNote.has_value()) << id.toStdString();
+        EXPECT_FALSE(get(id).tobbinSteerRequestedAt().has_value()) << id.toStdString();
+        EXPECT_FALSE(get(id).tobbinSteerNote().has_value()) << id.toStdString();
     }
     EXPECT_EQ(read(mailbox("a") + "/control/1.steer"), "left");
     EXPECT_EQ(read(mailbox("a") + "/control/2.steer"), "right");
     EXPECT_EQ(host.syncs, 1);                              // both steers flushed together
-    EXPECT_EQ(get("3").tobbinExecutionStatus, "running");  // the worker's answer settles interrupts
+    EXPECT_EQ(get("3").tobbinExecutionStatus(), "running");  // the worker's answer settles interrupts
 }
 
 TEST_F(DispatchClaim, AnUntargetedClaimBelongsToTheClaimingWorkerFromThenOn) {
@@ -199,9 +199,9 @@ TEST_F(DispatchClaim, AnUntargetedClaimBelongsToTheClaimingWorkerFromThenOn) {
     runTask(dispatch->claimQueuedTobbinTasks());
     ASSERT_EQ(gateway.claimed, QStringList{"1"});
     const Todo claimed = get("1");
-    EXPECT_EQ(claimed.tobbinTargetWorkerId, a.id);
-    EXPECT_EQ(claimed.tobbinTargetWorkerName, "A");
-    EXPECT_EQ(claimed.tobbinTargetAgentProvider, "codex");
+    EXPECT_EQ(claimed.tobbinTargetWorkerId(), a.id);
+    EXPECT_EQ(claimed.tobbinTargetWorkerName(), "A");
+    EXPECT_EQ(claimed.tobbinTargetAgentProvider(), "codex");
 
     // A's script takes it. B, whose mailbox never held it, leaves it alone pass after pass.
     ASSERT_TRUE(QDir().rename(mailbox("a") + "/inbox/1.task", mailbox("a") + "/running/1.task"));
@@ -209,7 +209,7 @@ TEST_F(DispatchClaim, AnUntargetedClaimBelongsToTheClaimingWorkerFromThenOn) {
         beat(a, "a", 1);
         beat(b, "b", 1);
         runTask(dispatch->consumeMailboxResults());
-        EXPECT_EQ(get("1").tobbinExecutionStatus, "running") << pass;
+        EXPECT_EQ(get("1").tobbinExecutionStatus(), "running") << pass;
         clock->advanceSeconds(3);
     }
 
@@ -243,8 +243,8 @@ TEST_F(DispatchClaim, ARequeueForAFreshStartCarriesNoResumeSession) {
         runTask(executionStore.saveFor(
             id, {.cursorSessionId = c.stored, .codexThreadId = std::nullopt, .lastAgentProvider = std::nullopt}));
         queued(id, [&](Todo &t) {
-            t.tobbinTargetWorkerId = a.id;
-            t.tobbinExecutionSummary = "已加入云端执行队列，等待「A」领取。";
+            t.editTobbinFields().tobbinTargetWorkerId = a.id;
+            t.editTobbinFields().tobbinExecutionSummary = "已加入云端执行队列，等待「A」领取。";
         });
         if (c.requeueInSession) {
             ASSERT_TRUE(todos.requeueTobbinTodo(get(id), *c.requeueInSession));
@@ -258,8 +258,8 @@ TEST_F(DispatchClaim, ARequeueForAFreshStartCarriesNoResumeSession) {
         ASSERT_FALSE(path.isEmpty()) << c.what;
         const QString resume = taskFile(path).value("resume_session_id");
         EXPECT_EQ(resume.isEmpty() ? std::nullopt : std::optional<QString>(resume), c.resumed) << c.what;
-        EXPECT_EQ(get(id).tobbinExecutionSummary, c.resumed ? "已由「A」领取，将在已有 Agent 会话中继续执行。"
-                                                            : "已由「A」领取，等待本机创建新会话。")
+        EXPECT_EQ(get(id).tobbinExecutionSummary(),
+                  c.resumed ? "已由「A」领取，将在已有 Agent 会话中继续执行。" : "已由「A」领取，等待本机创建新会话。")
             << c.what;
     }
 }

@@ -13,9 +13,9 @@ protected:
     Todo aimed(const QString &id, const TobbinWorker &worker, const QString &status,
                const std::function<void(Todo &)> &edit = {}) {
         return addTodo(id, [&](Todo &t) {
-            t.tobbinExecutionStatus = status;
-            t.tobbinTargetWorkerId = worker.id;
-            t.tobbinTargetWorkerName = worker.name;
+            t.editTobbinFields().tobbinExecutionStatus = status;
+            t.editTobbinFields().tobbinTargetWorkerId = worker.id;
+            t.editTobbinFields().tobbinTargetWorkerName = worker.name;
             if (edit) edit(t);
         });
     }
@@ -41,7 +41,7 @@ TEST_F(DispatchControls, DeletingAWorkerIsRefusedWhileItRunsTasks) {
     const auto refusal = runTask(dispatch->deleteTobbinWorker(a));
     EXPECT_EQ(refusal, "「A」还有 2 条任务在执行，先中断或等它跑完再删除。");
     EXPECT_TRUE(hasWorker(a.id));
-    EXPECT_EQ(get("3").tobbinTargetWorkerId, a.id);
+    EXPECT_EQ(get("3").tobbinTargetWorkerId(), a.id);
     EXPECT_EQ(host.syncs, 0);
 }
 
@@ -61,9 +61,9 @@ TEST_F(DispatchControls, DeletingOrReleasingAWorkerFreesItsTodosAndTheirInboxCop
             EXPECT_EQ(runTask(dispatch->releaseTobbinWorkerTasks(a)), 1);
             EXPECT_TRUE(hasWorker(a.id));
         }
-        EXPECT_FALSE(get("1").tobbinTargetWorkerId.has_value());
-        EXPECT_EQ(get("2").tobbinTargetWorkerId, a.id);
-        EXPECT_EQ(get("3").tobbinTargetWorkerId, a.id);
+        EXPECT_FALSE(get("1").tobbinTargetWorkerId().has_value());
+        EXPECT_EQ(get("2").tobbinTargetWorkerId(), a.id);
+        EXPECT_EQ(get("3").tobbinTargetWorkerId(), a.id);
         // Left behind, a copy owned by the worker would make every later claim skip the todo.
         EXPECT_FALSE(exists(inbox("b", "1")));
         if (!deleting) EXPECT_FALSE(exists(inbox("a", "1")));
@@ -83,9 +83,9 @@ TEST_F(DispatchControls, ReassigningAQueuedTodoRequeuesItForTheNewWorkerAndDrops
     for (const TobbinWorker &to : {b, b}) {    // the same worker again is still a reassignment
         EXPECT_EQ(runTask(dispatch->reassignTobbinWorker(get("1"), to)), TobbinReassignOutcome::requeued);
         const Todo t = get("1");
-        EXPECT_EQ(t.tobbinExecutionStatus, "queued");
-        EXPECT_EQ(t.tobbinTargetWorkerId, b.id);
-        EXPECT_EQ(t.tobbinExecutionSummary, "已加入云端执行队列，等待「B」领取。");
+        EXPECT_EQ(t.tobbinExecutionStatus(), "queued");
+        EXPECT_EQ(t.tobbinTargetWorkerId(), b.id);
+        EXPECT_EQ(t.tobbinExecutionSummary(), "已加入云端执行队列，等待「B」领取。");
     }
     EXPECT_FALSE(exists(inbox("a", "1")));
     EXPECT_TRUE(exists(running("b", "7")));
@@ -94,7 +94,7 @@ TEST_F(DispatchControls, ReassigningAQueuedTodoRequeuesItForTheNewWorkerAndDrops
 
     addTodo("9", [](Todo &t) { t.isTobbinTask = false; });
     EXPECT_EQ(runTask(dispatch->reassignTobbinWorker(get("9"), b)), TobbinReassignOutcome::refused);
-    EXPECT_EQ(get("9").tobbinTargetWorkerId, std::nullopt);
+    EXPECT_EQ(get("9").tobbinTargetWorkerId(), std::nullopt);
 }
 
 TEST_F(DispatchControls, ReassigningARunningTodoStopsTheOldRunWhichThenCannotOverwriteIt) {
@@ -103,12 +103,12 @@ TEST_F(DispatchControls, ReassigningARunningTodoStopsTheOldRunWhichThenCannotOve
     task(mailbox("a"), "running", "1", a.id);
     EXPECT_EQ(runTask(dispatch->reassignTobbinWorker(get("1"), b)), TobbinReassignOutcome::requeuedInterrupted);
     EXPECT_TRUE(interrupts("a").contains("1"));
-    EXPECT_EQ(get("1").tobbinExecutionStatus, "queued");
-    EXPECT_FALSE(get("1").tobbinPaused);
+    EXPECT_EQ(get("1").tobbinExecutionStatus(), "queued");
+    EXPECT_FALSE(get("1").tobbinPaused());
 
     // The old worker still holds the run, then answers it: neither moves the todo off its new state.
     runTask(dispatch->consumeMailboxResults());
-    EXPECT_EQ(get("1").tobbinExecutionStatus, "queued");
+    EXPECT_EQ(get("1").tobbinExecutionStatus(), "queued");
     QFile::remove(running("a", "1"));
     write(mailbox("a") + "/results/1.result", TobbinMailboxProtocol::encodeMap({{"task_id", "1"},
                                                                                 {"worker_id", a.id},
@@ -118,17 +118,17 @@ TEST_F(DispatchControls, ReassigningARunningTodoStopsTheOldRunWhichThenCannotOve
                                                   .toUtf8());
     runTask(dispatch->consumeMailboxResults());
     const Todo t = get("1");
-    EXPECT_EQ(t.tobbinExecutionStatus, "queued");
-    EXPECT_FALSE(t.tobbinPaused);
-    EXPECT_EQ(t.tobbinTargetWorkerId, b.id);
-    EXPECT_EQ(t.tobbinExecutionSummary, "已加入云端执行队列，等待「B」领取。");
+    EXPECT_EQ(t.tobbinExecutionStatus(), "queued");
+    EXPECT_FALSE(t.tobbinPaused());
+    EXPECT_EQ(t.tobbinTargetWorkerId(), b.id);
+    EXPECT_EQ(t.tobbinExecutionSummary(), "已加入云端执行队列，等待「B」领取。");
     EXPECT_TRUE(QDir(mailbox("a") + "/results").entryList(QDir::Files).isEmpty());
     EXPECT_FALSE(interrupts("a").contains("1"));
 
     // Running on the same worker: left running.
     aimed("2", b, "running");
     EXPECT_EQ(runTask(dispatch->reassignTobbinWorker(get("2"), b)), TobbinReassignOutcome::stillRunning);
-    EXPECT_EQ(get("2").tobbinExecutionStatus, "running");
+    EXPECT_EQ(get("2").tobbinExecutionStatus(), "running");
 }
 
 TEST_F(DispatchControls, TheDeviceOfAnAbandonedRunStopsItWhenItLearnsOfTheReassignment) {
@@ -142,7 +142,7 @@ TEST_F(DispatchControls, TheDeviceOfAnAbandonedRunStopsItWhenItLearnsOfTheReassi
     task(mailbox("a"), "inbox", "2", a.id);
     runTask(dispatch->consumeMailboxResults());
     EXPECT_TRUE(interrupts("a").contains("1"));
-    EXPECT_EQ(get("1").tobbinExecutionStatus, "queued");
+    EXPECT_EQ(get("1").tobbinExecutionStatus(), "queued");
     EXPECT_FALSE(exists(inbox("a", "2")));
 
     // And the reassigning device, which does not hold the run, says so.
@@ -155,7 +155,7 @@ TEST_F(DispatchControls, StopTakesOnlyAQueuedSupervisorTodoOutOfTheQueue) {
     aimed("32", a, "waiting");
     addTodo("33", [](Todo &t) {
         t.isTobbinTask = false;
-        t.tobbinExecutionStatus = "queued";
+        t.editTobbinFields().tobbinExecutionStatus = "queued";
     });
     for (const QString id : {"31", "32", "33"}) {
         const Todo before = get(id);
@@ -165,8 +165,8 @@ TEST_F(DispatchControls, StopTakesOnlyAQueuedSupervisorTodoOutOfTheQueue) {
     aimed("34", a, "queued");
     task(mailbox("a"), "inbox", "34", a.id);
     EXPECT_TRUE(runTask(dispatch->stopTobbinQueuedTask(get("34"))));
-    EXPECT_EQ(get("34").tobbinExecutionStatus, "waiting");
-    EXPECT_EQ(get("34").tobbinExecutionSummary, "已停止排队，等待重新确认派发。");
+    EXPECT_EQ(get("34").tobbinExecutionStatus(), "waiting");
+    EXPECT_EQ(get("34").tobbinExecutionSummary(), "已停止排队，等待重新确认派发。");
     EXPECT_FALSE(exists(inbox("a", "34")));
     EXPECT_EQ(host.syncs, 1);
 }
@@ -179,15 +179,15 @@ TEST_F(DispatchControls, SteeringWritesTheNoteLocallyElseLeavesTheRequestForSync
 
     EXPECT_TRUE(runTask(dispatch->steerTobbinTask(get("35"), "  use the v2 API ")));
     EXPECT_TRUE(steerWritten("b", "35"));
-    EXPECT_FALSE(get("35").tobbinSteerRequestedAt.has_value());
-    EXPECT_EQ(get("35").tobbinExecutionSummary, "已补充说明，执行端读取后生效。");
+    EXPECT_FALSE(get("35").tobbinSteerRequestedAt().has_value());
+    EXPECT_EQ(get("35").tobbinExecutionSummary(), "已补充说明，执行端读取后生效。");
 
     // Without local runnable workers the request rides on the todo to the owning device.
     for (const TobbinWorker &w : {a, b})
         workers.upsertTobbinWorker({.agentProvider = w.agentProvider, .enabled = false, .id = w.id, .name = w.name});
     EXPECT_TRUE(runTask(dispatch->steerTobbinTask(get("35"), "again")));
-    EXPECT_TRUE(get("35").tobbinSteerRequestedAt.has_value());
-    EXPECT_EQ(get("35").tobbinSteerNote, "again");
+    EXPECT_TRUE(get("35").tobbinSteerRequestedAt().has_value());
+    EXPECT_EQ(get("35").tobbinSteerNote(), "again");
     EXPECT_EQ(host.syncs, 2);
 }
 
@@ -197,14 +197,14 @@ TEST_F(DispatchControls, InterruptingWritesTheFileAndKeepsTheFirstRequestTime) {
     aimed("35", b, "running");
     EXPECT_TRUE(runTask(dispatch->requestTobbinInterrupt(get("35"))));
     EXPECT_TRUE(interrupts("b").contains("35"));
-    const Instant first = get("35").tobbinInterruptRequestedAt.value();
-    EXPECT_EQ(get("35").tobbinInterruptResult, "requested");
+    const Instant first = get("35").tobbinInterruptRequestedAt().value();
+    EXPECT_EQ(get("35").tobbinInterruptResult(), "requested");
 
     runTask(service.clearInterruptRequest(workspace("b"), "35"));
     clock->advanceSeconds(5);
     EXPECT_TRUE(runTask(dispatch->requestTobbinInterrupt(get("35"))));
     EXPECT_TRUE(interrupts("b").contains("35"));
-    EXPECT_EQ(get("35").tobbinInterruptRequestedAt, first);
+    EXPECT_EQ(get("35").tobbinInterruptRequestedAt(), first);
 }
 
 TEST_F(DispatchControls, TheStatusCheckRefusesWhileBusyAndPassesSyncFailuresOn) {
@@ -233,16 +233,16 @@ TEST_F(DispatchControls, TheStatusCheckRefusesWhileBusyAndPassesSyncFailuresOn) 
         EXPECT_EQ(e.code(), AppErrorCode::syncAlreadyRunning);
     }
     EXPECT_FALSE(workers.checkingTobbinStatus());
-    EXPECT_EQ(get("1").tobbinExecutionStatus, "running");
+    EXPECT_EQ(get("1").tobbinExecutionStatus(), "running");
     host.syncRunning = false;
 
     // A worker without a workspace here: syncs, reads nothing.
     EXPECT_TRUE(runTask(dispatch->checkTobbinStatus(QString("nobody"))));
     EXPECT_EQ(host.raisingSyncs, 1);
-    EXPECT_EQ(get("1").tobbinExecutionStatus, "running");
+    EXPECT_EQ(get("1").tobbinExecutionStatus(), "running");
 
     EXPECT_TRUE(runTask(dispatch->checkTobbinStatus(a.id)));
-    EXPECT_EQ(get("1").tobbinExecutionStatus, "completed");
+    EXPECT_EQ(get("1").tobbinExecutionStatus(), "completed");
     EXPECT_EQ(host.tips, QStringList{"【Task 1】这件事告一段落了。"});
     EXPECT_FALSE(workers.checkingTobbinStatus());
 }

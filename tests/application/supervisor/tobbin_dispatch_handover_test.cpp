@@ -14,8 +14,8 @@ TEST_F(DispatchHandOver, SignedOutOrNotHandedOverIsRefusedWithTheSettingsLanguag
               "Sign in to your sync account first, then you can hand todos to Vidu ZI Vuzaruduze.");
     host.signedIn = true;
     EXPECT_EQ(runTask(dispatch->queueTobbinTask(kept)), "Hand this todo to Vidu ZI Vuzaruduze first.");
-    EXPECT_FALSE(get("1").tobbinExecutionStatus.has_value());
-    EXPECT_FALSE(get("2").tobbinExecutionStatus.has_value());
+    EXPECT_FALSE(get("1").tobbinExecutionStatus().has_value());
+    EXPECT_FALSE(get("2").tobbinExecutionStatus().has_value());
     EXPECT_EQ(host.syncs, 0);
     EXPECT_TRUE(outboxRecords().isEmpty());
 }
@@ -28,10 +28,10 @@ TEST_F(DispatchHandOver, TheTargetIsThePickedAvailableWorkerElseTheOnlyOne) {
     // A picked worker that is not available gives way to the only available one.
     EXPECT_EQ(runTask(dispatch->queueTobbinTask(get("1"), offline)), "已加入执行队列，等待「Alpha」领取。");
     Todo t = get("1");
-    EXPECT_EQ(t.tobbinExecutionStatus, "queued");
-    EXPECT_EQ(t.tobbinExecutionSummary, "已加入云端执行队列，等待「Alpha」领取。");
-    EXPECT_EQ(t.tobbinTargetWorkerId, a.id);
-    EXPECT_EQ(t.tobbinTargetAgentProvider, "cursorAgent");
+    EXPECT_EQ(t.tobbinExecutionStatus(), "queued");
+    EXPECT_EQ(t.tobbinExecutionSummary(), "已加入云端执行队列，等待「Alpha」领取。");
+    EXPECT_EQ(t.tobbinTargetWorkerId(), a.id);
+    EXPECT_EQ(t.tobbinTargetAgentProvider(), "cursorAgent");
     EXPECT_EQ(outboxRecords(), QStringList{"todo:1"});
     EXPECT_EQ(host.syncs, 1);
 
@@ -44,17 +44,17 @@ TEST_F(DispatchHandOver, TheTargetIsThePickedAvailableWorkerElseTheOnlyOne) {
     workers.updateTobbinWorkerSnapshot(b.id, TobbinMailboxSnapshot{clock->nowUtc(), {}, {}});
     EXPECT_EQ(runTask(dispatch->queueTobbinTask(get("1"))), TobbinDispatch::kNoAvailableWorker);
     t = get("1");
-    EXPECT_EQ(t.tobbinExecutionStatus, "queued");
-    EXPECT_EQ(t.tobbinExecutionSummary.value_or(""), "");
-    EXPECT_FALSE(t.tobbinTargetWorkerId.has_value() && !t.tobbinTargetWorkerId->isEmpty());
+    EXPECT_EQ(t.tobbinExecutionStatus(), "queued");
+    EXPECT_EQ(t.tobbinExecutionSummary().value_or(""), "");
+    EXPECT_FALSE(t.tobbinTargetWorkerId().has_value() && !t.tobbinTargetWorkerId()->isEmpty());
     EXPECT_EQ(host.syncs, 2);
 
     // A picked blank-named worker: "Worker" in every text, the stored name stays blank.
     EXPECT_EQ(runTask(dispatch->queueTobbinTask(get("1"), b)), "已加入执行队列，等待「Worker」领取。");
     t = get("1");
-    EXPECT_EQ(t.tobbinExecutionSummary, "已加入云端执行队列，等待「Worker」领取。");
-    EXPECT_EQ(t.tobbinTargetWorkerId, b.id);
-    EXPECT_EQ(t.tobbinTargetWorkerName, "");
+    EXPECT_EQ(t.tobbinExecutionSummary(), "已加入云端执行队列，等待「Worker」领取。");
+    EXPECT_EQ(t.tobbinTargetWorkerId(), b.id);
+    EXPECT_EQ(t.tobbinTargetWorkerName(), "");
 }
 
 TEST_F(DispatchHandOver, ALocalWorkerGetsTheTaskFileAtOnceUnlessItRunsTheTodo) {
@@ -64,7 +64,7 @@ TEST_F(DispatchHandOver, ALocalWorkerGetsTheTaskFileAtOnceUnlessItRunsTheTodo) {
     const auto file = taskFile(mailbox("ws") + "/inbox/7.task");
     EXPECT_EQ(file.value("worker_id"), w.id);
     EXPECT_EQ(file.value("agent_provider"), "codex");
-    EXPECT_EQ(get("7").tobbinExecutionStatus, "queued");
+    EXPECT_EQ(get("7").tobbinExecutionStatus(), "queued");
     EXPECT_EQ(host.syncs, 1);
 
     // Held in a running folder under a live heartbeat: refused, nothing changes.
@@ -86,8 +86,8 @@ TEST_F(DispatchHandOver, AFailedLocalWriteKeepsTheTodoQueuedAndSyncs) {
     DebugLogCatcher log;
     EXPECT_EQ(runTask(dispatch->queueTobbinTask(get("7"))), TobbinDispatch::kLocalEnqueueFailedMessage);
     EXPECT_EQ(log.countStartingWith("Tobbin 本机入队失败: "), 1);
-    EXPECT_EQ(get("7").tobbinExecutionStatus, "queued");
-    EXPECT_EQ(get("7").tobbinTargetWorkerId, w.id);
+    EXPECT_EQ(get("7").tobbinExecutionStatus(), "queued");
+    EXPECT_EQ(get("7").tobbinTargetWorkerId(), w.id);
     EXPECT_EQ(outboxRecords(), QStringList{"todo:7"});
     EXPECT_EQ(host.syncs, 1);
 }
@@ -120,8 +120,8 @@ TEST_F(DispatchHandOver, EnqueueingPicksAgentSessionPromptAndListFromTodoAndStor
         QDir(mailbox("ws")).removeRecursively();
         const Todo t = addTodo("7", [&](Todo &t) {
             t.categoryId = "gone_list";
-            t.tobbinTargetAgentProvider = c.targetAgent;
-            t.tobbinTargetSystemPrompt = QString("");
+            t.editTobbinFields().tobbinTargetAgentProvider = c.targetAgent;
+            t.editTobbinFields().tobbinTargetSystemPrompt = QString("");
         });
         EXPECT_EQ(runTask(dispatch->enqueueToLocalMailbox(t, cursor, QString("exec_1"))),
                   TobbinEnqueueDecision::enqueue);

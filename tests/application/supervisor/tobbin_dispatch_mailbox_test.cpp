@@ -12,8 +12,8 @@ protected:
     }
     Todo withStatus(const QString &id, const QString &status, const std::function<void(Todo &)> &edit = {}) {
         return addTodo(id, [&](Todo &t) {
-            t.tobbinExecutionStatus = status;
-            t.tobbinTargetWorkerId = w.id;
+            t.editTobbinFields().tobbinExecutionStatus = status;
+            t.editTobbinFields().tobbinTargetWorkerId = w.id;
             if (edit) edit(t);
         });
     }
@@ -33,7 +33,7 @@ TEST_F(DispatchMailbox, EveryResultTransitionOfOnePass) {
     task(mailbox("ws"), "inbox", "12", w.id);  // in the inbox again: queued
     withStatus("13", "running");
     withStatus("14", "running");
-    withStatus("15", "running", [&](Todo &t) { t.tobbinInterruptRequestedAt = clock->now(); });
+    withStatus("15", "running", [&](Todo &t) { t.editTobbinFields().tobbinInterruptRequestedAt = clock->now(); });
     runTask(service.requestInterrupt(workspace("ws"), "15"));
     result("13", {{"status", "completed"},
                   {"summary", "all good"},
@@ -53,18 +53,18 @@ TEST_F(DispatchMailbox, EveryResultTransitionOfOnePass) {
         "13", {.cursorSessionId = QString("cs"), .codexThreadId = std::nullopt, .lastAgentProvider = std::nullopt}));
 
     pass();
-    EXPECT_EQ(get("11").tobbinExecutionStatus, "running");
-    EXPECT_EQ(get("11").tobbinExecutionSummary, "「Builder」正在执行。");
-    EXPECT_EQ(get("12").tobbinExecutionStatus, "queued");
-    EXPECT_EQ(get("12").tobbinExecutionSummary, "已由「Builder」领取，等待本机执行。");
-    EXPECT_EQ(get("13").tobbinExecutionStatus, "completed");
-    EXPECT_EQ(get("13").tobbinExecutionRuns.size(), 1);
-    EXPECT_EQ(get("14").tobbinExecutionStatus, "failed");
+    EXPECT_EQ(get("11").tobbinExecutionStatus(), "running");
+    EXPECT_EQ(get("11").tobbinExecutionSummary(), "「Builder」正在执行。");
+    EXPECT_EQ(get("12").tobbinExecutionStatus(), "queued");
+    EXPECT_EQ(get("12").tobbinExecutionSummary(), "已由「Builder」领取，等待本机执行。");
+    EXPECT_EQ(get("13").tobbinExecutionStatus(), "completed");
+    EXPECT_EQ(get("13").tobbinExecutionRuns().size(), 1);
+    EXPECT_EQ(get("14").tobbinExecutionStatus(), "failed");
     const Todo stopped = get("15");
-    EXPECT_EQ(stopped.tobbinExecutionStatus, "queued");
-    EXPECT_TRUE(stopped.tobbinPaused);
-    EXPECT_EQ(stopped.tobbinInterruptResult, "interrupted");
-    EXPECT_FALSE(stopped.tobbinInterruptRequestedAt.has_value());  // answered: never marked unresponsive
+    EXPECT_EQ(stopped.tobbinExecutionStatus(), "queued");
+    EXPECT_TRUE(stopped.tobbinPaused());
+    EXPECT_EQ(stopped.tobbinInterruptResult(), "interrupted");
+    EXPECT_FALSE(stopped.tobbinInterruptRequestedAt().has_value());  // answered: never marked unresponsive
     EXPECT_TRUE(runTask(service.readInterruptRequestedTaskIds(workspace("ws"))).isEmpty());
     EXPECT_TRUE(QDir(mailbox("ws") + "/results").entryList(QDir::Files).isEmpty());
 
@@ -101,8 +101,8 @@ TEST_F(DispatchMailbox, LostRunningTasksNeedAttention) {
         if (c.runningCopy) task(mailbox("ws"), "running", "9", "gone_worker");
         withStatus("9", "running");
         pass();
-        EXPECT_EQ(get("9").tobbinExecutionStatus, "requiresAttention") << c.name;
-        EXPECT_EQ(get("9").tobbinExecutionSummary, c.summary) << c.name;
+        EXPECT_EQ(get("9").tobbinExecutionStatus(), "requiresAttention") << c.name;
+        EXPECT_EQ(get("9").tobbinExecutionSummary(), c.summary) << c.name;
         EXPECT_FALSE(exists(mailbox("ws") + "/running/9.task")) << c.name;
     }
 }
@@ -150,13 +150,13 @@ TEST_F(DispatchMailbox, PresenceIsPublishedOnAChangeElseEvery15Seconds) {
 }
 
 TEST_F(DispatchMailbox, UnansweredInterruptsAreMarkedOnceAt30Seconds) {
-    withStatus("1", "running", [&](Todo &t) { t.tobbinInterruptRequestedAt = clock->now(); });
+    withStatus("1", "running", [&](Todo &t) { t.editTobbinFields().tobbinInterruptRequestedAt = clock->now(); });
     clock->advanceSeconds(29);
     runTask(dispatch->checkTobbinInterruptTimeouts());
-    EXPECT_NE(get("1").tobbinInterruptResult, "workerUnresponsive");
+    EXPECT_NE(get("1").tobbinInterruptResult(), "workerUnresponsive");
     clock->advanceSeconds(1);
     runTask(dispatch->checkTobbinInterruptTimeouts());
-    EXPECT_EQ(get("1").tobbinInterruptResult, "workerUnresponsive");
+    EXPECT_EQ(get("1").tobbinInterruptResult(), "workerUnresponsive");
     EXPECT_EQ(host.syncs, 1);
     runTask(dispatch->checkTobbinInterruptTimeouts());
     EXPECT_EQ(host.syncs, 1);
@@ -173,7 +173,7 @@ TEST_F(DispatchMailbox, OneWorkersResultsAreNeverConsumedTwiceAtOnce) {
     runTask(std::move(first));
     runTask(std::move(second));
     EXPECT_EQ(completions.size(), 1);
-    EXPECT_EQ(get("5").tobbinExecutionRuns.size(), 1);
+    EXPECT_EQ(get("5").tobbinExecutionRuns().size(), 1);
 }
 
 TEST_F(DispatchMailbox, AResultThatCannotBeAppliedNeverHoldsUpTheOthersOrTheWorker) {
@@ -210,9 +210,9 @@ TEST_F(DispatchMailbox, AResultThatCannotBeAppliedNeverHoldsUpTheOthersOrTheWork
         c.damage(id);
 
         pass();
-        EXPECT_EQ(get(id).tobbinExecutionStatus == "completed", c.applied) << c.what;
+        EXPECT_EQ(get(id).tobbinExecutionStatus() == "completed", c.applied) << c.what;
         EXPECT_EQ(exists(mailbox("ws") + "/results/" + id + ".result"), !c.applied) << c.what;
-        EXPECT_EQ(get(next).tobbinExecutionStatus, "completed") << c.what;
+        EXPECT_EQ(get(next).tobbinExecutionStatus(), "completed") << c.what;
         EXPECT_FALSE(exists(mailbox("ws") + "/results/" + next + ".result")) << c.what;
         EXPECT_TRUE(workers.isTobbinWorkerOnline(w)) << c.what;
         if (!c.applied) continue;

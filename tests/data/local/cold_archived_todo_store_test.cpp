@@ -244,13 +244,13 @@ TEST(ColdArchivePolicy, ManualAndAutomaticRules) {
 
     for (const char16_t *status : {u"queued", u"running"}) {
         Todo busy = completedAt(30 * week);
-        busy.tobbinExecutionStatus = QString::fromUtf16(status);
+        busy.editTobbinFields().tobbinExecutionStatus = QString::fromUtf16(status);
         EXPECT_TRUE(ColdArchivePolicy::isTobbinBusy(busy));
         EXPECT_FALSE(ColdArchivePolicy::shouldAutoColdArchive(busy, now));
     }
     for (const char16_t *status : {u"completed", u"failed", u"Running", u""}) {
         Todo idle = completedAt(30 * week);
-        idle.tobbinExecutionStatus = QString::fromUtf16(status);
+        idle.editTobbinFields().tobbinExecutionStatus = QString::fromUtf16(status);
         EXPECT_FALSE(ColdArchivePolicy::isTobbinBusy(idle));
     }
 

@@ -21,7 +21,7 @@ inline Todo sampleTodo(const QString &id, int i = 0) {
     if (t.status == TodoStatus::completed) t.firstCompletedAt = t.updatedAt;
     t.backgroundColorId = QStringLiteral("3");
     t.subtasks = {TodoSubtask{QStringLiteral("%1_0").arg(id), QStringLiteral("Step"), i % 2 == 0}};
-    t.tobbinExecutionRuns = {TobbinExecutionRun{
+    t.editTobbinFields().tobbinExecutionRuns = {TobbinExecutionRun{
         QStringLiteral("conv"), QStringLiteral("sess"), QStringLiteral("completed"), QStringLiteral("done"),
         Instant::fromUtcFields(2025, 1, 3), std::nullopt, QStringLiteral("codex")}};
     t.groupId = QStringLiteral("group_default");

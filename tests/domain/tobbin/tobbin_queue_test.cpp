@@ -24,8 +24,8 @@ Todo runningTodo(const char *id, std::optional<QString> target = std::nullopt) {
     Todo t;
     t.id = QString::fromUtf8(id);
     t.isTobbinTask = true;
-    t.tobbinExecutionStatus = QStringLiteral("running");
-    t.tobbinTargetWorkerId = target;
+    t.editTobbinFields().tobbinExecutionStatus = QStringLiteral("running");
+    t.editTobbinFields().tobbinTargetWorkerId = target;
     return t;
 }
 }  // namespace
@@ -68,11 +68,11 @@ TEST(TobbinClaimOrder, Eligibility) {
 TEST(TobbinQueueEntry, FromTodo) {
     Todo t;
     t.id = "t1";
-    t.tobbinExecutionStatus = QStringLiteral("queued");
-    t.tobbinTargetWorkerId = QStringLiteral("w");
-    t.tobbinQueuedAt = kNine;
-    t.tobbinQueueOrder = 4;
-    t.tobbinInterruptRequestedAt = kTen;
+    t.editTobbinFields().tobbinExecutionStatus = QStringLiteral("queued");
+    t.editTobbinFields().tobbinTargetWorkerId = QStringLiteral("w");
+    t.editTobbinFields().tobbinQueuedAt = kNine;
+    t.editTobbinFields().tobbinQueueOrder = 4;
+    t.editTobbinFields().tobbinInterruptRequestedAt = kTen;
     EXPECT_EQ(TobbinQueueEntry::fromTodo(t),
               (TobbinQueueEntry{"t1", S::queued, QStringLiteral("w"), kNine, 4, false, true}));
 }
@@ -116,7 +116,7 @@ TEST(TobbinRunningRecovery, StaleRunningTodos) {
     Todo notHanded = runningTodo("notHanded");
     notHanded.isTobbinTask = false;
     Todo queued = runningTodo("queued");
-    queued.tobbinExecutionStatus = QStringLiteral(" running");
+    queued.editTobbinFields().tobbinExecutionStatus = QStringLiteral(" running");
     const QList<Todo> todos = {runningTodo("live"),
                                runningTodo("inboxOnly", QStringLiteral(" w ")),
                                runningTodo("orphan"),

@@ -30,19 +30,20 @@ Todo fullTodo() {
     t.reminderAt = at(10);
     t.showNewBadge = false;
     t.groupId = QStringLiteral("group_x");
-    t.tobbinExecutionStatus = QStringLiteral("running");
-    t.tobbinExecutionSummary = QStringLiteral("half way");
-    t.tobbinExecutionStartedAt = Instant::fromUtcFields(2025, 6, 1, 1, 2, 3, 4);
-    t.tobbinExecutionRuns = {TobbinExecutionRun{QStringLiteral("c1"), QStringLiteral("s1"), QStringLiteral("completed"),
-                                                QStringLiteral("ok"), Instant::fromUtcFields(2025, 6, 1, 1),
-                                                QStringLiteral("logs/a.log"), QStringLiteral("codex")}};
-    t.tobbinTargetWorkerId = QStringLiteral("worker_1");
-    t.tobbinQueuedAt = at(9);
-    t.tobbinQueueOrder = 2;
-    t.tobbinPaused = true;
-    t.tobbinInterruptResult = QStringLiteral("requested");
-    t.tobbinResumeAvailable = true;
-    t.tobbinSteerNote = QStringLiteral("focus on tests");
+    TodoTobbinFields &tobbin = t.editTobbinFields();
+    tobbin.tobbinExecutionStatus = QStringLiteral("running");
+    tobbin.tobbinExecutionSummary = QStringLiteral("half way");
+    tobbin.tobbinExecutionStartedAt = Instant::fromUtcFields(2025, 6, 1, 1, 2, 3, 4);
+    tobbin.tobbinExecutionRuns = {TobbinExecutionRun{
+        QStringLiteral("c1"), QStringLiteral("s1"), QStringLiteral("completed"), QStringLiteral("ok"),
+        Instant::fromUtcFields(2025, 6, 1, 1), QStringLiteral("logs/a.log"), QStringLiteral("codex")}};
+    tobbin.tobbinTargetWorkerId = QStringLiteral("worker_1");
+    tobbin.tobbinQueuedAt = at(9);
+    tobbin.tobbinQueueOrder = 2;
+    tobbin.tobbinPaused = true;
+    tobbin.tobbinInterruptResult = QStringLiteral("requested");
+    tobbin.tobbinResumeAvailable = true;
+    tobbin.tobbinSteerNote = QStringLiteral("focus on tests");
     t.subtasks = {TodoSubtask{QStringLiteral("s1"), QStringLiteral("one"), true},
                   TodoSubtask{QStringLiteral("s2"), QStringLiteral("two"), false}};
     return t;
@@ -89,8 +90,8 @@ TEST(Todo, ReadDefaultsAndLegacyKeys) {
     Todo t = Todo::fromJson(o);
     EXPECT_EQ(t.categoryId, "todo_cat_work");
     EXPECT_TRUE(t.showNewBadge);
-    EXPECT_FALSE(t.tobbinPaused);
-    EXPECT_EQ(t.tobbinQueueOrder, 0);
+    EXPECT_FALSE(t.tobbinPaused());
+    EXPECT_EQ(t.tobbinQueueOrder(), 0);
     EXPECT_FALSE(t.groupId.has_value());
 
     o["category"] = "legacy_list";
@@ -176,19 +177,53 @@ TEST(Todo, CopyWithClearFlags) {
     EXPECT_EQ(c.createdAt, t.createdAt);
 
     const Todo cleared = t.copyWith({.clearTobbinInterrupt = true});
-    EXPECT_FALSE(cleared.tobbinPaused);
-    EXPECT_FALSE(cleared.tobbinResumeAvailable);
-    EXPECT_FALSE(cleared.tobbinInterruptResult.has_value());
+    EXPECT_FALSE(cleared.tobbinPaused());
+    EXPECT_FALSE(cleared.tobbinResumeAvailable());
+    EXPECT_FALSE(cleared.tobbinInterruptResult().has_value());
     const Todo kept = t.copyWith({.tobbinPaused = true, .clearTobbinInterrupt = true});
-    EXPECT_TRUE(kept.tobbinPaused);
+    EXPECT_TRUE(kept.tobbinPaused());
 
     const Todo untargeted = t.copyWith({.clearTobbinTarget = true, .clearTobbinSteer = true});
-    EXPECT_FALSE(untargeted.tobbinTargetWorkerId.has_value());
-    EXPECT_FALSE(untargeted.tobbinSteerNote.has_value());
-    EXPECT_EQ(untargeted.tobbinQueuedAt, t.tobbinQueuedAt);
+    EXPECT_FALSE(untargeted.tobbinTargetWorkerId().has_value());
+    EXPECT_FALSE(untargeted.tobbinSteerNote().has_value());
+    EXPECT_EQ(untargeted.tobbinQueuedAt(), t.tobbinQueuedAt());
 
     EXPECT_EQ(t.copyWith({}), t);
     EXPECT_EQ(t.copyWith({.updatedAt = at(11)}).updatedAt, at(11));
+}
+
+TEST(Todo, SupervisorFieldsLiveInABlockOnlyWhileOneIsSet) {
+    const auto doc = JsonDocument::fromQt(minimalJson());
+    const Todo plain = Todo::fromJson(doc->root().toObject());
+    EXPECT_FALSE(plain.hasTobbinFields());
+    EXPECT_FALSE(Todo::fromJson(plain.toJson()).hasTobbinFields());
+    // Changes that set nothing of the supervisor's, or only clear it, give no block.
+    EXPECT_FALSE(plain.copyWith({.title = QStringLiteral("x"), .clearTobbinTarget = true, .clearTobbinSteer = true})
+                     .hasTobbinFields());
+
+    const Todo full = fullTodo();
+    ASSERT_TRUE(full.hasTobbinFields());
+    EXPECT_TRUE(Todo::fromJson(full.toJson()).hasTobbinFields());
+
+    // A copy shares the block until one of them writes; the other keeps its values.
+    Todo copy = full;
+    copy.editTobbinFields().tobbinSteerNote = QStringLiteral("changed");
+    EXPECT_EQ(full.tobbinSteerNote(), QStringLiteral("focus on tests"));
+    EXPECT_NE(copy, full);
+
+    // A block whose fields are all unset again equals no block, and a change that unsets the last
+    // field drops it.
+    Todo emptied = plain;
+    emptied.editTobbinFields();
+    EXPECT_TRUE(emptied.hasTobbinFields());
+    EXPECT_EQ(emptied, plain);
+    EXPECT_EQ(plain, emptied);
+    const Todo queued = plain.copyWith({.tobbinPaused = true, .tobbinInterruptResult = QStringLiteral("requested")});
+    ASSERT_TRUE(queued.hasTobbinFields());
+    EXPECT_NE(queued, plain);
+    const Todo unqueued = queued.copyWith({.clearTobbinInterrupt = true});
+    EXPECT_FALSE(unqueued.hasTobbinFields());
+    EXPECT_EQ(unqueued, plain);
 }
 
 TEST(Todo, NewBadgeWindowIsSixtySecondsInclusive) {

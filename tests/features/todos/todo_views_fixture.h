@@ -77,8 +77,8 @@ protected:
         TobbinExecutionUpdate update;
         update.targetWorkerId = worker.id;
         update.targetWorkerName = worker.name;
-        todos->setExecutionState(todo.id, current.tobbinExecutionStatus.value_or("waiting"),
-                                 current.tobbinExecutionSummary.value_or(QString()), update);
+        todos->setExecutionState(todo.id, current.tobbinExecutionStatus().value_or("waiting"),
+                                 current.tobbinExecutionSummary().value_or(QString()), update);
     }
 
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>(Instant::fromLocalFields(2025, 3, 7, 9, 0, 0));

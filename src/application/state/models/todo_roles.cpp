@@ -78,12 +78,12 @@ QVariant TodoRoles::data(const Todo &t, int role) {
     case Subtasks: return subtasksOf(t);
     case SubtaskCount: return static_cast<int>(t.subtaskCount());
     case CompletedSubtaskCount: return static_cast<int>(t.completedSubtaskCount());
-    case TobbinExecutionStatus: return t.tobbinExecutionStatus.value_or(QString());
-    case TobbinExecutionSummary: return t.tobbinExecutionSummary.value_or(QString());
-    case TobbinPaused: return t.tobbinPaused;
-    case TobbinResumeAvailable: return t.tobbinResumeAvailable;
-    case TobbinTargetWorkerId: return t.tobbinTargetWorkerId.value_or(QString());
-    case TobbinTargetWorkerName: return t.tobbinTargetWorkerName.value_or(QString());
+    case TobbinExecutionStatus: return t.tobbinExecutionStatus().value_or(QString());
+    case TobbinExecutionSummary: return t.tobbinExecutionSummary().value_or(QString());
+    case TobbinPaused: return t.tobbinPaused();
+    case TobbinResumeAvailable: return t.tobbinResumeAvailable();
+    case TobbinTargetWorkerId: return t.tobbinTargetWorkerId().value_or(QString());
+    case TobbinTargetWorkerName: return t.tobbinTargetWorkerName().value_or(QString());
     default: return {};
     }
 }

@@ -1052,7 +1052,7 @@ QCoro::Task<std::optional<TodoEditorViewModel::SaveOutcome>> TodoEditorViewModel
 
     if (m_pickedWorker && saved->isTobbinTask) {
         if (const auto worker = m_pickedWorker(*saved, startingFocus)) {
-            if (worker->id != saved->tobbinTargetWorkerId.value_or(QString()).trimmed()) {
+            if (worker->id != saved->tobbinTargetWorkerId().value_or(QString()).trimmed()) {
                 m_todos->reassignTobbinWorker(*saved, worker->agentProvider, worker->deviceId, worker->id,
                                               worker->name);
                 saved = m_todos->todoById(saved->id).value_or(*saved);

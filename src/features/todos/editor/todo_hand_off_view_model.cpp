@@ -24,7 +24,7 @@ const AppLocalizations &uiTexts() { return LocalizationState::instance()->curren
 QString trimmed(const std::optional<QString> &text) { return text.value_or(QString()).trimmed(); }
 
 TobbinExecutionStatus executionStatusOf(const std::optional<Todo> &todo) {
-    return tobbinExecutionStatusFromRaw(todo ? todo->tobbinExecutionStatus : std::nullopt);
+    return tobbinExecutionStatusFromRaw(todo ? todo->tobbinExecutionStatus() : std::nullopt);
 }
 
 constexpr std::array<const char *, 11> kKindNames{"scheduleOnly", "queue",         "confirmQueue", "accept",
@@ -38,7 +38,7 @@ constexpr std::array<const char *, 11> kKindNames{"scheduleOnly", "queue",      
 Kind TobbinQueueAction::primaryKind(const State &state) {
     if (!state.handOver) return ScheduleOnly;
     if (state.live && state.live->status == TodoStatus::completed) return ScheduleOnly;
-    const bool paused = state.live && state.live->tobbinPaused;
+    const bool paused = state.live && state.live->tobbinPaused();
     switch (executionStatusOf(state.live)) {
     case TobbinExecutionStatus::completed: return Accept;
     case TobbinExecutionStatus::failed:
@@ -49,7 +49,7 @@ Kind TobbinQueueAction::primaryKind(const State &state) {
     case TobbinExecutionStatus::queued: return paused ? Resume : StopQueue;
     case TobbinExecutionStatus::waiting: break;
     }
-    if (state.live && !trimmed(state.live->tobbinTargetWorkerId).isEmpty()) return ConfirmQueue;
+    if (state.live && !trimmed(state.live->tobbinTargetWorkerId()).isEmpty()) return ConfirmQueue;
     if (state.openedAsTobbinTask) return Queue;
     return ScheduleOnly;
 }
@@ -175,7 +175,7 @@ void TodoHandOffViewModel::setEditor(TodoEditorViewModel *editor) {
         connect(m_editor, &TodoEditorViewModel::controllersChanged, this, &TodoHandOffViewModel::changed);
         connect(m_editor, &TodoEditorViewModel::formOpened, this, [this] {
             const auto &opened = m_editor->openedTodo();
-            m_pickedWorkerId = opened ? trimmed(opened->tobbinTargetWorkerId) : QString();
+            m_pickedWorkerId = opened ? trimmed(opened->tobbinTargetWorkerId()) : QString();
             m_userPicked = false;
         });
         QPointer<TodoHandOffViewModel> self = this;
@@ -237,7 +237,7 @@ std::optional<Todo> TodoHandOffViewModel::liveTodo() const {
 
 QString TodoHandOffViewModel::assignedWorkerId() const {
     const auto live = liveTodo();
-    return live ? trimmed(live->tobbinTargetWorkerId) : QString();
+    return live ? trimmed(live->tobbinTargetWorkerId()) : QString();
 }
 
 std::optional<TobbinWorker> TodoHandOffViewModel::assignedWorker() const {
@@ -322,7 +322,7 @@ bool TodoHandOffViewModel::showsUnavailableNote() const {
 
 QString TodoHandOffViewModel::assignedWorkerLabel() const {
     const auto live = liveTodo();
-    if (const QString name = live ? trimmed(live->tobbinTargetWorkerName) : QString(); !name.isEmpty()) return name;
+    if (const QString name = live ? trimmed(live->tobbinTargetWorkerName()) : QString(); !name.isEmpty()) return name;
     if (const auto worker = assignedWorker(); worker && !worker->name.trimmed().isEmpty())
         return worker->name.trimmed();
     return assignedWorkerId();
@@ -345,14 +345,14 @@ void TodoHandOffViewModel::pickWorker(const QString &workerId) {
 
 QString TodoHandOffViewModel::reportText() const {
     const auto live = liveTodo();
-    const QString report = live ? trimmed(live->tobbinExecutionReport) : QString();
+    const QString report = live ? trimmed(live->tobbinExecutionReport()) : QString();
     return report.isEmpty() ? QString() : TobbinExecutionSummary::fullText(report);
 }
 
 QString TodoHandOffViewModel::briefText() const {
     if (const QString report = reportText(); !report.isEmpty()) return report;
     const auto live = liveTodo();
-    return live ? l10n::storedTextForDisplay(uiTexts(), trimmed(live->tobbinExecutionSummary)) : QString();
+    return live ? l10n::storedTextForDisplay(uiTexts(), trimmed(live->tobbinExecutionSummary())) : QString();
 }
 
 QString TodoHandOffViewModel::briefTitle() const {
@@ -491,7 +491,7 @@ QCoro::Task<std::optional<QString>> TodoHandOffViewModel::queueStep(Todo todo) {
     co_await refresh;
     if (!self || !pool) throw std::runtime_error("the sheet is gone");
     const TobbinQueueWorkerChoice choice = TobbinQueueWorkerChoice::decide(
-        pool->availableTobbinWorkers(), pool->enabledTobbinWorkers(), trimmed(todo.tobbinTargetWorkerId));
+        pool->availableTobbinWorkers(), pool->enabledTobbinWorkers(), trimmed(todo.tobbinTargetWorkerId()));
     QString workerId;
     if (choice.kind == TobbinQueueWorkerChoice::Kind::selected) {
         workerId = choice.worker->id;

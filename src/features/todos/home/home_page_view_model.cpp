@@ -94,7 +94,7 @@ HomeFigureTally::Share HomeFigureTally::shareOf(const Todo &t) const {
     };
     if (!TodoController::belongsToAnyOf(t, m_named)) count(other, otherDone);
     if (t.isTobbinTask) {
-        const TobbinExecutionStatus status = tobbinExecutionStatusFromRaw(t.tobbinExecutionStatus);
+        const TobbinExecutionStatus status = tobbinExecutionStatusFromRaw(t.tobbinExecutionStatus());
         count(tobbin, tobbinDone, status == TobbinExecutionStatus::completed);
         if (open) {
             switch (status) {

@@ -48,9 +48,9 @@ MetaLine metaLine(const AppLocalizations &texts, const Todo &todo, const QList<T
     MetaLine line;
     line.listName = TodoCategoryListX::displayNameForId(lists, todo.categoryId);
     if (todo.isTobbinTask) {
-        line.stage = stageLabel(texts, tobbinExecutionStatusFromRaw(todo.tobbinExecutionStatus),
+        line.stage = stageLabel(texts, tobbinExecutionStatusFromRaw(todo.tobbinExecutionStatus()),
                                 todo.status == TodoStatus::completed);
-        if (todo.tobbinPaused) line.stage += kSeparator + texts.text(QStringLiteral("cardPaused"));
+        if (todo.tobbinPaused()) line.stage += kSeparator + texts.text(QStringLiteral("cardPaused"));
     }
     QStringList tail;
     if (todo.hasSubtasks() && !expandSubtasks)
@@ -72,9 +72,9 @@ int mainRowHeight(const Todo &todo, bool expandSubtasks) { return expandSubtasks
 CardActions actionsFor(const Todo &todo, bool pageCanSteer, bool pageCanInterrupt, bool completedGroupRow) {
     CardActions actions;
     if (!todo.isTobbinTask || completedGroupRow) return actions;
-    const bool running = todo.tobbinExecutionStatus == u"running";
+    const bool running = todo.tobbinExecutionStatus() == u"running";
     // Only once the paused run has stopped: while it still goes, either would queue a second run.
-    actions.tobbinResume = actions.tobbinRequeue = todo.tobbinPaused && !running;
+    actions.tobbinResume = actions.tobbinRequeue = todo.tobbinPaused() && !running;
     actions.tobbinSteer = running && pageCanSteer;
     actions.tobbinInterrupt = running && pageCanInterrupt;
     actions.tobbinStopQueue = TodoController::tobbinGroupOf(todo) == TobbinQueueGroup::queued;

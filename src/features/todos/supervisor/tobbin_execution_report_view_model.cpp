@@ -139,11 +139,11 @@ const AppLocalizations &TobbinExecutionReportViewModel::texts() const {
 
 TobbinExecutionReportViewModel::Inputs TobbinExecutionReportViewModel::inputsForTodo(const Todo &todo) {
     Inputs inputs;
-    const QString report = todo.tobbinExecutionReport.value_or(QString()).trimmed();
-    inputs.reportText = report.isEmpty() ? todo.tobbinExecutionSummary.value_or(QString()).trimmed()
+    const QString report = todo.tobbinExecutionReport().value_or(QString()).trimmed();
+    inputs.reportText = report.isEmpty() ? todo.tobbinExecutionSummary().value_or(QString()).trimmed()
                                          : TobbinExecutionSummary::fullText(report);
-    inputs.runs = todo.tobbinExecutionRuns;
-    inputs.endTime = todo.tobbinExecutionEndedAt ? todo.tobbinExecutionEndedAt : todo.tobbinExecutionStartedAt;
+    inputs.runs = todo.tobbinExecutionRuns();
+    inputs.endTime = todo.tobbinExecutionEndedAt() ? todo.tobbinExecutionEndedAt() : todo.tobbinExecutionStartedAt();
     inputs.todo = todo;
     return inputs;
 }
@@ -338,10 +338,10 @@ QCoro::Task<> TobbinExecutionReportViewModel::openSessionAt(int index) {
     if (session.isEmpty()) co_return;
     const std::optional<Todo> &todo = m_inputs.todo;
     std::optional<QString> provider = group.providerText;
-    if (!provider && todo) provider = trimmedOrNone(todo->tobbinTargetAgentProvider);
+    if (!provider && todo) provider = trimmedOrNone(todo->tobbinTargetAgentProvider());
     const QList<TobbinWorker> workers = m_workers ? m_workers->tobbinWorkers() : QList<TobbinWorker>();
     const auto worker =
-        TobbinWorker::resolveForLocalCli(workers, provider, todo ? todo->tobbinTargetWorkerId : std::nullopt);
+        TobbinWorker::resolveForLocalCli(workers, provider, todo ? todo->tobbinTargetWorkerId() : std::nullopt);
     if (!worker) {
         emit sheetMessage(texts().text(QStringLiteral("tobbinReportNoWorker")));
         co_return;

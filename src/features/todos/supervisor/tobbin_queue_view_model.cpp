@@ -28,8 +28,8 @@ QList<std::pair<TobbinQueueGroup, QList<Todo>>> groups(const QList<Todo> &active
     std::array<QList<Todo>, kGroupOrder.size()> byGroup;
     for (const QList<Todo> *part : {&active, &completed})
         for (const Todo &todo : *part) {
-            const TobbinQueueGroup group = tobbinQueueGroupFor(tobbinExecutionStatusFromRaw(todo.tobbinExecutionStatus),
-                                                               todo.status == TodoStatus::completed);
+            const TobbinQueueGroup group = tobbinQueueGroupFor(
+                tobbinExecutionStatusFromRaw(todo.tobbinExecutionStatus()), todo.status == TodoStatus::completed);
             byGroup[static_cast<std::size_t>(group)].append(todo);
         }
     QList<std::pair<TobbinQueueGroup, QList<Todo>>> out;
@@ -63,15 +63,15 @@ QString cutWorkerLabel(const QString &label) {
 
 TobbinWorkerTag workerTag(const AppLocalizations &texts, const Todo &todo, const TobbinWorkersController &workers) {
     TobbinWorkerTag tag;
-    const QString id = trimmed(todo.tobbinTargetWorkerId);
+    const QString id = trimmed(todo.tobbinTargetWorkerId());
     tag.assigned = !id.isEmpty();
-    tag.interruptPending = isRunning(todo) && todo.tobbinInterruptRequestedAt.has_value();
+    tag.interruptPending = isRunning(todo) && todo.tobbinInterruptRequestedAt().has_value();
     if (!tag.assigned) {
         tag.text = texts.text(QStringLiteral("queueUnassigned"));
         tag.toolTip = texts.text(QStringLiteral("queueTargetWorker"));
         return tag;
     }
-    const QString name = trimmed(todo.tobbinTargetWorkerName);
+    const QString name = trimmed(todo.tobbinTargetWorkerName());
     tag.text = cutWorkerLabel(name.isEmpty() ? id : name);
     const auto worker = workers.tobbinWorkerById(id);
     tag.online = worker && workers.isTobbinWorkerOnline(*worker);
@@ -89,9 +89,9 @@ QString queueResultText(const AppLocalizations &texts, const QString &result, co
     return l10n::storedTextForDisplay(texts, result);
 }
 
-bool isRunning(const Todo &todo) { return todo.tobbinExecutionStatus == QLatin1String("running"); }
+bool isRunning(const Todo &todo) { return todo.tobbinExecutionStatus() == QLatin1String("running"); }
 
-bool canResume(const Todo &todo) { return todo.isTobbinTask && todo.tobbinPaused && !isRunning(todo); }
+bool canResume(const Todo &todo) { return todo.isTobbinTask && todo.tobbinPaused() && !isRunning(todo); }
 
 }  // namespace TobbinQueueRules
 

@@ -123,7 +123,7 @@ QVariantList TobbinTaskActionsViewModel::reassignCandidates(const QString &todoI
     QVariantList out;
     if (!m_workers) return out;
     const auto todo = m_todos ? m_todos->todoById(todoId) : std::nullopt;
-    const QString current = todo ? todo->tobbinTargetWorkerId.value_or(QString()).trimmed() : QString();
+    const QString current = todo ? todo->tobbinTargetWorkerId().value_or(QString()).trimmed() : QString();
     for (const TobbinWorker &worker : m_workers->enabledTobbinWorkers()) {
         const bool online = m_workers->isTobbinWorkerOnline(worker);
         out.append(QVariantMap{

@@ -10,7 +10,7 @@ TEST(TodoRoles, RolesShowTheCard) {
     t.createdAt = now.addSeconds(-86400);
     t.backgroundColorId = QStringLiteral("4");
     t.isTobbinTask = true;
-    t.tobbinExecutionStatus = QStringLiteral("running");
+    t.editTobbinFields().tobbinExecutionStatus = QStringLiteral("running");
     t.reminderAt = now.addSeconds(3600);
     t.subtasks = {{QStringLiteral("s1"), QStringLiteral("one"), true}, {QStringLiteral("s2"), QStringLiteral("two"), false}};
     t.updatedAt = now;

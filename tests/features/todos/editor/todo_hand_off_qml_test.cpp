@@ -141,8 +141,8 @@ TEST_F(TodoHandOffQml, ANewTodoIsHandedToTheChosenWorkerThroughTheSheet) {
     ASSERT_EQ(active.size(), 1);
     EXPECT_EQ(active.first().title, QStringLiteral("Port the importer"));
     EXPECT_TRUE(active.first().isTobbinTask);
-    EXPECT_EQ(active.first().tobbinExecutionStatus, QStringLiteral("queued"));
-    EXPECT_EQ(active.first().tobbinTargetWorkerId, bo.id);
+    EXPECT_EQ(active.first().tobbinExecutionStatus(), QStringLiteral("queued"));
+    EXPECT_EQ(active.first().tobbinTargetWorkerId(), bo.id);
     // The loop's fixed answer reads in the UI language.
     EXPECT_EQ(window->property("lastPageMessage").toString(), QStringLiteral("Added to \"Bo\"'s queue on this computer."));
     EXPECT_EQ(window->property("lastPageAction").toString(), QString()) << "no list opener given: no action";
@@ -153,7 +153,7 @@ TEST_F(TodoHandOffQml, ANewTodoIsHandedToTheChosenWorkerThroughTheSheet) {
     ASSERT_TRUE(stop);
     EXPECT_EQ(stop->property("text").toString(), QStringLiteral("Stop queue"));
     click(stop);
-    ASSERT_TRUE(waitUntil([&] { return todos->activeTodos().first().tobbinExecutionStatus == "waiting"; }));
+    ASSERT_TRUE(waitUntil([&] { return todos->activeTodos().first().tobbinExecutionStatus() == "waiting"; }));
     ASSERT_TRUE(waitUntil([&] { return stop->property("text").toString() == QStringLiteral("Confirm"); }));
     expectNoWarnings();
 }

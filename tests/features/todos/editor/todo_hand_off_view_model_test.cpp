@@ -68,9 +68,9 @@ Todo task(const char *status, bool paused = false, const char *target = "", bool
     t.id = QStringLiteral("t");
     t.title = QStringLiteral("Task");
     t.isTobbinTask = true;
-    if (*status) t.tobbinExecutionStatus = QString::fromLatin1(status);
-    t.tobbinPaused = paused;
-    if (*target) t.tobbinTargetWorkerId = QString::fromLatin1(target);
+    if (*status) t.editTobbinFields().tobbinExecutionStatus = QString::fromLatin1(status);
+    t.editTobbinFields().tobbinPaused = paused;
+    if (*target) t.editTobbinFields().tobbinTargetWorkerId = QString::fromLatin1(target);
     if (completed) t.status = TodoStatus::completed;
     return t;
 }
@@ -290,7 +290,7 @@ TEST_F(TodoHandOff, PickerDefaultsToTheFirstOnlineWorkerAndKeepsAnOfflineAssigne
     EXPECT_TRUE(chips->chips().at(0).selected) << "nothing picked: the first available shows selected";
     EXPECT_FALSE(chips->chips().at(1).selected);
     ASSERT_TRUE(runTask(editor->saveAsync()));
-    EXPECT_EQ(todos->activeTodos().first().tobbinTargetWorkerId, ada.id) << "a new todo is bound on save";
+    EXPECT_EQ(todos->activeTodos().first().tobbinTargetWorkerId(), ada.id) << "a new todo is bound on save";
 
     // An assigned worker that went offline stays as the last chip, with the note.
     const Todo aimed = addTask("Aimed");
@@ -307,7 +307,7 @@ TEST_F(TodoHandOff, PickerDefaultsToTheFirstOnlineWorkerAndKeepsAnOfflineAssigne
     handOff->pickWorker(bo.id);
     EXPECT_TRUE(chips->chips().at(1).selected);
     ASSERT_TRUE(runTask(editor->saveAsync()));
-    EXPECT_EQ(stored(aimed).tobbinTargetWorkerId, bo.id);
+    EXPECT_EQ(stored(aimed).tobbinTargetWorkerId(), bo.id);
 
     // No worker at all: the empty line.
     ASSERT_TRUE(workers->deleteTobbinWorker(ada.id));
@@ -324,19 +324,19 @@ TEST_F(TodoHandOff, APlainSaveLeavesAQueuedTodoWithoutTargetInTheQueue) {
     openEdit(queued);
     editor->setTitle(QStringLiteral("Queued anywhere, renamed"));
     ASSERT_TRUE(runTask(editor->saveAsync()));
-    EXPECT_EQ(stored(queued).tobbinExecutionStatus, QStringLiteral("queued"));
-    EXPECT_FALSE(stored(queued).tobbinTargetWorkerId.has_value());
+    EXPECT_EQ(stored(queued).tobbinExecutionStatus(), QStringLiteral("queued"));
+    EXPECT_FALSE(stored(queued).tobbinTargetWorkerId().has_value());
 
     // The same for a failed one; switching the hand-over on here does bind.
     const Todo failed = addTask("Failed", "failed");
     openEdit(failed);
     ASSERT_TRUE(runTask(editor->saveAsync()));
-    EXPECT_EQ(stored(failed).tobbinExecutionStatus, QStringLiteral("failed"));
+    EXPECT_EQ(stored(failed).tobbinExecutionStatus(), QStringLiteral("failed"));
     const Todo plain = addTodo("Plain");
     openEdit(plain);
     handOff->setHandOver(true);
     ASSERT_TRUE(runTask(editor->saveAsync()));
-    EXPECT_TRUE(stored(plain).tobbinTargetWorkerId.has_value());
+    EXPECT_TRUE(stored(plain).tobbinTargetWorkerId().has_value());
 }
 
 TEST_F(TodoHandOff, StopRunNowContinueAndAccept) {
@@ -352,7 +352,7 @@ TEST_F(TodoHandOff, StopRunNowContinueAndAccept) {
     run(Kind::RunNow);
     ASSERT_EQ(messages.count(), 1);
     EXPECT_EQ(messages.last().at(0).toString(), QStringLiteral("Moved to \"Run now\""));
-    EXPECT_EQ(stored(queued).tobbinQueueOrder, 1);
+    EXPECT_EQ(stored(queued).tobbinQueueOrder(), 1);
     run(Kind::RunNow);
     EXPECT_EQ(messages.count(), 1) << "already at the front: nothing changed, nothing said";
 
@@ -368,7 +368,7 @@ TEST_F(TodoHandOff, StopRunNowContinueAndAccept) {
     const int before = static_cast<int>(messages.count());
     run(Kind::Resume);
     EXPECT_EQ(messages.count(), before);
-    EXPECT_EQ(stored(queued).tobbinExecutionStatus, QStringLiteral("running"));
+    EXPECT_EQ(stored(queued).tobbinExecutionStatus(), QStringLiteral("running"));
 
     // A finished run: Mark done completes the todo and closes the sheet.
     todos->setExecutionState(queued.id, QStringLiteral("completed"), QStringLiteral("All green"));

@@ -44,9 +44,9 @@ Todo plain(const QString &categoryId = "l1") {
 Todo supervisorTodo(const QString &status, bool paused = false) {
     Todo t = plain();
     t.isTobbinTask = true;
-    t.tobbinExecutionStatus = status;
-    t.tobbinPaused = paused;
-    if (status == u"queued") t.tobbinQueuedAt = t.updatedAt;
+    t.editTobbinFields().tobbinExecutionStatus = status;
+    t.editTobbinFields().tobbinPaused = paused;
+    if (status == u"queued") t.editTobbinFields().tobbinQueuedAt = t.updatedAt;
     return t;
 }
 

@@ -105,7 +105,7 @@ QuillmereWindow {
     QString addReportedTodo() {
         Todo todo = *todos->create(TodoDraft{.title = "Stream the importer", .isTobbinTask = true});
         const Instant now = Clock::system()->now();
-        todo.tobbinExecutionRuns = {
+        todo.editTobbinFields().tobbinExecutionRuns = {
             {"c1", "019a3c4d-77aa-4b1e-9f00-12ab34cd56ef", "completed", kLongReport, now.addSeconds(-600), {}, "codex"},
             {"c2",
              "019a3c4d-77aa-4b1e-9f00-12ab34cd56ef",
@@ -116,7 +116,7 @@ QuillmereWindow {
              "codex"},
             {"c3", "", "interrupted", "Stopped before it began.", now.addSeconds(-86400 * 3), {}, {}},
         };
-        todo.tobbinExecutionReport = QString::fromUtf8(kLongReport);
+        todo.editTobbinFields().tobbinExecutionReport = QString::fromUtf8(kLongReport);
         QList<Todo> all = todos->todos().toList();
         all.last() = todo;
         todos->restore(all);

@@ -53,9 +53,9 @@ protected:
     // A supervisor todo in the controller, with the given runs and report.
     Todo addTodo(QList<TobbinExecutionRun> runs, const QString &report = {}) {
         Todo todo = *todos->create(TodoDraft{.title = "Ship it", .isTobbinTask = true});
-        todo.tobbinExecutionRuns = std::move(runs);
-        if (!report.isEmpty()) todo.tobbinExecutionReport = report;
-        todo.tobbinTargetWorkerId = QString("w-target");
+        todo.editTobbinFields().tobbinExecutionRuns = std::move(runs);
+        if (!report.isEmpty()) todo.editTobbinFields().tobbinExecutionReport = report;
+        todo.editTobbinFields().tobbinTargetWorkerId = QString("w-target");
         QList<Todo> all = todos->todos().toList();
         all.last() = todo;
         todos->restore(all);
@@ -141,9 +141,9 @@ TEST_F(TobbinExecutionReport, WithoutRunsTheReportBecomesOneIndependentRun) {
     for (const Case &c : cases) {
         Todo todo;
         todo.id = "1";
-        todo.tobbinExecutionReport = "  Done: **all** tests pass  ";
-        todo.tobbinExecutionEndedAt = c.ended;
-        todo.tobbinExecutionStartedAt = c.started;
+        todo.editTobbinFields().tobbinExecutionReport = "  Done: **all** tests pass  ";
+        todo.editTobbinFields().tobbinExecutionEndedAt = c.ended;
+        todo.editTobbinFields().tobbinExecutionStartedAt = c.started;
         const auto groups = TobbinExecutionReportViewModel::groupsForDisplay(
             TobbinExecutionReportViewModel::inputsForTodo(todo), AppLocalizations::english(), clock->now());
         ASSERT_EQ(groups.size(), 1);
@@ -155,10 +155,10 @@ TEST_F(TobbinExecutionReport, WithoutRunsTheReportBecomesOneIndependentRun) {
     }
     // No report: the summary stands in; neither: nothing to show.
     Todo todo;
-    todo.tobbinExecutionReport = "   ";
-    todo.tobbinExecutionSummary = " summary only ";
+    todo.editTobbinFields().tobbinExecutionReport = "   ";
+    todo.editTobbinFields().tobbinExecutionSummary = " summary only ";
     EXPECT_EQ(TobbinExecutionReportViewModel::inputsForTodo(todo).reportText, "summary only");
-    todo.tobbinExecutionSummary.reset();
+    todo.editTobbinFields().tobbinExecutionSummary.reset();
     EXPECT_TRUE(TobbinExecutionReportViewModel::groupsForDisplay(TobbinExecutionReportViewModel::inputsForTodo(todo),
                                                                  AppLocalizations::english(), clock->now())
                     .isEmpty());

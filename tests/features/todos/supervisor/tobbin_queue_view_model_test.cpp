@@ -217,19 +217,19 @@ TEST_F(TobbinQueueTest, ReassignOffersEnabledWorkersAndReportsWhatHappened) {
 
     // Without the loop the controller retargets the todo and waits for a new hand-over.
     ASSERT_TRUE(actions.reassignLocally(task.id, bo.id));
-    EXPECT_EQ(todos->todoById(task.id)->tobbinTargetWorkerId, bo.id);
+    EXPECT_EQ(todos->todoById(task.id)->tobbinTargetWorkerId(), bo.id);
     EXPECT_FALSE(actions.reassignLocally(task.id, "worker_unknown"));
 }
 
 TEST_F(TobbinQueueTest, ContinueOnlyOnceThePausedRunStopped) {
     const Todo paused = addTask("paused", "interrupted");
-    ASSERT_TRUE(todos->todoById(paused.id)->tobbinPaused);
+    ASSERT_TRUE(todos->todoById(paused.id)->tobbinPaused());
     // A paused todo that a device still reports as running (its run has not stopped yet).
     const Todo stillRunning = addTask("still running", "interrupted");
     todos->restore([&] {
         QList<Todo> all = todos->todos().toList();
         for (Todo &t : all)
-            if (t.id == stillRunning.id) t.tobbinExecutionStatus = QStringLiteral("running");
+            if (t.id == stillRunning.id) t.editTobbinFields().tobbinExecutionStatus = QStringLiteral("running");
         return all;
     }());
     EXPECT_TRUE(actions.canResume(paused.id));
@@ -238,11 +238,11 @@ TEST_F(TobbinQueueTest, ContinueOnlyOnceThePausedRunStopped) {
     EXPECT_FALSE(roleOf(model, stillRunning.id, "canResume").toBool());
 
     EXPECT_EQ(actions.resume(stillRunning.id, true), "");
-    EXPECT_EQ(todos->todoById(stillRunning.id)->tobbinExecutionStatus, "running");
+    EXPECT_EQ(todos->todoById(stillRunning.id)->tobbinExecutionStatus(), "running");
 
     EXPECT_EQ(actions.resume(paused.id, true), "Moved to \"Continue\"");
-    EXPECT_EQ(todos->todoById(paused.id)->tobbinExecutionStatus, "queued");
-    EXPECT_FALSE(todos->todoById(paused.id)->tobbinPaused);
+    EXPECT_EQ(todos->todoById(paused.id)->tobbinExecutionStatus(), "queued");
+    EXPECT_FALSE(todos->todoById(paused.id)->tobbinPaused());
     // Done once: the todo is no longer paused.
     EXPECT_EQ(actions.resume(paused.id, false), "");
 }
