@@ -7,10 +7,10 @@ import Quillmere.Ui
 Rectangle {
     id: card
 
-    // The roles of TobbinLogRoundListModel.
+    // The roles of TobbinLogRoundListModel; the transcript is wanted only while unfolded.
     required property string title
     required property string timeText
-    required property string transcript
+    property string transcript
     property bool expanded: false
     // The most a long transcript shown whole may take before it scrolls on its own.
     property real textMaxHeight: 600
