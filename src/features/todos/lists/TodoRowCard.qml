@@ -33,7 +33,7 @@ TodoCard {
     cardColor: rowData ? rowData.cardColor : undefined
     tobbinName: actions ? actions.tobbinName : ""
     readonly property bool hasWorkerTag: showWorkerTag && rowData !== null && (rowData.tagText ?? "") !== ""
-    workerTag: tagLoader.item
+    workerTag: tagLoader.item as Item
 
     onTapped: {
         if (card.actions) {
@@ -63,7 +63,9 @@ TodoCard {
     }
 
     // Built only for a card that shows it: a long list of plain cards has none. The card takes the
-    // tag in beside its menu button.
+    // tag in beside its menu button. The loaded component reads this file's ids. Qt 6.4's qmllint
+    // wants bound components for that, but its Loader cannot create bound components.
+    // qmllint disable unqualified
     Loader {
         id: tagLoader
         active: card.hasWorkerTag
@@ -82,4 +84,5 @@ TodoCard {
             }
         }
     }
+    // qmllint enable unqualified
 }
