@@ -25,12 +25,13 @@ Column {
         return level === 1 ? 20 : level === 2 ? 18 : level === 3 ? 16.5 : 15.5
     }
 
+    // Holds text only while it shows: a hidden text is laid out all the same.
     MarkdownInlineText {
         objectName: "markdownPlaceholder"
         visible: root.blocks.length === 0
         width: root.width
         marks: false
-        source: root.text.trim() === "" ? "（无内容）" : root.text
+        source: !visible ? "" : root.text.trim() === "" ? "（无内容）" : root.text
         font: root.baseFont(root.baseSize, root.baseWeight)
         color: root.baseColor
         lineHeight: root.lineHeight

@@ -520,6 +520,8 @@ private:
         if (m_blank) return std::nullopt;
         const Event *last = lastJsonObject();
         if (last && !isPromptEcho(*last) && !isBackgroundShellWrapUp(*last) && last->result) return last->result;
+        // One search of the whole text spares a search per line of a log that names no result.
+        if (!m_text.contains(QLatin1String("\"result\""))) return std::nullopt;
         for (qsizetype i = lineCount() - 1; i >= 0; --i) {
             if (!m_lines[i].contains(QLatin1String("\"result\""))) continue;
             const Event *e = event(i);

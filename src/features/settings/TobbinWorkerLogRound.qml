@@ -7,10 +7,10 @@ import Quillmere.Ui
 Rectangle {
     id: card
 
-    // The roles of TobbinLogRoundListModel.
+    // The roles of TobbinLogRoundListModel; the transcript is wanted only while unfolded.
     required property string title
     required property string timeText
-    required property string transcript
+    property string transcript
     property bool expanded: false
     // The most a long transcript shown whole may take before it scrolls on its own.
     property real textMaxHeight: 600
@@ -26,12 +26,13 @@ Rectangle {
     border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.55)
     Behavior on height { NumberAnimation { duration: 180; easing.type: Easing.InOutQuad } }
 
-    ItemDelegate {
+    FoldHeader {
         id: header
         objectName: "tobbin-log-round-header"
         width: parent.width
         leftPadding: Metrics.space5
         rightPadding: Metrics.space7
+        Accessible.name: card.title
         onClicked: card.toggled()
         // On a narrow pane the time goes under the title, which keeps room to be read.
         readonly property bool stacked:
@@ -41,7 +42,8 @@ Rectangle {
             font: AppTheme.font(12)
             text: card.timeText
         }
-        contentItem: GridLayout {
+        GridLayout {
+            width: parent.width
             columns: header.stacked ? 2 : 3
             columnSpacing: Metrics.space4
             rowSpacing: Metrics.space1

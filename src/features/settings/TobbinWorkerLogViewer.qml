@@ -285,7 +285,10 @@ FullscreenBottomSheet {
                             required property int index
                             required property string roundKey
                             required property bool initiallyExpanded
+                            // Read only while unfolded: a folded round takes no copy of its text.
+                            required property var model
                             objectName: "tobbin-log-round-" + index
+                            transcript: round.expanded ? round.model.transcript : ""
                             x: 16
                             width: ListView.view.width - 32
                             textMaxHeight: Math.max(240, ListView.view.height - 80)

@@ -193,6 +193,24 @@ TEST_F(TobbinWorkerLogViewerQml, Screenshots) {
     }
 }
 
+// A round's header folds from the keyboard as from a click; a folded round holds no copy of its
+// transcript, an unfolded one shows it.
+TEST_F(TobbinWorkerLogViewerQml, ARoundFoldsFromTheKeyboardAndHoldsItsTextOnlyUnfolded) {
+    openViewer();
+    QQuickItem *round = item("tobbin-log-round-0");
+    ASSERT_TRUE(round);
+    EXPECT_FALSE(round->property("expanded").toBool());
+    EXPECT_EQ(round->property("transcript").toString(), QString());
+    qml_screen::findItem(round, "tobbin-log-round-header")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window.get(), Qt::Key_Space);
+    ASSERT_TRUE(waitUntil([&] { return round->property("expanded").toBool(); }));
+    EXPECT_FALSE(round->property("transcript").toString().isEmpty());
+    EXPECT_TRUE(qml_screen::findVisibleItem(round, "markdownParagraph"));
+    QTest::keyClick(window.get(), Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] { return !round->property("expanded").toBool(); }));
+    expectNoWarnings();
+}
+
 // A long transcript shows its tail under "Show all", then all of it in pieces built as they scroll
 // in; folded rounds build no text at all.
 TEST_F(TobbinWorkerLogViewerQml, ALongRoundShowsItsTailUntilAllIsAsked) {

@@ -59,18 +59,29 @@ void TodoDailyReportViewModel::openOn(const QString &dayIso) {
     emit inputsChanged();
 }
 
-QList<Todo> TodoDailyReportViewModel::visibleTodos() const {
-    if (!m_todos) return {};
+// The visible todos created or first completed on the day, the only ones a group can hold. Read
+// in place: a copy of every todo made a heavy store stall on each rebuild.
+QList<Todo> TodoDailyReportViewModel::visibleTodosOfTheDay() const {
+    if (!m_todos || !m_day.isValid()) return {};
     const TodoViewFilter filter =
         todoListFilter(std::nullopt, m_lists, PrivateListUnlocks::instance()->lockedListIds(m_lists));
-    QList<Todo> out = m_todos->todos().toList();
-    if (filter.hiddenCategoryIds) out.removeIf([&](const Todo &todo) { return todoListFilterHidesLists(filter, todo); });
+    QList<Todo> out;
+    for (const Todo &todo : m_todos->todos()) {
+        const bool onTheDay = localDateOf(todo.createdAt) == m_day ||
+                              (todo.firstCompletedAt && localDateOf(*todo.firstCompletedAt) == m_day);
+        if (!onTheDay || (filter.hiddenCategoryIds && todoListFilterHidesLists(filter, todo))) continue;
+        out.append(todo);
+    }
     return out;
 }
 
 void TodoDailyReportViewModel::refresh() {
     m_lists = m_listStore ? m_listStore->categories() : QList<TodoCategory>();
-    m_groups = m_day.isValid() ? dailyReportGroups(m_day, visibleTodos(), m_selection) : DailyReportGroups{};
+    const QList<Todo> ofTheDay = visibleTodosOfTheDay();
+    m_unfiltered = m_day.isValid() ? dailyReportGroups(m_day, ofTheDay) : DailyReportGroups{};
+    m_groups = !m_day.isValid() ? DailyReportGroups{}
+               : m_selection    ? dailyReportGroups(m_day, ofTheDay, m_selection)
+                                : m_unfiltered;
     emit reportChanged();
 }
 
@@ -97,9 +108,8 @@ QString TodoDailyReportViewModel::summaryLine() const {
 
 QList<TodoDailyReportViewModel::FilterOption> TodoDailyReportViewModel::filterOptions() const {
     if (!m_day.isValid()) return {};
-    const DailyReportGroups unfiltered = dailyReportGroups(m_day, visibleTodos());
     QStringList collected;
-    for (const QList<Todo> *group : {&unfiltered.completed, &unfiltered.created})
+    for (const QList<Todo> *group : {&m_unfiltered.completed, &m_unfiltered.created})
         for (const Todo &todo : *group)
             for (const QString &id : todo.membershipCategoryIds())
                 if (!collected.contains(id)) collected.append(id);

@@ -106,7 +106,7 @@ signals:
 
 private:
     void refresh();
-    QList<Todo> visibleTodos() const;
+    QList<Todo> visibleTodosOfTheDay() const;
 
     QPointer<TodoController> m_todos;
     QPointer<ListsController> m_listStore;
@@ -117,4 +117,6 @@ private:
     bool m_includeSubtasks = true;
     QList<TodoCategory> m_lists;
     DailyReportGroups m_groups;
+    // The day's groups without the list filter: what the filter offers.
+    DailyReportGroups m_unfiltered;
 };

@@ -300,7 +300,8 @@ Item {
                 y: parent.height / 2 + 1
                 width: parent.width
                 spacing: 0
-                clip: true
+                // No clip: its texts elide within the row, and a clipped item is drawn in a batch
+                // of its own, which every row of a long list pays for in each frame.
                 Text {
                     id: metaList
                     text: card.metaListName + (card.isTobbinTask ? " · " : "")

@@ -446,16 +446,13 @@ Page {
                 height: rowHeight
                 opacity: todoDrag.active && todoDrag.key === rowItem.todoId && !rowItem.isHeader ? 0.25 : 1
 
-                Item {
+                Rectangle {
                     visible: rowItem.rowKind === TodoRowKind.Divider
-                    anchors.fill: parent
-                    Rectangle {
-                        x: 4
-                        y: 12
-                        width: parent.width - 8
-                        height: 1
-                        color: AppTheme.outline
-                    }
+                    x: 4
+                    y: 12
+                    width: parent.width - 8
+                    height: 1
+                    color: AppTheme.outline
                 }
                 TodoRowCard {
                     id: rowCard
@@ -472,56 +469,21 @@ Page {
                     onLiftMoved: pointerY => todoDrag.move(rowCard, 0, pointerY)
                     onLiftEnded: todoDrag.drop()
                 }
-                Item {
-                    visible: rowItem.isHeader
+                // A group header's own parts, built only on a header row: most rows are todos. By
+                // its URL: a component of this (bound) file cannot be built inside a list's delegate.
+                Loader {
+                    id: headerLoader
+                    active: rowItem.isHeader
                     anchors.fill: parent
-                    Label {
-                        id: nameLabel
-                        anchors.left: parent.left
-                        anchors.leftMargin: Metrics.space2
-                        anchors.verticalCenter: parent.verticalCenter
-                        width: Math.min(implicitWidth, parent.width - 120)
-                        text: L10n.stored(rowItem.groupName)
-                        textFormat: Text.PlainText
-                        elide: Text.ElideRight
-                        font: AppTheme.font(14, Font.DemiBold)
-                        color: Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.72)
-                    }
-                    Label {
-                        objectName: "group-count-" + rowItem.groupId
-                        anchors.left: nameLabel.right
-                        anchors.leftMargin: Metrics.space4
-                        anchors.verticalCenter: parent.verticalCenter
-                        text: String(rowItem.groupCount)
-                        font: AppTheme.font(12)
-                        color: Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.4)
-                    }
-                    Row {
-                        anchors.right: parent.right
-                        anchors.verticalCenter: parent.verticalCenter
-                        AppIconButton {
-                            id: groupMenuButton
-                            objectName: "group-menu-" + rowItem.groupId
-                            width: Metrics.controlMd
-                            height: Metrics.controlMd
-                            padding: 0
-                            iconName: "more_horiz"
-                            iconSize: Metrics.iconLg
-                            iconColor: AppTheme.accentSoft
-                            toolTipText: L10n.t("groupActions")
-                            onClicked: groupMenu.show(groupMenuButton, rowItem.groupId)
-                        }
-                        AppIconButton {
-                            objectName: "group-collapse-" + rowItem.groupId
-                            width: Metrics.controlMd
-                            height: Metrics.controlMd
-                            padding: 0
-                            iconName: rowItem.groupCollapsed ? "expand_more" : "expand_less"
-                            iconSize: Metrics.iconXl
-                            iconColor: AppTheme.accentSoft
-                            toolTipText: rowItem.groupCollapsed ? L10n.t("groupExpand") : L10n.t("groupCollapse")
-                            onClicked: pageModel.toggleGroupCollapsed(rowItem.groupId)
-                        }
+                    source: active ? "qrc:/Quillmere/Todos/Lists/TodoGroupHeaderRow.qml" : ""
+                    onLoaded: {
+                        const header = headerLoader.item as TodoGroupHeaderRow
+                        header.groupId = Qt.binding(() => rowItem.groupId)
+                        header.groupName = Qt.binding(() => rowItem.groupName)
+                        header.groupCount = Qt.binding(() => rowItem.groupCount)
+                        header.groupCollapsed = Qt.binding(() => rowItem.groupCollapsed)
+                        header.menuRequested.connect(anchor => groupMenu.show(anchor, rowItem.groupId))
+                        header.collapseToggled.connect(() => pageModel.toggleGroupCollapsed(rowItem.groupId))
                     }
                 }
             }

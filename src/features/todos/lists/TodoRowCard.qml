@@ -32,8 +32,8 @@ TodoCard {
     newBadgeRemainingMs: rowData && rowData.newBadgeRemainingMs ? rowData.newBadgeRemainingMs : 0
     cardColor: rowData ? rowData.cardColor : undefined
     tobbinName: actions ? actions.tobbinName : ""
-    readonly property bool hasWorkerTag: showWorkerTag && tag.label !== ""
-    workerTag: hasWorkerTag ? tag : null
+    readonly property bool hasWorkerTag: showWorkerTag && rowData !== null && (rowData.tagText ?? "") !== ""
+    workerTag: tagLoader.item as Item
 
     onTapped: {
         if (card.actions) {
@@ -62,19 +62,27 @@ TodoCard {
             card.actions.openReport(card.todoId)
     }
 
-    TobbinWorkerTag {
-        id: tag
-        visible: card.hasWorkerTag
-        todoId: card.todoId
-        assigned: card.rowData !== null && card.rowData.tagAssigned === true
-        label: card.rowData && card.rowData.tagText ? card.rowData.tagText : ""
-        online: card.rowData !== null && card.rowData.tagOnline === true
-        unavailable: card.rowData !== null && card.rowData.tagUnavailable === true
-        interruptPending: card.rowData !== null && card.rowData.tagInterruptPending === true
-        toolTipText: card.rowData && card.rowData.tagToolTip ? card.rowData.tagToolTip : ""
-        onClicked: {
-            if (card.actions)
-                card.actions.reassign(card.todoId)
+    // Built only for a card that shows it: a long list of plain cards has none. The card takes the
+    // tag in beside its menu button. The loaded component reads this file's ids. Qt 6.4's qmllint
+    // wants bound components for that, but its Loader cannot create bound components.
+    // qmllint disable unqualified
+    Loader {
+        id: tagLoader
+        active: card.hasWorkerTag
+        visible: false
+        sourceComponent: TobbinWorkerTag {
+            todoId: card.todoId
+            assigned: card.rowData !== null && card.rowData.tagAssigned === true
+            label: card.rowData && card.rowData.tagText ? card.rowData.tagText : ""
+            online: card.rowData !== null && card.rowData.tagOnline === true
+            unavailable: card.rowData !== null && card.rowData.tagUnavailable === true
+            interruptPending: card.rowData !== null && card.rowData.tagInterruptPending === true
+            toolTipText: card.rowData && card.rowData.tagToolTip ? card.rowData.tagToolTip : ""
+            onClicked: {
+                if (card.actions)
+                    card.actions.reassign(card.todoId)
+            }
         }
     }
+    // qmllint enable unqualified
 }

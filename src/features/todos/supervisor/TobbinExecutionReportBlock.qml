@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Quillmere.Ui
 
 // One agent run of the report: a header that folds and unfolds it, and the run's text as markdown.
-ColumnLayout {
+// A plain column with its width given: a report of many runs pays for every nested layout on open.
+Column {
     id: block
 
     property string headerText
@@ -13,17 +14,17 @@ ColumnLayout {
     // The most a long run text shown whole may take before it scrolls on its own.
     property real textMaxHeight: 600
 
-    spacing: 0
-
-    ItemDelegate {
+    FoldHeader {
         objectName: "tobbin-report-block-header"
-        Layout.fillWidth: true
+        width: block.width
+        Accessible.name: block.headerText
         leftPadding: Metrics.space7
         rightPadding: Metrics.space4
         topPadding: Metrics.space5
         bottomPadding: Metrics.space5
         onClicked: block.expanded = !block.expanded
-        contentItem: RowLayout {
+        RowLayout {
+            width: parent.width
             spacing: Metrics.space4
             Label {
                 Layout.fillWidth: true
@@ -44,17 +45,15 @@ ColumnLayout {
     // that, but its Loader cannot create bound components.
     // qmllint disable unqualified
     // Built while unfolded only: a report of many long runs lays out the ones the user opens. And
-    // built once the layout has given it its width: text made before that is laid out at its
-    // natural width first and then again.
+    // built once the column has its width: text made before that is laid out at its natural width
+    // first and then again.
     Loader {
         id: bodyLoader
         objectName: "tobbin-report-block-body"
         active: block.expanded && width > 0
         visible: block.expanded
-        Layout.fillWidth: true
-        Layout.leftMargin: Metrics.space7
-        Layout.rightMargin: Metrics.space7
-        Layout.bottomMargin: Metrics.space7
+        x: Metrics.space7
+        width: Math.max(0, block.width - 2 * Metrics.space7)
         sourceComponent: LongMarkdownText {
             width: bodyLoader.width
             text: block.body
@@ -64,4 +63,8 @@ ColumnLayout {
         }
     }
     // qmllint enable unqualified
+    Item {
+        width: 1
+        height: bodyLoader.visible ? Metrics.space7 : 0
+    }
 }

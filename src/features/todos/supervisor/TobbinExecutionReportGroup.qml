@@ -91,20 +91,19 @@ AppCard {
         }
         Repeater {
             model: card.blocks
-            delegate: ColumnLayout {
+            delegate: Column {
                 id: entry
                 required property var modelData
                 required property int index
                 Layout.fillWidth: true
-                spacing: 0
                 Rectangle {
-                    Layout.fillWidth: true
-                    implicitHeight: 1
+                    width: entry.width
+                    height: 1
                     color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.35)
                 }
                 TobbinExecutionReportBlock {
                     objectName: "tobbin-report-block-" + entry.index
-                    Layout.fillWidth: true
+                    width: entry.width
                     headerText: entry.modelData.headerText
                     body: entry.modelData.body
                     expanded: entry.modelData.initiallyExpanded

@@ -183,7 +183,9 @@ QList<TobbinReportGroupListModel::Group> TobbinExecutionReportViewModel::groupsF
             group.blocks.append(
                 {texts.text(QStringLiteral("tobbinReportBlockHeader"),
                             {{QStringLiteral("time"), time}, {QStringLiteral("status"), ok ? completed : failed}}),
-                 ok, l10n::storedTextForDisplay(texts, full.trimmed().size() < fallback.trimmed().size() ? fallback : full),
+                 ok,
+                 l10n::storedTextForDisplay(
+                     texts, QStringView(full).trimmed().size() < QStringView(fallback).trimmed().size() ? fallback : full),
                  group.blocks.isEmpty()});
         }
         groups.append(std::move(group));
