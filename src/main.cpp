@@ -1,5 +1,6 @@
 #include "app/account_workspace_switching.h"
 #include "app/app_links.h"
+#include "app/font_warm_up.h"
 #include "app/guest_merge_prompt.h"
 #include "app/quillmere_app_state.h"
 #include "app/startup_gate.h"
@@ -10,6 +11,7 @@
 #include "application/state/settings_controller.h"
 #include "core/allocator_tuning.h"
 #include "core/app_error.h"
+#include "core/app_theme.h"
 #include "core/log_categories.h"
 #include "core/material_icons.h"
 #include "data/local/account_local_workspace_store.h"
@@ -61,6 +63,8 @@ int main(int argc, char *argv[]) {
     if (LocalSocketAppLinks::handOverToRunningInstance(linkServer, startLink)) return 0;
     auto links = std::make_shared<LocalSocketAppLinks>(linkServer, startLink);
     links->listen();
+    // The theme's fonts as they stand before the settings are in: the platform's default for most.
+    const FontWarmUp fontWarmUp(AppTheme::instance()->fontSpec().families());
     // Images handed to another program for sharing are left for it to read; after a day they go.
     QThreadPool::globalInstance()->start([] {
         DefaultSystemShareGateway::removeStaleTempImages(DefaultSystemShareGateway::defaultTemporaryDirectory(),

@@ -7,13 +7,21 @@
 
 #include <QtCore/QTimer>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlComponent>
 #include <QtQuick/QQuickWindow>
 
 StartupWindow::StartupWindow(QQmlApplicationEngine &engine, QuillmereAppState &root, QUrl source, Waits waits,
                              QObject *parent)
     : QObject(parent), m_engine(engine), m_root(root), m_source(std::move(source)), m_waits(waits) {}
 
+StartupWindow::~StartupWindow() = default;
+
 void StartupWindow::start() {
+    // The making's own load finds these types loaded, or waits only for the rest of them.
+    m_preload = std::make_unique<QQmlComponent>(&m_engine, m_source, QQmlComponent::Asynchronous);
+    // The first window sets up the render loop and loads the GL driver (a large share of a bare
+    // window's start): a throwaway one does it now, while the types load.
+    { QQuickWindow renderLoopWarmUp; }
     // Queued: the ready signal fires before the settings notify, and the shell (palette, fonts,
     // language) follows the notification.
     connect(&m_root.settingsController()->ready(), &ReadySignal::fired, this, &StartupWindow::make,
@@ -30,6 +38,7 @@ void StartupWindow::make() {
     // Built hidden whatever the source says: what is built now is drawn first once shown.
     m_engine.setInitialProperties({{QStringLiteral("visible"), false}});
     m_engine.load(m_source);
+    m_preload.reset();
     m_window = m_engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(m_engine.rootObjects().first());
     if (!m_window) {
         emit failed();

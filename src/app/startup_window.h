@@ -5,8 +5,10 @@
 #include <QtCore/QUrl>
 #include <QtQuick/QQuickWindow>
 #include <chrono>
+#include <memory>
 
 class QQmlApplicationEngine;
+class QQmlComponent;
 class QuillmereAppState;
 
 // The main window at start-up. It is made once the settings are in, so that the stored language
@@ -14,6 +16,10 @@ class QuillmereAppState;
 // holds the settings back. It is shown (and so drawn) only once the settings and the stored todos
 // are both in: its first frame has the stored palette and the lists' counts, never the defaults
 // and 0/0. A store that never answers shows it after a longer wait.
+//
+// Meanwhile the QML types load on the engine's loader thread, from start() on, and the UI thread
+// sets up the scene graph's render loop (the GL driver): neither waits for the other, and the
+// window's making only creates its objects.
 class StartupWindow : public QObject {
     Q_OBJECT
 
@@ -25,6 +31,7 @@ public:
 
     StartupWindow(QQmlApplicationEngine &engine, QuillmereAppState &root, QUrl source, Waits waits,
                   QObject *parent = nullptr);
+    ~StartupWindow() override;
     void start();
     QQuickWindow *window() const { return m_window; }
 
@@ -45,4 +52,6 @@ private:
     Waits m_waits;
     bool m_made = false;
     QPointer<QQuickWindow> m_window;
+    // Loads the source's types ahead of the making; dropped once the window is made.
+    std::unique_ptr<QQmlComponent> m_preload;
 };

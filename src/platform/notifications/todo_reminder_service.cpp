@@ -7,7 +7,10 @@
 #include "platform/notifications/todo_reminder_policy.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QHash>
+#include <QtCore/QTimer>
+#include <coroutine>
 
 using namespace todo_reminder_policy;
 
@@ -20,6 +23,33 @@ TodoReminderTexts g_texts;
 QString errorText(const std::exception &e) { return QString::fromUtf8(e.what()); }
 
 void debugLine(const QString &line) { qCDebug(lcPlatform).noquote() << line; }
+
+// A pass over every todo runs on the UI thread: awaited between todos, this lets the event loop
+// draw once a share of a frame is spent, so that tens of thousands of todos never hold the screen.
+// The pause ends only while `context` lives.
+class TurnSlicer {
+public:
+    explicit TurnSlicer(QObject *context) : m_context(context) { m_since.start(); }
+
+    struct Pause {
+        TurnSlicer *slicer;
+        bool paused = false;
+        bool await_ready() const { return slicer->m_since.elapsed() < kSliceMs; }
+        void await_suspend(std::coroutine_handle<> resume) {
+            paused = true;
+            QTimer::singleShot(0, slicer->m_context, [resume] { resume.resume(); });
+        }
+        void await_resume() {
+            if (paused) slicer->m_since.restart();
+        }
+    };
+    Pause operator co_await() { return Pause{this}; }
+
+private:
+    static constexpr qint64 kSliceMs = 4;
+    QObject *m_context;
+    QElapsedTimer m_since;
+};
 
 // Built outside the coroutines: g++ 12 mishandles braced temporaries inside them.
 NotificationChannel reminderChannel(const TodoReminderTexts &texts) {
@@ -139,7 +169,9 @@ QCoro::Task<> TodoReminderService::syncLocked(ChunkedTodos todos) {
 
         QList<const Todo *> setAside;
         QHash<QString, qsizetype> slotById;
+        TurnSlicer slicer(&m_turns);
         for (const Todo &todo : std::as_const(todos)) {
+            co_await slicer;
             if (wantsReminder(todo, now)) {
                 const auto slot = slotById.constFind(todo.id);
                 if (slot != slotById.constEnd()) {
@@ -181,7 +213,9 @@ QCoro::Task<> TodoReminderService::scheduleAll(QList<const Todo *> todos) {
     if (todos.isEmpty()) co_return;
     co_await ensurePermissions();
     const TodoReminderTexts texts = g_texts;
+    TurnSlicer slicer(&m_turns);
     for (const Todo *todo : std::as_const(todos)) {
+        co_await slicer;
         ZonedTime at;
         at.instant = todo->reminderAt->toUtc();
         at.zone = m_zone;

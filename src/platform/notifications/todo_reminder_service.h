@@ -7,6 +7,7 @@
 #include <QtCore/QByteArray>
 #include <QtCore/QHash>
 #include <QtCore/QList>
+#include <QtCore/QObject>
 #include <QtCore/QSet>
 #include <QtCore/QString>
 #include <QtCore/QTimeZone>
@@ -118,6 +119,9 @@ private:
     QTimeZone m_zone = QTimeZone::utc();
     bool m_remindersEnabled = false;
     ChunkedTodos m_lastTodos;
+    // The context of a pass's pauses between slices: a pass still paused when the service goes
+    // never resumes.
+    QObject m_turns;
     // What this service knows of each todo's reminder, by todo id: scheduled as given, or none
     // (cancelled once, which also clears what an earlier run may have left scheduled). A sync runs
     // after every change of any todo: it schedules only what differs and cancels only what may be

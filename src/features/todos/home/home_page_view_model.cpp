@@ -70,10 +70,8 @@ void HomeFigureTally::reset(const ChunkedTodos &todos, QSet<QString> namedListId
     m_recent.clear();
     m_running.clear();
     qsizetype order = 0;
-    for (const Todo &t : todos) {
-        if (m_shares.contains(t.id)) m_repeatedIds = true;
-        add(t.id, t, order++);
-    }
+    for (const Todo &t : todos)
+        if (add(t.id, t, order++)) m_repeatedIds = true;
 }
 
 HomeFigureTally::Share HomeFigureTally::shareOf(const Todo &t) const {
@@ -112,13 +110,17 @@ HomeFigureTally::Share HomeFigureTally::shareOf(const Todo &t) const {
     return s;
 }
 
-void HomeFigureTally::add(const QString &id, const Todo &t, qsizetype order) {
+bool HomeFigureTally::add(const QString &id, const Todo &t, qsizetype order) {
     const Share s = shareOf(t);
     for (int part = 0; part < partCount; ++part)
         if (s.parts & (1 << part)) ++m_counts[part];
     if (s.recentSince != kNotRecent && s.recentSince >= m_cutoff) m_recent.insert(s.recentSince);
     if (s.running) m_running.insert(id, {t.updatedAt, t.title.trimmed(), order});
-    if (s.parts) m_shares.insert(id, s);
+    if (!s.parts) return m_shares.contains(id);
+    // One hash lookup per todo: a count is a pass over every todo.
+    const qsizetype before = m_shares.size();
+    m_shares.insert(id, s);
+    return m_shares.size() == before;
 }
 
 void HomeFigureTally::take(const QString &id) {
@@ -138,10 +140,15 @@ void HomeFigureTally::moveCutoff(const Instant &now) {
     m_recent.erase(m_recent.begin(), m_recent.lower_bound(m_cutoff));
 }
 
-bool HomeFigureTally::apply(const QString &id, const Todo *current, const Instant &now) {
+bool HomeFigureTally::advance(const Instant &now) {
     if (m_repeatedIds || !m_today || !m_today->contains(now) || now.microsSinceEpoch() - m_windowMicros < m_cutoff)
         return false;
     moveCutoff(now);
+    return true;
+}
+
+bool HomeFigureTally::apply(const QString &id, const Todo *current, const Instant &now) {
+    if (!advance(now)) return false;
     take(id);
     if (current) add(id, *current, std::numeric_limits<qsizetype>::max());
     // Of two running todos updated at the same time the one further up the list wins, and only a
@@ -743,6 +750,21 @@ void HomePageViewModel::followInputs() {
     dropUnresolvableSelection();
 }
 
+// The account and the workers count in none of the todos' shares: the figures only follow the
+// clock, without a pass over every todo (longer than a frame with tens of thousands of todos).
+void HomePageViewModel::followInputsOutsideTheCounts() {
+    if (!m_building && m_todos && m_tally.advance(m_todos->now())) {
+        m_figures = m_tally.figures();
+        ensureMutteringsLoaded();
+        emit figuresChanged();
+    } else {
+        refreshFigures();
+    }
+    emit layoutChanged();
+    emit greetingChanged();
+    dropUnresolvableSelection();
+}
+
 void HomePageViewModel::setAccount(AccountController *account) {
     if (account == m_account) return;
     m_account = account;
@@ -750,8 +772,8 @@ void HomePageViewModel::setAccount(AccountController *account) {
         account,
         {&AccountController::isSignedInChanged, &AccountController::syncConfiguredChanged,
          &AccountController::syncUserEmailChanged, &AccountController::syncUserNameChanged},
-        this, [this] { followInputs(); });
-    followInputs();
+        this, [this] { followInputsOutsideTheCounts(); });
+    followInputsOutsideTheCounts();
     emit accountChanged();
 }
 
@@ -760,10 +782,8 @@ void HomePageViewModel::setWorkers(TobbinWorkersController *workers) {
     m_workers = workers;
     m_workersFollower.follow<TobbinWorkersController>(
         workers, {&TobbinWorkersController::tobbinWorkersChanged, &TobbinWorkersController::tobbinWorkerStatusChanged},
-        this, [this] {
-            followInputs();
-        });
-    followInputs();
+        this, [this] { followInputsOutsideTheCounts(); });
+    followInputsOutsideTheCounts();
     emit workersChanged();
 }
 

@@ -61,6 +61,8 @@ public:
     // False when only a fresh count can tell: the day turned or the clock went back since the
     // last count, or ids repeat.
     bool apply(const QString &id, const Todo *current, const Instant &now);
+    // Moves the count to `now` with no todo changed (the recent window's edge); false as for apply.
+    bool advance(const Instant &now);
     HomeFigures figures() const;
 
 private:
@@ -88,7 +90,8 @@ private:
         bool running = false;
     };
     Share shareOf(const Todo &t) const;
-    void add(const QString &id, const Todo &t, qsizetype order);
+    // Answers whether the id was counted already.
+    bool add(const QString &id, const Todo &t, qsizetype order);
     int countOf(Part part) const { return m_counts[std::countr_zero(unsigned(part))]; }
     void take(const QString &id);
     // Drops the recent times the window has left behind.
@@ -385,6 +388,7 @@ private:
     static QCoro::Task<> runStatusCheck(QPointer<HomePageViewModel> self, StatusCheck check);
     void dropUnresolvableSelection();
     void followInputs();
+    void followInputsOutsideTheCounts();
 
     QPointer<SettingsController> m_settings;
     QPointer<ListsController> m_listStore;

@@ -398,12 +398,20 @@ TEST_F(HomeViewModel, FiguresFollowingEachChangeEqualAFreshCount) {
          }},
         {"the first runs again at the same time", [&] { todos->setExecutionState(task.id, "running", "again"); }},
         {"awaiting review", [&] { todos->setExecutionState(task.id, "completed", ""); }},
+        {"a worker's status changes as the recent window passes", [&] {
+             clock->advanceSeconds(3 * 3600);
+             emit workers->tobbinWorkerStatusChanged();
+         }},
         {"the recent window passes", [&] {
              clock->advanceSeconds(3 * 3600);
              todos->toggleCompleted(stored(stray));
          }},
         {"unlock", [&] { PrivateListUnlocks::instance()->unlock(secret); }},
         {"delete", [&] { todos->deleteTodo(stored(hidden)); }},
+        {"the account changes as the day turns", [&] {
+             clock->advanceSeconds(24 * 3600);
+             emit account->syncUserNameChanged();
+         }},
         {"the day turns", [&] {
              clock->advanceSeconds(24 * 3600);
              todos->toggleCompleted(stored(dated));

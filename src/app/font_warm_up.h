@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QtCore/QStringList>
+#include <memory>
+
+class QThread;
+
+// Looks the first screen's fonts up on a thread of its own while the window is still being made.
+// The font database's families, the fallback fonts fontconfig picks per script (the CJK ones
+// above all) and the font files' pages are shared by every thread, so the UI thread's first texts
+// find them ready instead of paying for them before the first frame. Dropping it waits for the
+// thread.
+class FontWarmUp {
+public:
+    // families: the theme's families in order, empty for the platform's default font.
+    explicit FontWarmUp(QStringList families);
+    ~FontWarmUp();
+    FontWarmUp(const FontWarmUp &) = delete;
+    FontWarmUp &operator=(const FontWarmUp &) = delete;
+
+    // What the thread lays out: Latin, digits, and common CJK characters and punctuation.
+    static QStringList sampleTexts();
+    // Lays the sample texts out in each of the theme's sizes and weights; what the thread runs.
+    static void warm(const QStringList &families);
+
+private:
+    std::unique_ptr<QThread> m_thread;
+};
