@@ -19,7 +19,7 @@ using Kind = TobbinQueueAction::Kind;
 
 namespace {
 
-using l10n::texts;
+const AppLocalizations &uiTexts() { return LocalizationState::instance()->current(); }
 
 QString trimmed(const std::optional<QString> &text) { return text.value_or(QString()).trimmed(); }
 
@@ -209,7 +209,7 @@ TobbinWorkersController *TodoHandOffViewModel::workers() const {
 TodoController *TodoHandOffViewModel::todos() const { return m_editor ? m_editor->todoController() : nullptr; }
 
 QString TodoHandOffViewModel::supervisorName() const {
-    return settings() ? tobbinNameOf(texts(), *settings()) : texts().tobbinDefaultName();
+    return settings() ? tobbinNameOf(uiTexts(), *settings()) : uiTexts().tobbinDefaultName();
 }
 
 void TodoHandOffViewModel::changed() {
@@ -296,7 +296,7 @@ void TodoHandOffViewModel::refreshChips() {
     for (const TobbinWorker &w : shown) {
         const TobbinWorkerStatusDescription status = s->statusForWorker(w);
         chips.append(
-            {w.id, w.name, s->isTobbinWorkerOnline(w), w.id == selected, tobbinWorkerStatusText(texts(), status)});
+            {w.id, w.name, s->isTobbinWorkerOnline(w), w.id == selected, tobbinWorkerStatusText(uiTexts(), status)});
     }
     m_chips.setChips(std::move(chips));
 }
@@ -309,7 +309,7 @@ bool TodoHandOffViewModel::showsWorkerInfo() const {
 
 QString TodoHandOffViewModel::pickerEmptyText() const {
     if (m_chips.count() > 0) return {};
-    return texts().text(QStringLiteral("handOffNoWorkerOnline"), {{QStringLiteral("name"), supervisorName()}});
+    return uiTexts().text(QStringLiteral("handOffNoWorkerOnline"), {{QStringLiteral("name"), supervisorName()}});
 }
 
 bool TodoHandOffViewModel::showsUnavailableNote() const {
@@ -352,11 +352,11 @@ QString TodoHandOffViewModel::reportText() const {
 QString TodoHandOffViewModel::briefText() const {
     if (const QString report = reportText(); !report.isEmpty()) return report;
     const auto live = liveTodo();
-    return live ? l10n::storedTextForDisplay(texts(), trimmed(live->tobbinExecutionSummary)) : QString();
+    return live ? l10n::storedTextForDisplay(uiTexts(), trimmed(live->tobbinExecutionSummary)) : QString();
 }
 
 QString TodoHandOffViewModel::briefTitle() const {
-    return texts().text(QStringLiteral("handOffBriefTitle"), {{QStringLiteral("name"), supervisorName()}});
+    return uiTexts().text(QStringLiteral("handOffBriefTitle"), {{QStringLiteral("name"), supervisorName()}});
 }
 
 bool TodoHandOffViewModel::showsReviewActions() const {
@@ -365,10 +365,10 @@ bool TodoHandOffViewModel::showsReviewActions() const {
            executionStatusOf(live) == TobbinExecutionStatus::completed;
 }
 
-QString TodoHandOffViewModel::keepWorkingTitle() const { return texts().text(QStringLiteral("handOffKeepWorking")); }
+QString TodoHandOffViewModel::keepWorkingTitle() const { return uiTexts().text(QStringLiteral("handOffKeepWorking")); }
 
 QString TodoHandOffViewModel::keepWorkingExplanation() const {
-    return texts().text(QStringLiteral("handOffKeepWorkingExplanation"));
+    return uiTexts().text(QStringLiteral("handOffKeepWorkingExplanation"));
 }
 
 void TodoHandOffViewModel::keepWorking(const QString &note) {
@@ -397,7 +397,7 @@ QStringList TodoHandOffViewModel::dispatchGuideTexts() const {
          {"handOffGuideTitle", "handOffGuideStep1Title", "handOffGuideStep1Detail", "handOffGuideStep2Title",
           "handOffGuideStep2Detail", "handOffGuideStep3Title", "handOffGuideStep3Detail", "handOffGuideStep4Title",
           "handOffGuideStep4Detail", "handOffGuideDone"})
-        out.append(texts().text(QString::fromLatin1(key), name));
+        out.append(uiTexts().text(QString::fromLatin1(key), name));
     return out;
 }
 
@@ -410,11 +410,11 @@ Kind TodoHandOffViewModel::primaryKind() const {
 }
 
 QString TodoHandOffViewModel::primaryLabel() const {
-    return TobbinQueueAction::label(texts(), primaryKind(), supervisorName());
+    return TobbinQueueAction::label(uiTexts(), primaryKind(), supervisorName());
 }
 
 QString TodoHandOffViewModel::alternativeLabel() const {
-    return TobbinQueueAction::label(texts(), alternativeKind(), supervisorName());
+    return TobbinQueueAction::label(uiTexts(), alternativeKind(), supervisorName());
 }
 
 bool TodoHandOffViewModel::actionsEnabled() const { return m_editor && m_editor->canSave(); }
@@ -456,7 +456,7 @@ void TodoHandOffViewModel::acceptResult() {
     const auto todo = liveTodo();
     if (!todo || !todos()) return;
     if (todo->status != TodoStatus::completed) todos()->toggleCompleted(*todo);
-    m_editor->closeWith(todo->id, texts().text(QStringLiteral("handOffAccepted")));
+    m_editor->closeWith(todo->id, uiTexts().text(QStringLiteral("handOffAccepted")));
 }
 
 void TodoHandOffViewModel::resume(bool inSession) {
@@ -466,8 +466,8 @@ void TodoHandOffViewModel::resume(bool inSession) {
     // would start a second run beside it.
     if (inSession && !TobbinQueueRules::canResume(*todo)) return;
     if (!todos()->requeueTobbinTodo(*todo, inSession)) return;
-    const QString label = texts().text(inSession ? QStringLiteral("queueContinue") : QStringLiteral("queueRequeue"));
-    emit sheetMessage(texts().text(QStringLiteral("queueMovedTo"), {{QStringLiteral("label"), label}}));
+    const QString label = uiTexts().text(inSession ? QStringLiteral("queueContinue") : QStringLiteral("queueRequeue"));
+    emit sheetMessage(uiTexts().text(QStringLiteral("queueMovedTo"), {{QStringLiteral("label"), label}}));
 }
 
 void TodoHandOffViewModel::runNow() {
@@ -477,8 +477,8 @@ void TodoHandOffViewModel::runNow() {
     const bool moved = todos()->setTobbinQueueOrder(todos()->todoById(todo->id).value_or(*todo));
     // Only a change that happened is reported: a todo already at the front says nothing.
     if (!unpaused && !moved) return;
-    emit sheetMessage(texts().text(QStringLiteral("queueMovedTo"),
-                                     {{QStringLiteral("label"), texts().text(QStringLiteral("handOffRunNow"))}}));
+    emit sheetMessage(uiTexts().text(QStringLiteral("queueMovedTo"),
+                                     {{QStringLiteral("label"), uiTexts().text(QStringLiteral("handOffRunNow"))}}));
 }
 
 // ---- queue step ---------------------------------------------------------------------------------
