@@ -29,16 +29,16 @@ QList<Todo> sampleWithTargetList() {
     return todos;
 }
 
-QCoro::Task<> finishThenQuit(QCoro::Task<> task, bool *done, QEventLoop *loop) {
+QCoro::Task<> finishThenQuitLoop(QCoro::Task<> task, bool *done, QEventLoop *loop) {
     co_await task;
     *done = true;
     loop->quit();
 }
 
-void waitFor(QCoro::Task<> &&task) {
+void runUntilDone(QCoro::Task<> &&task) {
     bool done = false;
     QEventLoop loop;
-    auto runner = finishThenQuit(std::move(task), &done, &loop);
+    auto runner = finishThenQuitLoop(std::move(task), &done, &loop);
     if (!done) loop.exec();
 }
 
@@ -70,7 +70,7 @@ void BM_TodoController_CompleteOneAndSave(benchmark::State &state) {
     for (auto _ : state) {
         controller.toggleCompleted(target);
         if (!untilWritten) state.PauseTiming();
-        waitFor(std::move(*pendingSave));
+        runUntilDone(std::move(*pendingSave));
         pendingSave.reset();
         if (!untilWritten) state.ResumeTiming();
     }

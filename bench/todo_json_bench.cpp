@@ -87,7 +87,7 @@ QJsonObject qtTodo(const Todo &t) {
 
 // Ours and the baseline alternate within each iteration, so both see the same machine; the counters
 // give each one's time and the ratio (goals: writing <= x0.1, reading into records <= x0.5).
-void report(benchmark::State &state, double oursSeconds, double qtSeconds) {
+void reportAgainstQt(benchmark::State &state, double oursSeconds, double qtSeconds) {
     const double n = static_cast<double>(state.iterations());
     state.counters["ours_ms"] = oursSeconds * 1e3 / n;
     state.counters["qt_ms"] = qtSeconds * 1e3 / n;
@@ -122,7 +122,7 @@ void BM_WriteTodos(benchmark::State &state) {
             benchmark::DoNotOptimize(out);
         });
     }
-    report(state, ours, qt);
+    reportAgainstQt(state, ours, qt);
     state.counters["MB"] = static_cast<double>(bytes) / 1e6;
 }
 
@@ -142,7 +142,7 @@ void BM_ReadTodos(benchmark::State &state) {
             benchmark::DoNotOptimize(doc);
         });
     }
-    report(state, ours, qt);
+    reportAgainstQt(state, ours, qt);
 }
 }  // namespace
 

@@ -37,7 +37,7 @@
 
 namespace {
 
-const QString kDefaultRecordId = QStringLiteral("default");
+const QString kTodosDefaultRecordId = QStringLiteral("default");
 
 void releaseLater(const std::shared_ptr<AsyncSerialLock> &lock, const std::shared_ptr<AsyncSerialLock::Guard> &turn) {
     QMetaObject::invokeMethod(
@@ -285,7 +285,7 @@ QCoro::Task<> QuillmereAppState::queueDocument(QString entityType, OrderedJsonOb
     QPointer self(this);
     const auto engine = m_syncEngine;
     if (!engine || !canUseSync()) co_return;
-    co_await engine->queueUpsert(entityType, std::move(payload), kDefaultRecordId);
+    co_await engine->queueUpsert(entityType, std::move(payload), kTodosDefaultRecordId);
     if (self) scheduleDebouncedSync();
 }
 
@@ -320,7 +320,7 @@ namespace {
 std::optional<SyncRecord> liveDocument(const QList<SyncRecord> &records, const QString &entityType) {
     std::optional<SyncRecord> found;
     for (const SyncRecord &r : records) {
-        if (r.entityType == entityType && r.recordId == kDefaultRecordId && !r.isDeleted()) found = r;
+        if (r.entityType == entityType && r.recordId == kTodosDefaultRecordId && !r.isDeleted()) found = r;
     }
     return found;
 }

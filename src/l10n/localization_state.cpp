@@ -19,6 +19,10 @@ void LocalizationState::setLocalizations(const AppLocalizations &l10n) {
     emit localeNameChanged();
 }
 
+const AppLocalizations &l10n::texts() { return LocalizationState::instance()->current(); }
+
+QString l10n::t(const char *key) { return texts().text(QString::fromLatin1(key)); }
+
 // ---- L10nScope ---------------------------------------------------------------------------------
 
 L10nScope::L10nScope(QObject *parent) : QObject(parent) {

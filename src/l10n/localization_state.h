@@ -29,6 +29,12 @@ private:
     const AppLocalizations *m_current;
 };
 
+namespace l10n {
+// The texts of the language in force, for C++ that words what a screen shows.
+const AppLocalizations &texts();
+QString t(const char *key);
+}  // namespace l10n
+
 // The texts of the language in force, for the QML singleton L10n (src/core/L10n.qml), which is
 // what screens use. QML re-evaluates a binding when a property it read changes, not when a method
 // it called would now answer differently: L10n reaches these methods through `current`, which

@@ -7,7 +7,9 @@
 #   SUITE_TESTS_FILE    where the generated add_test() calls are kept between runs
 #   SUITE_TESTS_COSTS   "<suite>=<seconds>" pairs: CTest starts the costliest tests first
 #
-# Labels follow the suite's name: *Pwsh* "pwsh", *E2e* "e2e" (run alone), *AppWalk* "walk".
+# Labels follow the suite's name: *Pwsh* "pwsh", *E2e* "e2e", *AppWalk* "walk". An E2e suite runs
+# beside the others: it mostly waits for the worker's polls (about a third of a core), and its waits
+# allow minutes for steps that take seconds.
 # `ctest -R <Suite>` runs a suite; a failing case names itself in the output ("[  FAILED  ]").
 
 if(NOT EXISTS "${SUITE_TESTS_BINARY}")
@@ -68,7 +70,6 @@ if(NOT EXISTS "${SUITE_TESTS_FILE}"
     if(suite MATCHES "E2e")
       list(APPEND labels e2e)
       set(per_case 600)
-      string(APPEND extra " RUN_SERIAL TRUE")
     endif()
     if(suite MATCHES "AppWalk")
       list(APPEND labels walk)

@@ -4,8 +4,8 @@
 
 namespace {
 // Milliseconds for years 1 to 9999: the range a stored prompt time can sensibly hold.
-constexpr std::int64_t kMinMillis = -62135596800000LL;
-constexpr std::int64_t kMaxMillis = 253402300799999LL;
+constexpr std::int64_t kEarliestMillis = -62135596800000LL;
+constexpr std::int64_t kLatestMillis = 253402300799999LL;
 
 template <std::size_t N>
 bool isIn(const std::int64_t (&set)[N], std::int64_t v) {
@@ -14,7 +14,7 @@ bool isIn(const std::int64_t (&set)[N], std::int64_t v) {
 }  // namespace
 
 std::optional<Instant> AppReviewLocalSnapshot::lastPromptAt() const {
-    if (!lastPromptAtMillis || *lastPromptAtMillis < kMinMillis || *lastPromptAtMillis > kMaxMillis)
+    if (!lastPromptAtMillis || *lastPromptAtMillis < kEarliestMillis || *lastPromptAtMillis > kLatestMillis)
         return std::nullopt;
     return Instant::fromMicrosLocal(*lastPromptAtMillis * 1000);
 }

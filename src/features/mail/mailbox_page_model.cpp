@@ -9,7 +9,7 @@
 #include "l10n/localization_state.h"
 
 namespace {
-const AppLocalizations &texts() { return LocalizationState::instance()->current(); }
+using l10n::texts;
 QString withCount(const QString &key, qsizetype n) {
     return texts().text(key, {{QStringLiteral("n"), QString::number(n)}});
 }

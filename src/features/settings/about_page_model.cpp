@@ -13,7 +13,7 @@
 #include <QtCore/QDate>
 
 namespace {
-const AppLocalizations &texts() { return LocalizationState::instance()->current(); }
+using l10n::texts;
 }  // namespace
 
 AboutPageModel::AboutPageModel(QObject *parent) : QObject(parent) {

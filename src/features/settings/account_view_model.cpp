@@ -9,8 +9,8 @@
 #include "l10n/localization_state.h"
 
 namespace {
-const AppLocalizations &texts() { return LocalizationState::instance()->current(); }
-QString t(const char *key) { return texts().text(QString::fromLatin1(key)); }
+using l10n::texts;
+using l10n::t;
 QString trimmed(const std::optional<QString> &text) { return text ? text->trimmed() : QString(); }
 }  // namespace
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-const AppLocalizations &texts() { return LocalizationState::instance()->current(); }
+using l10n::texts;
 
 // "xilan" -> "Xilan": the text keys name each scheme and family with its id.
 QString capitalized(const QString &id) { return id.left(1).toUpper() + id.mid(1); }

@@ -7,8 +7,8 @@
 #include "l10n/localization_state.h"
 
 namespace {
-const AppLocalizations &texts() { return LocalizationState::instance()->current(); }
-QString t(const char *key) { return texts().text(QString::fromLatin1(key)); }
+using l10n::texts;
+using l10n::t;
 }  // namespace
 
 EmailAuthViewModel::EmailAuthViewModel(QObject *parent) : AuthFormViewModel(parent) {}

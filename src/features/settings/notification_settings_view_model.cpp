@@ -6,7 +6,7 @@
 #include "platform/notifications/todo_reminder_service.h"
 
 namespace {
-const AppLocalizations &texts() { return LocalizationState::instance()->current(); }
+using l10n::texts;
 }  // namespace
 
 NotificationSettingsViewModel::NotificationSettingsViewModel(QObject *parent) : QObject(parent) {

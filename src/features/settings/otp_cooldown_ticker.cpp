@@ -11,7 +11,7 @@ std::shared_ptr<Clock> &sharedClock() {
     static std::shared_ptr<Clock> clock = Clock::system();
     return clock;
 }
-const AppLocalizations &texts() { return LocalizationState::instance()->current(); }
+using l10n::texts;
 QHash<QString, QString> secondsArg(int seconds) { return {{QStringLiteral("seconds"), QString::number(seconds)}}; }
 }  // namespace
 

@@ -10,7 +10,7 @@
 
 namespace {
 
-const AppLocalizations &texts() { return LocalizationState::instance()->current(); }
+using l10n::texts;
 
 constexpr AppLanguage kLanguages[] = {AppLanguage::simplifiedChinese, AppLanguage::english};
 

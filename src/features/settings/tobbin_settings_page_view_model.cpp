@@ -19,7 +19,7 @@
 
 namespace {
 
-const AppLocalizations &texts() { return LocalizationState::instance()->current(); }
+using l10n::texts;
 
 QString named(const QString &key, const QString &placeholder, const QString &value) {
     return texts().text(key, {{placeholder, value}});

@@ -10,7 +10,7 @@
 #include "platform/desktop_execution/tobbin_workspace_access.h"
 
 namespace {
-const AppLocalizations &texts() { return LocalizationState::instance()->current(); }
+using l10n::texts;
 }  // namespace
 
 TobbinWorkerEditorViewModel::TobbinWorkerEditorViewModel(QObject *parent) : QObject(parent), m_clock(Clock::system()) {

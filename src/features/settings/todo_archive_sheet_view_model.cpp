@@ -7,7 +7,7 @@
 #include "l10n/localization_state.h"
 
 namespace {
-const AppLocalizations &texts() { return LocalizationState::instance()->current(); }
+using l10n::texts;
 }  // namespace
 
 // ---- ArchiveSheetRowsModel -----------------------------------------------------------------------------------

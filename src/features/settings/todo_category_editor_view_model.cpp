@@ -14,7 +14,7 @@
 
 namespace {
 
-const AppLocalizations &texts() { return LocalizationState::instance()->current(); }
+using l10n::texts;
 
 QString capitalized(const QString &word) { return word.left(1).toUpper() + word.mid(1); }
 

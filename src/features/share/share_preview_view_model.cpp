@@ -15,7 +15,7 @@
 
 namespace {
 
-const AppLocalizations &texts() { return LocalizationState::instance()->current(); }
+using l10n::texts;
 
 QString errorText(std::exception_ptr error) {
     try {

@@ -5,7 +5,7 @@
 #include <QtCore/QVariantMap>
 
 namespace {
-QString idOf(const MailMessage &mail) { return mail.id; }
+QString mailIdOf(const MailMessage &mail) { return mail.id; }
 }  // namespace
 
 MailListModel::MailListModel(QObject *parent) : ListModelBase(parent) {}
@@ -17,7 +17,7 @@ void MailListModel::setMailbox(MailboxController *mailbox) {
 }
 
 void MailListModel::refresh() {
-    applyRows(m_rows, m_mailbox ? m_mailbox->messages() : QList<MailMessage>(), idOf, std::equal_to<MailMessage>());
+    applyRows(m_rows, m_mailbox ? m_mailbox->messages() : QList<MailMessage>(), mailIdOf, std::equal_to<MailMessage>());
 }
 
 int MailListModel::rowCount(const QModelIndex &parent) const {

@@ -3,7 +3,7 @@
 #include "application/state/lists_controller.h"
 
 namespace {
-QString idOf(const TodoCategoryListModel::Row &row) { return row.list.id; }
+QString listIdOf(const TodoCategoryListModel::Row &row) { return row.list.id; }
 }  // namespace
 
 TodoCategoryListModel::TodoCategoryListModel(QObject *parent) : ListModelBase(parent) {}
@@ -47,7 +47,7 @@ void TodoCategoryListModel::refresh() {
             next.append(Row{list, progress.value(list.id.trimmed()), !list.isPrivate() && pinned == list.id});
         }
     }
-    applyRows(m_rows, next, idOf, std::equal_to<Row>());
+    applyRows(m_rows, next, listIdOf, std::equal_to<Row>());
 }
 
 int TodoCategoryListModel::rowCount(const QModelIndex &parent) const {

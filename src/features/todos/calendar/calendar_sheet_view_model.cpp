@@ -12,7 +12,7 @@
 
 namespace {
 
-const AppLocalizations &texts() { return LocalizationState::instance()->current(); }
+using l10n::texts;
 
 QString number(int value) { return QString::number(value); }
 

@@ -27,7 +27,7 @@ namespace {
 
 const QString kWorkCategoryId = QStringLiteral("todo_cat_work");
 
-const AppLocalizations &uiTexts() { return LocalizationState::instance()->current(); }
+using l10n::texts;
 
 QCoro::Task<bool> askRegisteredReminderService() {
     TodoReminderService *service = TodoReminderService::current();
@@ -228,12 +228,12 @@ void TodoEditorViewModel::setClock(std::shared_ptr<Clock> clock) {
 Instant TodoEditorViewModel::now() const { return m_clock->now(); }
 
 QString TodoEditorViewModel::text(const char *key, const QHash<QString, QString> &args) const {
-    return uiTexts().text(QString::fromLatin1(key), args);
+    return texts().text(QString::fromLatin1(key), args);
 }
 
 QString TodoEditorViewModel::errorKeyText(const QString &fallback) const {
     const QString key = m_todos ? m_todos->lastErrorKeyText() : QString();
-    return localizedAppError(uiTexts(), key, fallback);
+    return localizedAppError(texts(), key, fallback);
 }
 
 void TodoEditorViewModel::notify(unsigned parts) {
@@ -696,7 +696,7 @@ void TodoEditorViewModel::setTobbinTask(bool on) {
 }
 
 QString TodoEditorViewModel::handOffTitle() const {
-    const QString name = m_settings ? tobbinNameOf(uiTexts(), *m_settings) : uiTexts().tobbinDefaultName();
+    const QString name = m_settings ? tobbinNameOf(texts(), *m_settings) : texts().tobbinDefaultName();
     return text("editorHandTo", {{QStringLiteral("name"), name}});
 }
 
@@ -721,7 +721,7 @@ QString TodoEditorViewModel::moreSummary() const {
         case PlannedChoice::today: parts << text("editorToday"); break;
         case PlannedChoice::tomorrow: parts << text("editorTomorrow"); break;
         case PlannedChoice::nextWeek: parts << text("editorNextMonday"); break;
-        default: parts << formatPlannedDate(*m_plannedDate, now(), uiTexts().isChinese());
+        default: parts << formatPlannedDate(*m_plannedDate, now(), texts().isChinese());
         }
     }
     if (m_reminderAt) parts << text("editorSummaryAlarm", {{QStringLiteral("time"), formatReminderAt(*m_reminderAt)}});
@@ -756,7 +756,7 @@ void TodoEditorViewModel::setBackgroundColorId(const QString &id) {
 
 void TodoEditorViewModel::refreshOptions() {
     QList<EditorOptionListModel::Option> swatches;
-    for (const ColorSwatch &s : backgroundColorOptions(m_backgroundColorId, baseColor(), isDarkSurface(), uiTexts())) {
+    for (const ColorSwatch &s : backgroundColorOptions(m_backgroundColorId, baseColor(), isDarkSurface(), texts())) {
         swatches.append({s.id, s.label, s.color, s.id == m_backgroundColorId, false});
     }
     m_swatches.setOptions(std::move(swatches));
@@ -779,7 +779,7 @@ QString TodoEditorViewModel::plannedText() const {
     case PlannedChoice::specific:
         if (!m_plannedDate) return text("editorPlanForSpecific");
         return text("editorPlanFor",
-                    {{QStringLiteral("when"), formatPlannedDate(*m_plannedDate, now(), uiTexts().isChinese())}});
+                    {{QStringLiteral("when"), formatPlannedDate(*m_plannedDate, now(), texts().isChinese())}});
     }
     return {};
 }
@@ -1083,8 +1083,8 @@ QCoro::Task<std::optional<TodoEditorViewModel::SaveOutcome>> TodoEditorViewModel
 
     SaveOutcome outcome{*saved, queueResult, {}, {}};
     if (queueResult) {
-        const QString name = m_settings ? tobbinNameOf(uiTexts(), *m_settings) : uiTexts().tobbinDefaultName();
-        outcome.pageMessage = TobbinQueueRules::queueResultText(uiTexts(), *queueResult, name);
+        const QString name = m_settings ? tobbinNameOf(texts(), *m_settings) : texts().tobbinDefaultName();
+        outcome.pageMessage = TobbinQueueRules::queueResultText(texts(), *queueResult, name);
         if (*queueResult == QLatin1String("__TOBBIN_NO_AVAILABLE_WORKER__"))
             outcome.pageAction = QStringLiteral("workerSettings");
         else if (!queueResult->startsWith(QLatin1String("__")) && !queueResult->isEmpty())

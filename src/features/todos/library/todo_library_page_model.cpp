@@ -11,7 +11,7 @@
 #include <exception>
 
 namespace {
-const AppLocalizations &texts() { return LocalizationState::instance()->current(); }
+using l10n::texts;
 
 std::shared_ptr<PreferenceStore> &defaultPreferences() {
     static std::shared_ptr<PreferenceStore> store;

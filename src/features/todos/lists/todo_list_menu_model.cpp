@@ -7,7 +7,7 @@
 #include "l10n/localized_app_error.h"
 
 namespace {
-const AppLocalizations &texts() { return LocalizationState::instance()->current(); }
+using l10n::texts;
 }  // namespace
 
 TodoListMenuModel::TodoListMenuModel(QObject *parent) : QObject(parent) {
