@@ -1,7 +1,8 @@
 #pragma once
 
-// Frame timing for the scrolling benchmarks run under Xvfb: a window built from QML text, a list
-// scrolled by a fixed step each frame, and the frame times summarised.
+// Frame timing for the benchmarks run under Xvfb: a window built from QML text, a list scrolled by a
+// fixed step each frame, the frame times summarised, and the UI thread's work for a frame.
+#include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QEventLoop>
 #include <QtCore/QTimer>
@@ -84,6 +85,33 @@ inline std::unique_ptr<QQuickWindow> makeWindow(QQmlEngine &engine, const QByteA
 
 inline void print(const char *name, const Frames &f) {
     std::printf("%-14s median %.2f ms  p95 %.2f ms  worst %.2f ms\n", name, f.median, f.p95, f.worst);
+}
+
+inline double elapsedMs(const QElapsedTimer &timer) { return timer.nsecsElapsed() / 1e6; }
+
+inline double median(QList<double> ms) {
+    std::sort(ms.begin(), ms.end());
+    return ms.isEmpty() ? 0 : ms.at(ms.size() / 2);
+}
+
+// What the render loop's polish pass does before a frame, item by item (popups included: the
+// window's overlay is a child of its content item).
+inline void polishAll(QQuickItem *item) {
+    item->ensurePolished();
+    for (QQuickItem *child : item->childItems()) polishAll(child);
+}
+
+// The longest of the next frames' UI work: pending events, then the polish pass.
+inline double longestLaterFrame(QQuickWindow *window, int frames = 12) {
+    double worst = 0;
+    for (int i = 0; i < frames; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        QCoreApplication::processEvents();
+        polishAll(window->contentItem());
+        worst = std::max(worst, elapsedMs(timer));
+    }
+    return worst;
 }
 
 }  // namespace frame_timing

@@ -6,6 +6,7 @@
 // and under Xvfb the software rasteriser would dwarf everything else. Run under Xvfb
 // (bench/home_page_bench.sh). Prints medians, the ratios to the bare page, and the goal: within
 // one frame (16.7 ms).
+#include "../frames/frame_timing.h"
 #include "../offline_http.h"
 #include "../sample_todos.h"
 
@@ -35,31 +36,7 @@
 
 namespace {
 
-double median(QList<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    return ms.isEmpty() ? 0 : ms.at(ms.size() / 2);
-}
-
-QQuickItem *findItem(QQuickItem *from, const QString &name) {
-    if (from->objectName() == name) return from;
-    for (QQuickItem *child : from->childItems())
-        if (QQuickItem *found = findItem(child, name)) return found;
-    return nullptr;
-}
-
-// What the render loop's polish pass does before a frame, item by item.
-void polishAll(QQuickItem *item) {
-    item->ensurePolished();
-    for (QQuickItem *child : item->childItems()) polishAll(child);
-}
-
-double elapsedMs(const QElapsedTimer &timer) { return timer.nsecsElapsed() / 1e6; }
-
-void wait(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
+using namespace frame_timing;
 
 const char *kBarePage = R"qml(
 import QtQuick

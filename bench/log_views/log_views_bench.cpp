@@ -7,6 +7,7 @@
 // left out (see bench/home_page). Later frames are polished too and the longest is printed: nothing
 // may be deferred into a freeze. For comparison it also times, once, a rounds list that lays every
 // round's whole text out at once, as the viewer did before (10 rounds only: 2 MB takes minutes). Run under Xvfb (bench/log_views_bench.sh).
+#include "../frames/frame_timing.h"
 #include "application/state/settings_controller.h"
 #include "application/state/tobbin_workers_controller.h"
 #include "application/state/todo_controller.h"
@@ -39,41 +40,10 @@
 namespace {
 
 constexpr int kRuns = 3;
-constexpr int kLaterFrames = 12;
 
-double median(QList<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    return ms.isEmpty() ? 0 : ms.at(ms.size() / 2);
-}
+using namespace frame_timing;
 
-double elapsedMs(const QElapsedTimer &timer) { return timer.nsecsElapsed() / 1e6; }
-
-// What the render loop's polish pass does before a frame, item by item (popups included: the
-// window's overlay is a child of its content item).
-void polishAll(QQuickItem *item) {
-    item->ensurePolished();
-    for (QQuickItem *child : item->childItems()) polishAll(child);
-}
 void polishWindow(QQuickWindow *window) { polishAll(window->contentItem()); }
-
-// The longest of the next frames' UI work: pending events, then the polish pass.
-double longestLaterFrame(QQuickWindow *window) {
-    double worst = 0;
-    for (int i = 0; i < kLaterFrames; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        QCoreApplication::processEvents();
-        polishWindow(window);
-        worst = std::max(worst, elapsedMs(timer));
-    }
-    return worst;
-}
-
-void wait(int ms) {
-    QEventLoop loop;
-    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
-    loop.exec();
-}
 
 template <typename Done>
 bool waitUntil(Done done, int ms = 60000) {

@@ -4,6 +4,7 @@
 // (16.7 ms) and against a bare page of 100 plain rows in the same window, taking turns. The scene
 // graph's sync and render are left out (see bench/home_page); the longest of the next frames' UI
 // work is printed too, so nothing is deferred into a stall. Run under Xvfb (bench/view_open_bench.sh).
+#include "../frames/frame_timing.h"
 #include "../heavy_store.h"
 #include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
@@ -30,33 +31,9 @@
 namespace {
 
 constexpr int kRuns = 5;
-constexpr int kLaterFrames = 12;
 constexpr double kFrameMs = 16.7;
 
-double median(QList<double> ms) {
-    std::sort(ms.begin(), ms.end());
-    return ms.isEmpty() ? 0 : ms.at(ms.size() / 2);
-}
-
-double elapsedMs(const QElapsedTimer &timer) { return timer.nsecsElapsed() / 1e6; }
-
-// What the render loop's polish pass does before a frame, item by item.
-void polishAll(QQuickItem *item) {
-    item->ensurePolished();
-    for (QQuickItem *child : item->childItems()) polishAll(child);
-}
-
-double longestLaterFrame(QQuickWindow *window) {
-    double worst = 0;
-    for (int i = 0; i < kLaterFrames; ++i) {
-        QElapsedTimer timer;
-        timer.start();
-        QCoreApplication::processEvents();
-        polishAll(window->contentItem());
-        worst = std::max(worst, elapsedMs(timer));
-    }
-    return worst;
-}
+using namespace frame_timing;
 
 struct Times {
     double first = 0, later = 0;
