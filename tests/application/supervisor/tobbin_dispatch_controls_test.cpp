@@ -66,7 +66,9 @@ TEST_F(DispatchControls, DeletingOrReleasingAWorkerFreesItsTodosAndTheirInboxCop
         EXPECT_EQ(get("3").tobbinTargetWorkerId(), a.id);
         // Left behind, a copy owned by the worker would make every later claim skip the todo.
         EXPECT_FALSE(exists(inbox("b", "1")));
-        if (!deleting) EXPECT_FALSE(exists(inbox("a", "1")));
+        if (!deleting) {
+            EXPECT_FALSE(exists(inbox("a", "1")));
+        }
         EXPECT_EQ(host.syncs, 1);
         if (deleting) a = addWorker("A", QString("a"));
     }
