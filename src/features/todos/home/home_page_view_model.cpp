@@ -743,17 +743,10 @@ bool HomePageViewModel::moveList(int from, int place) {
 
 // A followed input moved: the figures, the layout and the greeting follow it, and a selected list
 // that is gone is let go.
-void HomePageViewModel::followInputs() {
-    refreshFigures();
-    emit layoutChanged();
-    emit greetingChanged();
-    dropUnresolvableSelection();
-}
-
-// The account and the workers count in none of the todos' shares: the figures only follow the
-// clock, without a pass over every todo (longer than a frame with tens of thousands of todos).
-void HomePageViewModel::followInputsOutsideTheCounts() {
-    if (!m_building && m_todos && m_tally.advance(m_todos->now())) {
+void HomePageViewModel::followInputs(Counts counts) {
+    // The account and the workers count in none of the todos' shares: for them the figures only
+    // follow the clock, without a pass over every todo (longer than a frame with tens of thousands).
+    if (counts == Counts::unchanged && !m_building && m_todos && m_tally.advance(m_todos->now())) {
         m_figures = m_tally.figures();
         ensureMutteringsLoaded();
         emit figuresChanged();
@@ -772,8 +765,8 @@ void HomePageViewModel::setAccount(AccountController *account) {
         account,
         {&AccountController::isSignedInChanged, &AccountController::syncConfiguredChanged,
          &AccountController::syncUserEmailChanged, &AccountController::syncUserNameChanged},
-        this, [this] { followInputsOutsideTheCounts(); });
-    followInputsOutsideTheCounts();
+        this, [this] { followInputs(Counts::unchanged); });
+    followInputs(Counts::unchanged);
     emit accountChanged();
 }
 
@@ -782,8 +775,8 @@ void HomePageViewModel::setWorkers(TobbinWorkersController *workers) {
     m_workers = workers;
     m_workersFollower.follow<TobbinWorkersController>(
         workers, {&TobbinWorkersController::tobbinWorkersChanged, &TobbinWorkersController::tobbinWorkerStatusChanged},
-        this, [this] { followInputsOutsideTheCounts(); });
-    followInputsOutsideTheCounts();
+        this, [this] { followInputs(Counts::unchanged); });
+    followInputs(Counts::unchanged);
     emit workersChanged();
 }
 

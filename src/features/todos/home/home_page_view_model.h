@@ -387,8 +387,9 @@ private:
                                               int generation);
     static QCoro::Task<> runStatusCheck(QPointer<HomePageViewModel> self, StatusCheck check);
     void dropUnresolvableSelection();
-    void followInputs();
-    void followInputsOutsideTheCounts();
+    // `unchanged`: the input counts in no todo's share, so only the clock can move the figures.
+    enum class Counts { recount, unchanged };
+    void followInputs(Counts counts = Counts::recount);
 
     QPointer<SettingsController> m_settings;
     QPointer<ListsController> m_listStore;
