@@ -23,19 +23,12 @@ ToolButton {
         control: control
     }
 
-    // The tooltip is built the first time the pointer rests on the button: a screen of buttons
-    // would otherwise build a popup for each.
-    property AppToolTip toolTip: null
-    onHoveredChanged: {
-        if (hovered && !toolTip && toolTipText !== "")
-            toolTip = toolTipComponent.createObject(control) as AppToolTip
-    }
-    Component {
-        id: toolTipComponent
-        AppToolTip {
-            text: control.toolTipText
-            visible: control.hovered && control.toolTipText !== ""
-            delay: 500
-        }
+    readonly property alias toolTip: hoverTip.tip
+    HoverToolTip {
+        id: hoverTip
+        owner: control
+        text: control.toolTipText
+        shown: control.hovered
+        delay: 500
     }
 }

@@ -55,8 +55,9 @@ ToolButton {
         }
     }
 
-    AppToolTip {
-        visible: button.hovered
+    HoverToolTip {
+        owner: button
+        shown: button.hovered
         text: L10n.t("mailboxEntryLabel")
     }
 }

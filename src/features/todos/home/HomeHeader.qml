@@ -111,9 +111,10 @@ Item {
             rightPadding: Metrics.space5
             onClicked: header.openCalendar()
             Accessible.name: L10n.t("homeCalendar")
-            AppToolTip {
+            HoverToolTip {
+                owner: dateButton
                 text: L10n.t("homeCalendar")
-                visible: dateButton.hovered
+                shown: dateButton.hovered
                 delay: 500
             }
             background: Rectangle {

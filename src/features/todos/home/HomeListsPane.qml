@@ -273,9 +273,10 @@ Item {
                             pane.gridMenu = gridSizeMenu.createObject(pane) as Menu
                         pane.gridMenu.popup(gridSizeButton, 0, gridSizeButton.height)
                     }
-                    AppToolTip {
+                    HoverToolTip {
+                        owner: gridSizeButton
                         text: L10n.t("homeGridSizeTooltip")
-                        visible: gridSizeButton.hovered
+                        shown: gridSizeButton.hovered
                         delay: 500
                     }
                     contentItem: RowLayout {
