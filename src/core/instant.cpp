@@ -125,7 +125,7 @@ Instant Instant::fromQDateTime(const QDateTime &dt) {
 std::int64_t Instant::millisSinceEpoch() const { return floorDiv(m_micros, 1000); }
 
 int Instant::offsetSeconds() const {
-    if (m_utc) return 0;
+    if (isUtc()) return 0;
     return local_zone::offsetSecondsAtUtc(floorDiv(m_micros, kMicrosPerSecond));
 }
 
@@ -184,7 +184,7 @@ int Instant::writeIso(char *out) const {
     *p++ = '.';
     p = put3(p, f.microsecond / 1000);
     if (f.microsecond % 1000 != 0) p = put3(p, f.microsecond % 1000);
-    if (m_utc) *p++ = 'Z';
+    if (isUtc()) *p++ = 'Z';
     return static_cast<int>(p - out);
 }
 
@@ -195,7 +195,7 @@ QString Instant::toIsoString() const {
 }
 
 QDateTime Instant::toQDateTime() const {
-    return QDateTime::fromMSecsSinceEpoch(millisSinceEpoch(), m_utc ? QTimeZone::utc() : QTimeZone::systemTimeZone());
+    return QDateTime::fromMSecsSinceEpoch(millisSinceEpoch(), isUtc() ? QTimeZone::utc() : QTimeZone::systemTimeZone());
 }
 
 namespace {

@@ -45,7 +45,7 @@ public:
 
     constexpr std::int64_t microsSinceEpoch() const { return m_micros; }
     std::int64_t millisSinceEpoch() const;
-    constexpr bool isUtc() const { return m_utc; }
+    constexpr bool isUtc() const { return m_zone == kUtc; }
     Instant toUtc() const { return Instant(m_micros, true); }
     Instant toLocal() const { return Instant(m_micros, false); }
 
@@ -53,7 +53,7 @@ public:
     // Offset of the device's zone at this instant, in seconds (0 for UTC values).
     int offsetSeconds() const;
 
-    Instant addMicros(std::int64_t micros) const { return Instant(m_micros + micros, m_utc); }
+    Instant addMicros(std::int64_t micros) const { return Instant(m_micros + micros, isUtc()); }
     Instant addSeconds(std::int64_t seconds) const { return addMicros(seconds * 1000000); }
     std::int64_t microsTo(const Instant &later) const { return later.m_micros - m_micros; }
 
@@ -69,10 +69,55 @@ public:
     QDateTime toQDateTime() const;  // millisecond precision
 
 private:
-    constexpr Instant(std::int64_t micros, bool utc) : m_micros(micros), m_utc(utc) {}
+    friend class OptionalInstant;
+    // The zone byte has room for a third value, which OptionalInstant uses for "none": an optional
+    // time then costs no more than a time.
+    enum Zone : std::uint8_t { kLocal, kUtc, kNone };
+    constexpr Instant(std::int64_t micros, bool utc) : m_micros(micros), m_zone(utc ? kUtc : kLocal) {}
     std::int64_t m_micros = 0;
-    bool m_utc = true;
+    std::uint8_t m_zone = kUtc;
 };
+
+// std::optional<Instant> in the size of an Instant (16 bytes instead of 24), for records held by the
+// thousand. It reads and assigns like the optional it stands for and converts to it.
+class OptionalInstant {
+public:
+    constexpr OptionalInstant() noexcept { m_value.m_zone = Instant::kNone; }
+    constexpr OptionalInstant(std::nullopt_t) noexcept : OptionalInstant() {}
+    constexpr OptionalInstant(const Instant &v) noexcept : m_value(v) {}
+    constexpr OptionalInstant(const std::optional<Instant> &v) noexcept : OptionalInstant() {
+        if (v) m_value = *v;
+    }
+    constexpr operator std::optional<Instant>() const {
+        return has_value() ? std::optional<Instant>(m_value) : std::nullopt;
+    }
+
+    constexpr bool has_value() const noexcept { return m_value.m_zone != Instant::kNone; }
+    constexpr explicit operator bool() const noexcept { return has_value(); }
+    constexpr const Instant &operator*() const noexcept { return m_value; }
+    constexpr const Instant *operator->() const noexcept { return &m_value; }
+    const Instant &value() const {
+        if (!has_value()) throw std::bad_optional_access();
+        return m_value;
+    }
+    constexpr Instant value_or(const Instant &fallback) const { return has_value() ? m_value : fallback; }
+    constexpr void reset() noexcept { *this = OptionalInstant(); }
+    constexpr Instant &emplace(const Instant &v) noexcept { return m_value = v; }
+
+    // Every "none" holds the same bytes, so comparing the values compares the optionals.
+    friend bool operator==(const OptionalInstant &, const OptionalInstant &) = default;
+    friend constexpr bool operator==(const OptionalInstant &a, std::nullopt_t) { return !a.has_value(); }
+    friend constexpr bool operator==(const OptionalInstant &a, const Instant &b) {
+        return a.has_value() && a.m_value == b;
+    }
+    friend constexpr bool operator==(const OptionalInstant &a, const std::optional<Instant> &b) {
+        return a == OptionalInstant(b);
+    }
+
+private:
+    Instant m_value;
+};
+static_assert(sizeof(OptionalInstant) == sizeof(Instant));
 
 // Day and second arithmetic shared by the time code.
 namespace civil {

@@ -77,3 +77,35 @@ TEST(Instant, FieldsAndOrdering) {
     EXPECT_NE(utc, utc.toLocal());
     EXPECT_TRUE(utc.isBefore(utc.addMicros(1)));
 }
+
+// "None" differs from every time, the zero time in either zone included; every comparison and
+// conversion agrees with std::optional<Instant>'s.
+TEST(OptionalInstant, KeepsNoneApartFromEveryTimeAsAnOptionalDoes) {
+    const std::optional<Instant> values[] = {std::nullopt, Instant(), Instant::fromMicrosLocal(0),
+                                             Instant::fromMicrosUtc(1), Instant::fromMicrosLocal(-1),
+                                             Instant::fromUtcFields(2025, 6, 1, 9)};
+    for (const std::optional<Instant> &a : values) {
+        const OptionalInstant at = a;
+        EXPECT_EQ(at.has_value(), a.has_value());
+        EXPECT_EQ(bool(at), a.has_value());
+        EXPECT_TRUE(std::optional<Instant>(at) == a);
+        EXPECT_EQ(at.value_or(Instant::fromMicrosUtc(7)), a.value_or(Instant::fromMicrosUtc(7)));
+        if (a) {
+            EXPECT_EQ(at->isUtc(), a->isUtc());
+            EXPECT_EQ(at, *a);
+        }
+        for (const std::optional<Instant> &b : values) {
+            EXPECT_EQ(at == OptionalInstant(b), a == b);
+            EXPECT_EQ(at == b, a == b);
+        }
+    }
+
+    OptionalInstant at = Instant::fromMicrosLocal(5);
+    at.reset();
+    EXPECT_EQ(at, std::nullopt);
+    EXPECT_EQ(at, OptionalInstant());
+    EXPECT_NE(at, Instant());
+    EXPECT_THROW(at.value(), std::bad_optional_access);
+    at.emplace(Instant::fromMicrosLocal(3));
+    EXPECT_EQ(at.value(), Instant::fromMicrosLocal(3));
+}

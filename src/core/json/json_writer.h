@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/instant.h"
+#include "core/optional_text.h"
 
 #include <QtCore/QByteArray>
 #include <QtCore/QJsonValue>
@@ -47,7 +48,9 @@ public:
     void rawValue(const QByteArray &compactJson);
 
     void value(const std::optional<QString> &v) { v ? value(*v) : null(); }
+    void value(const OptionalText &v) { v ? value(*v) : null(); }
     void value(const std::optional<Instant> &v) { v ? value(*v) : null(); }
+    void value(const OptionalInstant &v) { v ? value(*v) : null(); }
 
     template <typename T>
     void field(std::string_view asciiKey, const T &v) {

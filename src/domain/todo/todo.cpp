@@ -531,6 +531,12 @@ private:
     void share(std::optional<QString> &text) {
         if (text) share(*text);
     }
+    void share(OptionalText &text) {
+        if (!text || text->isEmpty()) return;
+        QString shared = *text;
+        share(shared);
+        text = std::move(shared);
+    }
     // Todos of the same lists hold equal id lists: one list buffer serves them all.
     void shareList(QStringList &list) { shareIn(m_lists, list); }
 

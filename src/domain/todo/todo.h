@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/instant.h"
+#include "core/optional_text.h"
 #include "domain/tobbin/tobbin_execution.h"
 
 #include <QtCore/QJsonObject>
@@ -14,8 +15,8 @@
 class JsonObject;
 class JsonWriter;
 
-enum class TodoStatus { pending, inProgress, completed, archived };
-enum class TodoPriority { urgent, high, medium, low };
+enum class TodoStatus : std::uint8_t { pending, inProgress, completed, archived };
+enum class TodoPriority : std::uint8_t { urgent, high, medium, low };
 
 QString todoStatusName(TodoStatus s);      // "completed"
 QString todoPriorityName(TodoPriority p);  // "medium"
@@ -91,26 +92,28 @@ private:
 // One item of a user's list. A value type: change it through copyWith, which never touches
 // `id` or `createdAt`.
 struct Todo {
+    // The small fields sit together and the optional ones take no room beside their value: a list
+    // of 50,000 todos holds each byte 50,000 times.
     QString id;
     QString title;
-    std::optional<QString> note;
+    OptionalText note;
     int estimatedPomodoros = 1;
     TodoStatus status = TodoStatus::pending;
-    QString categoryId = kDefaultCategoryId;
-    QStringList categoryIds;
     TodoPriority priority = TodoPriority::medium;
     bool isTobbinTask = false;
+    bool showNewBadge = false;
+    QString categoryId = kDefaultCategoryId;
+    QStringList categoryIds;
     std::int64_t sortOrder = 0;
     Instant createdAt;
     Instant updatedAt;
-    std::optional<Instant> firstCompletedAt;
-    std::optional<Instant> archivedAt;
-    std::optional<Instant> deletedAt;
-    std::optional<QString> backgroundColorId;
-    std::optional<Instant> plannedDate;
-    std::optional<Instant> reminderAt;
-    bool showNewBadge = false;
-    std::optional<QString> groupId;
+    OptionalInstant firstCompletedAt;
+    OptionalInstant archivedAt;
+    OptionalInstant deletedAt;
+    OptionalText backgroundColorId;
+    OptionalInstant plannedDate;
+    OptionalInstant reminderAt;
+    OptionalText groupId;
     QList<TodoSubtask> subtasks;
 
     // The supervisor's fields: read them through the accessors below, write them through

@@ -85,6 +85,31 @@ TEST(Todo, StoredFormKeyOrderAndNulls) {
     EXPECT_TRUE(t.toJsonBytes().endsWith(R"("showNewBadge":false,"groupId":"g"})"));
 }
 
+// An empty note or colour is a value, not "none": written as "" and read back as "", while an unset
+// one is written as null and read back unset.
+TEST(Todo, EmptyTextsAndUnsetTimesKeepTheirStoredForm) {
+    for (const bool empty : {false, true}) {
+        Todo t = fullTodo();
+        t.firstCompletedAt.reset();
+        if (empty) {
+            t.note = QString();
+            t.backgroundColorId = QStringLiteral("");
+        } else {
+            t.note.reset();
+            t.backgroundColorId.reset();
+        }
+        const QByteArray bytes = t.toJsonBytes();
+        EXPECT_EQ(bytes.contains(R"("note":"")"), empty) << bytes.constData();
+        EXPECT_EQ(bytes.contains(R"("backgroundColorId":"")"), empty) << bytes.constData();
+        EXPECT_TRUE(bytes.contains(R"("firstCompletedAt":null)")) << bytes.constData();
+        const Todo back = Todo::fromJson(JsonDocument::parse(bytes)->root().toObject());
+        EXPECT_EQ(back.note.has_value(), empty);
+        EXPECT_EQ(back.backgroundColorId.has_value(), empty);
+        EXPECT_EQ(back, t);
+        EXPECT_EQ(back.toJsonBytes(), bytes);
+    }
+}
+
 TEST(Todo, ReadDefaultsAndLegacyKeys) {
     QJsonObject o = minimalJson();
     Todo t = Todo::fromJson(o);

@@ -34,7 +34,7 @@ using TobbinWorkerServiceMailbox = MailboxFixture;
 TEST_F(TobbinWorkerServiceMailbox, NoteForEnqueueJoinsOpenSubtasksNoteAndListNote) {
     Todo t = todoWithId("1");
     t.subtasks = {{"s1", "A", false}, {"s2", "  B  ", false}, {"s3", "done", true}, {"s4", "  ", false}};
-    t.note = "  the note \n";
+    t.note = QStringLiteral("  the note \n");
     EXPECT_EQ(TobbinWorkerService::noteForEnqueue(t, " x "), "- A\n- B\n\nthe note\n\n分类备注：x");
     EXPECT_EQ(TobbinWorkerService::noteForEnqueue(todoWithId("1"), "  "), "");
 }

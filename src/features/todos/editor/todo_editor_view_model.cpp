@@ -309,7 +309,7 @@ void TodoEditorViewModel::open(const OpenOptions &o) {
     }
 
     const Instant current = now();
-    m_plannedDate = o.todo ? o.todo->plannedDate
+    m_plannedDate = o.todo ? std::optional<Instant>(o.todo->plannedDate)
                            : (o.initialPlannedDate ? std::optional(dateOnly(*o.initialPlannedDate)) : std::nullopt);
     m_plannedChoice = plannedChoiceFor(m_plannedDate, current);
     m_reminderAt = o.todo ? o.todo->reminderAt : std::nullopt;

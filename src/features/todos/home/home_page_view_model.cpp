@@ -68,6 +68,7 @@ void HomeFigureTally::reset(const ChunkedTodos &todos, QSet<QString> namedListId
     m_shares.reserve(todos.size());
     m_counts = {};
     m_recent.clear();
+    m_recentSince.clear();
     m_running.clear();
     qsizetype order = 0;
     for (const Todo &t : todos)
@@ -114,24 +115,30 @@ bool HomeFigureTally::add(const QString &id, const Todo &t, qsizetype order) {
     const Share s = shareOf(t);
     for (int part = 0; part < partCount; ++part)
         if (s.parts & (1 << part)) ++m_counts[part];
-    if (s.recentSince != kNotRecent && s.recentSince >= m_cutoff) m_recent.insert(s.recentSince);
+    if (s.recentSince != kNotRecent && s.recentSince >= m_cutoff) {
+        m_recent.insert(s.recentSince);
+        m_recentSince.insert(id, s.recentSince);
+    }
     if (s.running) m_running.insert(id, {t.updatedAt, t.title.trimmed(), order});
     if (!s.parts) return m_shares.contains(id);
     // One hash lookup per todo: a count is a pass over every todo.
     const qsizetype before = m_shares.size();
-    m_shares.insert(id, s);
+    m_shares.insert(id, Kept{s.parts, s.running});
     return m_shares.size() == before;
 }
 
 void HomeFigureTally::take(const QString &id) {
     const auto found = m_shares.constFind(id);
     if (found == m_shares.cend()) return;
-    const Share s = *found;
+    const Kept s = *found;
     m_shares.erase(found);
     for (int part = 0; part < partCount; ++part)
         if (s.parts & (1 << part)) --m_counts[part];
-    // A time the window has left behind was dropped already.
-    if (s.recentSince != kNotRecent && s.recentSince >= m_cutoff) m_recent.erase(m_recent.find(s.recentSince));
+    if (const auto recent = m_recentSince.constFind(id); recent != m_recentSince.cend()) {
+        // A time the window has left behind was dropped already.
+        if (*recent >= m_cutoff) m_recent.erase(m_recent.find(*recent));
+        m_recentSince.erase(recent);
+    }
     if (s.running) m_running.remove(id);
 }
 

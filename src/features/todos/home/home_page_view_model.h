@@ -89,6 +89,12 @@ private:
         std::int64_t recentSince = kNotRecent;
         bool running = false;
     };
+    // What the hash keeps of a share: the recent time is kept apart, only while it counts (for
+    // few todos), which makes each of the hash's entries a third smaller.
+    struct Kept {
+        std::uint16_t parts = 0;
+        bool running = false;
+    };
     Share shareOf(const Todo &t) const;
     // Answers whether the id was counted already.
     bool add(const QString &id, const Todo &t, qsizetype order);
@@ -102,7 +108,8 @@ private:
     std::int64_t m_cutoff = 0;
     std::optional<Todo::LocalDayTest> m_today;
     bool m_repeatedIds = false;
-    QHash<QString, Share> m_shares;
+    QHash<QString, Kept> m_shares;
+    QHash<QString, std::int64_t> m_recentSince;  // of the todos whose time is in m_recent
     std::array<int, partCount> m_counts{};
     std::multiset<std::int64_t> m_recent;  // recentSince of the open todos still within the window
     struct Running {

@@ -367,7 +367,7 @@ TEST_F(TodoDetailModel, ToggledRowsMatchAFreshModel) {
         if (todo.id == t3.id || todo.id == t4.id) {
             todo.sortOrder = 7;
             todo.createdAt = t3.createdAt;
-            todo.backgroundColorId = "3";
+            todo.backgroundColorId = QStringLiteral("3");
         }
     }
     todos->restore(all);

@@ -1,0 +1,37 @@
+#include "core/optional_text.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+// "None", an empty text and a text are three values (written as null, "" and the text), however the
+// empty text was made; every comparison and conversion agrees with std::optional<QString>'s.
+TEST(OptionalText, KeepsNoneEmptyAndTextApartAsAnOptionalDoes) {
+    const std::optional<QString> values[] = {std::nullopt,          QString(), u""_s, QString::fromUtf8(QByteArray()),
+                                             QString::fromUtf8(""), u"a"_s,    u"笔记"_s};
+    for (const std::optional<QString> &a : values) {
+        const OptionalText text = a;
+        EXPECT_EQ(text.has_value(), a.has_value());
+        EXPECT_EQ(bool(text), a.has_value());
+        EXPECT_TRUE(std::optional<QString>(text) == a);
+        EXPECT_EQ(text.value_or(u"x"_s), a.value_or(u"x"_s));
+        if (a) {
+            EXPECT_FALSE(text->isNull());
+        }
+        for (const std::optional<QString> &b : values) {
+            EXPECT_EQ(text == OptionalText(b), a == b);
+            EXPECT_EQ(text == b, a == b);
+        }
+    }
+
+    OptionalText moved = std::optional<QString>(QString());
+    EXPECT_TRUE(moved.has_value());
+    moved = u"x"_s;
+    EXPECT_EQ(moved, u"x"_s);
+    moved.reset();
+    EXPECT_EQ(moved, std::nullopt);
+    EXPECT_EQ(moved, OptionalText());
+    EXPECT_THROW(moved.value(), std::bad_optional_access);
+    EXPECT_TRUE(moved.emplace(QString()).isEmpty());
+    EXPECT_TRUE(moved.has_value());
+}
