@@ -234,6 +234,8 @@ QuillmereWindow {
 
 struct Times {
     double first = 0, later = 0;
+    // The frame that shows what was read off the UI thread; 0 when all of it came at once.
+    double fill = 0;
 };
 
 Times barePage(QQmlEngine &engine, int rounds, const QString &screenful) {
@@ -300,14 +302,37 @@ Times reportOpen(QQmlEngine &engine, SettingsController &settings, TodoControlle
     QMetaObject::invokeMethod(sheet, "open");
     polishWindow(window.get());
     const double first = elapsedMs(timer);
-    return {first, longestLaterFrame(window.get())};
+    // The groups read off the UI thread arrive in a later frame, timed from their arrival; every
+    // frame while they are read counts as a later one.
+    double fill = 0, later = 0;
+    if (report->building()) {
+        QElapsedTimer arrival;
+        const auto connection = QObject::connect(report->groups(), &QAbstractItemModel::modelAboutToBeReset,
+                                                 [&] { arrival.start(); });
+        QElapsedTimer deadline;
+        deadline.start();
+        while (report->building() && deadline.elapsed() < 60000) {
+            QElapsedTimer frame;
+            frame.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (!report->building()) break;
+            polishWindow(window.get());
+            later = std::max(later, elapsedMs(frame));
+        }
+        QObject::disconnect(connection);
+        polishWindow(window.get());
+        fill = elapsedMs(arrival);
+    }
+    return {first, std::max(later, longestLaterFrame(window.get())), fill};
 }
 
 void line(const char *name, const QList<Times> &runs, double reference) {
-    QList<double> first, later;
-    for (const Times &t : runs) first.append(t.first), later.append(t.later);
-    std::printf("%-34s first frame %8.2f ms (x%6.2f bare)  longest later frame %7.2f ms\n", name, median(first),
+    QList<double> first, later, fill;
+    for (const Times &t : runs) first.append(t.first), later.append(t.later), fill.append(t.fill);
+    std::printf("%-34s first frame %8.2f ms (x%6.2f bare)  longest later frame %7.2f ms", name, median(first),
                 median(first) / reference, median(later));
+    if (median(fill) > 0) std::printf("  filled in %7.2f ms (x%6.2f bare)", median(fill), median(fill) / reference);
+    std::printf("\n");
 }
 
 }  // namespace
@@ -380,9 +405,9 @@ int main(int argc, char **argv) {
     line("log viewer, unrecognised 2 MB", viewerBig, firstOf(bareOne));
     line("report, unrecognised 2 MB", reportBig, firstOf(bareOne));
     const auto goal = [&](const QList<Times> &runs) {
-        QList<double> later;
-        for (const Times &t : runs) later.append(t.later);
-        return firstOf(runs) <= 16.7 && median(later) <= 16.7 ? "met" : "missed";
+        QList<double> later, fill;
+        for (const Times &t : runs) later.append(t.later), fill.append(t.fill);
+        return firstOf(runs) <= 16.7 && median(later) <= 16.7 && median(fill) <= 16.7 ? "met" : "missed";
     };
     std::printf("goal within one frame (16.7 ms), first and later: viewer %s / %s, report %s / %s\n", goal(viewerTen),
                 goal(viewerBig), goal(reportTen), goal(reportBig));
