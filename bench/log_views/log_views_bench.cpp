@@ -29,6 +29,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlComponent>
+#include <QtQml/QQmlIncubationController>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -128,6 +129,9 @@ std::unique_ptr<QQuickWindow> makeWindow(QQmlEngine &engine, const char *qml, co
     std::unique_ptr<QQuickWindow> window(
         qobject_cast<QQuickWindow *>(component.createWithInitialProperties(properties)));
     if (!window) std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    // As the app's engine does: what is built asynchronously is built in the window's spare time.
+    // The controller leaves the engine with its window.
+    if (window && !engine.incubationController()) engine.setIncubationController(window->incubationController());
     return window;
 }
 
@@ -232,6 +236,23 @@ QuillmereWindow {
     }
 })qml";
 
+// Long texts are built in pieces over the frames after the first (asynchronous incubation): every
+// one of those frames is timed until nothing is left to build, and counts as a later frame.
+double framesUntilBuilt(QQmlEngine &engine, QQuickWindow *window) {
+    double longest = 0;
+    QElapsedTimer deadline;
+    deadline.start();
+    QQmlIncubationController *incubation = engine.incubationController();
+    while (incubation && incubation->incubatingObjectCount() > 0 && deadline.elapsed() < 60000) {
+        QElapsedTimer frame;
+        frame.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        polishWindow(window);
+        longest = std::max(longest, elapsedMs(frame));
+    }
+    return longest;
+}
+
 struct Times {
     double first = 0, later = 0;
     // The frame that shows what was read off the UI thread; 0 when all of it came at once.
@@ -276,7 +297,8 @@ Times viewerOpen(QQmlEngine &engine, TobbinWorkersController &workers) {
     }
     polishWindow(window.get());
     const double first = elapsedMs(timer);
-    return {first, longestLaterFrame(window.get())};
+    const double building = framesUntilBuilt(engine, window.get());
+    return {first, std::max(building, longestLaterFrame(window.get()))};
 }
 
 // The report sheet opened on runs of these texts, timed from handing it the runs.
@@ -323,6 +345,7 @@ Times reportOpen(QQmlEngine &engine, SettingsController &settings, TodoControlle
         polishWindow(window.get());
         fill = elapsedMs(arrival);
     }
+    later = std::max(later, framesUntilBuilt(engine, window.get()));
     return {first, std::max(later, longestLaterFrame(window.get())), fill};
 }
 

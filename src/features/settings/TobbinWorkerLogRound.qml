@@ -79,6 +79,7 @@ Rectangle {
         id: body
         objectName: "tobbin-log-round-body"
         active: card.expanded
+        asynchronous: true
         visible: card.expanded
         x: 14
         y: header.height

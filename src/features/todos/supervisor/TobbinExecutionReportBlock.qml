@@ -51,6 +51,7 @@ Column {
         id: bodyLoader
         objectName: "tobbin-report-block-body"
         active: block.expanded && width > 0
+        asynchronous: true
         visible: block.expanded
         x: Metrics.space7
         width: Math.max(0, block.width - 2 * Metrics.space7)
