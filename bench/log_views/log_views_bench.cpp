@@ -280,7 +280,7 @@ Times everyTextAtOnce(QQmlEngine &engine, const QStringList &texts) {
 }
 
 // The viewer opened on the workspace's one session, timed from the rounds' arrival.
-Times viewerOpen(QQmlEngine &engine, TobbinWorkersController &workers) {
+Times viewerOpen(QQmlEngine &engine, TobbinWorkersController &workers, Times *showAll = nullptr) {
     auto window = makeWindow(engine, kViewer, {{"workers", QVariant::fromValue(&workers)}});
     if (!window) return {};
     QObject *viewer = window->findChild<QObject *>(QStringLiteral("viewer"));
@@ -298,7 +298,22 @@ Times viewerOpen(QQmlEngine &engine, TobbinWorkersController &workers) {
     polishWindow(window.get());
     const double first = elapsedMs(timer);
     const double building = framesUntilBuilt(engine, window.get());
-    return {first, std::max(building, longestLaterFrame(window.get()))};
+    Times out{first, std::max(building, longestLaterFrame(window.get()))};
+    // "Show all" on the newest round, timed from the tap through its frame; the pieces are built
+    // as they scroll in.
+    if (showAll) {
+        QQuickItem *button = findItem(window->contentItem(), QStringLiteral("markdownShowAll"));
+        if (!button || !button->isVisible()) {
+            std::fprintf(stderr, "no long text to show whole\n");
+            return out;
+        }
+        QElapsedTimer tap;
+        tap.start();
+        QMetaObject::invokeMethod(button, "clicked");
+        polishWindow(window.get());
+        *showAll = {elapsedMs(tap), std::max(framesUntilBuilt(engine, window.get()), longestLaterFrame(window.get()))};
+    }
+    return out;
 }
 
 // The report sheet opened on runs of these texts, timed from handing it the runs.
@@ -397,20 +412,21 @@ int main(int argc, char **argv) {
     const QString screenful = answers.first().left(3000);
     const QStringList bigRun{QString::fromUtf8(big)};
 
-    QList<Times> bareTen, bareOne, viewerTen, viewerBig, reportTen, reportBig;
+    QList<Times> bareTen, bareOne, viewerTen, viewerBig, reportTen, reportBig, showAllBig;
     // Alternating, so that every case sees the same machine; the first round warms caches.
     for (int run = 0; run <= kRuns; ++run) {
         const Times a = barePage(engine, 10, screenful);
         const Times b = viewerOpen(engine, *tenWorkers);
         const Times c = reportOpen(engine, settings, todos, answers);
         const Times d = barePage(engine, 1, screenful);
-        const Times e = viewerOpen(engine, *bigWorkers);
+        Times g;
+        const Times e = viewerOpen(engine, *bigWorkers, &g);
         const Times f = reportOpen(engine, settings, todos, bigRun);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         wait(10);
         if (run == 0) continue;
         bareTen.append(a), viewerTen.append(b), reportTen.append(c);
-        bareOne.append(d), viewerBig.append(e), reportBig.append(f);
+        bareOne.append(d), viewerBig.append(e), reportBig.append(f), showAllBig.append(g);
     }
     const auto firstOf = [](const QList<Times> &runs) {
         QList<double> v;
@@ -426,6 +442,7 @@ int main(int argc, char **argv) {
     line("every text at once, 10 rounds", {oldTen}, firstOf(bareTen));
     line("bare page, 1 round", bareOne, firstOf(bareOne));
     line("log viewer, unrecognised 2 MB", viewerBig, firstOf(bareOne));
+    line("  then \"Show all\" on it", showAllBig, firstOf(bareOne));
     line("report, unrecognised 2 MB", reportBig, firstOf(bareOne));
     const auto goal = [&](const QList<Times> &runs) {
         QList<double> later, fill;
