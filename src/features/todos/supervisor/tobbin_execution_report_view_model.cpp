@@ -3,6 +3,7 @@
 #include "application/state/settings_controller.h"
 #include "application/state/tobbin_workers_controller.h"
 #include "application/state/todo_controller.h"
+#include "core/background_job.h"
 #include "core/clock.h"
 #include "domain/tobbin/tobbin_execution_summary.h"
 #include "domain/tobbin/tobbin_worker.h"
@@ -13,7 +14,6 @@
 #include "l10n/localization_state.h"
 #include "l10n/localized_app_error.h"
 #include "platform/desktop_execution/tobbin_console_launcher.h"
-#include "core/background_job.h"
 
 #include <QtCore/QThreadPool>
 #include <QCoro/QCoroFuture>

@@ -65,10 +65,10 @@ private:
 };
 
 // The execution report sheet: every agent run of one todo, grouped by session with the newest
-// group first, the newest run of each group expanded; runs of long texts are read off the UI
-// thread, so the sheet opens at once and its groups fill in (`building` meanwhile); "Open Session" resumes a group's agent
+// group first, the newest run of each group expanded; "Open Session" resumes a group's agent
 // session in a console of the local worker that ran it; follow-up steps become subtasks of the
-// todo through TodoController::appendSubtasks, the only change the sheet makes.
+// todo through TodoController::appendSubtasks, the only change the sheet makes. Runs of long texts
+// are read off the UI thread: the sheet opens at once and its groups fill in (`building` meanwhile).
 //
 // Open it with openForTodo, bind, and close the sheet on `closeRequested`. Messages about the
 // sheet's own actions arrive as `sheetMessage`; the saved count, for the page beneath, as the
