@@ -29,6 +29,7 @@
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtQml/QQmlComponent>
+#include <QtQml/QQmlIncubationController>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -128,6 +129,9 @@ std::unique_ptr<QQuickWindow> makeWindow(QQmlEngine &engine, const char *qml, co
     std::unique_ptr<QQuickWindow> window(
         qobject_cast<QQuickWindow *>(component.createWithInitialProperties(properties)));
     if (!window) std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+    // As the app's engine does: what is built asynchronously is built in the window's spare time.
+    // The controller leaves the engine with its window.
+    if (window && !engine.incubationController()) engine.setIncubationController(window->incubationController());
     return window;
 }
 
@@ -232,8 +236,27 @@ QuillmereWindow {
     }
 })qml";
 
+// Long texts are built in pieces over the frames after the first (asynchronous incubation): every
+// one of those frames is timed until nothing is left to build, and counts as a later frame.
+double framesUntilBuilt(QQmlEngine &engine, QQuickWindow *window) {
+    double longest = 0;
+    QElapsedTimer deadline;
+    deadline.start();
+    QQmlIncubationController *incubation = engine.incubationController();
+    while (incubation && incubation->incubatingObjectCount() > 0 && deadline.elapsed() < 60000) {
+        QElapsedTimer frame;
+        frame.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        polishWindow(window);
+        longest = std::max(longest, elapsedMs(frame));
+    }
+    return longest;
+}
+
 struct Times {
     double first = 0, later = 0;
+    // The frame that shows what was read off the UI thread; 0 when all of it came at once.
+    double fill = 0;
 };
 
 Times barePage(QQmlEngine &engine, int rounds, const QString &screenful) {
@@ -257,7 +280,7 @@ Times everyTextAtOnce(QQmlEngine &engine, const QStringList &texts) {
 }
 
 // The viewer opened on the workspace's one session, timed from the rounds' arrival.
-Times viewerOpen(QQmlEngine &engine, TobbinWorkersController &workers) {
+Times viewerOpen(QQmlEngine &engine, TobbinWorkersController &workers, Times *showAll = nullptr) {
     auto window = makeWindow(engine, kViewer, {{"workers", QVariant::fromValue(&workers)}});
     if (!window) return {};
     QObject *viewer = window->findChild<QObject *>(QStringLiteral("viewer"));
@@ -274,7 +297,23 @@ Times viewerOpen(QQmlEngine &engine, TobbinWorkersController &workers) {
     }
     polishWindow(window.get());
     const double first = elapsedMs(timer);
-    return {first, longestLaterFrame(window.get())};
+    const double building = framesUntilBuilt(engine, window.get());
+    Times out{first, std::max(building, longestLaterFrame(window.get()))};
+    // "Show all" on the newest round, timed from the tap through its frame; the pieces are built
+    // as they scroll in.
+    if (showAll) {
+        QQuickItem *button = findItem(window->contentItem(), QStringLiteral("markdownShowAll"));
+        if (!button || !button->isVisible()) {
+            std::fprintf(stderr, "no long text to show whole\n");
+            return out;
+        }
+        QElapsedTimer tap;
+        tap.start();
+        QMetaObject::invokeMethod(button, "clicked");
+        polishWindow(window.get());
+        *showAll = {elapsedMs(tap), std::max(framesUntilBuilt(engine, window.get()), longestLaterFrame(window.get()))};
+    }
+    return out;
 }
 
 // The report sheet opened on runs of these texts, timed from handing it the runs.
@@ -300,14 +339,38 @@ Times reportOpen(QQmlEngine &engine, SettingsController &settings, TodoControlle
     QMetaObject::invokeMethod(sheet, "open");
     polishWindow(window.get());
     const double first = elapsedMs(timer);
-    return {first, longestLaterFrame(window.get())};
+    // The groups read off the UI thread arrive in a later frame, timed from their arrival; every
+    // frame while they are read counts as a later one.
+    double fill = 0, later = 0;
+    if (report->building()) {
+        QElapsedTimer arrival;
+        const auto connection = QObject::connect(report->groups(), &QAbstractItemModel::modelAboutToBeReset,
+                                                 [&] { arrival.start(); });
+        QElapsedTimer deadline;
+        deadline.start();
+        while (report->building() && deadline.elapsed() < 60000) {
+            QElapsedTimer frame;
+            frame.start();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            if (!report->building()) break;
+            polishWindow(window.get());
+            later = std::max(later, elapsedMs(frame));
+        }
+        QObject::disconnect(connection);
+        polishWindow(window.get());
+        fill = elapsedMs(arrival);
+    }
+    later = std::max(later, framesUntilBuilt(engine, window.get()));
+    return {first, std::max(later, longestLaterFrame(window.get())), fill};
 }
 
 void line(const char *name, const QList<Times> &runs, double reference) {
-    QList<double> first, later;
-    for (const Times &t : runs) first.append(t.first), later.append(t.later);
-    std::printf("%-34s first frame %8.2f ms (x%6.2f bare)  longest later frame %7.2f ms\n", name, median(first),
+    QList<double> first, later, fill;
+    for (const Times &t : runs) first.append(t.first), later.append(t.later), fill.append(t.fill);
+    std::printf("%-34s first frame %8.2f ms (x%6.2f bare)  longest later frame %7.2f ms", name, median(first),
                 median(first) / reference, median(later));
+    if (median(fill) > 0) std::printf("  filled in %7.2f ms (x%6.2f bare)", median(fill), median(fill) / reference);
+    std::printf("\n");
 }
 
 }  // namespace
@@ -349,20 +412,21 @@ int main(int argc, char **argv) {
     const QString screenful = answers.first().left(3000);
     const QStringList bigRun{QString::fromUtf8(big)};
 
-    QList<Times> bareTen, bareOne, viewerTen, viewerBig, reportTen, reportBig;
+    QList<Times> bareTen, bareOne, viewerTen, viewerBig, reportTen, reportBig, showAllBig;
     // Alternating, so that every case sees the same machine; the first round warms caches.
     for (int run = 0; run <= kRuns; ++run) {
         const Times a = barePage(engine, 10, screenful);
         const Times b = viewerOpen(engine, *tenWorkers);
         const Times c = reportOpen(engine, settings, todos, answers);
         const Times d = barePage(engine, 1, screenful);
-        const Times e = viewerOpen(engine, *bigWorkers);
+        Times g;
+        const Times e = viewerOpen(engine, *bigWorkers, &g);
         const Times f = reportOpen(engine, settings, todos, bigRun);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         wait(10);
         if (run == 0) continue;
         bareTen.append(a), viewerTen.append(b), reportTen.append(c);
-        bareOne.append(d), viewerBig.append(e), reportBig.append(f);
+        bareOne.append(d), viewerBig.append(e), reportBig.append(f), showAllBig.append(g);
     }
     const auto firstOf = [](const QList<Times> &runs) {
         QList<double> v;
@@ -378,11 +442,12 @@ int main(int argc, char **argv) {
     line("every text at once, 10 rounds", {oldTen}, firstOf(bareTen));
     line("bare page, 1 round", bareOne, firstOf(bareOne));
     line("log viewer, unrecognised 2 MB", viewerBig, firstOf(bareOne));
+    line("  then \"Show all\" on it", showAllBig, firstOf(bareOne));
     line("report, unrecognised 2 MB", reportBig, firstOf(bareOne));
     const auto goal = [&](const QList<Times> &runs) {
-        QList<double> later;
-        for (const Times &t : runs) later.append(t.later);
-        return firstOf(runs) <= 16.7 && median(later) <= 16.7 ? "met" : "missed";
+        QList<double> later, fill;
+        for (const Times &t : runs) later.append(t.later), fill.append(t.fill);
+        return firstOf(runs) <= 16.7 && median(later) <= 16.7 && median(fill) <= 16.7 ? "met" : "missed";
     };
     std::printf("goal within one frame (16.7 ms), first and later: viewer %s / %s, report %s / %s\n", goal(viewerTen),
                 goal(viewerBig), goal(reportTen), goal(reportBig));

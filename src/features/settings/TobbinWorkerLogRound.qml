@@ -74,11 +74,13 @@ Rectangle {
     // The loaded component reads this file's ids. Qt 6.4's qmllint wants bound components for
     // that, but its Loader cannot create bound components.
     // qmllint disable unqualified
-    // Built while unfolded only: a session of many long rounds lays out one of them.
+    // Built while unfolded only: a session of many long rounds lays out one of them. And built in
+    // the window's spare time over the next frames: a screenful of markdown takes more than a frame.
     Loader {
         id: body
         objectName: "tobbin-log-round-body"
         active: card.expanded
+        asynchronous: true
         visible: card.expanded
         x: 14
         y: header.height

@@ -211,6 +211,34 @@ TEST_F(TobbinWorkerLogViewerQml, ARoundFoldsFromTheKeyboardAndHoldsItsTextOnlyUn
     expectNoWarnings();
 }
 
+// With the app's incubation controller in place, an unfolded round's text is built over the
+// frames after the first, and shows whole once built; folding and unfolding builds it again.
+TEST_F(TobbinWorkerLogViewerQml, AnUnfoldedRoundBuildsItsTextInTheWindowsSpareTime) {
+    engine.setIncubationController(window->incubationController());
+    openViewer();
+    const auto paragraphIn = [](QQuickItem *round, const QString &text) {
+        return qml_screen::findItemWhere(round, [&](QQuickItem *i) {
+            return i->isVisible() && i->objectName() == "markdownParagraph" &&
+                   (text.isEmpty() || i->property("text").toString() == text);
+        }) != nullptr;
+    };
+    QQuickItem *newest = item("tobbin-log-round-2");
+    ASSERT_TRUE(newest);
+    ASSERT_TRUE(newest->property("expanded").toBool());
+    ASSERT_TRUE(waitUntil([&] { return paragraphIn(newest, {}); }));
+    QQuickItem *body = qml_screen::findItem(newest, "tobbin-log-round-body");
+    ASSERT_TRUE(body);
+    EXPECT_TRUE(waitUntil([&] { return body->height() > 0 && newest->height() >= body->y() + body->height(); }));
+
+    QQuickItem *older = item("tobbin-log-round-1");
+    ASSERT_TRUE(older);
+    EXPECT_FALSE(paragraphIn(older, {}));
+    qml_screen::findItem(older, "tobbin-log-round-header")->forceActiveFocus(Qt::TabFocusReason);
+    QTest::keyClick(window.get(), Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return paragraphIn(older, "All tests pass."); }));
+    expectNoWarnings();
+}
+
 // A long transcript shows its tail under "Show all", then all of it in pieces built as they scroll
 // in; folded rounds build no text at all.
 TEST_F(TobbinWorkerLogViewerQml, ALongRoundShowsItsTailUntilAllIsAsked) {

@@ -46,11 +46,13 @@ Column {
     // qmllint disable unqualified
     // Built while unfolded only: a report of many long runs lays out the ones the user opens. And
     // built once the column has its width: text made before that is laid out at its natural width
-    // first and then again.
+    // first and then again. Built in the window's spare time over the next frames: a screenful of
+    // markdown takes more than a frame.
     Loader {
         id: bodyLoader
         objectName: "tobbin-report-block-body"
         active: block.expanded && width > 0
+        asynchronous: true
         visible: block.expanded
         x: Metrics.space7
         width: Math.max(0, block.width - 2 * Metrics.space7)

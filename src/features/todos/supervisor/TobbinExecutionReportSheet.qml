@@ -100,6 +100,12 @@ FullscreenBottomSheet {
                 width: scroller.width
                 spacing: Metrics.space8
 
+                BusyIndicator {
+                    objectName: "tobbin-report-building"
+                    Layout.alignment: Qt.AlignHCenter
+                    visible: vm.building
+                    running: visible
+                }
                 Repeater {
                     model: vm.groups
                     delegate: TobbinExecutionReportGroup {

@@ -3,6 +3,7 @@
 #include "application/state/settings_controller.h"
 #include "application/state/tobbin_workers_controller.h"
 #include "application/state/todo_controller.h"
+#include "core/background_job.h"
 #include "core/clock.h"
 #include "domain/tobbin/tobbin_execution_summary.h"
 #include "domain/tobbin/tobbin_worker.h"
@@ -14,10 +15,16 @@
 #include "l10n/localized_app_error.h"
 #include "platform/desktop_execution/tobbin_console_launcher.h"
 
+#include <QtCore/QThreadPool>
+#include <QCoro/QCoroFuture>
+
 namespace {
 
 const QString kFallbackConversationId = QStringLiteral("_fallback");
 constexpr qsizetype kSessionHeaderIdLength = 12;
+// Reading a run's text parses every line of it; about this much of it fits in a frame beside the
+// sheet's own work.
+constexpr qsizetype kInPlaceTextLength = 16 * 1024;
 
 std::optional<QString> trimmedOrNone(const std::optional<QString> &text) {
     if (!text) return std::nullopt;
@@ -93,7 +100,7 @@ TobbinExecutionReportViewModel::TobbinExecutionReportViewModel(QObject *parent)
       m_rows(new EditorSubtaskListModel(this)) {
     connect(LocalizationState::instance(), &LocalizationState::localeNameChanged, this, [this] {
         emit titleChanged();
-        m_groups->setGroups(groupsForDisplay(m_inputs, texts(), m_clock->now()));
+        rebuildGroups(true);
     });
 }
 
@@ -193,6 +200,12 @@ QList<TobbinReportGroupListModel::Group> TobbinExecutionReportViewModel::groupsF
     return groups;
 }
 
+bool TobbinExecutionReportViewModel::buildsInPlace(const Inputs &inputs) {
+    qsizetype length = inputs.reportText.size();
+    for (const TobbinExecutionRun &run : inputs.runs) length += run.summary.size();
+    return length <= kInPlaceTextLength;
+}
+
 QString TobbinExecutionReportViewModel::formatRunTime(const Instant &time, const Instant &now, bool chinese) {
     const Instant::Fields f = time.toLocal().fields();
     const bool thisYear = f.year == now.toLocal().fields().year;
@@ -245,9 +258,47 @@ void TobbinExecutionReportViewModel::open(Inputs inputs) {
         emit savingChanged();
     }
     setOpeningSessionId(QString());
-    m_groups->setGroups(groupsForDisplay(m_inputs, texts(), m_clock->now()));
+    rebuildGroups(false);
     emit openedChanged();
     emit titleChanged();
+}
+
+void TobbinExecutionReportViewModel::rebuildGroups(bool keepShown) {
+    const quint64 build = ++m_build;
+    if (buildsInPlace(m_inputs)) {
+        m_groups->setGroups(groupsForDisplay(m_inputs, texts(), m_clock->now()));
+        setBuilding(false);
+        return;
+    }
+    if (!keepShown) m_groups->setGroups({});
+    setBuilding(true);
+    buildGroupsAway(build);
+}
+
+QCoro::Task<> TobbinExecutionReportViewModel::buildGroupsAway(quint64 build) {
+    QPointer<TobbinExecutionReportViewModel> self = this;
+    // The tables of texts are immutable statics; the inputs travel as a copy.
+    auto job = startBackgroundJob(*QThreadPool::globalInstance(),
+                                  [inputs = m_inputs, language = &texts(), now = m_clock->now()] {
+                                      return groupsForDisplay(inputs, *language, now);
+                                  });
+    co_await job.done;
+    // A closed sheet, a report opened since or a new language owns the groups now.
+    if (!self || m_build != build) co_return;
+    QList<TobbinReportGroupListModel::Group> groups;
+    try {
+        groups = job.take();
+    } catch (const std::exception &) {
+        groups.clear();
+    }
+    m_groups->setGroups(std::move(groups));
+    setBuilding(false);
+}
+
+void TobbinExecutionReportViewModel::setBuilding(bool value) {
+    if (value == m_building) return;
+    m_building = value;
+    emit buildingChanged();
 }
 
 QString TobbinExecutionReportViewModel::title() const {

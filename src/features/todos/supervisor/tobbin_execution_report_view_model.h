@@ -67,7 +67,8 @@ private:
 // The execution report sheet: every agent run of one todo, grouped by session with the newest
 // group first, the newest run of each group expanded; "Open Session" resumes a group's agent
 // session in a console of the local worker that ran it; follow-up steps become subtasks of the
-// todo through TodoController::appendSubtasks, the only change the sheet makes.
+// todo through TodoController::appendSubtasks, the only change the sheet makes. Runs of long texts
+// are read off the UI thread: the sheet opens at once and its groups fill in (`building` meanwhile).
 //
 // Open it with openForTodo, bind, and close the sheet on `closeRequested`. Messages about the
 // sheet's own actions arrive as `sheetMessage`; the saved count, for the page beneath, as the
@@ -97,6 +98,8 @@ class TobbinExecutionReportViewModel : public QObject {
     Q_PROPERTY(bool saving READ saving NOTIFY savingChanged)
     // The session being opened in a console; empty while none is.
     Q_PROPERTY(QString openingSessionId READ openingSessionId NOTIFY openingSessionIdChanged)
+    // The groups of long runs are being read off the UI thread.
+    Q_PROPERTY(bool building READ building NOTIFY buildingChanged)
 
 public:
     struct Inputs {
@@ -127,6 +130,8 @@ public:
     // The groups in display order; a synthetic run of the report text when the todo has no runs.
     static QList<TobbinReportGroupListModel::Group> groupsForDisplay(const Inputs &inputs,
                                                                      const AppLocalizations &texts, const Instant &now);
+    // Whether the runs' texts are short enough to be read on the UI thread within a frame.
+    static bool buildsInPlace(const Inputs &inputs);
     // "M/D HH:mm" this year, "M/D/YYYY HH:mm" otherwise; Chinese "M月D日 HH:mm", "YYYY年M月D日 HH:mm".
     static QString formatRunTime(const Instant &time, const Instant &now, bool chinese);
     // "Agent session " + the id cut to 12 characters and "…"; "Independent session" without one.
@@ -147,6 +152,7 @@ public:
     void setDraft(const QString &text);
     bool saving() const { return m_saving; }
     const QString &openingSessionId() const { return m_openingSessionId; }
+    bool building() const { return m_building; }
 
     // ---- follow-up steps ------------------------------------------------------------------------------
     // The draft field's done action: a non-blank draft becomes a row; the draft field keeps focus.
@@ -171,6 +177,7 @@ signals:
     void draftChanged();
     void savingChanged();
     void openingSessionIdChanged();
+    void buildingChanged();
     // For the sheet's own snack bar.
     void sheetMessage(const QString &text);
     // The sheet closes; `pageMessage` (may be empty) goes to the page beneath.
@@ -182,6 +189,11 @@ private:
     const AppLocalizations &texts() const;
     void appendRow(const QString &title, bool focusRow);
     void setOpeningSessionId(const QString &id);
+    // The groups of the inputs in force; a report opened anew drops the old ones at once, a new
+    // language keeps them until the new ones are ready.
+    void rebuildGroups(bool keepShown);
+    QCoro::Task<> buildGroupsAway(quint64 build);
+    void setBuilding(bool value);
 
     QPointer<TodoController> m_todos;
     QPointer<SettingsController> m_settings;
@@ -194,4 +206,6 @@ private:
     QString m_draft;
     bool m_saving = false;
     QString m_openingSessionId;
+    quint64 m_build = 0;  // bumped by each rebuild: a slower, older one is dropped
+    bool m_building = false;
 };

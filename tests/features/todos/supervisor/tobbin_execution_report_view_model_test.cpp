@@ -13,6 +13,7 @@
 #include "support/test_support.h"
 
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QThreadPool>
 #include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -162,6 +163,57 @@ TEST_F(TobbinExecutionReport, WithoutRunsTheReportBecomesOneIndependentRun) {
     EXPECT_TRUE(TobbinExecutionReportViewModel::groupsForDisplay(TobbinExecutionReportViewModel::inputsForTodo(todo),
                                                                  AppLocalizations::english(), clock->now())
                     .isEmpty());
+}
+
+// Runs of long texts are read off the UI thread: the sheet opens empty and busy, then shows the
+// same groups as the rules give; a report opened since, a new language or a closed sheet owns
+// the groups when a slower read ends.
+TEST_F(TobbinExecutionReport, LongRunsFillInOffTheUiThreadAndStaleReadsAreDropped) {
+    const QString longText = QString("A long line of an agent's answer.\n").repeated(2000);
+    TobbinExecutionReportViewModel::Inputs heavy;
+    heavy.runs = {run("s-long", "completed", longText, at(12, 10, 9, 0)),
+                  run("s-long", "failed", "older", at(12, 9, 9, 0))};
+    ASSERT_FALSE(TobbinExecutionReportViewModel::buildsInPlace(heavy));
+    TobbinExecutionReportViewModel::Inputs light;
+    light.runs = {run("s-short", "completed", "short", at(12, 11, 9, 0))};
+    ASSERT_TRUE(TobbinExecutionReportViewModel::buildsInPlace(light));
+
+    report.open(heavy);
+    EXPECT_TRUE(report.building());
+    EXPECT_EQ(report.groups()->count(), 0);
+    ASSERT_TRUE(waitUntil([&] { return !report.building(); }));
+    const auto expected = TobbinExecutionReportViewModel::groupsForDisplay(heavy, AppLocalizations::english(), clock->now());
+    ASSERT_EQ(report.groups()->count(), 1);
+    EXPECT_EQ(headersOf(report.groups()->groups()), headersOf(expected));
+    ASSERT_EQ(report.groups()->groups()[0].blocks.size(), 2);
+    EXPECT_EQ(report.groups()->groups()[0].blocks[0].body, expected[0].blocks[0].body);
+    EXPECT_EQ(report.groups()->groups()[0].blocks[1].headerText, "Conversation · 12/9 09:00 · Failed");
+
+    // A short report opened while the long one is read keeps its own groups.
+    report.open(heavy);
+    report.open(light);
+    EXPECT_FALSE(report.building());
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(headersOf(report.groups()->groups()), QStringList{"Agent session s-short"});
+
+    // A new language keeps the groups shown until they are read again in it.
+    report.open(heavy);
+    ASSERT_TRUE(waitUntil([&] { return !report.building(); }));
+    LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+    EXPECT_TRUE(report.building());
+    EXPECT_EQ(headersOf(report.groups()->groups()), QStringList{"Agent session s-long"});
+    ASSERT_TRUE(waitUntil([&] { return !report.building(); }));
+    EXPECT_EQ(headersOf(report.groups()->groups()), QStringList{"Agent 会话 s-long"});
+
+    // A sheet gone before its read ends is left alone.
+    auto *gone = new TobbinExecutionReportViewModel;
+    gone->open(heavy);
+    delete gone;
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
 }
 
 TEST_F(TobbinExecutionReport, RunTimesInBothLanguagesThisYearAndBefore) {
