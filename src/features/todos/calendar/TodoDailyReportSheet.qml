@@ -154,43 +154,25 @@ FullscreenBottomSheet {
                     font: AppTheme.bodyMedium
                     color: AppTheme.mutedInk
                 }
-                Flickable {
+                // A list, not one column: a busy day holds hundreds of todos, and only the rows on
+                // screen are built.
+                ListView {
                     id: body
                     objectName: "daily-report-body"
                     anchors.fill: parent
                     visible: !vm.isEmpty
                     clip: true
-                    contentHeight: sections.implicitHeight + 16
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
-                    Column {
-                        id: sections
+                    model: vm.rows
+                    bottomMargin: 16
+                    delegate: DailyReportRow {
                         width: body.width
-                        spacing: Metrics.space7
-                        DailyReportSection {
-                            width: sections.width
-                            sectionKey: "daily-report-completed"
-                            title: L10n.t("dailyReportCompletedSection")
-                            count: vm.completedCount
-                            body: vm.completedText
-                            emptyText: L10n.t("calendarEmptyCompleted")
-                            onCopyRequested: {
-                                if (vm.copySection("completed"))
-                                    snackBar.show(L10n.t("dailyReportCopied"))
-                            }
+                        onCopyRequested: {
+                            if (vm.copySection(section))
+                                snackBar.show(L10n.t("dailyReportCopied"))
                         }
-                        DailyReportSection {
-                            width: sections.width
-                            sectionKey: "daily-report-created"
-                            title: L10n.t("dailyReportCreatedSection")
-                            count: vm.createdCount
-                            body: vm.createdText
-                            emptyText: L10n.t("calendarEmptyCreated")
-                            onCopyRequested: {
-                                if (vm.copySection("created"))
-                                    snackBar.show(L10n.t("dailyReportCopied"))
-                            }
-                        }
+                        onFoldRequested: vm.toggleFolded(section)
                     }
                 }
             }

@@ -82,7 +82,22 @@ void TodoDailyReportViewModel::refresh() {
     m_groups = !m_day.isValid() ? DailyReportGroups{}
                : m_selection    ? dailyReportGroups(m_day, ofTheDay, m_selection)
                                 : m_unfiltered;
+    updateRows();
     emit reportChanged();
+}
+
+void TodoDailyReportViewModel::updateRows() {
+    const auto section = [this](const QString &key, const QList<Todo> &todos) {
+        return DailyReportSectionInput{key, static_cast<int>(todos.size()), formatDailyReport(todos, m_includeSubtasks),
+                                       m_folded.contains(key)};
+    };
+    m_rows->setRows(dailyReportRows({section(QStringLiteral("completed"), m_groups.completed),
+                                     section(QStringLiteral("created"), m_groups.created)}));
+}
+
+void TodoDailyReportViewModel::toggleFolded(const QString &section) {
+    if (!m_folded.remove(section)) m_folded.insert(section);
+    updateRows();
 }
 
 QString TodoDailyReportViewModel::dayHeading() const {
