@@ -30,15 +30,22 @@ FullscreenBottomSheet {
         lists: sheet.listsController
     }
 
-    TodoSharePreviewSheet {
-        id: sharePreview
-        todoController: sheet.todoController
-        listsController: sheet.listsController
+    // The share preview and the filter dialog are built when first asked for: most openings of
+    // the report use neither.
+    property TodoSharePreviewSheet sharePreview: null
+    property DailyReportFilterDialog filterDialog: null
+    Component {
+        id: sharePreviewComponent
+        TodoSharePreviewSheet {
+            todoController: sheet.todoController
+            listsController: sheet.listsController
+        }
     }
-
-    DailyReportFilterDialog {
-        id: filterDialog
-        report: vm
+    Component {
+        id: filterDialogComponent
+        DailyReportFilterDialog {
+            report: vm
+        }
     }
 
     Item {
@@ -94,16 +101,20 @@ FullscreenBottomSheet {
                         enabled: vm.canShare
                         iconName: "ios_share"
                         toolTipText: L10n.t("dailyReportShareTooltip")
-                        onClicked: sharePreview.openWith({
-                            todoIds: vm.shareTodoIds(),
-                            title: L10n.t("dailyReportTitle"),
-                            subtitle: vm.countingLine,
-                            dateText: vm.dayHeading,
-                            source: "daily_report",
-                            includeSubtasks: vm.includeSubtasks,
-                            includeCompleted: true,
-                            showCompletedChip: false
-                        })
+                        onClicked: {
+                            if (!sheet.sharePreview)
+                                sheet.sharePreview = sharePreviewComponent.createObject(page) as TodoSharePreviewSheet
+                            sheet.sharePreview.openWith({
+                                todoIds: vm.shareTodoIds(),
+                                title: L10n.t("dailyReportTitle"),
+                                subtitle: vm.countingLine,
+                                dateText: vm.dayHeading,
+                                source: "daily_report",
+                                includeSubtasks: vm.includeSubtasks,
+                                includeCompleted: true,
+                                showCompletedChip: false
+                            })
+                        }
                     }
                     AppIconButton {
                         objectName: "daily-report-filter"
@@ -112,7 +123,11 @@ FullscreenBottomSheet {
                         iconColor: vm.filterActive ? AppTheme.accent : AppTheme.ink
                         checked: vm.filterActive
                         toolTipText: L10n.t("dailyReportFilterTitle")
-                        onClicked: filterDialog.ask()
+                        onClicked: {
+                            if (!sheet.filterDialog)
+                                sheet.filterDialog = filterDialogComponent.createObject(page) as DailyReportFilterDialog
+                            sheet.filterDialog.ask()
+                        }
                     }
                 }
             }

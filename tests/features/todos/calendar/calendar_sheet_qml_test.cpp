@@ -221,6 +221,14 @@ TEST_F(CalendarSheetQml, DISABLED_Screenshots) {
     click(QStringLiteral("calendar-daily-report"));
     settle(350);
     EXPECT_TRUE(qml_screen::shoot(window.get(), dir, "daily-report-wide-en"));
+    LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+    window->resize(360, 820);
+    EXPECT_TRUE(qml_screen::shoot(window.get(), dir, "daily-report-narrow-zh"));
+    click(QStringLiteral("daily-report-completed-collapse"));
+    EXPECT_TRUE(qml_screen::shoot(window.get(), dir, "daily-report-narrow-zh-folded"));
+    click(QStringLiteral("daily-report-completed-collapse"));
+    LocalizationState::instance()->setLocalizations(AppLocalizations::english());
+    window->resize(1100, 820);
     click(QStringLiteral("daily-report-filter"));
     settle(250);
     click(QStringLiteral("daily-report-filter-category-dropdown"));
