@@ -180,6 +180,22 @@ TEST_F(DailyReport, LockedPrivateListsStayOut) {
     EXPECT_EQ(vm.createdCount(), 2);
 }
 
+// The day runs from its local midnight to the next: times on either edge fall on the right side.
+TEST_F(DailyReport, TheDayEndsAtLocalMidnight) {
+    const auto at = [&](const QString &id, int day, int hour, int minute, int second) {
+        Todo t = todo(id, work, 1);
+        t.createdAt = t.updatedAt = Instant::fromLocalFields(2026, 3, day, hour, minute, second);
+        return t;
+    };
+    todos->restore({at("first", 7, 0, 0, 0), at("last", 7, 23, 59, 59), at("before", 6, 23, 59, 59),
+                    at("after", 8, 0, 0, 0), at("utc", 7, 12, 0, 0)});
+    QList<Todo> all = todos->todos().toList();
+    for (Todo &t : all)
+        if (t.id == QLatin1String("utc")) t.createdAt = t.createdAt.toUtc();
+    todos->restore(all);
+    EXPECT_EQ(idsOf(vm.groups().created), (QStringList{"last", "utc", "first"}));
+}
+
 // The scroller's rows follow the sections, the subtasks switch and folding; a change to a todo of
 // another day leaves every row as it was, so the open report neither rebuilds nor scrolls.
 TEST_F(DailyReport, RowsFollowTheSectionsAndFolding) {
