@@ -5,6 +5,7 @@
 #include "data/local/preference_store.h"
 #include "features/todos/lists/todo_search_model.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QElapsedTimer>
 #include <benchmark/benchmark.h>
 #include <algorithm>
@@ -14,7 +15,8 @@
 // time, then "报告", then deleting back to nothing, each keystroke's UI-thread work until the
 // results model holds its rows. Against one frame (16.7 ms, "x_frame") and against the least a
 // keystroke must do, measured alternately in the same run ("x_ref"): lower-case every title and
-// test it for the query.
+// test it for the query. Before the first key the event loop runs, as it does while the page
+// opens and the user starts typing; its longest turn is printed too ("idle_turn_ms").
 
 namespace {
 
@@ -39,9 +41,15 @@ void BM_SearchKeystroke(benchmark::State &state) {
     search.setTodos(&todos);
     search.setLists(lists.get());
     const QStringList keys = keystrokes();
-    double total = 0, reference = 0, worst = 0;
+    double total = 0, reference = 0, worst = 0, idleTurn = 0;
     qsizetype matched = 0;
     for (auto _ : state) {
+        for (int turn = 0; turn < 100; ++turn) {
+            QElapsedTimer timer;
+            timer.start();
+            QCoreApplication::processEvents();
+            idleTurn = std::max(idleTurn, timer.nsecsElapsed() / 1e6);
+        }
         for (const QString &key : keys) {
             QElapsedTimer timer;
             timer.start();
@@ -64,6 +72,7 @@ void BM_SearchKeystroke(benchmark::State &state) {
     state.counters["worst_ms"] = worst;
     state.counters["x_frame"] = worst / 16.7;
     state.counters["x_ref"] = total / reference;
+    state.counters["idle_turn_ms"] = idleTurn;
 }
 BENCHMARK(BM_SearchKeystroke)->Arg(10000)->Arg(50000)->ArgName("todos")->Iterations(3)->Unit(benchmark::kMillisecond);
 

@@ -43,6 +43,23 @@ protected:
             return;
         }
         const int before = static_cast<int>(rows.size());
+        // All in or all out (a search's first key, a query cleared): one run, no set of the rows
+        // on screen to build.
+        if (rows.isEmpty() || incoming.isEmpty()) {
+            const QList<Row> next = withoutRepeatedIds(incoming, idOf);
+            if (before > 0) {
+                beginRemoveRows({}, 0, before - 1);
+                rows.clear();
+                endRemoveRows();
+            }
+            if (!next.isEmpty()) {
+                beginInsertRows({}, 0, static_cast<int>(next.size()) - 1);
+                rows = next;
+                endInsertRows();
+            }
+            if (rows.size() != before) emit countChanged();
+            return;
+        }
         // The next most common: a few rows in or out (a todo completed crosses the list as one
         // removal and one insertion), found without building a set of every id.
         if (const std::optional<QList<Edit>> edits = shortEditScript(rows, incoming, idOf);

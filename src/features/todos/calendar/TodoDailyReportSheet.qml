@@ -30,15 +30,22 @@ FullscreenBottomSheet {
         lists: sheet.listsController
     }
 
-    TodoSharePreviewSheet {
-        id: sharePreview
-        todoController: sheet.todoController
-        listsController: sheet.listsController
+    // The share preview and the filter dialog are built when first asked for: most openings of
+    // the report use neither.
+    property TodoSharePreviewSheet sharePreview: null
+    property DailyReportFilterDialog filterDialog: null
+    Component {
+        id: sharePreviewComponent
+        TodoSharePreviewSheet {
+            todoController: sheet.todoController
+            listsController: sheet.listsController
+        }
     }
-
-    DailyReportFilterDialog {
-        id: filterDialog
-        report: vm
+    Component {
+        id: filterDialogComponent
+        DailyReportFilterDialog {
+            report: vm
+        }
     }
 
     Item {
@@ -94,16 +101,20 @@ FullscreenBottomSheet {
                         enabled: vm.canShare
                         iconName: "ios_share"
                         toolTipText: L10n.t("dailyReportShareTooltip")
-                        onClicked: sharePreview.openWith({
-                            todoIds: vm.shareTodoIds(),
-                            title: L10n.t("dailyReportTitle"),
-                            subtitle: vm.countingLine,
-                            dateText: vm.dayHeading,
-                            source: "daily_report",
-                            includeSubtasks: vm.includeSubtasks,
-                            includeCompleted: true,
-                            showCompletedChip: false
-                        })
+                        onClicked: {
+                            if (!sheet.sharePreview)
+                                sheet.sharePreview = sharePreviewComponent.createObject(page) as TodoSharePreviewSheet
+                            sheet.sharePreview.openWith({
+                                todoIds: vm.shareTodoIds(),
+                                title: L10n.t("dailyReportTitle"),
+                                subtitle: vm.countingLine,
+                                dateText: vm.dayHeading,
+                                source: "daily_report",
+                                includeSubtasks: vm.includeSubtasks,
+                                includeCompleted: true,
+                                showCompletedChip: false
+                            })
+                        }
                     }
                     AppIconButton {
                         objectName: "daily-report-filter"
@@ -112,7 +123,11 @@ FullscreenBottomSheet {
                         iconColor: vm.filterActive ? AppTheme.accent : AppTheme.ink
                         checked: vm.filterActive
                         toolTipText: L10n.t("dailyReportFilterTitle")
-                        onClicked: filterDialog.ask()
+                        onClicked: {
+                            if (!sheet.filterDialog)
+                                sheet.filterDialog = filterDialogComponent.createObject(page) as DailyReportFilterDialog
+                            sheet.filterDialog.ask()
+                        }
                     }
                 }
             }
@@ -154,43 +169,25 @@ FullscreenBottomSheet {
                     font: AppTheme.bodyMedium
                     color: AppTheme.mutedInk
                 }
-                Flickable {
+                // A list, not one column: a busy day holds hundreds of todos, and only the rows on
+                // screen are built.
+                ListView {
                     id: body
                     objectName: "daily-report-body"
                     anchors.fill: parent
                     visible: !vm.isEmpty
                     clip: true
-                    contentHeight: sections.implicitHeight + 16
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
-                    Column {
-                        id: sections
+                    model: vm.rows
+                    bottomMargin: 16
+                    delegate: DailyReportRow {
                         width: body.width
-                        spacing: Metrics.space7
-                        DailyReportSection {
-                            width: sections.width
-                            sectionKey: "daily-report-completed"
-                            title: L10n.t("dailyReportCompletedSection")
-                            count: vm.completedCount
-                            body: vm.completedText
-                            emptyText: L10n.t("calendarEmptyCompleted")
-                            onCopyRequested: {
-                                if (vm.copySection("completed"))
-                                    snackBar.show(L10n.t("dailyReportCopied"))
-                            }
+                        onCopyRequested: {
+                            if (vm.copySection(section))
+                                snackBar.show(L10n.t("dailyReportCopied"))
                         }
-                        DailyReportSection {
-                            width: sections.width
-                            sectionKey: "daily-report-created"
-                            title: L10n.t("dailyReportCreatedSection")
-                            count: vm.createdCount
-                            body: vm.createdText
-                            emptyText: L10n.t("calendarEmptyCreated")
-                            onCopyRequested: {
-                                if (vm.copySection("created"))
-                                    snackBar.show(L10n.t("dailyReportCopied"))
-                            }
-                        }
+                        onFoldRequested: vm.toggleFolded(section)
                     }
                 }
             }

@@ -65,10 +65,18 @@ QList<Todo> TodoDailyReportViewModel::visibleTodosOfTheDay() const {
     if (!m_todos || !m_day.isValid()) return {};
     const TodoViewFilter filter =
         todoListFilter(std::nullopt, m_lists, PrivateListUnlocks::instance()->lockedListIds(m_lists));
+    // A local date costs a time-zone conversion: only a time within a day and a half of the day's
+    // local midnight can fall on it, so only those are converted.
+    constexpr std::int64_t kMargin = std::int64_t(36) * 3600 * 1000 * 1000;
+    const std::int64_t midnight = Instant::fromLocalFields(m_day.year(), m_day.month(), m_day.day()).microsSinceEpoch();
+    const auto falls = [&](const Instant &time) {
+        const std::int64_t at = time.microsSinceEpoch();
+        return at > midnight - kMargin && at < midnight + kMargin + std::int64_t(24) * 3600 * 1000 * 1000 &&
+               localDateOf(time) == m_day;
+    };
     QList<Todo> out;
     for (const Todo &todo : m_todos->todos()) {
-        const bool onTheDay = localDateOf(todo.createdAt) == m_day ||
-                              (todo.firstCompletedAt && localDateOf(*todo.firstCompletedAt) == m_day);
+        const bool onTheDay = falls(todo.createdAt) || (todo.firstCompletedAt && falls(*todo.firstCompletedAt));
         if (!onTheDay || (filter.hiddenCategoryIds && todoListFilterHidesLists(filter, todo))) continue;
         out.append(todo);
     }
@@ -82,7 +90,22 @@ void TodoDailyReportViewModel::refresh() {
     m_groups = !m_day.isValid() ? DailyReportGroups{}
                : m_selection    ? dailyReportGroups(m_day, ofTheDay, m_selection)
                                 : m_unfiltered;
+    updateRows();
     emit reportChanged();
+}
+
+void TodoDailyReportViewModel::updateRows() {
+    const auto section = [this](const QString &key, const QList<Todo> &todos) {
+        return DailyReportSectionInput{key, static_cast<int>(todos.size()), formatDailyReport(todos, m_includeSubtasks),
+                                       m_folded.contains(key)};
+    };
+    m_rows->setRows(dailyReportRows({section(QStringLiteral("completed"), m_groups.completed),
+                                     section(QStringLiteral("created"), m_groups.created)}));
+}
+
+void TodoDailyReportViewModel::toggleFolded(const QString &section) {
+    if (!m_folded.remove(section)) m_folded.insert(section);
+    updateRows();
 }
 
 QString TodoDailyReportViewModel::dayHeading() const {

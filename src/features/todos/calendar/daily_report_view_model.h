@@ -3,6 +3,7 @@
 #include "application/state/settings_follower.h"
 #include "domain/todo/daily_report.h"
 #include "domain/todo/todo_category.h"
+#include "features/todos/calendar/daily_report_rows_model.h"
 
 #include <QtCore/QDate>
 #include <QtCore/QObject>
@@ -46,6 +47,8 @@ class TodoDailyReportViewModel : public QObject {
     // A list selection is set, or subtasks are off.
     Q_PROPERTY(bool filterActive READ filterActive NOTIFY reportChanged)
     Q_PROPERTY(bool includeSubtasks READ includeSubtasks NOTIFY reportChanged)
+    // The sections as rows for the scroller; a folded section keeps only its header and foot.
+    Q_PROPERTY(DailyReportRowsModel *rows READ rows CONSTANT)
 
 public:
     struct FilterOption {
@@ -77,6 +80,11 @@ public:
     bool filterActive() const { return m_selection.has_value() || !m_includeSubtasks; }
     bool includeSubtasks() const { return m_includeSubtasks; }
     const DailyReportGroups &groups() const { return m_groups; }
+    DailyReportRowsModel *rows() const { return m_rows; }
+
+    // Folds or unfolds a section ("completed" or "created"); both start unfolded and stay as left
+    // across days.
+    Q_INVOKABLE void toggleFolded(const QString &section);
 
     // The report of another day (or the same one again) with every list and subtasks included.
     Q_INVOKABLE void openOn(const QString &dayIso);
@@ -106,6 +114,7 @@ signals:
 
 private:
     void refresh();
+    void updateRows();
     QList<Todo> visibleTodosOfTheDay() const;
 
     QPointer<TodoController> m_todos;
@@ -119,4 +128,6 @@ private:
     DailyReportGroups m_groups;
     // The day's groups without the list filter: what the filter offers.
     DailyReportGroups m_unfiltered;
+    QSet<QString> m_folded;
+    DailyReportRowsModel *m_rows = new DailyReportRowsModel(this);
 };

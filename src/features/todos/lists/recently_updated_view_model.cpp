@@ -53,9 +53,9 @@ QList<TodoSectionListModel::SectionTodos> RecentlyUpdatedViewModel::sections() c
     }
     const RecentlyUpdatedGroups groups =
         RecentlyUpdatedGroups::group(todos, this->todos()->now(), std::chrono::minutes(windowMinutes()));
-    return {{QStringLiteral("created"), groups.created},
-            {QStringLiteral("updated"), groups.updated},
-            {QStringLiteral("completed"), groups.completed}};
+    return {SectionTodos::holding(QStringLiteral("created"), groups.created),
+            SectionTodos::holding(QStringLiteral("updated"), groups.updated),
+            SectionTodos::holding(QStringLiteral("completed"), groups.completed)};
 }
 
 QString RecentlyUpdatedViewModel::sectionTitle(const QString &key) const {

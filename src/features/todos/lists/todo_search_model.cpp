@@ -58,6 +58,9 @@ TodoViewFilter pageFilter(const QString &target, const QList<TodoCategory> &list
 TodoSearchModel::TodoSearchModel(QObject *parent) : TodoSectionListModel(parent) {
     connect(this, &ListModelBase::countChanged, this, &TodoSearchModel::bodyStateChanged);
     connect(this, &TodoSectionListModel::listsChanged, this, &TodoSearchModel::bodyStateChanged);
+    m_warmer.setSingleShot(true);
+    m_warmer.setInterval(0);
+    connect(&m_warmer, &QTimer::timeout, this, &TodoSearchModel::warmCache);
 }
 
 void TodoSearchModel::setTarget(const QString &target) {
@@ -87,42 +90,59 @@ bool TodoSearchModel::hasPrivateLists() const {
     return lists() && !TodoSearch::privateListIds(lists()->categories()).isEmpty();
 }
 
-QList<TodoSectionListModel::SectionTodos> TodoSearchModel::sections() const {
+TodoSearchModel::Scope TodoSearchModel::scope() const {
     // The global search leaves out every private list; a page's search what its page leaves out.
     const QList<TodoCategory> all = this->lists() ? this->lists()->categories() : QList<TodoCategory>();
-    TodoViewFilter filter;
-    QSet<QString> excluded;
-    if (global())
-        excluded = TodoSearch::privateListIds(all);
-    else
-        filter = TodoSearch::pageFilter(m_target, all);
-    // The global search shows nothing until something is typed.
-    if (global() && m_query.trimmed().isEmpty()) return {};
-    const QList<const Todo *> found = matches(filter, excluded);
-    QList<Todo> results;
-    results.reserve(found.size());
-    for (const Todo *todo : found) results.append(*todo);
-    return {{QStringLiteral("results"), results}};
+    if (global()) return {{}, TodoSearch::privateListIds(all)};
+    return {TodoSearch::pageFilter(m_target, all), {}};
 }
 
-QList<const Todo *> TodoSearchModel::matches(const TodoViewFilter &filter, const QSet<QString> &excluded) const {
+QList<TodoSectionListModel::SectionTodos> TodoSearchModel::sections() const {
+    // The global search shows nothing until something is typed, and meanwhile readies its cache.
+    if (global() && m_query.trimmed().isEmpty()) {
+        m_warmer.start();
+        return {};
+    }
+    return {{QStringLiteral("results"), matches(scope()), {}}};
+}
+
+void TodoSearchModel::warmCache() {
+    if (!todos() || !global() || !m_query.trimmed().isEmpty()) return;
+    // A slice short enough to leave the frame its time; a change to the todos starts over.
+    if (!build(searchedFor(scope()), QDeadlineTimer(4))) m_warmer.start();
+}
+
+TodoSearchModel::Searched &TodoSearchModel::searchedFor(const Scope &scope) const {
     const ChunkedTodos source = todos()->todos();
     const qint64 day = todos()->now().toQDateTime().date().toJulianDay();
-    if (!m_searched || !m_searched->source.isSharedWith(source) || m_searched->filter != filter ||
-        m_searched->excluded != excluded || m_searched->day != day) {
-        Searched s{source, filter, excluded, day, {}, {}, QString(), {}};
-        for (const bool completed : {false, true})
-            for (const Todo *todo : todos()->viewOf(filter, completed))
-                if (!TodoSearch::isInAnyOf(*todo, excluded)) s.view.append(todo);
-        s.folded.reserve(s.view.size());
-        s.matched.reserve(s.view.size());
-        for (qsizetype i = 0; i < s.view.size(); ++i) {
-            s.folded.append(s.view.at(i)->title.toLower());
-            s.matched.append(i);
-        }
-        m_searched = std::move(s);
+    if (!m_searched || !m_searched->source.isSharedWith(source) || m_searched->filter != scope.filter ||
+        m_searched->excluded != scope.excluded || m_searched->day != day)
+        m_searched = Searched{source, scope.filter, scope.excluded, day, {}, 0, {}, QString(), {}};
+    return *m_searched;
+}
+
+bool TodoSearchModel::build(Searched &s, const QDeadlineTimer &deadline) const {
+    for (; s.halves < 2; ++s.halves) {
+        if (s.halves > 0 && deadline.hasExpired()) return false;
+        for (const Todo *todo : todos()->viewOf(s.filter, s.halves == 1))
+            if (!TodoSearch::isInAnyOf(*todo, s.excluded)) s.view.append(todo);
     }
-    Searched &s = *m_searched;
+    constexpr qsizetype kBatch = 256;
+    while (s.folded.size() < s.view.size()) {
+        if (deadline.hasExpired()) return false;
+        const qsizetype end = std::min(s.view.size(), s.folded.size() + kBatch);
+        for (qsizetype i = s.folded.size(); i < end; ++i) s.folded.append(s.view.at(i)->title.toLower());
+    }
+    if (s.matched.isEmpty() && s.needle.isEmpty()) {
+        s.matched.resize(s.view.size());
+        std::iota(s.matched.begin(), s.matched.end(), qsizetype(0));
+    }
+    return true;
+}
+
+QList<const Todo *> TodoSearchModel::matches(const Scope &scope) const {
+    Searched &s = searchedFor(scope);
+    build(s, QDeadlineTimer::Forever);
     const QString needle = TodoSearch::titleNeedle(m_query);
     if (!needle.contains(s.needle)) {
         s.matched.resize(s.view.size());

@@ -3,6 +3,8 @@
 #include "application/state/todo_controller.h"
 #include "features/todos/lists/todo_section_list_model.h"
 
+#include <QtCore/QDeadlineTimer>
+#include <QtCore/QTimer>
 #include <QtQml/qqmlregistration.h>
 
 struct TodoCategory;
@@ -63,8 +65,17 @@ protected:
     bool showsHeaders() const override { return false; }
 
 private:
+    // What the search goes through: the page's filter and the lists it leaves out.
+    struct Scope {
+        TodoViewFilter filter;
+        QSet<QString> excluded;
+    };
+    Scope scope() const;
     // The results' todos in order: open, then completed.
-    QList<const Todo *> matches(const TodoViewFilter &filter, const QSet<QString> &excluded) const;
+    QList<const Todo *> matches(const Scope &scope) const;
+    // Builds the title cache a slice at a time while the global search waits for its first key,
+    // so that key finds it ready.
+    void warmCache();
 
     QString m_target;
     QString m_query;
@@ -77,9 +88,17 @@ private:
         QSet<QString> excluded;
         qint64 day = 0;
         QList<const Todo *> view;
-        QStringList folded;
+        int halves = 0;        // of `view` built: its open todos, then its completed ones
+        QStringList folded;    // the first titles of `view`, until all are
         QString needle;
         QList<qsizetype> matched;  // indexes into `view`
     };
+    // The cache for the current todos and `scope`: the one kept when it still fits, else a new
+    // one, not yet built.
+    Searched &searchedFor(const Scope &scope) const;
+    // Builds on `s` until `deadline` has passed (none: to the end); whether it is built.
+    bool build(Searched &s, const QDeadlineTimer &deadline) const;
+
     mutable std::optional<Searched> m_searched;
+    mutable QTimer m_warmer;
 };

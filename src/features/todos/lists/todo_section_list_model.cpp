@@ -90,10 +90,20 @@ TodoViewFilter TodoSectionListModel::filterFor(const std::optional<TodoListTarge
     return todoListFilter(target, lists, PrivateListUnlocks::instance()->lockedListIds(lists));
 }
 
+TodoSectionListModel::SectionTodos TodoSectionListModel::SectionTodos::holding(const QString &key,
+                                                                              QList<Todo> todos) {
+    SectionTodos section{key, {}, std::move(todos)};
+    section.todos.reserve(section.held.size());
+    for (const Todo &todo : std::as_const(section.held)) section.todos.append(&todo);
+    return section;
+}
+
 void TodoSectionListModel::refresh() {
     QList<Row> next;
     int total = 0;
     const bool headers = showsHeaders();
+    // Read before the sections, whose pointers into the controller's list it keeps valid.
+    const ChunkedTodos read = m_todos ? m_todos->todos() : ChunkedTodos();
     const QList<SectionTodos> shown = m_todos ? sections() : QList<SectionTodos>();
     for (const SectionTodos &section : shown) {
         if (section.todos.isEmpty()) continue;
@@ -106,15 +116,24 @@ void TodoSectionListModel::refresh() {
                             .collapsed = collapsed});
         if (collapsed) continue;
         bool seenCompleted = false;
-        for (const Todo &todo : section.todos) {
-            const bool first = !headers && !seenCompleted && todo.status == TodoStatus::completed;
-            seenCompleted = seenCompleted || todo.status == TodoStatus::completed;
+        for (const Todo *todo : section.todos) {
+            const bool completed = todo->status == TodoStatus::completed;
+            const bool first = !headers && !seenCompleted && completed;
+            seenCompleted = seenCompleted || completed;
             next.append(Row{
-                .id = todo.id, .section = section.key, .firstCompleted = first, .todo = todo, .extra = extraOf(todo)});
+                .id = todo->id, .section = section.key, .firstCompleted = first, .todo = todo, .extra = extraOf(*todo)});
         }
     }
     applyRows(
         m_rows, next, [](const Row &row) { return row.id; }, std::equal_to<Row>());
+    // Rows that show alike kept their todo from the last read: point them at this one's before the
+    // last read goes. The rows are `next` in order, less any repeated id.
+    for (qsizetype i = 0, j = 0; i < m_rows.size() && j < next.size(); ++j)
+        if (m_rows[i].id == next[j].id) m_rows[i++].todo = next[j].todo;
+    m_shown = read;
+    m_held.clear();
+    for (const SectionTodos &section : shown)
+        if (!section.held.isEmpty()) m_held.append(section.held);
     if (total != m_todoCount) {
         m_todoCount = total;
         emit todoCountChanged();

@@ -103,9 +103,13 @@ signals:
     void todoCountChanged();
 
 protected:
+    // A section's todos, read in place: in the todo controller's list (the model keeps the version
+    // it read while the rows show it), or in `held`, copies a derived model made.
     struct SectionTodos {
         QString key;
-        QList<Todo> todos;
+        QList<const Todo *> todos;
+        QList<Todo> held;
+        static SectionTodos holding(const QString &key, QList<Todo> todos);
     };
     // The sections in order; empty ones are left out by the base.
     virtual QList<SectionTodos> sections() const = 0;
@@ -134,9 +138,13 @@ private:
         int count = 0;
         bool collapsed = false;
         bool firstCompleted = false;
-        std::optional<Todo> todo;
+        const Todo *todo = nullptr;  // in m_shown or m_held
         QVariantMap extra;
-        friend bool operator==(const Row &, const Row &) = default;
+        friend bool operator==(const Row &a, const Row &b) {
+            return a.id == b.id && a.section == b.section && a.count == b.count && a.collapsed == b.collapsed &&
+                   a.firstCompleted == b.firstCompleted &&
+                   (a.todo == b.todo || (a.todo && b.todo && *a.todo == *b.todo)) && a.extra == b.extra;
+        }
     };
 
     QPointer<TodoController> m_todos;
@@ -151,5 +159,9 @@ private:
     bool m_canInterrupt = false;
     QSet<QString> m_collapsed;
     QList<Row> m_rows;
+    // What the rows' todos point into, unchanged while they show: a copy of the controller's list
+    // (sharing its storage until it changes) and the sections' own copies.
+    ChunkedTodos m_shown;
+    QList<QList<Todo>> m_held;
     int m_todoCount = 0;
 };

@@ -100,7 +100,7 @@ QList<TodoSectionListModel::SectionTodos> TobbinQueueViewModel::sections() const
     QList<SectionTodos> out;
     for (const auto &[group, todos] :
          TobbinQueueRules::groups(this->todos()->activeTodos(filter), this->todos()->completedInList(filter)))
-        out.append({TobbinQueueRules::groupName(group), todos});
+        out.append(SectionTodos::holding(TobbinQueueRules::groupName(group), todos));
     return out;
 }
 

@@ -167,8 +167,14 @@ TEST_F(CalendarSheetQml, PicksDaysOpensTodosAndTheReport) {
     settle(350);
     ASSERT_TRUE(item("daily-report-sheet"));
     EXPECT_EQ(text("daily-report-summary"), QStringLiteral("2 completed · 2 created"));
+    ASSERT_TRUE(item("daily-report-completed-body"));
     click(QStringLiteral("daily-report-completed-collapse"));
-    EXPECT_FALSE(item("daily-report-completed-body")->isVisible());
+    settle(50);
+    EXPECT_FALSE(item("daily-report-completed-body"));
+    EXPECT_TRUE(item("daily-report-created-body"));
+    click(QStringLiteral("daily-report-completed-collapse"));
+    settle(50);
+    EXPECT_TRUE(item("daily-report-completed-body"));
 
     // Unticking every list leaves an empty, filtered report.
     click(QStringLiteral("daily-report-filter"));
@@ -215,6 +221,14 @@ TEST_F(CalendarSheetQml, DISABLED_Screenshots) {
     click(QStringLiteral("calendar-daily-report"));
     settle(350);
     EXPECT_TRUE(qml_screen::shoot(window.get(), dir, "daily-report-wide-en"));
+    LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+    window->resize(360, 820);
+    EXPECT_TRUE(qml_screen::shoot(window.get(), dir, "daily-report-narrow-zh"));
+    click(QStringLiteral("daily-report-completed-collapse"));
+    EXPECT_TRUE(qml_screen::shoot(window.get(), dir, "daily-report-narrow-zh-folded"));
+    click(QStringLiteral("daily-report-completed-collapse"));
+    LocalizationState::instance()->setLocalizations(AppLocalizations::english());
+    window->resize(1100, 820);
     click(QStringLiteral("daily-report-filter"));
     settle(250);
     click(QStringLiteral("daily-report-filter-category-dropdown"));

@@ -10,6 +10,7 @@
 #include "support/test_support.h"
 
 #include <QtGui/QClipboard>
+#include <QtTest/QSignalSpy>
 #include <QtGui/QGuiApplication>
 #include <gtest/gtest.h>
 
@@ -177,6 +178,56 @@ TEST_F(DailyReport, LockedPrivateListsStayOut) {
     EXPECT_EQ(vm.filterOptions().size(), 1);
     PrivateListUnlocks::instance()->unlock(diary);
     EXPECT_EQ(vm.createdCount(), 2);
+}
+
+// The day runs from its local midnight to the next: times on either edge fall on the right side.
+TEST_F(DailyReport, TheDayEndsAtLocalMidnight) {
+    const auto at = [&](const QString &id, int day, int hour, int minute, int second) {
+        Todo t = todo(id, work, 1);
+        t.createdAt = t.updatedAt = Instant::fromLocalFields(2026, 3, day, hour, minute, second);
+        return t;
+    };
+    todos->restore({at("first", 7, 0, 0, 0), at("last", 7, 23, 59, 59), at("before", 6, 23, 59, 59),
+                    at("after", 8, 0, 0, 0), at("utc", 7, 12, 0, 0)});
+    QList<Todo> all = todos->todos().toList();
+    for (Todo &t : all)
+        if (t.id == QLatin1String("utc")) t.createdAt = t.createdAt.toUtc();
+    todos->restore(all);
+    EXPECT_EQ(idsOf(vm.groups().created), (QStringList{"last", "utc", "first"}));
+}
+
+// The scroller's rows follow the sections, the subtasks switch and folding; a change to a todo of
+// another day leaves every row as it was, so the open report neither rebuilds nor scrolls.
+TEST_F(DailyReport, RowsFollowTheSectionsAndFolding) {
+    Todo both = todo(QStringLiteral("both"), work, 7, 7);
+    both.subtasks = {{QStringLiteral("s1"), QStringLiteral("Step"), false}};
+    todos->restore({both, todo(QStringLiteral("other"), home, 3)});
+    const auto pieces = [&](const QString &section) {
+        QStringList out;
+        for (const DailyReportRow &row : vm.rows()->rows())
+            if (row.section == section && row.kind == DailyReportRow::Kind::piece) out.append(row.label + row.text);
+        return out;
+    };
+    EXPECT_EQ(pieces(QStringLiteral("completed")), (QStringList{"1.Todo both", "1.1Step"}));
+    EXPECT_EQ(pieces(QStringLiteral("created")), (QStringList{"1.Todo both", "1.1Step"}));
+
+    QSignalSpy touched(vm.rows(), &QAbstractItemModel::dataChanged);
+    QSignalSpy removed(vm.rows(), &QAbstractItemModel::rowsRemoved);
+    todos->toggleCompleted(QStringLiteral("other"));
+    EXPECT_TRUE(touched.isEmpty());
+    EXPECT_TRUE(removed.isEmpty());
+
+    vm.toggleFolded(QStringLiteral("completed"));
+    EXPECT_EQ(pieces(QStringLiteral("completed")), QStringList());
+    EXPECT_EQ(pieces(QStringLiteral("created")), (QStringList{"1.Todo both", "1.1Step"}));
+    EXPECT_TRUE(vm.rows()->rows().first().folded);
+    vm.applyFilter(vm.workingSelection(), false);
+    EXPECT_EQ(pieces(QStringLiteral("created")), QStringList{"1.Todo both"});
+    // A fold outlasts another day's opening, as the sheet leaves it.
+    vm.openOn(QStringLiteral("2026-03-07"));
+    EXPECT_EQ(pieces(QStringLiteral("completed")), QStringList());
+    vm.toggleFolded(QStringLiteral("completed"));
+    EXPECT_EQ(pieces(QStringLiteral("completed")), (QStringList{"1.Todo both", "1.1Step"}));
 }
 
 }  // namespace daily_report_view_model_test

@@ -136,3 +136,48 @@ TEST_F(SearchTest, EachKeystrokeShowsWhatAFreshSearchWould) {
     }
     EXPECT_EQ(rowsOf(model), QStringList({"Report card", "repaint the fence", "|Repo move~"}));
 }
+
+// The global search readies its title cache while it waits for the first key. Whatever lands
+// before that key (a rename, a completion, a todo added or deleted, before the cache is ready or
+// after), the key finds what a fresh search would; the rows read the todos as they are now.
+TEST_F(SearchTest, TheCacheReadiedBeforeTheFirstKeyFollowsChanges) {
+    const QString work = addList("Work");
+    QList<Todo> many;
+    for (int i = 0; i < 500; ++i) {
+        Todo t;
+        t.id = QString("seed%1").arg(i);
+        t.title = QString("Seeded task %1").arg(i);
+        t.categoryId = work;
+        t.createdAt = t.updatedAt = todos->now();
+        many.append(t);
+    }
+    todos->restore(many);
+    const Todo renamed = addTodo("Plain", work);
+    const Todo done = addTodo("Finish the flux", work);
+    const Todo gone = addTodo("Flux capacitor", work);
+    const auto fresh = [&](const QString &query) {
+        TodoSearchModel again;
+        again.setLists(lists.get());
+        again.setTodos(todos.get());
+        again.setQuery(query);
+        return rowsOf(again);
+    };
+    const std::pair<const char *, std::function<void()>> changes[] = {
+        {"a rename", [&] { ASSERT_TRUE(todos->update(*todos->todoById(renamed.id), {.title = "Flux notes", .categoryId = work})); }},
+        {"a completion", [&] { todos->toggleCompleted(*todos->todoById(done.id)); }},
+        {"a todo added", [&] { addTodo("Fluxing again", work); }},
+        {"a todo deleted", [&] { todos->deleteTodo(gone.id); }},
+    };
+    for (const bool ready : {false, true}) {
+        for (const auto &[name, change] : changes) {
+            model.setQuery("");
+            if (ready)
+                for (int i = 0; i < 20; ++i) QCoreApplication::processEvents();
+            change();
+            model.setQuery("FLUX");
+            EXPECT_EQ(rowsOf(model), fresh("FLUX")) << name << (ready ? " (cache ready)" : "");
+        }
+    }
+    EXPECT_TRUE(rowsOf(model).contains("Flux notes"));
+    EXPECT_FALSE(rowsOf(model).contains("Flux capacitor"));
+}
