@@ -42,7 +42,8 @@ done
 end=$(date +%s.%N)
 tail -n 5 "$work/run.log" | sed 's/^/  /'
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"
-read -r _ user sys <"$work/cpu"
+# time(1) puts a line about a failed command's status before its figures.
+read -r _ user sys < <(tail -n 1 "$work/cpu")
 python3 - "$start" "${tests_start:-$end}" "$end" "$user" "$sys" "$goal_min" "$status" <<'EOF'
 import sys
 start, tests, end, user, sys_, goal, status = (float(a) for a in sys.argv[1:])

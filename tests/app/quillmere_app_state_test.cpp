@@ -499,6 +499,9 @@ TEST_F(RootFixture, ManualRefreshAnswersForItsCredentialRetry) {
     int answered = 0;
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
+        // The case before left its error shown: the wait below must see this pass's failure, which
+        // starts the retry's timer, or on a loaded machine the clock moves before that timer exists.
+        account()->setLastSyncError(std::nullopt);
         int requests = 0;
         emulator.setInterceptor(
             [&](const PocketBaseEmulator::Request &r) -> std::optional<PocketBaseEmulator::Response> {

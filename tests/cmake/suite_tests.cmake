@@ -7,6 +7,9 @@
 #   SUITE_TESTS_FILE    where the generated add_test() calls are kept between runs
 #   SUITE_TESTS_COSTS   "<suite>=<seconds>" pairs: CTest starts the costliest tests first
 #
+# A suite measured at a minute or more with several cases is registered a case a test
+# ("<suite>.<case>"): as one test it ran last on its own while the other jobs sat idle.
+#
 # Labels follow the suite's name: *Pwsh* "pwsh", *E2e* "e2e", *AppWalk* "walk". An E2e suite runs
 # beside the others: it mostly waits for the worker's polls (about a third of a core), and its waits
 # allow minutes for steps that take seconds.
@@ -43,9 +46,11 @@ if(NOT EXISTS "${SUITE_TESTS_FILE}"
       list(APPEND suites "${suite}")
       set(cases_${suite} 0)
       set(enabled_${suite} 0)
+      set(names_${suite} "")
     elseif(suite AND line MATCHES "^  ([^ ]+)")
       math(EXPR cases_${suite} "${cases_${suite}} + 1")
       set(name "${CMAKE_MATCH_1}")
+      list(APPEND names_${suite} "${name}")
       if(NOT name MATCHES "^DISABLED_" AND NOT suite MATCHES "(^|/)DISABLED_")
         math(EXPR enabled_${suite} "${enabled_${suite}} + 1")
       endif()
@@ -87,6 +92,20 @@ if(NOT EXISTS "${SUITE_TESTS_FILE}"
       set(cost ${cost_${suite}})
     else()
       set(cost ${cases_${suite}})
+    endif()
+    if(enabled_${suite} GREATER 1 AND cost GREATER_EQUAL 60)
+      math(EXPR case_cost "(${cost} + ${enabled_${suite}} - 1) / ${enabled_${suite}}")
+      foreach(name IN LISTS names_${suite})
+        set(case_extra "${extra}")
+        if(name MATCHES "^DISABLED_")
+          string(APPEND case_extra " DISABLED TRUE")
+        endif()
+        string(APPEND script
+          "add_test([==[${suite}.${name}]==] [==[${SUITE_TESTS_BINARY}]==] [==[--gtest_filter=${suite}.${name}]==])\n"
+          "set_tests_properties([==[${suite}.${name}]==] PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen"
+          " TIMEOUT ${per_case} COST ${case_cost}${case_extra})\n")
+      endforeach()
+      continue()
     endif()
     if(enabled_${suite} EQUAL 0)
       string(APPEND extra " DISABLED TRUE")
