@@ -44,15 +44,16 @@ void RecentlyUpdatedViewModel::chooseWindow(int minutes) {
 
 QList<TodoSectionListModel::SectionTodos> RecentlyUpdatedViewModel::sections() const {
     const TodoViewFilter filter = filterFor(TodoListTarget::recentlyUpdated());
-    ChunkedTodos todos = this->todos()->todos();
+    RecentlyUpdatedGroups groups =
+        RecentlyUpdatedGroups::group(todos()->todos(), todos()->now(), std::chrono::minutes(windowMinutes()));
+    // Locked lists leave the groups, not the whole list before grouping: the groups hold a few of
+    // the todos, and where a todo falls and its place among the rest depend on no other todo.
     if (filter.hiddenCategoryIds) {
-        QList<Todo> shown;
-        for (const Todo &todo : todos)
-            if (!todoListFilterHidesLists(filter, todo)) shown.append(todo);
-        todos = std::move(shown);
+        const auto hidden = [&filter](const Todo &todo) { return todoListFilterHidesLists(filter, todo); };
+        groups.created.removeIf(hidden);
+        groups.updated.removeIf(hidden);
+        groups.completed.removeIf(hidden);
     }
-    const RecentlyUpdatedGroups groups =
-        RecentlyUpdatedGroups::group(todos, this->todos()->now(), std::chrono::minutes(windowMinutes()));
     return {SectionTodos::holding(QStringLiteral("created"), groups.created),
             SectionTodos::holding(QStringLiteral("updated"), groups.updated),
             SectionTodos::holding(QStringLiteral("completed"), groups.completed)};
