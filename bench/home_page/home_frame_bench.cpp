@@ -114,6 +114,21 @@ std::pair<std::unique_ptr<QQuickWindow>, FrameTimes> firstFrame(QQmlEngine &engi
     return {std::move(window), times};
 }
 
+// One marker a page, for instruction counts that the machine's load does not move:
+// valgrind --tool=callgrind --toggle-collect='*markHomeListFrame*' (or markBareFrame, markHomeGridFrame).
+__attribute__((noinline)) std::pair<std::unique_ptr<QQuickWindow>, FrameTimes>
+markBareFrame(QQmlEngine &engine, const QVariantMap &properties) {
+    return firstFrame(engine, kBarePage, properties);
+}
+__attribute__((noinline)) std::pair<std::unique_ptr<QQuickWindow>, FrameTimes>
+markHomeListFrame(QQmlEngine &engine, const QVariantMap &properties) {
+    return firstFrame(engine, kHomePage, properties);
+}
+__attribute__((noinline)) std::pair<std::unique_ptr<QQuickWindow>, FrameTimes>
+markHomeGridFrame(QQmlEngine &engine, const QVariantMap &properties) {
+    return firstFrame(engine, kHomePage, properties);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -140,19 +155,22 @@ int main(int argc, char **argv) {
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
-    const int runs = 7;
+    // QUILLMERE_BENCH_RUNS shortens a run under valgrind.
+    const int runs = qEnvironmentVariableIntValue("QUILLMERE_BENCH_RUNS") > 0
+                         ? qEnvironmentVariableIntValue("QUILLMERE_BENCH_RUNS")
+                         : 7;
 
     // First frames, alternating so that both see the same machine; the first of each warms caches.
     QList<double> bareCreate, bareFrame, homeCreate, homeFrame, homeGridCreate, homeGridFrame;
     for (int run = 0; run <= runs; ++run) {
         settings.setHomeListsLayoutMode(HomeListsLayoutMode::list);
-        auto bare = firstFrame(engine, kBarePage, properties);
-        auto home = firstFrame(engine, kHomePage, properties);
+        auto bare = markBareFrame(engine, properties);
+        auto home = markHomeListFrame(engine, properties);
         bare.first.reset();
         home.first.reset();
         settings.setHomeListsLayoutMode(HomeListsLayoutMode::grid);
         settings.setHomeListsGridSize(HomeListsGridSize::large);
-        auto grid = firstFrame(engine, kHomePage, properties);
+        auto grid = markHomeGridFrame(engine, properties);
         grid.first.reset();
         wait(10);
         if (run == 0) continue;

@@ -12,6 +12,7 @@
 #include "application/state/tobbin_workers_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/app_theme.h"
+#include "core/markdown_pieces.h"
 #include "data/local/preference_store.h"
 #include "features/settings/tobbin_worker_log_view_model.h"
 #include "features/todos/supervisor/tobbin_execution_report_view_model.h"
@@ -311,7 +312,33 @@ Times viewerOpen(QQmlEngine &engine, TobbinWorkersController &workers, Times *sh
         tap.start();
         QMetaObject::invokeMethod(button, "clicked");
         polishWindow(window.get());
-        *showAll = {elapsedMs(tap), std::max(framesUntilBuilt(engine, window.get()), longestLaterFrame(window.get()))};
+        const double tapped = elapsedMs(tap);
+        // A long text is cut off the UI thread: its pieces arrive in a later frame, timed from their
+        // arrival; every frame while it is cut counts as a later one.
+        MarkdownPieceModel *cut = nullptr;
+        for (MarkdownPieceModel *model : window->findChildren<MarkdownPieceModel *>())
+            if (model->showAll()) cut = model;
+        double fill = 0, later = 0;
+        if (cut && cut->cutting()) {
+            QElapsedTimer arrival;
+            const auto connection =
+                QObject::connect(cut, &QAbstractItemModel::modelAboutToBeReset, [&] { arrival.start(); });
+            QElapsedTimer deadline;
+            deadline.start();
+            while (cut->cutting() && deadline.elapsed() < 60000) {
+                QElapsedTimer frame;
+                frame.start();
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+                if (!cut->cutting()) break;
+                polishWindow(window.get());
+                later = std::max(later, elapsedMs(frame));
+            }
+            QObject::disconnect(connection);
+            polishWindow(window.get());
+            fill = elapsedMs(arrival);
+        }
+        later = std::max(later, framesUntilBuilt(engine, window.get()));
+        *showAll = {tapped, std::max(later, longestLaterFrame(window.get())), fill};
     }
     return out;
 }

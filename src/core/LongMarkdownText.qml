@@ -5,7 +5,8 @@ import Quillmere.Types
 // ReadableMarkdownText for text of any length (agent transcripts, run texts). A short text shows
 // exactly as ReadableMarkdownText shows it. A long one shows its tail under "Show all"; once asked,
 // all of it scrolls in a list no higher than `maxHeight` that lays its pieces out as they come into
-// view, so that a text of megabytes never freezes the window.
+// view, so that a text of megabytes never freezes the window. While a long text is cut, its tail
+// stays in view under a busy indicator.
 Column {
     id: root
     property string text
@@ -25,10 +26,19 @@ Column {
         text: L10n.t("markdownShowAll")
         onClicked: pieces.showAll = true
     }
+    Loader {
+        active: pieces.showAll && !pieces.piecesShown
+        visible: active
+        sourceComponent: BusyIndicator {
+            objectName: "markdownCutting"
+            implicitWidth: 32
+            implicitHeight: 32
+        }
+    }
     ReadableMarkdownText {
-        visible: !pieces.showAll
+        visible: !pieces.piecesShown
         width: root.width
-        text: pieces.showAll ? "" : pieces.tailText
+        text: pieces.piecesShown ? "" : pieces.tailText
         baseSize: root.baseSize
         lineHeight: root.lineHeight
     }
@@ -36,7 +46,7 @@ Column {
     // that, but its Loader cannot create bound components.
     // qmllint disable unqualified
     Loader {
-        active: pieces.showAll
+        active: pieces.piecesShown
         width: root.width
         sourceComponent: ListView {
             objectName: "markdownPieces"

@@ -1,5 +1,11 @@
 #include "core/markdown_pieces.h"
 
+#include "core/background_job.h"
+
+#include <QtCore/QPointer>
+#include <QtCore/QThreadPool>
+#include <QCoro/QCoroFuture>
+
 namespace markdown_pieces {
 namespace {
 
@@ -130,7 +136,48 @@ void MarkdownPieceModel::setShowAll(bool on) {
 }
 
 void MarkdownPieceModel::rebuild() {
+    const quint64 cut = ++m_cut;
+    if (!m_showAll || m_text.size() <= markdown_pieces::kCutInPlaceLimit) {
+        setPieces(m_showAll ? markdown_pieces::pieces(m_text) : QStringList());
+        setCutting(false);
+        return;
+    }
+    // The pieces of an older text stay until the new ones arrive, so that a growing log does not
+    // blink.
+    setCutting(true);
+    cutAway(cut);
+}
+
+QCoro::Task<> MarkdownPieceModel::cutAway(quint64 cut) {
+    QPointer<MarkdownPieceModel> self = this;
+    auto job = startBackgroundJob(*QThreadPool::globalInstance(), [text = m_text] {
+        return markdown_pieces::pieces(text);
+    });
+    co_await job.done;
+    // A closed view, a newer text or "show all" turned off owns the rows now.
+    if (!self || m_cut != cut) co_return;
+    QStringList out;
+    try {
+        out = job.take();
+    } catch (const std::exception &) {
+        out.clear();
+    }
+    setPieces(std::move(out));
+    setCutting(false);
+}
+
+void MarkdownPieceModel::setPieces(QStringList pieces) {
+    if (pieces.isEmpty() && m_pieces.isEmpty()) return;
     beginResetModel();
-    m_pieces = m_showAll ? markdown_pieces::pieces(m_text) : QStringList();
+    m_pieces = std::move(pieces);
     endResetModel();
+}
+
+void MarkdownPieceModel::setCutting(bool on) {
+    const bool wasCutting = m_cutting;
+    m_cutting = on;
+    const bool shown = piecesShown();
+    if (wasCutting == on && shown == m_piecesShown) return;
+    m_piecesShown = shown;
+    emit cuttingChanged();
 }

@@ -1,7 +1,12 @@
 #include "core/markdown.h"
 #include "core/markdown_pieces.h"
 
+#include "support/test_support.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QThreadPool>
 #include <gtest/gtest.h>
+#include <memory>
 
 using namespace markdown_pieces;
 
@@ -115,4 +120,74 @@ TEST(MarkdownPieces, TheModelHoldsPiecesOnlyOnceAllIsAskedFor) {
     EXPECT_FALSE(model.isLong());
     EXPECT_EQ(model.tailText(), QStringLiteral("Done."));
     EXPECT_EQ(model.rowCount(), 1);
+}
+
+namespace {
+
+QStringList rowsOf(const MarkdownPieceModel &model) {
+    QStringList out;
+    for (int row = 0; row < model.rowCount(); ++row)
+        out << model.data(model.index(row), MarkdownPieceModel::PieceTextRole).toString();
+    return out;
+}
+
+}  // namespace
+
+// Past the in-place limit the cut runs on the thread pool; the rows are the same pieces, and the
+// tail stays until they arrive.
+TEST(MarkdownPieces, ALongTextIsCutAwayIntoTheSamePieces) {
+    MarkdownPieceModel model;
+    model.setText(answer(3 * kCutInPlaceLimit));
+    model.setShowAll(true);
+    EXPECT_TRUE(model.cutting());
+    EXPECT_FALSE(model.piecesShown());
+    EXPECT_EQ(model.rowCount(), 0);
+    ASSERT_TRUE(waitUntil([&] { return !model.cutting(); }));
+    EXPECT_TRUE(model.piecesShown());
+    EXPECT_EQ(rowsOf(model), pieces(model.text()));
+
+    // A newer text keeps the older rows shown while it is cut.
+    const QString longer = model.text() + answer(kCutInPlaceLimit);
+    model.setText(longer);
+    EXPECT_TRUE(model.cutting());
+    EXPECT_TRUE(model.piecesShown());
+    EXPECT_GT(model.rowCount(), 0);
+    ASSERT_TRUE(waitUntil([&] { return !model.cutting(); }));
+    EXPECT_EQ(rowsOf(model), pieces(longer));
+}
+
+// A cut overtaken by a newer text, by "show all" going off or by the model's end is dropped.
+TEST(MarkdownPieces, AnOvertakenCutIsDropped) {
+    const QString first = answer(4 * kCutInPlaceLimit);
+    const QString second = QStringLiteral("# Rewritten\n\n") + answer(2 * kCutInPlaceLimit);
+    MarkdownPieceModel model;
+    model.setText(first);
+    model.setShowAll(true);
+    model.setText(second);
+    ASSERT_TRUE(waitUntil([&] { return !model.cutting(); }));
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rowsOf(model), pieces(second));
+
+    model.setText(first);
+    model.setShowAll(false);
+    EXPECT_FALSE(model.cutting());
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.rowCount(), 0);
+
+    // A short text replacing a long one mid-cut is cut in place and stays.
+    model.setShowAll(true);
+    model.setText(QStringLiteral("Done."));
+    EXPECT_EQ(rowsOf(model), QStringList{QStringLiteral("Done.")});
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(rowsOf(model), QStringList{QStringLiteral("Done.")});
+
+    auto gone = std::make_unique<MarkdownPieceModel>();
+    gone->setText(first);
+    gone->setShowAll(true);
+    gone.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
 }

@@ -1,6 +1,7 @@
 #include "application/state/settings_controller.h"
 #include "application/state/tobbin_workers_controller.h"
 #include "core/app_theme.h"
+#include "core/markdown_pieces.h"
 #include "data/local/preference_store.h"
 #include "features/settings/tobbin_worker_log_view_model.h"
 #include "l10n/app_localizations.h"
@@ -281,6 +282,37 @@ TEST_F(TobbinWorkerLogViewerQml, ALongRoundShowsItsTailUntilAllIsAsked) {
     EXPECT_TRUE(qml_screen::findItemWhere(list, [](QQuickItem *i) {
         return i->objectName() == "markdownParagraph" &&
                i->property("text").toString() == "Paragraph 0 of the importer notes.";
+    }));
+    expectNoWarnings();
+}
+
+// A transcript long enough to be cut off the UI thread keeps its tail under a busy indicator until
+// its pieces arrive, then shows them from the beginning.
+TEST_F(TobbinWorkerLogViewerQml, AVeryLongRoundShowsItsPiecesOnceCut) {
+    QString answer;
+    for (int i = 0; answer.size() < 3 * markdown_pieces::kCutInPlaceLimit; ++i)
+        answer += QStringLiteral("Paragraph %1 of the importer notes.\\n\\n").arg(i);
+    writeLog("thread-99", "70.log", "Import everything", answer, 55);
+    openViewer();
+    QQuickItem *round = item("tobbin-log-round-0");
+    ASSERT_TRUE(round);
+    QQuickItem *showAll = qml_screen::findVisibleItem(round, "markdownShowAll");
+    ASSERT_TRUE(showAll);
+    qml_screen::clickCentre(window.get(), showAll);
+    // The tail shows until the list does, never neither.
+    QQuickItem *list = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        list = qml_screen::findVisibleItem(round, "markdownPieces");
+        EXPECT_TRUE(list || qml_screen::findVisibleItem(round, "markdownParagraph"));
+        return list != nullptr;
+    }));
+    EXPECT_FALSE(qml_screen::findVisibleItem(round, "markdownCutting"));
+    EXPECT_GT(list->property("count").toInt(), 5);
+    EXPECT_TRUE(waitUntil([&] {
+        return qml_screen::findItemWhere(list, [](QQuickItem *i) {
+                   return i->objectName() == "markdownParagraph" &&
+                          i->property("text").toString() == "Paragraph 0 of the importer notes.";
+               }) != nullptr;
     }));
     expectNoWarnings();
 }
