@@ -315,9 +315,9 @@ Times viewerOpen(QQmlEngine &engine, TobbinWorkersController &workers, Times *sh
         const double tapped = elapsedMs(tap);
         // A long text is cut off the UI thread: its pieces arrive in a later frame, timed from their
         // arrival; every frame while it is cut counts as a later one.
-        MarkdownPieceModel *cut = nullptr;
-        for (MarkdownPieceModel *model : window->findChildren<MarkdownPieceModel *>())
-            if (model->showAll()) cut = model;
+        // The model sits beside the button, in the text's own column.
+        auto *cut = button->parentItem() ? button->parentItem()->findChild<MarkdownPieceModel *>() : nullptr;
+        if (!cut) std::fprintf(stderr, "no pieces behind \"Show all\"\n");
         double fill = 0, later = 0;
         if (cut && cut->cutting()) {
             QElapsedTimer arrival;
