@@ -116,15 +116,15 @@ std::pair<std::unique_ptr<QQuickWindow>, FrameTimes> firstFrame(QQmlEngine &engi
 
 // One marker a page, for instruction counts that the machine's load does not move:
 // valgrind --tool=callgrind --toggle-collect='*markHomeListFrame*' (or markBareFrame, markHomeGridFrame).
-__attribute__((noinline)) std::pair<std::unique_ptr<QQuickWindow>, FrameTimes>
+__attribute__((noipa)) std::pair<std::unique_ptr<QQuickWindow>, FrameTimes>
 markBareFrame(QQmlEngine &engine, const QVariantMap &properties) {
     return firstFrame(engine, kBarePage, properties);
 }
-__attribute__((noinline)) std::pair<std::unique_ptr<QQuickWindow>, FrameTimes>
+__attribute__((noipa)) std::pair<std::unique_ptr<QQuickWindow>, FrameTimes>
 markHomeListFrame(QQmlEngine &engine, const QVariantMap &properties) {
     return firstFrame(engine, kHomePage, properties);
 }
-__attribute__((noinline)) std::pair<std::unique_ptr<QQuickWindow>, FrameTimes>
+__attribute__((noipa)) std::pair<std::unique_ptr<QQuickWindow>, FrameTimes>
 markHomeGridFrame(QQmlEngine &engine, const QVariantMap &properties) {
     return firstFrame(engine, kHomePage, properties);
 }

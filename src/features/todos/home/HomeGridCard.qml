@@ -59,7 +59,7 @@ AbstractButton {
     // Above the press area, so that the menu button takes its own clicks. Placed by anchors and
     // widths from the card's own, not layouts: a screen of cards is built at once, and each text
     // is then laid out once, at its final width. The texts keep 12 from the left and 36 from the
-    // right (the menu); the ids stay inside the deferred content item.
+    // right (the menu); the ids stay inside the deferred content item. Plain texts, as in a tile.
     contentItem: Item { // qmllint disable deferred-property-id
         z: 1
         readonly property real textWidth: Math.max(0, card.width - 48)
@@ -75,7 +75,7 @@ AbstractButton {
                 size: Metrics.iconMd
                 color: AppTheme.accent
             }
-            Label {
+            Text {
                 id: titleLabel
                 x: 24
                 anchors.verticalCenter: parent.verticalCenter
@@ -97,7 +97,7 @@ AbstractButton {
                 Accessible.name: L10n.t("homePrivateList")
             }
         }
-        Label {
+        Text {
             id: progress
             x: 12
             y: titleRow.y + titleRow.height + 2
@@ -129,13 +129,14 @@ AbstractButton {
                 }
             }
         }
-        AppIconButton {
+        HomeMenuButton {
             objectName: "list-more-" + card.listId
             anchors.top: parent.top
             anchors.right: parent.right
             anchors.topMargin: Metrics.space2
             width: Metrics.controlMd
             height: Metrics.controlMd
+            wanted: card.hovered
             iconName: card.pinned ? "push_pin" : "more_horiz"
             iconSize: Metrics.iconLg
             iconColor: card.pinned ? AppTheme.accent : AppTheme.mutedInk

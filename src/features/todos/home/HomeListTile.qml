@@ -60,7 +60,8 @@ AbstractButton {
         }
     }
     // Above the press area, so that the menu button takes its own clicks. Placed by anchors, not
-    // layouts: a screen of tiles is built at once, and layouts cost twice as much. From the left:
+    // layouts: a screen of tiles is built at once, and layouts cost twice as much. Plain texts:
+    // each sets its font and colour, and a label's style would add an attached style object. From the left:
     // the icon after a 14 gap, the names from 48, then the progress and the menu (or the chevron)
     // at the right edge, 12 apart. The ids stay inside the deferred content item.
     contentItem: Item { // qmllint disable deferred-property-id
@@ -85,7 +86,7 @@ AbstractButton {
             Row {
                 width: parent.width
                 spacing: Metrics.space2
-                Label {
+                Text {
                     width: Math.min(implicitWidth, parent.width - (tile.isPrivate ? 20 : 0))
                     anchors.verticalCenter: parent.verticalCenter
                     text: tile.name
@@ -104,7 +105,7 @@ AbstractButton {
                     Accessible.name: L10n.t("homePrivateList")
                 }
             }
-            Label {
+            Text {
                 width: parent.width
                 visible: tile.subtitle !== ""
                 text: tile.subtitle
@@ -116,7 +117,7 @@ AbstractButton {
                 color: AppTheme.mutedInk
             }
         }
-        Label {
+        Text {
             id: progress
             objectName: "list-progress"
             anchors.right: parent.right
@@ -134,13 +135,14 @@ AbstractButton {
             size: Metrics.iconXl
             color: AppTheme.mutedInk
         }
-        AppIconButton {
+        HomeMenuButton {
             objectName: "list-more-" + tile.listId
             visible: tile.hasMenu
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
             width: Metrics.controlMd
             height: Metrics.controlMd
+            wanted: tile.hovered
             iconName: tile.pinned ? "push_pin" : "more_vert"
             iconSize: Metrics.iconLg
             iconColor: tile.pinned ? AppTheme.accent : AppTheme.mutedInk
