@@ -154,6 +154,12 @@ QColor TodoBackgroundColorId::adaptForDarkSurface(const QColor &colour) {
 
 std::optional<int> TodoBackgroundColorId::variantIndexOf(const std::optional<QString> &text) {
     if (!text) return std::nullopt;
+    // Stored ids are one digit; the home figures and the view order read one for every todo, and
+    // the general parse allocates.
+    if (text->size() == 1) {
+        const char16_t c = text->front().unicode();
+        if (c >= u'0' && c < u'0' + kVariantCount) return int(c - u'0');
+    }
     bool ok = false;
     const int index = text->toInt(&ok);
     if (!ok || index < 0 || index >= kVariantCount) return std::nullopt;

@@ -97,6 +97,14 @@ TEST(TodoBackgroundColorId, Variants) {
     for (const char *bad : {"6", "-1", "", "sage", "99999999999999999999"})
         EXPECT_EQ(C::variantIndexOf(text(bad)), std::nullopt) << bad;
     EXPECT_EQ(C::variantIndexOf(std::nullopt), std::nullopt);
+    // Any text reads as the integer parse reads it, the one-digit ids included.
+    for (const char *any : {"0", "3", "5", "6", "9", "03", "+3", " 3", "3 ", "3.0", "٣", "x", "-0"}) {
+        bool ok = false;
+        const int parsed = QString::fromUtf8(any).toInt(&ok);
+        const std::optional<int> expected =
+            ok && parsed >= 0 && parsed < C::kVariantCount ? std::optional<int>(parsed) : std::nullopt;
+        EXPECT_EQ(C::variantIndexOf(text(any)), expected) << any;
+    }
 
     const QColor base(0xDD, 0xEA, 0xD7);  // sage
     const auto light = C::macaronVariants(base);
