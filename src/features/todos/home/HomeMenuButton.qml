@@ -21,7 +21,9 @@ Item {
             latched = true
     }
 
-    activeFocusOnTab: !button.item
+    // Out of the Tab chain once the button is there, so that Shift+Tab from it leaves; the focus
+    // it holds while handing over keeps it in until then.
+    activeFocusOnTab: !button.item || activeFocus
     Accessible.role: Accessible.Button
     Accessible.name: toolTipText
     Accessible.onPressAction: slot.clicked()

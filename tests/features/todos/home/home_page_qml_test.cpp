@@ -171,7 +171,9 @@ QuillmereWindow {
         }
         return lifted;
     }
-    void expectNoWarnings() { EXPECT_TRUE(messages.messages().isEmpty()); }
+    void expectNoWarnings() {
+        EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+    }
 
     MessageCatcher messages;
     std::shared_ptr<PrintRecorder> printer = std::make_shared<PrintRecorder>();
@@ -543,6 +545,50 @@ TEST_F(HomePageQml, MoveSheetMovesATodoToTheChosenList) {
     click(item("move-option-" + home));
     ASSERT_TRUE(waitUntil([&] { return todos->todoById(id)->categoryId == home; }));
     ASSERT_TRUE(waitUntil([&] { return !item("move-option-" + home); }));
+    expectNoWarnings();
+}
+
+// A tile's menu button is drawn as its icon until it is reached: Tab reaches it with its focus
+// ring and Space opens the menu; the pointer over a tile builds its button; a press opens the menu.
+TEST_F(HomePageQml, TheMenuButtonIsBuiltWhenReached) {
+    const QString work = addList("Work");
+    const QString home = addList("Home");
+    for (const HomeListsLayoutMode mode : {HomeListsLayoutMode::list, HomeListsLayoutMode::grid}) {
+        SCOPED_TRACE(mode == HomeListsLayoutMode::list ? "list" : "grid");
+        settings->setHomeListsLayoutMode(mode);
+        load(420, 800);
+        const QString prefix = mode == HomeListsLayoutMode::list ? "list-" : "grid-";
+        const auto buttonIn = [](QQuickItem *slot) {
+            return qml_screen::findItemWhere(slot, [](QQuickItem *i) { return i->inherits("QQuickAbstractButton"); });
+        };
+        QQuickItem *workMore = item("list-more-" + work);
+        QQuickItem *homeMore = item("list-more-" + home);
+        ASSERT_TRUE(workMore && homeMore);
+        EXPECT_FALSE(buttonIn(workMore));
+        EXPECT_FALSE(buttonIn(homeMore));
+
+        item(prefix + work)->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(window.get(), Qt::Key_Tab);
+        QQuickItem *focused = window->activeFocusItem();
+        ASSERT_TRUE(focused);
+        EXPECT_EQ(focused, buttonIn(workMore));
+        EXPECT_TRUE(focused->property("visualFocus").toBool());
+        QTest::keyClick(window.get(), Qt::Key_Space);
+        ASSERT_TRUE(waitUntil([&] { return item("list-collapse") != nullptr; }));
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return item("list-collapse") == nullptr; }));
+        // Shift+Tab from the button leaves it, rather than landing on the drawn icon again.
+        QTest::keyClick(window.get(), Qt::Key_Tab, Qt::ShiftModifier);
+        EXPECT_FALSE(workMore->hasActiveFocus());
+
+        QTest::mouseMove(window.get(), centreOf(item(prefix + home)));
+        EXPECT_TRUE(waitUntil([&] { return buttonIn(homeMore) != nullptr; }));
+        click(homeMore);
+        ASSERT_TRUE(waitUntil([&] { return item("list-collapse") != nullptr; }));
+        QTest::keyClick(window.get(), Qt::Key_Escape);
+        ASSERT_TRUE(waitUntil([&] { return item("list-collapse") == nullptr; }));
+        window.reset();
+    }
     expectNoWarnings();
 }
 
