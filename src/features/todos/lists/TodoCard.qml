@@ -227,54 +227,54 @@ Item {
             x: 50
             width: parent.width - x - trailing.width - tagHost.width - 8
             height: card.mainRowHeight
-            Row {
-                id: titleRow
-                y: parent.height / 2 - height - 1
-                width: parent.width
-                spacing: Metrics.space2
-                Text {
-                    id: titleLabel
-                    objectName: "todo-title"
-                    width: Math.min(implicitWidth, titleRow.width - (alarm.visible ? alarm.width + 4 : 0))
-                    text: card.title
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    font: card.struck(AppTheme.bodyLarge, card.dimmed || card.completed)
-                    color: card.dimmed ? AppTheme.mutedInk : AppTheme.ink
-                }
-                MaterialIcon {
-                    id: alarm
-                    visible: card.hasReminder
-                    anchors.verticalCenter: titleLabel.verticalCenter
-                    // No glyph to lay out on the many cards without a reminder.
-                    name: visible ? "alarm" : ""
-                    size: Metrics.iconXs
-                    color: AppTheme.mutedInk
-                    Accessible.ignored: false
-                    Accessible.name: L10n.t("cardReminderSet")
-                }
+            // Placed by hand rather than in rows, and each text as wide as its room: a text whose
+            // width follows its own implicit width is laid out twice, on every card of a list.
+            Text {
+                id: titleLabel
+                objectName: "todo-title"
+                y: parent.height / 2 - Math.max(height, alarm.visible ? alarm.height : 0) - 1
+                width: parent.width - (alarm.visible ? alarm.width + 4 : 0)
+                text: card.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font: card.struck(AppTheme.bodyLarge, card.dimmed || card.completed)
+                color: card.dimmed ? AppTheme.mutedInk : AppTheme.ink
             }
-            Row {
+            MaterialIcon {
+                id: alarm
+                visible: card.hasReminder
+                // Right after the title's text.
+                x: visible ? titleLabel.contentWidth + Metrics.space2 : 0
+                anchors.verticalCenter: titleLabel.verticalCenter
+                // No glyph to lay out on the many cards without a reminder.
+                name: visible ? "alarm" : ""
+                size: Metrics.iconXs
+                color: AppTheme.mutedInk
+                Accessible.ignored: false
+                Accessible.name: L10n.t("cardReminderSet")
+            }
+            Item {
                 id: metaRow
                 objectName: "todo-meta-line"
                 y: parent.height / 2 + 1
                 width: parent.width
-                spacing: 0
+                height: Math.max(metaList.height, foxLoader.height, metaTail.height)
                 // No clip: its texts elide within the row, and a clipped item is drawn in a batch
                 // of its own, which every row of a long list pays for in each frame.
                 Text {
                     id: metaList
+                    width: metaRow.width * 0.5
                     text: card.metaListName + (card.isTobbinTask ? " · " : "")
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    width: Math.min(implicitWidth, metaRow.width * 0.5)
                     font: AppTheme.bodySmall
                     color: AppTheme.mutedInk
                 }
                 // By its URL: a component of this (bound) file cannot be built inside a list's delegate.
                 Loader {
                     id: foxLoader
+                    x: metaList.contentWidth
                     active: card.isTobbinTask
                     visible: active
                     anchors.verticalCenter: parent.verticalCenter
@@ -293,9 +293,11 @@ Item {
                     }
                 }
                 Text {
+                    id: metaTail
                     objectName: "todo-meta-tail"
                     // Elided in what the list name and the badge leave, not clipped mid-glyph.
-                    width: Math.max(0, Math.min(implicitWidth, metaRow.width - metaList.width - foxLoader.width))
+                    x: metaList.contentWidth + foxLoader.width
+                    width: Math.max(0, metaRow.width - x)
                     text: (card.isTobbinTask ? card.metaStage + " · " : " · ") + card.metaTail
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
