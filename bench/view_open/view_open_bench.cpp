@@ -160,6 +160,12 @@ int main(int argc, char **argv) {
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
+    // As in the app, whose engine takes its window's incubation controller: what a view builds
+    // asynchronously (a list's rows below the fold) is built in the window's spare time after the
+    // first frame. QUILLMERE_BENCH_SYNC=1 builds everything in the first frame instead.
+    QQuickWindow host;
+    if (qEnvironmentVariableIntValue("QUILLMERE_BENCH_SYNC") == 0)
+        engine.setIncubationController(host.incubationController());
     const QVariantMap page{{"settings", QVariant::fromValue(&settings)},
                            {"lists", QVariant::fromValue(&lists)},
                            {"todos", QVariant::fromValue(&todos)}};
@@ -207,8 +213,8 @@ int main(int argc, char **argv) {
     QList<double> bareFirst;
     for (const Times &t : bare) bareFirst.append(t.first);
     const double reference = median(bareFirst);
-    std::printf("opening a view over %d todos, UI thread, median of %d (goal: within one frame, %.1f ms)\n", count,
-                kRuns, kFrameMs);
+    std::printf("opening a view over %d todos, UI thread, median of %d (goal: within one frame, %.1f ms)%s\n", count,
+                kRuns, kFrameMs, engine.incubationController() ? "" : ", rows below the fold built at once");
     line("bare page, 100 rows", bare, reference);
     line(qPrintable(QStringLiteral("list page, largest list (%1 open)").arg(perList.value(largest))), largestList,
          reference);
