@@ -26,6 +26,7 @@
 #include <QtQuickControls2/QQuickStyle>
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -39,22 +40,33 @@ struct Times {
     double first = 0, later = 0;
 };
 
+// Runs `work` under a name of its own, for callgrind's --toggle-collect='*countedOpening*'.
+Q_NEVER_INLINE void countedOpening(const std::function<void()> &work) { work(); }
+
 // Builds the window from `qml`, then runs `open` on it (nothing for a view built open); times
-// both and the polish after them.
+// both and the polish after them. With `counted`, that work runs inside countedOpening.
 template <typename Open>
-Times timeOpen(QQmlEngine &engine, const char *qml, const QVariantMap &properties, Open open) {
+Times timeOpen(QQmlEngine &engine, const char *qml, const QVariantMap &properties, Open open,
+               bool counted = false) {
     QElapsedTimer timer;
     timer.start();
     QQmlComponent component(&engine);
-    component.setData(qml, QUrl(QStringLiteral("qrc:/ViewOpenBench.qml")));
-    std::unique_ptr<QQuickWindow> window(
-        qobject_cast<QQuickWindow *>(component.createWithInitialProperties(properties)));
+    std::unique_ptr<QQuickWindow> window;
+    const auto build = [&] {
+        component.setData(qml, QUrl(QStringLiteral("qrc:/ViewOpenBench.qml")));
+        window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(properties)));
+        if (!window) return;
+        open(window.get());
+        polishAll(window->contentItem());
+    };
+    if (counted)
+        countedOpening(build);
+    else
+        build();
     if (!window) {
         std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
         return {};
     }
-    open(window.get());
-    polishAll(window->contentItem());
     const double first = elapsedMs(timer);
     const Times out{first, longestLaterFrame(window.get())};
     window.reset();
@@ -148,6 +160,12 @@ int main(int argc, char **argv) {
 
     QQmlEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
+    // As in the app, whose engine takes its window's incubation controller: what a view builds
+    // asynchronously (a list's rows below the fold) is built in the window's spare time after the
+    // first frame. QUILLMERE_BENCH_SYNC=1 builds everything in the first frame instead.
+    QQuickWindow host;
+    if (qEnvironmentVariableIntValue("QUILLMERE_BENCH_SYNC") == 0)
+        engine.setIncubationController(host.incubationController());
     const QVariantMap page{{"settings", QVariant::fromValue(&settings)},
                            {"lists", QVariant::fromValue(&lists)},
                            {"todos", QVariant::fromValue(&todos)}};
@@ -161,6 +179,24 @@ int main(int argc, char **argv) {
         QObject *sheet = window->findChild<QObject *>(QStringLiteral("daily"));
         if (sheet) QMetaObject::invokeMethod(sheet, "openFor", Q_ARG(QString, today));
     };
+
+    // A second argument ("bare", "list", "recent", "daily") opens only that case, once after the
+    // warming round: for instruction counts under callgrind (--toggle-collect='*countedOpening*').
+    if (argc > 2) {
+        const QByteArray only = argv[2];
+        const auto once = [&](const char *qml, const QVariantMap &properties, auto open) {
+            timeOpen(engine, qml, properties, open);
+            const Times t = timeOpen(engine, qml, properties, open, true);
+            std::printf("UI work %.2f ms\n", t.first);
+        };
+        if (only == "bare") once(kBarePage, {}, nothing);
+        else if (only == "list") once(kListPage, pageOn("cat:" + largest), nothing);
+        else if (only == "recent") once(kListPage, pageOn("recentlyUpdated"), nothing);
+        else if (only == "daily")
+            once(kDailyReport, {{"lists", QVariant::fromValue(&lists)}, {"todos", QVariant::fromValue(&todos)}},
+                 openDaily);
+        return 0;
+    }
 
     QList<Times> bare, largestList, recent, daily;
     // Taking turns, so that every case sees the same machine; the first round warms caches.
@@ -177,8 +213,8 @@ int main(int argc, char **argv) {
     QList<double> bareFirst;
     for (const Times &t : bare) bareFirst.append(t.first);
     const double reference = median(bareFirst);
-    std::printf("opening a view over %d todos, UI thread, median of %d (goal: within one frame, %.1f ms)\n", count,
-                kRuns, kFrameMs);
+    std::printf("opening a view over %d todos, UI thread, median of %d (goal: within one frame, %.1f ms)%s\n", count,
+                kRuns, kFrameMs, engine.incubationController() ? "" : ", rows below the fold built at once");
     line("bare page, 100 rows", bare, reference);
     line(qPrintable(QStringLiteral("list page, largest list (%1 open)").arg(perList.value(largest))), largestList,
          reference);

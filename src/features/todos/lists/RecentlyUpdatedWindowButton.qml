@@ -21,28 +21,41 @@ ToolButton {
         color: AppTheme.highlight
     }
     // Right-aligned with the button, which ends the app bar.
-    onClicked: menu.popup(button, button.width - menu.width, button.height)
-    AppToolTip {
+    onClicked: {
+        const menu = button.menu()
+        menu.popup(button, button.width - menu.width, button.height)
+    }
+    HoverToolTip {
+        owner: button
         text: button.text
-        visible: button.hovered && !menu.visible
+        shown: button.hovered && !(button._menu?.visible ?? false)
         delay: 500
     }
 
-    AppMenu {
-        id: menu
-        objectName: "recently-updated-window-menu"
-        Repeater {
-            model: button.model ? button.model.windowChoices : []
-            delegate: AppMenuItem {
-                id: entry
-                required property var modelData
-                objectName: "recently-updated-window-" + modelData.minutes
-                implicitHeight: Math.max(Metrics.control2xl, implicitContentHeight + topPadding + bottomPadding)
-                checkable: true
-                checked: modelData.ticked
-                text: modelData.title
-                font: AppTheme.font(16, Font.Normal)
-                onTriggered: button.model.chooseWindow(entry.modelData.minutes)
+    // Built the first time it opens.
+    property AppMenu _menu: null
+    function menu(): AppMenu {
+        if (!_menu)
+            _menu = menuComponent.createObject(button) as AppMenu
+        return _menu
+    }
+    Component {
+        id: menuComponent
+        AppMenu {
+            objectName: "recently-updated-window-menu"
+            Repeater {
+                model: button.model ? button.model.windowChoices : []
+                delegate: AppMenuItem {
+                    id: entry
+                    required property var modelData
+                    objectName: "recently-updated-window-" + modelData.minutes
+                    implicitHeight: Math.max(Metrics.control2xl, implicitContentHeight + topPadding + bottomPadding)
+                    checkable: true
+                    checked: modelData.ticked
+                    text: modelData.title
+                    font: AppTheme.font(16, Font.Normal)
+                    onTriggered: button.model.chooseWindow(entry.modelData.minutes)
+                }
             }
         }
     }

@@ -200,64 +200,24 @@ Item {
             height: Metrics.controlSm
             tip: card.completed ? L10n.t("editorUndoComplete") : L10n.t("editorMarkComplete")
             onClicked: card.handleCompleteTap()
-            Item {
+            Rectangle {
+                anchors.centerIn: parent
+                width: 21
+                height: 21
+                radius: width / 2
+                scale: card.popScale
+                color: "transparent"
+                border.width: 2
+                border.color: AppTheme.accentSoft
+            }
+            // The fill, tick and confetti: built once the card completes or shows a completed todo.
+            // By its URL, as the fox badge below.
+            Loader {
+                id: checkLoader
                 anchors.fill: parent
-                Repeater {
-                    model: card.completeProgress > 0.45 && !card.completed ? 10 : 0
-                    delegate: Rectangle {
-                        required property int index
-                        readonly property var dirs: [[0.75, -0.75], [1.0, -0.15], [0.55, 0.65], [-0.8, -0.7],
-                            [-1.0, 0.1], [-0.5, 0.7], [0.1, -1.0], [0.25, 0.9], [0.95, 0.35], [-0.95, -0.35]]
-                        readonly property var colours: [AppTheme.highlight, AppTheme.accent, AppTheme.onHighlight,
-                            AppTheme.warning, AppTheme.strongInk]
-                        readonly property real t: 1 - Math.pow(1 - (card.completeProgress - 0.45) / 0.55, 3)
-                        width: 3.5 + 1.2 * (index % 3)
-                        height: width
-                        radius: width / 2
-                        color: colours[index % 5]
-                        opacity: Math.max(0, 1 - t)
-                        x: 14 + 22 * t * dirs[index][0]
-                        y: 14 + 22 * t * dirs[index][1]
-                    }
-                }
-                Item {
-                    anchors.centerIn: parent
-                    width: 24
-                    height: 24
-                    scale: card.popScale
-                    Rectangle {
-                        anchors.centerIn: parent
-                        width: 21
-                        height: 21
-                        radius: width / 2
-                        color: "transparent"
-                        border.width: 2
-                        border.color: AppTheme.accentSoft
-                    }
-                    Rectangle {
-                        anchors.centerIn: parent
-                        width: 21 * card.fillProgress
-                        height: width
-                        radius: width / 2
-                        visible: card.fillProgress > 0
-                        color: card.completed ? AppTheme.accentSoft : AppTheme.accent
-                    }
-                    Item {
-                        anchors.left: parent.left
-                        anchors.top: parent.top
-                        anchors.bottom: parent.bottom
-                        width: parent.width * card.checkProgress
-                        clip: true
-                        visible: card.checkProgress > 0
-                        MaterialIcon {
-                            width: 24
-                            height: 24
-                            name: "check"
-                            size: Metrics.iconMd
-                            color: AppTheme.sheetBackground
-                        }
-                    }
-                }
+                active: card.completed || card.completeProgress > 0
+                source: active ? "qrc:/Quillmere/Todos/Lists/TodoCardCheckMark.qml" : ""
+                onLoaded: (checkLoader.item as TodoCardCheckMark).card = card
             }
         }
 
@@ -267,53 +227,54 @@ Item {
             x: 50
             width: parent.width - x - trailing.width - tagHost.width - 8
             height: card.mainRowHeight
-            Row {
-                id: titleRow
-                y: parent.height / 2 - height - 1
-                width: parent.width
-                spacing: Metrics.space2
-                Text {
-                    id: titleLabel
-                    objectName: "todo-title"
-                    width: Math.min(implicitWidth, titleRow.width - (alarm.visible ? alarm.width + 4 : 0))
-                    text: card.title
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    maximumLineCount: 1
-                    font: card.struck(AppTheme.bodyLarge, card.dimmed || card.completed)
-                    color: card.dimmed ? AppTheme.mutedInk : AppTheme.ink
-                }
-                MaterialIcon {
-                    id: alarm
-                    visible: card.hasReminder
-                    anchors.verticalCenter: titleLabel.verticalCenter
-                    name: "alarm"
-                    size: Metrics.iconXs
-                    color: AppTheme.mutedInk
-                    Accessible.ignored: false
-                    Accessible.name: L10n.t("cardReminderSet")
-                }
+            // Placed by hand rather than in rows, and each text as wide as its room: a text whose
+            // width follows its own implicit width is laid out twice, on every card of a list.
+            Text {
+                id: titleLabel
+                objectName: "todo-title"
+                y: parent.height / 2 - Math.max(height, alarm.visible ? alarm.height : 0) - 1
+                width: parent.width - (alarm.visible ? alarm.width + 4 : 0)
+                text: card.title
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                maximumLineCount: 1
+                font: card.struck(AppTheme.bodyLarge, card.dimmed || card.completed)
+                color: card.dimmed ? AppTheme.mutedInk : AppTheme.ink
             }
-            Row {
+            MaterialIcon {
+                id: alarm
+                visible: card.hasReminder
+                // Right after the title's text.
+                x: visible ? titleLabel.contentWidth + Metrics.space2 : 0
+                anchors.verticalCenter: titleLabel.verticalCenter
+                // No glyph to lay out on the many cards without a reminder.
+                name: visible ? "alarm" : ""
+                size: Metrics.iconXs
+                color: AppTheme.mutedInk
+                Accessible.ignored: false
+                Accessible.name: L10n.t("cardReminderSet")
+            }
+            Item {
                 id: metaRow
                 objectName: "todo-meta-line"
                 y: parent.height / 2 + 1
                 width: parent.width
-                spacing: 0
+                height: Math.max(metaList.height, foxLoader.height, metaTail.height)
                 // No clip: its texts elide within the row, and a clipped item is drawn in a batch
                 // of its own, which every row of a long list pays for in each frame.
                 Text {
                     id: metaList
+                    width: metaRow.width * 0.5
                     text: card.metaListName + (card.isTobbinTask ? " · " : "")
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
-                    width: Math.min(implicitWidth, metaRow.width * 0.5)
                     font: AppTheme.bodySmall
                     color: AppTheme.mutedInk
                 }
                 // By its URL: a component of this (bound) file cannot be built inside a list's delegate.
                 Loader {
                     id: foxLoader
+                    x: metaList.contentWidth
                     active: card.isTobbinTask
                     visible: active
                     anchors.verticalCenter: parent.verticalCenter
@@ -332,9 +293,11 @@ Item {
                     }
                 }
                 Text {
+                    id: metaTail
                     objectName: "todo-meta-tail"
                     // Elided in what the list name and the badge leave, not clipped mid-glyph.
-                    width: Math.max(0, Math.min(implicitWidth, metaRow.width - metaList.width - foxLoader.width))
+                    x: metaList.contentWidth + foxLoader.width
+                    width: Math.max(0, metaRow.width - x)
                     text: (card.isTobbinTask ? card.metaStage + " · " : " · ") + card.metaTail
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -397,6 +360,7 @@ Item {
 
         // The "new" tab.
         Rectangle {
+            id: newBadge
             objectName: "todo-new-badge"
             visible: card.showNewBadge && !card.badgeExpired
             anchors.top: parent.top
@@ -410,7 +374,8 @@ Item {
             Text {
                 id: newText
                 anchors.centerIn: parent
-                text: "new"
+                // Laid out only while it shows: most cards carry no badge.
+                text: newBadge.visible ? "new" : ""
                 color: AppTheme.onHighlight
                 font.pixelSize: 9
                 font.weight: Font.ExtraBold

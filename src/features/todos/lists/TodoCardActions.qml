@@ -31,7 +31,6 @@ Item {
     readonly property bool expandSubtasks: settings !== null && settings.expandTodoSubtasks
     readonly property string tobbinName: cardModel.tobbinName
     readonly property alias tobbin: taskActions
-    readonly property alias menu: cardMenu
 
     signal message(string text, string actionLabel, var action)
     signal openTodo(string todoId)
@@ -44,11 +43,12 @@ Item {
             actions.message(text, "", null)
     }
     function showMenu(anchor: Item, todoId: string, entries: var) {
-        cardMenu.todoId = todoId
-        cardMenu.entries = entries || []
+        actions.menuTodoId = todoId
+        actions.menuEntries = entries || []
+        const menu = actions.cardMenu()
         // Its right edge under the button's: the button sits at the card's end, and a menu
         // opened at its left edge would be pushed against the window's edge.
-        cardMenu.popup(anchor, anchor.width - cardMenu.width, anchor.height)
+        menu.popup(anchor, anchor.width - menu.width, anchor.height)
     }
     function toggleCompleted(todoId: string) {
         actions.todos.toggleCompleted(todoId)
@@ -72,7 +72,7 @@ Item {
             actions.openTodo(todoId)
             break
         case "moveToCategory":
-            moveSheet.show(cardModel.moveOptions(), cardModel.listIdOf(todoId), listId => actions.todos.setCategoryId(todoId, listId))
+            actions.moveSheet().show(cardModel.moveOptions(), cardModel.listIdOf(todoId), listId => actions.todos.setCategoryId(todoId, listId))
             break
         case "moveToPersonal":
             actions.todos.setTobbinTask(todoId, false)
@@ -109,7 +109,7 @@ Item {
             actions.todos.deleteTodo(todoId)
             return
         }
-        deleteDialog.ask(answer => {
+        actions.deleteDialog().ask(answer => {
             if (!answer)
                 return
             if (answer.skipNextTime)
@@ -132,46 +132,80 @@ Item {
         settings: actions.settings
         workers: actions.workers
         dispatch: actions.dispatch
-        promptSteer: (todoId, title, accept) => steerDialog.ask(title, L10n.t("tobbinSteerExplanation"), accept)
+        promptSteer: (todoId, title, accept) => actions.steerDialog().ask(title, L10n.t("tobbinSteerExplanation"), accept)
         onMessage: text => actions.say(text)
         onSignInNeeded: text => actions.message(text, L10n.t("homeLocalOnlyAction"),
                                                 () => actions.openPageRequested(AppPage.Account, {}))
     }
-    TobbinSteerDialog {
-        id: steerDialog
-        onClosed: actions.dialogClosed()
+    // The menu and the dialogs are built the first time they open: every list page and view of
+    // cards carries one of these, and most openings use none of them.
+    property AppMenu _cardMenu: null
+    // The todo the card menu is open for, and the entries it offers.
+    property string menuTodoId
+    property var menuEntries: []
+    property TobbinSteerDialog _steerDialog: null
+    property TodoMoveCategorySheet _moveSheet: null
+    property TodoDeleteConfirmDialog _deleteDialog: null
+    function cardMenu(): AppMenu {
+        if (!_cardMenu)
+            _cardMenu = cardMenuComponent.createObject(actions) as AppMenu
+        return _cardMenu
     }
-    TodoMoveCategorySheet {
-        id: moveSheet
-        onClosed: actions.dialogClosed()
+    function steerDialog(): TobbinSteerDialog {
+        if (!_steerDialog)
+            _steerDialog = steerDialogComponent.createObject(actions) as TobbinSteerDialog
+        return _steerDialog
     }
-    TodoDeleteConfirmDialog {
-        id: deleteDialog
-        onClosed: actions.dialogClosed()
+    function moveSheet(): TodoMoveCategorySheet {
+        if (!_moveSheet)
+            _moveSheet = moveSheetComponent.createObject(actions) as TodoMoveCategorySheet
+        return _moveSheet
     }
-
-    AppMenu {
-        id: cardMenu
-        objectName: "todo-card-menu"
-        property string todoId
-        property var entries: []
-        Repeater {
-            model: [
-                ["edit", "cardMenuEdit"], ["startFocus", "cardMenuStartFocus"],
-                ["moveToCategory", "cardMenuMoveToCategory"], ["moveToPersonal", "cardMenuMoveToPersonal"],
-                ["moveToTobbin", "cardMenuMoveToTobbin"], ["tobbinInterrupt", "cardMenuTobbinInterrupt"],
-                ["queueExecution", "cardMenuQueueExecution"], ["tobbinStopQueue", "cardMenuTobbinStopQueue"],
-                ["tobbinResume", "cardMenuTobbinResume"], ["tobbinRequeue", "cardMenuTobbinRequeue"],
-                ["tobbinSteer", "cardMenuTobbinSteer"], ["addToTemplates", "cardMenuAddToTemplates"],
-                ["delete", "cardMenuDelete"]
-            ]
-            delegate: AppMenuItem {
-                required property var modelData
-                objectName: "todo-action-" + modelData[0]
-                visible: cardMenu.entries.indexOf(modelData[0]) >= 0
-                height: visible ? implicitHeight : 0
-                text: L10n.t(modelData[1], { name: actions.tobbinName })
-                onTriggered: actions.run(modelData[0], cardMenu.todoId)
+    function deleteDialog(): TodoDeleteConfirmDialog {
+        if (!_deleteDialog)
+            _deleteDialog = deleteDialogComponent.createObject(actions) as TodoDeleteConfirmDialog
+        return _deleteDialog
+    }
+    Component {
+        id: steerDialogComponent
+        TobbinSteerDialog {
+            onClosed: actions.dialogClosed()
+        }
+    }
+    Component {
+        id: moveSheetComponent
+        TodoMoveCategorySheet {
+            onClosed: actions.dialogClosed()
+        }
+    }
+    Component {
+        id: deleteDialogComponent
+        TodoDeleteConfirmDialog {
+            onClosed: actions.dialogClosed()
+        }
+    }
+    Component {
+        id: cardMenuComponent
+        AppMenu {
+            objectName: "todo-card-menu"
+            Repeater {
+                model: [
+                    ["edit", "cardMenuEdit"], ["startFocus", "cardMenuStartFocus"],
+                    ["moveToCategory", "cardMenuMoveToCategory"], ["moveToPersonal", "cardMenuMoveToPersonal"],
+                    ["moveToTobbin", "cardMenuMoveToTobbin"], ["tobbinInterrupt", "cardMenuTobbinInterrupt"],
+                    ["queueExecution", "cardMenuQueueExecution"], ["tobbinStopQueue", "cardMenuTobbinStopQueue"],
+                    ["tobbinResume", "cardMenuTobbinResume"], ["tobbinRequeue", "cardMenuTobbinRequeue"],
+                    ["tobbinSteer", "cardMenuTobbinSteer"], ["addToTemplates", "cardMenuAddToTemplates"],
+                    ["delete", "cardMenuDelete"]
+                ]
+                delegate: AppMenuItem {
+                    required property var modelData
+                    objectName: "todo-action-" + modelData[0]
+                    visible: actions.menuEntries.indexOf(modelData[0]) >= 0
+                    height: visible ? implicitHeight : 0
+                    text: L10n.t(modelData[1], { name: actions.tobbinName })
+                    onTriggered: actions.run(modelData[0], actions.menuTodoId)
+                }
             }
         }
     }

@@ -28,11 +28,13 @@ Column {
                     rows.card.interacted()
                     rows.card.subtaskToggleRequested(subtaskRow.modelData.id)
                 }
-                AppToolTip {
+                // Built the first time the pointer rests on it: a list shows many subtask rows.
+                HoverToolTip {
                     id: subtaskTip
+                    owner: subtaskToggle
                     text: subtaskRow.modelData.completed ? L10n.t("editorUndoComplete")
                                                          : L10n.t("editorMarkComplete")
-                    visible: subtaskToggle.hovered
+                    shown: subtaskToggle.hovered
                     delay: 500
                 }
                 background: Item {}

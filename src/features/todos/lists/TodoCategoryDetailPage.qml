@@ -80,23 +80,23 @@ Page {
     }
     signal openPageRequested(int kind, var properties)  // kind: AppPage.Kind
     function askGroupName(title: string, accept: var) {
-        nameDialog.ask(title, "", accept)
+        page.nameDialog().ask(title, "", accept)
     }
 
     // ---- search ---------------------------------------------------------------------------------
     function startSearch() {
         if (page.inPageSearch)
             return
-        searchBar.text = ""
+        page.searchText = ""
         page.inPageSearch = true
-        searchBar.focusField()
+        const bar = searchLoader.item as TodoSearchBar
+        bar.focusField()
     }
     function exitSearch() {
         if (!page.inPageSearch)
             return
         page.inPageSearch = false
-        searchBar.text = ""
-        searchBar.releaseFocus()
+        page.searchText = ""
         page.forceActiveFocus()
     }
 
@@ -189,7 +189,7 @@ Page {
             pageModel.setGroupSortMode(groupId, "updatedAt")
             break
         case "rename":
-            nameDialog.ask(L10n.t("groupRenameTitle"), pageModel.groupName(groupId), name => {
+            page.nameDialog().ask(L10n.t("groupRenameTitle"), pageModel.groupName(groupId), name => {
                 // An unchanged name keeps the stored one, which may be a built-in name shown translated.
                 if (name === undefined || name === pageModel.groupName(groupId))
                     return
@@ -203,7 +203,7 @@ Page {
             pageModel.moveGroup(groupId, action === "moveUp")
             break
         case "delete":
-            groupDeleteDialog.ask(pageModel.groupDeleteMessage(groupId), ok => {
+            page.groupDeleteDialog().ask(pageModel.groupDeleteMessage(groupId), ok => {
                 if (!ok)
                     return
                 const error = pageModel.deleteGroup(groupId)
@@ -223,7 +223,7 @@ Page {
         const level = page.rows.previewLevel(todoDrag.from, todoDrag.place)
         if (level !== page.dragLevel) {
             page.dragLevel = level
-            liftedCard.cardColor = page.rows.previewColor(todoDrag.from, level)
+            page.liftedCard().cardColor = page.rows.previewColor(todoDrag.from, level)
         }
     }
     // Moves a todo: the drop lands the todo that was lifted, wherever a sync or a worker's result
@@ -326,16 +326,26 @@ Page {
                 anchors.verticalCenter: parent.verticalCenter
                 // The supervisor's list: the way to the worker settings, with a dot while a worker
                 // is online.
-                TobbinWorkerEntry {
-                    visible: pageModel.kind === ListKind.Tobbin
+                // Built only on the page of its kind. By its URL: a component of this (bound) file
+                // cannot be built by a loader.
+                Loader {
+                    id: workerEntryLoader
                     anchors.verticalCenter: parent.verticalCenter
-                    actionsModel: workerEntryModel
-                    onClicked: page.openPageRequested(AppPage.TobbinSettings, {})
+                    active: pageModel.kind === ListKind.Tobbin
+                    source: active ? "qrc:/Quillmere/Todos/Supervisor/TobbinWorkerEntry.qml" : ""
+                    onLoaded: {
+                        const entry = workerEntryLoader.item as TobbinWorkerEntry
+                        entry.actionsModel = workerEntryModel
+                        entry.clicked.connect(() => page.openPageRequested(AppPage.TobbinSettings, {}))
+                    }
                 }
-                RecentlyUpdatedWindowButton {
-                    visible: pageModel.kind === ListKind.RecentlyUpdated
+                Loader {
+                    id: windowButtonLoader
                     anchors.verticalCenter: parent.verticalCenter
-                    model: (hostedBody.item as RecentlyUpdatedBody)?.model ?? null
+                    active: pageModel.kind === ListKind.RecentlyUpdated
+                    source: active ? "qrc:/Quillmere/Todos/Lists/RecentlyUpdatedWindowButton.qml" : ""
+                    onLoaded: (windowButtonLoader.item as RecentlyUpdatedWindowButton).model =
+                              Qt.binding(() => (hostedBody.item as RecentlyUpdatedBody)?.model ?? null)
                 }
                 // The more menu is the button itself, so its icon follows the list's pin.
                 Loader {
@@ -347,14 +357,19 @@ Page {
                     Component.onCompleted: if (active) setSource(page.listMenuSource, { page: page })
                 }
             }
-            TodoSearchBar {
-                id: searchBar
-                visible: page.inPageSearch
+            // Built while the page searches.
+            Loader {
+                id: searchLoader
+                active: page.inPageSearch
                 anchors.fill: parent
                 anchors.leftMargin: Metrics.space2
                 anchors.rightMargin: Metrics.space2
-                onTextChanged: page.searchText = text
-                onExitRequested: page.exitSearch()
+                source: active ? "qrc:/Quillmere/Todos/Lists/TodoSearchBar.qml" : ""
+                onLoaded: {
+                    const bar = searchLoader.item as TodoSearchBar
+                    bar.textChanged.connect(() => page.searchText = bar.text)
+                    bar.exitRequested.connect(page.exitSearch)
+                }
             }
         }
     }
@@ -463,7 +478,7 @@ Page {
                     onLiftRequested: pointerY => {
                         if (!rowItem.draggable)
                             return
-                        liftedCard.fill(rowCard)
+                        page.fillLiftedCard(rowCard)
                         todoDrag.lift(rowCard, rowItem.todoId, 0, pointerY)
                     }
                     onLiftMoved: pointerY => todoDrag.move(rowCard, 0, pointerY)
@@ -482,7 +497,7 @@ Page {
                         header.groupName = Qt.binding(() => rowItem.groupName)
                         header.groupCount = Qt.binding(() => rowItem.groupCount)
                         header.groupCollapsed = Qt.binding(() => rowItem.groupCollapsed)
-                        header.menuRequested.connect(anchor => groupMenu.show(anchor, rowItem.groupId))
+                        header.menuRequested.connect(anchor => page.showGroupMenu(anchor, rowItem.groupId))
                         header.collapseToggled.connect(() => pageModel.toggleGroupCollapsed(rowItem.groupId))
                     }
                 }
@@ -501,38 +516,6 @@ Page {
             radius: 1
             color: AppTheme.accent
             y: todoDrag.placeTop(Math.max(0, todoDrag.place)) - 1
-        }
-
-        // The lifted card: a copy of the dragged row that follows the pointer and shows the
-        // importance it would take.
-        TodoCard {
-            id: liftedCard
-            objectName: "todo-drag-proxy"
-            visible: todoDrag.active
-            lifted: true
-            y: todoDrag.proxy.y
-            width: parent.width
-            z: 5
-            scale: 1.02
-            function fill(from: Item) {
-                const card = from as TodoCard
-                if (!card)
-                    return
-                todoId = card.todoId
-                title = card.title
-                completed = card.completed
-                mainRowHeight = card.mainRowHeight
-                metaListName = card.metaListName
-                metaStage = card.metaStage
-                metaTail = card.metaTail
-                isTobbinTask = card.isTobbinTask
-                hasReminder = card.hasReminder
-                subtasks = card.subtasks
-                expandSubtasks = card.expandSubtasks
-                cardColor = card.cardColor
-                tobbinName = card.tobbinName
-                height = card.height
-            }
         }
 
         AppFilledButton {
@@ -583,86 +566,150 @@ Page {
 
     // ---- rows -----------------------------------------------------------------------------------
     // ---- menus, dialogs and sheets ---------------------------------------------------------------
-    AppMenu {
-        id: groupMenu
-        objectName: "group-menu"
-        property string groupId
-        property var entries: []
-        property string sortMode
-        function show(anchor: Item, groupId: string) {
-            groupMenu.groupId = groupId
-            groupMenu.entries = pageModel.groupMenuEntries(groupId)
-            groupMenu.sortMode = pageModel.groupSortMode(groupId)
-            groupMenu.popup(anchor, 0, anchor.height)
-        }
-        function has(name: string): bool {
-            return groupMenu.entries.indexOf(name) >= 0
-        }
-        AppMenuItem {
-            objectName: "group-create-todo"
-            visible: groupMenu.has("createTodo")
-            height: visible ? implicitHeight : 0
-            text: L10n.t("groupMenuCreateTodo")
-            onTriggered: page.runGroupAction("createTodo", groupMenu.groupId)
-        }
-        MenuSeparator {
-            visible: groupMenu.has("createTodo")
-            height: visible ? 16 : 0
-        }
-        AppMenuItem {
-            objectName: "group-sort-importance"
-            checkable: true
-            checked: groupMenu.sortMode === "importance"
-            text: L10n.t("groupMenuSortImportance")
-            onTriggered: page.runGroupAction("sortByImportance", groupMenu.groupId)
-        }
-        AppMenuItem {
-            objectName: "group-sort-updated"
-            checkable: true
-            checked: groupMenu.sortMode === "updatedAt"
-            text: L10n.t("groupMenuSortUpdated")
-            onTriggered: page.runGroupAction("sortByUpdatedAt", groupMenu.groupId)
-        }
-        MenuSeparator { height: 16 }
-        AppMenuItem {
-            objectName: "group-rename"
-            text: L10n.t("groupMenuRename")
-            onTriggered: page.runGroupAction("rename", groupMenu.groupId)
-        }
-        AppMenuItem {
-            objectName: "group-move-up"
-            visible: groupMenu.has("moveUp")
-            height: visible ? implicitHeight : 0
-            text: L10n.t("groupMenuMoveUp")
-            onTriggered: page.runGroupAction("moveUp", groupMenu.groupId)
-        }
-        AppMenuItem {
-            objectName: "group-move-down"
-            visible: groupMenu.has("moveDown")
-            height: visible ? implicitHeight : 0
-            text: L10n.t("groupMenuMoveDown")
-            onTriggered: page.runGroupAction("moveDown", groupMenu.groupId)
-        }
-        MenuSeparator {
-            visible: groupMenu.has("delete")
-            height: visible ? 16 : 0
-        }
-        AppMenuItem {
-            objectName: "group-delete-" + groupMenu.groupId
-            visible: groupMenu.has("delete")
-            height: visible ? implicitHeight : 0
-            text: L10n.t("groupMenuDelete")
-            onTriggered: page.runGroupAction("delete", groupMenu.groupId)
-        }
+    // The lifted card, the group menu and the dialogs are built the first time they show: most
+    // openings of a page use none of them.
+    property TodoCard _liftedCard: null
+    property AppMenu _groupMenu: null
+    property TodoGroupNameDialog _nameDialog: null
+    property TodoGroupDeleteDialog _groupDeleteDialog: null
+    // The group the group menu is open for, its entries and its sort mode.
+    property string groupMenuId
+    property var groupMenuEntries: []
+    property string groupMenuSortMode
+    function liftedCard(): TodoCard {
+        if (!page._liftedCard)
+            page._liftedCard = liftedCardComponent.createObject(body) as TodoCard
+        return page._liftedCard
+    }
+    // The lifted card: a copy of the dragged row that follows the pointer and shows the
+    // importance it would take.
+    function fillLiftedCard(from: Item) {
+        const card = from as TodoCard
+        if (!card)
+            return
+        const lifted = page.liftedCard()
+        lifted.todoId = card.todoId
+        lifted.title = card.title
+        lifted.completed = card.completed
+        lifted.mainRowHeight = card.mainRowHeight
+        lifted.metaListName = card.metaListName
+        lifted.metaStage = card.metaStage
+        lifted.metaTail = card.metaTail
+        lifted.isTobbinTask = card.isTobbinTask
+        lifted.hasReminder = card.hasReminder
+        lifted.subtasks = card.subtasks
+        lifted.expandSubtasks = card.expandSubtasks
+        lifted.cardColor = card.cardColor
+        lifted.tobbinName = card.tobbinName
+        lifted.height = card.height
+    }
+    function showGroupMenu(anchor: Item, groupId: string) {
+        page.groupMenuId = groupId
+        page.groupMenuEntries = pageModel.groupMenuEntries(groupId)
+        page.groupMenuSortMode = pageModel.groupSortMode(groupId)
+        if (!page._groupMenu)
+            page._groupMenu = groupMenuComponent.createObject(page) as AppMenu
+        page._groupMenu.popup(anchor, 0, anchor.height)
+    }
+    function groupMenuHas(name: string): bool {
+        return page.groupMenuEntries.indexOf(name) >= 0
+    }
+    function nameDialog(): TodoGroupNameDialog {
+        if (!page._nameDialog)
+            page._nameDialog = nameDialogComponent.createObject(page) as TodoGroupNameDialog
+        return page._nameDialog
+    }
+    function groupDeleteDialog(): TodoGroupDeleteDialog {
+        if (!page._groupDeleteDialog)
+            page._groupDeleteDialog = groupDeleteDialogComponent.createObject(page) as TodoGroupDeleteDialog
+        return page._groupDeleteDialog
     }
 
-    TodoGroupNameDialog {
-        id: nameDialog
-        rules: pageModel
-        onClosed: page.forceActiveFocus()
+    Component {
+        id: liftedCardComponent
+        TodoCard {
+            objectName: "todo-drag-proxy"
+            visible: todoDrag.active
+            lifted: true
+            y: todoDrag.proxy.y
+            width: body.width
+            z: 5
+            scale: 1.02
+        }
     }
-    TodoGroupDeleteDialog {
-        id: groupDeleteDialog
-        onClosed: page.forceActiveFocus()
+    Component {
+        id: groupMenuComponent
+        AppMenu {
+            objectName: "group-menu"
+            AppMenuItem {
+                objectName: "group-create-todo"
+                visible: page.groupMenuHas("createTodo")
+                height: visible ? implicitHeight : 0
+                text: L10n.t("groupMenuCreateTodo")
+                onTriggered: page.runGroupAction("createTodo", page.groupMenuId)
+            }
+            MenuSeparator {
+                visible: page.groupMenuHas("createTodo")
+                height: visible ? 16 : 0
+            }
+            AppMenuItem {
+                objectName: "group-sort-importance"
+                checkable: true
+                checked: page.groupMenuSortMode === "importance"
+                text: L10n.t("groupMenuSortImportance")
+                onTriggered: page.runGroupAction("sortByImportance", page.groupMenuId)
+            }
+            AppMenuItem {
+                objectName: "group-sort-updated"
+                checkable: true
+                checked: page.groupMenuSortMode === "updatedAt"
+                text: L10n.t("groupMenuSortUpdated")
+                onTriggered: page.runGroupAction("sortByUpdatedAt", page.groupMenuId)
+            }
+            MenuSeparator { height: 16 }
+            AppMenuItem {
+                objectName: "group-rename"
+                text: L10n.t("groupMenuRename")
+                onTriggered: page.runGroupAction("rename", page.groupMenuId)
+            }
+            AppMenuItem {
+                objectName: "group-move-up"
+                visible: page.groupMenuHas("moveUp")
+                height: visible ? implicitHeight : 0
+                text: L10n.t("groupMenuMoveUp")
+                onTriggered: page.runGroupAction("moveUp", page.groupMenuId)
+            }
+            AppMenuItem {
+                objectName: "group-move-down"
+                visible: page.groupMenuHas("moveDown")
+                height: visible ? implicitHeight : 0
+                text: L10n.t("groupMenuMoveDown")
+                onTriggered: page.runGroupAction("moveDown", page.groupMenuId)
+            }
+            MenuSeparator {
+                visible: page.groupMenuHas("delete")
+                height: visible ? 16 : 0
+            }
+            AppMenuItem {
+                objectName: "group-delete-" + page.groupMenuId
+                visible: page.groupMenuHas("delete")
+                height: visible ? implicitHeight : 0
+                text: L10n.t("groupMenuDelete")
+                onTriggered: page.runGroupAction("delete", page.groupMenuId)
+            }
+        }
+    }
+    Component {
+        id: nameDialogComponent
+        TodoGroupNameDialog {
+            rules: pageModel
+            onClosed: page.forceActiveFocus()
+        }
+    }
+    Component {
+        id: groupDeleteDialogComponent
+        TodoGroupDeleteDialog {
+            onClosed: page.forceActiveFocus()
+        }
     }
 }

@@ -51,10 +51,11 @@ ToolButton {
         }
     }
     Accessible.name: menuModel.buttonToolTip
-    onClicked: menu.popup(button, 0, button.height)
-    AppToolTip {
+    onClicked: button.menu().popup(button, 0, button.height)
+    HoverToolTip {
+        owner: button
         text: menuModel.buttonToolTip
-        visible: button.hovered && !menu.visible
+        shown: button.hovered && !(button._menu?.visible ?? false)
         delay: 500
     }
 
@@ -78,7 +79,7 @@ ToolButton {
         case "print": printList(); break
         case "pin":
             if (menuModel.togglePin())
-                pinGuide.open()
+                button.pinGuide().open()
             break
         case "edit": button.editRequested(); break
         case "tobbinSettings": button.tobbinSettingsRequested(); break
@@ -115,71 +116,89 @@ ToolButton {
         })
     }
 
-    AppMenu {
-        id: menu
-        objectName: "list-more-menu"
-        Repeater {
-            model: menuModel.entries
-            delegate: AppMenuItem {
-                id: entry
-                required property var modelData
-                required property int index
-                readonly property bool newSection: index > 0 && menuModel.entries[index - 1].section !== modelData.section
-                objectName: modelData.key
-                implicitHeight: newSection ? 64 : 48
-                topPadding: 0
-                bottomPadding: 0
-                onTriggered: button.run(entry.modelData.action)
-                // A divider 16 high opens each section after the first.
-                contentItem: ColumnLayout {
-                    spacing: 0
-                    Item {
-                        visible: entry.newSection
-                        Layout.fillWidth: true
-                        implicitHeight: 16
-                        Rectangle {
-                            anchors.verticalCenter: parent.verticalCenter
-                            width: parent.width
-                            height: 1
-                            color: AppTheme.outlineVariant
-                        }
-                    }
-                    RowLayout {
-                        Layout.fillWidth: true
-                        Layout.preferredHeight: Metrics.control2xl
-                        spacing: Metrics.space6
-                        MaterialIcon {
-                            name: entry.modelData.icon
-                            size: Metrics.iconLg
-                            color: AppTheme.accent
-                        }
-                        Label {
+    // The menu and the pin guide are built the first time they open: every list page carries
+    // this button.
+    property AppMenu _menu: null
+    property PinnedWidgetGuideSheet _pinGuide: null
+    function menu(): AppMenu {
+        if (!_menu)
+            _menu = menuComponent.createObject(button) as AppMenu
+        return _menu
+    }
+    function pinGuide(): PinnedWidgetGuideSheet {
+        if (!_pinGuide)
+            _pinGuide = pinGuideComponent.createObject(button) as PinnedWidgetGuideSheet
+        return _pinGuide
+    }
+    Component {
+        id: menuComponent
+        AppMenu {
+            objectName: "list-more-menu"
+            Repeater {
+                model: menuModel.entries
+                delegate: AppMenuItem {
+                    id: entry
+                    required property var modelData
+                    required property int index
+                    readonly property bool newSection: index > 0 && menuModel.entries[index - 1].section !== modelData.section
+                    objectName: modelData.key
+                    implicitHeight: newSection ? 64 : 48
+                    topPadding: 0
+                    bottomPadding: 0
+                    onTriggered: button.run(entry.modelData.action)
+                    // A divider 16 high opens each section after the first.
+                    contentItem: ColumnLayout {
+                        spacing: 0
+                        Item {
+                            visible: entry.newSection
                             Layout.fillWidth: true
-                            Layout.minimumWidth: implicitWidth
-                            text: entry.modelData.label
-                            textFormat: Text.PlainText
-                            font: AppTheme.font(16, Font.Normal)
-                            color: entry.textColor
+                            implicitHeight: 16
+                            Rectangle {
+                                anchors.verticalCenter: parent.verticalCenter
+                                width: parent.width
+                                height: 1
+                                color: AppTheme.outlineVariant
+                            }
                         }
-                        MaterialIcon {
-                            objectName: entry.modelData.key + "-check"
-                            visible: entry.modelData.checked
-                            Layout.leftMargin: Metrics.space4
-                            name: "check"
-                            size: Metrics.iconLg
-                            color: AppTheme.accent
+                        RowLayout {
+                            Layout.fillWidth: true
+                            Layout.preferredHeight: Metrics.control2xl
+                            spacing: Metrics.space6
+                            MaterialIcon {
+                                name: entry.modelData.icon
+                                size: Metrics.iconLg
+                                color: AppTheme.accent
+                            }
+                            Label {
+                                Layout.fillWidth: true
+                                Layout.minimumWidth: implicitWidth
+                                text: entry.modelData.label
+                                textFormat: Text.PlainText
+                                font: AppTheme.font(16, Font.Normal)
+                                color: entry.textColor
+                            }
+                            MaterialIcon {
+                                objectName: entry.modelData.key + "-check"
+                                visible: entry.modelData.checked
+                                Layout.leftMargin: Metrics.space4
+                                name: "check"
+                                size: Metrics.iconLg
+                                color: AppTheme.accent
+                            }
                         }
                     }
                 }
             }
         }
-    }
 
-    PinnedWidgetGuideSheet {
-        id: pinGuide
-        onFinished: {
-            if (button._life.alive)
-                menuModel.markPinGuideSeen()
+    }
+    Component {
+        id: pinGuideComponent
+        PinnedWidgetGuideSheet {
+            onFinished: {
+                if (button._life.alive)
+                    menuModel.markPinGuideSeen()
+            }
         }
     }
 }

@@ -26,7 +26,7 @@ TodoCard {
     metaTail: rowData && rowData.metaTail ? rowData.metaTail : ""
     isTobbinTask: rowData !== null && rowData.isTobbinTask === true
     hasReminder: rowData !== null && rowData.hasReminder === true
-    subtasks: rowData && rowData.subtasks ? rowData.subtasks : []
+    subtasks: rowData?.subtasks ?? []
     expandSubtasks: actions !== null && actions.expandSubtasks
     showNewBadge: rowData !== null && rowData.showNewBadge === true
     newBadgeRemainingMs: rowData && rowData.newBadgeRemainingMs ? rowData.newBadgeRemainingMs : 0

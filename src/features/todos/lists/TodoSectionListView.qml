@@ -43,20 +43,27 @@ ListView {
         readonly property bool isHeader: rowKind === TodoRowKind.Header
         objectName: view.namedRows && !isHeader ? (rowKind === TodoRowKind.Done ? "done-" : "result-") + rowId : ""
         width: ListView.view.width
-        height: isHeader ? header.implicitHeight : (firstCompleted ? 25 : 0) + (row.model.cardHeight || 72)
+        height: isHeader ? (view.embedded ? 36 : 48) : (firstCompleted ? 25 : 0) + (row.model.cardHeight || 72)
 
-        TodoSectionHeader {
-            id: header
-            visible: row.isHeader
+        // A section header's parts, built only on a header row: most rows are todos. By its URL:
+        // a component of this (bound) file cannot be built inside a list's delegate.
+        Loader {
+            id: headerLoader
+            active: row.isHeader
             width: parent.width
-            keyPrefix: view.keyPrefix
-            key: row.sectionKey
-            title: row.sectionTitle
-            count: row.sectionCount
-            collapsed: row.collapsed
-            toolTipText: row.collapseToolTip
-            embedded: view.embedded
-            onToggled: view.sections.toggleSection(row.sectionKey)
+            height: parent.height
+            source: active ? "qrc:/Quillmere/Todos/Lists/TodoSectionHeader.qml" : ""
+            onLoaded: {
+                const header = headerLoader.item as TodoSectionHeader
+                header.keyPrefix = Qt.binding(() => view.keyPrefix)
+                header.key = Qt.binding(() => row.sectionKey)
+                header.title = Qt.binding(() => row.sectionTitle)
+                header.count = Qt.binding(() => row.sectionCount)
+                header.collapsed = Qt.binding(() => row.collapsed)
+                header.toolTipText = Qt.binding(() => row.collapseToolTip)
+                header.embedded = Qt.binding(() => view.embedded)
+                header.toggled.connect(() => view.sections.toggleSection(row.sectionKey))
+            }
         }
         Rectangle {
             visible: row.firstCompleted

@@ -98,7 +98,15 @@ TodoSectionListModel::SectionTodos TodoSectionListModel::SectionTodos::holding(c
     return section;
 }
 
+void TodoSectionListModel::classBegin() { m_inputsPending = true; }
+
+void TodoSectionListModel::componentComplete() {
+    m_inputsPending = false;
+    refresh();
+}
+
 void TodoSectionListModel::refresh() {
+    if (m_inputsPending) return;
     QList<Row> next;
     int total = 0;
     const bool headers = showsHeaders();

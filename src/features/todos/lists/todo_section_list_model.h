@@ -13,6 +13,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QVariantMap>
+#include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 #include <optional>
 
@@ -26,8 +27,9 @@ class AppLocalizations;
 //
 // The derived model says which sections exist; the base rebuilds them whenever the todos, the
 // lists, the private-list unlocks or the language change, and applies the difference row by row.
-class TodoSectionListModel : public ListModelBase {
+class TodoSectionListModel : public ListModelBase, public QQmlParserStatus {
     Q_OBJECT
+    Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
     QML_UNCREATABLE("A base")
     Q_PROPERTY(TodoController *todos READ todos WRITE setTodos NOTIFY todosChanged)
@@ -93,6 +95,10 @@ public:
     Q_INVOKABLE QStringList sectionKeys() const;
     // The todo ids of the rows shown, in order.
     Q_INVOKABLE QStringList todoIds() const;
+
+    // Built from QML, the rows are read once, when every input is set, not once per input.
+    void classBegin() override;
+    void componentComplete() override;
 
 signals:
     void todosChanged();
@@ -164,4 +170,5 @@ private:
     ChunkedTodos m_shown;
     QList<QList<Todo>> m_held;
     int m_todoCount = 0;
+    bool m_inputsPending = false;
 };

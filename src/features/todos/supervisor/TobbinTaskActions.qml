@@ -43,7 +43,7 @@ Item {
     function queueWithChoice(choice: var) {
         const todoId = String(choice.todoId)
         if (choice.kind === "ask") {
-            workerChoice.ask(choice.options, choice.offlineNote, workerId => {
+            actions.workerChoice().ask(choice.options, choice.offlineNote, workerId => {
                 if (workerId !== undefined)
                     actions.handOver(todoId, workerId)
             })
@@ -105,7 +105,7 @@ Item {
             say(vm.noReassignCandidatesText())
             return
         }
-        reassignSheet.show(candidates, workerId => actions.reassignTo(todoId, workerId))
+        actions.reassignSheet().show(candidates, workerId => actions.reassignTo(todoId, workerId))
     }
     function reassignTo(todoId: string, workerId: string) {
         if (!dispatch)
@@ -123,10 +123,25 @@ Item {
         settings: actions.settings
         workers: actions.workers
     }
-    TobbinWorkerChoiceDialog {
-        id: workerChoice
+    // Built the first time they open: every view of cards carries these actions.
+    property TobbinWorkerChoiceDialog _workerChoice: null
+    property TobbinReassignSheet _reassignSheet: null
+    function workerChoice(): TobbinWorkerChoiceDialog {
+        if (!_workerChoice)
+            _workerChoice = workerChoiceComponent.createObject(actions) as TobbinWorkerChoiceDialog
+        return _workerChoice
     }
-    TobbinReassignSheet {
-        id: reassignSheet
+    function reassignSheet(): TobbinReassignSheet {
+        if (!_reassignSheet)
+            _reassignSheet = reassignSheetComponent.createObject(actions) as TobbinReassignSheet
+        return _reassignSheet
+    }
+    Component {
+        id: workerChoiceComponent
+        TobbinWorkerChoiceDialog {}
+    }
+    Component {
+        id: reassignSheetComponent
+        TobbinReassignSheet {}
     }
 }
