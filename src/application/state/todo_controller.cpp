@@ -425,7 +425,8 @@ bool TodoController::update(const Todo &todo, const TodoEdit &e) {
     const QString title = e.title.trimmed();
     const QString note = e.note.trimmed();
     std::optional<QList<TodoSubtask>> subtasks =
-        e.subtasks ? normalizedSteps(*e.subtasks, cur.subtasks, kSubtaskTitleMaxLength) : cur.subtasks;
+        e.subtasks ? normalizedSteps(*e.subtasks, cur.subtasks.toList(), kSubtaskTitleMaxLength)
+                   : std::optional<QList<TodoSubtask>>(cur.subtasks.toList());
     // The limits bind new text: a title or note stored longer (synced, imported) is written back
     // as it is while the edit leaves it unchanged.
     const bool titleKept = title == cur.title.trimmed();
@@ -484,7 +485,7 @@ void TodoController::toggleCompleted(const Todo &todo) {
         .status = completing ? TodoStatus::completed : TodoStatus::pending, .updatedAt = at, .clearArchivedAt = true};
     if (completing) {
         if (!cur.firstCompletedAt) c.firstCompletedAt = at;
-        QList<TodoSubtask> subtasks = cur.subtasks;
+        QList<TodoSubtask> subtasks = cur.subtasks.toList();
         for (TodoSubtask &s : subtasks) s.completed = true;
         c.subtasks = std::move(subtasks);
         if (cur.isTobbinTask &&
@@ -528,7 +529,7 @@ bool TodoController::toggleSubtaskCompleted(const Todo &todo, const QString &sub
     const qsizetype i = indexOf(todo.id);
     if (i < 0) return false;
     const Todo &cur = m_todos.at(i);
-    QList<TodoSubtask> subtasks = cur.subtasks;
+    QList<TodoSubtask> subtasks = cur.subtasks.toList();
     const auto it =
         std::find_if(subtasks.begin(), subtasks.end(), [&](const TodoSubtask &s) { return s.id == subtaskId; });
     if (it == subtasks.end()) return false;
@@ -547,10 +548,10 @@ bool TodoController::appendSubtasks(const Todo &todo, const QStringList &titles)
     const Todo &cur = m_todos.at(i);
     const Instant at = now();
     const QString stamp = QString::number(at.microsSinceEpoch());
-    QList<TodoSubtask> all = cur.subtasks;
+    QList<TodoSubtask> all = cur.subtasks.toList();
     for (qsizetype k = 0; k < titles.size(); ++k)
         all.append(TodoSubtask{stamp + u'_' + QString::number(k), titles.at(k), false});
-    auto normalized = normalizedSteps(all, cur.subtasks, kSubtaskTitleMaxLength);
+    auto normalized = normalizedSteps(all, cur.subtasks.toList(), kSubtaskTitleMaxLength);
     if (!normalized) {
         setError(errorKey(AppErrorCode::todoSubtaskTitleTooLong));
         emit changed();

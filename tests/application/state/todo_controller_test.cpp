@@ -474,15 +474,15 @@ TEST_F(TodoControllerTest, StoredTextOverTheLimitsSurvivesAnUpdate) {
         return controller.update(
             t, {.title = title, .note = note, .subtasks = steps, .backgroundColorId = QStringLiteral("2")});
     };
-    EXPECT_TRUE(edit(chars(120) + QStringLiteral(" "), chars(400), t.subtasks));
+    EXPECT_TRUE(edit(chars(120) + QStringLiteral(" "), chars(400), t.subtasks.toList()));
     EXPECT_EQ(stored(t).title, chars(120));
     EXPECT_EQ(stored(t).note, chars(400));
     EXPECT_EQ(stored(t).subtasks, t.subtasks);
     EXPECT_EQ(stored(t).backgroundColorId, QStringLiteral("2"));
 
-    EXPECT_FALSE(edit(chars(119), chars(400), t.subtasks));
+    EXPECT_FALSE(edit(chars(119), chars(400), t.subtasks.toList()));
     EXPECT_EQ(controller.lastErrorKey(), QStringLiteral("todoTitleTooLong"));
-    EXPECT_FALSE(edit(chars(120), chars(399), t.subtasks));
+    EXPECT_FALSE(edit(chars(120), chars(399), t.subtasks.toList()));
     EXPECT_EQ(controller.lastErrorKey(), QStringLiteral("todoNoteTooLong"));
     EXPECT_FALSE(edit(chars(120), chars(400), {{QStringLiteral("other"), chars(70), false}}));
     EXPECT_EQ(controller.lastErrorKey(), QStringLiteral("todoSubtaskTitleTooLong"));
