@@ -90,14 +90,54 @@ Instant TodoController::now() const { return m_clock->now(); }
 
 // ---- index -------------------------------------------------------------------------------------------
 
+namespace {
+// A power of two with at least one free slot in two: probes stay short.
+qsizetype indexCapacityFor(qsizetype count) {
+    qsizetype capacity = 16;
+    while (capacity < 2 * count) capacity *= 2;
+    return capacity;
+}
+}  // namespace
+
+void TodoController::indexInsert(const QString &id, qsizetype row, bool replace) const {
+    const size_t mask = size_t(m_index.size()) - 1;
+    quint32 *cells = m_index.data();
+    for (size_t s = qHash(id) & mask;; s = (s + 1) & mask) {
+        if (cells[s] == 0) {
+            cells[s] = quint32(row + 1);
+            ++m_indexUsed;
+            return;
+        }
+        if (m_todos.at(cells[s] - 1).id == id) {
+            if (replace) cells[s] = quint32(row + 1);
+            return;
+        }
+    }
+}
+
+// The last row is new.
+void TodoController::indexAppended() {
+    if (!m_indexValid) return;
+    if (2 * (m_indexUsed + 1) > m_index.size()) {
+        invalidateIndex();  // rebuilt larger on the next look-up
+        return;
+    }
+    indexInsert(m_todos.at(m_todos.size() - 1).id, m_todos.size() - 1, true);
+}
+
 qsizetype TodoController::indexOf(const QString &id) const {
     if (!m_indexValid) {
-        m_index.clear();
-        m_index.reserve(m_todos.size());
-        for (qsizetype i = m_todos.size() - 1; i >= 0; --i) m_index.insert(m_todos.at(i).id, i);
+        m_index.fill(0, indexCapacityFor(m_todos.size()));
+        m_indexUsed = 0;
+        // The first row of an id wins.
+        for (qsizetype i = 0; i < m_todos.size(); ++i) indexInsert(m_todos.at(i).id, i, false);
         m_indexValid = true;
     }
-    return m_index.value(id, -1);
+    const size_t mask = size_t(m_index.size()) - 1;
+    const quint32 *cells = m_index.constData();
+    for (size_t s = qHash(id) & mask; cells[s] != 0; s = (s + 1) & mask)
+        if (m_todos.at(cells[s] - 1).id == id) return cells[s] - 1;
+    return -1;
 }
 
 void TodoController::signalMovedProperties() {
@@ -410,7 +450,7 @@ std::optional<Todo> TodoController::create(const TodoDraft &d) {
     t.subtasks = *subtasks;
 
     m_todos.append(t);
-    if (m_indexValid) m_index.insert(t.id, m_todos.size() - 1);
+    indexAppended();
     countProgress(t, 1);
     addDirty(t.id);
     clearError();
@@ -791,7 +831,7 @@ Todo TodoController::restoreFromColdArchive(const Todo &todo) {
         addPendingDelete(oldId);
     } else {
         m_todos.append(t);
-        if (m_indexValid) m_index.insert(t.id, m_todos.size() - 1);
+        indexAppended();
         countProgress(t, 1);
         addDirty(t.id);
     }
