@@ -795,7 +795,9 @@ TEST_F(TodoControllerTest, LookUpsAgreeWithTheListAcrossEveryChange) {
             const auto it = std::find_if(all.cbegin(), all.cend(), [&](const Todo &t) { return t.id == id; });
             const auto found = controller.todoById(id);
             EXPECT_EQ(found.has_value(), it != all.cend()) << id.toStdString();
-            if (found && it != all.cend()) EXPECT_EQ(*found, *it) << id.toStdString();
+            if (found && it != all.cend()) {
+                EXPECT_EQ(*found, *it) << id.toStdString();
+            }
         }
     };
     // Repeated ids: the first row answers.
