@@ -78,7 +78,8 @@ struct TodoSubtaskList::Block {
     struct Lengths {
         quint32 id, title;
     };
-    enum Flag : quint8 { kCompleted = 1, kIdLatin1 = 2, kTitleLatin1 = 4 };
+    // "Plain": printable ASCII without quotes or backslashes, written to JSON as it is held.
+    enum Flag : quint8 { kCompleted = 1, kIdLatin1 = 2, kTitleLatin1 = 4, kIdPlain = 8, kTitlePlain = 16 };
 
     const Lengths *lengths() const { return reinterpret_cast<const Lengths *>(this + 1); }
     const quint8 *flags() const { return reinterpret_cast<const quint8 *>(lengths() + count); }
@@ -88,10 +89,15 @@ struct TodoSubtaskList::Block {
 
 namespace {
 
-bool fitsLatin1(QStringView s) {
-    for (const QChar c : s)
-        if (c.unicode() > 0xff) return false;
-    return true;
+// Whether the text fits Latin-1 (1) and is plain besides (2).
+int textKind(QStringView s) {
+    unsigned wide = 0, escaped = 0;
+    for (const QChar ch : s) {
+        const unsigned c = ch.unicode();
+        wide |= unsigned(c > 0xff);
+        escaped |= unsigned(c < 0x20) | unsigned(c >= 0x80) | unsigned(c == '"') | unsigned(c == '\\');
+    }
+    return wide ? 0 : escaped ? 1 : 3;
 }
 
 // Where a text of `length` characters starts at or after `offset`, and the offset after it.
@@ -104,23 +110,17 @@ QString readText(const char *p, quint32 length, bool latin1) {
 }
 
 // Plain ASCII goes out as it is held; other Latin-1 text is widened into `buffer` to be escaped.
-void writeText(JsonWriter &w, const char *p, quint32 length, bool latin1, QVarLengthArray<char16_t, 128> &buffer) {
-    if (!latin1) {
-        w.value(QStringView(reinterpret_cast<const char16_t *>(p), qsizetype(length)));
-        return;
-    }
-    bool plain = true;
-    for (quint32 i = 0; i < length && plain; ++i) {
-        const auto c = static_cast<unsigned char>(p[i]);
-        plain = c >= 0x20 && c < 0x80 && c != '"' && c != '\\';
-    }
+void writeText(JsonWriter &w, const char *p, quint32 length, bool latin1, bool plain,
+               QVarLengthArray<char16_t, 128> &buffer) {
     if (plain) {
         w.asciiValue(std::string_view(p, length));
-        return;
+    } else if (!latin1) {
+        w.value(QStringView(reinterpret_cast<const char16_t *>(p), qsizetype(length)));
+    } else {
+        buffer.resize(length);
+        for (quint32 i = 0; i < length; ++i) buffer[i] = static_cast<unsigned char>(p[i]);
+        w.value(QStringView(buffer.constData(), buffer.size()));
     }
-    buffer.resize(length);
-    for (quint32 i = 0; i < length; ++i) buffer[i] = static_cast<unsigned char>(p[i]);
-    w.value(QStringView(buffer.constData(), buffer.size()));
 }
 
 }  // namespace
@@ -135,9 +135,11 @@ TodoSubtaskList::TodoSubtaskList(const QList<TodoSubtask> &subtasks) {
         const TodoSubtask &s = subtasks.at(i);
         if (s.id.size() > std::numeric_limits<quint32>::max() || s.title.size() > std::numeric_limits<quint32>::max())
             throw std::length_error("subtask text too long");
-        const bool idLatin1 = fitsLatin1(s.id), titleLatin1 = fitsLatin1(s.title);
+        const int idKind = textKind(s.id), titleKind = textKind(s.title);
+        const bool idLatin1 = idKind & 1, titleLatin1 = titleKind & 1;
         flags[i] = (s.completed ? Block::kCompleted : 0) | (idLatin1 ? Block::kIdLatin1 : 0) |
-                   (titleLatin1 ? Block::kTitleLatin1 : 0);
+                   (titleLatin1 ? Block::kTitleLatin1 : 0) | (idKind & 2 ? Block::kIdPlain : 0) |
+                   (titleKind & 2 ? Block::kTitlePlain : 0);
         end = textEnd(textStart(end, idLatin1), quint32(s.id.size()), idLatin1);
         end = textEnd(textStart(end, titleLatin1), quint32(s.title.size()), titleLatin1);
     }
@@ -250,10 +252,10 @@ void TodoSubtaskList::writeJson(JsonWriter &w) const {
             w.beginObject();
             offset = textStart(offset, idLatin1);
             w.key("id");
-            writeText(w, d->at(offset), lengths.id, idLatin1, buffer);
+            writeText(w, d->at(offset), lengths.id, idLatin1, flags & Block::kIdPlain, buffer);
             offset = textStart(textEnd(offset, lengths.id, idLatin1), titleLatin1);
             w.key("title");
-            writeText(w, d->at(offset), lengths.title, titleLatin1, buffer);
+            writeText(w, d->at(offset), lengths.title, titleLatin1, flags & Block::kTitlePlain, buffer);
             offset = textEnd(offset, lengths.title, titleLatin1);
             w.field("completed", bool(flags & Block::kCompleted));
             w.endObject();
