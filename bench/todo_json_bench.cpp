@@ -10,6 +10,7 @@
 #include <chrono>
 #include <functional>
 #include <map>
+#include <malloc.h>
 
 namespace {
 // A heavy user's todos, made once per count.
@@ -132,6 +133,19 @@ void BM_ReadTodos(benchmark::State &state) {
     double ours = 0, qt = 0;
     benchmark::DoNotOptimize(decodeTodoList(bytes));
     benchmark::DoNotOptimize(QJsonDocument::fromJson(bytes));
+    // What the records hold on the heap, per todo: the load does not move it.
+    {
+        const auto inUse = [] {
+            const struct mallinfo2 m = mallinfo2();
+            return m.uordblks + m.hblkhd;  // small blocks and mapped ones
+        };
+        const size_t before = inUse();
+        const QList<Todo> held = decodeTodoList(bytes);
+        // The list's spare room is never touched, so it is not resident.
+        const size_t spare = size_t(held.capacity() - held.size()) * sizeof(Todo);
+        state.counters["heap_B_per_todo"] =
+            static_cast<double>(inUse() - before - spare) / static_cast<double>(held.size());
+    }
     for (auto _ : state) {
         ours += secondsOf([&] {
             QList<Todo> todos = decodeTodoList(bytes);

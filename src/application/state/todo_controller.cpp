@@ -90,14 +90,54 @@ Instant TodoController::now() const { return m_clock->now(); }
 
 // ---- index -------------------------------------------------------------------------------------------
 
+namespace {
+// A power of two with at least one free slot in two: probes stay short.
+qsizetype indexCapacityFor(qsizetype count) {
+    qsizetype capacity = 16;
+    while (capacity < 2 * count) capacity *= 2;
+    return capacity;
+}
+}  // namespace
+
+void TodoController::indexInsert(const QString &id, qsizetype row, bool replace) const {
+    const size_t mask = size_t(m_index.size()) - 1;
+    quint32 *cells = m_index.data();
+    for (size_t s = qHash(id) & mask;; s = (s + 1) & mask) {
+        if (cells[s] == 0) {
+            cells[s] = quint32(row + 1);
+            ++m_indexUsed;
+            return;
+        }
+        if (m_todos.at(cells[s] - 1).id == id) {
+            if (replace) cells[s] = quint32(row + 1);
+            return;
+        }
+    }
+}
+
+// The last row is new.
+void TodoController::indexAppended() {
+    if (!m_indexValid) return;
+    if (2 * (m_indexUsed + 1) > m_index.size()) {
+        invalidateIndex();  // rebuilt larger on the next look-up
+        return;
+    }
+    indexInsert(m_todos.at(m_todos.size() - 1).id, m_todos.size() - 1, true);
+}
+
 qsizetype TodoController::indexOf(const QString &id) const {
     if (!m_indexValid) {
-        m_index.clear();
-        m_index.reserve(m_todos.size());
-        for (qsizetype i = m_todos.size() - 1; i >= 0; --i) m_index.insert(m_todos.at(i).id, i);
+        m_index.fill(0, indexCapacityFor(m_todos.size()));
+        m_indexUsed = 0;
+        // The first row of an id wins.
+        for (qsizetype i = 0; i < m_todos.size(); ++i) indexInsert(m_todos.at(i).id, i, false);
         m_indexValid = true;
     }
-    return m_index.value(id, -1);
+    const size_t mask = size_t(m_index.size()) - 1;
+    const quint32 *cells = m_index.constData();
+    for (size_t s = qHash(id) & mask; cells[s] != 0; s = (s + 1) & mask)
+        if (m_todos.at(cells[s] - 1).id == id) return cells[s] - 1;
+    return -1;
 }
 
 void TodoController::signalMovedProperties() {
@@ -410,7 +450,7 @@ std::optional<Todo> TodoController::create(const TodoDraft &d) {
     t.subtasks = *subtasks;
 
     m_todos.append(t);
-    if (m_indexValid) m_index.insert(t.id, m_todos.size() - 1);
+    indexAppended();
     countProgress(t, 1);
     addDirty(t.id);
     clearError();
@@ -425,7 +465,8 @@ bool TodoController::update(const Todo &todo, const TodoEdit &e) {
     const QString title = e.title.trimmed();
     const QString note = e.note.trimmed();
     std::optional<QList<TodoSubtask>> subtasks =
-        e.subtasks ? normalizedSteps(*e.subtasks, cur.subtasks, kSubtaskTitleMaxLength) : cur.subtasks;
+        e.subtasks ? normalizedSteps(*e.subtasks, cur.subtasks.toList(), kSubtaskTitleMaxLength)
+                   : std::optional<QList<TodoSubtask>>(cur.subtasks.toList());
     // The limits bind new text: a title or note stored longer (synced, imported) is written back
     // as it is while the edit leaves it unchanged.
     const bool titleKept = title == cur.title.trimmed();
@@ -484,7 +525,7 @@ void TodoController::toggleCompleted(const Todo &todo) {
         .status = completing ? TodoStatus::completed : TodoStatus::pending, .updatedAt = at, .clearArchivedAt = true};
     if (completing) {
         if (!cur.firstCompletedAt) c.firstCompletedAt = at;
-        QList<TodoSubtask> subtasks = cur.subtasks;
+        QList<TodoSubtask> subtasks = cur.subtasks.toList();
         for (TodoSubtask &s : subtasks) s.completed = true;
         c.subtasks = std::move(subtasks);
         if (cur.isTobbinTask &&
@@ -528,7 +569,7 @@ bool TodoController::toggleSubtaskCompleted(const Todo &todo, const QString &sub
     const qsizetype i = indexOf(todo.id);
     if (i < 0) return false;
     const Todo &cur = m_todos.at(i);
-    QList<TodoSubtask> subtasks = cur.subtasks;
+    QList<TodoSubtask> subtasks = cur.subtasks.toList();
     const auto it =
         std::find_if(subtasks.begin(), subtasks.end(), [&](const TodoSubtask &s) { return s.id == subtaskId; });
     if (it == subtasks.end()) return false;
@@ -547,10 +588,10 @@ bool TodoController::appendSubtasks(const Todo &todo, const QStringList &titles)
     const Todo &cur = m_todos.at(i);
     const Instant at = now();
     const QString stamp = QString::number(at.microsSinceEpoch());
-    QList<TodoSubtask> all = cur.subtasks;
+    QList<TodoSubtask> all = cur.subtasks.toList();
     for (qsizetype k = 0; k < titles.size(); ++k)
         all.append(TodoSubtask{stamp + u'_' + QString::number(k), titles.at(k), false});
-    auto normalized = normalizedSteps(all, cur.subtasks, kSubtaskTitleMaxLength);
+    auto normalized = normalizedSteps(all, cur.subtasks.toList(), kSubtaskTitleMaxLength);
     if (!normalized) {
         setError(errorKey(AppErrorCode::todoSubtaskTitleTooLong));
         emit changed();
@@ -790,7 +831,7 @@ Todo TodoController::restoreFromColdArchive(const Todo &todo) {
         addPendingDelete(oldId);
     } else {
         m_todos.append(t);
-        if (m_indexValid) m_index.insert(t.id, m_todos.size() - 1);
+        indexAppended();
         countProgress(t, 1);
         addDirty(t.id);
     }

@@ -278,6 +278,9 @@ signals:
 private:
     qsizetype indexOf(const QString &id) const;
     void invalidateIndex() { m_indexValid = false; }
+    // Points `id` at `row`; an id already there keeps its row unless `replace`.
+    void indexInsert(const QString &id, qsizetype row, bool replace) const;
+    void indexAppended();
     QString newTodoId(const Instant &now) const;
     void replaceAt(qsizetype index, Todo todo);
     void addDirty(const QString &id);
@@ -302,7 +305,10 @@ private:
 
     std::shared_ptr<Clock> m_clock;
     ChunkedTodos m_todos;
-    mutable QHash<QString, qsizetype> m_index;  // id -> first index
+    // Rows by id, with open addressing: each slot holds a row + 1 (0 when free) and the id is read
+    // from the row, so a todo costs a few bytes here instead of a hash node with a key of its own.
+    mutable QList<quint32> m_index;
+    mutable qsizetype m_indexUsed = 0;
     mutable bool m_indexValid = false;
     // progressByList, made on first use and then kept up to date by each change; none again after
     // the whole list is replaced.

@@ -54,8 +54,11 @@ void TodoController::setExecutionState(const QString &todoId, const QString &sta
     }
     tobbin.tobbinExecutionSummary = truncateUtf16(summary.trimmed(), kSummaryMaxLength);
     if (u.report) tobbin.tobbinExecutionReport = truncateUtf16(u.report->trimmed(), kReportMaxLength);
-    if (newlyCompleted)
-        for (TodoSubtask &s : t.subtasks) s.completed = true;
+    if (newlyCompleted) {
+        QList<TodoSubtask> subtasks = t.subtasks.toList();
+        for (TodoSubtask &s : subtasks) s.completed = true;
+        t.subtasks = subtasks;
+    }
     if (queuedOrRunning && !tobbin.tobbinExecutionStartedAt) tobbin.tobbinExecutionStartedAt = at;
     if (u.endedAt)
         tobbin.tobbinExecutionEndedAt = u.endedAt;

@@ -9,6 +9,7 @@
 #include <bit>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -36,6 +37,27 @@ void adviseHugePages(const QByteArray &buffer) {
 #endif
 }
 
+// Keys and short ASCII values are a few bytes each and written for every field: two overlapping
+// fixed-size copies cost less than a call into the library's memcpy. Reads stay within the source.
+inline void copyShort(char *d, const char *s, size_t n) {
+    if (n >= 16) {
+        std::memcpy(d, s, n);
+    } else if (n >= 8) {
+        std::uint64_t a, b;
+        std::memcpy(&a, s, 8);
+        std::memcpy(&b, s + n - 8, 8);
+        std::memcpy(d, &a, 8);
+        std::memcpy(d + n - 8, &b, 8);
+    } else if (n >= 4) {
+        std::uint32_t a, b;
+        std::memcpy(&a, s, 4);
+        std::memcpy(&b, s + n - 4, 4);
+        std::memcpy(d, &a, 4);
+        std::memcpy(d + n - 4, &b, 4);
+    } else {
+        for (size_t i = 0; i < n; ++i) d[i] = s[i];
+    }
+}
 }  // namespace
 
 JsonWriter::JsonWriter(QByteArray &out, Style style) : m_out(out), m_indented(style == Style::Indented) {
@@ -110,7 +132,7 @@ void JsonWriter::key(std::string_view asciiKey) {
     m_first = false;
     if (m_indented) d = newline(d);
     *d++ = '"';
-    std::memcpy(d, asciiKey.data(), asciiKey.size());
+    copyShort(d, asciiKey.data(), asciiKey.size());
     d += asciiKey.size();
     *d++ = '"';
     *d++ = ':';
@@ -167,7 +189,7 @@ void JsonWriter::value(QStringView v) { writeEscaped(v); }
 void JsonWriter::asciiValue(std::string_view v) {
     char *d = valueRoom(static_cast<qsizetype>(v.size()) + 2);
     *d++ = '"';
-    std::memcpy(d, v.data(), v.size());
+    copyShort(d, v.data(), v.size());
     d += v.size();
     *d++ = '"';
     commit(d);

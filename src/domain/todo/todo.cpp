@@ -9,7 +9,13 @@
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QSet>
+#include <QtCore/QVarLengthArray>
+#include <cstddef>
 #include <cstdlib>
+#include <cstring>
+#include <limits>
+#include <new>
+#include <stdexcept>
 
 namespace {
 const QString kStatusNames[] = {QStringLiteral("pending"), QStringLiteral("inProgress"), QStringLiteral("completed"),
@@ -57,6 +63,212 @@ TodoSubtask TodoSubtask::fromJson(const JsonObject &o) {
 TodoSubtask TodoSubtask::fromJson(const QJsonObject &o) {
     const auto doc = JsonDocument::fromQt(o);
     return fromJson(doc->root().toObject());
+}
+
+// ---- subtask block ---------------------------------------------------------------------------------
+
+// The header, then per subtask the two text lengths, then per subtask one flag byte, then the texts
+// (id, title, id, title, ...): a Latin-1 text one byte per character, any other UTF-16 at an even
+// offset. Unused bytes are zero, so equal lists make equal blocks.
+struct TodoSubtaskList::Block {
+    QAtomicInt ref{1};
+    quint32 count = 0;
+    quint32 bytes = 0;  // the whole block, header included
+
+    struct Lengths {
+        quint32 id, title;
+    };
+    // "Plain": printable ASCII without quotes or backslashes, written to JSON as it is held.
+    enum Flag : quint8 { kCompleted = 1, kIdLatin1 = 2, kTitleLatin1 = 4, kIdPlain = 8, kTitlePlain = 16 };
+
+    const Lengths *lengths() const { return reinterpret_cast<const Lengths *>(this + 1); }
+    const quint8 *flags() const { return reinterpret_cast<const quint8 *>(lengths() + count); }
+    qsizetype firstTextOffset() const { return qsizetype(sizeof(Block) + count * sizeof(Lengths) + count); }
+    const char *at(qsizetype offset) const { return reinterpret_cast<const char *>(this) + offset; }
+};
+
+namespace {
+
+// Whether the text fits Latin-1 (1) and is plain besides (2).
+int textKind(QStringView s) {
+    unsigned wide = 0, escaped = 0;
+    for (const QChar ch : s) {
+        const unsigned c = ch.unicode();
+        wide |= unsigned(c > 0xff);
+        escaped |= unsigned(c < 0x20) | unsigned(c >= 0x80) | unsigned(c == '"') | unsigned(c == '\\');
+    }
+    return wide ? 0 : escaped ? 1 : 3;
+}
+
+// Where a text of `length` characters starts at or after `offset`, and the offset after it.
+qsizetype textStart(qsizetype offset, bool latin1) { return latin1 ? offset : (offset + 1) & ~qsizetype(1); }
+qsizetype textEnd(qsizetype start, quint32 length, bool latin1) { return start + (latin1 ? 1 : 2) * qsizetype(length); }
+
+QString readText(const char *p, quint32 length, bool latin1) {
+    if (latin1) return QString::fromLatin1(p, qsizetype(length));
+    return QString(reinterpret_cast<const QChar *>(p), qsizetype(length));
+}
+
+// Plain ASCII goes out as it is held; other Latin-1 text is widened into `buffer` to be escaped.
+void writeText(JsonWriter &w, const char *p, quint32 length, bool latin1, bool plain,
+               QVarLengthArray<char16_t, 128> &buffer) {
+    if (plain) {
+        w.asciiValue(std::string_view(p, length));
+    } else if (!latin1) {
+        w.value(QStringView(reinterpret_cast<const char16_t *>(p), qsizetype(length)));
+    } else {
+        buffer.resize(length);
+        for (quint32 i = 0; i < length; ++i) buffer[i] = static_cast<unsigned char>(p[i]);
+        w.value(QStringView(buffer.constData(), buffer.size()));
+    }
+}
+
+}  // namespace
+
+TodoSubtaskList::TodoSubtaskList(const QList<TodoSubtask> &subtasks) {
+    if (subtasks.isEmpty()) return;
+    const qsizetype n = subtasks.size();
+    if (n > std::numeric_limits<quint32>::max()) throw std::length_error("too many subtasks");
+    QVarLengthArray<quint8, 16> flags(n);
+    qsizetype end = qsizetype(sizeof(Block) + n * sizeof(Block::Lengths) + n);
+    for (qsizetype i = 0; i < n; ++i) {
+        const TodoSubtask &s = subtasks.at(i);
+        if (s.id.size() > std::numeric_limits<quint32>::max() || s.title.size() > std::numeric_limits<quint32>::max())
+            throw std::length_error("subtask text too long");
+        const int idKind = textKind(s.id), titleKind = textKind(s.title);
+        const bool idLatin1 = idKind & 1, titleLatin1 = titleKind & 1;
+        flags[i] = (s.completed ? Block::kCompleted : 0) | (idLatin1 ? Block::kIdLatin1 : 0) |
+                   (titleLatin1 ? Block::kTitleLatin1 : 0) | (idKind & 2 ? Block::kIdPlain : 0) |
+                   (titleKind & 2 ? Block::kTitlePlain : 0);
+        end = textEnd(textStart(end, idLatin1), quint32(s.id.size()), idLatin1);
+        end = textEnd(textStart(end, titleLatin1), quint32(s.title.size()), titleLatin1);
+    }
+    void *memory = std::calloc(1, size_t(end));
+    if (!memory) throw std::bad_alloc();
+    d = new (memory) Block;
+    d->count = quint32(n);
+    d->bytes = quint32(end);
+    char *base = static_cast<char *>(memory);
+    auto *lengths = reinterpret_cast<Block::Lengths *>(d + 1);
+    auto *flagBytes = reinterpret_cast<quint8 *>(lengths + n);
+    qsizetype offset = d->firstTextOffset();
+    auto put = [&](const QString &text, bool latin1) {
+        offset = textStart(offset, latin1);
+        if (latin1) {
+            for (qsizetype i = 0; i < text.size(); ++i) base[offset + i] = char(text.at(i).unicode());
+        } else {
+            std::memcpy(base + offset, text.constData(), size_t(text.size()) * 2);
+        }
+        offset = textEnd(offset, quint32(text.size()), latin1);
+    };
+    for (qsizetype i = 0; i < n; ++i) {
+        const TodoSubtask &s = subtasks.at(i);
+        lengths[i] = {quint32(s.id.size()), quint32(s.title.size())};
+        flagBytes[i] = flags[i];
+        put(s.id, flags[i] & Block::kIdLatin1);
+        put(s.title, flags[i] & Block::kTitleLatin1);
+    }
+}
+
+TodoSubtaskList::TodoSubtaskList(const TodoSubtaskList &other) noexcept : d(other.d) {
+    if (d) d->ref.ref();
+}
+
+TodoSubtaskList &TodoSubtaskList::operator=(const TodoSubtaskList &other) noexcept {
+    TodoSubtaskList copy(other);
+    std::swap(d, copy.d);
+    return *this;
+}
+
+TodoSubtaskList::~TodoSubtaskList() {
+    if (d && !d->ref.deref()) {
+        d->~Block();
+        std::free(d);
+    }
+}
+
+qsizetype TodoSubtaskList::size() const { return d ? qsizetype(d->count) : 0; }
+
+TodoSubtaskList::const_iterator TodoSubtaskList::begin() const {
+    return d ? const_iterator(d, 0, d->firstTextOffset()) : end();
+}
+
+TodoSubtask TodoSubtaskList::const_iterator::operator*() const {
+    const Block::Lengths lengths = m_block->lengths()[m_index];
+    const quint8 flags = m_block->flags()[m_index];
+    const bool idLatin1 = flags & Block::kIdLatin1, titleLatin1 = flags & Block::kTitleLatin1;
+    const qsizetype idStart = textStart(m_offset, idLatin1);
+    const qsizetype titleStart = textStart(textEnd(idStart, lengths.id, idLatin1), titleLatin1);
+    return TodoSubtask{readText(m_block->at(idStart), lengths.id, idLatin1),
+                       readText(m_block->at(titleStart), lengths.title, titleLatin1),
+                       bool(flags & Block::kCompleted)};
+}
+
+TodoSubtaskList::const_iterator &TodoSubtaskList::const_iterator::operator++() {
+    const Block::Lengths lengths = m_block->lengths()[m_index];
+    const quint8 flags = m_block->flags()[m_index];
+    const bool idLatin1 = flags & Block::kIdLatin1, titleLatin1 = flags & Block::kTitleLatin1;
+    m_offset = textEnd(textStart(m_offset, idLatin1), lengths.id, idLatin1);
+    m_offset = textEnd(textStart(m_offset, titleLatin1), lengths.title, titleLatin1);
+    ++m_index;
+    return *this;
+}
+
+TodoSubtask TodoSubtaskList::at(qsizetype i) const {
+    Q_ASSERT(i >= 0 && i < size());
+    auto it = begin();
+    for (; i > 0; --i) ++it;
+    return *it;
+}
+
+QList<TodoSubtask> TodoSubtaskList::toList() const {
+    QList<TodoSubtask> out;
+    out.reserve(size());
+    for (auto it = begin(); it != end(); ++it) out.append(*it);
+    return out;
+}
+
+void TodoSubtaskList::append(const TodoSubtask &subtask) {
+    QList<TodoSubtask> all = toList();
+    all.append(subtask);
+    *this = TodoSubtaskList(all);
+}
+
+qsizetype TodoSubtaskList::completedCount() const {
+    qsizetype n = 0;
+    for (qsizetype i = 0; i < size(); ++i) n += d->flags()[i] & Block::kCompleted;
+    return n;
+}
+
+void TodoSubtaskList::writeJson(JsonWriter &w) const {
+    w.beginArray();
+    if (d) {
+        QVarLengthArray<char16_t, 128> buffer;
+        qsizetype offset = d->firstTextOffset();
+        for (quint32 i = 0; i < d->count; ++i) {
+            const Block::Lengths lengths = d->lengths()[i];
+            const quint8 flags = d->flags()[i];
+            const bool idLatin1 = flags & Block::kIdLatin1, titleLatin1 = flags & Block::kTitleLatin1;
+            w.beginObject();
+            offset = textStart(offset, idLatin1);
+            w.key("id");
+            writeText(w, d->at(offset), lengths.id, idLatin1, flags & Block::kIdPlain, buffer);
+            offset = textStart(textEnd(offset, lengths.id, idLatin1), titleLatin1);
+            w.key("title");
+            writeText(w, d->at(offset), lengths.title, titleLatin1, flags & Block::kTitlePlain, buffer);
+            offset = textEnd(offset, lengths.title, titleLatin1);
+            w.field("completed", bool(flags & Block::kCompleted));
+            w.endObject();
+        }
+    }
+    w.endArray();
+}
+
+bool operator==(const TodoSubtaskList &a, const TodoSubtaskList &b) {
+    if (a.d == b.d) return true;
+    if (!a.d || !b.d || a.d->bytes != b.d->bytes || a.d->count != b.d->count) return false;
+    constexpr qsizetype kHeader = sizeof(TodoSubtaskList::Block);
+    return std::memcmp(a.d->at(kHeader), b.d->at(kHeader), a.d->bytes - kHeader) == 0;
 }
 
 // ---- supervisor block ------------------------------------------------------------------------------
@@ -240,7 +452,7 @@ bool Todo::isWithinNewBadgeWindow(const Instant &now) const {
 bool Todo::isWithinNewBadgeWindow() const { return isWithinNewBadgeWindow(Clock::system()->now()); }
 
 qsizetype Todo::completedSubtaskCount() const {
-    return std::count_if(subtasks.begin(), subtasks.end(), [](const TodoSubtask &s) { return s.completed; });
+    return subtasks.completedCount();
 }
 
 // ---- stored form -----------------------------------------------------------------------------------
@@ -295,9 +507,7 @@ void Todo::writeJson(JsonWriter &w) const {
     w.field("tobbinSteerRequestedAt", tobbin.tobbinSteerRequestedAt);
     w.field("tobbinSteerNote", tobbin.tobbinSteerNote);
     w.key("subtasks");
-    w.beginArray();
-    for (const auto &s : subtasks) s.writeJson(w);
-    w.endArray();
+    subtasks.writeJson(w);
     w.field("showNewBadge", showNewBadge);
     if (groupId) w.field("groupId", *groupId);
     w.endObject();
@@ -386,8 +596,10 @@ Todo Todo::fromJson(const JsonObject &o) {
     tobbin.tobbinSteerNote = json::optionalString(o, "tobbinSteerNote");
     if (!(tobbin == TodoTobbinFields())) t.editTobbinFields() = std::move(tobbin);
     if (const auto subs = json::optionalArray(o, "subtasks")) {
-        t.subtasks.reserve(subs->size());
-        for (const JsonValue v : *subs) t.subtasks.append(TodoSubtask::fromJson(json::expectObject(v, "subtasks[]")));
+        QList<TodoSubtask> read;
+        read.reserve(subs->size());
+        for (const JsonValue v : *subs) read.append(TodoSubtask::fromJson(json::expectObject(v, "subtasks[]")));
+        t.subtasks = read;
     }
     t.showNewBadge = json::optionalBool(o, "showNewBadge").value_or(true);
     if (const auto g = json::optionalString(o, "groupId")) {
@@ -484,14 +696,13 @@ QByteArray encodeTodoList(const QList<Todo> &todos) {
 namespace {
 
 // Texts that repeat across a list's todos (list, group and colour ids, statuses, worker names and
-// agents, run summaries, and the notes and subtask titles of todos made from one template), and equal
+// agents, run summaries, and the notes of todos made from one template), and equal
 // lists of list ids, end up sharing one buffer each. A decoded text is its own allocation, and with 10,000 todos the repeats
 // are a third of the list's memory. Titles and ids are unique and are left alone.
 class RepeatedTexts {
 public:
     void share(Todo &t) {
         share(t.note);
-        for (TodoSubtask &s : t.subtasks) share(s.title);
         share(t.categoryId);
         for (QString &id : t.categoryIds) share(id);
         shareList(t.categoryIds);

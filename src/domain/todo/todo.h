@@ -10,7 +10,10 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
 #include <optional>
+#include <utility>
 
 class JsonObject;
 class JsonWriter;
@@ -40,6 +43,88 @@ struct TodoSubtask {
     static TodoSubtask fromJson(const JsonObject &o);
     static TodoSubtask fromJson(const QJsonObject &o);
     friend bool operator==(const TodoSubtask &, const TodoSubtask &) = default;
+};
+
+// A todo's subtasks, read as a list of TodoSubtask values. Most todos have a few subtasks with short
+// texts, and a list of them cost a record, an allocation per id and a list buffer each: here the
+// flags and texts sit in one block (one byte per character where a text fits Latin-1), shared
+// between copies. A todo without subtasks holds a null pointer. Change it by assigning a new list.
+class TodoSubtaskList {
+    struct Block;
+
+public:
+    TodoSubtaskList() = default;
+    TodoSubtaskList(const QList<TodoSubtask> &subtasks);  // NOLINT(google-explicit-constructor)
+    TodoSubtaskList(std::initializer_list<TodoSubtask> subtasks) : TodoSubtaskList(QList<TodoSubtask>(subtasks)) {}
+    TodoSubtaskList(const TodoSubtaskList &other) noexcept;
+    TodoSubtaskList(TodoSubtaskList &&other) noexcept : d(std::exchange(other.d, nullptr)) {}
+    TodoSubtaskList &operator=(const TodoSubtaskList &other) noexcept;
+    TodoSubtaskList &operator=(TodoSubtaskList &&other) noexcept {
+        std::swap(d, other.d);
+        return *this;
+    }
+    ~TodoSubtaskList();
+
+    // Walks the block: position by position, one value at a time.
+    class const_iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = TodoSubtask;
+        using difference_type = std::ptrdiff_t;
+        using reference = TodoSubtask;
+        using pointer = void;
+        struct Arrow {
+            TodoSubtask value;
+            const TodoSubtask *operator->() const { return &value; }
+        };
+
+        const_iterator() = default;
+        TodoSubtask operator*() const;
+        Arrow operator->() const { return Arrow{**this}; }
+        const_iterator &operator++();
+        const_iterator operator++(int) {
+            const_iterator before = *this;
+            ++*this;
+            return before;
+        }
+        friend bool operator==(const const_iterator &a, const const_iterator &b) { return a.m_index == b.m_index; }
+
+    private:
+        friend class TodoSubtaskList;
+        const_iterator(const Block *block, qsizetype index, qsizetype offset)
+            : m_block(block), m_index(index), m_offset(offset) {}
+        const Block *m_block = nullptr;
+        qsizetype m_index = 0;
+        qsizetype m_offset = 0;  // of the id's text in the block
+    };
+    using iterator = const_iterator;
+    using value_type = TodoSubtask;
+
+    qsizetype size() const;
+    qsizetype count() const { return size(); }
+    bool isEmpty() const { return !d; }
+    TodoSubtask at(qsizetype i) const;
+    TodoSubtask operator[](qsizetype i) const { return at(i); }
+    TodoSubtask value(qsizetype i) const { return i >= 0 && i < size() ? at(i) : TodoSubtask(); }
+    TodoSubtask first() const { return at(0); }
+    TodoSubtask constFirst() const { return at(0); }
+    TodoSubtask last() const { return at(size() - 1); }
+    TodoSubtask constLast() const { return at(size() - 1); }
+    const_iterator begin() const;
+    const_iterator end() const { return const_iterator(d, size(), 0); }
+    const_iterator cbegin() const { return begin(); }
+    const_iterator cend() const { return end(); }
+    QList<TodoSubtask> toList() const;
+    void append(const TodoSubtask &subtask);
+    void clear() { *this = TodoSubtaskList(); }
+    qsizetype completedCount() const;
+    // The JSON array of the stored form.
+    void writeJson(JsonWriter &w) const;
+
+    friend bool operator==(const TodoSubtaskList &a, const TodoSubtaskList &b);
+
+private:
+    Block *d = nullptr;
 };
 
 struct TodoChanges;
@@ -114,7 +199,7 @@ struct Todo {
     OptionalInstant plannedDate;
     OptionalInstant reminderAt;
     OptionalText groupId;
-    QList<TodoSubtask> subtasks;
+    TodoSubtaskList subtasks;
 
     // The supervisor's fields: read them through the accessors below, write them through
     // editTobbinFields(), which gives the todo a block of its own first.

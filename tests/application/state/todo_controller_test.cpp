@@ -6,6 +6,8 @@
 #include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 Instant kStart() { return Instant::fromLocalFields(2025, 3, 10, 9, 0, 0); }
@@ -474,15 +476,15 @@ TEST_F(TodoControllerTest, StoredTextOverTheLimitsSurvivesAnUpdate) {
         return controller.update(
             t, {.title = title, .note = note, .subtasks = steps, .backgroundColorId = QStringLiteral("2")});
     };
-    EXPECT_TRUE(edit(chars(120) + QStringLiteral(" "), chars(400), t.subtasks));
+    EXPECT_TRUE(edit(chars(120) + QStringLiteral(" "), chars(400), t.subtasks.toList()));
     EXPECT_EQ(stored(t).title, chars(120));
     EXPECT_EQ(stored(t).note, chars(400));
     EXPECT_EQ(stored(t).subtasks, t.subtasks);
     EXPECT_EQ(stored(t).backgroundColorId, QStringLiteral("2"));
 
-    EXPECT_FALSE(edit(chars(119), chars(400), t.subtasks));
+    EXPECT_FALSE(edit(chars(119), chars(400), t.subtasks.toList()));
     EXPECT_EQ(controller.lastErrorKey(), QStringLiteral("todoTitleTooLong"));
-    EXPECT_FALSE(edit(chars(120), chars(399), t.subtasks));
+    EXPECT_FALSE(edit(chars(120), chars(399), t.subtasks.toList()));
     EXPECT_EQ(controller.lastErrorKey(), QStringLiteral("todoNoteTooLong"));
     EXPECT_FALSE(edit(chars(120), chars(400), {{QStringLiteral("other"), chars(70), false}}));
     EXPECT_EQ(controller.lastErrorKey(), QStringLiteral("todoSubtaskTitleTooLong"));
@@ -782,6 +784,38 @@ TEST_F(TodoControllerTest, RestoreReplacesTheListAndForgetsCollectedIds) {
     controller.markDirty({QStringLiteral("r"), QStringLiteral("r")});
     EXPECT_EQ(spy.count(), 1);
     EXPECT_EQ(controller.takeDirtyIds(), QStringList{"r"});
+}
+
+// The id index is rebuilt, grown and kept up to date across creates, restores with repeated ids,
+// deletes and re-identified todos: every look-up agrees with a scan of the list.
+TEST_F(TodoControllerTest, LookUpsAgreeWithTheListAcrossEveryChange) {
+    const auto agrees = [&](const QStringList &asked) {
+        const QList<Todo> all = controller.todos().toList();
+        for (const QString &id : asked) {
+            const auto it = std::find_if(all.cbegin(), all.cend(), [&](const Todo &t) { return t.id == id; });
+            const auto found = controller.todoById(id);
+            EXPECT_EQ(found.has_value(), it != all.cend()) << id.toStdString();
+            if (found && it != all.cend()) {
+                EXPECT_EQ(*found, *it) << id.toStdString();
+            }
+        }
+    };
+    // Repeated ids: the first row answers.
+    restore({record("a"), record("b", [](Todo &t) { t.title = QStringLiteral("first b"); }), record("b")});
+    EXPECT_EQ(controller.todoById("b")->title, QStringLiteral("first b"));
+    QStringList made;
+    for (int i = 0; i < 40; ++i) made << make(QStringLiteral("n%1").arg(i)).id;  // grows past every capacity
+    agrees(made + QStringList{"a", "b", "missing", ""});
+    controller.deleteTodo(*controller.todoById(made[3]));
+    controller.deleteTodo(*controller.todoById("a"));
+    controller.toggleCompleted(*controller.todoById(made[5]));
+    EXPECT_TRUE(controller.archive(*controller.todoById(made[5])));  // leaves the list
+    agrees(made + QStringList{"a", "b"});
+    restore({record("old")});
+    const Todo replaced =
+        controller.restoreFromColdArchive(record("old", [](Todo &t) { t.status = TodoStatus::archived; }));
+    agrees({"old", replaced.id});
+    EXPECT_TRUE(controller.todoById(replaced.id));
 }
 
 TEST_F(TodoControllerTest, OperationsOnAMissingTodoDoNothing) {

@@ -3,7 +3,11 @@
 #include "domain/todo/todo.h"
 #include "support/scoped_time_zone.h"
 
+#include <QtCore/QJsonArray>
+#include <QtCore/QJsonDocument>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 Instant at(int hour, int minute = 0, int micro = 0) {
@@ -312,6 +316,71 @@ TEST(Todo, SubtaskCounts) {
     EXPECT_TRUE(t.hasSubtasks());
     EXPECT_EQ(t.subtaskCount(), 2);
     EXPECT_EQ(t.completedSubtaskCount(), 1);
+}
+
+// Subtasks are held packed, one byte a character where a text fits Latin-1: every mix of widths,
+// lengths and flags reads back as written, writes the stored form the plain list wrote, and compares
+// by value.
+TEST(Todo, SubtasksReadBackAsWrittenWhateverTheirTexts) {
+    const auto s = [](const char16_t *text) { return QString::fromUtf16(text); };
+    const QList<QList<TodoSubtask>> cases = {
+        {},
+        {{s(u"a"), s(u"b"), true}},
+        {{s(u"1748736000000001_0"), s(u"收集资料"), false}, {s(u"odd"), s(u"请同事审阅"), true}},
+        {{s(u"x"), s(u""), false}, {QString(), s(u"Send it out"), true}, {s(u"ÿé"), s(u"Ā"), false}},
+        {{s(u"id_😀"), s(u"emoji 😀 title"), true}, {s(u"abc"), s(u"de"), true}, {s(u"中"), s(u"f"), false}},
+        {{s(u"q"), s(u"quote \" back\\slash\n"), false}},
+    };
+    for (const QList<TodoSubtask> &subtasks : cases) {
+        Todo t = fullTodo();
+        t.subtasks = subtasks;
+        EXPECT_EQ(t.subtasks.toList(), subtasks);
+        EXPECT_EQ(t.subtasks.size(), subtasks.size());
+        EXPECT_EQ(t.subtasks.isEmpty(), subtasks.isEmpty());
+        QList<TodoSubtask> walked;
+        for (const TodoSubtask &subtask : t.subtasks) walked.append(subtask);
+        EXPECT_EQ(walked, subtasks);
+        for (qsizetype i = 0; i < subtasks.size(); ++i) EXPECT_EQ(t.subtasks.at(i), subtasks.at(i));
+        EXPECT_EQ(t.completedSubtaskCount(),
+                  std::count_if(subtasks.begin(), subtasks.end(), [](const TodoSubtask &x) { return x.completed; }));
+
+        QJsonArray plain;
+        for (const TodoSubtask &subtask : subtasks) plain.append(subtask.toJson());
+        const QJsonObject written = QJsonDocument::fromJson(t.toJsonBytes()).object();
+        EXPECT_EQ(written.value("subtasks").toArray(), plain);
+        const Todo back = Todo::fromJson(JsonDocument::parse(t.toJsonBytes())->root().toObject());
+        EXPECT_EQ(back, t);
+        EXPECT_EQ(back.subtasks.toList(), subtasks);
+    }
+
+    // Equal lists built apart are equal; one flag or one character apart, or texts split
+    // differently between id and title, they are not.
+    const QList<TodoSubtask> base = cases[2];
+    EXPECT_EQ(TodoSubtaskList(base), TodoSubtaskList(QList<TodoSubtask>(base)));
+    QList<TodoSubtask> flag = base;
+    flag[1].completed = false;
+    QList<TodoSubtask> text = base;
+    text[0].title = s(u"收集资粮");
+    QList<TodoSubtask> split = {{s(u"ab"), s(u"c"), false}};
+    EXPECT_NE(TodoSubtaskList(base), TodoSubtaskList(flag));
+    EXPECT_NE(TodoSubtaskList(base), TodoSubtaskList(text));
+    EXPECT_NE(TodoSubtaskList(split), TodoSubtaskList({{s(u"a"), s(u"bc"), false}}));
+    EXPECT_NE(TodoSubtaskList(base), TodoSubtaskList());
+}
+
+TEST(Todo, SubtasksAreSharedUntilReplaced) {
+    Todo a;
+    a.subtasks = {TodoSubtask{QStringLiteral("s1"), QStringLiteral("one"), false}};
+    const Todo b = a;
+    a.subtasks.append(TodoSubtask{QStringLiteral("s2"), QStringLiteral("two"), true});
+    EXPECT_EQ(b.subtasks.size(), 1);
+    EXPECT_EQ(a.subtasks.size(), 2);
+    EXPECT_EQ(a.subtasks.at(1).title, QStringLiteral("two"));
+    const Todo c = a.copyWith({.subtasks = QList<TodoSubtask>{}});
+    EXPECT_TRUE(c.subtasks.isEmpty());
+    EXPECT_EQ(c.subtasks, TodoSubtaskList());
+    EXPECT_EQ(a.subtasks.size(), 2);
+    EXPECT_EQ(a.subtasks.value(5), TodoSubtask());
 }
 
 TEST(TodoList, DecodesWhatItEncodes) {

@@ -315,7 +315,7 @@ void TodoEditorViewModel::open(const OpenOptions &o) {
     m_reminderAt = o.todo ? o.todo->reminderAt : std::nullopt;
     m_reminderChoice = m_reminderAt ? ReminderChoice::specific : ReminderChoice::none;
 
-    const QList<TodoSubtask> &initial = o.todo ? o.todo->subtasks : o.initialSubtasks;
+    const QList<TodoSubtask> initial = o.todo ? o.todo->subtasks.toList() : o.initialSubtasks;
     for (const TodoSubtask &s : initial) m_subtasks.append(newRow(s.id, s.title, s.completed));
     m_openedValues = formValues();
     emit formOpened();
@@ -580,7 +580,7 @@ void TodoEditorViewModel::promoteSubtask(int index) {
         const auto stored = m_todos->todoById(m_todo->id);
         bool ok = stored.has_value();
         if (stored) {
-            QList<TodoSubtask> kept = stored->subtasks;
+            QList<TodoSubtask> kept = stored->subtasks.toList();
             kept.removeIf([&](const TodoSubtask &s) { return s.id == stepId; });
             if (kept.size() != stored->subtasks.size()) {
                 TodoEdit edit;
