@@ -67,6 +67,9 @@ QuillmereWindow {
         objectName: "deferredScreens"
         source: "RootScreens.qml"
         window: window
+        // Past the stored todos' follow-up work of the first second (at 50,000 todos, loading
+        // the types meanwhile made the longest pause of the window 14-23 ms instead of 6-8).
+        delay: 1000
         properties: ({ window: window, pageStack: pageStack, homePage: homePage, snackBar: windowSnackBar })
     }
     function screens(): var {

@@ -2,6 +2,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
+#include <QtCore/QTimer>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
@@ -26,6 +27,12 @@ void DeferredObject::setProperties(const QVariantMap &properties) {
     emit propertiesChanged();
 }
 
+void DeferredObject::setDelay(int delay) {
+    if (m_delay == delay) return;
+    m_delay = delay;
+    emit delayChanged();
+}
+
 void DeferredObject::setWindow(QQuickWindow *window) {
     if (m_window == window) return;
     m_window = window;
@@ -43,8 +50,10 @@ void DeferredObject::componentComplete() {
         return;
     }
     // frameSwapped may come from the render thread: queued to this object's thread.
-    connect(m_window, &QQuickWindow::frameSwapped, this, &DeferredObject::startLoading,
-            static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+    connect(
+        m_window, &QQuickWindow::frameSwapped, this,
+        [this] { QTimer::singleShot(m_delay, this, &DeferredObject::startLoading); },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
 }
 
 QUrl DeferredObject::resolvedSource() const {

@@ -29,6 +29,8 @@ class DeferredObject : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariantMap properties READ properties WRITE setProperties NOTIFY propertiesChanged)
     // Whose first frame starts the loading; none: it starts once the object is complete.
     Q_PROPERTY(QQuickWindow *window READ window WRITE setWindow NOTIFY windowChanged)
+    // How long after that frame the loading starts, in ms.
+    Q_PROPERTY(int delay READ delay WRITE setDelay NOTIFY delayChanged)
     // Null until made.
     Q_PROPERTY(QObject *object READ object NOTIFY objectChanged)
 
@@ -41,6 +43,8 @@ public:
     QVariantMap properties() const { return m_properties; }
     void setProperties(const QVariantMap &properties);
     QQuickWindow *window() const { return m_window; }
+    int delay() const { return m_delay; }
+    void setDelay(int delay);
     void setWindow(QQuickWindow *window);
     QObject *object() const { return m_object; }
 
@@ -54,6 +58,7 @@ signals:
     void sourceChanged();
     void propertiesChanged();
     void windowChanged();
+    void delayChanged();
     void objectChanged();
 
 protected:
@@ -68,6 +73,7 @@ private:
     QUrl m_source;
     QVariantMap m_properties;
     QPointer<QQuickWindow> m_window;
+    int m_delay = 0;
     QPointer<QObject> m_object;
     std::unique_ptr<QQmlComponent> m_loading;
     bool m_complete = false;
