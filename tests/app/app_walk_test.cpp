@@ -618,7 +618,7 @@ protected:
             else
                 root->screenServices()->editTodo(todoId);
             ASSERT_TRUE(waitUntil([&] { return item(u"editor-more-toggle"_s) != nullptr; })) << screen.toStdString();
-            evaluate(window, u"rootEditor().editor.moreExpanded = true"_s);
+            evaluate(window, u"screens().rootEditor().editor.moreExpanded = true"_s);
             view(screen, width);
             // The sheet was last open at another width and for another kind of todo: its action
             // row still fits the window.
@@ -680,9 +680,9 @@ protected:
         EXPECT_TRUE(opened);
         // The written sessions, the newest one's rounds open: not the empty state.
         EXPECT_TRUE(waitUntil([&] {
-            return evaluate(window, u"rootLogViewer.logs.detailState"_s).toString() == u"rounds"_s;
-        })) << evaluate(window, u"rootLogViewer.logs.detailState"_s).toString().toStdString();
-        EXPECT_EQ(evaluate(window, u"rootLogViewer.logs.sessions.count"_s).toInt(), 3);
+            return evaluate(window, u"screens().rootLogViewer.logs.detailState"_s).toString() == u"rounds"_s;
+        })) << evaluate(window, u"screens().rootLogViewer.logs.detailState"_s).toString().toStdString();
+        EXPECT_EQ(evaluate(window, u"screens().rootLogViewer.logs.sessions.count"_s).toInt(), 3);
         view(u"log-viewer"_s, width);
         closePopups();
         problems.setStep(u"report"_s);

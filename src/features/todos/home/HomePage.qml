@@ -59,7 +59,7 @@ Page {
         else if (drawerVisible)
             closeDrawer()
         else if (splitPaneSearching && splitPaneItem)
-            splitPaneItem.exitSearch()
+            (splitPaneItem as TodoCategoryDetailPage).exitSearch()
     }
     function showMessage(text: string) {
         if (!snackBar)
@@ -68,7 +68,7 @@ Page {
     }
     // Runs `action` once the user proved to know a private list's passcode.
     function withPasscode(listId: string, action: var) {
-        passcode().verify(listId, ok => {
+        (passcode() as PrivatePasscodeDialog).verify(listId, ok => {
             if (ok)
                 action()
         })
@@ -118,7 +118,7 @@ Page {
     }
     function deleteList(listId: string) {
         withPasscode(listId, () => {
-            deleteConfirm().ask(vm.listName(listId), vm.todoCountInList(listId), ok => {
+            (deleteConfirm() as ListDeleteConfirmDialog).ask(vm.listName(listId), vm.todoCountInList(listId), ok => {
                 if (ok)
                     vm.deleteList(listId)
             })
@@ -182,8 +182,9 @@ Page {
     }
     // Whether the split pane's list page has its in-page search open.
     property bool splitPaneSearching: false
-    // The split pane's list page while it shows one.
-    property TodoCategoryDetailPage splitPaneItem: null
+    // The split pane's list page while it shows one. Typed as an Item, as are the dialogs below: a
+    // type named in a declaration loads with the home page, before the window's first frame.
+    property Item splitPaneItem: null
     // The list page of a target over the home page.
     property Item detailPage: null
     property string detailTarget
@@ -531,10 +532,10 @@ Page {
     // qmllint enable unqualified
 
     // The dialogs are built the first time they are needed.
-    property PrivatePasscodeDialog passcodeDialog: null
-    property ListDeleteConfirmDialog deleteDialog: null
-    property PinnedWidgetGuideSheet pinGuide: null
-    function passcode(): PrivatePasscodeDialog {
+    property AppDialog passcodeDialog: null
+    property AppDialog deleteDialog: null
+    property Popup pinGuide: null
+    function passcode(): AppDialog {
         if (!passcodeDialog) {
             passcodeDialog = Qt.createComponent(Qt.resolvedUrl("PrivatePasscodeDialog.qml"))
                                  .createObject(page, { lists: page.lists }) as PrivatePasscodeDialog
@@ -542,7 +543,7 @@ Page {
         }
         return passcodeDialog
     }
-    function deleteConfirm(): ListDeleteConfirmDialog {
+    function deleteConfirm(): AppDialog {
         if (!deleteDialog) {
             deleteDialog = Qt.createComponent(Qt.resolvedUrl("ListDeleteConfirmDialog.qml"))
                                .createObject(page) as ListDeleteConfirmDialog
@@ -552,12 +553,13 @@ Page {
     }
     function showPinGuide() {
         if (!pinGuide) {
-            pinGuide = Qt.createComponent("qrc:/Quillmere/Todos/Lists/PinnedWidgetGuideSheet.qml")
-                           .createObject(page) as PinnedWidgetGuideSheet
-            pinGuide.finished.connect(() => {
+            const guide = Qt.createComponent("qrc:/Quillmere/Todos/Lists/PinnedWidgetGuideSheet.qml")
+                              .createObject(page) as PinnedWidgetGuideSheet
+            guide.finished.connect(() => {
                 vm.markPinGuideSeen()
                 page.forceActiveFocus()
             })
+            pinGuide = guide
         }
         pinGuide.open()
     }

@@ -1,0 +1,125 @@
+#include "app/deferred_object.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
+#include <QtCore/QTimer>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlContext>
+#include <QtQml/QQmlEngine>
+#include <QtQml/QQmlInfo>
+#include <QtQuick/QQuickWindow>
+
+DeferredObject::DeferredObject(QObject *parent) : QObject(parent) {}
+
+DeferredObject::~DeferredObject() {
+    if (m_watchingInput) QCoreApplication::instance()->removeEventFilter(this);
+}
+
+void DeferredObject::setSource(const QUrl &source) {
+    if (m_source == source) return;
+    m_source = source;
+    emit sourceChanged();
+}
+
+void DeferredObject::setProperties(const QVariantMap &properties) {
+    if (m_properties == properties) return;
+    m_properties = properties;
+    emit propertiesChanged();
+}
+
+void DeferredObject::setDelay(int delay) {
+    if (m_delay == delay) return;
+    m_delay = delay;
+    emit delayChanged();
+}
+
+void DeferredObject::setWindow(QQuickWindow *window) {
+    if (m_window == window) return;
+    m_window = window;
+    emit windowChanged();
+}
+
+void DeferredObject::componentComplete() {
+    m_complete = true;
+    // Before the object is made, input anywhere makes it first. The filter sits on the application:
+    // a shortcut's override goes to the focused item, not to the window.
+    m_watchingInput = true;
+    QCoreApplication::instance()->installEventFilter(this);
+    if (!m_window) {
+        QMetaObject::invokeMethod(this, &DeferredObject::startLoading, Qt::QueuedConnection);
+        return;
+    }
+    // frameSwapped may come from the render thread: queued to this object's thread.
+    connect(
+        m_window, &QQuickWindow::frameSwapped, this,
+        [this] { QTimer::singleShot(m_delay, this, &DeferredObject::startLoading); },
+        static_cast<Qt::ConnectionType>(Qt::QueuedConnection | Qt::SingleShotConnection));
+}
+
+QUrl DeferredObject::resolvedSource() const {
+    const QQmlContext *context = qmlContext(this);
+    return context ? context->resolvedUrl(m_source) : m_source;
+}
+
+void DeferredObject::startLoading() {
+    if (m_object || m_loading || m_failed) return;
+    QQmlEngine *engine = qmlEngine(this);
+    if (!engine) return;
+    m_loading = std::make_unique<QQmlComponent>(engine, resolvedSource(), QQmlComponent::Asynchronous);
+    if (m_loading->isLoading())
+        connect(m_loading.get(), &QQmlComponent::statusChanged, this, &DeferredObject::onLoadingStatusChanged);
+    else
+        onLoadingStatusChanged();
+}
+
+void DeferredObject::onLoadingStatusChanged() {
+    if (!m_loading || m_loading->isLoading()) return;
+    // The component still notifies after this: it goes once it is done.
+    QQmlComponent *loaded = m_loading.release();
+    loaded->deleteLater();
+    if (!m_object) make(*loaded);
+}
+
+QObject *DeferredObject::get() {
+    if (m_object || m_failed || !m_complete) return m_object;
+    QQmlEngine *engine = qmlEngine(this);
+    if (!engine) return nullptr;
+    // Made synchronously, the component waits for a load already running on the loader thread
+    // instead of loading the types a second time.
+    QQmlComponent component(engine, resolvedSource());
+    if (m_loading) m_loading.release()->deleteLater();
+    make(component);
+    return m_object;
+}
+
+void DeferredObject::make(QQmlComponent &component) {
+    if (m_watchingInput) {
+        m_watchingInput = false;
+        QCoreApplication::instance()->removeEventFilter(this);
+    }
+    QObject *made = component.isReady() ? component.createWithInitialProperties(m_properties, qmlContext(this)) : nullptr;
+    if (!made) {
+        m_failed = true;
+        qmlWarning(this) << component.errorString();
+        return;
+    }
+    made->setParent(this);
+    m_object = made;
+    emit objectChanged();
+}
+
+bool DeferredObject::eventFilter(QObject *watched, QEvent *event) {
+    switch (event->type()) {
+    case QEvent::KeyPress:
+    case QEvent::ShortcutOverride:
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::TouchBegin:
+    case QEvent::TabletPress:
+        if (!m_object) get();
+        break;
+    default:
+        break;
+    }
+    return QObject::eventFilter(watched, event);
+}

@@ -1,0 +1,148 @@
+#include "app/deferred_object.h"
+#include "support/test_support.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
+#include <QtQml/QQmlComponent>
+#include <QtQml/QQmlEngine>
+#include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace deferred_object_test {
+
+// A window whose DeferredObject makes Late.qml from the same folder. The late object counts its
+// makings on the window and adds one key handler's answer: whether the object was there when a
+// key or a press reached the window's content.
+class DeferredObjectInWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(dir.isValid());
+        engine.addImportPath(u"qrc:/"_s);
+        write(u"Late.qml"_s, R"qml(
+import QtQuick
+QtObject {
+    required property Item host
+    required property string greeting
+    Component.onCompleted: host.makings++
+})qml");
+    }
+    void write(const QString &name, const QByteArray &text) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+    // With `neverDrawn`, the object waits for the first frame of a window that is never shown.
+    void open(const QString &source, bool visible = true, bool neverDrawn = false) {
+        write(u"Host.qml"_s, QStringLiteral(R"qml(
+import QtQuick
+import Quillmere.Ui
+Window {
+    id: win
+    width: 300; height: 200
+    visible: %2
+    property alias deferred: deferred
+    property alias host: host
+    Item {
+        id: host
+        anchors.fill: parent
+        focus: true
+        property int makings: 0
+        // Whether the late object was there when input reached the window's content.
+        property var seenAtInput: []
+        Keys.onPressed: host.seenAtInput.push(deferred.object !== null)
+        MouseArea {
+            anchors.fill: parent
+            onPressed: host.seenAtInput.push(deferred.object !== null)
+        }
+    }
+    Window { id: neverShown }
+    DeferredObject {
+        id: deferred
+        source: "%1"
+        window: %3 ? neverShown : win
+        properties: ({ host: host, greeting: "hello" })
+    }
+})qml").arg(source, visible ? u"true"_s : u"false"_s, neverDrawn ? u"true"_s : u"false"_s).toUtf8());
+        QQmlComponent component(&engine, QUrl::fromLocalFile(dir.filePath(u"Host.qml"_s)));
+        window.reset(qobject_cast<QQuickWindow *>(component.create()));
+        ASSERT_TRUE(window) << component.errorString().toStdString();
+        deferred = window->property("deferred").value<DeferredObject *>();
+        host = window->property("host").value<QQuickItem *>();
+        ASSERT_TRUE(deferred && host);
+    }
+    int makings() const { return host->property("makings").toInt(); }
+    QVariantList seenAtInput() const { return host->property("seenAtInput").toList(); }
+
+    QTemporaryDir dir;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+    DeferredObject *deferred = nullptr;
+    QQuickItem *host = nullptr;
+};
+
+TEST_F(DeferredObjectInWindow, IsMadeOnceAfterTheFirstFrameWithItsProperties) {
+    open(u"Late.qml"_s, false);
+    // A window not shown draws no frame: nothing is made meanwhile.
+    QTest::qWait(50);
+    EXPECT_EQ(deferred->object(), nullptr);
+    window->setVisible(true);
+    ASSERT_TRUE(waitUntil([&] { return deferred->object() != nullptr; }));
+    EXPECT_EQ(deferred->object()->property("greeting").toString(), u"hello"_s);
+    EXPECT_EQ(deferred->object()->parent(), deferred);
+    EXPECT_EQ(deferred->get(), deferred->object());
+    // Later frames make nothing more.
+    window->contentItem()->update();
+    QTest::qWait(100);
+    EXPECT_EQ(makings(), 1);
+}
+
+TEST_F(DeferredObjectInWindow, AskingBeforeTheFirstFrameMakesItAtOnceAndOnlyOnce) {
+    open(u"Late.qml"_s);
+    QObject *made = deferred->get();
+    ASSERT_NE(made, nullptr);
+    EXPECT_EQ(made->property("greeting").toString(), u"hello"_s);
+    EXPECT_EQ(makings(), 1);
+    // The load the first frame starts finds the object made.
+    ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+    QTest::qWait(200);
+    EXPECT_EQ(deferred->object(), made);
+    EXPECT_EQ(makings(), 1);
+}
+
+// Input that comes before the object is made finds it made, whatever it reaches.
+TEST_F(DeferredObjectInWindow, InputBeforeItIsMadeMakesItFirst) {
+    const std::vector<std::pair<const char *, std::function<void(QQuickWindow *)>>> inputs{
+        {"key", [](QQuickWindow *w) { QTest::keyClick(w, Qt::Key_A); }},
+        {"press", [](QQuickWindow *w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(20, 20)); }},
+    };
+    for (const auto &[what, send] : inputs) {
+        SCOPED_TRACE(what);
+        open(u"Late.qml"_s, true, true);
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_EQ(deferred->object(), nullptr);
+        send(window.get());
+        ASSERT_EQ(seenAtInput().size(), 1);
+        EXPECT_TRUE(seenAtInput().first().toBool());
+        EXPECT_EQ(makings(), 1);
+    }
+}
+
+TEST_F(DeferredObjectInWindow, ASourceThatFailsGivesNullAndAWarningOnce) {
+    write(u"Broken.qml"_s, "import QtQuick\nQtObject { property int x: NoSuchType {} }\n");
+    MessageCatcher messages;
+    open(u"Broken.qml"_s);
+    EXPECT_EQ(deferred->get(), nullptr);
+    EXPECT_EQ(deferred->get(), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+    QTest::qWait(100);
+    EXPECT_EQ(deferred->object(), nullptr);
+    EXPECT_EQ(messages.messages().filter(u"Broken.qml"_s).size(), 1) << messages.messages().join(u'\n').toStdString();
+}
+
+}  // namespace deferred_object_test
