@@ -38,6 +38,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <tuple>
+#include <utility>
 
 namespace {
 
@@ -254,6 +256,28 @@ double framesUntilBuilt(QQmlEngine &engine, QQuickWindow *window) {
     return longest;
 }
 
+// Waits while `busy()` for work done off the UI thread whose result resets `model`. Returns the
+// frame the result arrives in (timed from the reset) and the longest frame while waiting.
+template <typename Busy>
+std::pair<double, double> offThreadFill(QQuickWindow *window, QAbstractItemModel *model, Busy busy) {
+    double later = 0;
+    QElapsedTimer arrival;
+    const auto connection = QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, [&] { arrival.start(); });
+    QElapsedTimer deadline;
+    deadline.start();
+    while (busy() && deadline.elapsed() < 60000) {
+        QElapsedTimer frame;
+        frame.start();
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        if (!busy()) break;
+        polishWindow(window);
+        later = std::max(later, elapsedMs(frame));
+    }
+    QObject::disconnect(connection);
+    polishWindow(window);
+    return {elapsedMs(arrival), later};
+}
+
 struct Times {
     double first = 0, later = 0;
     // The frame that shows what was read off the UI thread; 0 when all of it came at once.
@@ -319,24 +343,8 @@ Times viewerOpen(QQmlEngine &engine, TobbinWorkersController &workers, Times *sh
         auto *cut = button->parentItem() ? button->parentItem()->findChild<MarkdownPieceModel *>() : nullptr;
         if (!cut) std::fprintf(stderr, "no pieces behind \"Show all\"\n");
         double fill = 0, later = 0;
-        if (cut && cut->cutting()) {
-            QElapsedTimer arrival;
-            const auto connection =
-                QObject::connect(cut, &QAbstractItemModel::modelAboutToBeReset, [&] { arrival.start(); });
-            QElapsedTimer deadline;
-            deadline.start();
-            while (cut->cutting() && deadline.elapsed() < 60000) {
-                QElapsedTimer frame;
-                frame.start();
-                QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-                if (!cut->cutting()) break;
-                polishWindow(window.get());
-                later = std::max(later, elapsedMs(frame));
-            }
-            QObject::disconnect(connection);
-            polishWindow(window.get());
-            fill = elapsedMs(arrival);
-        }
+        if (cut && cut->cutting())
+            std::tie(fill, later) = offThreadFill(window.get(), cut, [&] { return cut->cutting(); });
         later = std::max(later, framesUntilBuilt(engine, window.get()));
         *showAll = {tapped, std::max(later, longestLaterFrame(window.get())), fill};
     }
@@ -369,24 +377,8 @@ Times reportOpen(QQmlEngine &engine, SettingsController &settings, TodoControlle
     // The groups read off the UI thread arrive in a later frame, timed from their arrival; every
     // frame while they are read counts as a later one.
     double fill = 0, later = 0;
-    if (report->building()) {
-        QElapsedTimer arrival;
-        const auto connection = QObject::connect(report->groups(), &QAbstractItemModel::modelAboutToBeReset,
-                                                 [&] { arrival.start(); });
-        QElapsedTimer deadline;
-        deadline.start();
-        while (report->building() && deadline.elapsed() < 60000) {
-            QElapsedTimer frame;
-            frame.start();
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-            if (!report->building()) break;
-            polishWindow(window.get());
-            later = std::max(later, elapsedMs(frame));
-        }
-        QObject::disconnect(connection);
-        polishWindow(window.get());
-        fill = elapsedMs(arrival);
-    }
+    if (report->building())
+        std::tie(fill, later) = offThreadFill(window.get(), report->groups(), [&] { return report->building(); });
     later = std::max(later, framesUntilBuilt(engine, window.get()));
     return {first, std::max(later, longestLaterFrame(window.get())), fill};
 }
