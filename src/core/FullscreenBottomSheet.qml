@@ -105,11 +105,13 @@ Popup {
         Keys.onEscapePressed: sheet.dismiss()
         transform: Translate { id: slide }
 
-        // Beside the card: the barrier the user taps to close, as the back action would.
+        // Beside the card: the barrier the user taps to close, as the back action would. Only once
+        // the sheet is in: the second click of a double click on whatever opened it lands here
+        // while the card still slides in, and must not close it again.
         MouseArea {
             objectName: "sheet-barrier"
             anchors.fill: parent
-            enabled: sheet.isCard || sheet.isPartial
+            enabled: (sheet.isCard || sheet.isPartial) && sheet.opened
             Accessible.name: "关闭"
             onClicked: {
                 if (!sheet.holdOnOutsideTap)

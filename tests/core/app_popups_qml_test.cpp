@@ -11,6 +11,7 @@
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+#include <QtTest/QTest>
 
 using namespace Qt::StringLiterals;
 
@@ -137,6 +138,32 @@ TEST_F(AppPopups, ScrimDarkensThePageAndTheDialogBodyIsOpaque) {
         EXPECT_LT(luminanceOf(picture().pixelColor(5, 5)), luminanceOf(page));
         close(sheet);
     }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
+// A second click of the button that opened a sheet lands beside the card while it still slides in
+// (a double click): the sheet stays open. Once in, a tap beside the card closes it.
+TEST_F(AppPopups, ATapBesideACardStillSlidingInLeavesItOpen) {
+    QObject *sheet = popup("sheet");
+    const QPoint beside(5, window->height() - 5);
+    // The click has to come mid-slide: a loaded machine may finish the slide first, so try again.
+    bool caughtMidSlide = false;
+    for (int attempt = 0; attempt < 5 && !caughtMidSlide; ++attempt) {
+        QMetaObject::invokeMethod(sheet, "open");
+        QQuickItem *barrier = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            barrier = window->findChild<QQuickItem *>(u"sheet-barrier"_s);
+            return barrier && barrier->mapToScene({}).y() < beside.y();
+        }));
+        caughtMidSlide = !sheet->property("opened").toBool();
+        if (caughtMidSlide) QTest::mouseClick(window.get(), Qt::LeftButton, {}, beside);
+        ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
+        EXPECT_TRUE(sheet->property("visible").toBool());
+        if (!caughtMidSlide) close(sheet);
+    }
+    ASSERT_TRUE(caughtMidSlide) << "the slide ended before every click";
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, beside);
+    EXPECT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
 
