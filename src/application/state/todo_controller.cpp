@@ -464,9 +464,14 @@ bool TodoController::update(const Todo &todo, const TodoEdit &e) {
     const Todo &cur = m_todos.at(i);
     const QString title = e.title.trimmed();
     const QString note = e.note.trimmed();
-    std::optional<QList<TodoSubtask>> subtasks =
-        e.subtasks ? normalizedSteps(*e.subtasks, cur.subtasks.toList(), kSubtaskTitleMaxLength)
-                   : std::optional<QList<TodoSubtask>>(cur.subtasks.toList());
+    // Steps the edit leaves alone keep their block, shared with the copies that hold it.
+    std::optional<TodoSubtaskList> subtasks = cur.subtasks;
+    if (e.subtasks) {
+        if (auto normalized = normalizedSteps(*e.subtasks, cur.subtasks.toList(), kSubtaskTitleMaxLength))
+            subtasks = TodoSubtaskList(*normalized);
+        else
+            subtasks.reset();
+    }
     // The limits bind new text: a title or note stored longer (synced, imported) is written back
     // as it is while the edit leaves it unchanged.
     const bool titleKept = title == cur.title.trimmed();
@@ -588,10 +593,11 @@ bool TodoController::appendSubtasks(const Todo &todo, const QStringList &titles)
     const Todo &cur = m_todos.at(i);
     const Instant at = now();
     const QString stamp = QString::number(at.microsSinceEpoch());
-    QList<TodoSubtask> all = cur.subtasks.toList();
+    const QList<TodoSubtask> stored = cur.subtasks.toList();
+    QList<TodoSubtask> all = stored;
     for (qsizetype k = 0; k < titles.size(); ++k)
         all.append(TodoSubtask{stamp + u'_' + QString::number(k), titles.at(k), false});
-    auto normalized = normalizedSteps(all, cur.subtasks.toList(), kSubtaskTitleMaxLength);
+    auto normalized = normalizedSteps(all, stored, kSubtaskTitleMaxLength);
     if (!normalized) {
         setError(errorKey(AppErrorCode::todoSubtaskTitleTooLong));
         emit changed();
