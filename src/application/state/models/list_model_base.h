@@ -131,6 +131,18 @@ protected:
         return true;
     }
 
+    // Takes `incoming` in one reset: for a model's first rows, read once a view already holds it
+    // empty. After a reset a list view builds at once only the rows in sight, and those of its
+    // cache margin in later frames; rows inserted within that margin it builds all at once.
+    template <typename Row, typename IdOf>
+    void resetRows(QList<Row> &rows, const QList<Row> &incoming, IdOf idOf) {
+        const qsizetype before = rows.size();
+        beginResetModel();
+        rows = withoutRepeatedIds(incoming, idOf);
+        endResetModel();
+        if (rows.size() != before) emit countChanged();
+    }
+
     template <typename Row, typename IdOf>
     static int rowOfId(const QList<Row> &rows, const QString &id, IdOf idOf) {
         for (qsizetype i = 0; i < rows.size(); ++i)

@@ -102,7 +102,9 @@ void TodoSectionListModel::classBegin() { m_inputsPending = true; }
 
 void TodoSectionListModel::componentComplete() {
     m_inputsPending = false;
+    m_firstRead = true;
     refresh();
+    m_firstRead = false;
 }
 
 void TodoSectionListModel::refresh() {
@@ -132,8 +134,11 @@ void TodoSectionListModel::refresh() {
                 .id = todo->id, .section = section.key, .firstCompleted = first, .todo = todo, .extra = extraOf(*todo)});
         }
     }
-    applyRows(
-        m_rows, next, [](const Row &row) { return row.id; }, std::equal_to<Row>());
+    const auto idOf = [](const Row &row) { return row.id; };
+    if (m_firstRead && m_rows.isEmpty())
+        resetRows(m_rows, next, idOf);
+    else
+        applyRows(m_rows, next, idOf, std::equal_to<Row>());
     // Rows that show alike kept their todo from the last read: point them at this one's before the
     // last read goes. The rows are `next` in order, less any repeated id.
     for (qsizetype i = 0, j = 0; i < m_rows.size() && j < next.size(); ++j)

@@ -171,4 +171,6 @@ private:
     QList<QList<Todo>> m_held;
     int m_todoCount = 0;
     bool m_inputsPending = false;
+    // The first read of a model built from QML: its views took it empty.
+    bool m_firstRead = false;
 };
