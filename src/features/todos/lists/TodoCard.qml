@@ -210,14 +210,20 @@ Item {
                 border.width: 2
                 border.color: AppTheme.accentSoft
             }
-            // The fill, tick and confetti: built once the card completes or shows a completed todo.
-            // By its URL, as the fox badge below.
+            // The fill, tick and confetti: built once the card completes or shows a completed todo,
+            // which needs only the tick at rest. By its URL, as the fox badge below.
             Loader {
                 id: checkLoader
                 anchors.fill: parent
                 active: card.completed || card.completeProgress > 0
-                source: active ? "qrc:/Quillmere/Todos/Lists/TodoCardCheckMark.qml" : ""
-                onLoaded: (checkLoader.item as TodoCardCheckMark).card = card
+                source: !active ? ""
+                        : card.completeProgress === 0 ? "qrc:/Quillmere/Todos/Lists/TodoCardDoneMark.qml"
+                        : "qrc:/Quillmere/Todos/Lists/TodoCardCheckMark.qml"
+                onLoaded: {
+                    const mark = checkLoader.item as TodoCardCheckMark
+                    if (mark)
+                        mark.card = card
+                }
             }
         }
 
