@@ -268,6 +268,20 @@ Item {
                 height: Math.max(metaList.height, foxLoader.height, metaTail.height)
                 // No clip: its texts elide within the row, and a clipped item is drawn in a batch
                 // of its own, which every row of a long list pays for in each frame.
+                // Before the list name, which it follows on screen: items complete in the reverse
+                // of their order here, so the name's width is known when the tail is first laid out.
+                Text {
+                    id: metaTail
+                    objectName: "todo-meta-tail"
+                    // Elided in what the list name and the badge leave, not clipped mid-glyph.
+                    x: metaList.contentWidth + foxLoader.width
+                    width: Math.max(0, metaRow.width - x)
+                    text: (card.isTobbinTask ? card.metaStage + " · " : " · ") + card.metaTail
+                    textFormat: Text.PlainText
+                    elide: Text.ElideRight
+                    font: AppTheme.bodySmall
+                    color: AppTheme.mutedInk
+                }
                 Text {
                     id: metaList
                     width: metaRow.width * 0.5
@@ -297,18 +311,6 @@ Item {
                         badge.semanticLabel = Qt.binding(() => badge.tooltip)
                         badge.tapped.connect(card.reportRequested)
                     }
-                }
-                Text {
-                    id: metaTail
-                    objectName: "todo-meta-tail"
-                    // Elided in what the list name and the badge leave, not clipped mid-glyph.
-                    x: metaList.contentWidth + foxLoader.width
-                    width: Math.max(0, metaRow.width - x)
-                    text: (card.isTobbinTask ? card.metaStage + " · " : " · ") + card.metaTail
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font: AppTheme.bodySmall
-                    color: AppTheme.mutedInk
                 }
             }
         }
