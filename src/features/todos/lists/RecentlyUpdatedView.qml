@@ -40,11 +40,15 @@ Item {
         onTriggered: recent.reload()
     }
 
-    TodoBodyEmptyState {
+    // Built only while there is no todo: the view mostly opens on some. By its URL: a component of
+    // this (bound) file cannot be built by a loader.
+    Loader {
         objectName: "recently-updated-empty"
         anchors.centerIn: parent
         width: Math.min(parent.width - 32, 420)
-        visible: recent.todoCount === 0
+        active: recent.todoCount === 0
+        visible: active
+        source: active ? "qrc:/Quillmere/Todos/Lists/TodoBodyEmptyState.qml" : ""
     }
 
     TodoSectionListView {

@@ -483,6 +483,37 @@ TEST_F(ListDetailQml, RecentlyUpdatedWindowButtonChangesTheRows) {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
 
+// Recently updated without a todo in its window shows the list's empty state in the middle of its
+// body; the first todo takes its place, and the state comes back once that todo is gone.
+TEST_F(ListDetailQml, RecentlyUpdatedEmptyStateComesAndGoesWithItsTodos) {
+    load(520, 800);
+    click(wait("home-avatar"));
+    click(wait("home-smart-recently-updated"));
+    ASSERT_TRUE(wait("todo-list-detail-page-recentlyUpdated"));
+    qml_screen::settle(400);
+    QQuickItem *body = wait("list-detail-recently-updated");
+    QQuickItem *text = wait("todo-empty-state-text");
+    ASSERT_TRUE(body && text);
+    EXPECT_EQ(text->property("text").toString(), "Jot down something you want to do.");
+    EXPECT_TRUE(item("todo-empty-state-second"));
+    const QRectF placed = text->mapRectToItem(body, QRectF(0, 0, text->width(), text->height()));
+    EXPECT_NEAR(placed.center().x(), body->width() / 2, 1);
+    EXPECT_GT(placed.width(), 300);  // as wide as its room (420 at most), not its text
+    EXPECT_GT(placed.top(), 0);
+    EXPECT_LT(placed.bottom(), body->height());
+    EXPECT_FALSE(item("recently-updated-list"));
+
+    const Todo fresh = add("Fresh", 1);
+    ASSERT_TRUE(wait("todo-card-" + fresh.id));
+    EXPECT_TRUE(item("recently-updated-list"));
+    EXPECT_FALSE(item("todo-empty-state-text"));
+
+    todos->deleteTodo(fresh.id);
+    ASSERT_TRUE(wait("todo-empty-state-text"));
+    EXPECT_FALSE(item("recently-updated-list"));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
 TEST_F(ListDetailQml, ScrollsToANewTodoOnceItsRowExists) {
     for (int i = 0; i < 30; ++i) add(QString("Todo %1").arg(i), 3);
     load(520, 600);
