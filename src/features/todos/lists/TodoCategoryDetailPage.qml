@@ -394,25 +394,16 @@ Page {
             Component.onCompleted: if (active) setSource(body.hostedSource, { page: page })
         }
 
-        Column {
+        // Built only for a list without todos: most pages open on some. By its URL: a component of
+        // this (bound) file cannot be built by a loader.
+        Loader {
             id: emptyText
             objectName: "list-detail-empty"
-            visible: !hostedBody.active && page.rows.showEmptyState && !page.inPageSearch
+            active: !hostedBody.active && page.rows.showEmptyState && !page.inPageSearch
+            visible: active
             anchors.centerIn: parent
             width: parent.width - 48
-            spacing: Metrics.space3
-            Repeater {
-                model: [L10n.t("detailEmpty1"), L10n.t("detailEmpty2")]
-                delegate: Label {
-                    required property string modelData
-                    width: emptyText.width
-                    horizontalAlignment: Text.AlignHCenter
-                    wrapMode: Text.Wrap
-                    text: modelData
-                    font: AppTheme.bodyMedium
-                    color: AppTheme.mutedInk
-                }
-            }
+            source: active ? "qrc:/Quillmere/Todos/Lists/TodoDetailEmptyText.qml" : ""
         }
 
         ListView {

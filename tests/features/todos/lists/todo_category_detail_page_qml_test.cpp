@@ -483,34 +483,56 @@ TEST_F(ListDetailQml, RecentlyUpdatedWindowButtonChangesTheRows) {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
 
-// Recently updated without a todo in its window shows the list's empty state in the middle of its
-// body; the first todo takes its place, and the state comes back once that todo is gone.
-TEST_F(ListDetailQml, RecentlyUpdatedEmptyStateComesAndGoesWithItsTodos) {
-    load(520, 800);
-    click(wait("home-avatar"));
-    click(wait("home-smart-recently-updated"));
-    ASSERT_TRUE(wait("todo-list-detail-page-recentlyUpdated"));
-    qml_screen::settle(400);
-    QQuickItem *body = wait("list-detail-recently-updated");
-    QQuickItem *text = wait("todo-empty-state-text");
-    ASSERT_TRUE(body && text);
-    EXPECT_EQ(text->property("text").toString(), "Jot down something you want to do.");
-    EXPECT_TRUE(item("todo-empty-state-second"));
-    const QRectF placed = text->mapRectToItem(body, QRectF(0, 0, text->width(), text->height()));
-    EXPECT_NEAR(placed.center().x(), body->width() / 2, 1);
-    EXPECT_GT(placed.width(), 300);  // as wide as its room (420 at most), not its text
-    EXPECT_GT(placed.top(), 0);
-    EXPECT_LT(placed.bottom(), body->height());
-    EXPECT_FALSE(item("recently-updated-list"));
+// A page without todos says so in the middle of its body (a smart list's two lines, Recently
+// updated's empty state); the first todo takes their place, and they come back once it is gone.
+TEST_F(ListDetailQml, EmptyStateComesAndGoesWithTheTodos) {
+    struct Case {
+        const char *name;
+        std::function<void()> open;
+        QString page, empty, list;
+    };
+    const QList<Case> cases{
+        {"important",
+         [&] {
+             click(wait("home-avatar"));
+             click(wait("home-smart-important"));
+         },
+         "todo-list-detail-page-important", "list-detail-empty", "list-detail-list"},
+        {"recently updated",
+         [&] {
+             click(wait("home-avatar"));
+             click(wait("home-smart-recently-updated"));
+         },
+         "todo-list-detail-page-recentlyUpdated", "recently-updated-empty", "recently-updated-list"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        load(520, 800);
+        c.open();
+        QQuickItem *page = wait(c.page);
+        ASSERT_TRUE(page);
+        qml_screen::settle(400);
+        QQuickItem *empty = wait(c.empty);
+        ASSERT_TRUE(empty);
+        const QRectF placed = empty->mapRectToItem(page, QRectF(0, 0, empty->width(), empty->height()));
+        EXPECT_NEAR(placed.center().x(), page->width() / 2, 1);
+        EXPECT_GT(placed.width(), 300);  // as wide as its room, not its words
+        EXPECT_GT(placed.height(), 30);  // two lines at least
+        EXPECT_GT(placed.top(), 0);
+        EXPECT_LT(placed.bottom(), page->height());
+        EXPECT_FALSE(item(c.list));
 
-    const Todo fresh = add("Fresh", 1);
-    ASSERT_TRUE(wait("todo-card-" + fresh.id));
-    EXPECT_TRUE(item("recently-updated-list"));
-    EXPECT_FALSE(item("todo-empty-state-text"));
+        const Todo fresh = add(QString("Fresh on the %1 page").arg(c.name), 5);
+        ASSERT_TRUE(wait("todo-card-" + fresh.id));
+        EXPECT_TRUE(item(c.list));
+        EXPECT_FALSE(item(c.empty));
 
-    todos->deleteTodo(fresh.id);
-    ASSERT_TRUE(wait("todo-empty-state-text"));
-    EXPECT_FALSE(item("recently-updated-list"));
+        todos->deleteTodo(fresh.id);
+        ASSERT_TRUE(wait(c.empty));
+        EXPECT_FALSE(item(c.list));
+    }
+    EXPECT_TRUE(item("todo-empty-state-text"));  // Recently updated's, last
+    EXPECT_EQ(item("todo-empty-state-text")->property("text").toString(), "Jot down something you want to do.");
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
 
