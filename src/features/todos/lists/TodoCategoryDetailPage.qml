@@ -543,7 +543,8 @@ Page {
             width: parent.width - 48
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
-            text: L10n.t("searchNoMatch")
+            // Laid out only while it shows: most pages are not searched.
+            text: visible ? L10n.t("searchNoMatch") : ""
             font: AppTheme.bodyMedium
             color: AppTheme.mutedInk
         }
