@@ -1,6 +1,7 @@
 #include "app/account_workspace_switching.h"
 #include "app/app_links.h"
 #include "app/font_warm_up.h"
+#include "app/gl_driver_warm_up.h"
 #include "app/guest_merge_prompt.h"
 #include "app/quillmere_app_state.h"
 #include "app/startup_gate.h"
@@ -63,6 +64,8 @@ int main(int argc, char *argv[]) {
     if (LocalSocketAppLinks::handOverToRunningInstance(linkServer, startLink)) return 0;
     auto links = std::make_shared<LocalSocketAppLinks>(linkServer, startLink);
     links->listen();
+    // Dropped once the render loop has loaded the driver itself (the window's start makes a first window).
+    auto glDriverWarmUp = std::make_unique<GlDriverWarmUp>();
     // The theme's fonts as they stand before the settings are in: the platform's default for most.
     const FontWarmUp fontWarmUp(AppTheme::instance()->fontSpec().families());
     // Images handed to another program for sharing are left for it to read; after a day they go.
@@ -109,6 +112,7 @@ int main(int argc, char *argv[]) {
     });
     QObject::connect(&startupWindow, &StartupWindow::failed, &app, [] { first_frame::release(); });
     startupWindow.start();
+    glDriverWarmUp.reset();
     const int code = app.exec();
     root->dispose();
     // Todos are saved on every change; this only waits for the writes already handed to the disk.
