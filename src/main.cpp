@@ -64,8 +64,6 @@ int main(int argc, char *argv[]) {
     if (LocalSocketAppLinks::handOverToRunningInstance(linkServer, startLink)) return 0;
     auto links = std::make_shared<LocalSocketAppLinks>(linkServer, startLink);
     links->listen();
-    // Dropped once the render loop has loaded the driver itself (the window's start makes a first window).
-    auto glDriverWarmUp = std::make_unique<GlDriverWarmUp>();
     // The theme's fonts as they stand before the settings are in: the platform's default for most.
     const FontWarmUp fontWarmUp(AppTheme::instance()->fontSpec().families());
     // Images handed to another program for sharing are left for it to read; after a day they go.
@@ -82,6 +80,10 @@ int main(int argc, char *argv[]) {
     if (StartupProbe::requested()) probe = std::make_unique<StartupProbe>();
     AppRootServices services;
     services.preferences = openPreferences();
+    // After the preferences: their SQL plugin loads first instead of waiting for the driver's
+    // libraries. Dropped once the render loop has loaded the driver itself (the window's start
+    // makes a first window).
+    auto glDriverWarmUp = std::make_unique<GlDriverWarmUp>();
     // A session whose removal failed at sign-out must stay signed out across restarts.
     PbAuthStorage::setSignOutLedger(services.preferences);
     services.appLinks = links;
