@@ -1,6 +1,7 @@
 #include "app/account_workspace_switching.h"
 #include "app/app_links.h"
 #include "app/font_warm_up.h"
+#include "app/gl_driver_warm_up.h"
 #include "app/guest_merge_prompt.h"
 #include "app/quillmere_app_state.h"
 #include "app/startup_gate.h"
@@ -79,6 +80,10 @@ int main(int argc, char *argv[]) {
     if (StartupProbe::requested()) probe = std::make_unique<StartupProbe>();
     AppRootServices services;
     services.preferences = openPreferences();
+    // After the preferences: their SQL plugin loads first instead of waiting for the driver's
+    // libraries. Dropped once the render loop has loaded the driver itself (the window's start
+    // makes a first window).
+    auto glDriverWarmUp = std::make_unique<GlDriverWarmUp>();
     // A session whose removal failed at sign-out must stay signed out across restarts.
     PbAuthStorage::setSignOutLedger(services.preferences);
     services.appLinks = links;
@@ -109,6 +114,7 @@ int main(int argc, char *argv[]) {
     });
     QObject::connect(&startupWindow, &StartupWindow::failed, &app, [] { first_frame::release(); });
     startupWindow.start();
+    glDriverWarmUp.reset();
     const int code = app.exec();
     root->dispose();
     // Todos are saved on every change; this only waits for the writes already handed to the disk.

@@ -19,8 +19,8 @@ StartupWindow::~StartupWindow() = default;
 void StartupWindow::start() {
     // The making's own load finds these types loaded, or waits only for the rest of them.
     m_preload = std::make_unique<QQmlComponent>(&m_engine, m_source, QQmlComponent::Asynchronous);
-    // The first window sets up the render loop and loads the GL driver (a large share of a bare
-    // window's start): a throwaway one does it now, while the types load.
+    // The first window sets up the render loop (with the GL driver the app's warm-up thread has
+    // loaded or is loading): a throwaway one does it now, while the types load.
     { QQuickWindow renderLoopWarmUp; }
     // Queued: the ready signal fires before the settings notify, and the shell (palette, fonts,
     // language) follows the notification.

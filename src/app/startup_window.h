@@ -18,8 +18,7 @@ class QuillmereAppState;
 // and 0/0. A store that never answers shows it after a longer wait.
 //
 // Meanwhile the QML types load on the engine's loader thread, from start() on, and the UI thread
-// sets up the scene graph's render loop (the GL driver): neither waits for the other, and the
-// window's making only creates its objects.
+// sets up the scene graph's render loop: the window's making only creates its objects.
 class StartupWindow : public QObject {
     Q_OBJECT
 

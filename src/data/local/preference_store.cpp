@@ -35,6 +35,29 @@ struct Op {
     std::optional<QByteArray> utf8Text;           // a text handed over as UTF-8
 };
 
+sqlite3 *sqliteHandle(const QSqlDatabase &db) {
+    const QVariant handle = db.driver()->handle();
+    return handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+               ? *static_cast<sqlite3 *const *>(handle.constData())
+               : nullptr;
+}
+
+// A row's value (a text or a blob) as its bytes, read through a blob handle straight into the
+// result: a query's value would be assembled in SQLite's memory first and copied once more (for a
+// todo list of 14 MB, a third of its read).
+std::optional<QByteArray> readWhole(const QSqlDatabase &db, qint64 rowid) {
+    sqlite3 *sqlite = sqliteHandle(db);
+    sqlite3_blob *blob = nullptr;
+    if (!sqlite || sqlite3_blob_open(sqlite, "main", "prefs", "value", rowid, 0, &blob) != SQLITE_OK) {
+        if (blob) sqlite3_blob_close(blob);
+        return std::nullopt;
+    }
+    std::optional<QByteArray> out(QByteArray(sqlite3_blob_bytes(blob), Qt::Uninitialized));
+    if (sqlite3_blob_read(blob, out->data(), static_cast<int>(out->size()), 0) != SQLITE_OK) out.reset();
+    sqlite3_blob_close(blob);
+    return out;
+}
+
 // One text value straight from the file as UTF-8, on the calling thread's own connection.
 std::optional<QByteArray> readTextFromFile(const QString &path, const QString &key) {
     const QString connection = QUuid::createUuid().toString();
@@ -44,11 +67,22 @@ std::optional<QByteArray> readTextFromFile(const QString &path, const QString &k
         db.setDatabaseName(path);
         if (db.open()) {
             QSqlQuery q(db);
-            q.prepare(QStringLiteral("SELECT CAST(value AS BLOB) FROM prefs WHERE key = ? AND type = 0"));
+            q.prepare(QStringLiteral(
+                "SELECT rowid, typeof(value) IN ('text', 'blob') FROM prefs WHERE key = ? AND type = 0"));
             q.bindValue(0, key);
-            if (q.exec() && q.next()) out = q.value(0).toByteArray();
+            if (q.exec() && q.next()) {
+                out = q.value(1).toBool() ? readWhole(db, q.value(0).toLongLong()) : std::nullopt;
+                q.finish();
+                // What the handle cannot read (a null, a row changed meanwhile) goes through a query.
+                if (!out) {
+                    q.prepare(QStringLiteral("SELECT CAST(value AS BLOB) FROM prefs WHERE key = ? AND type = 0"));
+                    q.bindValue(0, key);
+                    if (q.exec() && q.next()) out = q.value(0).toByteArray();
+                }
+            }
             if (q.lastError().isValid())
                 qCWarning(lcStorage).noquote() << "Preference read failed:" << key << q.lastError().text();
+            q.finish();
             db.close();
         } else {
             qCWarning(lcStorage).noquote() << "Preference read cannot open" << path << db.lastError().text();
@@ -222,10 +256,7 @@ public:
     // stays on disk too: a synchronous getter reads it when asked.
     void readTexts(QSqlDatabase &db, const QList<std::pair<QString, qint64>> &texts, QHash<QString, Value> &values,
                    QSet<QString> &onDisk) {
-        const QVariant handle = db.driver()->handle();
-        sqlite3 *sqlite = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
-                              ? *static_cast<sqlite3 *const *>(handle.constData())
-                              : nullptr;
+        sqlite3 *sqlite = sqliteHandle(db);
         sqlite3_blob *blob = nullptr;
         for (const auto &[key, rowid] : texts) {
             const int opened = !sqlite ? SQLITE_MISUSE
