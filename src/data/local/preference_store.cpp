@@ -66,6 +66,9 @@ std::optional<QByteArray> readTextFromFile(const QString &path, const QString &k
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(path);
         if (db.open()) {
+            // One read transaction: the row found is the row the handle reads, even if a save
+            // replaces it in between.
+            const bool inTransaction = db.transaction();
             QSqlQuery q(db);
             q.prepare(QStringLiteral(
                 "SELECT rowid, typeof(value) IN ('text', 'blob') FROM prefs WHERE key = ? AND type = 0"));
@@ -83,6 +86,7 @@ std::optional<QByteArray> readTextFromFile(const QString &path, const QString &k
             if (q.lastError().isValid())
                 qCWarning(lcStorage).noquote() << "Preference read failed:" << key << q.lastError().text();
             q.finish();
+            if (inTransaction) db.commit();
             db.close();
         } else {
             qCWarning(lcStorage).noquote() << "Preference read cannot open" << path << db.lastError().text();
