@@ -20,6 +20,7 @@
 #include "l10n/localization_state.h"
 #include "l10n/localized_app_error.h"
 
+#include <QtCore/QMutex>
 #include <QtCore/QVariantMap>
 #include <algorithm>
 #include <bit>
@@ -193,6 +194,47 @@ const HomeFigureTally::Running *HomeFigureTally::latestRunning() const {
     return latest;
 }
 
+HomeCountInputs HomeCountInputs::of(const ListsController *lists, const SettingsController *settings) {
+    const QSet<QString> locked =
+        lists ? PrivateListUnlocks::instance()->lockedListIds(lists->categories()) : QSet<QString>();
+    const TodoViewFilter other = todoListFilter(TodoListTarget::orphan(), namedLists(lists), locked);
+    return {other.orphanOutsideCategoryIds.value_or(QSet<QString>()), other.hiddenCategoryIds.value_or(QSet<QString>()),
+            settings ? settings->recentlyUpdatedWindowMinutes() : 120};
+}
+
+namespace {
+struct HomeAheadCount {
+    ChunkedTodos todos;  // shares the counted chunks until the controller's list changes
+    HomeCountInputs inputs;
+    HomeFigureTally tally;
+};
+
+// Filled on the decoding thread, taken on the UI thread.
+QMutex homeAheadMutex;
+std::optional<HomeAheadCount> homeAheadCount;
+}  // namespace
+
+std::function<void(const ChunkedTodos &)> HomeFiguresAhead::counter(HomeCountInputs inputs, Instant now) {
+    return [inputs = std::move(inputs), now](const ChunkedTodos &todos) {
+        HomeFigureTally tally;
+        tally.reset(todos, inputs.namedListIds, inputs.lockedListIds, now, inputs.recentlyUpdatedWindowMinutes);
+        const QMutexLocker lock(&homeAheadMutex);
+        homeAheadCount = HomeAheadCount{todos, inputs, std::move(tally)};
+    };
+}
+
+std::optional<HomeFigureTally> HomeFiguresAhead::take(const ChunkedTodos &todos, const HomeCountInputs &inputs,
+                                                      const Instant &now) {
+    std::optional<HomeAheadCount> count;
+    {
+        const QMutexLocker lock(&homeAheadMutex);
+        count = std::exchange(homeAheadCount, std::nullopt);
+    }
+    if (!count || count->inputs != inputs || !count->todos.isSharedWith(todos) || !count->tally.advance(now))
+        return std::nullopt;
+    return std::move(count->tally);
+}
+
 // ---- the view model --------------------------------------------------------------------------------
 
 HomePageViewModel::HomePageViewModel(QObject *parent) : QObject(parent) {
@@ -347,13 +389,14 @@ void HomePageViewModel::refreshFigures(bool onlyWhenChanged) {
     if (m_building) return;
     const HomeFigures before = m_figures;
     if (m_todos) {
-        // Counted in one pass by the pages' rules; Other counts the todos outside the named lists.
-        const QSet<QString> locked =
-            m_listStore ? PrivateListUnlocks::instance()->lockedListIds(m_listStore->categories()) : QSet<QString>();
-        const TodoViewFilter other = todoListFilter(TodoListTarget::orphan(), namedLists(m_listStore), locked);
-        m_tally.reset(m_todos->todos(), other.orphanOutsideCategoryIds.value_or(QSet<QString>()),
-                      other.hiddenCategoryIds.value_or(QSet<QString>()), m_todos->now(),
-                      m_settings ? m_settings->recentlyUpdatedWindowMinutes() : 120);
+        // Counted in one pass by the pages' rules, unless counted already off the UI thread.
+        const HomeCountInputs inputs = HomeCountInputs::of(m_listStore, m_settings);
+        const ChunkedTodos todos = m_todos->todos();
+        const Instant now = m_todos->now();
+        if (std::optional<HomeFigureTally> ahead = HomeFiguresAhead::take(todos, inputs, now))
+            m_tally = std::move(*ahead);
+        else
+            m_tally.reset(todos, inputs.namedListIds, inputs.lockedListIds, now, inputs.recentlyUpdatedWindowMinutes);
         m_figures = m_tally.figures();
     } else {
         m_figures = {};

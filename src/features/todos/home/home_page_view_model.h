@@ -121,6 +121,30 @@ private:
     QHash<QString, Running> m_running;
 };
 
+// What a fresh count reads besides the todos and the time.
+struct HomeCountInputs {
+    QSet<QString> namedListIds, lockedListIds;
+    int recentlyUpdatedWindowMinutes = 120;
+    // Other counts the todos outside the named lists; private lists not unlocked count nowhere.
+    static HomeCountInputs of(const ListsController *lists, const SettingsController *settings);
+    friend bool operator==(const HomeCountInputs &, const HomeCountInputs &) = default;
+};
+
+// The first fresh count, made off the UI thread where the stored todos are decoded, while the UI
+// thread makes the window: the page takes it instead of a pass over every todo on the UI thread
+// (longer than a frame with tens of thousands).
+class HomeFiguresAhead {
+public:
+    // What counts a decoded list for these inputs and keeps the count for the page; runs on any
+    // thread, and replaces a count kept before.
+    static std::function<void(const ChunkedTodos &)> counter(HomeCountInputs inputs, Instant now);
+    // The count kept for these very todos (the same chunks, none changed since) and inputs, moved
+    // on to `now`; none when none matches, or the day turned or the clock went back since. Either
+    // way the count is let go.
+    static std::optional<HomeFigureTally> take(const ChunkedTodos &todos, const HomeCountInputs &inputs,
+                                               const Instant &now);
+};
+
 // The home page: its layout rules by window width, the figures of the supervisor card, the drawer's
 // smart lists and the banners, the greeting and date of the header, the split selection, and the
 // list actions that change data (pin, collapse, print). QML lays it out and forwards events.
