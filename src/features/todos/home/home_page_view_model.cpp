@@ -228,6 +228,8 @@ std::optional<HomeFigureTally> HomeFiguresAhead::take(const ChunkedTodos &todos,
     std::optional<HomeAheadCount> count;
     {
         const QMutexLocker lock(&homeAheadMutex);
+        // A page made before the stored todos are in (over an empty list) leaves the count for them.
+        if (!homeAheadCount || (todos.isEmpty() && !homeAheadCount->todos.isEmpty())) return std::nullopt;
         count = std::exchange(homeAheadCount, std::nullopt);
     }
     if (!count || count->inputs != inputs || !count->todos.isSharedWith(todos) || !count->tally.advance(now))

@@ -140,7 +140,7 @@ public:
     static std::function<void(const ChunkedTodos &)> counter(HomeCountInputs inputs, Instant now);
     // The count kept for these very todos (the same chunks, none changed since) and inputs, moved
     // on to `now`; none when none matches, or the day turned or the clock went back since. Either
-    // way the count is let go.
+    // way the count is let go, unless `todos` is empty (the stored ones are not in yet).
     static std::optional<HomeFigureTally> take(const ChunkedTodos &todos, const HomeCountInputs &inputs,
                                                const Instant &now);
 };

@@ -435,13 +435,13 @@ TEST_F(HomeViewModel, FiguresCountedAheadAreTakenOnlyWhileTheyHold) {
     const QString secret = addList("Secret", QString("1234"));
     const Todo dated = addTodo("dated", work, [&](TodoDraft &d) { d.plannedDate = clock->now(); });
     addTodo("hidden", secret, [&](TodoDraft &d) { d.plannedDate = clock->now(); });
-    const auto made = [&] {
+    const auto made = [&](TodoController *shown = nullptr) {
         auto page = std::make_unique<HomePageViewModel>();
         page->setMutteringsStore(offlineMutterings());
         page->setClock(clock);
         page->setSettings(settings.get());
         page->setLists(lists.get());
-        page->setTodos(todos.get());
+        page->setTodos(shown ? shown : todos.get());
         return page;
     };
     const auto countAhead = [&] {
@@ -452,6 +452,10 @@ TEST_F(HomeViewModel, FiguresCountedAheadAreTakenOnlyWhileTheyHold) {
     };
 
     {
+        countAhead();
+        TodoController notYetIn(clock);
+        EXPECT_EQ(made(&notYetIn)->figures(), HomeFigures{});
+        EXPECT_TRUE(takeAhead()) << "a page made before the todos are in leaves the count for them";
         countAhead();
         const auto page = made();
         EXPECT_FALSE(takeAhead()) << "the page took the count";
