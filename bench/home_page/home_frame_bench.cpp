@@ -32,6 +32,7 @@
 #include <QCoro/QCoroTask>
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 
 namespace {
@@ -228,6 +229,21 @@ int main(int argc, char **argv) {
     wait(400);
     const double homeRefresh = refresh(home.first.get());
 
+    // What the page's tally keeps on the heap per todo (its share of the app's memory per todo).
+    double tallyBytesPerTodo = 0;
+    {
+        const auto inUse = [] {
+            const struct mallinfo2 m = mallinfo2();
+            return m.uordblks + m.hblkhd;
+        };
+        const HomeCountInputs inputs = HomeCountInputs::of(&lists, &settings);
+        const size_t before = inUse();
+        HomeFigureTally tally;
+        tally.reset(todos.todos(), inputs.namedListIds, inputs.lockedListIds, todos.now(),
+                    inputs.recentlyUpdatedWindowMinutes);
+        tallyBytesPerTodo = double(inUse() - before) / double(todos.todos().size());
+    }
+
     const auto line = [](const char *name, const QList<double> &create, const QList<double> &frame) {
         std::printf("%-22s create %6.2f ms  polish %6.2f ms  total %6.2f ms\n", name, median(create), median(frame),
                     median(create) + median(frame));
@@ -245,5 +261,6 @@ int main(int argc, char **argv) {
     std::printf("count refresh (one todo completed, drawer open): home %.2f ms, bare %.2f ms, ratio x%.2f\n",
                 homeRefresh, bareRefresh, homeRefresh / bareRefresh);
     std::printf("goal count refresh <= 16.7 ms: %s\n", homeRefresh <= 16.7 ? "met" : "missed");
+    std::printf("figure tally: %.1f B of heap per todo\n", tallyBytesPerTodo);
     return 0;
 }

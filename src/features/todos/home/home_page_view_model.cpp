@@ -65,16 +65,39 @@ void HomeFigureTally::reset(const ChunkedTodos &todos, QSet<QString> namedListId
     m_cutoff = now.microsSinceEpoch() - m_windowMicros;
     m_today.emplace(now);
     m_repeatedIds = false;
-    m_shares.clear();
-    m_shares.reserve(todos.size());
     m_counts = {};
     m_recent.clear();
     m_recentSince.clear();
     m_running.clear();
+    struct Entry {
+        std::uint64_t key;
+        std::uint16_t kept;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(std::size_t(todos.size()));
     qsizetype order = 0;
-    for (const Todo &t : todos)
-        if (add(t.id, t, order++)) m_repeatedIds = true;
+    for (const Todo &t : todos) entries.push_back({keyOf(t.id), add(t.id, t, order++)});
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.key < b.key; });
+    m_keys.clear();
+    m_kept.clear();
+    m_keys.reserve(entries.size());
+    m_kept.reserve(entries.size());
+    for (auto first = entries.cbegin(); first != entries.cend();) {
+        const auto end = std::find_if(first, entries.cend(), [&](const Entry &e) { return e.key != first->key; });
+        // One id twice, one of them counted: a change to it cannot tell which of them it was.
+        const auto counted = std::find_if(first, end, [](const Entry &e) { return e.kept != 0; });
+        if (counted != end) {
+            if (end - first > 1) m_repeatedIds = true;
+            m_keys.push_back(counted->key);
+            m_kept.push_back(counted->kept);
+        }
+        first = end;
+    }
+    m_keys.shrink_to_fit();
+    m_kept.shrink_to_fit();
 }
+
+std::uint64_t HomeFigureTally::keyOf(const QString &id) { return qHash(id, std::size_t(0x9e3779b97f4a7c15)); }
 
 HomeFigureTally::Share HomeFigureTally::shareOf(const Todo &t) const {
     Share s;
@@ -112,7 +135,7 @@ HomeFigureTally::Share HomeFigureTally::shareOf(const Todo &t) const {
     return s;
 }
 
-bool HomeFigureTally::add(const QString &id, const Todo &t, qsizetype order) {
+std::uint16_t HomeFigureTally::add(const QString &id, const Todo &t, qsizetype order) {
     const Share s = shareOf(t);
     for (int part = 0; part < partCount; ++part)
         if (s.parts & (1 << part)) ++m_counts[part];
@@ -121,26 +144,18 @@ bool HomeFigureTally::add(const QString &id, const Todo &t, qsizetype order) {
         m_recentSince.insert(id, s.recentSince);
     }
     if (s.running) m_running.insert(id, {t.updatedAt, t.title.trimmed(), order});
-    if (!s.parts) return m_shares.contains(id);
-    // One hash lookup per todo: a count is a pass over every todo.
-    const qsizetype before = m_shares.size();
-    m_shares.insert(id, Kept{s.parts, s.running});
-    return m_shares.size() == before;
+    return s.parts | (s.running ? kRunning : 0);
 }
 
-void HomeFigureTally::take(const QString &id) {
-    const auto found = m_shares.constFind(id);
-    if (found == m_shares.cend()) return;
-    const Kept s = *found;
-    m_shares.erase(found);
+void HomeFigureTally::take(const QString &id, std::uint16_t kept) {
     for (int part = 0; part < partCount; ++part)
-        if (s.parts & (1 << part)) --m_counts[part];
+        if (kept & (1 << part)) --m_counts[part];
     if (const auto recent = m_recentSince.constFind(id); recent != m_recentSince.cend()) {
         // A time the window has left behind was dropped already.
         if (*recent >= m_cutoff) m_recent.erase(m_recent.find(*recent));
         m_recentSince.erase(recent);
     }
-    if (s.running) m_running.remove(id);
+    if (kept & kRunning) m_running.remove(id);
 }
 
 void HomeFigureTally::moveCutoff(const Instant &now) {
@@ -157,8 +172,18 @@ bool HomeFigureTally::advance(const Instant &now) {
 
 bool HomeFigureTally::apply(const QString &id, const Todo *current, const Instant &now) {
     if (!advance(now)) return false;
-    take(id);
-    if (current) add(id, *current, std::numeric_limits<qsizetype>::max());
+    const std::uint64_t key = keyOf(id);
+    const auto at = std::lower_bound(m_keys.begin(), m_keys.end(), key);
+    const auto i = at - m_keys.begin();
+    const bool known = at != m_keys.end() && *at == key;
+    if (known) take(id, m_kept[std::size_t(i)]);
+    const std::uint16_t kept = current ? add(id, *current, std::numeric_limits<qsizetype>::max()) : 0;
+    if (known) {
+        m_kept[std::size_t(i)] = kept;
+    } else if (kept) {
+        m_keys.insert(at, key);
+        m_kept.insert(m_kept.begin() + i, kept);
+    }
     // Of two running todos updated at the same time the one further up the list wins, and only a
     // fresh count knows the list's order.
     const Running *latest = latestRunning();
