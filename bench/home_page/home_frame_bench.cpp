@@ -32,6 +32,7 @@
 #include <QCoro/QCoroTask>
 #include <algorithm>
 #include <cstdio>
+#include <malloc.h>
 #include <memory>
 
 namespace {
@@ -115,13 +116,18 @@ std::pair<std::unique_ptr<QQuickWindow>, FrameTimes> firstFrame(QQmlEngine &engi
 }
 
 // One marker a page, for instruction counts that the machine's load does not move:
-// valgrind --tool=callgrind --toggle-collect='*markHomeListFrame*' (or markBareFrame, markHomeGridFrame).
+// valgrind --tool=callgrind --toggle-collect='*markHomeListFrame*' (or markBareFrame, markHomeGridFrame,
+// markHomeListCountingFrame).
 __attribute__((noipa)) std::pair<std::unique_ptr<QQuickWindow>, FrameTimes>
 markBareFrame(QQmlEngine &engine, const QVariantMap &properties) {
     return firstFrame(engine, kBarePage, properties);
 }
 __attribute__((noipa)) std::pair<std::unique_ptr<QQuickWindow>, FrameTimes>
 markHomeListFrame(QQmlEngine &engine, const QVariantMap &properties) {
+    return firstFrame(engine, kHomePage, properties);
+}
+__attribute__((noipa)) std::pair<std::unique_ptr<QQuickWindow>, FrameTimes>
+markHomeListCountingFrame(QQmlEngine &engine, const QVariantMap &properties) {
     return firstFrame(engine, kHomePage, properties);
 }
 __attribute__((noipa)) std::pair<std::unique_ptr<QQuickWindow>, FrameTimes>
@@ -160,16 +166,29 @@ int main(int argc, char **argv) {
                          ? qEnvironmentVariableIntValue("QUILLMERE_BENCH_RUNS")
                          : 7;
 
-    // First frames, alternating so that both see the same machine; the first of each warms caches.
-    QList<double> bareCreate, bareFrame, homeCreate, homeFrame, homeGridCreate, homeGridFrame;
+    // As at start-up, where the figures are counted where the stored todos are decoded, while the UI
+    // thread makes the window: here before the page is made.
+    const auto countAhead = [&] {
+        HomeFiguresAhead::counter(HomeCountInputs::of(&lists, &settings), todos.now())(todos.todos());
+    };
+
+    // First frames, alternating so that all see the same machine; the first of each warms caches.
+    // The page is also made with no count ahead (it counts on the UI thread, as after a change of
+    // language or of the unlocked lists).
+    QList<double> bareCreate, bareFrame, homeCreate, homeFrame, countingCreate, countingFrame, homeGridCreate,
+        homeGridFrame;
     for (int run = 0; run <= runs; ++run) {
         settings.setHomeListsLayoutMode(HomeListsLayoutMode::list);
         auto bare = markBareFrame(engine, properties);
+        countAhead();
         auto home = markHomeListFrame(engine, properties);
         bare.first.reset();
         home.first.reset();
+        auto counting = markHomeListCountingFrame(engine, properties);
+        counting.first.reset();
         settings.setHomeListsLayoutMode(HomeListsLayoutMode::grid);
         settings.setHomeListsGridSize(HomeListsGridSize::large);
+        countAhead();
         auto grid = markHomeGridFrame(engine, properties);
         grid.first.reset();
         wait(10);
@@ -178,6 +197,8 @@ int main(int argc, char **argv) {
         bareFrame.append(bare.second.polish);
         homeCreate.append(home.second.create);
         homeFrame.append(home.second.polish);
+        countingCreate.append(counting.second.create);
+        countingFrame.append(counting.second.polish);
         homeGridCreate.append(grid.second.create);
         homeGridFrame.append(grid.second.polish);
     }
@@ -208,6 +229,21 @@ int main(int argc, char **argv) {
     wait(400);
     const double homeRefresh = refresh(home.first.get());
 
+    // What the page's tally keeps on the heap per todo (its share of the app's memory per todo).
+    double tallyBytesPerTodo = 0;
+    {
+        const auto inUse = [] {
+            const struct mallinfo2 m = mallinfo2();
+            return m.uordblks + m.hblkhd;
+        };
+        const HomeCountInputs inputs = HomeCountInputs::of(&lists, &settings);
+        const size_t before = inUse();
+        HomeFigureTally tally;
+        tally.reset(todos.todos(), inputs.namedListIds, inputs.lockedListIds, todos.now(),
+                    inputs.recentlyUpdatedWindowMinutes);
+        tallyBytesPerTodo = double(inUse() - before) / double(todos.todos().size());
+    }
+
     const auto line = [](const char *name, const QList<double> &create, const QList<double> &frame) {
         std::printf("%-22s create %6.2f ms  polish %6.2f ms  total %6.2f ms\n", name, median(create), median(frame),
                     median(create) + median(frame));
@@ -217,11 +253,14 @@ int main(int argc, char **argv) {
     const double bareTotal = line("bare page (100 rows)", bareCreate, bareFrame);
     const double homeTotal = line("home page, list", homeCreate, homeFrame);
     const double gridTotal = line("home page, grid large", homeGridCreate, homeGridFrame);
-    std::printf("ratio to bare  list x%.2f  grid x%.2f\n", homeTotal / bareTotal, gridTotal / bareTotal);
+    const double countingTotal = line("home list, no count ahead", countingCreate, countingFrame);
+    std::printf("ratio to bare  list x%.2f  grid x%.2f  list with no count ahead x%.2f\n", homeTotal / bareTotal,
+                gridTotal / bareTotal, countingTotal / bareTotal);
     std::printf("goal first frame <= 16.7 ms: list %s, grid %s\n", homeTotal <= 16.7 ? "met" : "missed",
                 gridTotal <= 16.7 ? "met" : "missed");
     std::printf("count refresh (one todo completed, drawer open): home %.2f ms, bare %.2f ms, ratio x%.2f\n",
                 homeRefresh, bareRefresh, homeRefresh / bareRefresh);
     std::printf("goal count refresh <= 16.7 ms: %s\n", homeRefresh <= 16.7 ? "met" : "missed");
+    std::printf("figure tally: %.1f B of heap per todo\n", tallyBytesPerTodo);
     return 0;
 }

@@ -22,6 +22,7 @@
 #include "domain/todo/todo_sync_payload.h"
 #include "domain/todo/todo_user_template.h"
 #include "domain/tobbin/tobbin_worker.h"
+#include "features/todos/home/home_page_view_model.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_app_error.h"
 #include "platform/notifications/todo_reminder_service.h"
@@ -210,7 +211,10 @@ QCoro::Task<> QuillmereAppState::restoreTodos() {
     auto restored = qScopeGuard([self] {
         if (self) self->markTodosRestored();
     });
-    const ChunkedTodos loaded = co_await m_todoStore->load();
+    // The home page's first figures are counted where the todos are decoded, while the UI thread
+    // makes the window; the page takes the count once the list reaches it.
+    const ChunkedTodos loaded = co_await m_todoStore->load(
+        HomeFiguresAhead::counter(HomeCountInputs::of(m_lists.get(), m_settings.get()), m_todos->now()));
     if (!self || m_disposed) co_return;
     StartupProbe::step("todos decoded");
     m_restoringTodos = true;

@@ -73,7 +73,7 @@ TodoLocalStore::TodoLocalStore(std::shared_ptr<PreferenceStore> preferences)
 TodoLocalStore::~TodoLocalStore() = default;
 
 // The coroutines hold their own references: the caller may drop the store while one runs.
-QCoro::Task<ChunkedTodos> TodoLocalStore::load() {
+QCoro::Task<ChunkedTodos> TodoLocalStore::load(std::function<void(const ChunkedTodos &)> decoded) {
     const auto preferences = m_preferences;
     const auto saves = m_saves;
     const auto worker = m_worker;
@@ -93,7 +93,11 @@ QCoro::Task<ChunkedTodos> TodoLocalStore::load() {
     const QByteArray captured = *text;
     const std::uint64_t issuedAtRead = saves->issued;
     try {
-        auto job = worker->submit([captured] { return ChunkedTodos(decodeTodoList(captured)); });
+        auto job = worker->submit([captured, decoded = std::move(decoded)] {
+            ChunkedTodos todos(decodeTodoList(captured));
+            if (decoded) decoded(todos);
+            return todos;
+        });
         co_await job.done;
         ChunkedTodos todos = job.take();
         if (saves->issued == issuedAtRead) saves->held = todos;

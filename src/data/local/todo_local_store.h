@@ -6,6 +6,7 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QCoro/QCoroTask>
+#include <functional>
 #include <memory>
 
 class PreferenceStore;
@@ -29,7 +30,9 @@ public:
     // An absent key is an empty list. A text that is not a JSON array of readable todos makes the
     // load fail with that error; before failing, the text is copied to "todos.v1.unreadable.<UTC
     // ISO time>" so the next save cannot destroy it. A load waits for the saves started before it.
-    QCoro::Task<ChunkedTodos> load();
+    // `decoded` runs on the decoding thread with the list before the load answers: work over the
+    // whole list that the first screens need, done while the UI thread makes them.
+    QCoro::Task<ChunkedTodos> load(std::function<void(const ChunkedTodos &)> decoded = {});
     // Completes once the text is on disk. The list the store holds already (the very list last
     // loaded or saved, not merely an equal one) is not written again.
     QCoro::Task<> save(ChunkedTodos todos);

@@ -20,6 +20,7 @@
 #include "l10n/localization_state.h"
 #include "l10n/localized_app_error.h"
 
+#include <QtCore/QMutex>
 #include <QtCore/QVariantMap>
 #include <algorithm>
 #include <bit>
@@ -64,16 +65,39 @@ void HomeFigureTally::reset(const ChunkedTodos &todos, QSet<QString> namedListId
     m_cutoff = now.microsSinceEpoch() - m_windowMicros;
     m_today.emplace(now);
     m_repeatedIds = false;
-    m_shares.clear();
-    m_shares.reserve(todos.size());
     m_counts = {};
     m_recent.clear();
     m_recentSince.clear();
     m_running.clear();
+    struct Entry {
+        std::uint64_t key;
+        std::uint16_t kept;
+    };
+    std::vector<Entry> entries;
+    entries.reserve(std::size_t(todos.size()));
     qsizetype order = 0;
-    for (const Todo &t : todos)
-        if (add(t.id, t, order++)) m_repeatedIds = true;
+    for (const Todo &t : todos) entries.push_back({keyOf(t.id), add(t.id, t, order++)});
+    std::sort(entries.begin(), entries.end(), [](const Entry &a, const Entry &b) { return a.key < b.key; });
+    m_keys.clear();
+    m_kept.clear();
+    m_keys.reserve(entries.size());
+    m_kept.reserve(entries.size());
+    for (auto first = entries.cbegin(); first != entries.cend();) {
+        const auto end = std::find_if(first, entries.cend(), [&](const Entry &e) { return e.key != first->key; });
+        // One id twice, one of them counted: a change to it cannot tell which of them it was.
+        const auto counted = std::find_if(first, end, [](const Entry &e) { return e.kept != 0; });
+        if (counted != end) {
+            if (end - first > 1) m_repeatedIds = true;
+            m_keys.push_back(counted->key);
+            m_kept.push_back(counted->kept);
+        }
+        first = end;
+    }
+    m_keys.shrink_to_fit();
+    m_kept.shrink_to_fit();
 }
+
+std::uint64_t HomeFigureTally::keyOf(const QString &id) { return qHash(id, std::size_t(0x9e3779b97f4a7c15)); }
 
 HomeFigureTally::Share HomeFigureTally::shareOf(const Todo &t) const {
     Share s;
@@ -111,7 +135,7 @@ HomeFigureTally::Share HomeFigureTally::shareOf(const Todo &t) const {
     return s;
 }
 
-bool HomeFigureTally::add(const QString &id, const Todo &t, qsizetype order) {
+std::uint16_t HomeFigureTally::add(const QString &id, const Todo &t, qsizetype order) {
     const Share s = shareOf(t);
     for (int part = 0; part < partCount; ++part)
         if (s.parts & (1 << part)) ++m_counts[part];
@@ -120,26 +144,18 @@ bool HomeFigureTally::add(const QString &id, const Todo &t, qsizetype order) {
         m_recentSince.insert(id, s.recentSince);
     }
     if (s.running) m_running.insert(id, {t.updatedAt, t.title.trimmed(), order});
-    if (!s.parts) return m_shares.contains(id);
-    // One hash lookup per todo: a count is a pass over every todo.
-    const qsizetype before = m_shares.size();
-    m_shares.insert(id, Kept{s.parts, s.running});
-    return m_shares.size() == before;
+    return s.parts | (s.running ? kRunning : 0);
 }
 
-void HomeFigureTally::take(const QString &id) {
-    const auto found = m_shares.constFind(id);
-    if (found == m_shares.cend()) return;
-    const Kept s = *found;
-    m_shares.erase(found);
+void HomeFigureTally::take(const QString &id, std::uint16_t kept) {
     for (int part = 0; part < partCount; ++part)
-        if (s.parts & (1 << part)) --m_counts[part];
+        if (kept & (1 << part)) --m_counts[part];
     if (const auto recent = m_recentSince.constFind(id); recent != m_recentSince.cend()) {
         // A time the window has left behind was dropped already.
         if (*recent >= m_cutoff) m_recent.erase(m_recent.find(*recent));
         m_recentSince.erase(recent);
     }
-    if (s.running) m_running.remove(id);
+    if (kept & kRunning) m_running.remove(id);
 }
 
 void HomeFigureTally::moveCutoff(const Instant &now) {
@@ -156,8 +172,18 @@ bool HomeFigureTally::advance(const Instant &now) {
 
 bool HomeFigureTally::apply(const QString &id, const Todo *current, const Instant &now) {
     if (!advance(now)) return false;
-    take(id);
-    if (current) add(id, *current, std::numeric_limits<qsizetype>::max());
+    const std::uint64_t key = keyOf(id);
+    const auto at = std::lower_bound(m_keys.begin(), m_keys.end(), key);
+    const auto i = at - m_keys.begin();
+    const bool known = at != m_keys.end() && *at == key;
+    if (known) take(id, m_kept[std::size_t(i)]);
+    const std::uint16_t kept = current ? add(id, *current, std::numeric_limits<qsizetype>::max()) : 0;
+    if (known) {
+        m_kept[std::size_t(i)] = kept;
+    } else if (kept) {
+        m_keys.insert(at, key);
+        m_kept.insert(m_kept.begin() + i, kept);
+    }
     // Of two running todos updated at the same time the one further up the list wins, and only a
     // fresh count knows the list's order.
     const Running *latest = latestRunning();
@@ -191,6 +217,49 @@ const HomeFigureTally::Running *HomeFigureTally::latestRunning() const {
             (r.updatedAt.microsSinceEpoch() == latest->updatedAt.microsSinceEpoch() && r.order < latest->order))
             latest = &r;
     return latest;
+}
+
+HomeCountInputs HomeCountInputs::of(const ListsController *lists, const SettingsController *settings) {
+    const QSet<QString> locked =
+        lists ? PrivateListUnlocks::instance()->lockedListIds(lists->categories()) : QSet<QString>();
+    const TodoViewFilter other = todoListFilter(TodoListTarget::orphan(), namedLists(lists), locked);
+    return {other.orphanOutsideCategoryIds.value_or(QSet<QString>()), other.hiddenCategoryIds.value_or(QSet<QString>()),
+            settings ? settings->recentlyUpdatedWindowMinutes() : 120};
+}
+
+namespace {
+struct HomeAheadCount {
+    ChunkedTodos todos;  // shares the counted chunks until the controller's list changes
+    HomeCountInputs inputs;
+    HomeFigureTally tally;
+};
+
+// Filled on the decoding thread, taken on the UI thread.
+QMutex homeAheadMutex;
+std::optional<HomeAheadCount> homeAheadCount;
+}  // namespace
+
+std::function<void(const ChunkedTodos &)> HomeFiguresAhead::counter(HomeCountInputs inputs, Instant now) {
+    return [inputs = std::move(inputs), now](const ChunkedTodos &todos) {
+        HomeFigureTally tally;
+        tally.reset(todos, inputs.namedListIds, inputs.lockedListIds, now, inputs.recentlyUpdatedWindowMinutes);
+        const QMutexLocker lock(&homeAheadMutex);
+        homeAheadCount = HomeAheadCount{todos, inputs, std::move(tally)};
+    };
+}
+
+std::optional<HomeFigureTally> HomeFiguresAhead::take(const ChunkedTodos &todos, const HomeCountInputs &inputs,
+                                                      const Instant &now) {
+    std::optional<HomeAheadCount> count;
+    {
+        const QMutexLocker lock(&homeAheadMutex);
+        // A page made before the stored todos are in (over an empty list) leaves the count for them.
+        if (!homeAheadCount || (todos.isEmpty() && !homeAheadCount->todos.isEmpty())) return std::nullopt;
+        count = std::exchange(homeAheadCount, std::nullopt);
+    }
+    if (!count || count->inputs != inputs || !count->todos.isSharedWith(todos) || !count->tally.advance(now))
+        return std::nullopt;
+    return std::move(count->tally);
 }
 
 // ---- the view model --------------------------------------------------------------------------------
@@ -347,13 +416,14 @@ void HomePageViewModel::refreshFigures(bool onlyWhenChanged) {
     if (m_building) return;
     const HomeFigures before = m_figures;
     if (m_todos) {
-        // Counted in one pass by the pages' rules; Other counts the todos outside the named lists.
-        const QSet<QString> locked =
-            m_listStore ? PrivateListUnlocks::instance()->lockedListIds(m_listStore->categories()) : QSet<QString>();
-        const TodoViewFilter other = todoListFilter(TodoListTarget::orphan(), namedLists(m_listStore), locked);
-        m_tally.reset(m_todos->todos(), other.orphanOutsideCategoryIds.value_or(QSet<QString>()),
-                      other.hiddenCategoryIds.value_or(QSet<QString>()), m_todos->now(),
-                      m_settings ? m_settings->recentlyUpdatedWindowMinutes() : 120);
+        // Counted in one pass by the pages' rules, unless counted already off the UI thread.
+        const HomeCountInputs inputs = HomeCountInputs::of(m_listStore, m_settings);
+        const ChunkedTodos todos = m_todos->todos();
+        const Instant now = m_todos->now();
+        if (std::optional<HomeFigureTally> ahead = HomeFiguresAhead::take(todos, inputs, now))
+            m_tally = std::move(*ahead);
+        else
+            m_tally.reset(todos, inputs.namedListIds, inputs.lockedListIds, now, inputs.recentlyUpdatedWindowMinutes);
         m_figures = m_tally.figures();
     } else {
         m_figures = {};

@@ -28,6 +28,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <vector>
 
 class AppLocalizations;
 class TobbinMutteringsRemoteStore;
@@ -89,17 +90,17 @@ private:
         std::int64_t recentSince = kNotRecent;
         bool running = false;
     };
-    // What the hash keeps of a share: the recent time is kept apart, only while it counts (for
-    // few todos), which makes each of the hash's entries a third smaller.
-    struct Kept {
-        std::uint16_t parts = 0;
-        bool running = false;
-    };
+    // Beside the parts in what is kept of a share; the recent time is kept apart, only while it
+    // counts (for few todos).
+    static constexpr std::uint16_t kRunning = 1 << partCount;
     Share shareOf(const Todo &t) const;
-    // Answers whether the id was counted already.
-    bool add(const QString &id, const Todo &t, qsizetype order);
+    // Counts the todo's share; answers what is kept of it.
+    std::uint16_t add(const QString &id, const Todo &t, qsizetype order);
     int countOf(Part part) const { return m_counts[std::countr_zero(unsigned(part))]; }
-    void take(const QString &id);
+    void take(const QString &id, std::uint16_t kept);
+    // The id's 64-bit hash: a key of 8 bytes in place of the id's 24 (two ids of one key are taken
+    // for one todo; at a chance of one in 2^64 a pair).
+    static std::uint64_t keyOf(const QString &id);
     // Drops the recent times the window has left behind.
     void moveCutoff(const Instant &now);
 
@@ -108,7 +109,11 @@ private:
     std::int64_t m_cutoff = 0;
     std::optional<Todo::LocalDayTest> m_today;
     bool m_repeatedIds = false;
-    QHash<QString, Kept> m_shares;
+    // The counted todos' keys in order, each beside what is kept of its share: 10 bytes a todo,
+    // where a hash by id took 45. A todo that leaves keeps its key, with no parts, until the next
+    // fresh count.
+    std::vector<std::uint64_t> m_keys;
+    std::vector<std::uint16_t> m_kept;
     QHash<QString, std::int64_t> m_recentSince;  // of the todos whose time is in m_recent
     std::array<int, partCount> m_counts{};
     std::multiset<std::int64_t> m_recent;  // recentSince of the open todos still within the window
@@ -119,6 +124,30 @@ private:
     };
     const Running *latestRunning() const;
     QHash<QString, Running> m_running;
+};
+
+// What a fresh count reads besides the todos and the time.
+struct HomeCountInputs {
+    QSet<QString> namedListIds, lockedListIds;
+    int recentlyUpdatedWindowMinutes = 120;
+    // Other counts the todos outside the named lists; private lists not unlocked count nowhere.
+    static HomeCountInputs of(const ListsController *lists, const SettingsController *settings);
+    friend bool operator==(const HomeCountInputs &, const HomeCountInputs &) = default;
+};
+
+// The first fresh count, made off the UI thread where the stored todos are decoded, while the UI
+// thread makes the window: the page takes it instead of a pass over every todo on the UI thread
+// (longer than a frame with tens of thousands).
+class HomeFiguresAhead {
+public:
+    // What counts a decoded list for these inputs and keeps the count for the page; runs on any
+    // thread, and replaces a count kept before.
+    static std::function<void(const ChunkedTodos &)> counter(HomeCountInputs inputs, Instant now);
+    // The count kept for these very todos (the same chunks, none changed since) and inputs, moved
+    // on to `now`; none when none matches, or the day turned or the clock went back since. Either
+    // way the count is let go, unless `todos` is empty (the stored ones are not in yet).
+    static std::optional<HomeFigureTally> take(const ChunkedTodos &todos, const HomeCountInputs &inputs,
+                                               const Instant &now);
 };
 
 // The home page: its layout rules by window width, the figures of the supervisor card, the drawer's

@@ -426,6 +426,67 @@ TEST_F(HomeViewModel, FiguresFollowingEachChangeEqualAFreshCount) {
     EXPECT_EQ(vm.figures().runningTitle, std::optional<QString>("other"));
 }
 
+// The first count, made off the UI thread before the page exists, is taken only while it still
+// holds: for the very list the controller shows, by the same lists, locks and recent window, on the
+// same day with the clock not gone back. Taken, it shows what a fresh count shows.
+TEST_F(HomeViewModel, FiguresCountedAheadAreTakenOnlyWhileTheyHold) {
+    vm.setTodos(nullptr);  // only the pages made here take counts
+    const QString work = addList("Work");
+    const QString secret = addList("Secret", QString("1234"));
+    const Todo dated = addTodo("dated", work, [&](TodoDraft &d) { d.plannedDate = clock->now(); });
+    addTodo("hidden", secret, [&](TodoDraft &d) { d.plannedDate = clock->now(); });
+    const auto made = [&](TodoController *shown = nullptr) {
+        auto page = std::make_unique<HomePageViewModel>();
+        page->setMutteringsStore(offlineMutterings());
+        page->setClock(clock);
+        page->setSettings(settings.get());
+        page->setLists(lists.get());
+        page->setTodos(shown ? shown : todos.get());
+        return page;
+    };
+    const auto countAhead = [&] {
+        HomeFiguresAhead::counter(HomeCountInputs::of(lists.get(), settings.get()), todos->now())(todos->todos());
+    };
+    const auto takeAhead = [&] {
+        return HomeFiguresAhead::take(todos->todos(), HomeCountInputs::of(lists.get(), settings.get()), todos->now());
+    };
+
+    {
+        countAhead();
+        TodoController notYetIn(clock);
+        EXPECT_EQ(made(&notYetIn)->figures(), HomeFigures{});
+        EXPECT_TRUE(takeAhead()) << "a page made before the todos are in leaves the count for them";
+        countAhead();
+        const auto page = made();
+        EXPECT_FALSE(takeAhead()) << "the page took the count";
+        EXPECT_EQ(page->figures(), made()->figures());
+        EXPECT_EQ(page->todayOpenCount(), 1);
+    }
+
+    const struct {
+        const char *meanwhile;
+        std::function<void()> step;
+        bool taken;
+    } cases[] = {
+        {"nothing", [] {}, true},
+        {"the recent window moves on", [&] { clock->advanceSeconds(3 * 3600); }, true},
+        {"a todo changes", [&] { todos->toggleCompleted(*todos->todoById(dated.id)); }, false},
+        {"a private list is unlocked", [&] { PrivateListUnlocks::instance()->unlock(secret); }, false},
+        {"the recent window widens", [&] { settings->setRecentlyUpdatedWindowMinutes(1440); }, false},
+        {"the clock goes back", [&] { clock->advanceSeconds(-3 * 3600); }, false},
+        {"the day turns", [&] { clock->advanceSeconds(24 * 3600); }, false},
+    };
+    for (const auto &c : cases) {
+        countAhead();
+        c.step();
+        const std::optional<HomeFigureTally> ahead = takeAhead();
+        EXPECT_EQ(ahead.has_value(), c.taken) << c.meanwhile;
+        if (ahead) {
+            EXPECT_EQ(ahead->figures(), made()->figures()) << c.meanwhile;
+        }
+    }
+}
+
 TEST_F(HomeViewModel, LockedPrivateListsStayOutOfEveryCrossListFigure) {
     const QString open = addList("Open");
     const QString secret = addList("Secret", QString("1234"));
