@@ -177,18 +177,28 @@ int main(int argc, char **argv) {
     // language or of the unlocked lists).
     QList<double> bareCreate, bareFrame, homeCreate, homeFrame, countingCreate, countingFrame, homeGridCreate,
         homeGridFrame;
+    // Each page starts with the garbage of the pages before it collected and deleted, so that none
+    // pays for another's.
+    const auto settle = [&] {
+        engine.collectGarbage();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
     for (int run = 0; run <= runs; ++run) {
         settings.setHomeListsLayoutMode(HomeListsLayoutMode::list);
+        settle();
         auto bare = markBareFrame(engine, properties);
         countAhead();
+        settle();
         auto home = markHomeListFrame(engine, properties);
         bare.first.reset();
         home.first.reset();
+        settle();
         auto counting = markHomeListCountingFrame(engine, properties);
         counting.first.reset();
         settings.setHomeListsLayoutMode(HomeListsLayoutMode::grid);
         settings.setHomeListsGridSize(HomeListsGridSize::large);
         countAhead();
+        settle();
         auto grid = markHomeGridFrame(engine, properties);
         grid.first.reset();
         wait(10);
