@@ -12,7 +12,9 @@
 // device's wall-clock time without an offset, a UTC time ends in "Z". Comparisons of
 // order use the instant; equality also compares the flag (a local and a UTC value
 // for the same instant are different values, as they write differently).
-class Instant {
+// Packed: 9 bytes instead of 16, so that the seven times of a todo held by the thousand sit side by
+// side without a padded word each.
+class [[gnu::packed]] Instant {
 public:
     struct Fields {
         int year = 1970;
@@ -78,7 +80,7 @@ private:
     std::uint8_t m_zone = kUtc;
 };
 
-// std::optional<Instant> in the size of an Instant (16 bytes instead of 24), for records held by the
+// std::optional<Instant> in the size of an Instant (9 bytes instead of 10), for records held by the
 // thousand. It reads and assigns like the optional it stands for and converts to it.
 class OptionalInstant {
 public:
@@ -117,7 +119,7 @@ public:
 private:
     Instant m_value;
 };
-static_assert(sizeof(OptionalInstant) == sizeof(Instant));
+static_assert(sizeof(Instant) == 9 && sizeof(OptionalInstant) == sizeof(Instant));
 
 // Day and second arithmetic shared by the time code.
 namespace civil {

@@ -2,6 +2,7 @@
 
 #include <QtCore/QFile>
 #include <QtCore/QHash>
+#include <QtCore/QResource>
 #include <QtGui/QFontDatabase>
 
 namespace {
@@ -36,7 +37,17 @@ namespace MaterialIcons {
 
 QString fontFamily() {
     static const QString family = [] {
-        int id = QFontDatabase::addApplicationFont(kFontResource);
+        // A font from a file in the resources is read into a copy, once by the font database and
+        // again by each thread that draws with it. The resource's own bytes, handed over as they
+        // lie in the binary, are read in place by every thread; rcc stores a font uncompressed, as
+        // it hardly compresses.
+        int id = -1;
+        const QResource resource(kFontResource);
+        if (resource.isValid() && resource.compressionAlgorithm() == QResource::NoCompression) {
+            id = QFontDatabase::addApplicationFontFromData(
+                QByteArray::fromRawData(reinterpret_cast<const char *>(resource.data()), resource.size()));
+        }
+        if (id < 0) id = QFontDatabase::addApplicationFont(kFontResource);
         if (id < 0) id = QFontDatabase::addApplicationFont(kSystemFont);
         if (id < 0) return kDefaultFamily;  // perhaps installed system-wide under its own name
         const QStringList families = QFontDatabase::applicationFontFamilies(id);

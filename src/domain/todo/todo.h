@@ -178,15 +178,11 @@ private:
 // `id` or `createdAt`.
 struct Todo {
     // The small fields sit together and the optional ones take no room beside their value: a list
-    // of 50,000 todos holds each byte 50,000 times.
+    // of 50,000 todos holds each byte 50,000 times. The times (9 bytes each, unaligned) and the
+    // small fields fill 72 bytes between the word-sized fields.
     QString id;
     QString title;
     OptionalText note;
-    int estimatedPomodoros = 1;
-    TodoStatus status = TodoStatus::pending;
-    TodoPriority priority = TodoPriority::medium;
-    bool isTobbinTask = false;
-    bool showNewBadge = false;
     QString categoryId = kDefaultCategoryId;
     QStringList categoryIds;
     std::int64_t sortOrder = 0;
@@ -195,9 +191,14 @@ struct Todo {
     OptionalInstant firstCompletedAt;
     OptionalInstant archivedAt;
     OptionalInstant deletedAt;
-    OptionalText backgroundColorId;
     OptionalInstant plannedDate;
     OptionalInstant reminderAt;
+    TodoStatus status = TodoStatus::pending;
+    TodoPriority priority = TodoPriority::medium;
+    bool isTobbinTask = false;
+    bool showNewBadge = false;
+    int estimatedPomodoros = 1;
+    OptionalText backgroundColorId;
     OptionalText groupId;
     TodoSubtaskList subtasks;
 
