@@ -262,6 +262,8 @@ Page {
         rows.embedded: page.embedded
         rows.canInterrupt: cardActions.canInterrupt
         rows.canSteer: cardActions.canSteer
+        // A hosted body shows the todos itself: the rows serve the search alone.
+        rows.needed: page.inPageSearch || body.hostedSource === ""
         searching: page.inPageSearch
         searchQuery: page.searchText
     }
@@ -382,8 +384,11 @@ Page {
         anchors.rightMargin: Metrics.space8
         anchors.topMargin: page.embedded ? 0 : 8
 
-        readonly property string hostedSource: pageModel.kind === ListKind.Tobbin ? page.tobbinBodySource
-                                              : pageModel.kind === ListKind.RecentlyUpdated ? page.recentlyUpdatedBodySource : ""
+        // By the target itself: known before the page model's rows are first worked out, so that
+        // a hosted body's page never works them out only to drop them.
+        readonly property int hostedKind: pageModel.kindOf(page.target)
+        readonly property string hostedSource: hostedKind === ListKind.Tobbin ? page.tobbinBodySource
+                                              : hostedKind === ListKind.RecentlyUpdated ? page.recentlyUpdatedBodySource : ""
         Loader {
             id: hostedBody
             objectName: "list-detail-hosted-body"

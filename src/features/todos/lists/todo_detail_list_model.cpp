@@ -75,6 +75,13 @@ void TodoDetailListModel::setEmbedded(bool embedded) {
     emit embeddedChanged();
 }
 
+void TodoDetailListModel::setNeeded(bool needed) {
+    if (needed == m_needed) return;
+    m_needed = needed;
+    rebuild();
+    emit neededChanged();
+}
+
 void TodoDetailListModel::setSearching(bool searching) {
     if (searching == m_searching) return;
     m_searching = searching;
@@ -162,7 +169,7 @@ TodoViewFilter TodoDetailListModel::filter() const {
 }
 
 void TodoDetailListModel::collectTodos() {
-    if (!m_todos || m_kind == Kind::none || (m_kind == Kind::category && !m_categoryId)) {
+    if (!m_needed || !m_todos || m_kind == Kind::none || (m_kind == Kind::category && !m_categoryId)) {
         m_active.clear();
         m_completed.clear();
         return;
@@ -328,7 +335,7 @@ void TodoDetailListModel::followTodo(const QString &id) {
 
 bool TodoDetailListModel::followOne(const QString &id) {
     // Today's and the recently updated page depend on the clock too: any change reads them again.
-    if (!m_todos || m_kind == Kind::none || m_kind == Kind::today || m_kind == Kind::recentlyUpdated ||
+    if (!m_needed || !m_todos || m_kind == Kind::none || m_kind == Kind::today || m_kind == Kind::recentlyUpdated ||
         (m_kind == Kind::category && !m_categoryId))
         return false;
     bool wasDone = false;
@@ -515,7 +522,9 @@ bool TodoDetailListModel::groupedRowMoved(const TodoRef &before, bool wasDone, c
 void TodoDetailListModel::rebuildRows() {
     // Built in a list kept for its capacity, like the todo copies (reuseCopies).
     m_nextRows.clear();
-    if (m_searching)
+    if (!m_needed)
+        ;  // nothing shows them
+    else if (m_searching)
         searchRows(m_nextRows);
     else if (supportsGroups())
         groupedRows(m_nextRows);

@@ -43,6 +43,9 @@ class TodoDetailListModel : public ListModelBase {
     Q_PROPERTY(QString target READ target WRITE setTarget NOTIFY targetChanged)
     // Shown as the split layout's right pane: lower group headers.
     Q_PROPERTY(bool embedded READ embedded WRITE setEmbedded NOTIFY embeddedChanged)
+    // Whether anything shows the rows (the default); without, there are none to work out. A page
+    // whose body is another view over todos of its own needs them only while it searches.
+    Q_PROPERTY(bool needed READ needed WRITE setNeeded NOTIFY neededChanged)
     // Whether the page has the steer and interrupt actions (their menu entries depend on it).
     Q_PROPERTY(bool canSteer READ canSteer WRITE setCanSteer NOTIFY actionsChanged)
     Q_PROPERTY(bool canInterrupt READ canInterrupt WRITE setCanInterrupt NOTIFY actionsChanged)
@@ -103,6 +106,8 @@ public:
     void setTarget(const QString &target);
     bool embedded() const { return m_embedded; }
     void setEmbedded(bool embedded);
+    bool needed() const { return m_needed; }
+    void setNeeded(bool needed);
     bool canSteer() const { return m_canSteer; }
     void setCanSteer(bool can);
     bool canInterrupt() const { return m_canInterrupt; }
@@ -165,6 +170,7 @@ signals:
     void settingsChanged();
     void targetChanged();
     void embeddedChanged();
+    void neededChanged();
     void actionsChanged();
     void rowsRebuilt();
     void searchChanged();
@@ -229,6 +235,7 @@ private:
     SettingsFollower m_settingsFollower;
     QString m_target;
     bool m_embedded = false;
+    bool m_needed = true;
     bool m_searching = false;
     QString m_searchQuery;
     bool m_canSteer = false;

@@ -78,6 +78,8 @@ public:
     QString tobbinName() const;
     QString newTodoListId() const;
     bool offerListChoice() const { return !supportsGroups(); }
+    // The kind a target names, known before the target is set (`kind` follows the set one).
+    Q_INVOKABLE static ListKind kindOf(const QString &target) { return ListKinds::ofStorageId(target); }
 
     // ---- groups ----------------------------------------------------------------------------------
     // The header menu's entries by action name, dividers as "-".

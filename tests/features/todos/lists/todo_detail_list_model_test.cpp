@@ -449,6 +449,26 @@ TEST_F(TodoDetailModel, OneTodoChangeIsOneRowChange) {
     }
 }
 
+// Rows nothing shows are not worked out, and changes meanwhile leave none; once needed again they
+// are the page's full rows.
+TEST_F(TodoDetailModel, RowsOnlyWhileNeeded) {
+    for (const QString &target : {QStringLiteral("recentlyUpdated"), "cat:" + work}) {
+        SCOPED_TRACE(qPrintable(target));
+        add("a");
+        model.setTarget(target);
+        ASSERT_GT(model.rowCount(), 0);
+        model.setNeeded(false);
+        EXPECT_EQ(model.rowCount(), 0);
+        const Todo b = add("b");
+        todos->toggleCompleted(b.id);
+        EXPECT_EQ(model.rowCount(), 0);
+        model.setNeeded(true);
+        EXPECT_GT(model.rowCount(), 1);
+        expectFresh("needed again");
+        model.setTarget({});
+    }
+}
+
 // The page and its rows follow the settings they read; another setting's change leaves them alone.
 TEST_F(TodoDetailModel, FollowsOnlyTheSettingsItReads) {
     add("a");
