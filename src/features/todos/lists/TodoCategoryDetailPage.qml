@@ -59,10 +59,10 @@ Page {
     property var dragLevel: null
 
     function showMessage(text: string) {
-        snack.show(text)
+        page.snackBar().show(text)
     }
     function showMessageWithAction(text: string, actionLabel: string, action: var) {
-        snack.showWithAction(text, actionLabel, action)
+        page.snackBar().showWithAction(text, actionLabel, action)
     }
     function goBack() {
         if (!page.embedded && page.StackView.view)
@@ -553,19 +553,14 @@ Page {
             font: AppTheme.bodyMedium
             color: AppTheme.mutedInk
         }
-
-        AppSnackBar {
-            id: snack
-            objectName: "list-detail-snackbar"
-            anchors.bottomMargin: 72
-        }
     }
 
     // ---- rows -----------------------------------------------------------------------------------
     // ---- menus, dialogs and sheets ---------------------------------------------------------------
-    // The lifted card, the group menu and the dialogs are built the first time they show: most
-    // openings of a page use none of them.
+    // The lifted card, the group menu, the dialogs and the snack bar are built the first time they
+    // show: most openings of a page use none of them.
     property TodoCard _liftedCard: null
+    property AppSnackBar _snackBar: null
     property AppMenu _groupMenu: null
     property TodoGroupNameDialog _nameDialog: null
     property TodoGroupDeleteDialog _groupDeleteDialog: null
@@ -610,6 +605,11 @@ Page {
     }
     function groupMenuHas(name: string): bool {
         return page.groupMenuEntries.indexOf(name) >= 0
+    }
+    function snackBar(): AppSnackBar {
+        if (!page._snackBar)
+            page._snackBar = snackBarComponent.createObject(body) as AppSnackBar
+        return page._snackBar
     }
     function nameDialog(): TodoGroupNameDialog {
         if (!page._nameDialog)
@@ -694,6 +694,13 @@ Page {
                 text: L10n.t("groupMenuDelete")
                 onTriggered: page.runGroupAction("delete", page.groupMenuId)
             }
+        }
+    }
+    Component {
+        id: snackBarComponent
+        AppSnackBar {
+            objectName: "list-detail-snackbar"
+            anchors.bottomMargin: 72
         }
     }
     Component {
