@@ -76,6 +76,16 @@ ViewKey viewKeyOf(const Todo &t, qsizetype index) {
                    index};
 }
 
+// The todos the keys point at, in view order.
+template <typename Todos>
+QList<const Todo *> inViewOrder(std::vector<ViewKey> &keys, const Todos &todos) {
+    std::stable_sort(keys.begin(), keys.end(), viewKeyLess);
+    QList<const Todo *> out;
+    out.reserve(static_cast<qsizetype>(keys.size()));
+    for (const ViewKey &k : keys) out.append(&todos.at(k.index));
+    return out;
+}
+
 }  // namespace
 
 TodoController::TodoController(std::shared_ptr<Clock> clock, QObject *parent)
@@ -252,11 +262,18 @@ QList<const Todo *> TodoController::viewOf(const TodoViewFilter &filter, bool co
         const Todo &t = m_todos.at(i);
         if (passesFilter(t, filter, completed, at)) keys.push_back(viewKeyOf(t, i));
     }
-    std::stable_sort(keys.begin(), keys.end(), viewKeyLess);
-    QList<const Todo *> out;
-    out.reserve(static_cast<qsizetype>(keys.size()));
-    for (const ViewKey &k : keys) out.append(&m_todos.at(k.index));
-    return out;
+    return inViewOrder(keys, m_todos);
+}
+
+TodoController::Views TodoController::viewsOf(const TodoViewFilter &filter) const {
+    const Instant at = now();
+    std::vector<ViewKey> open, completed;
+    for (qsizetype i = 0; i < m_todos.size(); ++i) {
+        const Todo &t = m_todos.at(i);
+        const bool done = t.status == TodoStatus::completed;
+        if (passesFilter(t, filter, done, at)) (done ? completed : open).push_back(viewKeyOf(t, i));
+    }
+    return {inViewOrder(open, m_todos), inViewOrder(completed, m_todos)};
 }
 
 QList<Todo> TodoController::filtered(const TodoViewFilter &filter, bool completed) const {

@@ -141,6 +141,11 @@ public:
     // controller's list, valid until its next change. For a model that keeps its own copies of
     // the few todos that changed.
     QList<const Todo *> viewOf(const TodoViewFilter &filter, bool completed) const;
+    // Both parts of viewOf in one pass over the todos.
+    struct Views {
+        QList<const Todo *> open, completed;
+    };
+    Views viewsOf(const TodoViewFilter &filter) const;
     // total = active + completed of the view; done = completed, plus, for the supervisor view
     // (isTobbinTask true), the open todos whose execution finished and awaits confirmation.
     TodoProgress listProgress(const TodoViewFilter &filter = {}) const;

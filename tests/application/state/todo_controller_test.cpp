@@ -301,6 +301,15 @@ TEST_F(TodoControllerTest, ViewFilterAndOrder) {
     EXPECT_EQ(controller.listProgress(), (TodoProgress{1, 8}));
     EXPECT_EQ(controller.countInCategory(QStringLiteral("  ")), 0);
     EXPECT_EQ(controller.categoryIds(), (QStringList{"Side", "deleted_list", "todo_cat_work"}));
+    // Both parts in one pass are the two views, archived todos in neither.
+    for (const TodoViewFilter &filter :
+         {TodoViewFilter{}, TodoViewFilter{.categoryId = QStringLiteral("Side")}, TodoViewFilter{.minImportance = 5},
+          TodoViewFilter{.onlyToday = true},
+          TodoViewFilter{.orphanOutsideCategoryIds = QSet<QString>{kDefaultCategoryId, QStringLiteral("Side")}}}) {
+        const TodoController::Views views = controller.viewsOf(filter);
+        EXPECT_EQ(views.open, controller.viewOf(filter, false));
+        EXPECT_EQ(views.completed, controller.viewOf(filter, true));
+    }
 }
 
 TEST_F(TodoControllerTest, SupervisorProgressCountsFinishedOpenTodos) {

@@ -176,8 +176,9 @@ void TodoDetailListModel::collectTodos() {
     }
     const TodoViewFilter viewFilter = filter();
     if (m_kind != Kind::recentlyUpdated) {
-        reuseCopies(m_todos->viewOf(viewFilter, false), m_active, m_spare);
-        reuseCopies(m_todos->viewOf(viewFilter, true), m_completed, m_spare);
+        const TodoController::Views views = m_todos->viewsOf(viewFilter);
+        reuseCopies(views.open, m_active, m_spare);
+        reuseCopies(views.completed, m_completed, m_spare);
         return;
     }
     const int window = m_settings ? m_settings->recentlyUpdatedWindowMinutes() : 120;
