@@ -254,7 +254,7 @@ Item {
                 Layout.topMargin: Metrics.space8
                 Layout.bottomMargin: Metrics.space2
                 spacing: Metrics.space1
-                Label {
+                Text {
                     Layout.fillWidth: true
                     text: L10n.t("homeMyLists")
                     font: AppTheme.font(13, Font.DemiBold)
@@ -281,7 +281,7 @@ Item {
                     }
                     contentItem: RowLayout {
                         spacing: 0
-                        Label {
+                        Text {
                             text: pane.vm.gridSizeLabel
                             font: AppTheme.bodyMedium
                             color: AppTheme.ink
@@ -345,7 +345,7 @@ Item {
                 Layout.topMargin: Metrics.space12
                 Layout.bottomMargin: Metrics.space12
                 spacing: Metrics.space10
-                Label {
+                Text {
                     Layout.fillWidth: true
                     horizontalAlignment: Text.AlignHCenter
                     text: L10n.t("homeEmptyLine1") + "\n" + L10n.t("homeEmptyLine2")
@@ -388,7 +388,7 @@ Item {
                         name: "add"
                         size: Metrics.iconXl
                     }
-                    Label {
+                    Text {
                         Layout.fillWidth: true
                         text: L10n.t("homeNewList")
                         font: AppTheme.titleSmall
@@ -424,12 +424,12 @@ Item {
                 onClicked: pane.collapsedExpanded = !pane.collapsedExpanded
                 contentItem: RowLayout {
                     spacing: Metrics.space4
-                    Label {
+                    Text {
                         text: L10n.t("homeCollapsed")
                         font: AppTheme.font(13, Font.DemiBold)
                         color: AppTheme.mutedInk
                     }
-                    Label {
+                    Text {
                         text: String(pane.vm.collapsedListCount)
                         font: AppTheme.bodySmall
                         color: AppTheme.mutedInk
@@ -459,7 +459,7 @@ Item {
                     delegate: cardDelegate
                 }
             }
-            Label {
+            Text {
                 objectName: "home-no-lists"
                 visible: pane.vm.showNoListsText
                 Layout.fillWidth: true
@@ -519,7 +519,7 @@ Item {
                 size: Metrics.iconMd
                 color: AppTheme.onHighlight
             }
-            Label {
+            Text {
                 text: findButton.text
                 font: AppTheme.labelLarge
                 color: AppTheme.onHighlight
