@@ -396,49 +396,57 @@ Item {
                     }
                 }
             }
-            HomeListTile {
-                objectName: "home-other-list"
-                visible: !pane.vm.emptyState && pane.vm.otherTotalCount > 0
+            // The footer is built with the view's first rows, off screen below them: what it does not
+            // show is built when it shows.
+            Loader {
+                active: !pane.vm.emptyState && pane.vm.otherTotalCount > 0
+                visible: active
                 Layout.fillWidth: true
                 Layout.topMargin: Metrics.space2
                 Layout.bottomMargin: Metrics.space4
-                hasMenu: false
-                listId: ""
-                name: L10n.t("homeOtherList")
-                iconName: "folder_off"
-                listColor: "transparent"
-                hasColor: false
-                isPrivate: false
-                pinned: false
-                collapsed: false
-                subtitle: L10n.t("homeOtherSubtitle")
-                doneCount: pane.vm.otherDoneCount
-                totalCount: pane.vm.otherTotalCount
-                selected: pane.vm.splitLayout && pane.vm.selectedKind === ListKind.Orphan
-                onClicked: pane.listOpened(ListKind.Orphan, "")
+                sourceComponent: HomeListTile {
+                    objectName: "home-other-list"
+                    hasMenu: false
+                    listId: ""
+                    name: L10n.t("homeOtherList")
+                    iconName: "folder_off"
+                    listColor: "transparent"
+                    hasColor: false
+                    isPrivate: false
+                    pinned: false
+                    collapsed: false
+                    subtitle: L10n.t("homeOtherSubtitle")
+                    doneCount: pane.vm.otherDoneCount
+                    totalCount: pane.vm.otherTotalCount
+                    selected: pane.vm.splitLayout && pane.vm.selectedKind === ListKind.Orphan
+                    onClicked: pane.listOpened(ListKind.Orphan, "")
+                }
             }
-            ItemDelegate {
-                objectName: "home-collapsed-lists"
-                visible: !pane.vm.emptyState && pane.vm.collapsedListCount > 0
+            Loader {
+                active: !pane.vm.emptyState && pane.vm.collapsedListCount > 0
+                visible: active
                 Layout.fillWidth: true
-                onClicked: pane.collapsedExpanded = !pane.collapsedExpanded
-                contentItem: RowLayout {
-                    spacing: Metrics.space4
-                    Text {
-                        text: L10n.t("homeCollapsed")
-                        font: AppTheme.font(13, Font.DemiBold)
-                        color: AppTheme.mutedInk
-                    }
-                    Text {
-                        text: String(pane.vm.collapsedListCount)
-                        font: AppTheme.bodySmall
-                        color: AppTheme.mutedInk
-                    }
-                    Item { Layout.fillWidth: true }
-                    MaterialIcon {
-                        name: pane.collapsedExpanded ? "expand_less" : "expand_more"
-                        size: Metrics.iconXl
-                        color: AppTheme.mutedInk
+                sourceComponent: ItemDelegate {
+                    objectName: "home-collapsed-lists"
+                    onClicked: pane.collapsedExpanded = !pane.collapsedExpanded
+                    contentItem: RowLayout {
+                        spacing: Metrics.space4
+                        Text {
+                            text: L10n.t("homeCollapsed")
+                            font: AppTheme.font(13, Font.DemiBold)
+                            color: AppTheme.mutedInk
+                        }
+                        Text {
+                            text: String(pane.vm.collapsedListCount)
+                            font: AppTheme.bodySmall
+                            color: AppTheme.mutedInk
+                        }
+                        Item { Layout.fillWidth: true }
+                        MaterialIcon {
+                            name: pane.collapsedExpanded ? "expand_less" : "expand_more"
+                            size: Metrics.iconXl
+                            color: AppTheme.mutedInk
+                        }
                     }
                 }
             }
