@@ -335,30 +335,33 @@ Item {
                 }
             }
 
-            // The first start: no list and no todo.
-            ColumnLayout {
-                objectName: "home-empty-state"
-                visible: pane.vm.emptyState
+            // The first start: no list and no todo. Built only then.
+            Loader {
+                active: pane.vm.emptyState
+                visible: active
                 Layout.fillWidth: true
                 Layout.leftMargin: Metrics.space4
                 Layout.rightMargin: Metrics.space4
                 Layout.topMargin: Metrics.space12
                 Layout.bottomMargin: Metrics.space12
-                spacing: Metrics.space10
-                Text {
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignHCenter
-                    text: L10n.t("homeEmptyLine1") + "\n" + L10n.t("homeEmptyLine2")
-                    wrapMode: Text.Wrap
-                    lineHeight: 1.5
-                    font: AppTheme.bodyLarge
-                    color: AppTheme.mutedInk
-                }
-                AppFilledButton {
-                    objectName: "home-create-first-todo"
-                    Layout.alignment: Qt.AlignHCenter
-                                text: L10n.t("homeCreateFirstTodo")
-                    onClicked: pane.entryRequested(AppPage.Library)
+                sourceComponent: ColumnLayout {
+                    objectName: "home-empty-state"
+                    spacing: Metrics.space10
+                    Text {
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        text: L10n.t("homeEmptyLine1") + "\n" + L10n.t("homeEmptyLine2")
+                        wrapMode: Text.Wrap
+                        lineHeight: 1.5
+                        font: AppTheme.bodyLarge
+                        color: AppTheme.mutedInk
+                    }
+                    AppFilledButton {
+                        objectName: "home-create-first-todo"
+                        Layout.alignment: Qt.AlignHCenter
+                        text: L10n.t("homeCreateFirstTodo")
+                        onClicked: pane.entryRequested(AppPage.Library)
+                    }
                 }
             }
         }

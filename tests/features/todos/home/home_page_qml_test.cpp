@@ -382,6 +382,20 @@ TEST_F(HomePageQml, EscClosesTheTopmostThingAndNeverOpensTheDrawer) {
 
 // In the wide layout the banners sit in one row each; their messages and the supervisor card's
 // title wrap instead of being cut.
+// The first start shows the empty state until a list comes; a todo in no list shows the Other tile.
+TEST_F(HomePageQml, EmptyStateThenOtherTileAsTheyAreDue) {
+    load(500, 760);
+    ASSERT_TRUE(item("home-create-first-todo"));
+    EXPECT_FALSE(item("home-other-list"));
+    const QString work = addList("Work");
+    ASSERT_TRUE(waitUntil([&] { return !item("home-create-first-todo") && item("list-" + work); }));
+    EXPECT_FALSE(item("home-other-list"));
+    addTodo("Loose", "");
+    ASSERT_TRUE(waitUntil([&] { return item("home-other-list") != nullptr; }));
+    EXPECT_EQ(qml_screen::findVisibleItem(item("home-other-list"), "list-progress")->property("text").toString(), "0/1");
+    expectNoWarnings();
+}
+
 TEST_F(HomePageQml, WideLayoutWrapsTheBannersAndTheCardTitle) {
     ASSERT_TRUE(settings->setTobbinName("Wilhelmina W"));
     load(900, 760);
