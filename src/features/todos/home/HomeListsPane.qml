@@ -260,54 +260,58 @@ Item {
                     font: AppTheme.font(13, Font.DemiBold)
                     color: AppTheme.accentSoft
                 }
-                AbstractButton {
-                    id: gridSizeButton
-                    objectName: "home-lists-grid-size"
-                    visible: pane.vm.showLayoutControls && pane.vm.layoutMode === HomePageViewModel.GridLayout
-                    hoverEnabled: true
-                    implicitHeight: Metrics.controlSm
-                    leftPadding: Metrics.space4
-                    rightPadding: Metrics.space2
-                    onClicked: {
-                        if (!pane.gridMenu)
-                            pane.gridMenu = gridSizeMenu.createObject(pane) as Menu
-                        pane.gridMenu.popup(gridSizeButton, 0, gridSizeButton.height)
-                    }
-                    HoverToolTip {
-                        owner: gridSizeButton
-                        text: L10n.t("homeGridSizeTooltip")
-                        shown: gridSizeButton.hovered
-                        delay: 500
-                    }
-                    contentItem: RowLayout {
-                        spacing: 0
-                        Text {
-                            text: pane.vm.gridSizeLabel
-                            font: AppTheme.bodyMedium
-                            color: AppTheme.ink
+                // Built only in the grid layout.
+                Loader {
+                    active: pane.vm.showLayoutControls && pane.vm.layoutMode === HomePageViewModel.GridLayout
+                    visible: active
+                    sourceComponent: AbstractButton {
+                        id: gridSizeButton
+                        objectName: "home-lists-grid-size"
+                        hoverEnabled: true
+                        implicitHeight: Metrics.controlSm
+                        leftPadding: Metrics.space4
+                        rightPadding: Metrics.space2
+                        onClicked: {
+                            if (!pane.gridMenu)
+                                pane.gridMenu = gridSizeMenu.createObject(pane) as Menu
+                            pane.gridMenu.popup(gridSizeButton, 0, gridSizeButton.height)
                         }
-                        MaterialIcon {
-                            name: "arrow_drop_down"
-                            size: Metrics.iconLg
-                            color: AppTheme.mutedInk
+                        HoverToolTip {
+                            owner: gridSizeButton
+                            text: L10n.t("homeGridSizeTooltip")
+                            shown: gridSizeButton.hovered
+                            delay: 500
                         }
-                    }
-                    background: Rectangle {
-                        radius: Metrics.radiusSm
-                        color: gridSizeButton.hovered ? AppTheme.highlightSoft : "transparent"
-                    }
-                    Component {
-                        id: gridSizeMenu
-                        AppMenu {
-                            Repeater {
-                                model: [HomePageViewModel.SmallGrid, HomePageViewModel.MediumGrid, HomePageViewModel.LargeGrid]
-                                delegate: AppMenuItem {
-                                    required property int modelData
-                                    objectName: "home-grid-size-" + ["small", "medium", "large"][modelData]
-                                    text: pane.vm.gridSizeLabelOf(modelData)
-                                    checkable: true
-                                    checked: pane.vm.gridSize === modelData
-                                    onTriggered: pane.vm.setGridSize(modelData)
+                        contentItem: RowLayout {
+                            spacing: 0
+                            Text {
+                                text: pane.vm.gridSizeLabel
+                                font: AppTheme.bodyMedium
+                                color: AppTheme.ink
+                            }
+                            MaterialIcon {
+                                name: "arrow_drop_down"
+                                size: Metrics.iconLg
+                                color: AppTheme.mutedInk
+                            }
+                        }
+                        background: Rectangle {
+                            radius: Metrics.radiusSm
+                            color: gridSizeButton.hovered ? AppTheme.highlightSoft : "transparent"
+                        }
+                        Component {
+                            id: gridSizeMenu
+                            AppMenu {
+                                Repeater {
+                                    model: [HomePageViewModel.SmallGrid, HomePageViewModel.MediumGrid, HomePageViewModel.LargeGrid]
+                                    delegate: AppMenuItem {
+                                        required property int modelData
+                                        objectName: "home-grid-size-" + ["small", "medium", "large"][modelData]
+                                        text: pane.vm.gridSizeLabelOf(modelData)
+                                        checkable: true
+                                        checked: pane.vm.gridSize === modelData
+                                        onTriggered: pane.vm.setGridSize(modelData)
+                                    }
                                 }
                             }
                         }

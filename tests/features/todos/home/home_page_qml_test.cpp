@@ -396,6 +396,21 @@ TEST_F(HomePageQml, EmptyStateThenOtherTileAsTheyAreDue) {
     expectNoWarnings();
 }
 
+// The grid size button shows in the grid layout only; its menu sets the size.
+TEST_F(HomePageQml, GridSizeMenuInTheGridLayout) {
+    addList("Work");
+    load(500, 760);
+    EXPECT_FALSE(item("home-lists-grid-size"));
+    settings->setHomeListsLayoutMode(HomeListsLayoutMode::grid);
+    ASSERT_TRUE(waitUntil([&] { return item("home-lists-grid-size") != nullptr; }));
+    click(item("home-lists-grid-size"));
+    ASSERT_TRUE(waitUntil([&] { return item("home-grid-size-large") != nullptr; }));
+    settle(300);  // the menu's opening transition
+    click(item("home-grid-size-large"));
+    ASSERT_TRUE(waitUntil([&] { return settings->homeListsGridSize() == HomeListsGridSize::large; }));
+    expectNoWarnings();
+}
+
 TEST_F(HomePageQml, WideLayoutWrapsTheBannersAndTheCardTitle) {
     ASSERT_TRUE(settings->setTobbinName("Wilhelmina W"));
     load(900, 760);
