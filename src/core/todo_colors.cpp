@@ -160,6 +160,8 @@ std::optional<int> TodoBackgroundColorId::variantIndexOf(const std::optional<QSt
         const char16_t c = text->front().unicode();
         if (c >= u'0' && c < u'0' + kVariantCount) return int(c - u'0');
     }
+    // A colour of its own ("#RRGGBB") or a name parses as no number: no pass of the general parse.
+    if (!text->isEmpty() && (text->front() == u'#' || text->front().isLetter())) return std::nullopt;
     bool ok = false;
     const int index = text->toInt(&ok);
     if (!ok || index < 0 || index >= kVariantCount) return std::nullopt;

@@ -98,7 +98,8 @@ TEST(TodoBackgroundColorId, Variants) {
         EXPECT_EQ(C::variantIndexOf(text(bad)), std::nullopt) << bad;
     EXPECT_EQ(C::variantIndexOf(std::nullopt), std::nullopt);
     // Any text reads as the integer parse reads it, the one-digit ids included.
-    for (const char *any : {"0", "3", "5", "6", "9", "03", "+3", " 3", "3 ", "3.0", "٣", "x", "-0"}) {
+    for (const char *any :
+         {"0", "3", "5", "6", "9", "03", "+3", " 3", "3 ", "3.0", "٣", "x", "-0", "#A1B2C3", "amber_3"}) {
         bool ok = false;
         const int parsed = QString::fromUtf8(any).toInt(&ok);
         const std::optional<int> expected =

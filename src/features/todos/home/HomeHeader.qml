@@ -55,7 +55,7 @@ Item {
                     id: nameLine
                     Layout.fillWidth: true
                     spacing: 0
-                    Label {
+                    Text {
                         objectName: "home-salutation"
                         width: Math.min(implicitWidth, nameLine.width)
                         text: header.vm.salutation
@@ -65,7 +65,7 @@ Item {
                         color: AppTheme.mutedInk
                     }
                     Row {
-                        Label {
+                        Text {
                             objectName: "home-display-name"
                             anchors.verticalCenter: parent.verticalCenter
                             width: Math.min(implicitWidth, nameLine.width - (arrow.visible ? arrow.width : 0))
@@ -85,7 +85,7 @@ Item {
                         }
                     }
                 }
-                Label {
+                Text {
                     objectName: "home-greeting"
                     Layout.fillWidth: true
                     visible: !header.vm.splitLayout
@@ -130,13 +130,13 @@ Item {
                 }
                 ColumnLayout {
                     spacing: 0
-                    Label {
+                    Text {
                         objectName: "home-date"
                         text: header.vm.dateText
                         font: AppTheme.font(13, Font.DemiBold)
                         color: AppTheme.ink
                     }
-                    Label {
+                    Text {
                         text: header.vm.weekdayText
                         font: AppTheme.font(11)
                         color: AppTheme.mutedInk

@@ -254,60 +254,64 @@ Item {
                 Layout.topMargin: Metrics.space8
                 Layout.bottomMargin: Metrics.space2
                 spacing: Metrics.space1
-                Label {
+                Text {
                     Layout.fillWidth: true
                     text: L10n.t("homeMyLists")
                     font: AppTheme.font(13, Font.DemiBold)
                     color: AppTheme.accentSoft
                 }
-                AbstractButton {
-                    id: gridSizeButton
-                    objectName: "home-lists-grid-size"
-                    visible: pane.vm.showLayoutControls && pane.vm.layoutMode === HomePageViewModel.GridLayout
-                    hoverEnabled: true
-                    implicitHeight: Metrics.controlSm
-                    leftPadding: Metrics.space4
-                    rightPadding: Metrics.space2
-                    onClicked: {
-                        if (!pane.gridMenu)
-                            pane.gridMenu = gridSizeMenu.createObject(pane) as Menu
-                        pane.gridMenu.popup(gridSizeButton, 0, gridSizeButton.height)
-                    }
-                    HoverToolTip {
-                        owner: gridSizeButton
-                        text: L10n.t("homeGridSizeTooltip")
-                        shown: gridSizeButton.hovered
-                        delay: 500
-                    }
-                    contentItem: RowLayout {
-                        spacing: 0
-                        Label {
-                            text: pane.vm.gridSizeLabel
-                            font: AppTheme.bodyMedium
-                            color: AppTheme.ink
+                // Built only in the grid layout.
+                Loader {
+                    active: pane.vm.showLayoutControls && pane.vm.layoutMode === HomePageViewModel.GridLayout
+                    visible: active
+                    sourceComponent: AbstractButton {
+                        id: gridSizeButton
+                        objectName: "home-lists-grid-size"
+                        hoverEnabled: true
+                        implicitHeight: Metrics.controlSm
+                        leftPadding: Metrics.space4
+                        rightPadding: Metrics.space2
+                        onClicked: {
+                            if (!pane.gridMenu)
+                                pane.gridMenu = gridSizeMenu.createObject(pane) as Menu
+                            pane.gridMenu.popup(gridSizeButton, 0, gridSizeButton.height)
                         }
-                        MaterialIcon {
-                            name: "arrow_drop_down"
-                            size: Metrics.iconLg
-                            color: AppTheme.mutedInk
+                        HoverToolTip {
+                            owner: gridSizeButton
+                            text: L10n.t("homeGridSizeTooltip")
+                            shown: gridSizeButton.hovered
+                            delay: 500
                         }
-                    }
-                    background: Rectangle {
-                        radius: Metrics.radiusSm
-                        color: gridSizeButton.hovered ? AppTheme.highlightSoft : "transparent"
-                    }
-                    Component {
-                        id: gridSizeMenu
-                        AppMenu {
-                            Repeater {
-                                model: [HomePageViewModel.SmallGrid, HomePageViewModel.MediumGrid, HomePageViewModel.LargeGrid]
-                                delegate: AppMenuItem {
-                                    required property int modelData
-                                    objectName: "home-grid-size-" + ["small", "medium", "large"][modelData]
-                                    text: pane.vm.gridSizeLabelOf(modelData)
-                                    checkable: true
-                                    checked: pane.vm.gridSize === modelData
-                                    onTriggered: pane.vm.setGridSize(modelData)
+                        contentItem: RowLayout {
+                            spacing: 0
+                            Text {
+                                text: pane.vm.gridSizeLabel
+                                font: AppTheme.bodyMedium
+                                color: AppTheme.ink
+                            }
+                            MaterialIcon {
+                                name: "arrow_drop_down"
+                                size: Metrics.iconLg
+                                color: AppTheme.mutedInk
+                            }
+                        }
+                        background: Rectangle {
+                            radius: Metrics.radiusSm
+                            color: gridSizeButton.hovered ? AppTheme.highlightSoft : "transparent"
+                        }
+                        Component {
+                            id: gridSizeMenu
+                            AppMenu {
+                                Repeater {
+                                    model: [HomePageViewModel.SmallGrid, HomePageViewModel.MediumGrid, HomePageViewModel.LargeGrid]
+                                    delegate: AppMenuItem {
+                                        required property int modelData
+                                        objectName: "home-grid-size-" + ["small", "medium", "large"][modelData]
+                                        text: pane.vm.gridSizeLabelOf(modelData)
+                                        checkable: true
+                                        checked: pane.vm.gridSize === modelData
+                                        onTriggered: pane.vm.setGridSize(modelData)
+                                    }
                                 }
                             }
                         }
@@ -335,30 +339,33 @@ Item {
                 }
             }
 
-            // The first start: no list and no todo.
-            ColumnLayout {
-                objectName: "home-empty-state"
-                visible: pane.vm.emptyState
+            // The first start: no list and no todo. Built only then.
+            Loader {
+                active: pane.vm.emptyState
+                visible: active
                 Layout.fillWidth: true
                 Layout.leftMargin: Metrics.space4
                 Layout.rightMargin: Metrics.space4
                 Layout.topMargin: Metrics.space12
                 Layout.bottomMargin: Metrics.space12
-                spacing: Metrics.space10
-                Label {
-                    Layout.fillWidth: true
-                    horizontalAlignment: Text.AlignHCenter
-                    text: L10n.t("homeEmptyLine1") + "\n" + L10n.t("homeEmptyLine2")
-                    wrapMode: Text.Wrap
-                    lineHeight: 1.5
-                    font: AppTheme.bodyLarge
-                    color: AppTheme.mutedInk
-                }
-                AppFilledButton {
-                    objectName: "home-create-first-todo"
-                    Layout.alignment: Qt.AlignHCenter
-                                text: L10n.t("homeCreateFirstTodo")
-                    onClicked: pane.entryRequested(AppPage.Library)
+                sourceComponent: ColumnLayout {
+                    objectName: "home-empty-state"
+                    spacing: Metrics.space10
+                    Text {
+                        Layout.fillWidth: true
+                        horizontalAlignment: Text.AlignHCenter
+                        text: L10n.t("homeEmptyLine1") + "\n" + L10n.t("homeEmptyLine2")
+                        wrapMode: Text.Wrap
+                        lineHeight: 1.5
+                        font: AppTheme.bodyLarge
+                        color: AppTheme.mutedInk
+                    }
+                    AppFilledButton {
+                        objectName: "home-create-first-todo"
+                        Layout.alignment: Qt.AlignHCenter
+                        text: L10n.t("homeCreateFirstTodo")
+                        onClicked: pane.entryRequested(AppPage.Library)
+                    }
                 }
             }
         }
@@ -388,7 +395,7 @@ Item {
                         name: "add"
                         size: Metrics.iconXl
                     }
-                    Label {
+                    Text {
                         Layout.fillWidth: true
                         text: L10n.t("homeNewList")
                         font: AppTheme.titleSmall
@@ -396,49 +403,57 @@ Item {
                     }
                 }
             }
-            HomeListTile {
-                objectName: "home-other-list"
-                visible: !pane.vm.emptyState && pane.vm.otherTotalCount > 0
+            // The footer is built with the view's first rows, off screen below them: what it does not
+            // show is built when it shows.
+            Loader {
+                active: !pane.vm.emptyState && pane.vm.otherTotalCount > 0
+                visible: active
                 Layout.fillWidth: true
                 Layout.topMargin: Metrics.space2
                 Layout.bottomMargin: Metrics.space4
-                hasMenu: false
-                listId: ""
-                name: L10n.t("homeOtherList")
-                iconName: "folder_off"
-                listColor: "transparent"
-                hasColor: false
-                isPrivate: false
-                pinned: false
-                collapsed: false
-                subtitle: L10n.t("homeOtherSubtitle")
-                doneCount: pane.vm.otherDoneCount
-                totalCount: pane.vm.otherTotalCount
-                selected: pane.vm.splitLayout && pane.vm.selectedKind === ListKind.Orphan
-                onClicked: pane.listOpened(ListKind.Orphan, "")
+                sourceComponent: HomeListTile {
+                    objectName: "home-other-list"
+                    hasMenu: false
+                    listId: ""
+                    name: L10n.t("homeOtherList")
+                    iconName: "folder_off"
+                    listColor: "transparent"
+                    hasColor: false
+                    isPrivate: false
+                    pinned: false
+                    collapsed: false
+                    subtitle: L10n.t("homeOtherSubtitle")
+                    doneCount: pane.vm.otherDoneCount
+                    totalCount: pane.vm.otherTotalCount
+                    selected: pane.vm.splitLayout && pane.vm.selectedKind === ListKind.Orphan
+                    onClicked: pane.listOpened(ListKind.Orphan, "")
+                }
             }
-            ItemDelegate {
-                objectName: "home-collapsed-lists"
-                visible: !pane.vm.emptyState && pane.vm.collapsedListCount > 0
+            Loader {
+                active: !pane.vm.emptyState && pane.vm.collapsedListCount > 0
+                visible: active
                 Layout.fillWidth: true
-                onClicked: pane.collapsedExpanded = !pane.collapsedExpanded
-                contentItem: RowLayout {
-                    spacing: Metrics.space4
-                    Label {
-                        text: L10n.t("homeCollapsed")
-                        font: AppTheme.font(13, Font.DemiBold)
-                        color: AppTheme.mutedInk
-                    }
-                    Label {
-                        text: String(pane.vm.collapsedListCount)
-                        font: AppTheme.bodySmall
-                        color: AppTheme.mutedInk
-                    }
-                    Item { Layout.fillWidth: true }
-                    MaterialIcon {
-                        name: pane.collapsedExpanded ? "expand_less" : "expand_more"
-                        size: Metrics.iconXl
-                        color: AppTheme.mutedInk
+                sourceComponent: ItemDelegate {
+                    objectName: "home-collapsed-lists"
+                    onClicked: pane.collapsedExpanded = !pane.collapsedExpanded
+                    contentItem: RowLayout {
+                        spacing: Metrics.space4
+                        Text {
+                            text: L10n.t("homeCollapsed")
+                            font: AppTheme.font(13, Font.DemiBold)
+                            color: AppTheme.mutedInk
+                        }
+                        Text {
+                            text: String(pane.vm.collapsedListCount)
+                            font: AppTheme.bodySmall
+                            color: AppTheme.mutedInk
+                        }
+                        Item { Layout.fillWidth: true }
+                        MaterialIcon {
+                            name: pane.collapsedExpanded ? "expand_less" : "expand_more"
+                            size: Metrics.iconXl
+                            color: AppTheme.mutedInk
+                        }
                     }
                 }
             }
@@ -459,7 +474,7 @@ Item {
                     delegate: cardDelegate
                 }
             }
-            Label {
+            Text {
                 objectName: "home-no-lists"
                 visible: pane.vm.showNoListsText
                 Layout.fillWidth: true
@@ -519,7 +534,7 @@ Item {
                 size: Metrics.iconMd
                 color: AppTheme.onHighlight
             }
-            Label {
+            Text {
                 text: findButton.text
                 font: AppTheme.labelLarge
                 color: AppTheme.onHighlight

@@ -130,17 +130,6 @@ Page {
     background: Rectangle { color: AppTheme.pageBackground }
 
     readonly property HomePageViewModel viewModel: vm
-    HomePageViewModel {
-        id: vm
-        settings: page.settings
-        account: page.account
-        lists: page.lists
-        workers: page.workers
-        todos: page.todos
-        windowWidth: page.width
-        onMessage: text => page.showMessage(text)
-        onSplitLayoutChanged: page.followSplitLayout()
-    }
     // Crossing the split width: an open list page folds into the right pane, and the selection
     // opens as a page (without a transition) when the window narrows.
     function followSplitLayout() {
@@ -574,5 +563,19 @@ Page {
             duration: 3000
             z: 10
         }
+    }
+
+    // Declared last: the page's bindings are set last-declared first, so the view model has its
+    // inputs before any binding reads a figure, and counts them once.
+    HomePageViewModel {
+        id: vm
+        settings: page.settings
+        account: page.account
+        lists: page.lists
+        workers: page.workers
+        todos: page.todos
+        windowWidth: page.width
+        onMessage: text => page.showMessage(text)
+        onSplitLayoutChanged: page.followSplitLayout()
     }
 }

@@ -34,12 +34,12 @@ Rectangle {
                 size: Metrics.iconMd
                 color: AppTheme.pageBackground
             }
-            Label {
+            Text {
                 text: countItem.label
                 font: AppTheme.bodySmall
                 color: AppTheme.pageBackground
             }
-            Label {
+            Text {
                 objectName: "home-tobbin-count-value"
                 text: String(countItem.count)
                 font: AppTheme.font(14, Font.DemiBold)
@@ -78,7 +78,7 @@ Rectangle {
         anchors.top: parent.top
         anchors.margins: Metrics.space8
         spacing: Metrics.space3
-        Label {
+        Text {
             objectName: "home-tobbin-title"
             Layout.fillWidth: true
             Layout.rightMargin: 84
@@ -88,7 +88,7 @@ Rectangle {
             font: AppTheme.titleMedium
             color: AppTheme.pageBackground
         }
-        Label {
+        Text {
             objectName: "home-tobbin-subtitle"
             Layout.fillWidth: true
             text: card.vm.tobbinCardSubtitle

@@ -409,12 +409,35 @@ void HomePageViewModel::setGridSize(GridSize size) {
 
 void HomePageViewModel::componentComplete() {
     m_building = false;
+    // Counted at a read during the build with the inputs as they are now: the bindings hold them.
+    if (!std::exchange(m_figuresStale, false)) return;
     refreshFigures();
 }
 
 void HomePageViewModel::refreshFigures(bool onlyWhenChanged) {
-    if (m_building) return;
+    if (m_building) {
+        m_figuresStale = true;
+        return;
+    }
     const HomeFigures before = m_figures;
+    countFigures();
+    if (onlyWhenChanged) {
+        emitFiguresIfMoved(before);
+    } else {
+        ensureMutteringsLoaded();
+        emit figuresChanged();
+    }
+}
+
+// A binding's read while the page is built: counts without a signal, as the page has yet to be shown.
+void HomePageViewModel::settleFigures() const {
+    auto *self = const_cast<HomePageViewModel *>(this);
+    self->m_figuresStale = false;
+    self->countFigures();
+    self->ensureMutteringsLoaded();
+}
+
+void HomePageViewModel::countFigures() {
     if (m_todos) {
         // Counted in one pass by the pages' rules, unless counted already off the UI thread.
         const HomeCountInputs inputs = HomeCountInputs::of(m_listStore, m_settings);
@@ -428,16 +451,14 @@ void HomePageViewModel::refreshFigures(bool onlyWhenChanged) {
     } else {
         m_figures = {};
     }
-    if (onlyWhenChanged) {
-        emitFiguresIfMoved(before);
-    } else {
-        ensureMutteringsLoaded();
-        emit figuresChanged();
-    }
 }
 
 void HomePageViewModel::followTodo(const QString &id) {
-    if (m_building || !m_todos) return;
+    if (m_building) {
+        m_figuresStale = true;
+        return;
+    }
+    if (!m_todos) return;
     const HomeFigures was = m_figures;
     const std::optional<Todo> current = m_todos->todoById(id);
     if (!m_tally.apply(id, current ? &*current : nullptr, m_todos->now())) {
@@ -456,10 +477,10 @@ void HomePageViewModel::emitFiguresIfMoved(const HomeFigures &before) {
     emit figuresChanged();
 }
 
-bool HomePageViewModel::emptyState() const { return namedLists(m_listStore).isEmpty() && !m_figures.hasLiveTodo; }
+bool HomePageViewModel::emptyState() const { return namedLists(m_listStore).isEmpty() && !figures().hasLiveTodo; }
 
 bool HomePageViewModel::showNoListsText() const {
-    return !emptyState() && namedLists(m_listStore).isEmpty() && m_figures.other.total == 0;
+    return !emptyState() && namedLists(m_listStore).isEmpty() && figures().other.total == 0;
 }
 
 QStringList HomePageViewModel::banners() const {
@@ -507,13 +528,14 @@ QString HomePageViewModel::tobbinCardTitle() const {
     const bool muttering = m_settings ? m_settings->tobbinMutteringsEnabled() : true;
     if (!muttering) return tobbinListTitle();
     return texts().text(
-        m_figures.runningTitle ? QStringLiteral("homeTobbinBusy") : QStringLiteral("homeTobbinMuttering"),
+        figures().runningTitle ? QStringLiteral("homeTobbinBusy") : QStringLiteral("homeTobbinMuttering"),
         {{QStringLiteral("name"), tobbinName()}});
 }
 
 QString HomePageViewModel::tobbinCardSubtitle() const {
+    const HomeFigures &counted = figures();  // loads the phrases too, while the page is built
     const bool phrasesOn = !m_settings || m_settings->tobbinMutteringsEnabled();
-    return tobbinSubtitleFor(texts(), m_figures, phrasesOn,
+    return tobbinSubtitleFor(texts(), counted, phrasesOn,
                              phrasesOn ? pickTobbinMuttering(m_mutterings, m_mutteringSalt, *m_clock) : std::nullopt);
 }
 
@@ -529,7 +551,7 @@ QString HomePageViewModel::tobbinSubtitleFor(const AppLocalizations &texts, cons
 }
 
 bool HomePageViewModel::subtitleExpanded() const {
-    return !m_figures.runningTitle && (!m_settings || m_settings->tobbinMutteringsEnabled());
+    return !figures().runningTitle && (!m_settings || m_settings->tobbinMutteringsEnabled());
 }
 
 QString HomePageViewModel::recentlyUpdatedTitle() const {

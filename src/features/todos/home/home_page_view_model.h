@@ -237,8 +237,13 @@ public:
     explicit HomePageViewModel(QObject *parent = nullptr);
     ~HomePageViewModel() override;
 
-    // Built by QML, the figures are taken once, when every property is set.
-    void classBegin() override { m_building = true; }
+    // Built by QML, the figures are taken once: at the first read while the page's bindings are set
+    // (the page binds the view model's inputs before anything that reads a figure), or at completion
+    // when none was read or an input moved after the read.
+    void classBegin() override {
+        m_building = true;
+        m_figuresStale = true;
+    }
     void componentComplete() override;
 
     SettingsController *settings() const { return m_settings; }
@@ -286,7 +291,10 @@ public:
     int previewLineCount() const { return metrics().previewLines; }
     int gridSpacing() const { return kGridSpacing; }
 
-    const HomeFigures &figures() const { return m_figures; }
+    const HomeFigures &figures() const {
+        if (m_figuresStale) settleFigures();
+        return m_figures;
+    }
     bool emptyState() const;
     bool showNoListsText() const;
     // "localOnly" and "worker", in that order, those that are due.
@@ -296,15 +304,15 @@ public:
     bool workerBannerCompact() const;
     QString workerBannerMessage() const;
     QString workerBannerAction() const;
-    int tobbinOpenCount() const { return m_figures.tobbin.total - m_figures.tobbin.done; }
-    int todayOpenCount() const { return m_figures.today.total - m_figures.today.done; }
-    int importantOpenCount() const { return m_figures.important.total - m_figures.important.done; }
-    int recentlyUpdatedCount() const { return m_figures.recentlyUpdatedOpen; }
-    int otherDoneCount() const { return m_figures.other.done; }
-    int otherTotalCount() const { return m_figures.other.total; }
-    int reviewCount() const { return m_figures.reviewCount; }
-    int queuedCount() const { return m_figures.queuedCount; }
-    int toPlanCount() const { return m_figures.waitingCount; }
+    int tobbinOpenCount() const { return figures().tobbin.total - figures().tobbin.done; }
+    int todayOpenCount() const { return figures().today.total - figures().today.done; }
+    int importantOpenCount() const { return figures().important.total - figures().important.done; }
+    int recentlyUpdatedCount() const { return figures().recentlyUpdatedOpen; }
+    int otherDoneCount() const { return figures().other.done; }
+    int otherTotalCount() const { return figures().other.total; }
+    int reviewCount() const { return figures().reviewCount; }
+    int queuedCount() const { return figures().queuedCount; }
+    int toPlanCount() const { return figures().waitingCount; }
     QString tobbinName() const;
     QString tobbinListTitle() const;
     QString tobbinCardTitle() const;
@@ -415,6 +423,8 @@ private:
     // One todo changed: the tally follows it, and the page hears of it only when a figure moved.
     void followTodo(const QString &id);
     void emitFiguresIfMoved(const HomeFigures &before);
+    void countFigures();
+    void settleFigures() const;
     // The shipped phrases at once, the server copy after the first frame. True when the phrases
     // shown changed now (the caller emits).
     bool ensureMutteringsLoaded();
@@ -442,6 +452,8 @@ private:
     StatusCheck m_statusCheck;
     double m_windowWidth = 0;
     bool m_building = false;
+    // Set while building when the figures have not been counted with the inputs as they are.
+    bool m_figuresStale = false;
     HomeFigures m_figures;
     HomeFigureTally m_tally;
     QTimer m_greetingTimer;

@@ -382,6 +382,35 @@ TEST_F(HomePageQml, EscClosesTheTopmostThingAndNeverOpensTheDrawer) {
 
 // In the wide layout the banners sit in one row each; their messages and the supervisor card's
 // title wrap instead of being cut.
+// The first start shows the empty state until a list comes; a todo in no list shows the Other tile.
+TEST_F(HomePageQml, EmptyStateThenOtherTileAsTheyAreDue) {
+    load(500, 760);
+    ASSERT_TRUE(item("home-create-first-todo"));
+    EXPECT_FALSE(item("home-other-list"));
+    const QString work = addList("Work");
+    ASSERT_TRUE(waitUntil([&] { return !item("home-create-first-todo") && item("list-" + work); }));
+    EXPECT_FALSE(item("home-other-list"));
+    addTodo("Loose", "");
+    ASSERT_TRUE(waitUntil([&] { return item("home-other-list") != nullptr; }));
+    EXPECT_EQ(qml_screen::findVisibleItem(item("home-other-list"), "list-progress")->property("text").toString(), "0/1");
+    expectNoWarnings();
+}
+
+// The grid size button shows in the grid layout only; its menu sets the size.
+TEST_F(HomePageQml, GridSizeMenuInTheGridLayout) {
+    addList("Work");
+    load(500, 760);
+    EXPECT_FALSE(item("home-lists-grid-size"));
+    settings->setHomeListsLayoutMode(HomeListsLayoutMode::grid);
+    ASSERT_TRUE(waitUntil([&] { return item("home-lists-grid-size") != nullptr; }));
+    click(item("home-lists-grid-size"));
+    ASSERT_TRUE(waitUntil([&] { return item("home-grid-size-large") != nullptr; }));
+    settle(300);  // the menu's opening transition
+    click(item("home-grid-size-large"));
+    ASSERT_TRUE(waitUntil([&] { return settings->homeListsGridSize() == HomeListsGridSize::large; }));
+    expectNoWarnings();
+}
+
 TEST_F(HomePageQml, WideLayoutWrapsTheBannersAndTheCardTitle) {
     ASSERT_TRUE(settings->setTobbinName("Wilhelmina W"));
     load(900, 760);

@@ -359,6 +359,30 @@ TEST_F(HomeViewModel, FiguresChangeOncePerChangeShown) {
     EXPECT_EQ(spy.count(), 2);
 }
 
+// A binding that reads a figure while the page is built gets it counted; completion then emits
+// nothing, unless an input moved after the read.
+TEST_F(HomeViewModel, FigureReadWhileBuildingIsCounted) {
+    const QString work = addList("Work");
+    addTodo("today", work, [&](TodoDraft &d) { d.plannedDate = clock->now(); });
+    for (const bool inputMovesAfterRead : {false, true}) {
+        SCOPED_TRACE(inputMovesAfterRead);
+        HomePageViewModel built;
+        built.setMutteringsStore(offlineMutterings());
+        built.setClock(clock);
+        QSignalSpy spy(&built, &HomePageViewModel::figuresChanged);
+        built.classBegin();
+        built.setSettings(settings.get());
+        built.setLists(lists.get());
+        built.setTodos(todos.get());
+        EXPECT_EQ(built.todayOpenCount(), 1);
+        if (inputMovesAfterRead)
+            addTodo("also today", work, [&](TodoDraft &d) { d.plannedDate = clock->now(); });
+        built.componentComplete();
+        EXPECT_EQ(spy.count(), inputMovesAfterRead ? 1 : 0);
+        EXPECT_EQ(built.todayOpenCount(), inputMovesAfterRead ? 2 : 1);
+    }
+}
+
 // The figures follow each todo change on its own; after every kind of change they equal a fresh
 // count over the whole list, also as the clock leaves the recent window behind and the day turns.
 TEST_F(HomeViewModel, FiguresFollowingEachChangeEqualAFreshCount) {
