@@ -7,6 +7,7 @@
 #include "application/state/account_controller.h"
 #include "application/state/app_review_controller.h"
 #include "application/state/cold_archive_controller.h"
+#include "application/state/first_frame.h"
 #include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/tobbin_workers_controller.h"
@@ -275,6 +276,10 @@ QCoro::Task<> QuillmereAppState::ensureColdArchiveOwner() {
 
 QCoro::Task<> QuillmereAppState::runColdArchiveSweep() {
     QPointer self(this);
+    // Counting a large archive competes with the start's own reading for the cores; nothing on the
+    // first frame shows it.
+    co_await first_frame::wait();
+    if (!self || m_disposed) co_return;
     try {
         co_await ensureColdArchiveOwner();
         if (!self || m_disposed) co_return;
