@@ -1,7 +1,6 @@
 pragma ComponentBehavior: Bound
 import QtQuick
 import Quillmere.Ui
-import Quillmere.Onboarding
 
 // Holds the home content (its children) until start-up has decided: nothing while the store
 // answers, the tutorial the first time, then the home page, cross-fading 450 ms between them.
@@ -50,33 +49,15 @@ Item {
     // Made only when the tutorial is due: a start that goes straight home never builds it. Once
     // made it stays for the run.
     readonly property bool onboardingDue: gate.phase === StartupGate.Onboarding
-    property OnboardingPage onboarding: null
+    property Item onboarding: null
     function makeOnboardingWhenDue() {
-        if (view.onboardingDue && !view.onboarding)
-            view.onboarding = onboardingComponent.createObject(view) as OnboardingPage
+        if (!view.onboardingDue || view.onboarding)
+            return
+        const component = Qt.createComponent("StartupOnboardingLayer.qml")
+        view.onboarding = component.createObject(view, {gate: gate, settings: view.settings})
+        if (!view.onboarding)
+            console.warn(component.errorString())
     }
     onOnboardingDueChanged: makeOnboardingWhenDue()
     Component.onCompleted: makeOnboardingWhenDue()
-    Component {
-        id: onboardingComponent
-        OnboardingPage {
-            id: onboardingLayer
-            objectName: "startup-onboarding"
-            anchors.fill: parent
-            readonly property bool shown: view.onboardingDue
-            Component.onCompleted: if (shown) pageModel.start()
-            autoStart: false
-            opacity: shown ? 1 : 0
-            visible: opacity > 0
-            enabled: shown
-            Behavior on opacity {
-                NumberAnimation { duration: gate.transitionDuration; easing.type: onboardingLayer.shown ? Easing.OutCubic : Easing.InCubic }
-            }
-            onShownChanged: if (shown) pageModel.start()
-            reduceMotion: view.settings ? view.settings.reduceMotion : false
-            asksUsage: true
-            onUsageChosen: (name) => gate.setUsagePreference(name)
-            onFinished: gate.finishOnboarding()
-        }
-    }
 }
