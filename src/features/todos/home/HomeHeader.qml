@@ -50,12 +50,17 @@ Item {
                 width: parent.width
                 spacing: 0
                 // Salutation, name and arrow on one line while they fit; the name goes to the next
-                // line when they do not.
-                Flow {
+                // line when they do not. Placed by bindings rather than a Flow: the texts' widths
+                // follow the line's own, and a Flow that learnt its width while laying them out
+                // could keep the name over the salutation.
+                Item {
                     id: nameLine
                     Layout.fillWidth: true
-                    spacing: 0
+                    readonly property bool oneLine: salutation.width + nameRow.width <= width
+                    implicitHeight: oneLine ? Math.max(salutation.height, nameRow.height)
+                                            : salutation.height + nameRow.height
                     Text {
+                        id: salutation
                         objectName: "home-salutation"
                         width: Math.min(implicitWidth, nameLine.width)
                         text: header.vm.salutation
@@ -65,6 +70,9 @@ Item {
                         color: AppTheme.mutedInk
                     }
                     Row {
+                        id: nameRow
+                        x: nameLine.oneLine ? salutation.width : 0
+                        y: nameLine.oneLine ? 0 : salutation.height
                         Text {
                             objectName: "home-display-name"
                             anchors.verticalCenter: parent.verticalCenter

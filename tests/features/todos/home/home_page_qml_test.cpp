@@ -429,6 +429,35 @@ TEST_F(HomePageQml, WideLayoutWrapsTheBannersAndTheCardTitle) {
     expectNoWarnings();
 }
 
+// The salutation and the name share a line while they fit and take two when they do not; either
+// way neither is drawn over the other, from the first layout on.
+TEST_F(HomePageQml, HeaderNameBesideOrBelowTheSalutation) {
+    LocalizationState::instance()->setLocalizations(AppLocalizations::english());
+    const struct {
+        int width;
+        bool oneLine;
+    } cases[] = {{1200, true}, {420, true}, {300, false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.width);
+        load(c.width, 760);
+        QQuickItem *salutation = item("home-salutation");
+        QQuickItem *name = item("home-display-name");
+        ASSERT_TRUE(salutation && name);
+        const QRectF s = salutation->mapRectToScene(salutation->boundingRect());
+        const QRectF n = name->mapRectToScene(name->boundingRect());
+        EXPECT_FALSE(s.intersects(n)) << "salutation " << s.x() << "," << s.y() << " " << s.width() << "x"
+                                      << s.height() << " name " << n.x() << "," << n.y();
+        if (c.oneLine) {
+            EXPECT_GE(n.left(), s.right() - 0.5);
+            EXPECT_LT(n.top(), s.bottom());
+        } else {
+            EXPECT_GE(n.top(), s.bottom() - 0.5);
+        }
+        window.reset();
+    }
+    expectNoWarnings();
+}
+
 TEST_F(HomePageQml, ListActionsAndThePasscode) {
     const QString work = addList("Work");
     const QString diary = addList("Diary", QString("2468"));
