@@ -12,6 +12,7 @@
 #include "domain/tobbin/tobbin_execution.h"
 #include "domain/tobbin/tobbin_mutterings.h"
 #include "features/todos/home/home_list_drag.h"
+#include "features/todos/home/home_list_model.h"
 #include "domain/todo/recently_updated_list_title.h"
 #include "features/todos/lists/todo_list_printing.h"
 #include "domain/todo/todo_list_target.h"
@@ -222,9 +223,22 @@ const HomeFigureTally::Running *HomeFigureTally::latestRunning() const {
 HomeCountInputs HomeCountInputs::of(const ListsController *lists, const SettingsController *settings) {
     const QSet<QString> locked =
         lists ? PrivateListUnlocks::instance()->lockedListIds(lists->categories()) : QSet<QString>();
-    const TodoViewFilter other = todoListFilter(TodoListTarget::orphan(), namedLists(lists), locked);
-    return {other.orphanOutsideCategoryIds.value_or(QSet<QString>()), other.hiddenCategoryIds.value_or(QSet<QString>()),
-            settings ? settings->recentlyUpdatedWindowMinutes() : 120};
+    const QList<TodoCategory> named = namedLists(lists);
+    const TodoViewFilter other = todoListFilter(TodoListTarget::orphan(), named, locked);
+    HomeCountInputs inputs{other.orphanOutsideCategoryIds.value_or(QSet<QString>()),
+                           other.hiddenCategoryIds.value_or(QSet<QString>()),
+                           settings ? settings->recentlyUpdatedWindowMinutes() : 120};
+    if (settings && settings->homeListsLayoutMode() == HomeListsLayoutMode::grid) {
+        inputs.previewCount = HomePageViewModel::gridMetricsFor(settings->homeListsGridSize()).previewLines;
+        for (const TodoCategory &list : named)
+            if (!list.isCollapsed) inputs.previewListIds.insert(list.id);
+    }
+    return inputs;
+}
+
+bool HomeCountInputs::sameFiguresAs(const HomeCountInputs &other) const {
+    return namedListIds == other.namedListIds && lockedListIds == other.lockedListIds &&
+           recentlyUpdatedWindowMinutes == other.recentlyUpdatedWindowMinutes;
 }
 
 namespace {
@@ -241,6 +255,7 @@ std::optional<HomeAheadCount> homeAheadCount;
 
 std::function<void(const ChunkedTodos &)> HomeFiguresAhead::counter(HomeCountInputs inputs, Instant now) {
     return [inputs = std::move(inputs), now](const ChunkedTodos &todos) {
+        if (inputs.previewCount > 0) HomePreviewsAhead::count(todos, inputs.previewListIds, inputs.previewCount);
         HomeFigureTally tally;
         tally.reset(todos, inputs.namedListIds, inputs.lockedListIds, now, inputs.recentlyUpdatedWindowMinutes);
         const QMutexLocker lock(&homeAheadMutex);
@@ -257,7 +272,7 @@ std::optional<HomeFigureTally> HomeFiguresAhead::take(const ChunkedTodos &todos,
         if (!homeAheadCount || (todos.isEmpty() && !homeAheadCount->todos.isEmpty())) return std::nullopt;
         count = std::exchange(homeAheadCount, std::nullopt);
     }
-    if (!count || count->inputs != inputs || !count->todos.isSharedWith(todos) || !count->tally.advance(now))
+    if (!count || !count->inputs.sameFiguresAs(inputs) || !count->todos.isSharedWith(todos) || !count->tally.advance(now))
         return std::nullopt;
     return std::move(count->tally);
 }
