@@ -39,12 +39,27 @@ HomePageViewModel::StatusCheck &defaultStatusCheck() {
     return check;
 }
 
+bool isNamed(const TodoCategory &list) { return !QStringView(list.name).trimmed().isEmpty(); }
+
 QList<TodoCategory> namedLists(const ListsController *lists) {
     QList<TodoCategory> out;
     if (!lists) return out;
     for (const TodoCategory &list : lists->categories())
-        if (!list.name.trimmed().isEmpty()) out.append(list);
+        if (isNamed(list)) out.append(list);
     return out;
+}
+
+// The named lists that match, counted in place: the page's bindings read these counts many times
+// while it is built, and a copy of every list each time took longer than the rest of the reads.
+template <typename Match>
+int countNamed(const ListsController *lists, Match match) {
+    if (!lists) return 0;
+    const QList<TodoCategory> &all = lists->categories();
+    return int(std::count_if(all.cbegin(), all.cend(), [&](const TodoCategory &l) { return isNamed(l) && match(l); }));
+}
+
+bool hasNamedList(const ListsController *lists) {
+    return lists && std::any_of(lists->categories().cbegin(), lists->categories().cend(), isNamed);
 }
 }  // namespace
 
@@ -492,10 +507,10 @@ void HomePageViewModel::emitFiguresIfMoved(const HomeFigures &before) {
     emit figuresChanged();
 }
 
-bool HomePageViewModel::emptyState() const { return namedLists(m_listStore).isEmpty() && !figures().hasLiveTodo; }
+bool HomePageViewModel::emptyState() const { return !hasNamedList(m_listStore) && !figures().hasLiveTodo; }
 
 bool HomePageViewModel::showNoListsText() const {
-    return !emptyState() && namedLists(m_listStore).isEmpty() && figures().other.total == 0;
+    return !emptyState() && !hasNamedList(m_listStore) && figures().other.total == 0;
 }
 
 QStringList HomePageViewModel::banners() const {
@@ -581,11 +596,12 @@ QString HomePageViewModel::displayName() const {
 }
 
 int HomePageViewModel::collapsedListCount() const {
-    const QList<TodoCategory> lists = namedLists(m_listStore);
-    return int(std::count_if(lists.begin(), lists.end(), [](const TodoCategory &l) { return l.isCollapsed; }));
+    return countNamed(m_listStore, [](const TodoCategory &l) { return l.isCollapsed; });
 }
 
-int HomePageViewModel::activeListCount() const { return int(namedLists(m_listStore).size()) - collapsedListCount(); }
+int HomePageViewModel::activeListCount() const {
+    return countNamed(m_listStore, [](const TodoCategory &l) { return !l.isCollapsed; });
+}
 
 // ---- idle phrases --------------------------------------------------------------------------------
 
