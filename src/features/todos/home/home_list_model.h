@@ -80,7 +80,7 @@ public:
         bool before(const PreviewEntry &o) const;
     };
     using PreviewEntries = QHash<QString, QList<PreviewEntry>>;
-    // As previewTitles, each list's entries before blank titles are dropped (a list without one has none).
+    // As previewTitles, before blank titles are dropped: an entry list for every list in `listIds`.
     static PreviewEntries previewEntries(const ChunkedTodos &todos, const QSet<QString> &listIds, int count);
     static QStringList titlesOf(const QList<PreviewEntry> &entries);
 
