@@ -80,10 +80,11 @@ Item {
         previewCount: pane.inGrid ? pane.vm.previewLineCount : 0
         selectedId: pane.vm.splitLayout && pane.vm.selection.startsWith("cat:") ? pane.vm.selection.substring(4) : ""
     }
+    // Its rows and previews follow the lists only while they show.
     HomeListModel {
         id: collapsedLists
-        lists: collapsedSource
-        todos: pane.todos
+        lists: pane.collapsedExpanded ? collapsedSource : null
+        todos: pane.collapsedExpanded ? pane.todos : null
         previewCount: pane.inGrid && pane.collapsedExpanded ? pane.vm.previewLineCount : 0
         selectedId: activeLists.selectedId
     }

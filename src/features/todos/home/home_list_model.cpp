@@ -6,6 +6,7 @@
 #include "core/todo_colors.h"
 #include "core/todo_list_icons.h"
 
+#include <QtCore/QMutex>
 #include <QtCore/QVarLengthArray>
 #include <QtGui/QColor>
 #include <algorithm>
@@ -159,18 +160,56 @@ void HomeListModel::refreshPreviews() {
     QHash<QString, QStringList> next;
     m_previewListIds.clear();
     m_previewEntries.clear();
-    if (m_todos && m_lists && m_previewCount > 0) {
-        for (int row = 0; row < m_lists->rowCount(); ++row) {
-            // Private lists too: data() hides theirs, and a list made public shows them at once.
-            m_previewListIds.insert(m_lists->rowAt(row).list.id);
+    if (m_todos && m_lists) {
+        QSet<QString> listIds;
+        // Private lists too: data() hides theirs, and a list made public shows them at once.
+        for (int row = 0; row < m_lists->rowCount(); ++row) listIds.insert(m_lists->rowAt(row).list.id);
+        // Previews made ahead for these lists are let go even when this model shows none.
+        std::optional<PreviewEntries> ahead = HomePreviewsAhead::take(m_todos->todos(), listIds, m_previewCount);
+        if (m_previewCount > 0) {
+            m_previewListIds = std::move(listIds);
+            m_previewEntries = ahead ? std::move(*ahead)
+                                     : previewEntries(m_todos->todos(), m_previewListIds, m_previewCount);
         }
-        m_previewEntries = previewEntries(m_todos->todos(), m_previewListIds, m_previewCount);
         for (auto it = m_previewEntries.cbegin(); it != m_previewEntries.cend(); ++it)
             if (QStringList titles = titlesOf(*it); !titles.isEmpty()) next.insert(it.key(), titles);
     }
     if (next == m_previews) return;
     m_previews = std::move(next);
     emitAllChanged({PreviewTitles});
+}
+
+namespace {
+struct AheadPreviews {
+    ChunkedTodos todos;  // shares the counted chunks until the controller's list changes
+    QSet<QString> listIds;
+    int count = 0;
+    HomeListModel::PreviewEntries entries;
+};
+
+// Filled on the decoding thread, taken on the UI thread.
+QMutex aheadMutex;
+std::optional<AheadPreviews> aheadPreviews;
+}  // namespace
+
+void HomePreviewsAhead::count(const ChunkedTodos &todos, const QSet<QString> &listIds, int count) {
+    AheadPreviews made{todos, listIds, count, HomeListModel::previewEntries(todos, listIds, count)};
+    const QMutexLocker lock(&aheadMutex);
+    aheadPreviews = std::move(made);
+}
+
+std::optional<HomeListModel::PreviewEntries> HomePreviewsAhead::take(const ChunkedTodos &todos,
+                                                                     const QSet<QString> &listIds, int count) {
+    std::optional<AheadPreviews> kept;
+    {
+        const QMutexLocker lock(&aheadMutex);
+        if (!aheadPreviews || aheadPreviews->listIds != listIds) return std::nullopt;
+        // A page made before the stored todos are in (over an empty list) leaves them for those.
+        if (todos.isEmpty() && !aheadPreviews->todos.isEmpty()) return std::nullopt;
+        kept = std::exchange(aheadPreviews, std::nullopt);
+    }
+    if (kept->count != count || !kept->todos.isSharedWith(todos)) return std::nullopt;
+    return std::move(kept->entries);
 }
 
 void HomeListModel::followTodo(const QString &id) {

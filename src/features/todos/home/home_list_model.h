@@ -11,6 +11,7 @@
 #include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 #include <cstdint>
+#include <optional>
 
 // The home page's lists as tiles and grid cards show them: the rows of a TodoCategoryListModel
 // with the list's icon glyph name, its colour (adapted to a dark page), the grid card's preview
@@ -64,14 +65,6 @@ public:
     // blank ones dropped: one pass over the todos.
     static QHash<QString, QStringList> previewTitles(const ChunkedTodos &todos, const QSet<QString> &listIds, int count);
 
-signals:
-    void listsChanged();
-    void todosChanged();
-    void previewCountChanged();
-    void selectedIdChanged();
-    void countChanged();
-
-private:
     // A todo in a list's preview, with its place in view order (TodoController::precedesInView).
     struct PreviewEntry {
         int importance;
@@ -87,8 +80,18 @@ private:
         bool before(const PreviewEntry &o) const;
     };
     using PreviewEntries = QHash<QString, QList<PreviewEntry>>;
+    // As previewTitles, before blank titles are dropped: an entry list for every list in `listIds`.
     static PreviewEntries previewEntries(const ChunkedTodos &todos, const QSet<QString> &listIds, int count);
     static QStringList titlesOf(const QList<PreviewEntry> &entries);
+
+signals:
+    void listsChanged();
+    void todosChanged();
+    void previewCountChanged();
+    void selectedIdChanged();
+    void countChanged();
+
+private:
     void refreshPreviews();
     // One todo changed: only the previews of the lists it left or joined are looked at again.
     void followTodo(const QString &id);
@@ -103,4 +106,19 @@ private:
     QHash<QString, QStringList> m_previews;
     QSet<QString> m_previewListIds;
     PreviewEntries m_previewEntries;  // the first previewCount open todos of each list
+};
+
+// The grid cards' first previews, made off the UI thread where the stored todos are decoded (with the
+// home figures, HomeFiguresAhead::counter) while the UI thread makes the window: the expanded lists'
+// model takes them instead of a pass over every todo on the UI thread.
+class HomePreviewsAhead {
+public:
+    // Makes the previews of `listIds` for these todos and keeps them, in place of any kept before;
+    // runs on any thread.
+    static void count(const ChunkedTodos &todos, const QSet<QString> &listIds, int count);
+    // The previews kept for these very todos (the same chunks, none changed since), lists and count;
+    // none when they do not match. Kept for other lists, they stay for the model of those; kept for
+    // these lists, they are let go either way, unless `todos` is empty (the stored ones are not in yet).
+    static std::optional<HomeListModel::PreviewEntries> take(const ChunkedTodos &todos, const QSet<QString> &listIds,
+                                                             int count);
 };

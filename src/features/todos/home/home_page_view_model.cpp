@@ -12,6 +12,7 @@
 #include "domain/tobbin/tobbin_execution.h"
 #include "domain/tobbin/tobbin_mutterings.h"
 #include "features/todos/home/home_list_drag.h"
+#include "features/todos/home/home_list_model.h"
 #include "domain/todo/recently_updated_list_title.h"
 #include "features/todos/lists/todo_list_printing.h"
 #include "domain/todo/todo_list_target.h"
@@ -38,12 +39,27 @@ HomePageViewModel::StatusCheck &defaultStatusCheck() {
     return check;
 }
 
+bool isNamed(const TodoCategory &list) { return !QStringView(list.name).trimmed().isEmpty(); }
+
 QList<TodoCategory> namedLists(const ListsController *lists) {
     QList<TodoCategory> out;
     if (!lists) return out;
     for (const TodoCategory &list : lists->categories())
-        if (!list.name.trimmed().isEmpty()) out.append(list);
+        if (isNamed(list)) out.append(list);
     return out;
+}
+
+// The named lists that match, counted in place: the page's bindings read these counts many times
+// while it is built, and a copy of every list each time took longer than the rest of the reads.
+template <typename Match>
+int countNamed(const ListsController *lists, Match match) {
+    if (!lists) return 0;
+    const QList<TodoCategory> &all = lists->categories();
+    return int(std::count_if(all.cbegin(), all.cend(), [&](const TodoCategory &l) { return isNamed(l) && match(l); }));
+}
+
+bool hasNamedList(const ListsController *lists) {
+    return lists && std::any_of(lists->categories().cbegin(), lists->categories().cend(), isNamed);
 }
 }  // namespace
 
@@ -222,9 +238,22 @@ const HomeFigureTally::Running *HomeFigureTally::latestRunning() const {
 HomeCountInputs HomeCountInputs::of(const ListsController *lists, const SettingsController *settings) {
     const QSet<QString> locked =
         lists ? PrivateListUnlocks::instance()->lockedListIds(lists->categories()) : QSet<QString>();
-    const TodoViewFilter other = todoListFilter(TodoListTarget::orphan(), namedLists(lists), locked);
-    return {other.orphanOutsideCategoryIds.value_or(QSet<QString>()), other.hiddenCategoryIds.value_or(QSet<QString>()),
-            settings ? settings->recentlyUpdatedWindowMinutes() : 120};
+    const QList<TodoCategory> named = namedLists(lists);
+    const TodoViewFilter other = todoListFilter(TodoListTarget::orphan(), named, locked);
+    HomeCountInputs inputs{other.orphanOutsideCategoryIds.value_or(QSet<QString>()),
+                           other.hiddenCategoryIds.value_or(QSet<QString>()),
+                           settings ? settings->recentlyUpdatedWindowMinutes() : 120};
+    if (settings && settings->homeListsLayoutMode() == HomeListsLayoutMode::grid) {
+        inputs.previewCount = HomePageViewModel::gridMetricsFor(settings->homeListsGridSize()).previewLines;
+        for (const TodoCategory &list : named)
+            if (!list.isCollapsed) inputs.previewListIds.insert(list.id);
+    }
+    return inputs;
+}
+
+bool HomeCountInputs::sameFiguresAs(const HomeCountInputs &other) const {
+    return namedListIds == other.namedListIds && lockedListIds == other.lockedListIds &&
+           recentlyUpdatedWindowMinutes == other.recentlyUpdatedWindowMinutes;
 }
 
 namespace {
@@ -241,6 +270,7 @@ std::optional<HomeAheadCount> homeAheadCount;
 
 std::function<void(const ChunkedTodos &)> HomeFiguresAhead::counter(HomeCountInputs inputs, Instant now) {
     return [inputs = std::move(inputs), now](const ChunkedTodos &todos) {
+        if (inputs.previewCount > 0) HomePreviewsAhead::count(todos, inputs.previewListIds, inputs.previewCount);
         HomeFigureTally tally;
         tally.reset(todos, inputs.namedListIds, inputs.lockedListIds, now, inputs.recentlyUpdatedWindowMinutes);
         const QMutexLocker lock(&homeAheadMutex);
@@ -257,7 +287,7 @@ std::optional<HomeFigureTally> HomeFiguresAhead::take(const ChunkedTodos &todos,
         if (!homeAheadCount || (todos.isEmpty() && !homeAheadCount->todos.isEmpty())) return std::nullopt;
         count = std::exchange(homeAheadCount, std::nullopt);
     }
-    if (!count || count->inputs != inputs || !count->todos.isSharedWith(todos) || !count->tally.advance(now))
+    if (!count || !count->inputs.sameFiguresAs(inputs) || !count->todos.isSharedWith(todos) || !count->tally.advance(now))
         return std::nullopt;
     return std::move(count->tally);
 }
@@ -477,10 +507,10 @@ void HomePageViewModel::emitFiguresIfMoved(const HomeFigures &before) {
     emit figuresChanged();
 }
 
-bool HomePageViewModel::emptyState() const { return namedLists(m_listStore).isEmpty() && !figures().hasLiveTodo; }
+bool HomePageViewModel::emptyState() const { return !hasNamedList(m_listStore) && !figures().hasLiveTodo; }
 
 bool HomePageViewModel::showNoListsText() const {
-    return !emptyState() && namedLists(m_listStore).isEmpty() && figures().other.total == 0;
+    return !emptyState() && !hasNamedList(m_listStore) && figures().other.total == 0;
 }
 
 QStringList HomePageViewModel::banners() const {
@@ -566,11 +596,12 @@ QString HomePageViewModel::displayName() const {
 }
 
 int HomePageViewModel::collapsedListCount() const {
-    const QList<TodoCategory> lists = namedLists(m_listStore);
-    return int(std::count_if(lists.begin(), lists.end(), [](const TodoCategory &l) { return l.isCollapsed; }));
+    return countNamed(m_listStore, [](const TodoCategory &l) { return l.isCollapsed; });
 }
 
-int HomePageViewModel::activeListCount() const { return int(namedLists(m_listStore).size()) - collapsedListCount(); }
+int HomePageViewModel::activeListCount() const {
+    return countNamed(m_listStore, [](const TodoCategory &l) { return !l.isCollapsed; });
+}
 
 // ---- idle phrases --------------------------------------------------------------------------------
 

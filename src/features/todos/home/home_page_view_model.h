@@ -130,8 +130,14 @@ private:
 struct HomeCountInputs {
     QSet<QString> namedListIds, lockedListIds;
     int recentlyUpdatedWindowMinutes = 120;
+    // The grid cards' previews: the expanded lists, and the lines a card shows (0 when the stored
+    // layout is not the grid).
+    QSet<QString> previewListIds;
+    int previewCount = 0;
     // Other counts the todos outside the named lists; private lists not unlocked count nowhere.
     static HomeCountInputs of(const ListsController *lists, const SettingsController *settings);
+    // Whether the figures counted for these inputs hold for `other` (the previews aside).
+    bool sameFiguresAs(const HomeCountInputs &other) const;
     friend bool operator==(const HomeCountInputs &, const HomeCountInputs &) = default;
 };
 
@@ -140,8 +146,9 @@ struct HomeCountInputs {
 // (longer than a frame with tens of thousands).
 class HomeFiguresAhead {
 public:
-    // What counts a decoded list for these inputs and keeps the count for the page; runs on any
-    // thread, and replaces a count kept before.
+    // What counts a decoded list for these inputs and keeps the count for the page, with the grid
+    // cards' previews when the inputs ask for some (HomePreviewsAhead); runs on any thread, and
+    // replaces a count kept before.
     static std::function<void(const ChunkedTodos &)> counter(HomeCountInputs inputs, Instant now);
     // The count kept for these very todos (the same chunks, none changed since) and inputs, moved
     // on to `now`; none when none matches, or the day turned or the clock went back since. Either

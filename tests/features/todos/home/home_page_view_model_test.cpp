@@ -511,6 +511,90 @@ TEST_F(HomeViewModel, FiguresCountedAheadAreTakenOnlyWhileTheyHold) {
     }
 }
 
+// The grid cards' first previews, made off the UI thread with the figures, are taken only while they
+// hold: for the very list the controller shows, the same expanded lists and the same lines a card.
+// Taken, they equal a fresh pass.
+TEST_F(HomeViewModel, GridPreviewsMadeAheadAreTakenOnlyWhileTheyHold) {
+    const QString work = addList("Work");
+    const QString home = addList("Home");
+    const Todo first = addTodo("first", work);
+    addTodo("second", work, [](TodoDraft &d) { d.backgroundColorId = "5"; });
+    addTodo("third", home);
+    settings->setHomeListsLayoutMode(HomeListsLayoutMode::grid);
+    settings->setHomeListsGridSize(HomeListsGridSize::large);
+    const auto inputs = [&] { return HomeCountInputs::of(lists.get(), settings.get()); };
+    const auto countAhead = [&] { HomeFiguresAhead::counter(inputs(), todos->now())(todos->todos()); };
+    const auto takeAhead = [&] {
+        return HomePreviewsAhead::take(todos->todos(), inputs().previewListIds, inputs().previewCount);
+    };
+    // A grid's model of the lists in `section`, built as QML builds it.
+    const auto made = [&](TodoCategoryListModel &rows, const char *section, TodoController *shown) {
+        rows.setSection(section);
+        rows.setLists(lists.get());
+        rows.setTodos(shown);
+        auto model = std::make_unique<HomeListModel>();
+        model->classBegin();
+        model->setLists(&rows);
+        model->setTodos(shown);
+        model->setPreviewCount(inputs().previewCount);
+        model->componentComplete();
+        return model;
+    };
+    const auto fresh = [&] { return HomeListModel::previewTitles(todos->todos(), {work, home}, 5); };
+    const auto titles = [](const HomeListModel::PreviewEntries &entries) {
+        QHash<QString, QStringList> out;
+        for (auto it = entries.cbegin(); it != entries.cend(); ++it)
+            if (const QStringList shown = HomeListModel::titlesOf(*it); !shown.isEmpty()) out.insert(it.key(), shown);
+        return out;
+    };
+
+    {
+        countAhead();
+        TodoController notYetIn(clock);
+        TodoCategoryListModel waiting;
+        made(waiting, "expanded", &notYetIn);
+        EXPECT_TRUE(takeAhead()) << "a model made before the todos are in leaves the previews for them";
+        countAhead();
+        TodoCategoryListModel collapsed;
+        made(collapsed, "collapsed", todos.get());
+        EXPECT_TRUE(takeAhead()) << "a model of other lists leaves them";
+        countAhead();
+        TodoCategoryListModel expanded;
+        const auto model = made(expanded, "expanded", todos.get());
+        EXPECT_FALSE(takeAhead()) << "the model took them";
+        const auto shown = [&](int row) { return model->index(row, 0).data(HomeListModel::PreviewTitles).toStringList(); };
+        EXPECT_EQ(shown(0), fresh().value(work));
+        EXPECT_EQ(shown(0), QStringList({"second", "first"}));
+        EXPECT_EQ(shown(1), fresh().value(home));
+    }
+
+    const struct {
+        const char *meanwhile;
+        std::function<void()> step;
+        bool taken;
+    } cases[] = {
+        {"nothing", [] {}, true},
+        {"the recent window widens", [&] { settings->setRecentlyUpdatedWindowMinutes(1440); }, true},
+        {"a todo changes", [&] { todos->toggleCompleted(*todos->todoById(first.id)); }, false},
+        {"a list is collapsed", [&] { lists->setCategoryCollapsed(home, true); }, false},
+        {"the cards show fewer lines", [&] { settings->setHomeListsGridSize(HomeListsGridSize::medium); }, false},
+        {"the lists show as a list", [&] { settings->setHomeListsLayoutMode(HomeListsLayoutMode::list); }, false},
+    };
+    for (const auto &c : cases) {
+        countAhead();
+        c.step();
+        const std::optional<HomeListModel::PreviewEntries> ahead = takeAhead();
+        EXPECT_EQ(ahead.has_value(), c.taken) << c.meanwhile;
+        if (ahead) {
+            EXPECT_EQ(titles(*ahead), fresh()) << c.meanwhile;
+        }
+        lists->setCategoryCollapsed(home, false);
+        settings->setHomeListsGridSize(HomeListsGridSize::large);
+        settings->setHomeListsLayoutMode(HomeListsLayoutMode::grid);
+        takeAhead();  // none left for the next case
+    }
+}
+
 TEST_F(HomeViewModel, LockedPrivateListsStayOutOfEveryCrossListFigure) {
     const QString open = addList("Open");
     const QString secret = addList("Secret", QString("1234"));
