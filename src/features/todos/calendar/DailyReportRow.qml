@@ -51,22 +51,13 @@ Item {
     }
 
     // The card's top and foot are its rounded ends, cut from a taller card; the rows between draw
-    // its fill and side edges.
-    Item {
-        visible: row.kind === "header" || row.kind === "foot"
+    // its fill and side edges. Only the few ends build theirs.
+    Loader {
+        active: row.kind === "header" || row.kind === "foot"
         y: row.kind === "header" ? row.topGap : 0
         width: row.width
         height: row.height - y
-        clip: true
-        Rectangle {
-            y: row.kind === "foot" ? -2 * radius : 0
-            width: parent.width
-            height: parent.height + 2 * radius
-            radius: Metrics.radiusXl
-            color: AppTheme.cardColor
-            border.width: 1
-            border.color: row.edgeColor
-        }
+        sourceComponent: cardEnd
     }
     Rectangle {
         visible: row.kind === "piece" || row.kind === "empty"
@@ -120,6 +111,22 @@ Item {
                 iconColor: AppTheme.mutedInk
                 toolTipText: row.folded ? L10n.t("dailyReportExpand") : L10n.t("dailyReportCollapse")
                 onClicked: row.foldRequested()
+            }
+        }
+    }
+
+    Component {
+        id: cardEnd
+        Item {
+            clip: true
+            Rectangle {
+                y: row.kind === "foot" ? -2 * radius : 0
+                width: parent.width
+                height: parent.height + 2 * radius
+                radius: Metrics.radiusXl
+                color: AppTheme.cardColor
+                border.width: 1
+                border.color: row.edgeColor
             }
         }
     }

@@ -1,13 +1,32 @@
 #include "features/todos/calendar/daily_report_rows_model.h"
 
 #include "core/markdown.h"
+#include "domain/todo/todo.h"
 
 #include <algorithm>
 
 namespace {
 
+// Any character the reader, or the pattern matching of a line, may take for a line's end.
+bool breaksLine(const QString &text) {
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) {
+        const char16_t u = c.unicode();
+        return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029;
+    });
+}
+
+DailyReportRow orderedRow(const QString &section, const QString &label, const QString &text) {
+    DailyReportRow row;
+    row.section = section;
+    row.piece = QStringLiteral("ordered");
+    row.label = label;
+    row.text = text;
+    row.indent = markdownOrderedIndent(label);
+    row.labelWidth = markdownOrderedLabelWidth(label);
+    return row;
+}
+
 void appendPieces(QList<DailyReportRow> &out, const DailyReportSectionInput &section) {
-    const QList<MarkdownBlock> blocks = parseMarkdownBlocks(section.text);
     const auto piece = [&](const QString &kind) {
         DailyReportRow row;
         row.section = section.section;
@@ -15,6 +34,14 @@ void appendPieces(QList<DailyReportRow> &out, const DailyReportSectionInput &sec
         return row;
     };
     const qsizetype firstRow = out.size();
+    if (section.lines && !section.lines->isEmpty()) {
+        // One ordered list: its rows have no gap above them.
+        for (const DailyReportLine &line : *section.lines)
+            out.append(orderedRow(section.section, line.label, line.text));
+        out[firstRow].opensBody = true;
+        return;
+    }
+    const QList<MarkdownBlock> blocks = section.lines ? QList<MarkdownBlock>() : parseMarkdownBlocks(section.text);
     if (blocks.isEmpty()) {
         // Titles that are all blank still count: the reader's placeholder stands for them.
         DailyReportRow row = piece(QStringLiteral("placeholder"));
@@ -43,14 +70,8 @@ void appendPieces(QList<DailyReportRow> &out, const DailyReportSectionInput &sec
                         out.append(row);
                     }
                 } else if constexpr (std::is_same_v<T, MarkdownOrderedListBlock>) {
-                    for (const MarkdownOrderedListItem &item : b.items) {
-                        DailyReportRow row = piece(QStringLiteral("ordered"));
-                        row.label = item.label;
-                        row.text = item.text;
-                        row.indent = markdownOrderedIndent(item.label);
-                        row.labelWidth = markdownOrderedLabelWidth(item.label);
-                        out.append(row);
-                    }
+                    for (const MarkdownOrderedListItem &item : b.items)
+                        out.append(orderedRow(section.section, item.label, item.text));
                 } else {
                     DailyReportRow row = piece(QStringLiteral("code"));
                     row.text = b.code;
@@ -65,6 +86,32 @@ void appendPieces(QList<DailyReportRow> &out, const DailyReportSectionInput &sec
 }
 
 }  // namespace
+
+// Mirrors formatDailyReport's numbering. A line "1. Title" or "  1.2 Step" whose title is trimmed
+// and unbroken is read as exactly that ordered item, and lines without blank ones between them
+// make one list.
+std::optional<QList<DailyReportLine>> dailyReportLines(const QList<Todo> &todos, bool includeSubtasks) {
+    QList<DailyReportLine> lines;
+    int number = 0;
+    for (const Todo &todo : todos) {
+        const QString title = todo.title.trimmed();
+        if (title.isEmpty()) continue;
+        if (breaksLine(title)) return std::nullopt;
+        ++number;
+        const QString prefix = QString::number(number);
+        lines.append({prefix + QLatin1Char('.'), title});
+        if (!includeSubtasks) continue;
+        int step = 0;
+        for (const TodoSubtask &subtask : todo.subtasks) {
+            const QString stepTitle = subtask.title.trimmed();
+            if (stepTitle.isEmpty()) continue;
+            if (breaksLine(stepTitle)) return std::nullopt;
+            ++step;
+            lines.append({prefix + QLatin1Char('.') + QString::number(step), stepTitle});
+        }
+    }
+    return lines;
+}
 
 QList<DailyReportRow> dailyReportRows(const QList<DailyReportSectionInput> &sections) {
     QList<DailyReportRow> out;

@@ -4,6 +4,9 @@
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
+
+struct Todo;
 
 // One row of the daily report's scroller. A section is its header, then (unless folded) one row
 // per piece of its numbered text or its empty text, then its foot; each row draws its slice of
@@ -29,12 +32,26 @@ struct DailyReportRow {
     friend bool operator==(const DailyReportRow &, const DailyReportRow &) = default;
 };
 
+// One numbered line of a section: "1." and the title, or "1.2" and a step.
+struct DailyReportLine {
+    QString label;
+    QString text;
+    friend bool operator==(const DailyReportLine &, const DailyReportLine &) = default;
+};
+
 struct DailyReportSectionInput {
     QString section;
     int count = 0;
-    QString text;  // the section's numbered text (formatDailyReport)
+    QString text;  // the section's numbered text (formatDailyReport); read only without `lines`
     bool folded = false;
+    // The text's lines when each is known to be one list item (dailyReportLines): no text to parse.
+    std::optional<QList<DailyReportLine>> lines = std::nullopt;
 };
+
+// The lines of formatDailyReport(todos, includeSubtasks) as the markdown reader reads them, one
+// ordered item each, made without building the text and parsing it again; nullopt when a title
+// or step breaks a line, whose parts the reader may take for other blocks.
+std::optional<QList<DailyReportLine>> dailyReportLines(const QList<Todo> &todos, bool includeSubtasks);
 
 // The rows of the sections in order; the text is split into blocks as the report's markdown
 // reader splits it, one row per heading, paragraph, list item or code block.

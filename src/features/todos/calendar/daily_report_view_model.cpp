@@ -95,9 +95,12 @@ void TodoDailyReportViewModel::refresh() {
 }
 
 void TodoDailyReportViewModel::updateRows() {
+    // The text is built and parsed only when a title breaks a line: a busy day has hundreds.
     const auto section = [this](const QString &key, const QList<Todo> &todos) {
-        return DailyReportSectionInput{key, static_cast<int>(todos.size()), formatDailyReport(todos, m_includeSubtasks),
-                                       m_folded.contains(key)};
+        DailyReportSectionInput input{key, static_cast<int>(todos.size()), {}, m_folded.contains(key)};
+        input.lines = dailyReportLines(todos, m_includeSubtasks);
+        if (!input.lines) input.text = formatDailyReport(todos, m_includeSubtasks);
+        return input;
     };
     m_rows->setRows(dailyReportRows({section(QStringLiteral("completed"), m_groups.completed),
                                      section(QStringLiteral("created"), m_groups.created)}));

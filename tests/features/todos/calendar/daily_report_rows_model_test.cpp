@@ -1,4 +1,5 @@
 #include "core/markdown.h"
+#include "domain/todo/daily_report.h"
 #include "features/todos/calendar/daily_report_rows_model.h"
 
 #include <QtCore/QPersistentModelIndex>
@@ -65,6 +66,53 @@ TEST(DailyReportRows, SplitTheSectionsAsTheReaderSplitsTheirText) {
     EXPECT_EQ(shape(dailyReportRows({section("completed", 2, text, true), section("created", 1, "  ")})),
               (QStringList{"header:completed", "foot:completed", "header:created",
                            "piece:created:placeholder::（无内容）:opens", "foot:created"}));
+}
+
+// The lines made straight from the todos give the rows that parsing their numbered text gives,
+// whatever a title looks like to the reader; a title or step that breaks a line leaves the text to
+// the reader.
+TEST(DailyReportRows, LinesFromTheTodosReadAsTheirText) {
+    const auto todo = [](const QString &title, const QStringList &steps = {}) {
+        Todo t;
+        t.title = title;
+        for (const QString &step : steps) t.subtasks.append(TodoSubtask{step, step, false});
+        return t;
+    };
+    QList<Todo> many;
+    for (int i = 0; i < 12; ++i) many.append(todo(QString("Task %1").arg(i), {"Step", "", "Step"}));
+    struct Case {
+        const char *what;
+        QList<Todo> todos;
+        bool titleBreaks = false, stepBreaks = false;  // the text goes to the reader
+    };
+    const Case cases[] = {
+        {"plain, with steps", {todo("Plan the week", {"Book rooms", "  Call  "}), todo("Read")}},
+        {"two-digit numbers", many},
+        {
+            "marks the reader knows",
+            {todo("# Not a heading", {"- not a bullet", "```"}), todo("```cpp"), todo("1. Nested", {"1.5 litres"}),
+             todo("**bold** and `code`"), todo("2.3 x", {"2. y", "#"}), todo("* star"), todo("> quote")},
+        },
+        {"spaces around", {todo("  padded  ", {"\tTabbed\t"}), todo(QString(QChar(0xA0)) + "nbsp" + QChar(0x3000))}},
+        {"blank titles and steps", {todo("   "), todo("Kept", {" ", "Step"}), todo("")}},
+        {"all blank", {todo(" "), todo("")}},
+        {"a title with a line feed", {todo("First\n# Heading"), todo("Next")}, true},
+        {"a step with a carriage return", {todo("Title", {"one\r\n- two"})}, false, true},
+        {"a line separator", {todo(QString("a") + QChar(0x2028) + "b")}, true},
+        {"a vertical tab", {todo("a\vb")}, true},
+    };
+    for (const Case &c : cases) {
+        for (const bool subtasks : {true, false}) {
+            const std::optional<QList<DailyReportLine>> lines = dailyReportLines(c.todos, subtasks);
+            EXPECT_EQ(lines.has_value(), !c.titleBreaks && !(subtasks && c.stepBreaks)) << c.what << " " << subtasks;
+            if (!lines) continue;
+            const int count = static_cast<int>(c.todos.size());
+            DailyReportSectionInput made{"completed", count, {}, false, lines};
+            const QList<DailyReportRow> parsed =
+                dailyReportRows({section("completed", count, formatDailyReport(c.todos, subtasks))});
+            EXPECT_EQ(dailyReportRows({made}), parsed) << c.what << " " << subtasks;
+        }
+    }
 }
 
 // Each move keeps the rows that stay as they were: folding one section removes only its body,
