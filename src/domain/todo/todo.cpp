@@ -6,6 +6,7 @@
 #include "core/json/json_writer.h"
 #include "core/app_error.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QSet>
@@ -796,16 +797,24 @@ private:
     void share(std::optional<QString> &text) {
         if (text) share(*text);
     }
+    // Todos share the value itself, not only its text.
     void share(OptionalText &text) {
         if (!text || text->isEmpty()) return;
-        QString shared = *text;
-        share(shared);
-        text = std::move(shared);
+        const auto known = m_optionalTexts.constFind(*text);
+        if (known != m_optionalTexts.cend()) {
+            text = known->value;
+        } else {
+            m_optionalTexts.insert(*text, {text});
+        }
     }
     // Todos of the same lists hold equal id lists: one list buffer serves them all.
     void shareList(QStringList &list) { shareIn(m_lists, list); }
 
     QSet<QString> m_texts;
+    struct Shared {  // not the bare value: its comparisons would join those of the table's iterators
+        OptionalText value;
+    };
+    QHash<QString, Shared> m_optionalTexts;
     QSet<QStringList> m_lists;
 };
 

@@ -415,6 +415,7 @@ TEST(TodoList, DecodesWhatItEncodes) {
     // A list's repeated texts are held once; its unique ones each on their own.
     EXPECT_EQ(decoded[0].categoryId.constData(), decoded[49].categoryId.constData());
     EXPECT_NE(decoded[0].title.constData(), decoded[49].title.constData());
+    EXPECT_TRUE(decoded[0].note.isSharedWith(decoded[49].note));
     EXPECT_THROW(decodeTodoList("{}"), FormatError);
     EXPECT_THROW(decodeTodoList("[{\"id\":1}]"), FormatError);
 }
