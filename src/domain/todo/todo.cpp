@@ -6,6 +6,7 @@
 #include "core/json/json_writer.h"
 #include "core/app_error.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QJsonArray>
 #include <QtCore/QJsonDocument>
 #include <QtCore/QSet>
@@ -67,24 +68,55 @@ TodoSubtask TodoSubtask::fromJson(const QJsonObject &o) {
 
 // ---- subtask block ---------------------------------------------------------------------------------
 
-// The header, then per subtask the two text lengths, then per subtask one flag byte, then the texts
-// (id, title, id, title, ...): a Latin-1 text one byte per character, any other UTF-16 at an even
-// offset. Unused bytes are zero, so equal lists make equal blocks.
+// The header, then per subtask its lengths, then per subtask one flag byte, then the texts (id,
+// title, id, title, ...): a Latin-1 text one byte per character, any other UTF-16 at an even
+// offset. Ids made together share a long prefix ("<time>_0", "<time>_1"): an id after the first
+// keeps only what follows the part it shares with the first id, when both are Latin-1. Lengths
+// take 16 bits each unless one does not fit. Unused bytes are zero and the shared part is always
+// the longest, so equal lists make equal blocks.
 struct TodoSubtaskList::Block {
     QAtomicInt ref{1};
-    quint32 count = 0;
-    quint32 bytes = 0;  // the whole block, header included
+    quint32 count : 31 = 0;
+    quint32 wide : 1 = 0;  // lengths of 32 bits
+    quint32 bytes = 0;     // the whole block, header included
 
     struct Lengths {
-        quint32 id, title;
+        quint32 shared, id, title;  // `shared`: the id's first characters, those of the first id
+        quint32 storedId() const { return id - shared; }
     };
     // "Plain": printable ASCII without quotes or backslashes, written to JSON as it is held.
     enum Flag : quint8 { kCompleted = 1, kIdLatin1 = 2, kTitleLatin1 = 4, kIdPlain = 8, kTitlePlain = 16 };
 
-    const Lengths *lengths() const { return reinterpret_cast<const Lengths *>(this + 1); }
-    const quint8 *flags() const { return reinterpret_cast<const quint8 *>(lengths() + count); }
-    qsizetype firstTextOffset() const { return qsizetype(sizeof(Block) + count * sizeof(Lengths) + count); }
+    static qsizetype lengthsSize(bool wide) { return wide ? 3 * sizeof(quint32) : 3 * sizeof(quint16); }
+    Lengths lengths(qsizetype i) const {
+        const char *p = reinterpret_cast<const char *>(this + 1) + i * lengthsSize(wide);
+        if (wide) {
+            quint32 v[3];
+            std::memcpy(v, p, sizeof v);
+            return {v[0], v[1], v[2]};
+        }
+        quint16 v[3];
+        std::memcpy(v, p, sizeof v);
+        return {v[0], v[1], v[2]};
+    }
+    const quint8 *flags() const {
+        return reinterpret_cast<const quint8 *>(this + 1) + qsizetype(count) * lengthsSize(wide);
+    }
+    // Even, so a UTF-16 text's place follows from the lengths before it.
+    static qsizetype firstTextOffset(qsizetype count, bool wide) {
+        return (qsizetype(sizeof(Block)) + count * (lengthsSize(wide) + 1) + 1) & ~qsizetype(1);
+    }
+    qsizetype firstTextOffset() const { return firstTextOffset(count, wide); }
     const char *at(qsizetype offset) const { return reinterpret_cast<const char *>(this) + offset; }
+    // The id of the subtask whose stored text starts at `offset`, in Latin-1 (`latin1` set) with
+    // its shared part put back; `out` is only written when there is one.
+    const char *latin1Id(const Lengths &lengths, qsizetype offset, QVarLengthArray<char, 64> &out) const {
+        if (!lengths.shared) return at(offset);
+        out.resize(lengths.id);
+        std::memcpy(out.data(), at(firstTextOffset()), lengths.shared);
+        std::memcpy(out.data() + lengths.shared, at(offset), lengths.storedId());
+        return out.constData();
+    }
 };
 
 namespace {
@@ -128,9 +160,11 @@ void writeText(JsonWriter &w, const char *p, quint32 length, bool latin1, bool p
 TodoSubtaskList::TodoSubtaskList(const QList<TodoSubtask> &subtasks) {
     if (subtasks.isEmpty()) return;
     const qsizetype n = subtasks.size();
-    if (n > std::numeric_limits<quint32>::max()) throw std::length_error("too many subtasks");
+    if (n > (std::numeric_limits<quint32>::max() >> 1)) throw std::length_error("too many subtasks");
     QVarLengthArray<quint8, 16> flags(n);
-    qsizetype end = qsizetype(sizeof(Block) + n * sizeof(Block::Lengths) + n);
+    QVarLengthArray<Block::Lengths, 16> lengths(n);
+    bool wide = false;
+    qsizetype textBytes = 0;  // from the first text on, whose offset is even
     for (qsizetype i = 0; i < n; ++i) {
         const TodoSubtask &s = subtasks.at(i);
         if (s.id.size() > std::numeric_limits<quint32>::max() || s.title.size() > std::numeric_limits<quint32>::max())
@@ -140,32 +174,52 @@ TodoSubtaskList::TodoSubtaskList(const QList<TodoSubtask> &subtasks) {
         flags[i] = (s.completed ? Block::kCompleted : 0) | (idLatin1 ? Block::kIdLatin1 : 0) |
                    (titleLatin1 ? Block::kTitleLatin1 : 0) | (idKind & 2 ? Block::kIdPlain : 0) |
                    (titleKind & 2 ? Block::kTitlePlain : 0);
-        end = textEnd(textStart(end, idLatin1), quint32(s.id.size()), idLatin1);
-        end = textEnd(textStart(end, titleLatin1), quint32(s.title.size()), titleLatin1);
+        quint32 shared = 0;
+        if (i > 0 && idLatin1 && (flags[0] & Block::kIdLatin1)) {
+            const QString &first = subtasks.at(0).id;
+            const qsizetype most = std::min(first.size(), s.id.size());
+            while (shared < most && first.at(shared) == s.id.at(shared)) ++shared;
+        }
+        lengths[i] = {shared, quint32(s.id.size()), quint32(s.title.size())};
+        wide = wide || std::max(s.id.size(), s.title.size()) > std::numeric_limits<quint16>::max();
+        textBytes = textEnd(textStart(textBytes, idLatin1), lengths[i].storedId(), idLatin1);
+        textBytes = textEnd(textStart(textBytes, titleLatin1), lengths[i].title, titleLatin1);
     }
+    const qsizetype first = Block::firstTextOffset(n, wide);
+    const qsizetype end = first + textBytes;
+    if (end > std::numeric_limits<quint32>::max()) throw std::length_error("subtask texts too long");
     void *memory = std::calloc(1, size_t(end));
     if (!memory) throw std::bad_alloc();
     d = new (memory) Block;
     d->count = quint32(n);
+    d->wide = wide;
     d->bytes = quint32(end);
     char *base = static_cast<char *>(memory);
-    auto *lengths = reinterpret_cast<Block::Lengths *>(d + 1);
-    auto *flagBytes = reinterpret_cast<quint8 *>(lengths + n);
-    qsizetype offset = d->firstTextOffset();
-    auto put = [&](const QString &text, bool latin1) {
+    char *lengthBytes = reinterpret_cast<char *>(d + 1);
+    auto *flagBytes = reinterpret_cast<quint8 *>(lengthBytes + n * Block::lengthsSize(wide));
+    qsizetype offset = first;
+    auto put = [&](QStringView text, bool latin1) {
         offset = textStart(offset, latin1);
         if (latin1) {
             for (qsizetype i = 0; i < text.size(); ++i) base[offset + i] = char(text.at(i).unicode());
         } else {
-            std::memcpy(base + offset, text.constData(), size_t(text.size()) * 2);
+            std::memcpy(base + offset, text.utf16(), size_t(text.size()) * 2);
         }
-        offset = textEnd(offset, quint32(text.size()), latin1);
+        offset += (latin1 ? 1 : 2) * text.size();
     };
     for (qsizetype i = 0; i < n; ++i) {
         const TodoSubtask &s = subtasks.at(i);
-        lengths[i] = {quint32(s.id.size()), quint32(s.title.size())};
+        const Block::Lengths &l = lengths[i];
+        char *at = lengthBytes + i * Block::lengthsSize(wide);
+        if (wide) {
+            const quint32 v[3] = {l.shared, l.id, l.title};
+            std::memcpy(at, v, sizeof v);
+        } else {
+            const quint16 v[3] = {quint16(l.shared), quint16(l.id), quint16(l.title)};
+            std::memcpy(at, v, sizeof v);
+        }
         flagBytes[i] = flags[i];
-        put(s.id, flags[i] & Block::kIdLatin1);
+        put(QStringView(s.id).mid(l.shared), flags[i] & Block::kIdLatin1);
         put(s.title, flags[i] & Block::kTitleLatin1);
     }
 }
@@ -194,21 +248,22 @@ TodoSubtaskList::const_iterator TodoSubtaskList::begin() const {
 }
 
 TodoSubtask TodoSubtaskList::const_iterator::operator*() const {
-    const Block::Lengths lengths = m_block->lengths()[m_index];
+    const Block::Lengths lengths = m_block->lengths(m_index);
     const quint8 flags = m_block->flags()[m_index];
     const bool idLatin1 = flags & Block::kIdLatin1, titleLatin1 = flags & Block::kTitleLatin1;
     const qsizetype idStart = textStart(m_offset, idLatin1);
-    const qsizetype titleStart = textStart(textEnd(idStart, lengths.id, idLatin1), titleLatin1);
-    return TodoSubtask{readText(m_block->at(idStart), lengths.id, idLatin1),
-                       readText(m_block->at(titleStart), lengths.title, titleLatin1),
-                       bool(flags & Block::kCompleted)};
+    const qsizetype titleStart = textStart(textEnd(idStart, lengths.storedId(), idLatin1), titleLatin1);
+    QVarLengthArray<char, 64> id;
+    return TodoSubtask{idLatin1 ? QString::fromLatin1(m_block->latin1Id(lengths, idStart, id), lengths.id)
+                                : readText(m_block->at(idStart), lengths.id, false),
+                       readText(m_block->at(titleStart), lengths.title, titleLatin1), bool(flags & Block::kCompleted)};
 }
 
 TodoSubtaskList::const_iterator &TodoSubtaskList::const_iterator::operator++() {
-    const Block::Lengths lengths = m_block->lengths()[m_index];
+    const Block::Lengths lengths = m_block->lengths(m_index);
     const quint8 flags = m_block->flags()[m_index];
     const bool idLatin1 = flags & Block::kIdLatin1, titleLatin1 = flags & Block::kTitleLatin1;
-    m_offset = textEnd(textStart(m_offset, idLatin1), lengths.id, idLatin1);
+    m_offset = textEnd(textStart(m_offset, idLatin1), lengths.storedId(), idLatin1);
     m_offset = textEnd(textStart(m_offset, titleLatin1), lengths.title, titleLatin1);
     ++m_index;
     return *this;
@@ -244,16 +299,18 @@ void TodoSubtaskList::writeJson(JsonWriter &w) const {
     w.beginArray();
     if (d) {
         QVarLengthArray<char16_t, 128> buffer;
+        QVarLengthArray<char, 64> id;
         qsizetype offset = d->firstTextOffset();
         for (quint32 i = 0; i < d->count; ++i) {
-            const Block::Lengths lengths = d->lengths()[i];
+            const Block::Lengths lengths = d->lengths(i);
             const quint8 flags = d->flags()[i];
             const bool idLatin1 = flags & Block::kIdLatin1, titleLatin1 = flags & Block::kTitleLatin1;
             w.beginObject();
             offset = textStart(offset, idLatin1);
             w.key("id");
-            writeText(w, d->at(offset), lengths.id, idLatin1, flags & Block::kIdPlain, buffer);
-            offset = textStart(textEnd(offset, lengths.id, idLatin1), titleLatin1);
+            writeText(w, idLatin1 ? d->latin1Id(lengths, offset, id) : d->at(offset), lengths.id, idLatin1,
+                      flags & Block::kIdPlain, buffer);
+            offset = textStart(textEnd(offset, lengths.storedId(), idLatin1), titleLatin1);
             w.key("title");
             writeText(w, d->at(offset), lengths.title, titleLatin1, flags & Block::kTitlePlain, buffer);
             offset = textEnd(offset, lengths.title, titleLatin1);
@@ -266,7 +323,7 @@ void TodoSubtaskList::writeJson(JsonWriter &w) const {
 
 bool operator==(const TodoSubtaskList &a, const TodoSubtaskList &b) {
     if (a.d == b.d) return true;
-    if (!a.d || !b.d || a.d->bytes != b.d->bytes || a.d->count != b.d->count) return false;
+    if (!a.d || !b.d || a.d->bytes != b.d->bytes || a.d->count != b.d->count || a.d->wide != b.d->wide) return false;
     constexpr qsizetype kHeader = sizeof(TodoSubtaskList::Block);
     return std::memcmp(a.d->at(kHeader), b.d->at(kHeader), a.d->bytes - kHeader) == 0;
 }
@@ -451,9 +508,7 @@ bool Todo::isWithinNewBadgeWindow(const Instant &now) const {
 
 bool Todo::isWithinNewBadgeWindow() const { return isWithinNewBadgeWindow(Clock::system()->now()); }
 
-qsizetype Todo::completedSubtaskCount() const {
-    return subtasks.completedCount();
-}
+qsizetype Todo::completedSubtaskCount() const { return subtasks.completedCount(); }
 
 // ---- stored form -----------------------------------------------------------------------------------
 
@@ -742,16 +797,24 @@ private:
     void share(std::optional<QString> &text) {
         if (text) share(*text);
     }
+    // Todos share the value itself, not only its text.
     void share(OptionalText &text) {
         if (!text || text->isEmpty()) return;
-        QString shared = *text;
-        share(shared);
-        text = std::move(shared);
+        const auto known = m_optionalTexts.constFind(*text);
+        if (known != m_optionalTexts.cend()) {
+            text = known->value;
+        } else {
+            m_optionalTexts.insert(*text, {text});
+        }
     }
     // Todos of the same lists hold equal id lists: one list buffer serves them all.
     void shareList(QStringList &list) { shareIn(m_lists, list); }
 
     QSet<QString> m_texts;
+    struct Shared {  // not the bare value: its comparisons would join those of the table's iterators
+        OptionalText value;
+    };
+    QHash<QString, Shared> m_optionalTexts;
     QSet<QStringList> m_lists;
 };
 

@@ -177,9 +177,10 @@ private:
 // One item of a user's list. A value type: change it through copyWith, which never touches
 // `id` or `createdAt`.
 struct Todo {
-    // The small fields sit together and the optional ones take no room beside their value: a list
-    // of 50,000 todos holds each byte 50,000 times. The times (9 bytes each, unaligned) and the
-    // small fields fill 72 bytes between the word-sized fields.
+    // The small fields sit together, the optional ones take no room beside their value, and an
+    // optional text is a pointer to a value todos share: a list of 50,000 todos holds each byte
+    // 50,000 times. The times (9 bytes each, unaligned) and the small fields fill 72 bytes between
+    // the word-sized fields.
     QString id;
     QString title;
     OptionalText note;

@@ -158,8 +158,7 @@ bool TodoReminderService::wantsReminder(const Todo &todo, const Instant &now) co
 }
 
 bool TodoReminderService::mayHoldReminder(const QString &todoId) const {
-    const auto known = m_reminders.constFind(todoId);
-    return known == m_reminders.cend() || *known;
+    return m_scheduled.contains(todoId) || !m_cancelled.contains(notificationIdForTodo(todoId));
 }
 
 QCoro::Task<> TodoReminderService::syncLocked(ChunkedTodos todos) {
@@ -232,12 +231,12 @@ QCoro::Task<> TodoReminderService::scheduleAll(QList<const Todo *> todos) {
         request.payload = reminderPayloadForTodo(todo->id);
         request.channel = reminderChannel(texts);
         Scheduled wanted{request, at.instant, at.zone.id()};
-        if (const auto held = m_reminders.constFind(todo->id);
-            held != m_reminders.cend() && *held && (*held)->request == wanted.request && (*held)->at == wanted.at &&
+        const auto held = m_scheduled.constFind(todo->id);
+        if (held != m_scheduled.cend() && (*held)->request == wanted.request && (*held)->at == wanted.at &&
             (*held)->zone == wanted.zone)
             continue;
         co_await m_notifications->zonedSchedule(std::move(request), at);
-        m_reminders.insert(todo->id, std::make_shared<const Scheduled>(std::move(wanted)));
+        m_scheduled.insert(todo->id, std::make_shared<const Scheduled>(std::move(wanted)));
     }
 }
 
@@ -251,7 +250,8 @@ QCoro::Task<> TodoReminderService::cancelReminder(const QString &todoId) {
         co_await ensureInitialized();
         const int id = notificationIdForTodo(todoId);
         co_await m_notifications->cancel(id);
-        m_reminders.insert(todoId, nullptr);
+        m_scheduled.remove(todoId);
+        m_cancelled.insert(id);
     } catch (const std::exception &e) {
         debugLine(QStringLiteral("撤销待办闹钟失败：") + errorText(e));
     }
@@ -259,12 +259,13 @@ QCoro::Task<> TodoReminderService::cancelReminder(const QString &todoId) {
 
 QCoro::Task<> TodoReminderService::cancelAllScheduled() {
     QList<std::pair<QString, int>> scheduled;
-    for (auto it = m_reminders.cbegin(); it != m_reminders.cend(); ++it)
-        if (*it) scheduled.append({it.key(), (*it)->request.id});
+    for (auto it = m_scheduled.cbegin(); it != m_scheduled.cend(); ++it)
+        scheduled.append({it.key(), (*it)->request.id});
     for (const auto &[todoId, id] : std::as_const(scheduled)) {
         try {
             co_await m_notifications->cancel(id);
-            m_reminders.insert(todoId, nullptr);
+            m_scheduled.remove(todoId);
+            m_cancelled.insert(id);
         } catch (const std::exception &e) {
             debugLine(QStringLiteral("撤销待办闹钟失败：") + errorText(e));
         }

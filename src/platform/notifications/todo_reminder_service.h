@@ -122,17 +122,20 @@ private:
     // The context of a pass's pauses between slices: a pass still paused when the service goes
     // never resumes.
     QObject m_turns;
-    // What this service knows of each todo's reminder, by todo id: scheduled as given, or none
-    // (cancelled once, which also clears what an earlier run may have left scheduled). A sync runs
-    // after every change of any todo: it schedules only what differs and cancels only what may be
-    // scheduled, instead of a call to the platform for every todo.
+    // What this service knows of each todo's reminder. A sync runs after every change of any todo:
+    // it schedules only what differs and cancels only what may be scheduled, instead of a call to
+    // the platform for every todo.
     struct Scheduled {
         NotificationRequest request;
         Instant at;
         QByteArray zone;
     };
-    // Every todo the service has looked at: what it scheduled, or null for none. Most todos have
-    // no reminder, and a null entry costs a pointer where an empty Scheduled took 200 bytes.
-    QHash<QString, std::shared_ptr<const Scheduled>> m_reminders;
+    // The reminders scheduled, by todo id.
+    QHash<QString, std::shared_ptr<const Scheduled>> m_scheduled;
+    // The notification ids cancelled once (which also clears what an earlier run may have left
+    // scheduled): a todo whose id maps to one of them and that is not in m_scheduled holds no
+    // reminder. Every todo lands here, so it holds what the platform knows, the 4-byte id, and
+    // not the todo id with an entry of 40 bytes.
+    QSet<int> m_cancelled;
     AsyncSerialLock m_syncLock;
 };

@@ -318,11 +318,12 @@ TEST(Todo, SubtaskCounts) {
     EXPECT_EQ(t.completedSubtaskCount(), 1);
 }
 
-// Subtasks are held packed, one byte a character where a text fits Latin-1: every mix of widths,
-// lengths and flags reads back as written, writes the stored form the plain list wrote, and compares
-// by value.
+// Subtasks are held packed, one byte a character where a text fits Latin-1, an id keeping only what
+// follows the part it shares with the first: every mix of widths, lengths, shared parts and flags
+// reads back as written, writes the stored form the plain list wrote, and compares by value.
 TEST(Todo, SubtasksReadBackAsWrittenWhateverTheirTexts) {
     const auto s = [](const char16_t *text) { return QString::fromUtf16(text); };
+    const QString longText(70000, u'a');
     const QList<QList<TodoSubtask>> cases = {
         {},
         {{s(u"a"), s(u"b"), true}},
@@ -330,6 +331,21 @@ TEST(Todo, SubtasksReadBackAsWrittenWhateverTheirTexts) {
         {{s(u"x"), s(u""), false}, {QString(), s(u"Send it out"), true}, {s(u"ÿé"), s(u"Ā"), false}},
         {{s(u"id_😀"), s(u"emoji 😀 title"), true}, {s(u"abc"), s(u"de"), true}, {s(u"中"), s(u"f"), false}},
         {{s(u"q"), s(u"quote \" back\\slash\n"), false}},
+        {{s(u"1748736000000001017_0"), s(u"收集资料"), false},
+         {s(u"1748736000000001017_1"), s(u"Write the first draft"), true},
+         {s(u"1748736000000001017_12"), s(u"x"), false}},
+        // Shorter than, equal to and longer than the first id; nothing shared; an escaped, a wide one.
+        {{s(u"sub_17_3"), s(u"a"), false},
+         {s(u"sub_17"), s(u"b"), true},
+         {s(u"sub_17_3"), s(u"c"), false},
+         {s(u"sub_17_3_more"), s(u""), true},
+         {s(u"zzz"), s(u"d"), false},
+         {s(u"sub_é\""), s(u"e"), false},
+         {s(u"sub_中"), s(u"f"), true},
+         {QString(), s(u"g"), false}},
+        {{s(u"中_1"), s(u"a"), false}, {s(u"中_2"), s(u"b"), false}, {s(u"ab"), s(u"c"), true}},
+        // Lengths past 16 bits: a shared part, an id and a title.
+        {{longText + u'0', s(u"a"), false}, {longText + u'1', longText, true}, {s(u"x"), s(u"中") + longText, false}},
     };
     for (const QList<TodoSubtask> &subtasks : cases) {
         Todo t = fullTodo();
@@ -366,6 +382,10 @@ TEST(Todo, SubtasksReadBackAsWrittenWhateverTheirTexts) {
     EXPECT_NE(TodoSubtaskList(base), TodoSubtaskList(text));
     EXPECT_NE(TodoSubtaskList(split), TodoSubtaskList({{s(u"a"), s(u"bc"), false}}));
     EXPECT_NE(TodoSubtaskList(base), TodoSubtaskList());
+    EXPECT_NE(TodoSubtaskList({{s(u"t_0"), s(u"x"), false}, {s(u"t_01"), s(u"y"), false}}),
+              TodoSubtaskList({{s(u"t_0"), s(u"x"), false}, {s(u"t_02"), s(u"y"), false}}));
+    EXPECT_NE(TodoSubtaskList({{s(u"t_0"), s(u"x"), false}, {s(u"t_0"), s(u"1y"), false}}),
+              TodoSubtaskList({{s(u"t_0"), s(u"x"), false}, {s(u"t_01"), s(u"y"), false}}));
 }
 
 TEST(Todo, SubtasksAreSharedUntilReplaced) {
@@ -395,6 +415,7 @@ TEST(TodoList, DecodesWhatItEncodes) {
     // A list's repeated texts are held once; its unique ones each on their own.
     EXPECT_EQ(decoded[0].categoryId.constData(), decoded[49].categoryId.constData());
     EXPECT_NE(decoded[0].title.constData(), decoded[49].title.constData());
+    EXPECT_TRUE(decoded[0].note.isSharedWith(decoded[49].note));
     EXPECT_THROW(decodeTodoList("{}"), FormatError);
     EXPECT_THROW(decodeTodoList("[{\"id\":1}]"), FormatError);
 }
