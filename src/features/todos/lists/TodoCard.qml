@@ -44,7 +44,7 @@ Item {
     signal liftMoved(real pointerY)
     signal liftEnded
 
-    readonly property bool completing: completeAnimation.running
+    readonly property bool completing: _completeRun !== null && _completeRun.running
     // The completion animation's phases, 0 to 1.
     property real completeProgress: 0
     readonly property real fillProgress: completed ? 1 : _phase(0, 0.35, Easing.OutCubic)
@@ -77,9 +77,11 @@ Item {
             card.toggleRequested()
             return
         }
-        if (completeAnimation.running)
+        if (card.completing)
             return
-        completeAnimation.start()
+        if (!card._completeRun)
+            card._completeRun = completeRunComponent.createObject(card) as NumberAnimation
+        card._completeRun.start()
     }
     function struck(base: font, strike: bool): font {
         return Qt.font({ family: base.family, pixelSize: base.pixelSize, weight: base.weight, strikeout: strike })
@@ -88,44 +90,53 @@ Item {
         if (!appearPending)
             return
         appearPending = false
-        appearAnimation.start()
+        card._appearRun?.start()
     }
 
     implicitHeight: 72
     opacity: appearProgress * (dimmed ? 0.72 : 1)
 
-    NumberAnimation {
-        id: completeAnimation
-        target: card
-        property: "completeProgress"
-        from: 0
-        to: 1
-        duration: 400
-        // Only a run that reached its end completes: a card removed meanwhile leaves the todo open.
-        onFinished: card.toggleRequested()
+    // The completion and appear animations, built when they first run: most cards run neither.
+    property NumberAnimation _completeRun: null
+    property NumberAnimation _appearRun: null
+    Component {
+        id: completeRunComponent
+        NumberAnimation {
+            target: card
+            property: "completeProgress"
+            from: 0
+            to: 1
+            duration: 400
+            // Only a run that reached its end completes: a card removed meanwhile leaves the todo open.
+            onFinished: card.toggleRequested()
+        }
     }
-    NumberAnimation {
-        id: appearAnimation
-        target: card
-        property: "appearProgress"
-        from: 0
-        to: 1
-        duration: 360
-        easing.type: Easing.OutCubic
-        onFinished: TodoAppearGate.markCompleted(card.todoId)
-    }
-    Connections {
-        target: TodoAppearGate
-        enabled: card.appearPending
-        function onReleased(id: string) {
-            if (id === card.todoId)
-                card.startAppear()
+    Component {
+        id: appearRunComponent
+        NumberAnimation {
+            target: card
+            property: "appearProgress"
+            from: 0
+            to: 1
+            duration: 360
+            easing.type: Easing.OutCubic
+            onFinished: TodoAppearGate.markCompleted(card.todoId)
+            // Waits for the gate to let this card's todo appear.
+            property Connections gate: Connections {
+                target: TodoAppearGate
+                enabled: card.appearPending
+                function onReleased(id: string) {
+                    if (id === card.todoId)
+                        card.startAppear()
+                }
+            }
         }
     }
     Component.onCompleted: {
         if (!lifted && TodoAppearGate.isAwaitingAppear(todoId)) {
             appearPending = true
             appearProgress = 0
+            _appearRun = appearRunComponent.createObject(card) as NumberAnimation
             if (TodoAppearGate.shouldPlay(todoId))
                 startAppear()
         }
@@ -136,11 +147,6 @@ Item {
     }
 
     onNewBadgeRemainingMsChanged: badgeExpired = false
-    Timer {
-        interval: Math.max(1, card.newBadgeRemainingMs)
-        running: card.showNewBadge && card.newBadgeRemainingMs > 0 && !card.badgeExpired
-        onTriggered: card.badgeExpired = true
-    }
 
     Rectangle {
         id: surface
@@ -258,7 +264,7 @@ Item {
                 size: Metrics.iconXs
                 color: AppTheme.mutedInk
                 Accessible.ignored: false
-                Accessible.name: L10n.t("cardReminderSet")
+                Accessible.name: visible ? L10n.t("cardReminderSet") : ""
             }
             Item {
                 id: metaRow
@@ -366,29 +372,14 @@ Item {
             onLoaded: (subtaskLoader.item as TodoCardSubtaskRows).card = card
         }
 
-        // The "new" tab.
-        Rectangle {
-            id: newBadge
-            objectName: "todo-new-badge"
-            visible: card.showNewBadge && !card.badgeExpired
+        // The "new" tab, built only while it shows. By its URL, as the fox badge above.
+        Loader {
+            id: newBadgeLoader
             anchors.top: parent.top
             anchors.right: parent.right
-            width: newText.implicitWidth + 14
-            height: newText.implicitHeight + 6
-            radius: 6
-            color: AppTheme.highlight
-            Accessible.role: Accessible.StaticText
-            Accessible.name: L10n.t("cardNewUpdate")
-            Text {
-                id: newText
-                anchors.centerIn: parent
-                // Laid out only while it shows: most cards carry no badge.
-                text: newBadge.visible ? "new" : ""
-                color: AppTheme.onHighlight
-                font.pixelSize: 9
-                font.weight: Font.ExtraBold
-                font.letterSpacing: 0.4
-            }
+            active: card.showNewBadge && !card.badgeExpired
+            source: active ? "qrc:/Quillmere/Todos/Lists/TodoCardNewBadge.qml" : ""
+            onLoaded: (newBadgeLoader.item as TodoCardNewBadge).card = card
         }
     }
 
