@@ -132,18 +132,42 @@ Item {
             }
         }
     }
-    Component.onCompleted: {
-        if (!lifted && TodoAppearGate.isAwaitingAppear(todoId)) {
-            appearPending = true
-            appearProgress = 0
+    // A todo that waits to appear plays its appear animation when the gate lets it.
+    function beginAppear() {
+        if (lifted || !TodoAppearGate.isAwaitingAppear(todoId))
+            return
+        appearPending = true
+        appearProgress = 0
+        if (!_appearRun)
             _appearRun = appearRunComponent.createObject(card) as NumberAnimation
-            if (TodoAppearGate.shouldPlay(todoId))
-                startAppear()
-        }
+        if (TodoAppearGate.shouldPlay(todoId))
+            startAppear()
     }
-    Component.onDestruction: {
+    // An appear that started counts as done when the card goes before it ends.
+    function endAppear() {
+        _appearRun?.stop()
         if (!lifted && !appearPending && TodoAppearGate.isAwaitingAppear(todoId))
             TodoAppearGate.markCompleted(todoId)
+        appearPending = false
+        appearProgress = 1
+    }
+    Component.onCompleted: beginAppear()
+    Component.onDestruction: endAppear()
+
+    // A list view that reuses its rows moves a card from one todo to another: leaveTodo() as the
+    // view takes the card away, showTodo() once it holds its next todo. Nothing of the former todo
+    // stays: a completion under way stops and leaves that todo open, as when the card is destroyed,
+    // and so do its appear and a lift.
+    function leaveTodo() {
+        _completeRun?.stop()
+        completeProgress = 0
+        endAppear()
+        area.lifting = false
+        area.preventStealing = false
+    }
+    function showTodo() {
+        badgeExpired = false
+        beginAppear()
     }
 
     onNewBadgeRemainingMsChanged: badgeExpired = false
