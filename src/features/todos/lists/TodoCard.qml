@@ -265,11 +265,13 @@ Item {
             height: card.mainRowHeight
             // Placed by hand rather than in rows, and each text as wide as its room: a text whose
             // width follows its own implicit width is laid out twice, on every card of a list.
+            // Sizes here follow the card's values, not the parts' `visible`, which also turns false
+            // while the card's row is hidden (waiting to be reused) and would lay the texts out again.
             Text {
                 id: titleLabel
                 objectName: "todo-title"
-                y: parent.height / 2 - Math.max(height, alarm.visible ? alarm.height : 0) - 1
-                width: parent.width - (alarm.visible ? alarm.width + 4 : 0)
+                y: parent.height / 2 - Math.max(height, card.hasReminder ? alarm.height : 0) - 1
+                width: parent.width - (card.hasReminder ? alarm.width + 4 : 0)
                 text: card.title
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
@@ -281,14 +283,14 @@ Item {
                 id: alarm
                 visible: card.hasReminder
                 // Right after the title's text.
-                x: visible ? titleLabel.contentWidth + Metrics.space2 : 0
+                x: card.hasReminder ? titleLabel.contentWidth + Metrics.space2 : 0
                 anchors.verticalCenter: titleLabel.verticalCenter
                 // No glyph to lay out on the many cards without a reminder.
-                name: visible ? "alarm" : ""
+                name: card.hasReminder ? "alarm" : ""
                 size: Metrics.iconXs
                 color: AppTheme.mutedInk
                 Accessible.ignored: false
-                Accessible.name: visible ? L10n.t("cardReminderSet") : ""
+                Accessible.name: card.hasReminder ? L10n.t("cardReminderSet") : ""
             }
             Item {
                 id: metaRow
@@ -348,10 +350,10 @@ Item {
         Item {
             id: tagHost
             visible: card.workerTag !== null && !card.lifted
-            width: visible ? card.workerTag.width + 2 : 0
-            height: visible ? card.workerTag.height : 0
+            width: card.workerTag !== null && !card.lifted ? card.workerTag.width + 2 : 0
+            height: card.workerTag !== null && !card.lifted ? card.workerTag.height : 0
             anchors.right: trailing.left
-            anchors.rightMargin: trailing.visible ? 0 : Metrics.space4
+            anchors.rightMargin: card.showMenu && !card.lifted ? 0 : Metrics.space4
             y: (card.mainRowHeight - height) / 2
             children: card.workerTag ? [card.workerTag] : []
         }
@@ -360,7 +362,7 @@ Item {
             id: trailing
             objectName: "todo-menu-" + card.todoId
             visible: card.showMenu && !card.lifted
-            width: visible ? 40 : 0
+            width: card.showMenu && !card.lifted ? 40 : 0
             height: Metrics.controlLg
             anchors.right: parent.right
             anchors.rightMargin: Metrics.space2

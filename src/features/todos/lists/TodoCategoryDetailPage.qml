@@ -483,7 +483,8 @@ Page {
                     id: rowCard
                     visible: rowItem.rowKind === TodoRowKind.Todo || rowItem.rowKind === TodoRowKind.Done
                     anchors.fill: parent
-                    rowData: visible ? rowItem.model : null
+                    // By the row's kind, not `visible`, which a hidden row waiting to be reused turns false.
+                    rowData: rowItem.rowKind === TodoRowKind.Todo || rowItem.rowKind === TodoRowKind.Done ? rowItem.model : null
                     actions: cardActions
                     onLiftRequested: pointerY => {
                         if (!rowItem.draggable)
