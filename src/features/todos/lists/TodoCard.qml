@@ -83,6 +83,7 @@ Item {
             card._completeRun = completeRunComponent.createObject(card) as NumberAnimation
         card._completeRun.start()
     }
+    // A subtask row's font, struck through on a done subtask.
     function struck(base: font, strike: bool): font {
         return Qt.font({ family: base.family, pixelSize: base.pixelSize, weight: base.weight, strikeout: strike })
     }
@@ -276,7 +277,11 @@ Item {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font: card.struck(AppTheme.bodyLarge, card.dimmed || card.completed)
+                // The body font, struck through on a done todo.
+                font.family: AppTheme.bodyLarge.family
+                font.pixelSize: AppTheme.bodyLarge.pixelSize
+                font.weight: AppTheme.bodyLarge.weight
+                font.strikeout: card.dimmed || card.completed
                 color: card.dimmed ? AppTheme.mutedInk : AppTheme.ink
             }
             MaterialIcon {
@@ -328,11 +333,10 @@ Item {
                     id: foxLoader
                     x: metaList.contentWidth
                     active: card.isTobbinTask
-                    visible: active
                     anchors.verticalCenter: parent.verticalCenter
                     width: active ? 15 : 0
                     height: 12
-                    source: active ? "qrc:/Quillmere/Ui/TobbinTaskFoxBadge.qml" : ""
+                    source: "qrc:/Quillmere/Ui/TobbinTaskFoxBadge.qml"
                     onLoaded: {
                         const badge = foxLoader.item as TobbinTaskFoxBadge
                         badge.objectName = Qt.binding(() => "todo-report-badge-" + card.todoId)
@@ -393,8 +397,7 @@ Item {
             x: 40
             width: parent.width - 50
             active: card.expandSubtasks && (card.subtasks?.length ?? 0) > 0
-            visible: active
-            source: active ? "qrc:/Quillmere/Todos/Lists/TodoCardSubtaskRows.qml" : ""
+            source: "qrc:/Quillmere/Todos/Lists/TodoCardSubtaskRows.qml"
             onLoaded: (subtaskLoader.item as TodoCardSubtaskRows).card = card
         }
 
@@ -404,7 +407,7 @@ Item {
             anchors.top: parent.top
             anchors.right: parent.right
             active: card.showNewBadge && !card.badgeExpired
-            source: active ? "qrc:/Quillmere/Todos/Lists/TodoCardNewBadge.qml" : ""
+            source: "qrc:/Quillmere/Todos/Lists/TodoCardNewBadge.qml"
             onLoaded: (newBadgeLoader.item as TodoCardNewBadge).card = card
         }
     }

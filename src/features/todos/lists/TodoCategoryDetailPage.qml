@@ -501,7 +501,7 @@ Page {
                     id: headerLoader
                     active: rowItem.isHeader
                     anchors.fill: parent
-                    source: active ? "qrc:/Quillmere/Todos/Lists/TodoGroupHeaderRow.qml" : ""
+                    source: "qrc:/Quillmere/Todos/Lists/TodoGroupHeaderRow.qml"
                     onLoaded: {
                         const header = headerLoader.item as TodoGroupHeaderRow
                         header.groupId = Qt.binding(() => rowItem.groupId)

@@ -27,7 +27,8 @@ TodoCard {
     metaTail: rowData?.metaTail || ""
     isTobbinTask: rowData?.isTobbinTask === true
     hasReminder: rowData?.hasReminder === true
-    subtasks: rowData?.subtasks ?? []
+    // Read only where the card shows them: most lists do not.
+    subtasks: expandSubtasks ? rowData?.subtasks : undefined
     expandSubtasks: actions !== null && actions.expandSubtasks
     showNewBadge: rowData?.showNewBadge === true
     newBadgeRemainingMs: rowData?.newBadgeRemainingMs || 0

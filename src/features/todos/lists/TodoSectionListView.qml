@@ -52,7 +52,7 @@ ListView {
             active: row.isHeader
             width: parent.width
             height: parent.height
-            source: active ? "qrc:/Quillmere/Todos/Lists/TodoSectionHeader.qml" : ""
+            source: "qrc:/Quillmere/Todos/Lists/TodoSectionHeader.qml"
             onLoaded: {
                 const header = headerLoader.item as TodoSectionHeader
                 header.keyPrefix = Qt.binding(() => view.keyPrefix)
