@@ -299,7 +299,7 @@ Page {
                     size: Metrics.iconXl
                     color: AppTheme.accent
                 }
-                Label {
+                Text {
                     id: titleLabel
                     objectName: "list-detail-title"
                     anchors.verticalCenter: parent.verticalCenter
@@ -554,7 +554,7 @@ Page {
                     size: Metrics.iconMd
                     color: AppTheme.onHighlight
                 }
-                Label {
+                Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: newButton.text
                     font: AppTheme.labelLarge
@@ -563,7 +563,7 @@ Page {
             }
         }
 
-        Label {
+        Text {
             objectName: "list-search-empty"
             visible: page.inPageSearch && page.rows.noMatches
             anchors.centerIn: parent
