@@ -2,6 +2,9 @@
 // 10,000 plain rows of the same height, taking turns over several rounds in the same run; then
 // the UI-thread time of completing a todo in that list. Run under Xvfb (bench/list_scroll_bench.sh).
 // Prints the medians over the rounds, the ratios, and the goal: 95 % of frames within 16.7 ms.
+// With an argument ("page" or "bare") it only scrolls that view by 200 steps of 24 px, each step's
+// UI-thread work (the polish that builds, reuses and lays out rows) inside countedScroll, for
+// instruction counts under callgrind (--toggle-collect='*countedScroll*').
 #include "../frames/frame_timing.h"
 #include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
@@ -16,8 +19,24 @@
 #include <QtGui/QGuiApplication>
 #include <QtQuickControls2/QQuickStyle>
 #include <cstdio>
+#include <functional>
 
 using namespace frame_timing;
+
+namespace {
+
+// Runs `work` under a name of its own, for callgrind's --toggle-collect='*countedScroll*'.
+Q_NEVER_INLINE void countedScroll(const std::function<void()> &work) { work(); }
+
+// Scrolls `view` down by `step` `count` times, each followed by the polish pass a frame runs.
+void scrollSteps(QQuickWindow *window, QQuickItem *view, int count, double step) {
+    for (int i = 0; i < count; ++i) {
+        view->setProperty("contentY", view->property("contentY").toDouble() + step);
+        polishAll(window->contentItem());
+    }
+}
+
+}  // namespace
 
 int main(int argc, char **argv) {
     QGuiApplication app(argc, argv);
@@ -122,6 +141,15 @@ QuillmereWindow {
     if (!page) return 1;
     wait(800);
     QQuickItem *list = findItem(page->contentItem(), "list-detail-list");
+
+    if (argc > 1) {
+        const bool onPage = QByteArray(argv[1]) == "page";
+        QQuickWindow *window = onPage ? page.get() : bare.get();
+        QQuickItem *view = onPage ? list : bareList;
+        scrollSteps(window, view, 200, 24);  // warms what the first rows built leave cold
+        countedScroll([&] { scrollSteps(window, view, 200, 24); });
+        return 0;
+    }
 
     // The two take turns, each from the top, so that load from other programs falls on both alike.
     const auto round = [&](QQuickWindow *window, QQuickItem *view) {

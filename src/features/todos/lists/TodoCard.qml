@@ -44,7 +44,7 @@ Item {
     signal liftMoved(real pointerY)
     signal liftEnded
 
-    readonly property bool completing: completeAnimation.running
+    readonly property bool completing: _completeRun !== null && _completeRun.running
     // The completion animation's phases, 0 to 1.
     property real completeProgress: 0
     readonly property real fillProgress: completed ? 1 : _phase(0, 0.35, Easing.OutCubic)
@@ -77,10 +77,13 @@ Item {
             card.toggleRequested()
             return
         }
-        if (completeAnimation.running)
+        if (card.completing)
             return
-        completeAnimation.start()
+        if (!card._completeRun)
+            card._completeRun = completeRunComponent.createObject(card) as NumberAnimation
+        card._completeRun.start()
     }
+    // A subtask row's font, struck through on a done subtask.
     function struck(base: font, strike: bool): font {
         return Qt.font({ family: base.family, pixelSize: base.pixelSize, weight: base.weight, strikeout: strike })
     }
@@ -88,59 +91,87 @@ Item {
         if (!appearPending)
             return
         appearPending = false
-        appearAnimation.start()
+        card._appearRun?.start()
     }
 
     implicitHeight: 72
     opacity: appearProgress * (dimmed ? 0.72 : 1)
 
-    NumberAnimation {
-        id: completeAnimation
-        target: card
-        property: "completeProgress"
-        from: 0
-        to: 1
-        duration: 400
-        // Only a run that reached its end completes: a card removed meanwhile leaves the todo open.
-        onFinished: card.toggleRequested()
-    }
-    NumberAnimation {
-        id: appearAnimation
-        target: card
-        property: "appearProgress"
-        from: 0
-        to: 1
-        duration: 360
-        easing.type: Easing.OutCubic
-        onFinished: TodoAppearGate.markCompleted(card.todoId)
-    }
-    Connections {
-        target: TodoAppearGate
-        enabled: card.appearPending
-        function onReleased(id: string) {
-            if (id === card.todoId)
-                card.startAppear()
+    // The completion and appear animations, built when they first run: most cards run neither.
+    property NumberAnimation _completeRun: null
+    property NumberAnimation _appearRun: null
+    Component {
+        id: completeRunComponent
+        NumberAnimation {
+            target: card
+            property: "completeProgress"
+            from: 0
+            to: 1
+            duration: 400
+            // Only a run that reached its end completes: a card removed meanwhile leaves the todo open.
+            onFinished: card.toggleRequested()
         }
     }
-    Component.onCompleted: {
-        if (!lifted && TodoAppearGate.isAwaitingAppear(todoId)) {
-            appearPending = true
-            appearProgress = 0
-            if (TodoAppearGate.shouldPlay(todoId))
-                startAppear()
+    Component {
+        id: appearRunComponent
+        NumberAnimation {
+            target: card
+            property: "appearProgress"
+            from: 0
+            to: 1
+            duration: 360
+            easing.type: Easing.OutCubic
+            onFinished: TodoAppearGate.markCompleted(card.todoId)
+            // Waits for the gate to let this card's todo appear.
+            property Connections gate: Connections {
+                target: TodoAppearGate
+                enabled: card.appearPending
+                function onReleased(id: string) {
+                    if (id === card.todoId)
+                        card.startAppear()
+                }
+            }
         }
     }
-    Component.onDestruction: {
+    // A todo that waits to appear plays its appear animation when the gate lets it.
+    function beginAppear() {
+        if (lifted || !TodoAppearGate.isAwaitingAppear(todoId))
+            return
+        appearPending = true
+        appearProgress = 0
+        if (!_appearRun)
+            _appearRun = appearRunComponent.createObject(card) as NumberAnimation
+        if (TodoAppearGate.shouldPlay(todoId))
+            startAppear()
+    }
+    // An appear that started counts as done when the card goes before it ends.
+    function endAppear() {
+        _appearRun?.stop()
         if (!lifted && !appearPending && TodoAppearGate.isAwaitingAppear(todoId))
             TodoAppearGate.markCompleted(todoId)
+        appearPending = false
+        appearProgress = 1
+    }
+    Component.onCompleted: beginAppear()
+    Component.onDestruction: endAppear()
+
+    // A list view that reuses its rows moves a card from one todo to another: leaveTodo() as the
+    // view takes the card away, showTodo() once it holds its next todo. Nothing of the former todo
+    // stays: a completion under way stops and leaves that todo open, as when the card is destroyed,
+    // and so do its appear and a lift.
+    function leaveTodo() {
+        _completeRun?.stop()
+        completeProgress = 0
+        endAppear()
+        area.lifting = false
+        area.preventStealing = false
+    }
+    function showTodo() {
+        badgeExpired = false
+        beginAppear()
     }
 
     onNewBadgeRemainingMsChanged: badgeExpired = false
-    Timer {
-        interval: Math.max(1, card.newBadgeRemainingMs)
-        running: card.showNewBadge && card.newBadgeRemainingMs > 0 && !card.badgeExpired
-        onTriggered: card.badgeExpired = true
-    }
 
     Rectangle {
         id: surface
@@ -235,30 +266,36 @@ Item {
             height: card.mainRowHeight
             // Placed by hand rather than in rows, and each text as wide as its room: a text whose
             // width follows its own implicit width is laid out twice, on every card of a list.
+            // Sizes here follow the card's values, not the parts' `visible`, which also turns false
+            // while the card's row is hidden (waiting to be reused) and would lay the texts out again.
             Text {
                 id: titleLabel
                 objectName: "todo-title"
-                y: parent.height / 2 - Math.max(height, alarm.visible ? alarm.height : 0) - 1
-                width: parent.width - (alarm.visible ? alarm.width + 4 : 0)
+                y: parent.height / 2 - Math.max(height, card.hasReminder ? alarm.height : 0) - 1
+                width: parent.width - (card.hasReminder ? alarm.width + 4 : 0)
                 text: card.title
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 maximumLineCount: 1
-                font: card.struck(AppTheme.bodyLarge, card.dimmed || card.completed)
+                // The body font, struck through on a done todo.
+                font.family: AppTheme.bodyLarge.family
+                font.pixelSize: AppTheme.bodyLarge.pixelSize
+                font.weight: AppTheme.bodyLarge.weight
+                font.strikeout: card.dimmed || card.completed
                 color: card.dimmed ? AppTheme.mutedInk : AppTheme.ink
             }
             MaterialIcon {
                 id: alarm
                 visible: card.hasReminder
                 // Right after the title's text.
-                x: visible ? titleLabel.contentWidth + Metrics.space2 : 0
+                x: card.hasReminder ? titleLabel.contentWidth + Metrics.space2 : 0
                 anchors.verticalCenter: titleLabel.verticalCenter
                 // No glyph to lay out on the many cards without a reminder.
-                name: visible ? "alarm" : ""
+                name: card.hasReminder ? "alarm" : ""
                 size: Metrics.iconXs
                 color: AppTheme.mutedInk
                 Accessible.ignored: false
-                Accessible.name: L10n.t("cardReminderSet")
+                Accessible.name: card.hasReminder ? L10n.t("cardReminderSet") : ""
             }
             Item {
                 id: metaRow
@@ -296,11 +333,10 @@ Item {
                     id: foxLoader
                     x: metaList.contentWidth
                     active: card.isTobbinTask
-                    visible: active
                     anchors.verticalCenter: parent.verticalCenter
                     width: active ? 15 : 0
                     height: 12
-                    source: active ? "qrc:/Quillmere/Ui/TobbinTaskFoxBadge.qml" : ""
+                    source: "qrc:/Quillmere/Ui/TobbinTaskFoxBadge.qml"
                     onLoaded: {
                         const badge = foxLoader.item as TobbinTaskFoxBadge
                         badge.objectName = Qt.binding(() => "todo-report-badge-" + card.todoId)
@@ -318,10 +354,10 @@ Item {
         Item {
             id: tagHost
             visible: card.workerTag !== null && !card.lifted
-            width: visible ? card.workerTag.width + 2 : 0
-            height: visible ? card.workerTag.height : 0
+            width: card.workerTag !== null && !card.lifted ? card.workerTag.width + 2 : 0
+            height: card.workerTag !== null && !card.lifted ? card.workerTag.height : 0
             anchors.right: trailing.left
-            anchors.rightMargin: trailing.visible ? 0 : Metrics.space4
+            anchors.rightMargin: card.showMenu && !card.lifted ? 0 : Metrics.space4
             y: (card.mainRowHeight - height) / 2
             children: card.workerTag ? [card.workerTag] : []
         }
@@ -330,7 +366,7 @@ Item {
             id: trailing
             objectName: "todo-menu-" + card.todoId
             visible: card.showMenu && !card.lifted
-            width: visible ? 40 : 0
+            width: card.showMenu && !card.lifted ? 40 : 0
             height: Metrics.controlLg
             anchors.right: parent.right
             anchors.rightMargin: Metrics.space2
@@ -361,34 +397,18 @@ Item {
             x: 40
             width: parent.width - 50
             active: card.expandSubtasks && (card.subtasks?.length ?? 0) > 0
-            visible: active
-            source: active ? "qrc:/Quillmere/Todos/Lists/TodoCardSubtaskRows.qml" : ""
+            source: "qrc:/Quillmere/Todos/Lists/TodoCardSubtaskRows.qml"
             onLoaded: (subtaskLoader.item as TodoCardSubtaskRows).card = card
         }
 
-        // The "new" tab.
-        Rectangle {
-            id: newBadge
-            objectName: "todo-new-badge"
-            visible: card.showNewBadge && !card.badgeExpired
+        // The "new" tab, built only while it shows. By its URL, as the fox badge above.
+        Loader {
+            id: newBadgeLoader
             anchors.top: parent.top
             anchors.right: parent.right
-            width: newText.implicitWidth + 14
-            height: newText.implicitHeight + 6
-            radius: 6
-            color: AppTheme.highlight
-            Accessible.role: Accessible.StaticText
-            Accessible.name: L10n.t("cardNewUpdate")
-            Text {
-                id: newText
-                anchors.centerIn: parent
-                // Laid out only while it shows: most cards carry no badge.
-                text: newBadge.visible ? "new" : ""
-                color: AppTheme.onHighlight
-                font.pixelSize: 9
-                font.weight: Font.ExtraBold
-                font.letterSpacing: 0.4
-            }
+            active: card.showNewBadge && !card.badgeExpired
+            source: "qrc:/Quillmere/Todos/Lists/TodoCardNewBadge.qml"
+            onLoaded: (newBadgeLoader.item as TodoCardNewBadge).card = card
         }
     }
 

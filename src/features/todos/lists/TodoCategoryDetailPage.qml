@@ -299,7 +299,7 @@ Page {
                     size: Metrics.iconXl
                     color: AppTheme.accent
                 }
-                Label {
+                Text {
                     id: titleLabel
                     objectName: "list-detail-title"
                     anchors.verticalCenter: parent.verticalCenter
@@ -422,6 +422,8 @@ Page {
             boundsBehavior: Flickable.StopAtBounds
             interactive: !todoDrag.active
             cacheBuffer: 300
+            // A row scrolled away waits to show another row instead of being built again.
+            reuseItems: true
             bottomMargin: 72  // the last row scrolls clear of the floating button
             ScrollBar.vertical: ScrollBar {}
             NumberAnimation on contentY {
@@ -456,39 +458,59 @@ Page {
                 width: ListView.view.width
                 height: rowHeight
                 opacity: todoDrag.active && todoDrag.key === rowItem.todoId && !rowItem.isHeader ? 0.25 : 1
+                // The row's own parts, by its kind: a todo's card, a group header or the divider
+                // line; a header row builds no card. By their URLs: a component of this (bound) file
+                // cannot be built inside a list's delegate. A card has its row before it completes,
+                // so that it lays its texts out once.
+                readonly property string partUrl: isHeader ? "qrc:/Quillmere/Todos/Lists/TodoGroupHeaderRow.qml"
+                                                  : rowKind === TodoRowKind.Divider ? "qrc:/Quillmere/Todos/Lists/TodoListDivider.qml"
+                                                  : "qrc:/Quillmere/Todos/Lists/TodoRowCard.qml"
+                readonly property TodoRowCard card: partLoader.item as TodoRowCard
+                property string loadedPart
+                function loadPart() {
+                    if (rowItem.loadedPart === rowItem.partUrl)
+                        return
+                    rowItem.loadedPart = rowItem.partUrl
+                    if (rowItem.rowKind === TodoRowKind.Todo || rowItem.rowKind === TodoRowKind.Done)
+                        partLoader.setSource(rowItem.partUrl, { rowData: rowItem.model, actions: cardActions })
+                    else
+                        partLoader.setSource(rowItem.partUrl)
+                }
+                onPartUrlChanged: rowItem.loadPart()
+                Component.onCompleted: rowItem.loadPart()
 
-                Rectangle {
-                    visible: rowItem.rowKind === TodoRowKind.Divider
-                    x: 4
-                    y: 12
-                    width: parent.width - 8
-                    height: 1
-                    color: AppTheme.outline
+                // A row waiting to be reused is hidden (the view only stops drawing it), and a
+                // lifted todo whose row goes ends its drag, as when the row is destroyed.
+                ListView.onPooled: {
+                    if (todoDrag.active && todoDrag.key === rowItem.todoId)
+                        todoDrag.cancel()
+                    rowItem.card?.leaveTodo()
+                    rowItem.visible = false
                 }
-                TodoRowCard {
-                    id: rowCard
-                    visible: rowItem.rowKind === TodoRowKind.Todo || rowItem.rowKind === TodoRowKind.Done
-                    anchors.fill: parent
-                    rowData: visible ? rowItem.model : null
-                    actions: cardActions
-                    onLiftRequested: pointerY => {
-                        if (!rowItem.draggable)
-                            return
-                        page.fillLiftedCard(rowCard)
-                        todoDrag.lift(rowCard, rowItem.todoId, 0, pointerY)
-                    }
-                    onLiftMoved: pointerY => todoDrag.move(rowCard, 0, pointerY)
-                    onLiftEnded: todoDrag.drop()
+                ListView.onReused: {
+                    rowItem.visible = true
+                    rowItem.card?.showTodo()
                 }
-                // A group header's own parts, built only on a header row: most rows are todos. By
-                // its URL: a component of this (bound) file cannot be built inside a list's delegate.
+
                 Loader {
-                    id: headerLoader
-                    active: rowItem.isHeader
+                    id: partLoader
                     anchors.fill: parent
-                    source: active ? "qrc:/Quillmere/Todos/Lists/TodoGroupHeaderRow.qml" : ""
                     onLoaded: {
-                        const header = headerLoader.item as TodoGroupHeaderRow
+                        const card = partLoader.item as TodoRowCard
+                        if (card) {
+                            card.liftRequested.connect(pointerY => {
+                                if (!rowItem.draggable)
+                                    return
+                                page.fillLiftedCard(card)
+                                todoDrag.lift(card, rowItem.todoId, 0, pointerY)
+                            })
+                            card.liftMoved.connect(pointerY => todoDrag.move(card, 0, pointerY))
+                            card.liftEnded.connect(() => todoDrag.drop())
+                            return
+                        }
+                        const header = partLoader.item as TodoGroupHeaderRow
+                        if (!header)
+                            return
                         header.groupId = Qt.binding(() => rowItem.groupId)
                         header.groupName = Qt.binding(() => rowItem.groupName)
                         header.groupCount = Qt.binding(() => rowItem.groupCount)
@@ -532,7 +554,7 @@ Page {
                     size: Metrics.iconMd
                     color: AppTheme.onHighlight
                 }
-                Label {
+                Text {
                     anchors.verticalCenter: parent.verticalCenter
                     text: newButton.text
                     font: AppTheme.labelLarge
@@ -541,7 +563,7 @@ Page {
             }
         }
 
-        Label {
+        Text {
             objectName: "list-search-empty"
             visible: page.inPageSearch && page.rows.noMatches
             anchors.centerIn: parent

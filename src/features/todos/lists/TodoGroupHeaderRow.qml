@@ -13,7 +13,7 @@ Item {
     signal menuRequested(Item anchor)
     signal collapseToggled
 
-    Label {
+    Text {
         id: nameLabel
         anchors.left: parent.left
         anchors.leftMargin: Metrics.space2
@@ -25,7 +25,7 @@ Item {
         font: AppTheme.font(14, Font.DemiBold)
         color: Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.72)
     }
-    Label {
+    Text {
         objectName: "group-count-" + header.groupId
         anchors.left: nameLabel.right
         anchors.leftMargin: Metrics.space4

@@ -16,20 +16,22 @@ TodoCard {
     property bool showWorkerTag: false
 
     objectName: "todo-card-" + todoId
-    todoId: rowData ? rowData.todoId : ""
-    title: rowData ? rowData.title : ""
-    completed: rowData !== null && rowData.completed === true
-    dimmed: rowData !== null && rowData.dimmed === true
-    mainRowHeight: rowData && rowData.mainRowHeight ? rowData.mainRowHeight : 68
-    metaListName: rowData && rowData.metaListName ? rowData.metaListName : ""
-    metaStage: rowData && rowData.metaStage ? rowData.metaStage : ""
-    metaTail: rowData && rowData.metaTail ? rowData.metaTail : ""
-    isTobbinTask: rowData !== null && rowData.isTobbinTask === true
-    hasReminder: rowData !== null && rowData.hasReminder === true
-    subtasks: rowData?.subtasks ?? []
+    // One read of each role: every read asks the model again.
+    todoId: rowData?.todoId ?? ""
+    title: rowData?.title ?? ""
+    completed: rowData?.completed === true
+    dimmed: rowData?.dimmed === true
+    mainRowHeight: rowData?.mainRowHeight || 68
+    metaListName: rowData?.metaListName || ""
+    metaStage: rowData?.metaStage || ""
+    metaTail: rowData?.metaTail || ""
+    isTobbinTask: rowData?.isTobbinTask === true
+    hasReminder: rowData?.hasReminder === true
+    // Read only where the card shows them: most lists do not.
+    subtasks: expandSubtasks ? rowData?.subtasks : undefined
     expandSubtasks: actions !== null && actions.expandSubtasks
-    showNewBadge: rowData !== null && rowData.showNewBadge === true
-    newBadgeRemainingMs: rowData && rowData.newBadgeRemainingMs ? rowData.newBadgeRemainingMs : 0
+    showNewBadge: rowData?.showNewBadge === true
+    newBadgeRemainingMs: rowData?.newBadgeRemainingMs || 0
     cardColor: rowData ? rowData.cardColor : undefined
     tobbinName: actions ? actions.tobbinName : ""
     readonly property bool hasWorkerTag: showWorkerTag && rowData !== null && (rowData.tagText ?? "") !== ""

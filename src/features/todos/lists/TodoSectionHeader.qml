@@ -22,7 +22,7 @@ Item {
         anchors.fill: parent
         anchors.leftMargin: Metrics.space2
         spacing: Metrics.space4
-        Label {
+        Text {
             objectName: header.keyPrefix + "title-" + header.key
             Layout.fillWidth: true
             text: header.title
@@ -31,7 +31,7 @@ Item {
             font: AppTheme.font(14, Font.DemiBold)
             color: Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.72)
         }
-        Label {
+        Text {
             objectName: header.keyPrefix + "count-" + header.key
             text: header.count
             font: AppTheme.font(12, Font.Normal)

@@ -45,16 +45,46 @@ ListView {
         width: ListView.view.width
         height: isHeader ? (view.embedded ? 36 : 48) : (firstCompleted ? 25 : 0) + (row.model.cardHeight || 72)
 
-        // A section header's parts, built only on a header row: most rows are todos. By its URL:
-        // a component of this (bound) file cannot be built inside a list's delegate.
+        Rectangle {
+            visible: row.firstCompleted
+            x: 4
+            y: 12
+            width: parent.width - 8
+            height: row.firstCompleted ? 1 : 0
+            color: AppTheme.outline
+        }
+        // The row's own part, by its kind: a section header or a todo's card; a header row builds no
+        // card. By their URLs: a component of this (bound) file cannot be built inside a list's
+        // delegate. A card has its row before it completes, so that it lays its texts out once.
+        readonly property string partUrl: isHeader ? "qrc:/Quillmere/Todos/Lists/TodoSectionHeader.qml"
+                                          : "qrc:/Quillmere/Todos/Lists/TodoRowCard.qml"
+        property string loadedPart
+        function loadPart() {
+            if (row.loadedPart === row.partUrl)
+                return
+            row.loadedPart = row.partUrl
+            if (row.isHeader)
+                partLoader.setSource(row.partUrl)
+            else
+                partLoader.setSource(row.partUrl, { rowData: row.model, actions: view.actions,
+                                                    showWorkerTag: view.showWorkerTag, showMenu: view.showMenu })
+        }
+        onPartUrlChanged: row.loadPart()
+        Component.onCompleted: row.loadPart()
         Loader {
-            id: headerLoader
-            active: row.isHeader
+            id: partLoader
+            y: row.isHeader || !row.firstCompleted ? 0 : 25
             width: parent.width
-            height: parent.height
-            source: active ? "qrc:/Quillmere/Todos/Lists/TodoSectionHeader.qml" : ""
+            height: row.isHeader ? parent.height : row.model.cardHeight || 72
             onLoaded: {
-                const header = headerLoader.item as TodoSectionHeader
+                const card = partLoader.item as TodoRowCard
+                if (card) {
+                    card.actions = Qt.binding(() => view.actions)
+                    card.showWorkerTag = Qt.binding(() => view.showWorkerTag)
+                    card.showMenu = Qt.binding(() => view.showMenu)
+                    return
+                }
+                const header = partLoader.item as TodoSectionHeader
                 header.keyPrefix = Qt.binding(() => view.keyPrefix)
                 header.key = Qt.binding(() => row.sectionKey)
                 header.title = Qt.binding(() => row.sectionTitle)
@@ -64,24 +94,6 @@ ListView {
                 header.embedded = Qt.binding(() => view.embedded)
                 header.toggled.connect(() => view.sections.toggleSection(row.sectionKey))
             }
-        }
-        Rectangle {
-            visible: row.firstCompleted
-            x: 4
-            y: 12
-            width: parent.width - 8
-            height: row.firstCompleted ? 1 : 0
-            color: AppTheme.outline
-        }
-        TodoRowCard {
-            visible: !row.isHeader
-            y: row.firstCompleted ? 25 : 0
-            width: parent.width
-            height: row.model.cardHeight || 72
-            rowData: row.isHeader ? null : row.model
-            actions: view.actions
-            showWorkerTag: view.showWorkerTag
-            showMenu: view.showMenu
         }
     }
 }

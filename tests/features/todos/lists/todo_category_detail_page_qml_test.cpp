@@ -577,6 +577,53 @@ TEST_F(ListDetailQml, ScrollsToANewTodoOnceItsRowExists) {
     }
 }
 
+// The list reuses the rows it scrolls away: a card that moves to another todo shows that todo's
+// title and "new" tab and nothing of the former one's completion, which stops and leaves that todo
+// open, as it does when the card is destroyed.
+TEST_F(ListDetailQml, ARowScrolledAwayCarriesNothingToItsNextTodo) {
+    QStringList ids;
+    for (int i = 0; i < 40; ++i) {
+        const Todo todo = add(QString("Todo %1").arg(i), 3);
+        ids.append(todo.id);
+        if (i % 2) todos->clearNewBadge(todo.id);
+    }
+    load(500, 800);
+    openWork();
+    ASSERT_TRUE(wait("todo-list-detail-page-cat:" + work));
+    qml_screen::settle(500);
+    QQuickItem *list = wait("list-detail-list");
+    ASSERT_TRUE(list);
+    const QStringList shown = resultIds();
+    ASSERT_FALSE(shown.isEmpty());
+    const auto expectCardsShowTheirTodos = [&](const char *when) {
+        for (const QString &id : ids) {
+            QQuickItem *card = item("todo-card-" + id);
+            if (!card) continue;
+            const Todo todo = *todos->todoById(id);
+            EXPECT_EQ(card->property("title").toString(), todo.title) << when;
+            EXPECT_EQ(card->property("completeProgress").toDouble(), 0.0) << when << " " << todo.title.toStdString();
+            EXPECT_EQ(qml_screen::findVisibleItem(card, "todo-new-badge") != nullptr, todos->isNewBadgeVisible(todo))
+                << when << " " << todo.title.toStdString();
+        }
+    };
+
+    // Start completing the top todo, then scroll far enough that its row goes to be reused.
+    click(wait("todo-complete-" + shown.first()));
+    QTest::qWait(50);
+    list->setProperty("contentY", 1500.0);
+    ASSERT_TRUE(waitUntil([&] { return item("todo-card-" + shown.at(25)) != nullptr; }));
+    EXPECT_FALSE(item("todo-card-" + shown.first()));
+    expectCardsShowTheirTodos("scrolled away");
+    qml_screen::settle(600);
+    for (const QString &id : ids)
+        EXPECT_EQ(todos->todoById(id)->status, TodoStatus::pending) << todos->todoById(id)->title.toStdString();
+    expectCardsShowTheirTodos("after the completion's time");
+
+    list->setProperty("contentY", 0.0);
+    ASSERT_TRUE(waitUntil([&] { return item("todo-card-" + shown.first()) != nullptr; }));
+    expectCardsShowTheirTodos("scrolled back");
+}
+
 TEST_F(ListDetailQml, DISABLED_Screenshots) {
     const QString dir = qml_screen::screenshotDir();
     if (dir.isEmpty()) GTEST_SKIP() << "QUILLMERE_SCREENSHOT_DIR is not set";
