@@ -6,7 +6,6 @@
 #include "domain/todo/todo_list_target.h"
 
 #include <algorithm>
-#include <numeric>
 
 namespace TodoSearch {
 
@@ -117,7 +116,7 @@ TodoSearchModel::Searched &TodoSearchModel::searchedFor(const Scope &scope) cons
     const qint64 day = todos()->now().toQDateTime().date().toJulianDay();
     if (!m_searched || !m_searched->source.isSharedWith(source) || m_searched->filter != scope.filter ||
         m_searched->excluded != scope.excluded || m_searched->day != day)
-        m_searched = Searched{source, scope.filter, scope.excluded, day, {}, 0, {}, QString(), {}};
+        m_searched = Searched{source, scope.filter, scope.excluded, day, {}, 0, {}, {}};
     return *m_searched;
 }
 
@@ -133,10 +132,6 @@ bool TodoSearchModel::build(Searched &s, const QDeadlineTimer &deadline) const {
         const qsizetype end = std::min(s.view.size(), s.folded.size() + kBatch);
         for (qsizetype i = s.folded.size(); i < end; ++i) s.folded.append(s.view.at(i)->title.toLower());
     }
-    if (s.matched.isEmpty() && s.needle.isEmpty()) {
-        s.matched.resize(s.view.size());
-        std::iota(s.matched.begin(), s.matched.end(), qsizetype(0));
-    }
     return true;
 }
 
@@ -144,18 +139,28 @@ QList<const Todo *> TodoSearchModel::matches(const Scope &scope) const {
     Searched &s = searchedFor(scope);
     build(s, QDeadlineTimer::Forever);
     const QString needle = TodoSearch::titleNeedle(m_query);
-    if (!needle.contains(s.needle)) {
-        s.matched.resize(s.view.size());
-        std::iota(s.matched.begin(), s.matched.end(), qsizetype(0));
-    }
-    s.needle = needle;
-    if (!needle.isEmpty())
-        s.matched.removeIf([&](qsizetype i) { return !s.folded.at(i).contains(needle); });
     QList<const Todo *> out;
-    out.reserve(s.matched.size());
-    for (const qsizetype i : std::as_const(s.matched)) out.append(s.view.at(i));
-    // A blank query starts the next search afresh: what is kept would only hold on to todos that
-    // have since changed.
-    if (needle.isEmpty()) m_searched.reset();
+    if (needle.isEmpty()) {
+        out = s.view;
+        // A blank query starts the next search afresh: what is kept would only hold on to todos
+        // that have since changed.
+        m_searched.reset();
+        return out;
+    }
+    while (!s.narrowed.isEmpty() && !needle.contains(s.narrowed.constLast().needle)) s.narrowed.removeLast();
+    if (s.narrowed.isEmpty() || s.narrowed.constLast().needle != needle) {
+        Narrowed next{needle, {}};
+        if (s.narrowed.isEmpty()) {
+            for (qsizetype i = 0; i < s.folded.size(); ++i)
+                if (s.folded.at(i).contains(needle)) next.matched.append(i);
+        } else {
+            for (const qsizetype i : s.narrowed.constLast().matched)
+                if (s.folded.at(i).contains(needle)) next.matched.append(i);
+        }
+        s.narrowed.append(std::move(next));
+    }
+    const QList<qsizetype> &matched = s.narrowed.constLast().matched;
+    out.reserve(matched.size());
+    for (const qsizetype i : matched) out.append(s.view.at(i));
     return out;
 }

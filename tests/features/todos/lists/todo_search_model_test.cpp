@@ -115,6 +115,13 @@ TEST_F(SearchTest, EachKeystrokeShowsWhatAFreshSearchWould) {
         {"re", [&] { model.setQuery("re"); }},
         {"rep", [&] { model.setQuery("rep"); }},
         {"repo", [&] { model.setQuery("repo"); }},
+        {"back to re", [&] { model.setQuery("re"); }},
+        {"rea, then rep", [&] {
+             model.setQuery("rea");
+             model.setQuery("rep");
+         }},
+        {"Re typed at the start", [&] { model.setQuery("rere"); }},
+        {"repo again", [&] { model.setQuery("repo"); }},
         {"a todo renamed into the results", [&] {
              ASSERT_TRUE(todos->update(*todos->todoById(report.id), {.title = "Repo move", .categoryId = work}));
          }},
