@@ -6,6 +6,7 @@
 #include "domain/todo/todo_list_target.h"
 
 #include <algorithm>
+#include <tuple>
 
 namespace TodoSearch {
 
@@ -113,20 +114,42 @@ void TodoSearchModel::warmCache() {
 
 TodoSearchModel::Searched &TodoSearchModel::searchedFor(const Scope &scope) const {
     const ChunkedTodos source = todos()->todos();
-    const qint64 day = todos()->now().toQDateTime().date().toJulianDay();
+    const Instant at = todos()->now();
+    const qint64 day = at.toQDateTime().date().toJulianDay();
     if (!m_searched || !m_searched->source.isSharedWith(source) || m_searched->filter != scope.filter ||
         m_searched->excluded != scope.excluded || m_searched->day != day)
-        m_searched = Searched{source, scope.filter, scope.excluded, day, {}, 0, {}, {}};
+        m_searched =
+            Searched{.source = source, .filter = scope.filter, .excluded = scope.excluded, .day = day, .at = at};
     return *m_searched;
 }
 
 bool TodoSearchModel::build(Searched &s, const QDeadlineTimer &deadline) const {
-    for (; s.halves < 2; ++s.halves) {
-        if (s.halves > 0 && deadline.hasExpired()) return false;
-        for (const Todo *todo : todos()->viewOf(s.filter, s.halves == 1))
-            if (!TodoSearch::isInAnyOf(*todo, s.excluded)) s.view.append(todo);
-    }
+    // The controller's view, made here a slice at a time: one pass over 50,000 todos takes most of a frame.
     constexpr qsizetype kBatch = 256;
+    while (s.scanned < s.source.size()) {
+        if (deadline.hasExpired()) return false;
+        const qsizetype end = std::min(s.source.size(), s.scanned + kBatch);
+        for (qsizetype i = s.scanned; i < end; ++i) {
+            const Todo &t = s.source.at(i);
+            const bool completed = t.status == TodoStatus::completed;
+            if (todos()->passesFilter(t, s.filter, completed, s.at) && !TodoSearch::isInAnyOf(t, s.excluded))
+                (completed ? s.completed : s.open)
+                    .push_back({TodoController::importanceOf(t.backgroundColorId), t.sortOrder,
+                                t.createdAt.microsSinceEpoch(), i});
+        }
+        s.scanned = end;
+    }
+    for (; s.halves < 2; ++s.halves) {
+        if (deadline.hasExpired()) return false;
+        std::vector<ViewKey> &keys = s.halves == 0 ? s.open : s.completed;
+        std::sort(keys.begin(), keys.end(), [](const ViewKey &a, const ViewKey &b) {
+            return std::tie(b.importance, a.sortOrder, a.created, a.index) <
+                   std::tie(a.importance, b.sortOrder, b.created, b.index);
+        });
+        s.view.reserve(s.view.size() + qsizetype(keys.size()));
+        for (const ViewKey &key : keys) s.view.append(&s.source.at(key.index));
+        keys = {};
+    }
     while (s.folded.size() < s.view.size()) {
         if (deadline.hasExpired()) return false;
         const qsizetype end = std::min(s.view.size(), s.folded.size() + kBatch);
