@@ -5,6 +5,7 @@
 #include "application/state/todo_list_filter.h"
 #include "domain/todo/todo_list_target.h"
 
+#include <QtCore/QStringMatcher>
 #include <algorithm>
 #include <tuple>
 
@@ -172,13 +173,19 @@ QList<const Todo *> TodoSearchModel::matches(const Scope &scope) const {
     }
     while (!s.narrowed.isEmpty() && !needle.contains(s.narrowed.constLast().needle)) s.narrowed.removeLast();
     if (s.narrowed.isEmpty() || s.narrowed.constLast().needle != needle) {
+        // One matcher for every title: contains() prepares its search anew for each; one letter
+        // it finds faster itself.
+        const QStringMatcher matcher(needle);
+        const auto has = [&](qsizetype i) {
+            return needle.size() == 1 ? s.folded.at(i).contains(needle.front()) : matcher.indexIn(s.folded.at(i)) >= 0;
+        };
         Narrowed next{needle, {}};
         if (s.narrowed.isEmpty()) {
             for (qsizetype i = 0; i < s.folded.size(); ++i)
-                if (s.folded.at(i).contains(needle)) next.matched.append(i);
+                if (has(i)) next.matched.append(i);
         } else {
             for (const qsizetype i : s.narrowed.constLast().matched)
-                if (s.folded.at(i).contains(needle)) next.matched.append(i);
+                if (has(i)) next.matched.append(i);
         }
         s.narrowed.append(std::move(next));
     }
