@@ -5,8 +5,9 @@
 #include "application/state/todo_list_filter.h"
 #include "domain/todo/todo_list_target.h"
 
+#include <QtCore/QStringMatcher>
 #include <algorithm>
-#include <numeric>
+#include <tuple>
 
 namespace TodoSearch {
 
@@ -114,28 +115,46 @@ void TodoSearchModel::warmCache() {
 
 TodoSearchModel::Searched &TodoSearchModel::searchedFor(const Scope &scope) const {
     const ChunkedTodos source = todos()->todos();
-    const qint64 day = todos()->now().toQDateTime().date().toJulianDay();
+    const Instant at = todos()->now();
+    const qint64 day = at.toQDateTime().date().toJulianDay();
     if (!m_searched || !m_searched->source.isSharedWith(source) || m_searched->filter != scope.filter ||
         m_searched->excluded != scope.excluded || m_searched->day != day)
-        m_searched = Searched{source, scope.filter, scope.excluded, day, {}, 0, {}, QString(), {}};
+        m_searched =
+            Searched{.source = source, .filter = scope.filter, .excluded = scope.excluded, .day = day, .at = at};
     return *m_searched;
 }
 
 bool TodoSearchModel::build(Searched &s, const QDeadlineTimer &deadline) const {
-    for (; s.halves < 2; ++s.halves) {
-        if (s.halves > 0 && deadline.hasExpired()) return false;
-        for (const Todo *todo : todos()->viewOf(s.filter, s.halves == 1))
-            if (!TodoSearch::isInAnyOf(*todo, s.excluded)) s.view.append(todo);
-    }
+    // The controller's view, made here a slice at a time: one pass over 50,000 todos takes most of a frame.
     constexpr qsizetype kBatch = 256;
+    while (s.scanned < s.source.size()) {
+        if (deadline.hasExpired()) return false;
+        const qsizetype end = std::min(s.source.size(), s.scanned + kBatch);
+        for (qsizetype i = s.scanned; i < end; ++i) {
+            const Todo &t = s.source.at(i);
+            const bool completed = t.status == TodoStatus::completed;
+            if (todos()->passesFilter(t, s.filter, completed, s.at) && !TodoSearch::isInAnyOf(t, s.excluded))
+                (completed ? s.completed : s.open)
+                    .push_back({TodoController::importanceOf(t.backgroundColorId), t.sortOrder,
+                                t.createdAt.microsSinceEpoch(), i});
+        }
+        s.scanned = end;
+    }
+    for (; s.halves < 2; ++s.halves) {
+        if (deadline.hasExpired()) return false;
+        std::vector<ViewKey> &keys = s.halves == 0 ? s.open : s.completed;
+        std::sort(keys.begin(), keys.end(), [](const ViewKey &a, const ViewKey &b) {
+            return std::tie(b.importance, a.sortOrder, a.created, a.index) <
+                   std::tie(a.importance, b.sortOrder, b.created, b.index);
+        });
+        s.view.reserve(s.view.size() + qsizetype(keys.size()));
+        for (const ViewKey &key : keys) s.view.append(&s.source.at(key.index));
+        keys = {};
+    }
     while (s.folded.size() < s.view.size()) {
         if (deadline.hasExpired()) return false;
         const qsizetype end = std::min(s.view.size(), s.folded.size() + kBatch);
         for (qsizetype i = s.folded.size(); i < end; ++i) s.folded.append(s.view.at(i)->title.toLower());
-    }
-    if (s.matched.isEmpty() && s.needle.isEmpty()) {
-        s.matched.resize(s.view.size());
-        std::iota(s.matched.begin(), s.matched.end(), qsizetype(0));
     }
     return true;
 }
@@ -144,18 +163,34 @@ QList<const Todo *> TodoSearchModel::matches(const Scope &scope) const {
     Searched &s = searchedFor(scope);
     build(s, QDeadlineTimer::Forever);
     const QString needle = TodoSearch::titleNeedle(m_query);
-    if (!needle.contains(s.needle)) {
-        s.matched.resize(s.view.size());
-        std::iota(s.matched.begin(), s.matched.end(), qsizetype(0));
-    }
-    s.needle = needle;
-    if (!needle.isEmpty())
-        s.matched.removeIf([&](qsizetype i) { return !s.folded.at(i).contains(needle); });
     QList<const Todo *> out;
-    out.reserve(s.matched.size());
-    for (const qsizetype i : std::as_const(s.matched)) out.append(s.view.at(i));
-    // A blank query starts the next search afresh: what is kept would only hold on to todos that
-    // have since changed.
-    if (needle.isEmpty()) m_searched.reset();
+    if (needle.isEmpty()) {
+        out = s.view;
+        // A blank query starts the next search afresh: what is kept would only hold on to todos
+        // that have since changed.
+        m_searched.reset();
+        return out;
+    }
+    while (!s.narrowed.isEmpty() && !needle.contains(s.narrowed.constLast().needle)) s.narrowed.removeLast();
+    if (s.narrowed.isEmpty() || s.narrowed.constLast().needle != needle) {
+        // One matcher for every title: contains() prepares its search anew for each; one letter
+        // it finds faster itself.
+        const QStringMatcher matcher(needle);
+        const auto has = [&](qsizetype i) {
+            return needle.size() == 1 ? s.folded.at(i).contains(needle.front()) : matcher.indexIn(s.folded.at(i)) >= 0;
+        };
+        Narrowed next{needle, {}};
+        if (s.narrowed.isEmpty()) {
+            for (qsizetype i = 0; i < s.folded.size(); ++i)
+                if (has(i)) next.matched.append(i);
+        } else {
+            for (const qsizetype i : s.narrowed.constLast().matched)
+                if (has(i)) next.matched.append(i);
+        }
+        s.narrowed.append(std::move(next));
+    }
+    const QList<qsizetype> &matched = s.narrowed.constLast().matched;
+    out.reserve(matched.size());
+    for (const qsizetype i : matched) out.append(s.view.at(i));
     return out;
 }

@@ -80,18 +80,33 @@ private:
     QString m_target;
     QString m_query;
     // What the last search went through, kept while the list, the filter and the day stay as they
-    // were: each title lower-cased once, and the matches of the last query, which a longer query
-    // (one that contains it) narrows instead of going through every todo again.
+    // were: each title lower-cased once, and the matches of the last queries, each containing the
+    // one before: a longer query narrows the last of them instead of going through every todo
+    // again, and deleting back finds those of a shorter one ready.
+    struct Narrowed {
+        QString needle;
+        QList<qsizetype> matched;  // indexes into `view`
+    };
+    // Where a todo goes in the view order (the todo controller's): importance descending, then
+    // its sort order, then its creation, then its place in the list.
+    struct ViewKey {
+        int importance;
+        std::int64_t sortOrder;
+        std::int64_t created;
+        qsizetype index;
+    };
     struct Searched {
         ChunkedTodos source;  // holds the todos `view` points to
         TodoViewFilter filter;
         QSet<QString> excluded;
         qint64 day = 0;
+        Instant at;
+        qsizetype scanned = 0;  // the first todos of `source`, sorted into the keys below
+        std::vector<ViewKey> open, completed;
         QList<const Todo *> view;
-        int halves = 0;        // of `view` built: its open todos, then its completed ones
-        QStringList folded;    // the first titles of `view`, until all are
-        QString needle;
-        QList<qsizetype> matched;  // indexes into `view`
+        int halves = 0;      // of `view` built from the keys: its open todos, then its completed ones
+        QStringList folded;  // the first titles of `view`, until all are
+        QList<Narrowed> narrowed;
     };
     // The cache for the current todos and `scope`: the one kept when it still fits, else a new
     // one, not yet built.

@@ -115,6 +115,13 @@ TEST_F(SearchTest, EachKeystrokeShowsWhatAFreshSearchWould) {
         {"re", [&] { model.setQuery("re"); }},
         {"rep", [&] { model.setQuery("rep"); }},
         {"repo", [&] { model.setQuery("repo"); }},
+        {"back to re", [&] { model.setQuery("re"); }},
+        {"rea, then rep", [&] {
+             model.setQuery("rea");
+             model.setQuery("rep");
+         }},
+        {"Re typed at the start", [&] { model.setQuery("rere"); }},
+        {"repo again", [&] { model.setQuery("repo"); }},
         {"a todo renamed into the results", [&] {
              ASSERT_TRUE(todos->update(*todos->todoById(report.id), {.title = "Repo move", .categoryId = work}));
          }},
@@ -180,4 +187,40 @@ TEST_F(SearchTest, TheCacheReadiedBeforeTheFirstKeyFollowsChanges) {
     }
     EXPECT_TRUE(rowsOf(model).contains("Flux notes"));
     EXPECT_FALSE(rowsOf(model).contains("Flux capacitor"));
+}
+
+// The results follow the lists' own order (importance, sort order, creation), open then completed,
+// on the global search and on a page's.
+TEST_F(SearchTest, ResultsKeepTheViewOrder) {
+    const QString work = addList("Work");
+    const Instant at = todos->now();
+    QList<Todo> seeded;
+    const std::tuple<std::optional<QString>, std::int64_t, int, bool> shapes[] = {
+        {std::nullopt, 5, 0, false}, {QString("2"), 9, 0, false},  {QString("#ff0000"), 1, 3, false},
+        {QString("5"), 9, 2, true},  {QString("2"), 9, -4, false}, {std::nullopt, 5, -1, false},
+        {QString("0"), 0, 1, true},  {std::nullopt, 2, 0, true},   {QString("5"), 7, 5, false},
+    };
+    for (const auto &[colour, order, minutes, done] : shapes) {
+        Todo t;
+        t.id = QString("t%1").arg(seeded.size());
+        t.title = QString("Task %1").arg(seeded.size());
+        t.categoryId = seeded.size() % 2 ? work : QString("todo_cat_work");
+        t.backgroundColorId = colour;
+        t.sortOrder = order;
+        t.createdAt = t.updatedAt = at.addSeconds(60LL * minutes);
+        if (done) t.status = TodoStatus::completed;
+        seeded.append(t);
+    }
+    todos->restore(seeded);
+    for (const QString &target : {QString(), "cat:" + work}) {
+        const TodoViewFilter filter =
+            target.isEmpty() ? TodoViewFilter() : TodoSearch::pageFilter(target, lists->categories());
+        QStringList expected;
+        for (const Todo *t : todos->viewOf(filter, false)) expected.append(t->title);
+        const QList<const Todo *> completed = todos->viewOf(filter, true);
+        for (const Todo *t : completed) expected.append((t == completed.first() ? "|" : "") + t->title + "~");
+        model.setTarget(target);
+        model.setQuery("task");
+        EXPECT_EQ(rowsOf(model), expected) << target.toStdString();
+    }
 }
