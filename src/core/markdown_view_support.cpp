@@ -111,7 +111,9 @@ void MarkdownTextFormatter::setTextDocument(QQuickTextDocument *document) {
     if (QTextDocument *doc = document ? document->textDocument() : nullptr) {
         doc->setUndoRedoEnabled(false);
         m_highlighter = new InlineMarkdownHighlighter(this, doc);
-        connect(doc, &QTextDocument::contentsChanged, this, &MarkdownTextFormatter::applyLineHeight);
+        // Before the layout: a new text's emptied document takes the line height, and the blocks
+        // inserted into it carry it, so the text is laid out once.
+        connect(doc, &QTextDocument::contentsChange, this, &MarkdownTextFormatter::applyLineHeight);
         if (!m_settingUp) applyLineHeight();
     }
     emit textDocumentChanged();
@@ -170,6 +172,14 @@ void MarkdownTextFormatter::applyLineHeight() {
     if (m_settingUp || m_applyingBlockFormat || !m_textDocument || qFuzzyCompare(m_lineHeight, 1.0)) return;
     QTextDocument *doc = m_textDocument->textDocument();
     if (!doc) return;
+    // Merging a format the blocks already have would lay the text out again all the same.
+    const double height = m_lineHeight * 100.0;
+    bool set = true;
+    for (QTextBlock block = doc->begin(); set && block.isValid(); block = block.next()) {
+        const QTextBlockFormat f = block.blockFormat();
+        set = f.lineHeightType() == QTextBlockFormat::ProportionalHeight && qFuzzyCompare(f.lineHeight(), height);
+    }
+    if (set) return;
     m_applyingBlockFormat = true;
     QTextCursor cursor(doc);
     cursor.select(QTextCursor::Document);
