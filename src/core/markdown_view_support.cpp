@@ -6,6 +6,7 @@
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
+#include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickTextDocument>
 
 namespace {
@@ -123,6 +124,15 @@ void MarkdownTextFormatter::setTextDocument(QQuickTextDocument *document) {
 // line height as it lands.
 void MarkdownTextFormatter::componentComplete() {
     m_settingUp = false;
+    // The TextEdit takes its text before its width: with the width already on the document the
+    // text is laid out once, not unwrapped first.
+    QTextDocument *doc = m_textDocument ? m_textDocument->textDocument() : nullptr;
+    auto *edit = m_textDocument ? qobject_cast<QQuickItem *>(m_textDocument->parent()) : nullptr;
+    if (doc && edit) {
+        const qreal width =
+            edit->width() - edit->property("leftPadding").toReal() - edit->property("rightPadding").toReal();
+        if (width > 0) doc->setTextWidth(width);
+    }
     rebuild();
 }
 
