@@ -6,6 +6,7 @@
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextCursor>
 #include <QtGui/QTextDocument>
+#include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickTextDocument>
 
 namespace {
@@ -111,7 +112,9 @@ void MarkdownTextFormatter::setTextDocument(QQuickTextDocument *document) {
     if (QTextDocument *doc = document ? document->textDocument() : nullptr) {
         doc->setUndoRedoEnabled(false);
         m_highlighter = new InlineMarkdownHighlighter(this, doc);
-        connect(doc, &QTextDocument::contentsChanged, this, &MarkdownTextFormatter::applyLineHeight);
+        // Before the layout: a new text's emptied document takes the line height, and the blocks
+        // inserted into it carry it, so the text is laid out once.
+        connect(doc, &QTextDocument::contentsChange, this, &MarkdownTextFormatter::applyLineHeight);
         if (!m_settingUp) applyLineHeight();
     }
     emit textDocumentChanged();
@@ -121,6 +124,15 @@ void MarkdownTextFormatter::setTextDocument(QQuickTextDocument *document) {
 // line height as it lands.
 void MarkdownTextFormatter::componentComplete() {
     m_settingUp = false;
+    // The TextEdit takes its text before its width: with the width already on the document the
+    // text is laid out once, not unwrapped first.
+    QTextDocument *doc = m_textDocument ? m_textDocument->textDocument() : nullptr;
+    auto *edit = m_textDocument ? qobject_cast<QQuickItem *>(m_textDocument->parent()) : nullptr;
+    if (doc && edit) {
+        const qreal width =
+            edit->width() - edit->property("leftPadding").toReal() - edit->property("rightPadding").toReal();
+        if (width > 0) doc->setTextWidth(width);
+    }
     rebuild();
 }
 
@@ -170,6 +182,14 @@ void MarkdownTextFormatter::applyLineHeight() {
     if (m_settingUp || m_applyingBlockFormat || !m_textDocument || qFuzzyCompare(m_lineHeight, 1.0)) return;
     QTextDocument *doc = m_textDocument->textDocument();
     if (!doc) return;
+    // Merging a format the blocks already have would lay the text out again all the same.
+    const double height = m_lineHeight * 100.0;
+    bool set = true;
+    for (QTextBlock block = doc->begin(); set && block.isValid(); block = block.next()) {
+        const QTextBlockFormat f = block.blockFormat();
+        set = f.lineHeightType() == QTextBlockFormat::ProportionalHeight && qFuzzyCompare(f.lineHeight(), height);
+    }
+    if (set) return;
     m_applyingBlockFormat = true;
     QTextCursor cursor(doc);
     cursor.select(QTextCursor::Document);

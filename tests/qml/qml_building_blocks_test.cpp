@@ -216,6 +216,60 @@ TEST_F(QmlBuildingBlocks, InlineMarksAreStyledWithTheirLineHeight) {
     EXPECT_TRUE(m_messages.messages().isEmpty()) << m_messages.messages().join(QLatin1Char('\n')).toStdString();
 }
 
+// Every paragraph of a text takes the line height, as the text lands and when either changes, and
+// the text wraps at the width it shows at.
+TEST_F(QmlBuildingBlocks, EveryParagraphTakesTheLineHeightAndWrapsAtItsWidth) {
+    QObject *root = load(wrap(R"(
+        Column {
+            MarkdownInlineText { objectName: "marked"; width: 160; lineHeight: 1.5
+                source: "first **line** that runs long enough to wrap\nsecond line\n\nfourth after a blank" }
+            MarkdownInlineText { objectName: "code"; width: 160; marks: false; lineHeight: 1.45
+                source: "code\n  indented\n\nlast line of the code that runs long enough to wrap" }
+            MarkdownInlineText { objectName: "single"; width: 160; source: "a\nb" }
+        })"));
+    ASSERT_TRUE(root);
+    QCoreApplication::processEvents();
+    const auto documentOf = [&](const char *name) {
+        QObject *edit = find(root, name);
+        return edit ? edit->property("textDocument").value<QQuickTextDocument *>()->textDocument() : nullptr;
+    };
+    // Each block's line height, or 0 for a block without one.
+    const auto lineHeights = [&](const char *name) {
+        QList<qreal> heights;
+        for (QTextBlock b = documentOf(name)->begin(); b.isValid(); b = b.next())
+            heights.append(b.blockFormat().lineHeightType() == QTextBlockFormat::ProportionalHeight
+                               ? b.blockFormat().lineHeight()
+                               : 0.0);
+        return heights;
+    };
+    const struct {
+        const char *name;
+        QList<qreal> heights;
+    } cases[] = {
+        {"marked", {150.0, 150.0, 150.0, 150.0}},
+        {"code", {145.0, 145.0, 145.0, 145.0}},
+        {"single", {0.0, 0.0}},
+    };
+    for (const auto &c : cases) {
+        ASSERT_TRUE(documentOf(c.name)) << c.name;
+        EXPECT_EQ(lineHeights(c.name), c.heights) << c.name;
+        auto *edit = find<QQuickItem>(root, c.name);
+        QTextDocument *doc = documentOf(c.name);
+        EXPECT_EQ(doc->textWidth(), 160.0) << c.name;
+        EXPECT_EQ(edit->implicitHeight(), doc->size().height()) << c.name;
+        EXPECT_LE(doc->idealWidth(), 160.0) << c.name;
+    }
+    EXPECT_GT(documentOf("marked")->firstBlock().layout()->lineCount(), 1);
+    EXPECT_GT(documentOf("code")->lastBlock().layout()->lineCount(), 1);
+
+    QObject *marked = find(root, "marked");
+    marked->setProperty("lineHeight", 1.7);
+    EXPECT_EQ(lineHeights("marked"), (QList<qreal>{170.0, 170.0, 170.0, 170.0}));
+    marked->setProperty("source", QStringLiteral("one\n**two**\nthree"));
+    EXPECT_EQ(lineHeights("marked"), (QList<qreal>{170.0, 170.0, 170.0}));
+    EXPECT_TRUE(m_messages.messages().isEmpty()) << m_messages.messages().join(QLatin1Char('\n')).toStdString();
+}
+
 TEST_F(QmlBuildingBlocks, AvatarsDrawTheirIconsAndTheDefaultFollowsTheClock) {
     ProfileAvatarDayNight::setDefaultClock(std::make_shared<FakeClock>(Instant::fromLocalFields(2025, 6, 1, 12)));
     QObject *root = load(wrap(R"(
