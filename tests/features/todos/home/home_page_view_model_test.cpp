@@ -450,6 +450,14 @@ TEST_F(HomeViewModel, FiguresFollowingEachChangeEqualAFreshCount) {
     EXPECT_EQ(vm.figures().runningTitle, std::optional<QString>("other"));
 }
 
+// What happens between a count made ahead and the page that would take it, and whether the page
+// still takes it.
+struct MeanwhileCase {
+    const char *meanwhile;
+    std::function<void()> step;
+    bool taken;
+};
+
 // The first count, made off the UI thread before the page exists, is taken only while it still
 // holds: for the very list the controller shows, by the same lists, locks and recent window, on the
 // same day with the clock not gone back. Taken, it shows what a fresh count shows.
@@ -487,11 +495,7 @@ TEST_F(HomeViewModel, FiguresCountedAheadAreTakenOnlyWhileTheyHold) {
         EXPECT_EQ(page->todayOpenCount(), 1);
     }
 
-    const struct {
-        const char *meanwhile;
-        std::function<void()> step;
-        bool taken;
-    } cases[] = {
+    const MeanwhileCase cases[] = {
         {"nothing", [] {}, true},
         {"the recent window moves on", [&] { clock->advanceSeconds(3 * 3600); }, true},
         {"a todo changes", [&] { todos->toggleCompleted(*todos->todoById(dated.id)); }, false},
@@ -568,11 +572,7 @@ TEST_F(HomeViewModel, GridPreviewsMadeAheadAreTakenOnlyWhileTheyHold) {
         EXPECT_EQ(shown(1), fresh().value(home));
     }
 
-    const struct {
-        const char *meanwhile;
-        std::function<void()> step;
-        bool taken;
-    } cases[] = {
+    const MeanwhileCase cases[] = {
         {"nothing", [] {}, true},
         {"the recent window widens", [&] { settings->setRecentlyUpdatedWindowMinutes(1440); }, true},
         {"a todo changes", [&] { todos->toggleCompleted(*todos->todoById(first.id)); }, false},
