@@ -41,9 +41,13 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
         auto *home = stack->property("currentItem").value<QQuickItem *>();
         ASSERT_TRUE(home);
         EXPECT_EQ(home->objectName(), "homePage");
-        auto *other = home->findChild<QQuickItem *>(QStringLiteral("home-other-list"));
-        ASSERT_TRUE(other);
-        ASSERT_TRUE(waitUntil([&] { return other->isVisible(); }));
+        // The tile is built once the page has counted a todo for it, which a loaded machine may
+        // finish after the window is made.
+        QPointer<QQuickItem> other;
+        ASSERT_TRUE(waitUntil([&] {
+            other = home->findChild<QQuickItem *>(QStringLiteral("home-other-list"));
+            return other && other->isVisible();
+        }));
         EXPECT_EQ(other->findChild<QObject *>(QStringLiteral("list-progress"))->property("text").toString(), "0/1");
         // Every drawer target that has a page opens it with its controllers, and back returns home.
         for (const AppPage::Kind key : {AppPage::Mailbox, AppPage::About, AppPage::Settings, AppPage::Appearance,
