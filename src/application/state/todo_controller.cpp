@@ -58,28 +58,27 @@ void applyMembership(Todo &t, const QString &categoryId, const QStringList &cate
     t.categoryIds = ids.size() >= 2 ? ids : QStringList();
 }
 
-struct ViewKey {
-    int importance;
-    std::int64_t sortOrder;
-    std::int64_t created;
-    qsizetype index;
-};
+}  // namespace
 
-bool viewKeyLess(const ViewKey &a, const ViewKey &b) {
+TodoController::ViewKey TodoController::ViewKey::of(const Todo &t, qsizetype index) {
+    return ViewKey{importanceOf(t.backgroundColorId), t.sortOrder, t.createdAt.microsSinceEpoch(), index};
+}
+
+bool TodoController::ViewKey::precedes(const ViewKey &a, const ViewKey &b) {
     if (a.importance != b.importance) return a.importance > b.importance;
     if (a.sortOrder != b.sortOrder) return a.sortOrder < b.sortOrder;
-    return a.created < b.created;
+    if (a.created != b.created) return a.created < b.created;
+    return a.index < b.index;
 }
 
-ViewKey viewKeyOf(const Todo &t, qsizetype index) {
-    return ViewKey{TodoController::importanceOf(t.backgroundColorId), t.sortOrder, t.createdAt.microsSinceEpoch(),
-                   index};
-}
+namespace {
+
+using ViewKey = TodoController::ViewKey;
 
 // The todos the keys point at, in view order.
 template <typename Todos>
 QList<const Todo *> inViewOrder(std::vector<ViewKey> &keys, const Todos &todos) {
-    std::stable_sort(keys.begin(), keys.end(), viewKeyLess);
+    std::sort(keys.begin(), keys.end(), ViewKey::precedes);
     QList<const Todo *> out;
     out.reserve(static_cast<qsizetype>(keys.size()));
     for (const ViewKey &k : keys) out.append(&todos.at(k.index));
@@ -221,11 +220,11 @@ void TodoController::sortInViewOrder(QList<Todo> &todos) {
     keys.reserve(todos.size());
     bool sorted = true;
     for (qsizetype i = 0; i < todos.size(); ++i) {
-        keys.push_back(viewKeyOf(todos.at(i), i));
-        if (i > 0 && viewKeyLess(keys[i], keys[i - 1])) sorted = false;
+        keys.push_back(ViewKey::of(todos.at(i), i));
+        if (i > 0 && ViewKey::precedes(keys[i], keys[i - 1])) sorted = false;
     }
     if (sorted) return;
-    std::stable_sort(keys.begin(), keys.end(), viewKeyLess);
+    std::sort(keys.begin(), keys.end(), ViewKey::precedes);
     QList<Todo> out;
     out.reserve(todos.size());
     for (const ViewKey &k : keys) out.append(std::move(todos[k.index]));
@@ -233,7 +232,7 @@ void TodoController::sortInViewOrder(QList<Todo> &todos) {
 }
 
 bool TodoController::precedesInView(const Todo &a, const Todo &b) {
-    return viewKeyLess(viewKeyOf(a, 0), viewKeyOf(b, 0));
+    return ViewKey::precedes(ViewKey::of(a, 0), ViewKey::of(b, 0));
 }
 
 bool TodoController::passesFilter(const Todo &t, const TodoViewFilter &f, bool completed, const Instant &at) const {
@@ -260,7 +259,7 @@ QList<const Todo *> TodoController::viewOf(const TodoViewFilter &filter, bool co
     std::vector<ViewKey> keys;
     for (qsizetype i = 0; i < m_todos.size(); ++i) {
         const Todo &t = m_todos.at(i);
-        if (passesFilter(t, filter, completed, at)) keys.push_back(viewKeyOf(t, i));
+        if (passesFilter(t, filter, completed, at)) keys.push_back(ViewKey::of(t, i));
     }
     return inViewOrder(keys, m_todos);
 }
@@ -271,7 +270,7 @@ TodoController::Views TodoController::viewsOf(const TodoViewFilter &filter) cons
     for (qsizetype i = 0; i < m_todos.size(); ++i) {
         const Todo &t = m_todos.at(i);
         const bool done = t.status == TodoStatus::completed;
-        if (passesFilter(t, filter, done, at)) (done ? completed : open).push_back(viewKeyOf(t, i));
+        if (passesFilter(t, filter, done, at)) (done ? completed : open).push_back(ViewKey::of(t, i));
     }
     return {inViewOrder(open, m_todos), inViewOrder(completed, m_todos)};
 }

@@ -167,6 +167,16 @@ public:
     static std::optional<int> importanceForInsertIndex(const QList<Todo> &todos, qsizetype index);
     bool isNewBadgeVisible(const Todo &todo) const;
     RecentlyUpdatedGroups recentlyUpdatedGroups(std::chrono::microseconds window) const;
+    // Where a todo goes in view order: importance descending, then sortOrder, then creation time,
+    // then its place in the list (`index`), so equal todos keep their order.
+    struct ViewKey {
+        int importance;
+        std::int64_t sortOrder;
+        std::int64_t created;
+        qsizetype index;
+        static ViewKey of(const Todo &todo, qsizetype index);
+        static bool precedes(const ViewKey &a, const ViewKey &b);
+    };
     // Importance descending, then sortOrder, then creation time. Stable.
     static void sortInViewOrder(QList<Todo> &todos);
     // Whether `a` comes before `b` in view order (the order sortInViewOrder gives).

@@ -7,7 +7,6 @@
 
 #include <QtCore/QStringMatcher>
 #include <algorithm>
-#include <tuple>
 
 namespace TodoSearch {
 
@@ -134,21 +133,16 @@ bool TodoSearchModel::build(Searched &s, const QDeadlineTimer &deadline) const {
             const Todo &t = s.source.at(i);
             const bool completed = t.status == TodoStatus::completed;
             if (todos()->passesFilter(t, s.filter, completed, s.at) && !TodoSearch::isInAnyOf(t, s.excluded))
-                (completed ? s.completed : s.open)
-                    .push_back({TodoController::importanceOf(t.backgroundColorId), t.sortOrder,
-                                t.createdAt.microsSinceEpoch(), i});
+                (completed ? s.completed : s.open).push_back(TodoController::ViewKey::of(t, i));
         }
         s.scanned = end;
     }
     for (; s.halves < 2; ++s.halves) {
         if (deadline.hasExpired()) return false;
-        std::vector<ViewKey> &keys = s.halves == 0 ? s.open : s.completed;
-        std::sort(keys.begin(), keys.end(), [](const ViewKey &a, const ViewKey &b) {
-            return std::tie(b.importance, a.sortOrder, a.created, a.index) <
-                   std::tie(a.importance, b.sortOrder, b.created, b.index);
-        });
+        std::vector<TodoController::ViewKey> &keys = s.halves == 0 ? s.open : s.completed;
+        std::sort(keys.begin(), keys.end(), TodoController::ViewKey::precedes);
         s.view.reserve(s.view.size() + qsizetype(keys.size()));
-        for (const ViewKey &key : keys) s.view.append(&s.source.at(key.index));
+        for (const TodoController::ViewKey &key : keys) s.view.append(&s.source.at(key.index));
         keys = {};
     }
     while (s.folded.size() < s.view.size()) {

@@ -87,14 +87,6 @@ private:
         QString needle;
         QList<qsizetype> matched;  // indexes into `view`
     };
-    // Where a todo goes in the view order (the todo controller's): importance descending, then
-    // its sort order, then its creation, then its place in the list.
-    struct ViewKey {
-        int importance;
-        std::int64_t sortOrder;
-        std::int64_t created;
-        qsizetype index;
-    };
     struct Searched {
         ChunkedTodos source;  // holds the todos `view` points to
         TodoViewFilter filter;
@@ -102,7 +94,7 @@ private:
         qint64 day = 0;
         Instant at;
         qsizetype scanned = 0;  // the first todos of `source`, sorted into the keys below
-        std::vector<ViewKey> open, completed;
+        std::vector<TodoController::ViewKey> open, completed;
         QList<const Todo *> view;
         int halves = 0;      // of `view` built from the keys: its open todos, then its completed ones
         QStringList folded;  // the first titles of `view`, until all are
