@@ -5,8 +5,8 @@
 #include "core/app_theme.h"
 #include "core/todo_colors.h"
 #include "core/todo_list_icons.h"
+#include "features/todos/home/made_ahead.h"
 
-#include <QtCore/QMutex>
 #include <QtCore/QVarLengthArray>
 #include <QtGui/QColor>
 #include <algorithm>
@@ -181,34 +181,28 @@ void HomeListModel::refreshPreviews() {
 
 namespace {
 struct AheadPreviews {
-    ChunkedTodos todos;  // shares the counted chunks until the controller's list changes
     QSet<QString> listIds;
     int count = 0;
     HomeListModel::PreviewEntries entries;
 };
 
 // Filled on the decoding thread, taken on the UI thread.
-QMutex aheadMutex;
-std::optional<AheadPreviews> aheadPreviews;
+MadeAhead<AheadPreviews> &aheadPreviews() {
+    static MadeAhead<AheadPreviews> kept;
+    return kept;
+}
 }  // namespace
 
 void HomePreviewsAhead::count(const ChunkedTodos &todos, const QSet<QString> &listIds, int count) {
-    AheadPreviews made{todos, listIds, count, HomeListModel::previewEntries(todos, listIds, count)};
-    const QMutexLocker lock(&aheadMutex);
-    aheadPreviews = std::move(made);
+    aheadPreviews().keep(todos, AheadPreviews{listIds, count, HomeListModel::previewEntries(todos, listIds, count)});
 }
 
 std::optional<HomeListModel::PreviewEntries> HomePreviewsAhead::take(const ChunkedTodos &todos,
                                                                      const QSet<QString> &listIds, int count) {
-    std::optional<AheadPreviews> kept;
-    {
-        const QMutexLocker lock(&aheadMutex);
-        if (!aheadPreviews || aheadPreviews->listIds != listIds) return std::nullopt;
-        // A page made before the stored todos are in (over an empty list) leaves them for those.
-        if (todos.isEmpty() && !aheadPreviews->todos.isEmpty()) return std::nullopt;
-        kept = std::exchange(aheadPreviews, std::nullopt);
-    }
-    if (kept->count != count || !kept->todos.isSharedWith(todos)) return std::nullopt;
+    // Previews made for other lists stay for the model of those.
+    std::optional<AheadPreviews> kept =
+        aheadPreviews().take(todos, [&](const AheadPreviews &made) { return made.listIds != listIds; });
+    if (!kept || kept->count != count) return std::nullopt;
     return std::move(kept->entries);
 }
 

@@ -13,6 +13,7 @@
 #include "domain/tobbin/tobbin_mutterings.h"
 #include "features/todos/home/home_list_drag.h"
 #include "features/todos/home/home_list_model.h"
+#include "features/todos/home/made_ahead.h"
 #include "domain/todo/recently_updated_list_title.h"
 #include "features/todos/lists/todo_list_printing.h"
 #include "domain/todo/todo_list_target.h"
@@ -21,7 +22,6 @@
 #include "l10n/localization_state.h"
 #include "l10n/localized_app_error.h"
 
-#include <QtCore/QMutex>
 #include <QtCore/QVariantMap>
 #include <algorithm>
 #include <bit>
@@ -258,14 +258,15 @@ bool HomeCountInputs::sameFiguresAs(const HomeCountInputs &other) const {
 
 namespace {
 struct HomeAheadCount {
-    ChunkedTodos todos;  // shares the counted chunks until the controller's list changes
     HomeCountInputs inputs;
     HomeFigureTally tally;
 };
 
 // Filled on the decoding thread, taken on the UI thread.
-QMutex homeAheadMutex;
-std::optional<HomeAheadCount> homeAheadCount;
+MadeAhead<HomeAheadCount> &aheadCounts() {
+    static MadeAhead<HomeAheadCount> kept;
+    return kept;
+}
 }  // namespace
 
 std::function<void(const ChunkedTodos &)> HomeFiguresAhead::counter(HomeCountInputs inputs, Instant now) {
@@ -273,22 +274,14 @@ std::function<void(const ChunkedTodos &)> HomeFiguresAhead::counter(HomeCountInp
         if (inputs.previewCount > 0) HomePreviewsAhead::count(todos, inputs.previewListIds, inputs.previewCount);
         HomeFigureTally tally;
         tally.reset(todos, inputs.namedListIds, inputs.lockedListIds, now, inputs.recentlyUpdatedWindowMinutes);
-        const QMutexLocker lock(&homeAheadMutex);
-        homeAheadCount = HomeAheadCount{todos, inputs, std::move(tally)};
+        aheadCounts().keep(todos, HomeAheadCount{inputs, std::move(tally)});
     };
 }
 
 std::optional<HomeFigureTally> HomeFiguresAhead::take(const ChunkedTodos &todos, const HomeCountInputs &inputs,
                                                       const Instant &now) {
-    std::optional<HomeAheadCount> count;
-    {
-        const QMutexLocker lock(&homeAheadMutex);
-        // A page made before the stored todos are in (over an empty list) leaves the count for them.
-        if (!homeAheadCount || (todos.isEmpty() && !homeAheadCount->todos.isEmpty())) return std::nullopt;
-        count = std::exchange(homeAheadCount, std::nullopt);
-    }
-    if (!count || !count->inputs.sameFiguresAs(inputs) || !count->todos.isSharedWith(todos) || !count->tally.advance(now))
-        return std::nullopt;
+    std::optional<HomeAheadCount> count = aheadCounts().take(todos, [](const HomeAheadCount &) { return false; });
+    if (!count || !count->inputs.sameFiguresAs(inputs) || !count->tally.advance(now)) return std::nullopt;
     return std::move(count->tally);
 }
 
