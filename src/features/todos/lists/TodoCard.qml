@@ -155,6 +155,22 @@ Item {
     Component.onCompleted: beginAppear()
     Component.onDestruction: endAppear()
 
+    // A list view that reuses its rows moves a card from one todo to another: leaveTodo() as the
+    // view takes the card away, showTodo() once it holds its next todo. Nothing of the former todo
+    // stays: a completion under way stops and leaves that todo open, as when the card is destroyed,
+    // and so do its appear and a lift.
+    function leaveTodo() {
+        _completeRun?.stop()
+        completeProgress = 0
+        endAppear()
+        area.lifting = false
+        area.preventStealing = false
+    }
+    function showTodo() {
+        badgeExpired = false
+        beginAppear()
+    }
+
     onNewBadgeRemainingMsChanged: badgeExpired = false
 
     Rectangle {
@@ -251,7 +267,7 @@ Item {
             // Placed by hand rather than in rows, and each text as wide as its room: a text whose
             // width follows its own implicit width is laid out twice, on every card of a list.
             // Sizes here follow the card's values, not the parts' `visible`, which also turns false
-            // while an ancestor is hidden and would lay the texts out again.
+            // while the card's row is hidden (waiting to be reused) and would lay the texts out again.
             Text {
                 id: titleLabel
                 objectName: "todo-title"

@@ -422,6 +422,8 @@ Page {
             boundsBehavior: Flickable.StopAtBounds
             interactive: !todoDrag.active
             cacheBuffer: 300
+            // A row scrolled away waits to show another row instead of being built again.
+            reuseItems: true
             bottomMargin: 72  // the last row scrolls clear of the floating button
             ScrollBar.vertical: ScrollBar {}
             NumberAnimation on contentY {
@@ -476,6 +478,19 @@ Page {
                 }
                 onPartUrlChanged: rowItem.loadPart()
                 Component.onCompleted: rowItem.loadPart()
+
+                // A row waiting to be reused is hidden (the view only stops drawing it), and a
+                // lifted todo whose row goes ends its drag, as when the row is destroyed.
+                ListView.onPooled: {
+                    if (todoDrag.active && todoDrag.key === rowItem.todoId)
+                        todoDrag.cancel()
+                    rowItem.card?.leaveTodo()
+                    rowItem.visible = false
+                }
+                ListView.onReused: {
+                    rowItem.visible = true
+                    rowItem.card?.showTodo()
+                }
 
                 Loader {
                     id: partLoader

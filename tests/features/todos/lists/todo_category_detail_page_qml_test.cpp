@@ -118,10 +118,9 @@ QuillmereWindow {
         ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
         qml_screen::settle(100);
     }
-    QQuickItem *item(const QString &name) {
-        QQuickItem *found = qml_screen::findItem(window->contentItem(), name);
-        return found && found->isVisible() ? found : nullptr;
-    }
+    // The visible item of that name: a row the list let go waits hidden with its former todo's
+    // card, and may come before that todo's own row.
+    QQuickItem *item(const QString &name) { return qml_screen::findVisibleItem(window->contentItem(), name); }
     // The todo ids the search results hold, in order.
     QStringList resultIds() {
         QQuickItem *results = item("list-detail-list");
@@ -622,6 +621,48 @@ TEST_F(ListDetailQml, ARowScrolledAwayCarriesNothingToItsNextTodo) {
     list->setProperty("contentY", 0.0);
     ASSERT_TRUE(waitUntil([&] { return item("todo-card-" + shown.first()) != nullptr; }));
     expectCardsShowTheirTodos("scrolled back");
+}
+
+// A row the list lets go waits hidden, with its former todo's card, until the list reuses it. Rows
+// that leave and come back before the list lays out (no match, then every todo again, then the
+// search closes, in one frame) are built anew and the old ones let go after: each todo still shows
+// one card, at its row's place.
+TEST_F(ListDetailQml, ARowWaitingToBeReusedHidesItsFormerCard) {
+    const QList<Todo> added{add("Buy milk", 3), add("Bread", 2), add("Eggs", 1)};
+    load(520, 800);
+    openWork();
+    QQuickItem *page = wait("todo-list-detail-page-cat:" + work);
+    ASSERT_TRUE(page);
+    qml_screen::settle(500);
+    QMetaObject::invokeMethod(page, "startSearch");
+    ASSERT_TRUE(wait("list-search-field"));
+    qml_screen::settle(300);
+    page->setProperty("searchText", QStringLiteral("zzz"));
+    page->setProperty("searchText", QString());
+    QMetaObject::invokeMethod(page, "exitSearch");
+    ASSERT_TRUE(waitUntil([&] { return item("list-search-field") == nullptr; }));
+    qml_screen::settle(300);
+
+    QQuickItem *list = item("list-detail-list");
+    ASSERT_TRUE(list);
+    int waiting = 0;
+    for (const Todo &todo : added) {
+        SCOPED_TRACE(todo.title.toStdString());
+        QList<QQuickItem *> shown;
+        qml_screen::findItemWhere(list, [&](QQuickItem *found) {
+            if (found->objectName() != "todo-card-" + todo.id) return false;
+            if (found->isVisible()) shown.append(found);
+            else ++waiting;
+            return false;
+        });
+        ASSERT_EQ(shown.size(), 1);
+        EXPECT_EQ(item("todo-card-" + todo.id), shown.first());
+        QQuickItem *row = item("todo-row-" + todo.id);
+        ASSERT_TRUE(row);
+        EXPECT_EQ(shown.first()->mapToItem(row, QPointF()), QPointF());
+    }
+    EXPECT_GT(waiting, 0);  // the old rows wait to be reused
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
 
 TEST_F(ListDetailQml, DISABLED_Screenshots) {
