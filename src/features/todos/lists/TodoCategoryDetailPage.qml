@@ -244,7 +244,14 @@ Page {
 
     focus: true
     Keys.onEscapePressed: page.handleBack()
-    background: Rectangle { color: AppTheme.pageBackground }
+    // At rest in the window's page stack only the window's own colour, the same, lies behind the
+    // page: painting it again filled the whole window in every frame, the largest fill of a
+    // scrolling list under software rendering. It paints while the page moves over or under
+    // another page, and in the split pane.
+    background: Rectangle {
+        visible: page.embedded || (page.StackView.view !== null && page.StackView.status !== StackView.Active)
+        color: AppTheme.pageBackground
+    }
 
     TobbinTaskActionsViewModel {
         id: workerEntryModel

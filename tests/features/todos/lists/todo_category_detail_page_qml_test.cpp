@@ -331,6 +331,38 @@ TEST_F(ListDetailQml, SplitPaneFollowsTheWindow) {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
 
+// The page paints its background only over something else: while it slides over the home page
+// and in the split pane. At rest in the stack the page below is hidden and the window's own colour
+// is all that lies behind it.
+TEST_F(ListDetailQml, TheBackgroundPaintsOnlyOverAnotherPage) {
+    add("Book flights", 4);
+    load(520, 800);
+    const auto background = [](QQuickItem *page) { return page->property("background").value<QQuickItem *>(); };
+    QQuickItem *stack = item("pageStack");
+    ASSERT_TRUE(stack);
+    openWork();
+    int moving = 0;
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem *page = qml_screen::findItem(window->contentItem(), "todo-list-detail-page-cat:" + work);
+        if (page && stack->property("busy").toBool()) {
+            ++moving;
+            EXPECT_TRUE(background(page)->isVisible());
+        }
+        return page && !stack->property("busy").toBool();
+    }));
+    EXPECT_GT(moving, 0);
+    qml_screen::settle(200);
+    EXPECT_FALSE(background(item("todo-list-detail-page-cat:" + work))->isVisible());
+    EXPECT_FALSE(item("homePage"));
+    EXPECT_EQ(window->color(), QColor(AppTheme::instance()->pageBackground()));
+
+    window->resize(1000, 800);
+    QQuickItem *pane = wait("todo-list-detail-pane-cat:" + work);
+    ASSERT_TRUE(pane);
+    EXPECT_TRUE(background(pane)->isVisible());
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
 // The more menu in the app bar drives the page: it creates a group, opens the in-page search,
 // and the back action closes the search before it leaves the page.
 TEST_F(ListDetailQml, ListMenuSearchAndBackGuard) {
