@@ -674,6 +674,29 @@ TEST_F(HomePageQml, TheMenuButtonIsBuiltWhenReached) {
     expectNoWarnings();
 }
 
+// The page's other icon buttons draw their icons until the pointer comes over them; then the tool
+// button is there, with its state, and does what it did.
+TEST_F(HomePageQml, TheIconButtonsAreBuiltWhenThePointerComes) {
+    addList("Work");
+    load(500, 760);
+    const auto buttonIn = [](QQuickItem *slot) {
+        return qml_screen::findItemWhere(slot, [](QQuickItem *i) { return i->inherits("QQuickAbstractButton"); });
+    };
+    for (const char *key : {"home-lists-layout-list", "home-lists-layout-grid", "home-tobbin-settings"}) {
+        SCOPED_TRACE(key);
+        QQuickItem *slot = item(key);
+        ASSERT_TRUE(slot);
+        EXPECT_FALSE(buttonIn(slot));
+        QTest::mouseMove(window.get(), centreOf(slot));
+        ASSERT_TRUE(waitUntil([&] { return buttonIn(slot) != nullptr; }));
+    }
+    EXPECT_TRUE(buttonIn(item("home-lists-layout-list"))->property("checked").toBool());
+    EXPECT_FALSE(buttonIn(item("home-lists-layout-grid"))->property("checked").toBool());
+    click(item("home-lists-layout-grid"));
+    ASSERT_TRUE(waitUntil([&] { return settings->homeListsLayoutMode() == HomeListsLayoutMode::grid; }));
+    expectNoWarnings();
+}
+
 // Icons are drawn, not spoken: a screen reader hears the lists, the private list's lock and the menu
 // buttons by their names, in both layouts, and no icon's glyph.
 TEST_F(HomePageQml, ScreenReadersHearNamesAndNoIconGlyph) {
