@@ -1,12 +1,12 @@
 pragma ComponentBehavior: Bound
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Quillmere.Ui
 
 // A list as a grid card: colour strip on top, icon, name, progress, and the first open todos as
 // bullet lines when the size has room for them (never for a private list). A delegate of the home
 // lists' model as it is.
-AbstractButton {
+T.AbstractButton {
     id: card
     // The list's row, by the home lists' role names.
     required property string listId
@@ -29,6 +29,11 @@ AbstractButton {
     signal liftMoved(real x, real y)
     signal liftEnded(bool drop)
 
+    // The template itself, not the style's AbstractButton, as in a tile; these are the style's implicit sizes.
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
+    implicitHeight: Math.max(implicitBackgroundHeight + topInset + bottomInset,
+                             implicitContentHeight + topPadding + bottomPadding)
     hoverEnabled: true
     Accessible.name: card.name
     clip: true
@@ -62,12 +67,11 @@ AbstractButton {
     // right (the menu); the ids stay inside the deferred content item. Plain texts, as in a tile.
     contentItem: Item { // qmllint disable deferred-property-id
         z: 1
-        readonly property real textWidth: Math.max(0, card.width - 48)
         Item {
             id: titleRow
             x: 12
             y: 12
-            width: parent.textWidth
+            width: Math.max(0, card.width - 48)
             height: Math.max(18, titleLabel.implicitHeight)
             MaterialIcon {
                 anchors.verticalCenter: parent.verticalCenter
@@ -108,7 +112,7 @@ AbstractButton {
         Column {
             x: 12
             y: progress.y + progress.height + 4
-            width: parent.textWidth
+            width: Math.max(0, card.width - 48)
             height: Math.max(0, card.height - 8 - y)
             clip: true
             // Hidden, it still takes the rest of the card, so the title stays at the top.

@@ -1,11 +1,11 @@
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Templates as T
 import Quillmere.Ui
 
 // A list as a row: colour strip, icon, name (with a lock for a private list), optional subtitle,
 // progress and the list menu (or a chevron when it has none, like the Other tile). A delegate of
 // the home lists' model as it is; the Other tile sets the same properties itself.
-AbstractButton {
+T.AbstractButton {
     id: tile
     // The list's row, by the home lists' role names.
     required property string listId
@@ -29,6 +29,11 @@ AbstractButton {
     signal liftMoved(real x, real y)
     signal liftEnded(bool drop)
 
+    // The template itself, not the style's AbstractButton: the QML compiler resolves its type (it does not
+    // follow the controls' style imports), so the bindings on the tile's own properties are compiled.
+    // The style's type adds nothing to it but this implicit width.
+    implicitWidth: Math.max(implicitBackgroundWidth + leftInset + rightInset,
+                            implicitContentWidth + leftPadding + rightPadding)
     implicitHeight: Math.max(56, implicitContentHeight + 20)
     hoverEnabled: true
     Accessible.name: tile.name

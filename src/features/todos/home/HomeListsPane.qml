@@ -318,9 +318,13 @@ Item {
                         }
                     }
                 }
-                AppIconButton {
+                HomeMenuButton {
                     objectName: "home-lists-layout-list"
                     visible: pane.vm.showLayoutControls
+                    // A tool button's own size, its icon drawn until it is reached.
+                    implicitWidth: Metrics.control2xl
+                    implicitHeight: Metrics.control2xl
+                    hoverBuilds: true
                     iconName: "view_agenda"
                     iconSize: Metrics.iconLg
                     iconColor: pane.vm.layoutMode === HomePageViewModel.ListLayout ? AppTheme.accent : AppTheme.mutedInk
@@ -328,9 +332,13 @@ Item {
                     toolTipText: L10n.t("homeListLayout")
                     onClicked: pane.vm.setLayoutMode(HomePageViewModel.ListLayout)
                 }
-                AppIconButton {
+                HomeMenuButton {
                     objectName: "home-lists-layout-grid"
                     visible: pane.vm.showLayoutControls
+                    // A tool button's own size, its icon drawn until it is reached.
+                    implicitWidth: Metrics.control2xl
+                    implicitHeight: Metrics.control2xl
+                    hoverBuilds: true
                     iconName: "grid_view"
                     iconSize: Metrics.iconLg
                     iconColor: pane.vm.layoutMode === HomePageViewModel.GridLayout ? AppTheme.accent : AppTheme.mutedInk

@@ -1,10 +1,10 @@
 import QtQuick
 import Quillmere.Ui
 
-// The menu button of a home tile or card. A screen of tiles is built before the first frame, and a
-// tool button with its ripple costs about as much as the rest of a tile: until the pointer comes
-// over the tile or a press or the keyboard reaches this one, only its icon is drawn, where the
-// button draws it.
+// The menu button of a home tile or card, and the home page's other icon buttons. A screen of tiles
+// is built before the first frame, and a tool button with its ripple costs about as much as the rest
+// of a tile: until the pointer comes over the tile (or this slot) or a press or the keyboard reaches
+// this one, only its icon is drawn, where the button draws it.
 Item {
     id: slot
     property string iconName
@@ -13,6 +13,9 @@ Item {
     property string toolTipText
     // Builds the button now, e.g. while the pointer is over the tile; once built, it stays.
     property bool wanted: false
+    // Builds it when the pointer comes over the slot itself (a button that is not on a tile).
+    property bool hoverBuilds: false
+    property bool checked: false
     property bool latched: false
     signal clicked
 
@@ -47,6 +50,11 @@ Item {
     // A press before the button exists keeps its grab here through the release.
     MouseArea {
         anchors.fill: parent
+        hoverEnabled: slot.hoverBuilds
+        onContainsMouseChanged: {
+            if (containsMouse)
+                slot.latched = true
+        }
         onPressed: slot.latched = true
         onClicked: slot.clicked()
     }
@@ -62,6 +70,7 @@ Item {
             iconSize: slot.iconSize
             iconColor: slot.iconColor
             toolTipText: slot.toolTipText
+            checked: slot.checked
             onClicked: slot.clicked()
         }
     }

@@ -131,8 +131,9 @@ Rectangle {
         Item {
             width: Metrics.controlLg
             height: Metrics.controlLg
-            AppIconButton {
+            HomeMenuButton {
                 objectName: "home-tobbin-refresh"
+                hoverBuilds: true
                 anchors.fill: parent
                 visible: !card.vm.checkingStatus
                 iconName: "refresh"
@@ -151,8 +152,9 @@ Rectangle {
                 }
             }
         }
-        AppIconButton {
+        HomeMenuButton {
             objectName: "home-tobbin-settings"
+            hoverBuilds: true
             width: Metrics.controlLg
             height: Metrics.controlLg
             iconName: "settings"

@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <cstdint>
 
-HomeListModel::HomeListModel(QObject *parent) : QIdentityProxyModel(parent) {
+HomeListModel::HomeListModel(QObject *parent) : QAbstractListModel(parent) {
     for (auto signal : {&QAbstractItemModel::rowsInserted, &QAbstractItemModel::rowsRemoved})
         connect(this, signal, this, &HomeListModel::countChanged);
     connect(this, &QAbstractItemModel::modelReset, this, &HomeListModel::countChanged);
@@ -22,8 +22,42 @@ HomeListModel::HomeListModel(QObject *parent) : QIdentityProxyModel(parent) {
 
 void HomeListModel::setLists(TodoCategoryListModel *lists) {
     if (lists == m_lists) return;
+    beginResetModel();
+    for (const QMetaObject::Connection &c : std::as_const(m_listsConnections)) disconnect(c);
+    m_listsConnections.clear();
     m_lists = lists;
-    setSourceModel(lists);
+    if (lists) {
+        // The source's row changes, passed on as this model's own (its rows are the same rows).
+        using M = QAbstractItemModel;
+        m_listsConnections = {
+            connect(lists, &M::rowsAboutToBeInserted, this,
+                    [this](const QModelIndex &, int first, int last) { beginInsertRows({}, first, last); }),
+            connect(lists, &M::rowsInserted, this, [this] { endInsertRows(); }),
+            connect(lists, &M::rowsAboutToBeRemoved, this,
+                    [this](const QModelIndex &, int first, int last) { beginRemoveRows({}, first, last); }),
+            connect(lists, &M::rowsRemoved, this, [this] { endRemoveRows(); }),
+            connect(lists, &M::rowsAboutToBeMoved, this,
+                    [this](const QModelIndex &, int first, int last, const QModelIndex &, int to) {
+                        beginMoveRows({}, first, last, {}, to);
+                    }),
+            connect(lists, &M::rowsMoved, this, [this] { endMoveRows(); }),
+            connect(lists, &M::modelAboutToBeReset, this, [this] { beginResetModel(); }),
+            connect(lists, &M::modelReset, this, [this] { endResetModel(); }),
+            connect(lists, &M::layoutAboutToBeChanged, this, [this] { emit layoutAboutToBeChanged(); }),
+            connect(lists, &M::layoutChanged, this, [this] { emit layoutChanged(); }),
+            connect(lists, &M::dataChanged, this,
+                    [this](const QModelIndex &from, const QModelIndex &to, const QList<int> &roles) {
+                        emit dataChanged(index(from.row()), index(to.row()), roles);
+                    }),
+            // Gone first (a page's objects are destroyed in any order): no rows.
+            connect(lists, &QObject::destroyed, this, [this] {
+                beginResetModel();
+                m_listsConnections.clear();
+                endResetModel();
+            }),
+        };
+    }
+    endResetModel();
     refreshPreviews();
     emit listsChanged();
     emit countChanged();
@@ -266,9 +300,14 @@ void HomeListModel::followTodo(const QString &id) {
     emitAllChanged({PreviewTitles});
 }
 
+int HomeListModel::rowCount(const QModelIndex &parent) const {
+    return parent.isValid() || !m_lists ? 0 : m_lists->rowCount();
+}
+
 QVariant HomeListModel::data(const QModelIndex &index, int role) const {
-    if (role < IconName || !m_lists || !index.isValid()) return QIdentityProxyModel::data(index, role);
-    const TodoCategory &list = m_lists->rowAt(mapToSource(index).row()).list;
+    if (!m_lists || !index.isValid() || index.row() >= m_lists->rowCount()) return {};
+    if (role < IconName) return m_lists->data(m_lists->index(index.row()), role);
+    const TodoCategory &list = m_lists->rowAt(index.row()).list;
     switch (role) {
     case IconName: return TodoListIcons::dataFor(list.iconId).materialName;
     case ListColor:
@@ -285,7 +324,9 @@ QVariant HomeListModel::data(const QModelIndex &index, int role) const {
 }
 
 QHash<int, QByteArray> HomeListModel::roleNames() const {
-    QHash<int, QByteArray> names = QIdentityProxyModel::roleNames();
+    // The lists' role names whether or not a source is set yet: a view may read them first.
+    static const QHash<int, QByteArray> listNames = TodoCategoryListModel().roleNames();
+    QHash<int, QByteArray> names = listNames;
     names.insert(IconName, "iconName");
     names.insert(ListColor, "listColor");
     names.insert(HasColor, "hasColor");

@@ -4,7 +4,7 @@
 #include "application/state/todo_controller.h"
 
 #include <QtCore/QHash>
-#include <QtCore/QIdentityProxyModel>
+#include <QtCore/QAbstractListModel>
 #include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
@@ -15,8 +15,10 @@
 
 // The home page's lists as tiles and grid cards show them: the rows of a TodoCategoryListModel
 // with the list's icon glyph name, its colour (adapted to a dark page), the grid card's preview
-// titles and whether it is the split layout's selection.
-class HomeListModel : public QIdentityProxyModel, public QQmlParserStatus {
+// titles and whether it is the split layout's selection. Its rows are the source's rows, passed on
+// as they change; not a QIdentityProxyModel, whose string-based connections to each source (its
+// own empty one as it is made, then the lists) cost a home page more than its rows' data.
+class HomeListModel : public QAbstractListModel, public QQmlParserStatus {
     Q_OBJECT
     Q_INTERFACES(QQmlParserStatus)
     QML_ELEMENT
@@ -58,6 +60,8 @@ public:
     void setSelectedId(const QString &id);
     int count() const { return rowCount(); }
 
+    int rowCount(const QModelIndex &parent = {}) const override;
+
     QVariant data(const QModelIndex &index, int role) const override;
     QHash<int, QByteArray> roleNames() const override;
 
@@ -98,6 +102,7 @@ private:
     void emitAllChanged(const QList<int> &roles);
 
     QPointer<TodoCategoryListModel> m_lists;
+    QList<QMetaObject::Connection> m_listsConnections;
     QPointer<TodoController> m_todos;
     QList<QMetaObject::Connection> m_todosConnections;
     int m_previewCount = 0;

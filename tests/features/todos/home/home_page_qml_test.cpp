@@ -16,12 +16,36 @@
 #include "support/qml_screen_support.h"
 #include "support/test_support.h"
 
+#include <QtGui/QAccessible>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace home_page_qml_test {
+
+// What a screen reader is told of each node from `node` on, depth first: its name and the text its
+// item draws (an icon's glyph).
+struct SpokenNode {
+    QString name, drawn;
+};
+void spokenNodes(QAccessibleInterface *node, QList<SpokenNode> &nodes, int depth = 0) {
+    if (!node || depth > 64) return;
+    const QObject *object = node->object();
+    nodes.append({node->text(QAccessible::Name), object ? object->property("text").toString() : QString()});
+    for (int i = 0; i < node->childCount(); ++i) spokenNodes(node->child(i), nodes, depth + 1);
+}
+
+// The icon font's glyphs sit in the Private Use Area.
+bool hasIconGlyph(const QString &text) {
+    return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.unicode() >= 0xE000 && c.unicode() <= 0xF8FF; });
+}
+
+}  // namespace home_page_qml_test
 
 namespace {
 
@@ -647,6 +671,57 @@ TEST_F(HomePageQml, TheMenuButtonIsBuiltWhenReached) {
         ASSERT_TRUE(waitUntil([&] { return item("list-collapse") == nullptr; }));
         window.reset();
     }
+    expectNoWarnings();
+}
+
+// The page's other icon buttons draw their icons until the pointer comes over them; then the tool
+// button is there, with its state, and does what it did.
+TEST_F(HomePageQml, TheIconButtonsAreBuiltWhenThePointerComes) {
+    addList("Work");
+    load(500, 760);
+    const auto buttonIn = [](QQuickItem *slot) {
+        return qml_screen::findItemWhere(slot, [](QQuickItem *i) { return i->inherits("QQuickAbstractButton"); });
+    };
+    for (const char *key : {"home-lists-layout-list", "home-lists-layout-grid", "home-tobbin-settings"}) {
+        SCOPED_TRACE(key);
+        QQuickItem *slot = item(key);
+        ASSERT_TRUE(slot);
+        EXPECT_FALSE(buttonIn(slot));
+        QTest::mouseMove(window.get(), centreOf(slot));
+        ASSERT_TRUE(waitUntil([&] { return buttonIn(slot) != nullptr; }));
+    }
+    EXPECT_TRUE(buttonIn(item("home-lists-layout-list"))->property("checked").toBool());
+    EXPECT_FALSE(buttonIn(item("home-lists-layout-grid"))->property("checked").toBool());
+    click(item("home-lists-layout-grid"));
+    ASSERT_TRUE(waitUntil([&] { return settings->homeListsLayoutMode() == HomeListsLayoutMode::grid; }));
+    expectNoWarnings();
+}
+
+// Icons are drawn, not spoken: a screen reader hears the lists, the private list's lock and the menu
+// buttons by their names, in both layouts, and no icon's glyph.
+TEST_F(HomePageQml, ScreenReadersHearNamesAndNoIconGlyph) {
+    const QString work = addList("Work");
+    addList("Diary", QString("2468"));
+    addTodo("Plan the week", work, true);
+    QAccessible::setActive(true);
+    for (const HomeListsLayoutMode mode : {HomeListsLayoutMode::list, HomeListsLayoutMode::grid}) {
+        SCOPED_TRACE(mode == HomeListsLayoutMode::list ? "list" : "grid");
+        settings->setHomeListsLayoutMode(mode);
+        load(500, 760);
+        QList<home_page_qml_test::SpokenNode> nodes;
+        home_page_qml_test::spokenNodes(QAccessible::queryAccessibleInterface(window.get()), nodes);
+        QStringList names;
+        for (const auto &node : nodes) {
+            names.append(node.name);
+            EXPECT_FALSE(home_page_qml_test::hasIconGlyph(node.name)) << node.name.toStdString();
+            // Only an icon that means something is in the tree, with words for a name (the lock).
+            if (home_page_qml_test::hasIconGlyph(node.drawn)) EXPECT_FALSE(node.name.isEmpty());
+        }
+        for (const char *name : {"Work", "Diary", "Private list", "More"})
+            EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
+        window.reset();
+    }
+    QAccessible::setActive(false);
     expectNoWarnings();
 }
 
