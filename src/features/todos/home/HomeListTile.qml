@@ -55,7 +55,7 @@ T.AbstractButton {
         border.width: tile.selected ? 2 : 1
         border.color: tile.selected ? AppTheme.accent
                                     : Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.45)
-        clip: true
+        // The strip lies inside the tile: no clip, which would give each tile a scissor of its own.
         Rectangle {
             x: 0
             width: 5

@@ -160,7 +160,10 @@ Item {
         objectName: "home-scroll"
         anchors.fill: parent
         visible: !pane.inGrid
-        clip: true
+        // Clipped only once scrolled: at the top nothing lies above the view, and what lies below
+        // it is below the window. Unclipped, the first frame draws without scissored copies of the
+        // pipelines the rest of the page uses.
+        clip: !atTop
         boundsBehavior: Flickable.StopAtBounds
         spacing: Metrics.space4
         // A lifted tile must outlive scrolling out of sight.
@@ -197,7 +200,8 @@ Item {
         objectName: "home-lists-grid"
         anchors.fill: parent
         visible: pane.inGrid
-        clip: true
+        // As the list's.
+        clip: !atTop
         boundsBehavior: Flickable.StopAtBounds
         // A cell holds its card and the spacing after it.
         cellWidth: width / pane.vm.gridColumns

@@ -54,7 +54,8 @@ Rectangle {
     border.width: selected ? 2 : 0
     border.color: AppTheme.accent
     implicitHeight: column.implicitHeight + 32
-    clip: true
+    // Not clipped: everything in it stays inside (the texts wrap or shrink, and the card is never
+    // shorter than the fox), and a clip would draw it with scissored pipelines of its own.
 
     Image {
         anchors.right: parent.right

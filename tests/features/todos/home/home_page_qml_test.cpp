@@ -17,6 +17,7 @@
 #include "support/test_support.h"
 
 #include <QtGui/QAccessible>
+#include <QtGui/QImage>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -449,6 +450,30 @@ TEST_F(HomePageQml, WideLayoutWrapsTheBannersAndTheCardTitle) {
         SCOPED_TRACE(text->property("text").toString().toStdString());
         EXPECT_FALSE(text->property("truncated").toBool());
         EXPECT_GE(text->property("lineCount").toInt(), 2);  // too long for one line of the pane
+    }
+    expectNoWarnings();
+}
+
+// Scrolled, the lists stay below the banners in either layout: what scrolls up out of the view is
+// not drawn over them (the view leaves its clip off only while it is at its top).
+TEST_F(HomePageQml, ScrolledListsStayBelowTheBanners) {
+    for (int i = 0; i < 30; ++i) addList(QStringLiteral("List %1").arg(i));
+    load(500, 760);
+    for (const bool grid : {false, true}) {
+        SCOPED_TRACE(grid ? "grid" : "list");
+        settings->setHomeListsLayoutMode(grid ? HomeListsLayoutMode::grid : HomeListsLayoutMode::list);
+        const QString name = grid ? QStringLiteral("home-lists-grid") : QStringLiteral("home-scroll");
+        ASSERT_TRUE(waitUntil([&] { return item(name) != nullptr; }));
+        QQuickItem *view = item(name);
+        settle(300);
+        const int top = qRound(view->mapToScene(QPointF(0, 0)).y());
+        ASSERT_GT(top, 100);  // below the header and the banners
+        const QImage above = window->grabWindow().copy(0, 0, window->width(), top);
+        view->setProperty("contentY", view->property("originY").toDouble() + 300);
+        settle(100);
+        EXPECT_EQ(window->grabWindow().copy(0, 0, window->width(), top), above);
+        view->setProperty("contentY", view->property("originY"));
+        settle(100);
     }
     expectNoWarnings();
 }
