@@ -5,7 +5,9 @@
 namespace {
 AppError serverMessage(const QString &message) { return AppError(AppErrorCode::authServerMessage, message); }
 
-QString textOf(const QJsonObject &o, const char *key) {
+// Named apart from cloudbase_auth_service.cpp's textOf, which takes the same parameters: the library
+// compiles in unity batches.
+QString stringOrEmpty(const QJsonObject &o, const char *key) {
     const QJsonValue v = o.value(QLatin1String(key));
     return v.isString() ? v.toString() : QString();
 }
@@ -30,18 +32,18 @@ AppError describePocketBaseAuthError(int status, const QJsonObject &body, Pocket
         const QJsonObject data = dataValue.toObject();
         if (const QJsonValue password = data.value(QLatin1String("password")); password.isObject()) {
             const QJsonObject field = password.toObject();
-            if (textOf(field, "code").contains(QLatin1String("min")))
+            if (stringOrEmpty(field, "code").contains(QLatin1String("min")))
                 return AppError(AppErrorCode::authPasswordTooShort);
-            if (const QString m = textOf(field, "message"); !m.isEmpty()) return serverMessage(m);
+            if (const QString m = stringOrEmpty(field, "message"); !m.isEmpty()) return serverMessage(m);
         }
         if (const QJsonValue email = data.value(QLatin1String("email")); email.isObject()) {
             const QJsonObject field = email.toObject();
-            if (textOf(field, "code").contains(QLatin1String("unique")))
+            if (stringOrEmpty(field, "code").contains(QLatin1String("unique")))
                 return AppError(AppErrorCode::authEmailRegistered);
-            if (const QString m = textOf(field, "message"); !m.isEmpty()) return serverMessage(m);
+            if (const QString m = stringOrEmpty(field, "message"); !m.isEmpty()) return serverMessage(m);
         }
     }
-    const QString message = textOf(body, "message");
+    const QString message = stringOrEmpty(body, "message");
     if (message.contains(PocketBaseEmailNotVerifiedException::serverMarker())) return serverMessage(message);
     if (flags.isOtp) {
         if (status == 400 || status == 403) {
@@ -69,7 +71,7 @@ AppError describePocketBaseAuthError(int status, const QJsonObject &body, Pocket
 AppError describeDeleteAccountError(int status, const QJsonObject &body) {
     if (status == 401 || status == 403) return AppError(AppErrorCode::authNotLoggedIn);
     if (status == 404) return AppError(AppErrorCode::accountDeleteUnsupported);
-    const QString message = textOf(body, "message");
+    const QString message = stringOrEmpty(body, "message");
     if (message.isEmpty()) return AppError(AppErrorCode::accountDeleteFailed);
     return serverMessage(message);
 }
