@@ -271,8 +271,8 @@ Item {
             Text {
                 id: titleLabel
                 objectName: "todo-title"
-                y: parent.height / 2 - Math.max(height, card.hasReminder ? alarm.height : 0) - 1
-                width: parent.width - (card.hasReminder ? alarm.width + 4 : 0)
+                y: parent.height / 2 - Math.max(height, card.hasReminder ? Metrics.iconXs : 0) - 1
+                width: parent.width - (card.hasReminder ? Metrics.iconXs + 4 : 0)
                 text: card.title
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
@@ -290,8 +290,9 @@ Item {
                 // Right after the title's text.
                 x: card.hasReminder ? titleLabel.contentWidth + Metrics.space2 : 0
                 anchors.verticalCenter: titleLabel.verticalCenter
-                // No glyph to lay out on the many cards without a reminder.
-                name: card.hasReminder ? "alarm" : ""
+                // Its glyph even while hidden: a text never given any text asks to hear of every
+                // move of the list, and a list then visits each row's items on every step it scrolls.
+                name: "alarm"
                 size: Metrics.iconXs
                 color: AppTheme.mutedInk
                 Accessible.ignored: false

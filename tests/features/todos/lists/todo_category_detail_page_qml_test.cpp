@@ -697,6 +697,54 @@ TEST_F(ListDetailQml, ARowWaitingToBeReusedHidesItsFormerCard) {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
 
+// Only a todo with a reminder shows the alarm, right after its title. Nothing in the list asks to
+// hear of the list's moves: an item that does (as a text never given any text) makes every step of
+// a scroll visit all the items of every row.
+TEST_F(ListDetailQml, OnlyAReminderShowsTheAlarmAndNoRowWatchesTheScroll) {
+    TodoDraft draft;
+    draft.title = "Call the bank";
+    draft.categoryId = work;
+    draft.reminderAt = Instant::fromUtcFields(2030, 1, 7, 9);
+    const Todo reminded = *todos->create(draft);
+    const Todo plain = add("Bread", 2);
+    load(520, 800);
+    openWork();
+    ASSERT_TRUE(wait("todo-list-detail-page-cat:" + work));
+    qml_screen::settle(300);
+    const auto alarmIn = [](QQuickItem *card) {
+        return qml_screen::findItemWhere(card, [](QQuickItem *found) {
+            return found->isVisible() && found->property("name").toString() == "alarm";
+        });
+    };
+
+    QQuickItem *card = wait("todo-card-" + reminded.id);
+    ASSERT_TRUE(card);
+    QQuickItem *title = qml_screen::findVisibleItem(card, "todo-title");
+    QQuickItem *alarm = alarmIn(card);
+    ASSERT_TRUE(title && alarm);
+    const QPointF alarmAt = alarm->mapToItem(title, QPointF(0, alarm->height() / 2));
+    const double titleEnd = title->property("contentWidth").toDouble();
+    EXPECT_GT(alarmAt.x(), titleEnd);
+    EXPECT_LT(alarmAt.x(), titleEnd + 12);
+    EXPECT_NEAR(alarmAt.y(), title->height() / 2, 1);
+    EXPECT_GT(alarm->width(), 0);
+
+    QQuickItem *plainCard = wait("todo-card-" + plain.id);
+    ASSERT_TRUE(plainCard);
+    EXPECT_FALSE(alarmIn(plainCard));
+
+    QQuickItem *list = item("list-detail-list");
+    ASSERT_TRUE(list);
+    QStringList watching;
+    qml_screen::findItemWhere(list, [&](QQuickItem *found) {
+        if (found != list && found->flags().testFlag(QQuickItem::ItemObservesViewport))
+            watching.append(QString::fromLatin1(found->metaObject()->className()) + " in " +
+                            QString::fromLatin1(found->parentItem()->metaObject()->className()));
+        return false;
+    });
+    EXPECT_TRUE(watching.isEmpty()) << watching.join(u'\n').toStdString();
+}
+
 TEST_F(ListDetailQml, DISABLED_Screenshots) {
     const QString dir = qml_screen::screenshotDir();
     if (dir.isEmpty()) GTEST_SKIP() << "QUILLMERE_SCREENSHOT_DIR is not set";
