@@ -3,7 +3,7 @@ import QtQml
 import Quillmere.Types
 
 // Texts for QML, in the language in force:
-//   L10n.t("aboutWebOpenInBrowser"), L10n.t("homeTobbinList", { name: n })  a text of the tables
+//   L10n.t("aboutWebOpenInBrowser"), L10n.tWith("homeTobbinList", { name: n })  a text of the tables
 //   L10n.pick("中文", "English")                                           a screen's own pair
 //   L10n.errorText(controller.lastError, fallback)                        an error key's words
 //   L10n.stored(todo.tobbinExecutionSummary)                              a fixed stored text's words
@@ -12,8 +12,13 @@ QtObject {
     readonly property string localeName: LocalizedTexts.localeName
     readonly property bool isChinese: LocalizedTexts.isChinese
 
-    function t(key: string, args: var): string {
-        return LocalizedTexts.current.textOf(key, args === undefined ? {} : args)
+    // Two functions, not one with an optional argument: the QML compiler compiles a call only when
+    // it passes every declared argument, and most texts take none.
+    function t(key: string): string {
+        return LocalizedTexts.current.textOfKey(key)
+    }
+    function tWith(key: string, args: var): string {
+        return LocalizedTexts.current.textOf(key, args)
     }
     function pick(zh: string, en: string): string {
         return LocalizedTexts.current.pickOf(zh, en)

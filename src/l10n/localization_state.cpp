@@ -35,6 +35,10 @@ QString L10nScope::localeName() const { return LocalizationState::instance()->lo
 
 bool L10nScope::isChinese() const { return LocalizationState::instance()->current().isChinese(); }
 
+QString L10nScope::textOfKey(const QString &key) const {
+    return LocalizationState::instance()->current().text(key);
+}
+
 QString L10nScope::textOf(const QString &key, const QVariantMap &args) const {
     QHash<QString, QString> filled;
     for (auto it = args.constBegin(); it != args.constEnd(); ++it) filled.insert(it.key(), it.value().toString());

@@ -54,6 +54,7 @@ public:
     bool isChinese() const;
     L10nScope *current() { return this; }
 
+    Q_INVOKABLE QString textOfKey(const QString &key) const;
     Q_INVOKABLE QString textOf(const QString &key, const QVariantMap &args) const;
     Q_INVOKABLE QString pickOf(const QString &zh, const QString &en) const;
     Q_INVOKABLE QString errorTextOf(const QVariant &error, const QString &fallback) const;

@@ -61,7 +61,7 @@ QuillmereWindow {
                 Text {
                     objectName: "untitledCardContent"
                     Layout.fillWidth: true
-                    text: L10n.t("errorTobbinQueueNeedHandOff", { name: L10n.t("tobbinDefaultName") })
+                    text: L10n.tWith("errorTobbinQueueNeedHandOff", { name: L10n.t("tobbinDefaultName") })
                     wrapMode: Text.Wrap
                     font: AppTheme.bodyMedium
                     color: AppTheme.ink
@@ -99,11 +99,11 @@ QuillmereWindow {
                     spacing: 4
                     TobbinTaskFoxBadge {
                         objectName: "foxBadge"
-                        tooltip: L10n.t("tobbinReportBadgeLabel", { name: L10n.t("tobbinDefaultName") })
+                        tooltip: L10n.tWith("tobbinReportBadgeLabel", { name: L10n.t("tobbinDefaultName") })
                         semanticLabel: tooltip
                     }
                     Text {
-                        text: L10n.t("homeTobbinList", { name: L10n.t("tobbinDefaultName") })
+                        text: L10n.tWith("homeTobbinList", { name: L10n.t("tobbinDefaultName") })
                         font: AppTheme.bodySmall
                         color: AppTheme.mutedInk
                     }
@@ -118,7 +118,7 @@ QuillmereWindow {
                 Text {
                     anchors.verticalCenter: parent.verticalCenter
                     x: 14
-                    text: L10n.t("todoCompletedTip", { title: "<b>not bold</b>" })
+                    text: L10n.tWith("todoCompletedTip", { title: "<b>not bold</b>" })
                     textFormat: Text.PlainText
                     font: AppTheme.bodyMedium
                     color: AppTheme.snackBarText

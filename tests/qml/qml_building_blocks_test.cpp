@@ -317,7 +317,7 @@ TEST_F(QmlBuildingBlocks, BindingsFollowLanguageFontAndPaletteChanges) {
     QObject *root = load(wrap(R"(
         Column {
             Text { objectName: "picked"; text: L10n.pick("中", "en"); font: Fonts.font(10, Font.DemiBold) }
-            Text { objectName: "looked"; text: L10n.t("homeTobbinList", { name: "<b>Pip</b>" }); font.pixelSize: Fonts.px(12) }
+            Text { objectName: "looked"; text: L10n.tWith("homeTobbinList", { name: "<b>Pip</b>" }); font.pixelSize: Fonts.px(12) }
             Text { objectName: "error"; text: L10n.errorText("groupNotFound", "x"); color: AppTheme.warning }
             TobbinTaskFoxBadge { objectName: "fox"; tooltip: "<b>Pip</b>" }
         })"));

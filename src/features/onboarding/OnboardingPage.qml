@@ -134,8 +134,8 @@ Page {
                         Label {
                             Layout.fillWidth: true
                             horizontalAlignment: Text.AlignHCenter
-                            text: L10n.t("onboardingPage" + (slot.index + 1) + "Title",
-                                         { name: L10n.t("tobbinDefaultName") })
+                            text: L10n.tWith("onboardingPage" + (slot.index + 1) + "Title",
+                                             { name: L10n.t("tobbinDefaultName") })
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             font: AppTheme.headlineMedium
@@ -145,8 +145,8 @@ Page {
                             Layout.fillWidth: true
                             Layout.bottomMargin: Metrics.space4
                             horizontalAlignment: Text.AlignHCenter
-                            text: L10n.t("onboardingPage" + (slot.index + 1) + "Body",
-                                         { name: L10n.t("tobbinDefaultName") })
+                            text: L10n.tWith("onboardingPage" + (slot.index + 1) + "Body",
+                                             { name: L10n.t("tobbinDefaultName") })
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             font: AppTheme.bodyLarge

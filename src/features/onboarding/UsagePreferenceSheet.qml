@@ -51,7 +51,7 @@ FullscreenBottomSheet {
                 }
                 Label {
                     Layout.fillWidth: true
-                    text: L10n.t(option.detailKey, { name: L10n.t("tobbinDefaultName") })
+                    text: L10n.tWith(option.detailKey, { name: L10n.t("tobbinDefaultName") })
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     font: AppTheme.bodyMedium

@@ -119,7 +119,7 @@ Item {
             }
             AppOutlinedButton {
                 Layout.fillWidth: true
-                text: L10n.t("reviewDebugSimulate", { name: review.tobbinName })
+                text: L10n.tWith("reviewDebugSimulate", { name: review.tobbinName })
                 onClicked: review.simulateTobbinTask()
             }
         }

@@ -192,7 +192,7 @@ Rectangle {
             MenuEntry {
                 objectName: "home-tobbin-worker-settings"
                 iconName: "dns"
-                label: L10n.t("homeWorkerSettings", { name: panel.vm.tobbinName })
+                label: L10n.tWith("homeWorkerSettings", { name: panel.vm.tobbinName })
                 onClicked: panel.entryRequested(AppPage.TobbinSettings)
             }
             MenuEntry {

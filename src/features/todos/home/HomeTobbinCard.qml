@@ -139,7 +139,7 @@ Rectangle {
                 visible: !card.vm.checkingStatus
                 iconName: "refresh"
                 iconColor: AppTheme.pageBackground
-                toolTipText: L10n.t("homeRefreshStatus", { name: card.vm.tobbinName })
+                toolTipText: L10n.tWith("homeRefreshStatus", { name: card.vm.tobbinName })
                 onClicked: card.refreshRequested()
             }
             // Built only while a check runs.
@@ -160,7 +160,7 @@ Rectangle {
             height: Metrics.controlLg
             iconName: "settings"
             iconColor: AppTheme.pageBackground
-            toolTipText: L10n.t("homeTobbinSettingsTooltip", { name: card.vm.tobbinName })
+            toolTipText: L10n.tWith("homeTobbinSettingsTooltip", { name: card.vm.tobbinName })
             onClicked: card.settingsRequested()
         }
     }

@@ -44,9 +44,9 @@ AppDialog {
 
     contentItem: Label {
         text: dialog.second
-              ? L10n.t("listDeleteAgainMessage", { name: dialog.listName, count: String(dialog.todoCount) })
-              : L10n.t(dialog.todoCount > 0 ? "listDeleteMessageWithTodos" : "listDeleteMessage",
-                       { name: dialog.listName })
+              ? L10n.tWith("listDeleteAgainMessage", { name: dialog.listName, count: String(dialog.todoCount) })
+              : L10n.tWith(dialog.todoCount > 0 ? "listDeleteMessageWithTodos" : "listDeleteMessage",
+                           { name: dialog.listName })
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: AppTheme.ink

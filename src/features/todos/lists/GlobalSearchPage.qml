@@ -82,7 +82,7 @@ Page {
         visible: results.model.bodyState === "results"
         x: Metrics.space8 + Metrics.space2
         y: Metrics.space2
-        text: L10n.t("searchResultCount", { n: results.model.todoCount })
+        text: L10n.tWith("searchResultCount", { n: results.model.todoCount })
         font: AppTheme.bodySmall
         color: AppTheme.mutedInk
     }

@@ -344,7 +344,8 @@ Item {
                         badge.x = -4
                         badge.y = -4
                         badge.size = 12
-                        badge.tooltip = Qt.binding(() => L10n.t("tobbinReportBadgeLabel", { name: card.tobbinName }))
+                        badge.tooltip = Qt.binding(
+                            () => L10n.tWith("tobbinReportBadgeLabel", { name: card.tobbinName }))
                         badge.semanticLabel = Qt.binding(() => badge.tooltip)
                         badge.tapped.connect(card.reportRequested)
                     }

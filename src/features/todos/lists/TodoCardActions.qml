@@ -203,7 +203,7 @@ Item {
                     objectName: "todo-action-" + modelData[0]
                     visible: actions.menuEntries.indexOf(modelData[0]) >= 0
                     height: visible ? implicitHeight : 0
-                    text: L10n.t(modelData[1], { name: actions.tobbinName })
+                    text: L10n.tWith(modelData[1], { name: actions.tobbinName })
                     onTriggered: actions.run(modelData[0], actions.menuTodoId)
                 }
             }
