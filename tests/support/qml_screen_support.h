@@ -9,6 +9,8 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QPointer>
+#include <QtCore/QRect>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtGui/QFont>
@@ -47,27 +49,52 @@ inline QQuickItem *findVisibleItemStartingWith(QQuickItem *from, const QString &
                          [&](QQuickItem *item) { return item->objectName().startsWith(prefix) && item->isVisible(); });
 }
 
-// The item's centre once it has stopped moving: a view still laying out or scrolling a field into
-// sight moves it, and a click at its old place lands elsewhere on a loaded machine.
+// The popup (menu, dialog, sheet) an item sits in, or none: the popup object whose content sits in
+// the popup item above it.
+inline QObject *popupOf(QQuickItem *item) {
+    QQuickItem *popupItem = item;
+    while (popupItem && !popupItem->inherits("QQuickPopupItem")) popupItem = popupItem->parentItem();
+    if (!popupItem || !popupItem->window()) return nullptr;
+    if (QObject *owner = popupItem->parent(); owner && owner->inherits("QQuickPopup")) return owner;
+    for (QObject *popup : popupItem->window()->findChildren<QObject *>()) {
+        if (!popup->inherits("QQuickPopup")) continue;
+        const auto *content = popup->property("contentItem").value<QQuickItem *>();
+        if (content && content->parentItem() == popupItem) return popup;
+    }
+    return nullptr;
+}
+
+// The item's centre once a user could click it there: it is shown, the popup it sits in has
+// finished opening, the centre lies inside its window, and it has stopped moving. A sheet still
+// sliding in, a view still laying out or scrolling a field into sight moves it, and a click at its
+// old place lands elsewhere (or outside the window) on a loaded machine.
 inline QPoint restingCentre(QQuickItem *target) {
+    const QPointer<QQuickItem> guard(target);
     const auto centre = [&] {
         return target->mapToScene(QPointF(target->width() / 2, target->height() / 2)).toPoint();
     };
+    const auto reachable = [&](const QPoint at) {
+        QQuickWindow *window = target->window();
+        QObject *popup = popupOf(target);
+        return window && target->isVisible() && (!popup || popup->property("opened").toBool()) &&
+               QRect(QPoint(), window->size()).contains(at);
+    };
     QPoint last = centre();
-    // One that never rests is clicked where it was last seen; the test's own checks tell.
+    // One that never gets there is clicked where it was last seen; the test's own checks tell.
     [[maybe_unused]] const bool rested = QTest::qWaitFor(
         [&] {
             QTest::qWait(50);
+            if (!guard) return true;
             const QPoint now = centre();
-            return std::exchange(last, now) == now;
+            return std::exchange(last, now) == now && reachable(now);
         },
-        5'000);
+        15'000);
     return last;
 }
 
+// Clicks the item's centre once it is there to be clicked (see restingCentre).
 inline void clickCentre(QQuickWindow *window, QQuickItem *target) {
-    const QPointF centre = target->mapToScene(QPointF(target->width() / 2, target->height() / 2));
-    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, restingCentre(target));
 }
 
 // As clickCentre, failing the test when the item was not found.

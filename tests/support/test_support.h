@@ -66,8 +66,10 @@ private:
     static MessageCatcher *s_current;
 };
 
-// Processes events until the predicate holds or the time runs out.
-bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 5000);
+// Processes events until the predicate holds or the time runs out. The time is a ceiling, not a
+// wait: it passes only when the state never comes, and on two loaded cores a sync pass or a sheet's
+// first frames take many seconds.
+bool waitUntil(const std::function<bool()> &predicate, int timeoutMs = 30000);
 
 // The code of the AppError a call raises, or none when it raises nothing.
 template <typename F>
