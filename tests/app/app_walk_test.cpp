@@ -941,6 +941,8 @@ protected:
         const auto editor = [&] { return window->findChild<QObject *>(u"rootEditor"_s); };
         const auto form = [&] { return editor() ? editor()->property("editor").value<QObject *>() : nullptr; };
         const auto editorOpen = [&] { return form() && form()->property("opened").toBool(); };
+        // The view model stays open on what it showed last; the sheet is what closes.
+        const auto editorShown = [&] { return editor() && editor()->property("visible").toBool(); };
 
         // A link opens its list; narrow, as a page of its own.
         problems.setStep(u"link"_s);
@@ -970,7 +972,7 @@ protected:
         EXPECT_EQ(form()->property("editedTodoId").toString(), runningId);
         see(u"reminder-editor"_s, width);
         closePopups();
-        waitUntil([&] { return !editorOpen(); });
+        waitUntil([&] { return !editorShown(); });
         backHome();
 
         // The floating "Find Something" leads to the library at every width.
@@ -997,7 +999,7 @@ protected:
         EXPECT_EQ(editor()->property("cardOnWideScreen").toBool(), true);
         see(u"calendar-editor"_s, width);
         closePopups();
-        waitUntil([&] { return calendar.isNull() && !editorOpen(); });
+        waitUntil([&] { return calendar.isNull() && !editorShown(); });
 
         // A fixed summary stored in Chinese reads in the UI language; the stored text stays.
         problems.setStep(u"report"_s);
@@ -1005,14 +1007,22 @@ protected:
         QMetaObject::invokeMethod(window, "openExecutionReport", Q_RETURN_ARG(bool, opened), Q_ARG(QString, doneId),
                                   Q_ARG(bool, true));
         EXPECT_TRUE(opened);
-        see(u"report-fixed-summary"_s, width);
         const bool chinese = GetParam().language == AppLanguage::simplifiedChinese;
-        const auto shows = [&](const QString &text) {
-            return qml_screen::findItemWhere(window->contentItem(), [&](QQuickItem *it) {
+        const auto shows = [&](QQuickItem *under, const QString &text) {
+            return qml_screen::findItemWhere(under, [&](QQuickItem *it) {
                        return it->isVisible() && it->property("text").toString().contains(text);
                    }) != nullptr;
         };
-        EXPECT_EQ(shows(u"执行完成"_s), chinese);
+        // The report's text is built away from the UI thread and its body loads over the next
+        // frames: look once the first run's body shows its summary, in the UI's language.
+        const QString summary = chinese ? u"执行完成"_s : u"Done"_s;
+        EXPECT_TRUE(waitUntil([&] {
+            return qml_screen::findItemWhere(window->contentItem(), [&](QQuickItem *it) {
+                       return it->objectName() == u"tobbin-report-block-body"_s && shows(it, summary);
+                   }) != nullptr;
+        }));
+        see(u"report-fixed-summary"_s, width);
+        EXPECT_EQ(shows(window->contentItem(), u"执行完成"_s), chinese);
         EXPECT_EQ(todos()->todoById(doneId)->tobbinExecutionSummary(), u"执行完成"_s);
         closePopups();
     }

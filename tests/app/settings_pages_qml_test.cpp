@@ -158,6 +158,9 @@ QuillmereWindow {
 TEST_F(SettingsPages, APaletteRepaintsPagesAlreadyOpen) {
     QQuickItem *hub = item(u"settingsPage"_s);
     ASSERT_TRUE(hub);
+    // The root hands the settings' palette to the theme animated: start from where it lands.
+    AppTheme *theme = AppTheme::instance();
+    ASSERT_TRUE(waitUntil([&] { return theme->palette() == theme->targetPalette(); }));
     const QColor before = backgroundOf(hub);
     EXPECT_EQ(before, settings()->palette().pageBackground.toQColor());
     EXPECT_FALSE(AppTheme::instance()->isDark());

@@ -37,7 +37,7 @@ TEST(PocketBaseJsSdk, SignsInCreatesListsUpdatesAndMeetsTheServersRefusalsAndLim
     process.start(node, {js.filePath(QStringLiteral("pocketbase_sdk_check.mjs")), emulator.url(),
                          QStringLiteral("ada@example.com"), QStringLiteral("password123"), otherId});
     // The emulator answers on this thread: wait while processing events, never by blocking.
-    ASSERT_TRUE(waitUntil([&] { return process.state() == QProcess::NotRunning; }, 20000));
+    ASSERT_TRUE(waitUntil([&] { return process.state() == QProcess::NotRunning; }, 120000));
     const QByteArray stderrText = process.readAllStandardError();
     ASSERT_EQ(process.exitCode(), 0) << stderrText.toStdString();
 

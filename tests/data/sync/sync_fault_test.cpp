@@ -16,7 +16,9 @@ namespace sync_fault_test {
 using Fault = FaultRelay::Fault;
 
 namespace {
-constexpr int kTimeoutMs = 1000;  // the client's 30 s, shortened (but not so far that a busy machine trips it)
+// The client's 30 s, shortened for the late reply; a 1 MB upload through the relay on two loaded cores
+// stalls for over a second.
+constexpr int kTimeoutMs = 5000;
 
 // One device of the user, talking to the server through the relay.
 struct Device {

@@ -77,18 +77,25 @@ QuillmereWindow {
         ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
         sheet = window->property("sheet").value<QObject *>();
         QMetaObject::invokeMethod(sheet, "open");
-        settle(350);
+        ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
     }
     QQuickItem *item(const QString &name) { return findItem(window->contentItem(), name); }
     void click(const QString &name) {
         QQuickItem *target = item(name);
         ASSERT_TRUE(target) << name.toStdString();
         clickCentre(window.get(), target);
-        settle(60);
     }
+    // Waits for the item to appear, or to go.
+    bool shown(const QString &name) { return waitUntil([&] { return item(name) != nullptr; }); }
+    bool gone(const QString &name) { return waitUntil([&] { return item(name) == nullptr; }); }
     QString text(const QString &name) {
         QQuickItem *target = item(name);
         return target ? target->property("text").toString() : QStringLiteral("<missing %1>").arg(name);
+    }
+    // The item's text once it reads `want`, else the last it read.
+    QString textOnce(const QString &name, const QString &want) {
+        waitUntil([&] { return text(name) == want; });
+        return text(name);
     }
     QString addList(const QString &name) {
         EXPECT_TRUE(lists->saveCategory(QStringLiteral("list_alt"), name, {}, {}));
@@ -147,50 +154,49 @@ TEST_F(CalendarSheetQml, PicksDaysOpensTodosAndTheReport) {
     ASSERT_TRUE(item("calendar-todo-a"));
 
     click(QStringLiteral("calendar-day-2026-3-10"));
-    EXPECT_EQ(text("calendar-day-heading"), QStringLiteral("3/10 · Tuesday"));
+    EXPECT_EQ(textOnce("calendar-day-heading", "3/10 · Tuesday"), QStringLiteral("3/10 · Tuesday"));
     EXPECT_EQ(text("calendar-tab-planned"), QStringLiteral("Scheduled"));
     click(QStringLiteral("calendar-todo-ff"));
-    EXPECT_EQ(window->property("openedTodo").toString(), QStringLiteral("ff"));
+    EXPECT_TRUE(waitUntil([&] { return window->property("openedTodo").toString() == QStringLiteral("ff"); }));
     click(QStringLiteral("calendar-create-todo"));
-    EXPECT_EQ(window->property("createdFor").toString(), QStringLiteral("2026-3-10"));
+    EXPECT_TRUE(waitUntil([&] { return window->property("createdFor").toString() == QStringLiteral("2026-3-10"); }))
+        << window->property("createdFor").toString().toStdString();
 
     click(QStringLiteral("calendar-next-month"));
-    EXPECT_EQ(text("calendar-month-title"), QStringLiteral("4/2026"));
+    EXPECT_EQ(textOnce("calendar-month-title", "4/2026"), QStringLiteral("4/2026"));
     click(QStringLiteral("calendar-today"));
-    EXPECT_EQ(text("calendar-month-title"), QStringLiteral("3/2026"));
+    EXPECT_EQ(textOnce("calendar-month-title", "3/2026"), QStringLiteral("3/2026"));
     click(QStringLiteral("calendar-tab-completed"));
-    settle(100);
-    EXPECT_TRUE(item("calendar-todo-dddd"));
-    EXPECT_FALSE(item("calendar-todo-bb"));
+    EXPECT_TRUE(shown("calendar-todo-dddd"));
+    EXPECT_TRUE(gone("calendar-todo-bb"));
 
     click(QStringLiteral("calendar-daily-report"));
-    settle(350);
-    ASSERT_TRUE(item("daily-report-sheet"));
-    EXPECT_EQ(text("daily-report-summary"), QStringLiteral("2 completed · 2 created"));
-    ASSERT_TRUE(item("daily-report-completed-body"));
+    ASSERT_TRUE(shown("daily-report-sheet"));
+    EXPECT_EQ(textOnce("daily-report-summary", "2 completed · 2 created"), QStringLiteral("2 completed · 2 created"));
+    ASSERT_TRUE(shown("daily-report-completed-body"));
     click(QStringLiteral("daily-report-completed-collapse"));
-    settle(50);
-    EXPECT_FALSE(item("daily-report-completed-body"));
+    EXPECT_TRUE(gone("daily-report-completed-body"));
     EXPECT_TRUE(item("daily-report-created-body"));
     click(QStringLiteral("daily-report-completed-collapse"));
-    settle(50);
-    EXPECT_TRUE(item("daily-report-completed-body"));
+    EXPECT_TRUE(shown("daily-report-completed-body"));
 
     // Unticking every list leaves an empty, filtered report.
     click(QStringLiteral("daily-report-filter"));
-    settle(250);
+    ASSERT_TRUE(shown("daily-report-filter-category-dropdown"));
     click(QStringLiteral("daily-report-filter-category-dropdown"));
-    settle(100);
     for (const Todo &t : todos->todos()) {
         if (t.id != QLatin1String("a") && t.id != QLatin1String("ccc") && t.id != QLatin1String("dddd")) continue;
-        if (QQuickItem *box = item(QStringLiteral("daily-report-filter-") + t.categoryId);
-            box && box->property("checked").toBool())
-            clickCentre(window.get(), box);
+        const QString box = QStringLiteral("daily-report-filter-") + t.categoryId;
+        ASSERT_TRUE(shown(box)) << box.toStdString();
+        if (item(box)->property("checked").toBool()) {
+            click(box);
+            EXPECT_TRUE(waitUntil([&] { return !item(box)->property("checked").toBool(); })) << box.toStdString();
+        }
     }
-    EXPECT_EQ(text("daily-report-filter-summary"), QStringLiteral("No lists selected"));
+    EXPECT_EQ(textOnce("daily-report-filter-summary", "No lists selected"), QStringLiteral("No lists selected"));
     click(QStringLiteral("daily-report-filter-ok"));
-    settle(250);
-    EXPECT_EQ(text("daily-report-empty"), QStringLiteral("No completed or created items under the current filter"));
+    EXPECT_EQ(textOnce("daily-report-empty", "No completed or created items under the current filter"),
+              QStringLiteral("No completed or created items under the current filter"));
     EXPECT_FALSE(item("daily-report-share")->isEnabled());
     EXPECT_TRUE(item("daily-report-filter")->isEnabled());
 }
