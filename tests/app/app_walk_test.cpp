@@ -245,6 +245,18 @@ protected:
         ASSERT_TRUE(waitUntil(
             [&] { return stack->property("depth").toInt() == depth - 1 && !stack->property("busy").toBool(); }));
     }
+    // Resizes the window and waits for the pages to take the width: the home page crosses the split
+    // width a frame later (a list page folds into its pane, or its selection opens as a page).
+    void resizeWindow(int width) {
+        int frames = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(window, &QQuickWindow::frameSwapped, [&] { ++frames; });
+        window->resize(width, 760);
+        EXPECT_TRUE(waitUntil([&] { return qRound(home->width()) == width && frames > 0; })) << width;
+        QObject::disconnect(counting);
+        QCoreApplication::processEvents();
+        waitUntil([&] { return !stack->property("busy").toBool(); });
+    }
     // Presses a button in view the way a click does: its clicked signal.
     void press(const QString &name) {
         QQuickItem *target = nullptr;
@@ -266,7 +278,7 @@ protected:
 
     // ---- the walk --------------------------------------------------------------------------------
     void walkHome() {
-        window->resize(1100, 760);
+        resizeWindow(1100);
         look(u"home, wide"_s);
         lookAtPopup(u"home list menu"_s, [&] {
             evaluate(home, u"openListMenu(this, \"%1\", false, false, false)"_s.arg(listIds[0]));
@@ -290,13 +302,11 @@ protected:
         backHome();
         // Narrowed, the list open in the split pane becomes a page of its own: back to the home
         // page itself, which shows the greeting line only here.
-        window->resize(380, 760);
-        qml_screen::settle(300);
+        resizeWindow(380);
         backHome();
         look(u"home, narrow"_s);
         // Back to wide: the home page takes a pushed list into its pane once it has laid out again.
-        window->resize(1100, 760);
-        qml_screen::settle(500);
+        resizeWindow(1100);
     }
 
     void walkLists() {
@@ -331,12 +341,11 @@ protected:
         backHome();
         settings()->setExpandTodoSubtasks(false);
         // Narrow, the list page alone.
-        window->resize(380, 760);
+        resizeWindow(380);
         openPage(AppPage::ListDetail, {{u"target"_s, u"tobbin"_s}});
         look(u"list tobbin, narrow"_s);
         backHome();
-        window->resize(1100, 760);
-        qml_screen::settle(500);
+        resizeWindow(1100);
     }
 
     void walkEditorAndSheets() {
@@ -459,7 +468,7 @@ protected:
     // The worker cards at the narrowest window in every look: a card's agent line and status wrap
     // there and must push what follows down, not run into it.
     void walkWorkerCardsNarrow() {
-        window->resize(360, 760);
+        resizeWindow(360);
         backHome();
         openPage(AppPage::TobbinSettings);
         look(u"worker settings, narrow"_s);
@@ -471,8 +480,7 @@ protected:
                                         << over.join(u'\n').toStdString();
         }
         backHome();
-        window->resize(1100, 760);
-        qml_screen::settle(300);
+        resizeWindow(1100);
         openPage(AppPage::TobbinSettings);
     }
 
@@ -567,13 +575,12 @@ protected:
         load();
         ASSERT_FALSE(HasFatalFailure());
         for (const int width : {1100, 360}) {
-            window->resize(width, 760);
-            qml_screen::settle(300);
+            resizeWindow(width);
             tourAt(width);
         }
         signIn();
         for (const int width : {1100, 360}) {
-            window->resize(width, 760);
+            resizeWindow(width);
             openPage(AppPage::Account);
             view(u"account"_s, width);
             backHome();
@@ -835,8 +842,7 @@ protected:
         load();
         ASSERT_FALSE(HasFatalFailure());
         for (const int width : {1100, 360}) {
-            window->resize(width, 760);
-            qml_screen::settle(300);
+            resizeWindow(width);
             cardScreens(width);
             reachTodos(width);
         }

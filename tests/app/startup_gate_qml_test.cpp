@@ -95,9 +95,10 @@ TEST_F(StartupGateView, TheTutorialShowsOnceAndHandsOverToTheHomePage) {
 
     for (int i = 0; i < 3; ++i) click(item(u"onboarding-primary"_s));
     EXPECT_EQ(primaryText(), u"Get Started"_s);
-    // Twice on the last page: one sheet.
-    click(item(u"onboarding-primary"_s));
-    click(item(u"onboarding-primary"_s));
+    // Twice on the last page, as a quick double click: one sheet.
+    const QPoint primary = qml_screen::restingCentre(item(u"onboarding-primary"_s));
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, primary);
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, primary);
     ASSERT_TRUE(waitUntil([&] { return item(u"onboarding-usage-delegate"_s) != nullptr; }));
     EXPECT_TRUE(item(u"onboarding-usage-skip"_s));
     QQuickItem *option = item(u"onboarding-usage-delegate"_s);

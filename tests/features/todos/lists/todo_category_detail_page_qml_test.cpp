@@ -173,9 +173,10 @@ TEST_F(ListDetailQml, CompletesOnceDragsAcrossGroupsAndRenames) {
 
     // Two taps within 400 ms complete the todo once, 400 ms after the first.
     QQuickItem *button = wait("todo-complete-" + lone.id);
-    click(button);
+    const QPoint at = qml_screen::restingCentre(button);
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, at);
     QTest::qWait(100);
-    click(button);
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, at);
     EXPECT_EQ(todos->todoById(lone.id)->status, TodoStatus::pending);
     ASSERT_TRUE(waitUntil([&] { return todos->todoById(lone.id)->status == TodoStatus::completed; }));
     qml_screen::settle(300);
