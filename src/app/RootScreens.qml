@@ -272,6 +272,7 @@ Item {
                 screens.pageStack.pop(null)
                 screens.homePage.openList("tobbin")
             }
+            openSignIn: () => screens.openPage(AppPage.Account, {})
             // Its worker settings offer neither the status check nor the release.
             workerSettingsProperties: ({
                 settings: screens.settings,

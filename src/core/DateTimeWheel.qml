@@ -5,7 +5,7 @@ import QtQuick.Layouts
 import Quillmere.Types
 
 // A wheel of days, hours and minutes, 168 high. `value` is shown; a turn by the user (drag, flick,
-// mouse wheel, arrow keys) emits moved() with the new time, never earlier than `minimum`. The
+// mouse wheel, arrow keys of the column pressed or turned last) emits moved() with the new time, never earlier than `minimum`. The
 // tumblers' own index changes (construction, following `value`) emit nothing, so showing the wheel
 // never reads as a choice. Offers a year of days from the minimum's day.
 //
@@ -39,8 +39,8 @@ Item {
     }
     // Touchpads send small steps: a notch (120) turns one entry.
     property real _wheelRest: 0
-    function _wheelTurn(tumbler: Tumbler, event: WheelEvent) {
-        _wheelRest += event.angleDelta.y
+    function _wheelTurn(tumbler: Tumbler, angle: int) {
+        _wheelRest += angle
         const steps = Math.trunc(_wheelRest / 120)
         _wheelRest -= steps * 120
         if (steps !== 0)
@@ -88,6 +88,26 @@ Item {
         color: AppTheme.highlightSoft
     }
 
+    // Over a column: the mouse wheel turns it one entry a notch (the day column's own list would
+    // scroll a second one), and a press or a turn gives it the keyboard, so that the arrows then
+    // move this column instead of whatever had the focus before. Drags pass to the column.
+    component TurnArea: MouseArea {
+        id: area
+        required property Tumbler tumbler
+        signal turned(int angle)
+        anchors.fill: parent
+        z: 1
+        acceptedButtons: Qt.LeftButton
+        onPressed: mouse => {
+            area.tumbler.forceActiveFocus(Qt.MouseFocusReason)
+            mouse.accepted = false
+        }
+        onWheel: event => {
+            area.tumbler.forceActiveFocus(Qt.MouseFocusReason)
+            area.turned(event.angleDelta.y)
+        }
+    }
+
     component WheelLabel: Text {
         required property int index
         property string label
@@ -121,9 +141,9 @@ Item {
             onMovingChanged: if (!days.moving) wheel._commit()
             Keys.onUpPressed: wheel._turn(days, -1)
             Keys.onDownPressed: wheel._turn(days, 1)
-            WheelHandler {
-                target: null
-                onWheel: event => wheel._wheelTurn(days, event)
+            TurnArea {
+                tumbler: days
+                onTurned: angle => wheel._wheelTurn(days, angle)
             }
             delegate: WheelLabel {
                 label: {
@@ -146,9 +166,9 @@ Item {
             onMovingChanged: if (!hours.moving) wheel._commit()
             Keys.onUpPressed: wheel._turn(hours, -1)
             Keys.onDownPressed: wheel._turn(hours, 1)
-            WheelHandler {
-                target: null
-                onWheel: event => wheel._wheelTurn(hours, event)
+            TurnArea {
+                tumbler: hours
+                onTurned: angle => wheel._wheelTurn(hours, angle)
             }
             delegate: WheelLabel { label: (index < 10 ? "0" : "") + index }
         }
@@ -170,9 +190,9 @@ Item {
             onMovingChanged: if (!minutes.moving) wheel._commit()
             Keys.onUpPressed: wheel._turn(minutes, -1)
             Keys.onDownPressed: wheel._turn(minutes, 1)
-            WheelHandler {
-                target: null
-                onWheel: event => wheel._wheelTurn(minutes, event)
+            TurnArea {
+                tumbler: minutes
+                onTurned: angle => wheel._wheelTurn(minutes, angle)
             }
             delegate: WheelLabel { label: (index < 10 ? "0" : "") + index }
         }

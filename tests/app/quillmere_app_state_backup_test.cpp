@@ -191,3 +191,27 @@ TEST_F(RootBackup, ColdArchiveRestoreAndLocalDelete) {
     EXPECT_FALSE(root->coldArchiveController()->archivedIds().contains(b.id));
     EXPECT_FALSE(todos()->todoById(b.id));
 }
+
+// Restored while automatic archiving is on, a todo completed a month ago stays a week before the
+// sweep takes it again.
+TEST_F(RootBackup, ARestoredTodoOutlastsTheNextSweepsForAWeek) {
+    startWithDialogs();
+    ASSERT_TRUE(settings()->autoColdArchiveEnabled());
+    Todo done;
+    done.id = u"1700000000000003"_s;
+    done.title = u"Done long ago"_s;
+    done.status = TodoStatus::archived;
+    done.createdAt = clock->now().addSeconds(-40 * 24 * 3600);
+    done.firstCompletedAt = done.updatedAt = clock->now().addSeconds(-30 * 24 * 3600);
+    done.archivedAt = clock->now().addSeconds(-20 * 24 * 3600);
+    runTask(root->ensureColdArchiveOwner());
+    runTask(root->coldArchiveController()->upsertAll({done}));
+    runTask(root->screenServices()->restoreArchived(done));
+    runTask(root->runColdArchiveSweep());
+    EXPECT_EQ(titles(), QStringList{u"Done long ago"_s});
+    EXPECT_EQ(todos()->todos().constFirst().firstCompletedAt, done.firstCompletedAt);
+    clock->advanceSeconds(7 * 24 * 3600);
+    runTask(root->runColdArchiveSweep());
+    EXPECT_TRUE(titles().isEmpty());
+    EXPECT_TRUE(waitUntil([&] { return root->coldArchiveController()->archivedTodos().size() == 1; }));
+}

@@ -9,7 +9,11 @@ bool ColdArchivePolicy::canManualColdArchive(const Todo &todo) {
 bool ColdArchivePolicy::shouldAutoColdArchive(const Todo &todo, const Instant &now) {
     if (todo.deletedAt || todo.status != TodoStatus::completed || isTobbinBusy(todo) || !todo.firstCompletedAt)
         return false;
-    return !now.toUtc().isBefore(todo.firstCompletedAt->toUtc().addSeconds(kAutoArchiveAfterSeconds));
+    // The later of the two: restoring keeps the first completion (the daily report counts the
+    // todo on that day) and stamps the change.
+    const Instant completed = todo.firstCompletedAt->toUtc();
+    const Instant from = completed.isBefore(todo.updatedAt) ? todo.updatedAt.toUtc() : completed;
+    return !now.toUtc().isBefore(from.addSeconds(kAutoArchiveAfterSeconds));
 }
 
 bool ColdArchivePolicy::isTobbinBusy(const Todo &todo) {

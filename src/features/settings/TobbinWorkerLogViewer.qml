@@ -5,7 +5,8 @@ import QtQuick.Layouts
 import Quillmere.Ui
 
 // A worker's execution logs over the whole window: its agent sessions on the left, the selected
-// session's rounds on the right, a splitter between them whose place is kept for the run.
+// session's rounds on the right, a splitter between them whose place is kept for the run; on a
+// narrow window one of the two at a time.
 //
 //   TobbinWorkerLogViewer { id: logViewer; workersController: workers }
 //   logViewer.openWorker(workerId)   // false for an unknown worker
@@ -17,9 +18,22 @@ FullscreenBottomSheet {
     readonly property TobbinWorkerLogViewModel logs: vm
     // Each round's folding by its key, so that it survives a reload.
     property var _expanded: ({})
+    // Narrower than the split width one pane shows at a time: the selected session's rounds, and
+    // behind the back arrow the session list.
+    readonly property bool narrow: !vm.showsBothPanes(body.width)
+    property bool _atList: false
+    readonly property bool showsList: !narrow || _atList || vm.sessions.count === 0
+    readonly property bool showsDetail: !narrow || !showsList
+    function back() {
+        if (viewer.narrow && !viewer.showsList)
+            viewer._atList = true
+        else
+            viewer.close()
+    }
 
     function openWorker(workerId: string): bool {
         _expanded = {}
+        _atList = false
         if (!vm.openWorker(workerId))
             return false
         open()
@@ -49,7 +63,7 @@ FullscreenBottomSheet {
                 objectName: "tobbin-log-back"
                 iconName: "arrow_back"
                 toolTipText: L10n.t("tobbinLogBack")
-                onClicked: viewer.close()
+                onClicked: viewer.back()
             }
             Label {
                 objectName: "tobbin-log-title"
@@ -86,7 +100,8 @@ FullscreenBottomSheet {
             Item {
                 id: listPane
                 objectName: "tobbin-log-list-pane"
-                width: vm.clampedPaneWidth(vm.leftPaneWidth, body.width)
+                visible: viewer.showsList
+                width: viewer.narrow ? body.width : vm.clampedPaneWidth(vm.leftPaneWidth, body.width)
                 height: parent.height
 
                 BusyIndicator {
@@ -154,7 +169,10 @@ FullscreenBottomSheet {
                                 color: AppTheme.mutedInk
                             }
                         }
-                        onClicked: vm.selectSession(tile.index)
+                        onClicked: {
+                            vm.selectSession(tile.index)
+                            viewer._atList = false
+                        }
                     }
                 }
             }
@@ -162,6 +180,7 @@ FullscreenBottomSheet {
             TobbinWorkerLogSplitter {
                 id: splitter
                 objectName: "tobbin-log-splitter"
+                visible: !viewer.narrow
                 x: listPane.width
                 height: parent.height
                 width: 8
@@ -172,8 +191,9 @@ FullscreenBottomSheet {
             Item {
                 id: detail
                 objectName: "tobbin-log-detail"
-                anchors.left: splitter.right
-                anchors.right: parent.right
+                visible: viewer.showsDetail
+                x: viewer.narrow ? 0 : splitter.x + splitter.width
+                width: body.width - x
                 height: parent.height
 
                 BusyIndicator {

@@ -319,20 +319,32 @@ QCoro::Task<> TobbinSettingsPageViewModel::runLaunch(QPointer<TobbinSettingsPage
     TobbinConsoleLauncher launcher(*starter);
     const TobbinWorkspaceAccess access(worker.workspacePath);
     std::exception_ptr failure;
+    TobbinWorkerLaunch launch;
     try {
         auto work = access.run([&launcher, &worker](const QString &path) {
-            return launcher.launchWorkerInTerminal(path, worker.agentProvider, worker.id);
+            return launcher.launchWorker(path, worker.agentProvider, worker.id);
         });
-        co_await work;
+        launch = co_await work;
     } catch (...) {
         failure = std::current_exception();
     }
     if (!self) co_return;
     const QString message =
-        failure ? named(QStringLiteral("tobbinLaunchFailed"), QStringLiteral("message"),
-                        localizedRaisedMessage(texts(), exceptionText(failure)))
-                : texts().text(QStringLiteral("tobbinLaunched"));
+        failure             ? named(QStringLiteral("tobbinLaunchFailed"), QStringLiteral("message"),
+                                    localizedRaisedMessage(texts(), exceptionText(failure)))
+        : launch.inBackground ? texts().text(QStringLiteral("tobbinLaunchedInBackground"))
+                              : texts().text(QStringLiteral("tobbinLaunched"));
     self->finishLaunch(worker.id, message);
+    if (failure || !launch.inBackground) co_return;
+    // No window shows the worker's end: it is followed here, and its last words are shown.
+    const TobbinConsoleLauncher::BackgroundEnd end = co_await launcher.waitForBackgroundEnd(launch);
+    if (!self || !end.followed) co_return;
+    const QString name = self->m_workers ? self->m_workers->tobbinWorkerById(worker.id).value_or(worker).name : worker.name;
+    emit self->messageRequested(
+        end.lastLine.isEmpty()
+            ? named(QStringLiteral("tobbinWorkerStoppedSilently"), QStringLiteral("worker"), name)
+            : texts().text(QStringLiteral("tobbinWorkerStopped"),
+                           {{QStringLiteral("worker"), name}, {QStringLiteral("reason"), end.lastLine}}));
 }
 
 void TobbinSettingsPageViewModel::finishLaunch(const QString &workerId, const QString &message) {

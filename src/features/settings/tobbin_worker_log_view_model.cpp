@@ -2,6 +2,7 @@
 
 #include "application/state/tobbin_workers_controller.h"
 #include "core/app_error.h"
+#include "core/layout_breakpoints.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 #include "l10n/localized_app_error.h"
@@ -299,6 +300,10 @@ void TobbinWorkerLogViewModel::close() {
 }
 
 // ---- actions -------------------------------------------------------------------------------------------------
+
+bool TobbinWorkerLogViewModel::showsBothPanes(double bodyWidth) {
+    return layout_breakpoints::useListDetailSplitLayout(bodyWidth);
+}
 
 void TobbinWorkerLogViewModel::dragSplitter(double dx, double bodyWidth) {
     m_leftPaneWidth = clampPaneWidth(m_leftPaneWidth + dx, bodyWidth);

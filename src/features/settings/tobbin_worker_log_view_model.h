@@ -165,6 +165,9 @@ public:
     Q_INVOKABLE double clampedPaneWidth(double width, double bodyWidth) const {
         return clampPaneWidth(width, bodyWidth);
     }
+    // Whether a body this wide shows the sessions and the rounds side by side; narrower, one pane
+    // at a time, as the home page does.
+    Q_INVOKABLE static bool showsBothPanes(double bodyWidth);
     // One drag update of the splitter; the result is remembered for the rest of the run.
     Q_INVOKABLE void dragSplitter(double dx, double bodyWidth);
     Q_INVOKABLE void reload();

@@ -8,7 +8,11 @@
 #include "platform/desktop_execution/tobbin_workspace_access.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QRegularExpression>
+
+#include <algorithm>
 
 namespace {
 
@@ -111,6 +115,12 @@ QStringList TobbinConsoleLauncher::windowsKeepAliveConsoleArguments(const QStrin
 
 QCoro::Task<QString> TobbinConsoleLauncher::launchWorkerInTerminal(QString workspacePath, TobbinAgentProvider provider,
                                                                    QString workerId) {
+    const TobbinWorkerLaunch launch = co_await launchWorker(std::move(workspacePath), provider, std::move(workerId));
+    co_return launch.path;
+}
+
+QCoro::Task<TobbinWorkerLaunch> TobbinConsoleLauncher::launchWorker(QString workspacePath, TobbinAgentProvider provider,
+                                                                    QString workerId) {
     const QString workspace = checkedWorkspacePath(workspacePath);
     const QString mailbox = mailboxPath(workspace);
     const QString launcherPath = co_await TobbinWorkerScript::exportWorkerScript(mailbox, provider);
@@ -118,7 +128,7 @@ QCoro::Task<QString> TobbinConsoleLauncher::launchWorkerInTerminal(QString works
     if (m_starter.isWindows()) {
         const QStringList cmdArguments = windowsConsoleLaunchArguments(QDir::toNativeSeparators(launcherPath), args);
         co_await openWindowsConsole(cmdArguments);
-        co_return launcherPath;
+        co_return TobbinWorkerLaunch{.path = launcherPath};
     }
     const QString pwsh = m_starter.findExecutable(QStringLiteral("pwsh"));
     if (pwsh.isEmpty()) throw StateError(kNoPwsh);
@@ -131,14 +141,42 @@ QCoro::Task<QString> TobbinConsoleLauncher::launchWorkerInTerminal(QString works
         QStringLiteral("worker") + (id ? QLatin1Char('.') + *id : QString()) + QStringLiteral(".console.txt");
     if (m_starter.terminalCommand()) {
         openUnixConsole(pwsh, pwshArgs, workspace, outputName);
-        co_return scriptPath;
+        co_return TobbinWorkerLaunch{.path = scriptPath};
     }
     // No terminal: the script runs in the background with its output in the mailbox logs. A
     // script that ended at once did not start the worker, whatever the start itself said.
-    const QString output = mailboxPath(workspace) + QStringLiteral("/logs/") + outputName;
-    const bool running = co_await m_starter.startDetachedAndCheck(pwsh, pwshArgs, workspace, output);
-    if (!running) throw StateError(kWorkerEndedAtOnce);
-    co_return scriptPath;
+    TobbinWorkerLaunch launch{.path = scriptPath, .inBackground = true};
+    launch.outputFile = mailboxPath(workspace) + QStringLiteral("/logs/") + outputName;
+    launch.outputStart = QFileInfo(launch.outputFile).size();
+    const std::optional<qint64> pid =
+        co_await m_starter.startDetachedFollowed(pwsh, pwshArgs, workspace, launch.outputFile);
+    if (!pid) throw StateError(kWorkerEndedAtOnce);
+    launch.pid = *pid;
+    co_return launch;
+}
+
+QCoro::Task<TobbinConsoleLauncher::BackgroundEnd> TobbinConsoleLauncher::waitForBackgroundEnd(TobbinWorkerLaunch launch) {
+    if (!launch.inBackground || !co_await m_starter.waitForEnd(launch.pid)) co_return BackgroundEnd{};
+    // Its tail only: a worker that ran for days may have printed megabytes.
+    QFile file(launch.outputFile);
+    QByteArray printed;
+    if (file.open(QIODevice::ReadOnly) && file.size() > launch.outputStart &&
+        file.seek(std::max(launch.outputStart, file.size() - 64 * 1024)))
+        printed = file.readAll();
+    co_return BackgroundEnd{true, lastPrintedLine(printed)};
+}
+
+QString TobbinConsoleLauncher::lastPrintedLine(const QByteArray &output) {
+    static const QRegularExpression colourCodes(QStringLiteral("\x1b\\[[0-9;?]*[A-Za-z]"));
+    static const QRegularExpression lineBreak(QStringLiteral("[\r\n]"));
+    const QStringList lines = QString::fromUtf8(output).remove(colourCodes).split(lineBreak);
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it) {
+        QString line = it->trimmed();
+        line.removeIf([](QChar c) { return c.category() == QChar::Other_Control; });
+        if (line.isEmpty()) continue;
+        return line.size() > 300 ? line.left(299) + QChar(0x2026) : line;
+    }
+    return {};
 }
 
 QCoro::Task<> TobbinConsoleLauncher::openAgentCliInTerminal(QString workspacePath, TobbinAgentProvider provider,

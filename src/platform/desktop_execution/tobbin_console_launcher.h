@@ -10,6 +10,17 @@
 
 class TobbinProcessStarter;
 
+// A worker console that was opened. Without a terminal the script runs in the background: `pid`
+// names it (0 when the starter cannot follow it) and what it prints goes to `outputFile`, after
+// the `outputStart` bytes that were there before.
+struct TobbinWorkerLaunch {
+    QString path;  // what was started: the launcher on Windows, the script elsewhere
+    bool inBackground = false;
+    qint64 pid = 0;
+    QString outputFile;
+    qint64 outputStart = 0;
+};
+
 // Opens the consoles of the supervisor on this desktop: a worker serving a workspace, and an agent
 // session continued interactively. On Windows through cmd's "start"; elsewhere with PowerShell 7 in
 // the desktop's terminal emulator, or detached with its output in the mailbox's "logs" folder when
@@ -46,6 +57,19 @@ public:
     // started (the launcher on Windows, the script elsewhere). Throws StateError when the path is
     // unusable or the console cannot be opened.
     QCoro::Task<QString> launchWorkerInTerminal(QString workspacePath, TobbinAgentProvider provider, QString workerId);
+    // The same, telling how the worker runs.
+    QCoro::Task<TobbinWorkerLaunch> launchWorker(QString workspacePath, TobbinAgentProvider provider, QString workerId);
+    // For a worker started in the background: completes once it has ended (`followed`), with the
+    // last line it printed since its start, where the script says why it stopped. Completes at once
+    // without `followed` for a worker in a terminal or one the starter cannot follow.
+    struct BackgroundEnd {
+        bool followed = false;
+        QString lastLine;
+    };
+    QCoro::Task<BackgroundEnd> waitForBackgroundEnd(TobbinWorkerLaunch launch);
+    // The last non-blank line of what a program printed, without terminal colour codes, at most
+    // 300 characters.
+    static QString lastPrintedLine(const QByteArray &output);
     // Opens a console in which the agent continues the session. Throws StateError for a missing or
     // unusable session id or workspace path, and when the console cannot be opened.
     QCoro::Task<> openAgentCliInTerminal(QString workspacePath, TobbinAgentProvider provider, QString sessionId);

@@ -78,6 +78,16 @@ QCoro::Task<bool> TobbinProcessStarter::startDetachedAndCheck(QString program, Q
     co_return true;
 }
 
+QCoro::Task<std::optional<qint64>> TobbinProcessStarter::startDetachedFollowed(QString program, QStringList arguments,
+                                                                               QString workingDirectory,
+                                                                               QString outputFile) {
+    const bool running = co_await startDetachedAndCheck(std::move(program), std::move(arguments),
+                                                        std::move(workingDirectory), std::move(outputFile));
+    co_return running ? std::optional<qint64>(0) : std::nullopt;
+}
+
+QCoro::Task<bool> TobbinProcessStarter::waitForEnd(qint64) { co_return false; }
+
 namespace {
 
 void prepareDetached(QProcess &process, const QString &program, const QStringList &arguments,
@@ -110,15 +120,34 @@ bool stillRunning(qint64 pid) {
 
 QCoro::Task<bool> QtProcessStarter::startDetachedAndCheck(QString program, QStringList arguments,
                                                           QString workingDirectory, QString outputFile) {
+    const std::optional<qint64> pid = co_await startDetachedFollowed(std::move(program), std::move(arguments),
+                                                                     std::move(workingDirectory), std::move(outputFile));
+    co_return pid.has_value();
+}
+
+QCoro::Task<std::optional<qint64>> QtProcessStarter::startDetachedFollowed(QString program, QStringList arguments,
+                                                                           QString workingDirectory,
+                                                                           QString outputFile) {
     QProcess process;
     prepareDetached(process, program, arguments, workingDirectory, outputFile);
     qint64 pid = 0;
     if (!process.startDetached(&pid)) throw StateError(process.errorString());
 #ifdef Q_OS_UNIX
     co_await QCoro::sleepFor(std::chrono::milliseconds(kSettleMs));
-    co_return stillRunning(pid);
+    co_return stillRunning(pid) ? std::optional<qint64>(pid) : std::nullopt;
 #else
+    co_return std::optional<qint64>(0);
+#endif
+}
+
+QCoro::Task<bool> QtProcessStarter::waitForEnd(qint64 pid) {
+#ifdef Q_OS_UNIX
+    if (pid <= 0) co_return false;
+    while (stillRunning(pid)) co_await QCoro::sleepFor(std::chrono::milliseconds(kFollowMs));
     co_return true;
+#else
+    Q_UNUSED(pid);
+    co_return false;
 #endif
 }
 

@@ -35,6 +35,13 @@ public:
     // answer true.
     virtual QCoro::Task<bool> startDetachedAndCheck(QString program, QStringList arguments, QString workingDirectory,
                                                     QString outputFile);
+    // As startDetachedAndCheck, answering the program's id while it still runs (none when it ended
+    // at once), for waitForEnd. Starters that cannot tell answer 0.
+    virtual QCoro::Task<std::optional<qint64>> startDetachedFollowed(QString program, QStringList arguments,
+                                                                     QString workingDirectory, QString outputFile);
+    // Completes once the program of that id has ended, answering true; false at once for an id it
+    // cannot follow (0).
+    virtual QCoro::Task<bool> waitForEnd(qint64 pid);
 };
 
 class QtProcessStarter final : public TobbinProcessStarter {
@@ -46,7 +53,12 @@ public:
     void startDetached(QString program, QStringList arguments, QString workingDirectory, QString outputFile) override;
     QCoro::Task<bool> startDetachedAndCheck(QString program, QStringList arguments, QString workingDirectory,
                                             QString outputFile) override;
+    QCoro::Task<std::optional<qint64>> startDetachedFollowed(QString program, QStringList arguments,
+                                                             QString workingDirectory, QString outputFile) override;
+    QCoro::Task<bool> waitForEnd(qint64 pid) override;
 
     // How long a program must keep running after its start to count as started.
     static constexpr int kSettleMs = 1500;
+    // How often a followed program is looked at.
+    static constexpr int kFollowMs = 1000;
 };

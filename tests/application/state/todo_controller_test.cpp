@@ -693,16 +693,16 @@ TEST_F(TodoControllerTest, ArchiveQueuesTheTodoAndItsServerDelete) {
 }
 
 TEST_F(TodoControllerTest, ColdArchiveSweepRespectsTheCapacity) {
-    auto due = [](Todo &t) {
+    // Completing stamps the change too.
+    auto completedAt = [](Todo &t, const Instant &at) {
         t.status = TodoStatus::completed;
-        t.firstCompletedAt = kStart().addSeconds(-7 * 24 * 3600);
+        t.firstCompletedAt = at;
+        t.updatedAt = at;
     };
+    auto due = [&](Todo &t) { completedAt(t, kStart().addSeconds(-7 * 24 * 3600)); };
     QList<Todo> todos;
     for (int i = 0; i < 4; ++i) todos << record(QStringLiteral("due%1").arg(i), due);
-    todos << record("young", [](Todo &t) {
-        t.status = TodoStatus::completed;
-        t.firstCompletedAt = kStart().addSeconds(-7 * 24 * 3600 + 60);
-    });
+    todos << record("young", [&](Todo &t) { completedAt(t, kStart().addSeconds(-7 * 24 * 3600 + 60)); });
     todos << record("busy", [&](Todo &t) {
         due(t);
         t.editTobbinFields().tobbinExecutionStatus = QStringLiteral("running");
@@ -775,6 +775,26 @@ TEST_F(TodoControllerTest, RestoredArchiveTodoGetsANewIdSoItSyncsAgain) {
     EXPECT_FALSE(controller.todoById("old"));
     EXPECT_EQ(controller.dirtyIds(), QStringList{replaced.id});
     EXPECT_EQ(controller.pendingRemoteDeleteIds(), QStringList{"old"});
+}
+
+// A todo brought back from the archive stays a week from its return, though it was completed long
+// before; its first completion keeps its day.
+TEST_F(TodoControllerTest, ARestoredTodoStaysAWeekBeforeTheSweepTakesItAgain) {
+    const Instant completed = kStart().addSeconds(-30 * 24 * 3600);
+    const Todo archived = record("old", [&](Todo &t) {
+        t.status = TodoStatus::archived;
+        t.firstCompletedAt = completed;
+        t.updatedAt = completed;
+        t.archivedAt = completed.addSeconds(7 * 24 * 3600);
+    });
+    const Todo back = controller.restoreFromColdArchive(archived);
+    EXPECT_EQ(back.firstCompletedAt, archived.firstCompletedAt);
+    EXPECT_TRUE(controller.coldArchiveDue(true, 0).isEmpty());
+    clock->advanceSeconds(7 * 24 * 3600 - 1);
+    EXPECT_TRUE(controller.coldArchiveDue(true, 0).isEmpty());
+    clock->advanceSeconds(1);
+    EXPECT_EQ(ids(controller.coldArchiveDue(true, 0)), QStringList{back.id});
+    EXPECT_FALSE(controller.todoById(back.id));
 }
 
 TEST_F(TodoControllerTest, RestoreReplacesTheListAndForgetsCollectedIds) {

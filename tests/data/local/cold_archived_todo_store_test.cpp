@@ -241,6 +241,11 @@ TEST(ColdArchivePolicy, ManualAndAutomaticRules) {
     EXPECT_TRUE(ColdArchivePolicy::shouldAutoColdArchive(completedAt(week), now));          // exactly 7 days
     EXPECT_FALSE(ColdArchivePolicy::shouldAutoColdArchive(completedAt(week), now.addMicros(-1)));
     EXPECT_TRUE(ColdArchivePolicy::shouldAutoColdArchive(completedAt(30 * week), now));
+    // Changed since its completion (brought back from the archive): a week from the change.
+    Todo changed = completedAt(30 * week);
+    changed.updatedAt = now.addSeconds(-week + 1);
+    EXPECT_FALSE(ColdArchivePolicy::shouldAutoColdArchive(changed, now));
+    EXPECT_TRUE(ColdArchivePolicy::shouldAutoColdArchive(changed, now.addSeconds(1)));
 
     for (const char16_t *status : {u"queued", u"running"}) {
         Todo busy = completedAt(30 * week);

@@ -4,6 +4,7 @@
 #include "platform/desktop_execution/tobbin_folder_picker.h"
 #include "platform/desktop_execution/tobbin_process_starter.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QList>
 #include <QtCore/QStringList>
 #include <QCoro/QCoroTimer>
@@ -40,6 +41,43 @@ public:
         co_return copy;
     }
     void startDetached(QString, QStringList arguments, QString, QString) override { runs.append(arguments); }
+};
+
+// A desktop without a terminal: the worker script starts in the background, prints its first line
+// and keeps running until `end(lastWords)`, which it prints before it ends.
+class BackgroundWorkerStarter final : public TobbinProcessStarter {
+public:
+    QString outputFile;
+    int starts = 0;
+    bool isWindows() const override { return false; }
+    QString findExecutable(const QString &name) const override { return QStringLiteral("/opt/bin/") + name; }
+    std::optional<QStringList> terminalCommand() const override { return std::nullopt; }
+    QCoro::Task<TobbinProcessRun> run(QString, QStringList) override { co_return TobbinProcessRun{}; }
+    void startDetached(QString, QStringList, QString, QString output) override {
+        ++starts;
+        outputFile = output;
+        print(QStringLiteral("Worker started\n"));
+    }
+    QCoro::Task<std::optional<qint64>> startDetachedFollowed(QString program, QStringList arguments,
+                                                             QString workingDirectory, QString output) override {
+        startDetached(program, arguments, workingDirectory, output);
+        co_return std::optional<qint64>(4242);
+    }
+    QCoro::Task<bool> waitForEnd(qint64) override {
+        while (!m_ended) co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+        co_return true;
+    }
+    void end(const QString &lastWords) {
+        print(lastWords);
+        m_ended = true;
+    }
+
+private:
+    void print(const QString &text) const {
+        QFile file(outputFile);
+        if (file.open(QIODevice::Append)) file.write(text.toUtf8());
+    }
+    bool m_ended = false;
 };
 
 // Puts the fakes in place for one test and the real ones back after it.

@@ -11,6 +11,8 @@
 #include "support/test_support.h"
 #include "tobbin_desktop_fakes.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
@@ -244,6 +246,37 @@ TEST_F(TobbinSettingsViewModels, PageMessagesForChecksReleasesAndLaunches) {
     QCoreApplication::processEvents();
     EXPECT_EQ(messages.count(), 3);
     EXPECT_EQ(fakes.starter->runs.size(), 3);
+}
+
+// Without a terminal the worker runs in the background: the page says so instead of asking to keep
+// a window open, follows the script, and says when it stopped with the reason it printed last.
+TEST_F(TobbinSettingsViewModels, AWorkerStartedInTheBackgroundSaysWhenAndWhyItStopped) {
+    ScopedTobbinDesktopFakes fakes;
+    const auto starter = std::make_shared<BackgroundWorkerStarter>();
+    TobbinDesktopSeams::replaceProcessStarter(starter);
+    TobbinSettingsPageViewModel page;
+    page.setSettings(settings.get());
+    page.setWorkersController(workers.get());
+    const QString id = addWorker(u"Builder"_s);
+    // What an earlier run printed is not this run's reason.
+    QDir().mkpath(workspace.path() + u"/.tobbin/logs"_s);
+    QFile earlier(workspace.path() + u"/.tobbin/logs/worker."_s + id + u".console.txt"_s);
+    ASSERT_TRUE(earlier.open(QIODevice::WriteOnly));
+    earlier.write("An earlier run's last words\n");
+    earlier.close();
+
+    QSignalSpy messages(&page, &TobbinSettingsPageViewModel::messageRequested);
+    page.launch(id);
+    ASSERT_TRUE(waitUntil([&] { return messages.count() == 1; }));
+    EXPECT_EQ(messages.at(0).at(0).toString(),
+              u"Started in the background · no terminal window could open, so its output goes to .tobbin/logs in "
+              u"the workspace."_s);
+    EXPECT_EQ(starter->outputFile, earlier.fileName());
+    EXPECT_FALSE(page.workers()->cards().first().launching);
+
+    starter->end(u"\x1b[31mcodex was not found\x1b[0m\r\n\n"_s);
+    ASSERT_TRUE(waitUntil([&] { return messages.count() == 2; }));
+    EXPECT_EQ(messages.at(1).at(0).toString(), u"\"Builder\" stopped: codex was not found"_s);
 }
 
 TEST_F(TobbinSettingsViewModels, RenameTrimsRestoresTheDefaultAndCountsVisibleCharacters) {

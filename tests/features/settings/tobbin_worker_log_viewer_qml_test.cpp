@@ -172,6 +172,36 @@ TEST_F(TobbinWorkerLogViewerQml, TheDetailPaneStaysInsideANarrowWindow) {
     expectNoWarnings();
 }
 
+// Narrower than the split width one pane shows at a time, the whole width: the newest session's
+// rounds, the session list behind the back arrow, another session's rounds on a tap. Wide again,
+// both side by side.
+TEST_F(TobbinWorkerLogViewerQml, ANarrowWindowShowsOnePaneAtATime) {
+    window->resize(420, 760);
+    openViewer();
+    QQuickItem *list = qml_screen::findItem(window->contentItem(), "tobbin-log-list-pane");
+    QQuickItem *detail = qml_screen::findItem(window->contentItem(), "tobbin-log-detail");
+    ASSERT_TRUE(list && detail);
+    const auto showing = [&](QQuickItem *pane) {
+        return pane->isVisible() && (pane == list ? !detail->isVisible() : !list->isVisible()) &&
+               pane->width() >= 400;
+    };
+    EXPECT_TRUE(showing(detail)) << list->isVisible() << " " << detail->width();
+    EXPECT_FALSE(item("tobbin-log-splitter"));
+
+    qml_screen::clickCentre(window.get(), item("tobbin-log-back"));
+    ASSERT_TRUE(waitUntil([&] { return showing(list); }));
+    EXPECT_TRUE(viewer->property("visible").toBool());
+    qml_screen::clickCentre(window.get(), item("tobbin-log-session-1"));
+    ASSERT_TRUE(waitUntil([&] { return showing(detail) && !logs->loadingRounds(); }));
+    EXPECT_TRUE(logs->selectedListId().contains("thread-88")) << logs->selectedListId().toStdString();
+
+    window->resize(1100, 760);
+    ASSERT_TRUE(waitUntil([&] { return list->isVisible() && detail->isVisible(); }));
+    EXPECT_EQ(detail->x(), list->width() + 8);
+    EXPECT_TRUE(item("tobbin-log-splitter"));
+    expectNoWarnings();
+}
+
 // Writes the log viewer as PNGs in QUILLMERE_SCREENSHOT_DIR (see TobbinRunViewsQml.Screenshots).
 TEST_F(TobbinWorkerLogViewerQml, Screenshots) {
     const QString shots = qml_screen::screenshotDir();

@@ -279,6 +279,14 @@ TEST(TobbinConsoleLauncherTest, RealStarterTellsAProgramThatEndedAtOnce) {
     EXPECT_TRUE(runTask(starter.startDetachedAndCheck(shell, {"-c", "sleep 4"}, dir.path(), dir.filePath("b.txt"))));
 }
 
+// Why a background worker stopped: the last line it printed, without colours or blank lines.
+TEST(TobbinConsoleLauncherTest, TheLastPrintedLineWithoutColoursOrBlankLines) {
+    EXPECT_EQ(TobbinConsoleLauncher::lastPrintedLine("first\nsecond  \r\n\n  "), QStringLiteral("second"));
+    EXPECT_EQ(TobbinConsoleLauncher::lastPrintedLine("\x1b[1;33mwarn\x1b[0m\n"), QStringLiteral("warn"));
+    EXPECT_EQ(TobbinConsoleLauncher::lastPrintedLine("\n \n"), QString());
+    EXPECT_EQ(TobbinConsoleLauncher::lastPrintedLine(QByteArray(400, 'x')).size(), 300);
+}
+
 TEST(TobbinConsoleLauncherTest, WithoutCmdTheAgentSessionOpensWithItsArgumentsWhole) {
     QTemporaryDir dir;
     const QString workspace = dir.path() + "/my ws (x)";

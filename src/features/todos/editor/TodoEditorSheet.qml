@@ -27,6 +27,7 @@ import Quillmere.Todos.Supervisor
 //       dispatch: QuillmereAppState.tobbinActions     // queue, stop, interrupt, steer
 //       workerSettingsProperties: { settings, workers, dispatch, services, offerStatusCheck, offerRelease }
 //       openTobbinList: () => ...                     // optional: "See progress" after a queue
+//       openSignIn: () => ...                         // optional: "Sign in" when a queue needs it
 // A page message may come with an action: onPageMessage: (text, actionLabel, action) => ...,
 // where `action` is a function to call when the user takes it ("Go to Settings", "See progress").
 FullscreenBottomSheet {
@@ -39,6 +40,7 @@ FullscreenBottomSheet {
     property TobbinActions dispatch: null
     property var workerSettingsProperties: null
     property var openTobbinList: null
+    property var openSignIn: null
     // Shown beside Save for a supervisor todo in place of the queue split button, when set.
     property Component queueActions: null
     readonly property TodoEditorViewModel editor: vm
@@ -159,6 +161,9 @@ FullscreenBottomSheet {
     function sendPageMessage(message: string, action: string) {
         if (action === "workerSettings") {
             sheet.pageMessage(message, L10n.t("handOffGoToSettings"), () => sheet.openWorkerSettings())
+        } else if (action === "signIn" && typeof sheet.openSignIn === "function") {
+            const signIn = sheet.openSignIn
+            sheet.pageMessage(message, L10n.t("homeLocalOnlyAction"), () => signIn())
         } else if (action === "tobbinList" && typeof sheet.openTobbinList === "function") {
             const open = sheet.openTobbinList
             sheet.pageMessage(message, L10n.t("handOffSeeProgress"), () => open())

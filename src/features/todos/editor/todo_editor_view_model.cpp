@@ -1087,6 +1087,8 @@ QCoro::Task<std::optional<TodoEditorViewModel::SaveOutcome>> TodoEditorViewModel
         outcome.pageMessage = TobbinQueueRules::queueResultText(texts(), *queueResult, name);
         if (*queueResult == QLatin1String("__TOBBIN_NO_AVAILABLE_WORKER__"))
             outcome.pageAction = QStringLiteral("workerSettings");
+        else if (TobbinQueueRules::isSignInAnswer(texts(), *queueResult, name))
+            outcome.pageAction = QStringLiteral("signIn");
         else if (!queueResult->startsWith(QLatin1String("__")) && !queueResult->isEmpty())
             outcome.pageAction = QStringLiteral("tobbinList");
     } else if (scheduleOnly) {

@@ -188,7 +188,7 @@ public:
         Todo todo;
         std::optional<QString> queueResult;
         QString pageMessage;  // for the page under the closed sheet; empty for none
-        QString pageAction;   // the message's action: "workerSettings", "tobbinList" or empty
+        QString pageAction;   // the message's action: "workerSettings", "tobbinList", "signIn" or empty
     };
 
     explicit TodoEditorViewModel(QObject *parent = nullptr);
@@ -385,7 +385,8 @@ signals:
     // For the sheet's own snack-bar host.
     void sheetMessage(const QString &text);
     // The sheet closes: with the saved todo's id, or an empty id (archive); `pageMessage` goes on
-    // the page beneath when not empty, with `pageAction` ("workerSettings", "tobbinList") when set.
+    // the page beneath when not empty, with `pageAction` ("workerSettings", "tobbinList", "signIn")
+    // when set.
     void closeRequested(const QString &todoId, const QString &pageMessage, const QString &pageAction);
     // The date picker should open (the planned-date drop-down's "Specific date").
     void datePickerRequested();

@@ -144,6 +144,7 @@ Page {
     // After the current frame.
     Timer {
         id: splitStep
+        objectName: "home-split-step"
         property int step: HomePageViewModel.NoSplitStep
         interval: 0
         onTriggered: {
@@ -153,17 +154,24 @@ Page {
                 page.expandSelection()
         }
     }
+    // Only while the list page is on top: a page the user opened over it (or over the home page)
+    // stays on top, and the list waits in the pane below it.
     function collapseDetailPage() {
         const stack = page.StackView.view
         if (!stack || !page.detailPage || !vm.splitLayout)
             return
+        if (stack.currentItem !== page.detailPage) {
+            vm.select(page.detailTarget)
+            return
+        }
         const target = page.detailTarget
         page.detailPage = null
         stack.pop(page, StackView.Immediate)
         vm.select(target)
     }
     function expandSelection() {
-        if (vm.splitLayout || vm.selection === "" || page.detailPage)
+        const stack = page.StackView.view
+        if (vm.splitLayout || vm.selection === "" || page.detailPage || !stack || stack.currentItem !== page)
             return
         // The pushed page starts without the pane's search.
         page.splitPaneSearching = false

@@ -117,6 +117,7 @@ Page {
         dispatch: page.dispatch
         cardOnWideScreen: true
         openTobbinList: () => page.openPageRequested(AppPage.ListDetail, { target: "tobbin" })
+        openSignIn: () => page.openPageRequested(AppPage.Account, {})
         onPageMessage: (text, actionLabel, action) => page.showMessage(text, actionLabel, action)
     }
 }

@@ -89,6 +89,10 @@ QString queueResultText(const AppLocalizations &texts, const QString &result, co
     return l10n::storedTextForDisplay(texts, result);
 }
 
+bool isSignInAnswer(const AppLocalizations &texts, const QString &result, const QString &supervisorName) {
+    return !result.isEmpty() && result == texts.errorTobbinQueueNeedSignIn(supervisorName);
+}
+
 bool isRunning(const Todo &todo) { return todo.tobbinExecutionStatus() == QLatin1String("running"); }
 
 bool canResume(const Todo &todo) { return todo.isTobbinTask && todo.tobbinPaused() && !isRunning(todo); }

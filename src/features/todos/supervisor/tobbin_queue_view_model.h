@@ -34,6 +34,8 @@ TobbinWorkerTag workerTag(const AppLocalizations &texts, const Todo &todo, const
 // The snack-bar text for the dispatch loop's answer to a hand-over: its two sentinels in the
 // user's words, any other text unchanged.
 QString queueResultText(const AppLocalizations &texts, const QString &result, const QString &supervisorName);
+// The loop's answer when nobody is signed in: the screens offer the sign-in beside it.
+bool isSignInAnswer(const AppLocalizations &texts, const QString &result, const QString &supervisorName);
 // Continue and Requeue exist for a paused todo only once its run has stopped: offering them while
 // the run still goes would queue a second run beside it.
 bool canResume(const Todo &todo);

@@ -84,7 +84,7 @@ QString TobbinTaskActionsViewModel::workerEntryToolTip(const AppLocalizations &t
 }
 
 bool TobbinTaskActionsViewModel::isSignInAnswer(const QString &result) const {
-    return !result.isEmpty() && result == texts().errorTobbinQueueNeedSignIn(tobbinName());
+    return TobbinQueueRules::isSignInAnswer(texts(), result, tobbinName());
 }
 
 QString TobbinTaskActionsViewModel::queueResultText(const QString &result) const {

@@ -13,6 +13,7 @@
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
+#include <QtGui/QWheelEvent>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -95,7 +96,11 @@ QuillmereWindow {
     }
     void click(QQuickItem *target) {
         ASSERT_TRUE(target);
-        // Scroll the form so the target is on screen.
+        reveal(target);
+        qml_screen::clickCentre(window.get(), target);
+    }
+    // Scrolls the form so the target is on screen.
+    void reveal(QQuickItem *target) {
         for (QQuickItem *p = target->parentItem(); p; p = p->parentItem()) {
             if (p->inherits("QQuickFlickable")) {
                 const QPointF inContent =
@@ -106,7 +111,6 @@ QuillmereWindow {
             }
         }
         QCoreApplication::processEvents();
-        qml_screen::clickCentre(window.get(), target);
     }
     void type(const QString &text) { qml_screen::typeText(window.get(), text); }
     void choose(const QString &comboName, int index) {
@@ -353,6 +357,53 @@ TEST_F(TodoEditorSheetQml, OpenedEveryWayAndSavedUntouchedChangesNothing) {
     EXPECT_EQ(turned.backgroundColorId, QStringLiteral("1"));
     EXPECT_EQ(turned.note, longText.note);
     EXPECT_EQ(turned.title, longText.title);
+    expectNoWarnings();
+}
+
+// A notch of the mouse wheel turns the day column one day, as it turns the hours one hour; a
+// press on a column gives it the keyboard, and the arrows then turn that column and keep the
+// chosen time instead of reaching the reminder's drop-down.
+TEST_F(TodoEditorSheetQml, TheWheelTurnsOneEntryANotchAndAPressedColumnTakesTheArrows) {
+    const QDate day = QDate::currentDate().addDays(3);
+    const auto todo = todos->create({.title = QStringLiteral("Call the bank"),
+                                     .reminderAt = Instant::fromLocalFields(day.year(), day.month(), day.day(), 10, 30)});
+    ASSERT_TRUE(todo);
+    openEdit(todo->id);
+    QObject *editor = sheet->property("editor").value<QObject *>();
+    click(item(QStringLiteral("editor-more-toggle")));
+    ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("date-time-wheel-days")) != nullptr; }));
+    ASSERT_EQ(editor->property("reminderChoice").toInt(), 4);
+    const auto wheelValue = [&] { return editor->property("wheelValue").toDateTime(); };
+    ASSERT_EQ(wheelValue(), QDateTime(day, QTime(10, 30)));
+
+    for (const char *column : {"date-time-wheel-days", "date-time-wheel-hours"}) {
+        SCOPED_TRACE(column);
+        QQuickItem *tumbler = item(QString::fromLatin1(column));
+        reveal(tumbler);
+        const QDateTime before = wheelValue();
+        const QPointF at = tumbler->mapToScene(QPointF(tumbler->width() / 2, tumbler->height() / 2));
+        QWheelEvent notch(at, window->mapToGlobal(at.toPoint()), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QCoreApplication::sendEvent(window.get(), &notch);
+        // A column that scrolled by itself as well settles one entry further.
+        ASSERT_TRUE(waitUntil([&] { return !tumbler->property("moving").toBool(); }));
+        const QDateTime expected =
+            QByteArray(column).endsWith("days") ? before.addDays(1) : before.addSecs(3600);
+        EXPECT_EQ(wheelValue(), expected);
+        EXPECT_TRUE(tumbler->hasActiveFocus());
+    }
+
+    // A press on the minutes, then the arrows: the minutes turn, the time stays chosen.
+    QQuickItem *minutes = item(QStringLiteral("date-time-wheel-minutes"));
+    qml_screen::clickCentre(window.get(), minutes);
+    ASSERT_TRUE(waitUntil([&] { return minutes->hasActiveFocus(); }));
+    const QDateTime chosen = wheelValue();
+    QTest::keyClick(window.get(), Qt::Key_Down);
+    QTest::keyClick(window.get(), Qt::Key_Down);
+    QTest::keyClick(window.get(), Qt::Key_Up);
+    EXPECT_EQ(wheelValue(), chosen.addSecs(60));
+    EXPECT_EQ(editor->property("reminderChoice").toInt(), 4);
+    EXPECT_TRUE(item(QStringLiteral("editor-more-time-wheel")));
     expectNoWarnings();
 }
 

@@ -186,6 +186,9 @@ TEST_F(TodoHandOff, QueueAnswersBecomePageMessagesWithTheirActions) {
          "once more after this run finishes.",
          ""},
         {"已加入「Ada」的本机执行队列。", "Added to \"Ada\"'s queue on this computer.", "tobbinList"},
+        // Nobody signed in: the way to sign in, not the progress of a queue that did not happen.
+        {"Sign in to your sync account first, then you can hand todos to Vidu ZI Vuzaruduze.",
+         "Sign in to your sync account first, then you can hand todos to Vidu ZI Vuzaruduze.", "signIn"},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.answer.toStdString());

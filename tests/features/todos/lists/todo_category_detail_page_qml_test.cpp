@@ -86,7 +86,15 @@ QuillmereWindow {
             editor.openNew(listId, groupId, tobbinTask, showListSelector)
         }
     }
+    // A page the user opened, such as Settings.
+    Component {
+        id: otherPage
+        Page { objectName: "other-page" }
+    }
+    function pushOtherPage() { stack.push(otherPage) }
+    function popPage() { stack.pop() }
     StackView {
+        id: stack
         objectName: "pageStack"
         anchors.fill: parent
         focus: true
@@ -329,6 +337,46 @@ TEST_F(ListDetailQml, SplitPaneFollowsTheWindow) {
     ASSERT_TRUE(waitUntil([&] { return item("todo-list-detail-page-cat:" + work) == nullptr; }));
     ASSERT_TRUE(wait("todo-list-detail-pane-cat:" + work));
     EXPECT_EQ(settings->splitSelectedListId(), "cat:" + work);
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
+// A page the user opened over the home page, or over a list page, stays on top when the window
+// crosses the split width either way.
+TEST_F(ListDetailQml, APageOpenedOverTheListsStaysOnTopAcrossTheSplitWidth) {
+    settings->setSplitSelectedListId("cat:" + work);
+    load(1000, 700);
+    ASSERT_TRUE(wait("todo-list-detail-pane-cat:" + work));
+    QQuickItem *stack = item("pageStack");
+    QObject *home = item("homePage");
+    QObject *vm = home->property("viewModel").value<QObject *>();
+    QObject *splitStep = home->findChild<QObject *>("home-split-step");
+    ASSERT_TRUE(stack && vm && splitStep);
+    const auto current = [&] { return stack->property("currentItem").value<QQuickItem *>(); };
+    const auto settled = [&] { return !stack->property("busy").toBool() && !splitStep->property("running").toBool(); };
+    const auto crossTo = [&](int width) {
+        window->resize(width, 700);
+        return waitUntil([&] { return vm->property("splitLayout").toBool() == (width >= 600) && settled(); });
+    };
+
+    // Wide to narrow over the home page with a list in its pane.
+    QMetaObject::invokeMethod(window.get(), "pushOtherPage");
+    ASSERT_TRUE(waitUntil([&] { return current()->objectName() == "other-page" && settled(); }));
+    ASSERT_TRUE(crossTo(480));
+    EXPECT_EQ(current()->objectName(), "other-page");
+    EXPECT_EQ(stack->property("depth").toInt(), 2);
+
+    // Narrow to wide over a list page.
+    QMetaObject::invokeMethod(window.get(), "popPage");
+    ASSERT_TRUE(waitUntil([&] { return current() == home && settled(); }));
+    EXPECT_EQ(stack->property("depth").toInt(), 1);
+    openWork();
+    ASSERT_TRUE(waitUntil([&] { return wait("todo-list-detail-page-cat:" + work) && settled(); }));
+    QMetaObject::invokeMethod(window.get(), "pushOtherPage");
+    ASSERT_TRUE(waitUntil([&] { return current()->objectName() == "other-page" && settled(); }));
+    ASSERT_TRUE(crossTo(1000));
+    EXPECT_EQ(current()->objectName(), "other-page");
+    EXPECT_EQ(stack->property("depth").toInt(), 3);
+    EXPECT_EQ(vm->property("selection").toString(), "cat:" + work);
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
 
