@@ -521,16 +521,17 @@ TEST_F(SettingsViewModels, ArchiveCountAndFullSwitchAtTwentyThousand) {
             if (sheet.rows()->index(r, 0).data(TodoRoles::Id).toString() == id) return sheet.rows()->index(r, 0);
         return QModelIndex();
     };
-    // A list that is gone is named by its id; a todo without an archive time shows its update time.
+    // A list that is gone is named by its id; a todo without an archive time shows its update time. Times of
+    // an earlier year than the clock's carry their year.
     EXPECT_EQ(row(u"a0"_s).data(ArchiveSheetRowsModel::ListNameRole).toString(), u"gone"_s);
     EXPECT_EQ(row(u"a2"_s).data(ArchiveSheetRowsModel::ListNameRole).toString(), u"Home"_s);
     ASSERT_TRUE(lists->saveCategory(u"list_alt"_s, u"House"_s, {}, {.previousId = listId}));
     EXPECT_EQ(row(u"a2"_s).data(ArchiveSheetRowsModel::ListNameRole).toString(), u"House"_s);
-    EXPECT_EQ(row(u"a1"_s).data(ArchiveSheetRowsModel::ArchivedTextRole).toString(), u"Archived 3/7 09:05"_s);
+    EXPECT_EQ(row(u"a1"_s).data(ArchiveSheetRowsModel::ArchivedTextRole).toString(), u"Archived 3/7/2025 09:05"_s);
     EXPECT_EQ(row(u"a0"_s).data(ArchiveSheetRowsModel::AccessibleLabelRole).toString(),
-              u"Archived 0, gone, archived 3/8 14:30"_s);
+              u"Archived 0, gone, archived 3/8/2025 14:30"_s);
     LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
-    EXPECT_EQ(row(u"a1"_s).data(ArchiveSheetRowsModel::ArchivedTextRole).toString(), u"归档于 3月7日 09:05"_s);
+    EXPECT_EQ(row(u"a1"_s).data(ArchiveSheetRowsModel::ArchivedTextRole).toString(), u"归档于 2025年3月7日 09:05"_s);
     EXPECT_EQ(local.archiveSubtitle(), u"本机归档已满，删除旧归档后可继续自动归档。"_s);
 
     // Restore and delete hand the archived todo to the root.
@@ -543,14 +544,6 @@ TEST_F(SettingsViewModels, ArchiveCountAndFullSwitchAtTwentyThousand) {
     EXPECT_EQ(actions.deleted, QStringList{u"a6"_s});
     runTask(archive.deleteLocal(u"a6"_s));
     EXPECT_EQ(LocalDataViewModel::archiveSubtitleFor(archive.archivedCount()), u"共 19999 项（仅本机）"_s);
-}
-
-TEST_F(SettingsViewModels, ArchiveTimeFormat) {
-    const QDateTime morning(QDate(2025, 3, 7), QTime(9, 5));
-    const QDateTime late(QDate(2025, 12, 31), QTime(23, 59));
-    EXPECT_EQ(TodoArchiveSheetViewModel::formatArchiveTime(morning, false), u"3/7 09:05"_s);
-    EXPECT_EQ(TodoArchiveSheetViewModel::formatArchiveTime(morning, true), u"3月7日 09:05"_s);
-    EXPECT_EQ(TodoArchiveSheetViewModel::formatArchiveTime(late, false), u"12/31 23:59"_s);
 }
 
 }  // namespace
