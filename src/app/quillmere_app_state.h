@@ -196,8 +196,9 @@ public:
     ScreenServices *screenServices() const;
     // Backup version 1 through the save dialog: the written path, or none when cancelled.
     QCoro::Task<std::optional<QString>> exportAppData();
-    // Merges the chosen backup in: the number of todos afterwards, or none when cancelled.
-    QCoro::Task<std::optional<int>> importAppData();
+    // Merges the chosen backup in: the number of todos afterwards, or none when cancelled (also by
+    // `check`, asked with the backup's language once it is read and before anything changes).
+    QCoro::Task<std::optional<int>> importAppData(std::function<QCoro::Task<bool>(QString language)> check = {});
     QCoro::Task<> restoreColdArchivedTodo(Todo todo);
     QCoro::Task<> deleteColdArchivedTodo(Todo todo);
 

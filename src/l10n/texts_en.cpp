@@ -302,6 +302,7 @@ const TextEntry kEntries[] = {
     {u"localDataImportConfirmTitle", u"Import Data"},
     {u"localDataImportConfirmText",
      u"This merges todos from the backup (same IDs keep the newer version) and replaces local categories with the backup's categories. Continue?"},
+    {u"localDataImportSwitchesLanguage", u"This backup was made in {language}: importing it also switches the app to {language}."},
     {u"localDataImportConfirm", u"Import"},
     {u"localDataImported", u"Import complete. {count} todo records are now on this device."},
     {u"localDataImportCanceled", u"Import canceled"},

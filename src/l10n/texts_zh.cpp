@@ -290,6 +290,7 @@ const TextEntry kEntries[] = {
     {u"localDataExportFailed", u"导出失败：{message}"},
     {u"localDataImportConfirmTitle", u"导入数据"},
     {u"localDataImportConfirmText", u"将从备份文件合并待办（同 ID 保留较新版本），并用备份中的分类覆盖本机分类。是否继续？"},
+    {u"localDataImportSwitchesLanguage", u"这份备份的语言是{language}，导入后 App 的界面也会切换为{language}。"},
     {u"localDataImportConfirm", u"导入"},
     {u"localDataImported", u"导入完成，当前共 {count} 条待办记录。"},
     {u"localDataImportCanceled", u"已取消导入"},

@@ -392,7 +392,15 @@ public:
     QStringList restored, deleted;
 
     QCoro::Task<std::optional<QString>> exportData() override { co_return onExport(); }
-    QCoro::Task<std::optional<int>> importData() override { co_return onImport(); }
+    // The backup read is in `importedLanguage`; an import the check refuses is cancelled.
+    std::optional<QString> importedLanguage;
+    QCoro::Task<std::optional<int>> importData(ImportCheck check) override {
+        if (importedLanguage && check) {
+            auto ask = check(*importedLanguage);
+            if (!co_await ask) co_return std::nullopt;
+        }
+        co_return onImport();
+    }
     QCoro::Task<> restoreArchived(Todo todo) override {
         restored << todo.id;
         co_return;
@@ -445,6 +453,48 @@ TEST_F(SettingsViewModels, ExportAndImportMessages) {
     EXPECT_EQ(last(), u"导入失败：notLoggedIn"_s);
 }
 
+// The import's question comes once the backup is read: a backup in the other language says that
+// the app's language switches with it; what the page answers decides.
+TEST_F(SettingsViewModels, ImportAsksOnceTheBackupIsReadAndNamesALanguageSwitch) {
+    LocalizationState::instance()->setLocalizations(AppLocalizations::english());
+    settings->setLanguage(AppLanguage::english);
+    ScriptedActions actions;
+    LocalDataViewModel vm;
+    vm.setSettings(settings.get());
+    vm.setActions(&actions);
+    const QString plain = AppLocalizations::english().text(u"localDataImportConfirmText"_s);
+    EXPECT_EQ(vm.importConfirmText(u"en"_s), plain);
+    EXPECT_EQ(vm.importConfirmText(QString()), plain);
+    EXPECT_EQ(vm.importConfirmText(u"zh-Hans"_s),
+              plain + u"\n\nThis backup was made in 简体中文: importing it also switches the app to 简体中文."_s);
+
+    QSignalSpy snack(&vm, &LocalDataViewModel::snackBarRequested);
+    QStringList asked;
+    bool answer = false;
+    QObject::connect(&vm, &LocalDataViewModel::importConfirmRequested, &vm, [&](const QString &text) {
+        asked.append(text);
+        vm.answerImport(answer);
+    });
+    int imports = 0;
+    actions.onImport = [&] { return std::optional(++imports); };
+    actions.importedLanguage = u"zh-Hans"_s;
+    runTask(vm.runImport());
+    EXPECT_EQ(asked, QStringList{vm.importConfirmText(u"zh-Hans"_s)});
+    EXPECT_EQ(imports, 0);
+    EXPECT_EQ(snack.takeLast().at(0).toString(), u"Import canceled"_s);
+    answer = true;
+    runTask(vm.runImport());
+    EXPECT_EQ(imports, 1);
+    EXPECT_EQ(snack.takeLast().at(0).toString(), u"Import complete. 1 todo records are now on this device."_s);
+    // Answered later, as a dialog does.
+    QObject::disconnect(&vm, &LocalDataViewModel::importConfirmRequested, &vm, nullptr);
+    QObject::connect(&vm, &LocalDataViewModel::importConfirmRequested, &vm,
+                     [&] { QMetaObject::invokeMethod(&vm, [&] { vm.answerImport(true); }, Qt::QueuedConnection); });
+    runTask(vm.runImport());
+    EXPECT_EQ(imports, 2);
+    LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+}
+
 TEST_F(SettingsViewModels, NoMessageAfterTheSectionIsGone) {
     bool released = false;
     class SlowActions final : public ScreenServices {
@@ -455,7 +505,7 @@ TEST_F(SettingsViewModels, NoMessageAfterTheSectionIsGone) {
             const bool ok = waitUntil([this] { return released; });
             co_return ok ? std::optional(u"/x.json"_s) : std::nullopt;
         }
-        QCoro::Task<std::optional<int>> importData() override { co_return std::nullopt; }
+        QCoro::Task<std::optional<int>> importData(ImportCheck) override { co_return std::nullopt; }
         QCoro::Task<> restoreArchived(Todo) override { co_return; }
         QCoro::Task<> deleteArchived(Todo) override { co_return; }
     } actions(released);
