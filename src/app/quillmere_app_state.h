@@ -302,6 +302,9 @@ signals:
     // A supervisor task completed: the window shows `text` in a floating tip for 5 s, replacing a
     // tip still shown.
     void tobbinCompletionTip(const QString &text);
+    // A reminder came due that the desktop could not show: the window shows `text` with the way
+    // to open the todo.
+    void reminderUnshown(const QString &todoId, const QString &text);
 
 private:
     // Start-up.

@@ -20,6 +20,7 @@ const TextEntry kEntries[] = {
     {u"reminderNotificationTitle", u"Todo reminder"},
     {u"reminderTicker", u"Todo alarm"},
     {u"reminderLinuxDefaultAction", u"Open"},
+    {u"reminderInWindow", u"Reminder: {title}"},
     {u"tobbinResultChannelName", u"{name} results"},
     {u"tobbinResultChannelDescription", u"Notifications when {name} finishes, fails or needs you"},
     {u"tobbinResultNotificationDoneTitle", u"{name} is done"},

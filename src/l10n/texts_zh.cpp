@@ -20,6 +20,7 @@ const TextEntry kEntries[] = {
     {u"reminderNotificationTitle", u"待办提醒"},
     {u"reminderTicker", u"待办闹钟"},
     {u"reminderLinuxDefaultAction", u"打开"},
+    {u"reminderInWindow", u"提醒：{title}"},
     {u"tobbinResultChannelName", u"{name}结果"},
     {u"tobbinResultChannelDescription", u"{name}跑完、失败或需要你处理时的通知"},
     {u"tobbinResultNotificationDoneTitle", u"{name}做完了"},
