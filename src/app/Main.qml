@@ -167,6 +167,15 @@ QuillmereWindow {
             windowSnackBar.show(text)
         }
     }
+    // A due reminder the desktop could not show (no notification area): the message bar says it,
+    // and stays until the todo is opened from it or the message is closed.
+    Connections {
+        target: QuillmereAppState
+        function onReminderUnshown(todoId: string, text: string) {
+            windowSnackBar.showWithAction(text, L10n.t("reminderLinuxDefaultAction"),
+                                          () => window.screens().editRemindedTodo(todoId))
+        }
+    }
     // A card's report, from any page.
     Connections {
         target: QuillmereAppState.tobbinActions

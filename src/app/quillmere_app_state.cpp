@@ -35,6 +35,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 #include "platform/device_identity/device_identity.h"
+#include "platform/notifications/todo_reminder_policy.h"
 #include "platform/notifications/todo_reminder_service.h"
 #include "platform/widgets/pinned_list_widget.h"
 #include "platform/desktop_execution/tobbin_worker_service.h"
@@ -114,6 +115,13 @@ void QuillmereAppState::createControllers() {
     start(m_mailbox->load(), "mailbox load");
     auto notifications = m_services.notifications;
     if (!notifications) notifications = DesktopLocalNotifications::createDefault();
+    // A due reminder the desktop cannot show (no notification area) goes to the window's message bar.
+    notifications->setUnshownHandler([self = QPointer(this)](const NotificationRequest &request) {
+        const std::optional<QString> todoId = todo_reminder_policy::todoIdFromReminderPayload(request.payload);
+        if (!self || self->m_disposed || !todoId) return;
+        emit self->reminderUnshown(*todoId, l10n::texts().text(QStringLiteral("reminderInWindow"),
+                                                               {{QStringLiteral("title"), request.body}}));
+    });
     m_reminders = std::make_unique<TodoReminderService>(std::move(notifications), clock);
     TodoReminderService::setCurrent(m_reminders.get());
     TodoReminderService::setOpenTodoCallback([self = QPointer(this)](const QString &todoId) {

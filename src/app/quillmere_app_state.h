@@ -196,8 +196,9 @@ public:
     ScreenServices *screenServices() const;
     // Backup version 1 through the save dialog: the written path, or none when cancelled.
     QCoro::Task<std::optional<QString>> exportAppData();
-    // Merges the chosen backup in: the number of todos afterwards, or none when cancelled.
-    QCoro::Task<std::optional<int>> importAppData();
+    // Merges the chosen backup in: the number of todos afterwards, or none when cancelled (also by
+    // `check`, asked with the backup's language once it is read and before anything changes).
+    QCoro::Task<std::optional<int>> importAppData(std::function<QCoro::Task<bool>(QString language)> check = {});
     QCoro::Task<> restoreColdArchivedTodo(Todo todo);
     QCoro::Task<> deleteColdArchivedTodo(Todo todo);
 
@@ -301,6 +302,9 @@ signals:
     // A supervisor task completed: the window shows `text` in a floating tip for 5 s, replacing a
     // tip still shown.
     void tobbinCompletionTip(const QString &text);
+    // A reminder came due that the desktop could not show: the window shows `text` with the way
+    // to open the todo.
+    void reminderUnshown(const QString &todoId, const QString &text);
 
 private:
     // Start-up.

@@ -46,11 +46,16 @@ QCoro::Task<std::optional<QString>> QuillmereAppState::exportAppData() {
     co_return co_await write;
 }
 
-QCoro::Task<std::optional<int>> QuillmereAppState::importAppData() {
+QCoro::Task<std::optional<int>> QuillmereAppState::importAppData(std::function<QCoro::Task<bool>(QString)> check) {
     QPointer self(this);
     auto read = backupService(m_backup, m_services).importFromFile();
     const std::optional<AppDataBackup> backup = co_await read;
     if (!backup || !self || m_disposed) co_return std::nullopt;
+    if (check) {
+        auto ask = check(backup->language.value_or(QString()));
+        const bool go = co_await ask;
+        if (!go || !self || m_disposed) co_return std::nullopt;
+    }
 
     const QList<Todo> merged = AppDataBackup::mergeTodos(m_todos->todos().toList(), backup->todos);
     // Restoring empties the dirty ids: the merge itself queues nothing until the step below.

@@ -33,9 +33,9 @@ QCoro::Task<std::optional<QString>> RootScreenServices::exportData() {
     co_return co_await work;
 }
 
-QCoro::Task<std::optional<int>> RootScreenServices::importData() {
+QCoro::Task<std::optional<int>> RootScreenServices::importData(ImportCheck check) {
     if (!m_root) co_return std::nullopt;
-    auto work = m_root->importAppData();
+    auto work = m_root->importAppData(std::move(check));
     co_return co_await work;
 }
 

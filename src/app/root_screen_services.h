@@ -22,7 +22,7 @@ public:
 
     QCoro::QmlTask syncNow() override;
     QCoro::Task<std::optional<QString>> exportData() override;
-    QCoro::Task<std::optional<int>> importData() override;
+    QCoro::Task<std::optional<int>> importData(ImportCheck check) override;
     QCoro::Task<> restoreArchived(Todo todo) override;
     QCoro::Task<> deleteArchived(Todo todo) override;
 

@@ -6,9 +6,10 @@ import QtQuick.Controls
 // the user).
 //
 // A tip describes the item under a resting pointer. Once that item moves (a list scrolls or a
-// layout shifts under the still pointer) or a menu or dialog takes the keyboard, the tip points
-// at nothing the user looks at: it closes, and shows again only when its `visible` binding turns
-// true anew (the pointer leaves the item and comes back).
+// layout shifts under the still pointer) or hides, or a menu, sheet or dialog other than the one it
+// sits in takes the keyboard (mostly what the item opened), the tip points at nothing the user
+// looks at: it closes, also while it still waits out its delay, and shows again only when its
+// `visible` binding turns true anew (the pointer leaves the item and comes back).
 ToolTip {
     id: tip
     readonly property Item owner: parent
@@ -18,13 +19,14 @@ ToolTip {
     function _ownerAt(): point {
         return owner ? owner.mapToItem(null, 0, 0) : Qt.point(0, 0)
     }
-    function _inPopup(item: Item): bool {
+    // The open popup (a child of the window's overlay) that holds `item`; null for the page's items.
+    function _popupOf(item: Item): Item {
         const overlay = owner ? owner.Overlay.overlay : null
         for (let at = item; at && overlay; at = at.parent) {
-            if (at === overlay)
-                return true
+            if (at.parent === overlay)
+                return at
         }
-        return false
+        return null
     }
     onOpened: _shownAt = _ownerAt()
 
@@ -35,13 +37,16 @@ ToolTip {
         running: tip.opened
         onTriggered: {
             const at = tip._ownerAt()
-            if (at.x !== tip._shownAt.x || at.y !== tip._shownAt.y)
+            if (at.x !== tip._shownAt.x || at.y !== tip._shownAt.y || !tip.owner || !tip.owner.visible)
                 tip.close()
         }
     }
     readonly property Item _keyboardHolder: owner ? owner.Window.activeFocusItem : null
+    // Closing also drops a show still waiting for its delay: a click within the delay opens the
+    // menu before the tip would show.
     on_KeyboardHolderChanged: {
-        if (tip.visible && tip._inPopup(tip._keyboardHolder))
+        const holder = tip._popupOf(tip._keyboardHolder)
+        if (holder !== null && holder !== tip._popupOf(tip.owner))
             tip.close()
     }
 

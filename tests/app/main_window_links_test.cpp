@@ -125,3 +125,33 @@ TEST_F(MainWindowLinks, ATappedReminderOpensItsTodo) {
     EXPECT_FALSE(root->hasOpenTodoId());
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
+
+// A due reminder that the desktop cannot show (no notification area) shows in the window's message
+// bar, which opens its todo.
+TEST_F(MainWindowLinks, AReminderWithoutANotificationAreaShowsInTheWindow) {
+    open(1100);
+    TodoDraft draft;
+    draft.title = QStringLiteral("Call the bank");
+    ASSERT_TRUE(todos()->create(draft));
+    const QString id = todos()->todos().constLast().id;
+
+    NotificationRequest request;
+    request.title = QStringLiteral("Todo reminder");
+    request.body = draft.title;
+    request.payload = todo_reminder_policy::reminderPayloadForTodo(id);
+    notices->failToShow(request);
+    auto *bar = window->findChild<QQuickItem *>(QStringLiteral("windowSnackBar"));
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(waitUntil([&] { return bar->isVisible(); }));
+    EXPECT_EQ(bar->property("text").toString(), QStringLiteral("Reminder: Call the bank"));
+    if (const QString dir = qml_screen::screenshotDir(); !dir.isEmpty())
+        qml_screen::shoot(window, dir, "window-reminder-without-tray");
+    QQuickItem *action = qml_screen::findVisibleItem(bar, QStringLiteral("snackbar-action"));
+    ASSERT_TRUE(action);
+    // The bar lays its row out after it shows: press where the button has come to rest.
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, qml_screen::restingCentre(action));
+    ASSERT_TRUE(waitUntil([&] { return editorOpen(); })) << warnings.join('\n').toStdString();
+    EXPECT_EQ(editedTodo(), id);
+    EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}

@@ -35,6 +35,10 @@ public:
     QCoro::Task<> cancel(int) override { co_return; }
     // The user opens a notice with this payload.
     void tap(const QString &payload) const { activated(payload); }
+    // A notice comes due that the desktop cannot show.
+    void failToShow(const NotificationRequest &request) const {
+        if (const auto handler = unshownHandler().lock(); handler && *handler) (*handler)(request);
+    }
 };
 
 class EnglishDevice final : public DevicePreferredLanguages {

@@ -225,11 +225,38 @@ TEST_F(SettingsPages, EditAListExportImportAndRestoreFromTheArchive) {
     EXPECT_EQ(lists()->categories().constLast().name, u"Errands & more"_s);
     EXPECT_EQ(titles(), (QStringList{u"Buy stamps"_s, u"After export"_s}));
 
-    // A cancelled open dialog says so.
+    // A backup made in the other language says, before anything changes, that the app's
+    // language switches with it; cancelled, nothing changes.
+    QFile file(written);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    QByteArray json = file.readAll();
+    file.close();
+    ASSERT_TRUE(json.contains(R"("language":"en")") || json.contains(R"("language": "en")"));
+    json.replace(R"("language":"en")", R"("language":"zh-Hans")").replace(R"("language": "en")", R"("language": "zh-Hans")");
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(json);
+    file.close();
+    ASSERT_TRUE(todos()->create(TodoDraft{.title = u"After the first import"_s}));
+    click(item(u"settings-import"_s));
+    QObject *question = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        question = window->findChild<QObject *>(u"settings-import-dialog"_s);
+        return question && question->property("opened").toBool();
+    }));
+    EXPECT_TRUE(question->property("text").toString().endsWith(
+        u"This backup was made in 简体中文: importing it also switches the app to 简体中文."_s))
+        << question->property("text").toString().toStdString();
+    if (const QString dir = qml_screen::screenshotDir(); !dir.isEmpty())
+        qml_screen::shoot(window.get(), dir, "settings-import-language-switch");
+    click(waitFor(u"settings-import-confirm-cancel"_s));
+    ASSERT_TRUE(waitUntil([&] { return snackText() == u"Import canceled"_s; }));
+    EXPECT_EQ(settings()->language(), AppLanguage::english);
+    EXPECT_EQ(titles(), (QStringList{u"Buy stamps"_s, u"After export"_s, u"After the first import"_s}));
+
+    // A cancelled open dialog says so, and asks nothing.
     dialogs->openPath.reset();
     click(item(u"settings-import"_s));
-    click(waitFor(u"settings-import-confirm"_s));
-    ASSERT_TRUE(waitUntil([&] { return snackText() == u"Import canceled"_s; }));
+    ASSERT_TRUE(waitUntil([&] { return snackText() == u"Import canceled"_s && !item(u"settings-import-confirm"_s); }));
 
     // The archive sheet: Delete asks first; Restore brings the todo back and empties the sheet.
     ColdArchiveController *archive = root->coldArchiveController();

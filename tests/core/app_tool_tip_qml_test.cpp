@@ -49,6 +49,29 @@ QuillmereWindow {
         objectName: "menu"
         MenuItem { text: "One" }
     }
+    // A sheet whose button opens a second sheet over it, and a field of its own.
+    Popup {
+        id: sheet
+        objectName: "sheet"
+        x: 0; y: 200; width: 400; height: 200
+        focus: true
+        closePolicy: Popup.NoAutoClose
+        AppIconButton {
+            objectName: "innerButton"
+            x: 100; y: 20
+            hoverEnabled: true
+            iconName: "share"
+            toolTipText: "Share"
+            onClicked: second.open()
+        }
+        TextField { objectName: "innerField"; x: 200; y: 20; width: 100 }
+    }
+    Popup {
+        id: second
+        objectName: "second"
+        x: 20; y: 20; width: 200; height: 100
+        focus: true
+    }
 })qml",
                           QUrl(u"qrc:/AppToolTipTest.qml"_s));
         window.reset(qobject_cast<QQuickWindow *>(component.create()));
@@ -72,6 +95,20 @@ QuillmereWindow {
         QTest::mouseMove(window.get(), centre() + QPoint(1, 0));
         QTest::mouseMove(window.get(), centre());
         ASSERT_TRUE(waitUntil([&] { return tipOpen(); }));
+    }
+    // Puts the pointer on the button and clicks it at once, within the tip's delay.
+    void clickAtOnce() {
+        QTest::mouseMove(window.get(), centre() + QPoint(1, 0));
+        QTest::mouseMove(window.get(), centre());
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre());
+    }
+    // The button of the sheet in place of the page's.
+    void useSheet() {
+        QObject *sheet = window->findChild<QObject *>(u"sheet"_s);
+        QMetaObject::invokeMethod(sheet, "open");
+        ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
+        button = qml_screen::findItem(window->contentItem(), u"innerButton"_s);
+        ASSERT_TRUE(button);
     }
     void leave() {
         QTest::mouseMove(window.get(), {380, 380});
@@ -105,6 +142,45 @@ TEST_F(AppToolTipQml, ClosesWhenAMenuOpens) {
     ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
     EXPECT_TRUE(waitUntil([&] { return tipClosed(); }));
     qml_screen::settle(700);  // past the tip's delay: it stays closed while the menu is open
+    EXPECT_TRUE(tipClosed());
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
+// A click within the tip's delay opens the menu before the tip would show: the tip never shows
+// over the open menu.
+TEST_F(AppToolTipQml, NeverShowsOverAMenuOpenedWithinItsDelay) {
+    MessageCatcher messages;
+    clickAtOnce();
+    QObject *menu = window->findChild<QObject *>(u"menu"_s);
+    ASSERT_TRUE(waitUntil([&] { return menu->property("opened").toBool(); }));
+    qml_screen::settle(900);  // past the tip's delay
+    EXPECT_TRUE(tipClosed());
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
+// A button of a sheet opens a second sheet over it: the button's tip closes, also one still
+// waiting for its delay; the keyboard moving within the button's own sheet leaves its tip alone.
+TEST_F(AppToolTipQml, ClosesWhenItsSheetsButtonOpensAnotherSheet) {
+    MessageCatcher messages;
+    useSheet();
+    hover();
+    QQuickItem *field = qml_screen::findItem(window->contentItem(), u"innerField"_s);
+    ASSERT_TRUE(field);
+    field->forceActiveFocus();
+    qml_screen::settle(200);
+    EXPECT_TRUE(tipOpen());
+
+    QObject *second = window->findChild<QObject *>(u"second"_s);
+    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, centre());
+    ASSERT_TRUE(waitUntil([&] { return second->property("opened").toBool(); }));
+    EXPECT_TRUE(waitUntil([&] { return tipClosed(); }));
+    QMetaObject::invokeMethod(second, "close");
+    ASSERT_TRUE(waitUntil([&] { return !second->property("visible").toBool(); }));
+
+    leave();
+    clickAtOnce();
+    ASSERT_TRUE(waitUntil([&] { return second->property("opened").toBool(); }));
+    qml_screen::settle(900);
     EXPECT_TRUE(tipClosed());
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }

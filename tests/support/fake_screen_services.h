@@ -49,7 +49,7 @@ public:
         record(QStringLiteral("export"));
         co_return std::nullopt;
     }
-    QCoro::Task<std::optional<int>> importData() override {
+    QCoro::Task<std::optional<int>> importData(ImportCheck) override {
         record(QStringLiteral("import"));
         co_return std::nullopt;
     }

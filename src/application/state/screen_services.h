@@ -9,6 +9,7 @@
 #include <QtQml/qqmlregistration.h>
 #include <QCoro/QCoroQmlTask>
 #include <QCoro/QCoroTask>
+#include <functional>
 #include <optional>
 
 // What the screens may ask of the window and the root besides the controllers: open a page, say
@@ -57,8 +58,10 @@ public:
     // The written file's path, or none when the user cancelled the save dialog.
     virtual QCoro::Task<std::optional<QString>> exportData() = 0;
     // The number of todo records after the merge (deletion marks included), or none when the user
-    // cancelled the open dialog.
-    virtual QCoro::Task<std::optional<int>> importData() = 0;
+    // cancelled the open dialog or `check` answered false. `check` is asked once the file is read,
+    // before anything changes, with the backup's language ("en", "zh-Hans"; empty without one).
+    using ImportCheck = std::function<QCoro::Task<bool>(QString language)>;
+    virtual QCoro::Task<std::optional<int>> importData(ImportCheck check) = 0;
     virtual QCoro::Task<> restoreArchived(Todo todo) = 0;
     virtual QCoro::Task<> deleteArchived(Todo todo) = 0;
 

@@ -22,6 +22,11 @@ ColumnLayout {
         coldArchive: section.coldArchive
         actions: section.services
         onSnackBarRequested: text => section.message(text)
+        // Once the backup is read: what it will change, the app's language too when it differs.
+        onImportConfirmRequested: text => {
+            importConfirm.text = text
+            importConfirm.open()
+        }
     }
 
     Text {
@@ -48,7 +53,7 @@ ColumnLayout {
             tonal: true
             text: L10n.t("localDataImport")
             enabled: !vm.busy
-            onClicked: importConfirm.open()
+            onClicked: vm.importData()
         }
     }
     Text {
@@ -77,13 +82,9 @@ ColumnLayout {
         id: importConfirm
         objectName: "settings-import-dialog"
         title: L10n.t("localDataImportConfirmTitle")
-        text: L10n.t("localDataImportConfirmText")
         confirmText: L10n.t("localDataImportConfirm")
         confirmObjectName: "settings-import-confirm"
-        onAnswered: yes => {
-            if (yes)
-                vm.importData()
-        }
+        onAnswered: yes => vm.answerImport(yes)
     }
     ConfirmDialog {
         id: archiveDeleteConfirm

@@ -2,9 +2,12 @@
 
 #include "application/state/cold_archive_controller.h"
 #include "application/state/settings_controller.h"
+#include "core/account_region.h"
 #include "data/sync/sync_error_mapper.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
+
+#include <QCoro/QCoroSignal>
 
 namespace {
 using l10n::texts;
@@ -71,8 +74,8 @@ QCoro::Task<QString> exportMessage(QPointer<ScreenServices> actions) {
                    : texts().text(QStringLiteral("localDataExportCanceled"));
 }
 
-QCoro::Task<QString> importMessage(QPointer<ScreenServices> actions) {
-    auto work = actions->importData();
+QCoro::Task<QString> importMessage(QPointer<ScreenServices> actions, ScreenServices::ImportCheck check) {
+    auto work = actions->importData(std::move(check));
     const std::optional<int> count = co_await work;
     co_return count
         ? texts().text(QStringLiteral("localDataImported"), {{QStringLiteral("count"), QString::number(*count)}})
@@ -95,10 +98,37 @@ QCoro::Task<> LocalDataViewModel::runImport() {
     if (!m_actions || m_busy) co_return;
     QPointer self(this);
     setBusy(true);
-    auto step = importMessage(m_actions);
+    auto step = importMessage(m_actions, [self](QString language) -> QCoro::Task<bool> {
+        if (!self) co_return false;
+        auto ask = self->confirmImport(std::move(language));
+        co_return co_await ask;
+    });
     if (!self) co_return;  // the step may have run to its end already
     auto report = reportOutcome(std::move(step), QStringLiteral("localDataImportFailed"));
     co_await report;
+}
+
+QString LocalDataViewModel::importConfirmText(const QString &language) const {
+    QString text = texts().text(QStringLiteral("localDataImportConfirmText"));
+    const std::optional<AppLanguage> backupLanguage = appLanguageFromStorageCode(language);
+    if (backupLanguage && m_settings && *backupLanguage != m_settings->language())
+        text += QStringLiteral("\n\n") + texts().text(QStringLiteral("localDataImportSwitchesLanguage"),
+                                                       {{QStringLiteral("language"), appLanguageLabel(*backupLanguage)}});
+    return text;
+}
+
+// Asks the page; a page that goes meanwhile never answers, and the import never goes on.
+QCoro::Task<bool> LocalDataViewModel::confirmImport(QString language) {
+    m_importAnswer.reset();
+    emit importConfirmRequested(importConfirmText(language));
+    // An answer given at once, within the request, is there already.
+    if (!m_importAnswer) co_await qCoro(this, &LocalDataViewModel::importAnswered);
+    co_return m_importAnswer.value_or(false);
+}
+
+void LocalDataViewModel::answerImport(bool confirmed) {
+    m_importAnswer = confirmed;
+    emit importAnswered(confirmed);
 }
 
 // The step's message, or its failure's text after `failureKey`'s words; nothing once the section is gone.

@@ -13,7 +13,9 @@ class ColdArchiveController;
 class SettingsController;
 
 // The local data card: backup export and import through the root, with their outcome in a snack
-// bar, and the cold archive's entry. A page closed while a callback runs gets no message.
+// bar, and the cold archive's entry. A page closed while a callback runs gets no message. An
+// import asks for the page's confirmation once the backup is read (importConfirmRequested, answered
+// by answerImport), so the question can say that the backup's language will become the app's.
 class LocalDataViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -43,9 +45,14 @@ public:
     static QString archiveSubtitleFor(int count);
     bool busy() const { return m_busy; }
 
-    // No confirmation for export; import is asked for by the page before it calls importData.
+    // No confirmation for export; import asks through importConfirmRequested.
     Q_INVOKABLE void exportData();
     Q_INVOKABLE void importData();
+    // The page's answer to importConfirmRequested: true imports, false cancels.
+    Q_INVOKABLE void answerImport(bool confirmed);
+    // The import's question for a backup in `language` (its storage code; empty for none): what
+    // an import does, and that the app's language switches when the backup's is not the current one.
+    QString importConfirmText(const QString &language) const;
     Q_INVOKABLE void restoreArchived(const QString &todoId);
     // After the page's confirmation.
     Q_INVOKABLE void deleteArchived(const QString &todoId);
@@ -61,9 +68,12 @@ signals:
     void textsChanged();
     void busyChanged();
     void snackBarRequested(const QString &text);
+    void importConfirmRequested(const QString &text);
+    void importAnswered(bool confirmed);
 
 private:
     QCoro::Task<> reportOutcome(QCoro::Task<QString> step, QString failureKey);
+    QCoro::Task<bool> confirmImport(QString language);
     QCoro::Task<std::optional<Todo>> archivedTodo(QString id) const;
     void setBusy(bool busy);
 
@@ -73,4 +83,5 @@ private:
     SettingsFollower m_settingsFollower;
     QMetaObject::Connection m_archiveConnection;
     bool m_busy = false;
+    std::optional<bool> m_importAnswer;
 };

@@ -3,7 +3,9 @@
 #include "application/state/cold_archive_controller.h"
 #include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
+#include "core/clock.h"
 #include "l10n/app_localizations.h"
+#include "l10n/date_texts.h"
 #include "l10n/localization_state.h"
 
 namespace {
@@ -27,7 +29,7 @@ QVariant ArchiveSheetRowsModel::data(const QModelIndex &index, int role) const {
     const QString listName = m_listNames.value(categoryId, categoryId);
     const QDateTime at = QIdentityProxyModel::data(index, TodoRoles::ArchivedAt).toDateTime();
     const AppLocalizations &t = texts();
-    const QString time = TodoArchiveSheetViewModel::formatArchiveTime(at, t.isChinese());
+    const QString time = date_texts::dayAndTime(Instant::fromQDateTime(at), Clock::system()->now(), t.isChinese());
     switch (role) {
     case ListNameRole: return listName;
     case ArchivedTextRole: return t.text(QStringLiteral("archiveSheetArchivedAt"), {{QStringLiteral("time"), time}});
@@ -103,11 +105,4 @@ QString TodoArchiveSheetViewModel::fullNote() const {
     if (!archive || !archive->isFull() || !m_settings || !m_settings->autoColdArchiveEnabled()) return {};
     return texts().text(QStringLiteral("archiveSheetFullNote"),
                         {{QStringLiteral("capacity"), QString::number(ColdArchiveController::kCapacity)}});
-}
-
-QString TodoArchiveSheetViewModel::formatArchiveTime(const QDateTime &local, bool chinese) {
-    const QDate d = local.date();
-    const QString clock = local.time().toString(QStringLiteral("HH:mm"));
-    if (chinese) return QStringLiteral("%1月%2日 %3").arg(d.month()).arg(d.day()).arg(clock);
-    return QStringLiteral("%1/%2 %3").arg(d.month()).arg(d.day()).arg(clock);
 }

@@ -68,9 +68,6 @@ public:
     QString countText() const;
     QString fullNote() const;
 
-    // Month/day hour:minute in local time: "3/7 09:05", "3月7日 09:05".
-    static QString formatArchiveTime(const QDateTime &local, bool chinese);
-
 signals:
     void inputsChanged();
     void countChanged();

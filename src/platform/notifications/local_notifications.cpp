@@ -158,13 +158,14 @@ QCoro::Task<bool> DesktopLocalNotifications::requestPermissions() { co_return tr
 
 QCoro::Task<> DesktopLocalNotifications::zonedSchedule(NotificationRequest request, ZonedTime at) {
     std::weak_ptr<DesktopNotifier> notifier = m_notifier;
-    m_scheduler->schedule(request.id, at.instant, [notifier, request] {
+    m_scheduler->schedule(request.id, at.instant, [notifier, unshown = unshownHandler(), request] {
         auto target = notifier.lock();
         if (!target) return;
         try {
             target->show(request);
         } catch (const std::exception &e) {
             qCDebug(lcPlatform).noquote() << QStringLiteral("待办提醒显示失败：") + QString::fromUtf8(e.what());
+            if (const auto handler = unshown.lock(); handler && *handler) (*handler)(request);
         }
     });
     co_return;

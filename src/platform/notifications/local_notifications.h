@@ -67,14 +67,21 @@ public:
 
     // Called with the payload of a notice the user opened.
     void setActivationHandler(ActivationHandler handler) { m_activation = std::move(handler); }
+    // Called with a scheduled notice that came due but could not be shown (a desktop without a
+    // notification area), so that the app can show it itself.
+    using UnshownHandler = std::function<void(const NotificationRequest &request)>;
+    void setUnshownHandler(UnshownHandler handler) { *m_unshown = std::move(handler); }
 
 protected:
     void activated(const QString &payload) const {
         if (m_activation) m_activation(payload);
     }
+    // The handler as a scheduled callback holds it: it may fire after this facility is gone.
+    std::weak_ptr<UnshownHandler> unshownHandler() const { return m_unshown; }
 
 private:
     ActivationHandler m_activation;
+    std::shared_ptr<UnshownHandler> m_unshown = std::make_shared<UnshownHandler>();
 };
 
 // Shows a notice on the desktop at once. The tray implementation below is the real one; tests

@@ -392,7 +392,15 @@ public:
     QStringList restored, deleted;
 
     QCoro::Task<std::optional<QString>> exportData() override { co_return onExport(); }
-    QCoro::Task<std::optional<int>> importData() override { co_return onImport(); }
+    // The backup read is in `importedLanguage`; an import the check refuses is cancelled.
+    std::optional<QString> importedLanguage;
+    QCoro::Task<std::optional<int>> importData(ImportCheck check) override {
+        if (importedLanguage && check) {
+            auto ask = check(*importedLanguage);
+            if (!co_await ask) co_return std::nullopt;
+        }
+        co_return onImport();
+    }
     QCoro::Task<> restoreArchived(Todo todo) override {
         restored << todo.id;
         co_return;
@@ -445,6 +453,48 @@ TEST_F(SettingsViewModels, ExportAndImportMessages) {
     EXPECT_EQ(last(), u"导入失败：notLoggedIn"_s);
 }
 
+// The import's question comes once the backup is read: a backup in the other language says that
+// the app's language switches with it; what the page answers decides.
+TEST_F(SettingsViewModels, ImportAsksOnceTheBackupIsReadAndNamesALanguageSwitch) {
+    LocalizationState::instance()->setLocalizations(AppLocalizations::english());
+    settings->setLanguage(AppLanguage::english);
+    ScriptedActions actions;
+    LocalDataViewModel vm;
+    vm.setSettings(settings.get());
+    vm.setActions(&actions);
+    const QString plain = AppLocalizations::english().text(u"localDataImportConfirmText"_s);
+    EXPECT_EQ(vm.importConfirmText(u"en"_s), plain);
+    EXPECT_EQ(vm.importConfirmText(QString()), plain);
+    EXPECT_EQ(vm.importConfirmText(u"zh-Hans"_s),
+              plain + u"\n\nThis backup was made in 简体中文: importing it also switches the app to 简体中文."_s);
+
+    QSignalSpy snack(&vm, &LocalDataViewModel::snackBarRequested);
+    QStringList asked;
+    bool answer = false;
+    QObject::connect(&vm, &LocalDataViewModel::importConfirmRequested, &vm, [&](const QString &text) {
+        asked.append(text);
+        vm.answerImport(answer);
+    });
+    int imports = 0;
+    actions.onImport = [&] { return std::optional(++imports); };
+    actions.importedLanguage = u"zh-Hans"_s;
+    runTask(vm.runImport());
+    EXPECT_EQ(asked, QStringList{vm.importConfirmText(u"zh-Hans"_s)});
+    EXPECT_EQ(imports, 0);
+    EXPECT_EQ(snack.takeLast().at(0).toString(), u"Import canceled"_s);
+    answer = true;
+    runTask(vm.runImport());
+    EXPECT_EQ(imports, 1);
+    EXPECT_EQ(snack.takeLast().at(0).toString(), u"Import complete. 1 todo records are now on this device."_s);
+    // Answered later, as a dialog does.
+    QObject::disconnect(&vm, &LocalDataViewModel::importConfirmRequested, &vm, nullptr);
+    QObject::connect(&vm, &LocalDataViewModel::importConfirmRequested, &vm,
+                     [&] { QMetaObject::invokeMethod(&vm, [&] { vm.answerImport(true); }, Qt::QueuedConnection); });
+    runTask(vm.runImport());
+    EXPECT_EQ(imports, 2);
+    LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+}
+
 TEST_F(SettingsViewModels, NoMessageAfterTheSectionIsGone) {
     bool released = false;
     class SlowActions final : public ScreenServices {
@@ -455,7 +505,7 @@ TEST_F(SettingsViewModels, NoMessageAfterTheSectionIsGone) {
             const bool ok = waitUntil([this] { return released; });
             co_return ok ? std::optional(u"/x.json"_s) : std::nullopt;
         }
-        QCoro::Task<std::optional<int>> importData() override { co_return std::nullopt; }
+        QCoro::Task<std::optional<int>> importData(ImportCheck) override { co_return std::nullopt; }
         QCoro::Task<> restoreArchived(Todo) override { co_return; }
         QCoro::Task<> deleteArchived(Todo) override { co_return; }
     } actions(released);
@@ -521,16 +571,17 @@ TEST_F(SettingsViewModels, ArchiveCountAndFullSwitchAtTwentyThousand) {
             if (sheet.rows()->index(r, 0).data(TodoRoles::Id).toString() == id) return sheet.rows()->index(r, 0);
         return QModelIndex();
     };
-    // A list that is gone is named by its id; a todo without an archive time shows its update time.
+    // A list that is gone is named by its id; a todo without an archive time shows its update time. Times of
+    // an earlier year than the clock's carry their year.
     EXPECT_EQ(row(u"a0"_s).data(ArchiveSheetRowsModel::ListNameRole).toString(), u"gone"_s);
     EXPECT_EQ(row(u"a2"_s).data(ArchiveSheetRowsModel::ListNameRole).toString(), u"Home"_s);
     ASSERT_TRUE(lists->saveCategory(u"list_alt"_s, u"House"_s, {}, {.previousId = listId}));
     EXPECT_EQ(row(u"a2"_s).data(ArchiveSheetRowsModel::ListNameRole).toString(), u"House"_s);
-    EXPECT_EQ(row(u"a1"_s).data(ArchiveSheetRowsModel::ArchivedTextRole).toString(), u"Archived 3/7 09:05"_s);
+    EXPECT_EQ(row(u"a1"_s).data(ArchiveSheetRowsModel::ArchivedTextRole).toString(), u"Archived 3/7/2025 09:05"_s);
     EXPECT_EQ(row(u"a0"_s).data(ArchiveSheetRowsModel::AccessibleLabelRole).toString(),
-              u"Archived 0, gone, archived 3/8 14:30"_s);
+              u"Archived 0, gone, archived 3/8/2025 14:30"_s);
     LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
-    EXPECT_EQ(row(u"a1"_s).data(ArchiveSheetRowsModel::ArchivedTextRole).toString(), u"归档于 3月7日 09:05"_s);
+    EXPECT_EQ(row(u"a1"_s).data(ArchiveSheetRowsModel::ArchivedTextRole).toString(), u"归档于 2025年3月7日 09:05"_s);
     EXPECT_EQ(local.archiveSubtitle(), u"本机归档已满，删除旧归档后可继续自动归档。"_s);
 
     // Restore and delete hand the archived todo to the root.
@@ -543,14 +594,6 @@ TEST_F(SettingsViewModels, ArchiveCountAndFullSwitchAtTwentyThousand) {
     EXPECT_EQ(actions.deleted, QStringList{u"a6"_s});
     runTask(archive.deleteLocal(u"a6"_s));
     EXPECT_EQ(LocalDataViewModel::archiveSubtitleFor(archive.archivedCount()), u"共 19999 项（仅本机）"_s);
-}
-
-TEST_F(SettingsViewModels, ArchiveTimeFormat) {
-    const QDateTime morning(QDate(2025, 3, 7), QTime(9, 5));
-    const QDateTime late(QDate(2025, 12, 31), QTime(23, 59));
-    EXPECT_EQ(TodoArchiveSheetViewModel::formatArchiveTime(morning, false), u"3/7 09:05"_s);
-    EXPECT_EQ(TodoArchiveSheetViewModel::formatArchiveTime(morning, true), u"3月7日 09:05"_s);
-    EXPECT_EQ(TodoArchiveSheetViewModel::formatArchiveTime(late, false), u"12/31 23:59"_s);
 }
 
 }  // namespace

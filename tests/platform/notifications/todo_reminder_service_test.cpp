@@ -18,7 +18,12 @@ namespace {
 class RecordingNotifier final : public DesktopNotifier {
 public:
     void setUp(const LocalNotificationSettings &s) override { settings = s; }
-    void show(const NotificationRequest &request) override { shown.append(request); }
+    // Without a notification area (`noTray`), showing fails as the tray's does.
+    void show(const NotificationRequest &request) override {
+        if (noTray) throw StateError(QStringLiteral("no system tray to show notifications"));
+        shown.append(request);
+    }
+    bool noTray = false;
     void click(const QString &payload) { clicked(payload); }
 
     LocalNotificationSettings settings;
@@ -491,4 +496,19 @@ TEST(ClockReminderScheduler, FiresDueEntriesInTimeOrderAfterMovesAndCancels) {
     scheduler.fireDue();
     EXPECT_EQ(fired, (QList<int>{1, 2, 3, 4}));
     EXPECT_TRUE(scheduler.scheduledIds().isEmpty());
+}
+
+// A due reminder the desktop cannot show goes to the facility's handler (the app shows it in its
+// window) rather than only to the log.
+TEST_F(TodoReminderServiceTest, ADueReminderTheDesktopCannotShowGoesToTheUnshownHandler) {
+    QList<NotificationRequest> unshown;
+    notifications->inner.setUnshownHandler([&](const NotificationRequest &request) { unshown.append(request); });
+    notifier->noTray = true;
+    runTask(service->sync({todoAt(QStringLiteral("t1"), inMinutes(30))}));
+    clock->advanceSeconds(30 * 60);
+    scheduler->fireDue();
+    EXPECT_TRUE(notifier->shown.isEmpty());
+    ASSERT_EQ(unshown.size(), 1);
+    EXPECT_EQ(unshown.first().body, QStringLiteral("Call t1"));
+    EXPECT_EQ(unshown.first().payload, QStringLiteral("todo:t1"));
 }

@@ -204,6 +204,17 @@ Item {
                                 form.editor.title = text
                         }
                     }
+                    // Why Save is greyed: a pasted title over the limit (typing stops at it).
+                    Text {
+                        objectName: "todo-title-limit"
+                        Layout.fillWidth: true
+                        visible: form.editor.titleLimitText !== ""
+                        text: form.editor.titleLimitText
+                        textFormat: Text.PlainText
+                        wrapMode: Text.Wrap
+                        font: AppTheme.bodySmall
+                        color: AppTheme.errorColor
+                    }
                     Rectangle {
                         Layout.fillWidth: true
                         implicitHeight: 1

@@ -453,6 +453,10 @@ bool TodoEditorViewModel::titleValid() const {
     return trimmed.size() <= TodoController::kTitleMaxLength || (m_todo && trimmed == m_todo->title.trimmed());
 }
 
+QString TodoEditorViewModel::titleLimitText() const {
+    return titleValid() || m_title.trimmed().isEmpty() ? QString() : text("todoTitleTooLong");
+}
+
 void TodoEditorViewModel::setNote(const QString &note) {
     if (note == m_note) return;
     m_note = note;

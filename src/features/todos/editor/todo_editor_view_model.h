@@ -119,6 +119,9 @@ class TodoEditorViewModel : public QObject {
 
     Q_PROPERTY(QString title READ title WRITE setTitle NOTIFY titleChanged)
     Q_PROPERTY(bool titleValid READ titleValid NOTIFY titleChanged)
+    // Why Save is greyed while the title is over its limit (a pasted one: typing stops at the
+    // limit); empty otherwise.
+    Q_PROPERTY(QString titleLimitText READ titleLimitText NOTIFY titleChanged)
     Q_PROPERTY(bool canSave READ canSave NOTIFY canSaveChanged)
     Q_PROPERTY(QString note READ note WRITE setNote NOTIFY noteChanged)
 
@@ -254,6 +257,7 @@ public:
     void setTitle(const QString &title);
     // 1 to 100 units after trimming; a stored title over the limit stays valid while unchanged.
     bool titleValid() const;
+    QString titleLimitText() const;
     bool canSave() const { return titleValid() && !m_saving; }
     QString note() const { return m_note; }
     void setNote(const QString &note);

@@ -295,7 +295,8 @@ Page {
             color: AppTheme.outlineVariant
         }
         // The selected list's pane; a placeholder while nothing is selected. A new selection builds
-        // a fresh page.
+        // a fresh page. A selection restored at start waits for the list page, which the window
+        // makes after its first frame: meanwhile the pane names the list and shows it loading.
         Item {
             id: detailPane
             objectName: "split-detail-pane"
@@ -327,13 +328,35 @@ Page {
                     }
                 }
             }
+            Loader {
+                anchors.fill: parent
+                active: detailPane.visible && vm.selection !== "" && !detailPane.showsList
+                sourceComponent: Item {
+                    objectName: "split-detail-loading"
+                    Text {
+                        x: Metrics.space8
+                        width: parent.width - 2 * x
+                        height: Metrics.control2xl  // the list page's bar in the pane
+                        verticalAlignment: Text.AlignVCenter
+                        text: vm.selectionTitle
+                        textFormat: Text.PlainText
+                        elide: Text.ElideRight
+                        font: AppTheme.font(16, Font.DemiBold)
+                        color: AppTheme.ink
+                    }
+                    BusyIndicator {
+                        anchors.centerIn: parent
+                        running: true
+                    }
+                }
+            }
             // qmllint enable unqualified
             // Built only while it shows.
             // qmllint disable unqualified
             Loader {
                 anchors.centerIn: parent
                 width: Math.min(parent.width - 64, 420)
-                active: detailPane.visible && !detailPane.showsList
+                active: detailPane.visible && vm.selection === ""
                 sourceComponent: ColumnLayout {
                     objectName: "split-detail-placeholder-pane"
                     spacing: Metrics.space8

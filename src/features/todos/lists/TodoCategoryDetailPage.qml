@@ -310,7 +310,7 @@ Page {
                     id: titleLabel
                     objectName: "list-detail-title"
                     anchors.verticalCenter: parent.verticalCenter
-                    width: Math.min(implicitWidth, parent.width - 30 - (lock.visible ? 22 : 0))
+                    width: Math.min(implicitWidth, parent.width - 30 - (lock.visible ? 22 : 0) - (pin.visible ? 22 : 0))
                     text: pageModel.title
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
@@ -325,6 +325,26 @@ Page {
                     name: "lock_outline"
                     size: Metrics.iconSm
                     color: Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.55)
+                }
+                // The pinned list: the slanted pin, named by its tooltip.
+                MaterialIcon {
+                    id: pin
+                    objectName: "list-detail-pin"
+                    visible: pageModel.pinned
+                    anchors.verticalCenter: parent.verticalCenter
+                    name: "push_pin"
+                    rotation: 31.5
+                    size: Metrics.iconSm
+                    color: AppTheme.accent
+                    Accessible.ignored: false
+                    Accessible.name: L10n.t("pinGuideTitle")
+                    HoverHandler { id: pinHover }
+                    HoverToolTip {
+                        owner: pin
+                        text: L10n.t("pinGuideTitle")
+                        shown: pinHover.hovered
+                        delay: 500
+                    }
                 }
             }
             Row {

@@ -6,7 +6,8 @@ import Quillmere.Ui
 
 // The more button of a list page ("list-more-button") and its menu: up to four sections (search
 // and refresh; create group and expand subtasks; share, print and pin; edit and the supervisor's
-// settings) with a divider between two. While the list is pinned the button shows a slanted pin.
+// settings) with a divider between two. Pinned or not, the button shows the three dots: the page
+// shows the pin beside its title.
 //
 // The host gives the controllers, its list target storage id and title, and hooks:
 //   services                          the root's screen services: Refresh is its manual sync
@@ -44,8 +45,7 @@ ToolButton {
     contentItem: Item {
         MaterialIcon {
             anchors.centerIn: parent
-            name: menuModel.pinned ? "push_pin" : "more_horiz"
-            rotation: menuModel.pinned ? 31.5 : 0
+            name: "more_horiz"
             size: Metrics.icon2xl
             color: AppTheme.accent
         }

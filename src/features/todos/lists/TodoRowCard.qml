@@ -80,6 +80,9 @@ TodoCard {
             unavailable: card.rowData !== null && card.rowData.tagUnavailable === true
             interruptPending: card.rowData !== null && card.rowData.tagInterruptPending === true
             toolTipText: card.rowData && card.rowData.tagToolTip ? card.rowData.tagToolTip : ""
+            // The name in full where the card has room; elided on a narrow one, so that the title
+            // keeps most of the row.
+            maximumLabelWidth: Math.max(Metrics.control2xl, card.width * 0.25)
             onClicked: {
                 if (card.actions)
                     card.actions.reassign(card.todoId)

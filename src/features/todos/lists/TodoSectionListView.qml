@@ -27,7 +27,10 @@ ListView {
     spacing: 0
     boundsBehavior: Flickable.StopAtBounds
     bottomMargin: view.bottomSpace
-    ScrollBar.vertical: ScrollBar {}
+    ScrollBar.vertical: ScrollBar { id: scrollBar }
+    // While the list scrolls, the rows end before the scroll bar: it never covers a card's
+    // trailing tag and menu button.
+    readonly property real scrollGutter: scrollBar.size < 1 ? scrollBar.width : 0
 
     delegate: Item {
         id: row
@@ -42,7 +45,7 @@ ListView {
         required property string collapseToolTip
         readonly property bool isHeader: rowKind === TodoRowKind.Header
         objectName: view.namedRows && !isHeader ? (rowKind === TodoRowKind.Done ? "done-" : "result-") + rowId : ""
-        width: ListView.view.width
+        width: ListView.view.width - view.scrollGutter
         height: isHeader ? (view.embedded ? 36 : 48) : (firstCompleted ? 25 : 0) + (row.model.cardHeight || 72)
 
         Rectangle {

@@ -3,8 +3,10 @@
 #include "application/state/lists_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/app_theme.h"
+#include "core/clock.h"
 #include "core/todo_colors.h"
 #include "l10n/app_localizations.h"
+#include "l10n/date_texts.h"
 
 #include <cstdlib>
 
@@ -13,7 +15,8 @@ namespace TodoCardRules {
 namespace {
 const QString kSeparator = QStringLiteral(" · ");
 
-QString two(int n) { return QStringLiteral("%1").arg(n, 2, 10, QLatin1Char('0')); }
+// The page's clock where it has one, for the year a date leaves out.
+Instant nowOf(const CardContext &context) { return context.todos ? context.todos->now() : Clock::system()->now(); }
 }  // namespace
 
 QString stageLabel(const AppLocalizations &texts, TobbinExecutionStatus status, bool todoCompleted) {
@@ -29,12 +32,6 @@ QString stageLabel(const AppLocalizations &texts, TobbinExecutionStatus status, 
     return {};
 }
 
-QString formatUpdatedAt(const AppLocalizations &texts, const Instant &at) {
-    const Instant::Fields f = at.toLocal().fields();
-    const QString time = two(f.hour) + u':' + two(f.minute);
-    if (texts.isChinese()) return QStringLiteral("%1月%2日 ").arg(f.month).arg(f.day) + time;
-    return QStringLiteral("%1/%2 ").arg(f.month).arg(f.day) + time;
-}
 
 QString MetaLine::text() const {
     QStringList parts{listName};
@@ -44,7 +41,7 @@ QString MetaLine::text() const {
 }
 
 MetaLine metaLine(const AppLocalizations &texts, const Todo &todo, const QList<TodoCategory> &lists,
-                  bool expandSubtasks) {
+                  bool expandSubtasks, const Instant &now) {
     MetaLine line;
     line.listName = TodoCategoryListX::displayNameForId(lists, todo.categoryId);
     if (todo.isTobbinTask) {
@@ -57,7 +54,7 @@ MetaLine metaLine(const AppLocalizations &texts, const Todo &todo, const QList<T
         tail.append(texts.text(QStringLiteral("cardSubtasks"),
                                {{QStringLiteral("done"), QString::number(todo.completedSubtaskCount())},
                                 {QStringLiteral("total"), QString::number(todo.subtaskCount())}}));
-    tail.append(formatUpdatedAt(texts, todo.updatedAt));
+    tail.append(date_texts::dayAndTime(todo.updatedAt, now, texts.isChinese()));
     line.tail = tail.join(kSeparator);
     return line;
 }
@@ -138,9 +135,12 @@ QVariant cardValue(CardValue value, const Todo &todo, const CardContext &context
     switch (value) {
     case CardValue::cardHeight: return cardHeight(todo, context.expandSubtasks);
     case CardValue::mainRowHeight: return mainRowHeight(todo, context.expandSubtasks);
-    case CardValue::metaListName: return metaLine(context.texts, todo, context.lists, context.expandSubtasks).listName;
-    case CardValue::metaStage: return metaLine(context.texts, todo, context.lists, context.expandSubtasks).stage;
-    case CardValue::metaTail: return metaLine(context.texts, todo, context.lists, context.expandSubtasks).tail;
+    case CardValue::metaListName:
+        return metaLine(context.texts, todo, context.lists, context.expandSubtasks, nowOf(context)).listName;
+    case CardValue::metaStage:
+        return metaLine(context.texts, todo, context.lists, context.expandSubtasks, nowOf(context)).stage;
+    case CardValue::metaTail:
+        return metaLine(context.texts, todo, context.lists, context.expandSubtasks, nowOf(context)).tail;
     case CardValue::showNewBadge: return context.todos && context.todos->isNewBadgeVisible(todo);
     case CardValue::newBadgeRemainingMs: {
         if (!context.todos) return 0;

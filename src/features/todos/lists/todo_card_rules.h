@@ -24,20 +24,17 @@ inline constexpr std::int64_t kNewBadgeWindowMicros = 60'000'000;
 
 // The stage label of a supervisor todo.
 QString stageLabel(const AppLocalizations &texts, TobbinExecutionStatus status, bool todoCompleted);
-// 3/7 09:05, 3月7日 09:05: local time, hour and minute padded, month and day not.
-QString formatUpdatedAt(const AppLocalizations &texts, const Instant &at);
-
 // The meta line in its three parts; `stage` is empty for a todo that is not the supervisor's
 // (the card puts the supervisor's badge before it).
 struct MetaLine {
     QString listName;
     QString stage;
-    QString tail;  // the subtask count when shown, then the update time
+    QString tail;  // the subtask count when shown, then the update time (with its year when not `now`'s)
     // The parts joined by " · " (what the line reads as, badge aside).
     QString text() const;
 };
 MetaLine metaLine(const AppLocalizations &texts, const Todo &todo, const QList<TodoCategory> &lists,
-                  bool expandSubtasks);
+                  bool expandSubtasks, const Instant &now);
 
 // 72 without subtask rows, 60 + 28 per row with them; the main row is 68 or 48 high.
 int cardHeight(const Todo &todo, bool expandSubtasks);

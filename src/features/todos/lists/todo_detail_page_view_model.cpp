@@ -21,7 +21,8 @@ TodoDetailPageViewModel::TodoDetailPageViewModel(QObject *parent) : QObject(pare
         emit pageChanged();
     });
     connect(&m_rows, &TodoDetailListModel::listsChanged, this, [this] {
-        m_listsFollower.follow(m_rows.lists(), {&ListsController::categoriesChanged}, this,
+        m_listsFollower.follow(m_rows.lists(),
+                               {&ListsController::categoriesChanged, &ListsController::pinnedListIdChanged}, this,
                                [this] { emit pageChanged(); });
         emit listsChanged();
         emit pageChanged();
@@ -86,6 +87,11 @@ QString TodoDetailPageViewModel::titleIcon() const {
 bool TodoDetailPageViewModel::locked() const {
     const std::optional<TodoCategory> list = m_rows.currentList();
     return list && list->isPrivate();
+}
+
+bool TodoDetailPageViewModel::pinned() const {
+    const std::optional<TodoCategory> list = m_rows.currentList();
+    return list && !list->isPrivate() && lists() && lists()->pinnedListId() == list->id;
 }
 
 QString TodoDetailPageViewModel::newTodoListId() const {

@@ -41,6 +41,8 @@ class TodoDetailPageViewModel : public QObject {
     Q_PROPERTY(QString titleIcon READ titleIcon NOTIFY pageChanged)
     // The list shown is private: a lock follows the title.
     Q_PROPERTY(bool locked READ locked NOTIFY pageChanged)
+    // The list shown is the pinned one: a pin follows the title.
+    Q_PROPERTY(bool pinned READ pinned NOTIFY pageChanged)
     Q_PROPERTY(bool expandSubtasks READ expandSubtasks NOTIFY pageChanged)
     Q_PROPERTY(QString tobbinName READ tobbinName NOTIFY pageChanged)
     // Where a new todo starts, and whether the editor offers the list choice.
@@ -74,6 +76,7 @@ public:
     QString title() const;
     QString titleIcon() const;
     bool locked() const;
+    bool pinned() const;
     bool expandSubtasks() const { return m_rows.expandSubtasks(); }
     QString tobbinName() const;
     QString newTodoListId() const;

@@ -61,8 +61,9 @@ bool TodoListMenuModel::pinned() const {
     return target && m_listStore && m_listStore->pinnedListId() == target;
 }
 
+// The button opens the menu whether or not the list is pinned: the page shows the pin by the title.
 QString TodoListMenuModel::buttonToolTip() const {
-    return texts().text(pinned() ? QStringLiteral("pinGuideTitle") : QStringLiteral("homeMore"));
+    return texts().text(QStringLiteral("homeMore"));
 }
 
 QList<TodoListMenuModel::Entry> TodoListMenuModel::entryList() const {

@@ -5,8 +5,8 @@ import Quillmere.Todos.Lists
 
 // The body of the supervisor's list: its todos in six stage groups with headers that fold
 // (keys "tobbin-group-title-" / "tobbin-group-collapse-" + the group's name), each the list page's
-// todo card with the worker tag that opens the reassign sheet. The cards carry no menu button: a
-// task's actions are on its card in the other lists. No reordering by drag.
+// todo card with the worker tag that opens the reassign sheet and the menu button with the task's
+// actions, as on its card in the other lists. No reordering by drag.
 // The folded groups live as long as this view. Without any todo it shows the list's empty state.
 //
 // The host gives the controllers and the page's TodoCardActions, which carries out what the cards
@@ -52,7 +52,6 @@ Item {
         embedded: view.embedded
         actions: view.actions
         showWorkerTag: true
-        showMenu: false
         bottomSpace: view.bottomSpace
     }
 }

@@ -4,8 +4,9 @@ import QtQuick.Layouts
 import Quillmere.Ui
 
 // The pill on a queue card naming the todo's target worker: a status dot (highlight when the
-// worker is gone or disabled, accent when online, else faint), the name cut to five characters,
-// and a pause mark while an interrupt of the running task is pending. Tapping it reassigns.
+// worker is gone or disabled, accent when online, else faint), the name (elided past
+// `maximumLabelWidth`, and then named in full by the tooltip), and a pause mark while an interrupt
+// of the running task is pending. Tapping it reassigns.
 AbstractButton {
     id: tag
     property string todoId
@@ -15,6 +16,9 @@ AbstractButton {
     property bool unavailable
     property bool interruptPending
     property string toolTipText
+    property real maximumLabelWidth: 160
+    // The name shows elided (set by the label: an id inside the content item would build it eagerly).
+    property bool labelElided: false
 
     objectName: "tobbin-worker-tag-" + todoId
     hoverEnabled: true
@@ -43,6 +47,9 @@ AbstractButton {
                                                                                AppTheme.ink.b, 0.25)
         }
         Label {
+            Layout.maximumWidth: tag.maximumLabelWidth
+            elide: Text.ElideRight
+            onTruncatedChanged: tag.labelElided = truncated
             text: tag.label
             textFormat: Text.PlainText
             font: AppTheme.font(12, Font.Medium)
@@ -56,7 +63,7 @@ AbstractButton {
         }
     }
     AppToolTip {
-        text: tag.toolTipText
+        text: tag.labelElided ? tag.label + "\n" + tag.toolTipText : tag.toolTipText
         visible: tag.hovered && tag.toolTipText !== ""
         delay: 400
     }

@@ -11,6 +11,7 @@
 #include "l10n/stored_texts.h"
 #include "features/todos/editor/todo_editor_view_model.h"
 #include "l10n/app_localizations.h"
+#include "l10n/date_texts.h"
 #include "l10n/localization_state.h"
 #include "l10n/localized_app_error.h"
 #include "platform/desktop_execution/tobbin_console_launcher.h"
@@ -207,16 +208,7 @@ bool TobbinExecutionReportViewModel::buildsInPlace(const Inputs &inputs) {
 }
 
 QString TobbinExecutionReportViewModel::formatRunTime(const Instant &time, const Instant &now, bool chinese) {
-    const Instant::Fields f = time.toLocal().fields();
-    const bool thisYear = f.year == now.toLocal().fields().year;
-    const QString clock =
-        QStringLiteral("%1:%2").arg(f.hour, 2, 10, QLatin1Char('0')).arg(f.minute, 2, 10, QLatin1Char('0'));
-    if (chinese) {
-        const QString day = QStringLiteral("%1月%2日 ").arg(f.month).arg(f.day);
-        return (thisYear ? QString() : QString::number(f.year) + QStringLiteral("年")) + day + clock;
-    }
-    const QString day = QStringLiteral("%1/%2").arg(f.month).arg(f.day);
-    return day + (thisYear ? QString() : QLatin1Char('/') + QString::number(f.year)) + QLatin1Char(' ') + clock;
+    return date_texts::dayAndTime(time, now, chinese);
 }
 
 QString TobbinExecutionReportViewModel::sessionHeader(const QString &sessionId, const AppLocalizations &texts) {

@@ -55,12 +55,6 @@ QString groupTitle(const AppLocalizations &texts, TobbinQueueGroup group) {
     return texts.text(QStringLiteral("queueGroup_") + groupName(group));
 }
 
-QString cutWorkerLabel(const QString &label) {
-    const QList<uint> points = label.toUcs4();
-    if (points.size() <= 5) return label;
-    return QString::fromUcs4(reinterpret_cast<const char32_t *>(points.constData()), 5) + QStringLiteral("…");
-}
-
 TobbinWorkerTag workerTag(const AppLocalizations &texts, const Todo &todo, const TobbinWorkersController &workers) {
     TobbinWorkerTag tag;
     const QString id = trimmed(todo.tobbinTargetWorkerId());
@@ -72,7 +66,7 @@ TobbinWorkerTag workerTag(const AppLocalizations &texts, const Todo &todo, const
         return tag;
     }
     const QString name = trimmed(todo.tobbinTargetWorkerName());
-    tag.text = cutWorkerLabel(name.isEmpty() ? id : name);
+    tag.text = name.isEmpty() ? id : name;
     const auto worker = workers.tobbinWorkerById(id);
     tag.online = worker && workers.isTobbinWorkerOnline(*worker);
     tag.unavailable = !worker || !worker->enabled;

@@ -28,8 +28,6 @@ QList<std::pair<TobbinQueueGroup, QList<Todo>>> groups(const QList<Todo> &active
 // "pending", "queued", "running", "needsAttention", "review", "completed".
 QString groupName(TobbinQueueGroup group);
 QString groupTitle(const AppLocalizations &texts, TobbinQueueGroup group);
-// More than five characters: the first five and "…".
-QString cutWorkerLabel(const QString &label);
 TobbinWorkerTag workerTag(const AppLocalizations &texts, const Todo &todo, const TobbinWorkersController &workers);
 // The snack-bar text for the dispatch loop's answer to a hand-over: its two sentinels in the
 // user's words, any other text unchanged.

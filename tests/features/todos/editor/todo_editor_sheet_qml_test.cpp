@@ -10,6 +10,8 @@
 #include "support/qml_screen_support.h"
 #include "support/test_support.h"
 
+#include <QtGui/QClipboard>
+#include <QtGui/QGuiApplication>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -564,5 +566,29 @@ TEST_F(TodoEditorSheetQml, Screenshots) {
     settings->setColorSchemeId(AppColorSchemeId::xilan);
     AppTheme::instance()->setPalette(settings->palette(), false);
     shoot("todo-editor-light-zh-narrow");
+    expectNoWarnings();
+}
+
+// Typing stops at the title's limit; a longer title from the Paste chip comes in whole, and the
+// form says why Save is greyed until it is short enough.
+TEST_F(TodoEditorSheetQml, APastedTitleOverTheLimitSaysWhySaveIsGreyed) {
+    open("openNew");
+    QGuiApplication::clipboard()->setText(QString(120, u'x'));
+    click(item(QStringLiteral("todo-editor-paste")));
+    QQuickItem *save = item(QStringLiteral("todo-save-button"));
+    ASSERT_TRUE(save);
+    ASSERT_TRUE(waitUntil([&] { return item(QStringLiteral("todo-title-limit")) != nullptr; }));
+    EXPECT_EQ(item(QStringLiteral("todo-title-limit"))->property("text").toString(),
+              QStringLiteral("To-do title cannot be longer than 100 characters."));
+    EXPECT_FALSE(save->isEnabled());
+    if (const QString dir = qml_screen::screenshotDir(); !dir.isEmpty())
+        qml_screen::shoot(window.get(), dir, "todo-editor-pasted-title-over-limit");
+
+    click(item(QStringLiteral("todo-title-field")));
+    QTest::keyClick(window.get(), Qt::Key_End, Qt::ControlModifier);
+    for (int i = 0; i < 20; ++i) QTest::keyClick(window.get(), Qt::Key_Backspace);
+    EXPECT_TRUE(waitUntil([&] { return item(QStringLiteral("todo-title-limit")) == nullptr; }));
+    EXPECT_TRUE(save->isEnabled());
+    QGuiApplication::clipboard()->clear();
     expectNoWarnings();
 }

@@ -86,7 +86,9 @@ protected:
         MethodChannel::setHandler(SystemPrint::kChannelName, printer);
         engine.addImportPath(QStringLiteral("qrc:/"));
     }
-    void load(int width = 900, int height = 760) {
+    // Without `listPageReady` the page has no list page until the window's `listPageReady` turns
+    // true, as the app's comes after its first frame.
+    void load(int width = 900, int height = 760, bool listPageReady = true) {
         QQmlComponent component(&engine);
         component.setData(R"qml(
 import QtQuick
@@ -105,6 +107,16 @@ QuillmereWindow {
     property MailboxController mailbox: null
     visible: true
     property int lastOpened: -1
+    property bool listPageReady: true
+    Component {
+        id: listPage
+        TodoCategoryDetailPage {
+            settings: root.settings
+            lists: root.lists
+            todos: root.todos
+            services: FakeScreenServices {}
+        }
+    }
     StackView {
         objectName: "pageStack"
         anchors.fill: parent
@@ -115,14 +127,7 @@ QuillmereWindow {
             lists: root.lists
             todos: root.todos
             mailbox: root.mailbox
-            listDetailPage: Component {
-                TodoCategoryDetailPage {
-                    settings: root.settings
-                    lists: root.lists
-                    todos: root.todos
-                    services: FakeScreenServices {}
-                }
-            }
+            listDetailPage: root.listPageReady ? listPage : null
             onOpenPageRequested: (kind, properties) => {
                 root.lastOpened = kind
                 if (kind === AppPage.Appearance)
@@ -136,11 +141,15 @@ QuillmereWindow {
     }
 })qml",
                           QUrl(QStringLiteral("qrc:/HomePageTest.qml")));
-        window.reset(qobject_cast<QQuickWindow *>(
-            component.createWithInitialProperties({{QStringLiteral("settings"), QVariant::fromValue(settings.get())},
-                                                   {QStringLiteral("account"), QVariant::fromValue(account.get())},
-                                                   {QStringLiteral("lists"), QVariant::fromValue(lists.get())},
-                                                   {QStringLiteral("todos"), QVariant::fromValue(todos.get())}})));
+        QVariantMap properties{{QStringLiteral("settings"), QVariant::fromValue(settings.get())},
+                               {QStringLiteral("account"), QVariant::fromValue(account.get())},
+                               {QStringLiteral("lists"), QVariant::fromValue(lists.get())},
+                               {QStringLiteral("todos"), QVariant::fromValue(todos.get())},
+                               {QStringLiteral("listPageReady"), listPageReady}};
+        // A start before the list page is there starts at its size, as the app's window does: a
+        // wide one restores the selection.
+        if (!listPageReady) properties.insert({{QStringLiteral("width"), width}, {QStringLiteral("height"), height}});
+        window.reset(qobject_cast<QQuickWindow *>(component.createWithInitialProperties(properties)));
         ASSERT_TRUE(window) << component.errorString().toStdString();
         window->resize(width, height);
         ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
@@ -801,3 +810,24 @@ TEST_F(HomePageQml, Screenshots) {
 }
 
 }  // namespace
+
+// A list selected in the wide layout comes back at the next start. Until the window has made its
+// list page, the pane names that list and shows it loading: it never asks to pick a list.
+TEST_F(HomePageQml, ARestoredSelectionShowsLoadingUntilItsPageIsThere) {
+    const QString work = addList("Work");
+    addTodo("Plan the trip", work);
+    settings->setSplitSelectedListId("cat:" + work);
+    load(1100, 760, false);
+    ASSERT_TRUE(waitUntil([&] { return item("split-detail-loading") != nullptr; }));
+    EXPECT_FALSE(item("split-detail-placeholder"));
+    const QList<QQuickItem *> parts = item("split-detail-loading")->childItems();
+    ASSERT_FALSE(parts.isEmpty());
+    EXPECT_EQ(parts.first()->property("text").toString(), "Work");
+    if (const QString dir = qml_screen::screenshotDir(); !dir.isEmpty())
+        qml_screen::shoot(window.get(), dir, "home-split-restored-loading");
+    window->setProperty("listPageReady", true);
+    ASSERT_TRUE(waitUntil([&] { return item("todo-list-detail-pane-cat:" + work) != nullptr; }));
+    EXPECT_FALSE(item("split-detail-loading"));
+    EXPECT_FALSE(item("split-detail-placeholder"));
+    expectNoWarnings();
+}

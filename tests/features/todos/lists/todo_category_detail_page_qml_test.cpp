@@ -936,3 +936,25 @@ TEST_F(ListDetailQml, DISABLED_ListMenuAndSearchScreenshots) {
         window.reset();
     }
 }
+
+TEST_F(ListDetailQml, PinnedListKeepsItsMenuButtonAndShowsThePinByItsTitle) {
+    ASSERT_TRUE(lists->setPinnedListId(work));
+    load(500, 800);
+    openWork();
+    ASSERT_TRUE(wait("todo-list-detail-page-cat:" + work));
+    qml_screen::settle(500);  // the push transition
+    EXPECT_TRUE(wait("list-detail-pin"));
+    QQuickItem *button = wait("list-more-button");
+    ASSERT_TRUE(button);
+    const auto *face = button->property("contentItem").value<QQuickItem *>();
+    ASSERT_TRUE(face && !face->childItems().isEmpty());
+    EXPECT_EQ(face->childItems().first()->property("name").toString(), "more_horiz");
+    if (const QString dir = qml_screen::screenshotDir(); !dir.isEmpty())
+        qml_screen::shoot(window.get(), dir, "list-pinned-title");
+    // The button still opens the menu, where Unpin takes the pin away from the title.
+    click(button);
+    click(wait("list-pin"));
+    EXPECT_TRUE(waitUntil([&] { return item("list-detail-pin") == nullptr; }));
+    EXPECT_FALSE(lists->pinnedListId().has_value());
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}

@@ -80,6 +80,9 @@ TEST(TodoCardRules, MetaLineInBothLanguages) {
     };
     Todo gone = plain("deleted_list");
     Todo review = supervisorTodo("completed", true);
+    // Updated last December: the year shows, so the date does not read as a coming one.
+    Todo lastYear = plain();
+    lastYear.updatedAt = Instant::fromLocalFields(2025, 12, 28, 18, 40);
     const Case cases[] = {
         {AppLocalizations::english(), todo, false, "Work · Subtasks 1/3 · 3/7 09:05"},
         {AppLocalizations::chinese(), todo, false, "Work · 子项 1/3 · 3月7日 09:05"},
@@ -87,13 +90,16 @@ TEST(TodoCardRules, MetaLineInBothLanguages) {
         {AppLocalizations::english(), gone, false, "deleted_list · 3/7 09:05"},  // the raw id of a deleted list
         {AppLocalizations::english(), review, false, "Work · Awaiting review · Paused · 3/7 09:05"},
         {AppLocalizations::chinese(), supervisorTodo("bogus"), false, "Work · 待派发 · 3月7日 09:05"},
+        {AppLocalizations::english(), lastYear, false, "Work · 12/28/2025 18:40"},
+        {AppLocalizations::chinese(), lastYear, false, "Work · 2025年12月28日 18:40"},
     };
-    for (const Case &c : cases) EXPECT_EQ(metaLine(c.texts, c.todo, lists, c.expand).text(), c.text);
+    const Instant now = Instant::fromLocalFields(2026, 5, 1, 12, 0);
+    for (const Case &c : cases) EXPECT_EQ(metaLine(c.texts, c.todo, lists, c.expand, now).text(), c.text);
 
     const auto &en = AppLocalizations::english();
     Todo done = supervisorTodo("completed");
     done.status = TodoStatus::completed;
-    EXPECT_EQ(metaLine(en, done, lists, false).stage, "Completed");
+    EXPECT_EQ(metaLine(en, done, lists, false, now).stage, "Completed");
     EXPECT_EQ(stageLabel(en, TobbinExecutionStatus::requiresAttention, false), "Needs attention");
 }
 

@@ -84,7 +84,7 @@ TEST_F(ListMenuTest, PinningShowsTheGuideOnceAndTheButtonFollows) {
     EXPECT_EQ(menu.buttonToolTip(), "More");
     EXPECT_TRUE(menu.togglePin());  // the guide is due
     EXPECT_TRUE(menu.pinned());
-    EXPECT_EQ(menu.buttonToolTip(), "Pinned to widget");
+    EXPECT_EQ(menu.buttonToolTip(), "More");  // it still opens the menu: the pin shows by the title
     EXPECT_EQ(layoutOf(menu).count("list-pin*"), 1);
     EXPECT_EQ(menu.entryList()[6].label, "Unpin from widget");
     menu.markPinGuideSeen();

@@ -76,9 +76,9 @@ protected:
 
 }  // namespace
 
-// The queue's cards carry no menu (a task's actions are on its card in the other lists); the
-// worker tag reassigns through the loop.
-TEST_F(TobbinQueueQml, NoCardMenuAndTheTagReassignsThroughTheDispatchLoop) {
+// The queue's cards carry their menu with the task's actions, as in the other lists; the worker
+// tag reassigns through the loop.
+TEST_F(TobbinQueueQml, CardMenusAndTheTagReassignsThroughTheDispatchLoop) {
     const TobbinWorker ada = addWorker("Ada");
     const TobbinWorker bo = addWorker("Bo");
     const Todo queued = addTask("queued task", "queued");
@@ -87,8 +87,16 @@ TEST_F(TobbinQueueQml, NoCardMenuAndTheTagReassignsThroughTheDispatchLoop) {
     ASSERT_TRUE(load());
 
     EXPECT_TRUE(item("todo-card-" + queued.id));
-    EXPECT_FALSE(item("todo-menu-" + queued.id));
-    EXPECT_FALSE(item("todo-menu-" + running.id));
+    EXPECT_TRUE(item("todo-menu-" + running.id));
+    click(item("todo-menu-" + queued.id));
+    QObject *menu = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        menu = window->findChild<QObject *>("todo-card-menu");
+        return menu && menu->property("opened").toBool();
+    }));
+    EXPECT_TRUE(qml_screen::findVisibleItem(window->contentItem(), "todo-action-tobbinStopQueue"));
+    QMetaObject::invokeMethod(menu, "close");
+    ASSERT_TRUE(waitUntil([&] { return !menu->property("visible").toBool(); }));
 
     // Reassign: the tag opens the sheet, the current worker is selected, the loop's message shows.
     window->setProperty("reassignText",
@@ -148,13 +156,19 @@ TEST_F(TobbinQueueQml, TheWorkerTagShowsOnlyWithItsText) {
     const struct {
         Todo todo;
         const char *label;
-    } cases[] = {{aimed, "Ada L…"}, {loose, "Unassigned"}};
+    } cases[] = {{aimed, "Ada Lovelace"}, {loose, "Unassigned"}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.label);
         QQuickItem *tag = item("tobbin-worker-tag-" + c.todo.id);
         ASSERT_TRUE(tag);
         EXPECT_EQ(tag->property("label").toString(), c.label);
         EXPECT_GT(tag->width(), 30);
+        // A wide card has the room for the whole name.
+        QQuickItem *label = nullptr;
+        for (QQuickItem *part : tag->findChildren<QQuickItem *>())
+            if (part->inherits("QQuickText")) label = part;
+        ASSERT_TRUE(label);
+        EXPECT_FALSE(label->property("truncated").toBool());
     }
     window->setProperty("viewHasWorkers", false);
     qml_screen::settle();
@@ -163,6 +177,29 @@ TEST_F(TobbinQueueQml, TheWorkerTagShowsOnlyWithItsText) {
         EXPECT_TRUE(item("todo-card-" + c.todo.id));
         EXPECT_FALSE(item("tobbin-worker-tag-" + c.todo.id));
     }
+    expectNoWarnings();
+}
+
+// While the queue scrolls, its scroll bar runs beside the cards, never over a card's tag and menu.
+TEST_F(TobbinQueueQml, TheScrollBarRunsBesideTheCards) {
+    const TobbinWorker ada = addWorker("Ada Lovelace");
+    QList<Todo> tasks;
+    for (int i = 0; i < 14; ++i) tasks.append(addTask(QStringLiteral("task %1").arg(i), "queued"));
+    target(tasks.first(), ada);
+    ASSERT_TRUE(load(700, 500));
+    QQuickItem *list = item("tobbin-queue-list");
+    ASSERT_TRUE(list);
+    QQuickItem *bar = nullptr;
+    for (QQuickItem *child : list->childItems())
+        if (child->inherits("QQuickScrollBar")) bar = child;
+    ASSERT_TRUE(bar);
+    ASSERT_TRUE(waitUntil([&] { return bar->property("size").toReal() < 1; }));
+    QQuickItem *menuButton = item("todo-menu-" + tasks.first().id);
+    QQuickItem *tag = item("tobbin-worker-tag-" + tasks.first().id);
+    ASSERT_TRUE(menuButton && tag);
+    const qreal barLeft = bar->mapToScene(QPointF(0, 0)).x();
+    EXPECT_LE(menuButton->mapToScene(QPointF(menuButton->width(), 0)).x(), barLeft + 0.5);
+    EXPECT_LE(tag->mapToScene(QPointF(tag->width(), 0)).x(), barLeft + 0.5);
     expectNoWarnings();
 }
 

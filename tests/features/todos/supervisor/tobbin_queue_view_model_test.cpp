@@ -114,9 +114,9 @@ TEST_F(TobbinQueueTest, WorkerTagNamesAndJudgesTheTarget) {
     };
     const Case cases[] = {
         {unassigned.id, false, "Unassigned", false, false, false, "Target Worker"},
-        {toAlexander.id, true, "Alexa…", false, false, false, "Target Worker"},
+        {toAlexander.id, true, "Alexander", false, false, false, "Target Worker"},  // the card elides it
         {toAda.id, true, "Ada", true, false, true, "Target Worker"},
-        {toOff.id, true, "Offli…", false, true, false, "Worker unavailable — tap to reassign"},
+        {toOff.id, true, "Offline box", false, true, false, "Worker unavailable — tap to reassign"},
         {toGone.id, true, "Gone", false, true, false, "Worker unavailable — tap to reassign"},
     };
     for (const Case &c : cases) {
@@ -128,9 +128,6 @@ TEST_F(TobbinQueueTest, WorkerTagNamesAndJudgesTheTarget) {
         EXPECT_EQ(roleOf(model, c.todoId, "tagInterruptPending").toBool(), c.pause);
         EXPECT_EQ(roleOf(model, c.todoId, "tagToolTip").toString(), c.toolTip);
     }
-    // Cutting counts characters, not UTF-16 units.
-    EXPECT_EQ(TobbinQueueRules::cutWorkerLabel("𝒜𝒷𝒸𝒹ℯ𝒻"), "𝒜𝒷𝒸𝒹ℯ…");
-    EXPECT_EQ(TobbinQueueRules::cutWorkerLabel("小狐狸工作站"), "小狐狸工作…");
 }
 
 TEST_F(TobbinQueueTest, DispatchAnswersInTheUsersWords) {
