@@ -4,7 +4,10 @@
 $ErrorActionPreference = 'Stop'
 
 # Settings of this script.
-$CodexPackage = '@openai/codex@0.172.0'
+$CodexPackage = '@openai/codex@0.169.0'
+# A run whose agent has printed nothing new for this long is stopped as failed (a Codex that cannot
+# reach its model retries for ever).
+$AgentStallSeconds = 600
 $CursorInstallerUrlWindows = 'https://cursor.com/install?win32=true'
 $CursorInstallerUrlUnix = 'https://cursor.com/install'
 # SHA-256 the vendor publishes for its installer script; blank means only a valid vendor signature
@@ -538,7 +541,7 @@ function Get-CodexTomlTopValue([string]$Path, [string]$Key) {
 
 function Test-CodexProviderConfigured([string]$Path, [string]$Provider) {
     if ((Test-BlankText $Provider) -or -not (Test-Path -LiteralPath $Path)) { return $false }
-    $headers = @('[model_providers.' + $Provider + ']', '[model_providers."' + $Provider + '"]', "[model_providers.'" + $Provider + "']")
+    $headers = @(('[model_providers.' + $Provider + ']'), ('[model_providers."' + $Provider + '"]'), ("[model_providers.'" + $Provider + "']"))
     $inside = $false
     foreach ($line in (Get-TomlLines $Path)) {
         if ($line.StartsWith('[')) { $inside = $headers -contains $line; continue }
@@ -828,7 +831,8 @@ function Set-CodexWorkspaceTrust([string]$File, [string]$Full) {
 
 function Ensure-CodexWorkspaceTrust {
     $full = [System.IO.Path]::GetFullPath($script:WorkspaceDir)
-    $folder = Join-Path (Get-UserHome) '.codex'
+    # The Codex home the agent reads (CODEX_HOME when set), as the sign-in check found it.
+    $folder = Get-CodexHome
     if (-not (Test-Path -LiteralPath $folder)) { New-Item -ItemType Directory -Path $folder -Force | Out-Null }
     return Set-CodexWorkspaceTrust (Join-Path $folder 'config.toml') $full
 }
@@ -891,11 +895,13 @@ function ConvertTo-CmdShimArgument([string]$Text) {
 }
 
 # cmd.exe's arguments that run a batch-file shim (an npm-installed agent is one) with each argument
-# arriving whole; /v:off keeps a "!" literal whatever the registry says.
+# arriving whole; /v:off keeps a "!" literal whatever the registry says. The shim's path is quoted,
+# so that the shim finds its own folder; a "%" in it steps out of the quotes to be escaped, since
+# cmd expands variables inside quotes too.
 function Get-CmdShimCommandLine([string]$Program, [string[]]$Arguments) {
     $line = (@($Arguments) | ForEach-Object { ConvertTo-CmdShimArgument $_ }) -join ' '
-    $escapedProgram = [regex]::Replace($Program, $script:CmdMeta, '^$1')
-    return '/d /v:off /s /c "' + $escapedProgram + ' ' + $line + '"'
+    $quotedProgram = '"' + $Program.Replace('%', '"^%"') + '"'
+    return '/d /v:off /s /c "' + $quotedProgram + ' ' + $line + '"'
 }
 
 # Builds the start information with each argument kept whole; never one command string to split.
@@ -947,8 +953,14 @@ function Get-AgentCommand($Task) {
     if ($Task.Provider -eq 'codex') {
         $program = Find-Application 'codex'
         if ($null -eq $program) { throw '找不到 codex' }
-        $arguments = @('exec', '-C', $workspace, '--sandbox', 'danger-full-access', '-c', 'approval_policy="never"', '--json')
+        # Outside a git repository Codex refuses to run without --skip-git-repo-check, whatever the
+        # trust entry says; the run has full access anyway.
+        $arguments = @('exec', '--skip-git-repo-check', '-C', $workspace, '--sandbox', 'danger-full-access', '-c',
+            'approval_policy="never"', '--json')
         if ($Task.ResumeSessionId -ne '') { $arguments += @('resume', $Task.ResumeSessionId) }
+        # "-" takes the prompt from standard input: it arrives whole (a batch-file shim would join its
+        # lines), and Codex waits for no further input.
+        return @{ Program = $program; Arguments = ($arguments + @('-')); Input = $Task.Prompt }
     } else {
         $program = Resolve-CursorCmd
         if ($null -eq $program) { throw '找不到 cursor-agent / agent' }
@@ -956,7 +968,107 @@ function Get-AgentCommand($Task) {
         if ($Task.ResumeSessionId -ne '') { $arguments += @('--resume', $Task.ResumeSessionId) }
     }
     # "--" ends the options: a prompt that starts with "-" stays the prompt.
-    return @{ Program = $program; Arguments = ($arguments + @('--', $Task.Prompt)) }
+    return @{ Program = $program; Arguments = ($arguments + @('--', $Task.Prompt)); Input = '' }
+}
+
+# An agent output file written unbuffered and open for reading, so that the stall watch sees what
+# the agent printed so far.
+function New-AgentOutputFile([string]$Path) {
+    return New-Object System.IO.FileStream($Path, [System.IO.FileMode]::Create, [System.IO.FileAccess]::Write,
+        [System.IO.FileShare]::Read, 1)
+}
+
+# Watches an agent's output files for progress: output that only repeats the agent's last line
+# (Codex's reconnect notice) is none.
+function New-StallWatch([string[]]$Paths) {
+    $offsets = @{}
+    foreach ($path in $Paths) { $offsets[$path] = [long]0 }
+    return @{ Paths = $Paths; Offsets = $offsets; LastLine = ''; Since = [DateTime]::UtcNow }
+}
+
+# The whole lines a file gained since the last look; a line still being written waits for its end.
+function Read-NewAgentLines($Watch, [string]$Path) {
+    $stream = New-Object System.IO.FileStream($Path, [System.IO.FileMode]::Open, [System.IO.FileAccess]::Read,
+        [System.IO.FileShare]::ReadWrite)
+    try {
+        $from = [long]$Watch.Offsets[$Path]
+        $length = $stream.Length
+        if ($length -le $from) { return @() }
+        if ($length - $from -gt 1048576) {
+            # A flood of output is progress enough; its lines are not read.
+            $Watch.Offsets[$Path] = $length
+            return @([Guid]::NewGuid().ToString())
+        }
+        $bytes = New-Object byte[] ([int]($length - $from))
+        [void]$stream.Seek($from, [System.IO.SeekOrigin]::Begin)
+        $count = $stream.Read($bytes, 0, $bytes.Length)
+        if ($count -le 0) { return @() }
+        $end = [Array]::LastIndexOf($bytes, [byte]10, $count - 1)
+        if ($end -lt 0) { return @() }
+        $Watch.Offsets[$Path] = $from + $end + 1
+        $lines = $script:Utf8.GetString($bytes, 0, $end).Split([char]10)
+        return @($lines | ForEach-Object { $_.Trim() } | Where-Object { $_ -ne '' })
+    } finally {
+        $stream.Dispose()
+    }
+}
+
+function Test-AgentStalled($Watch) {
+    foreach ($path in $Watch.Paths) {
+        # A file that cannot be read this time is read at the next look.
+        $lines = @()
+        try { $lines = Read-NewAgentLines $Watch $path } catch { }
+        foreach ($line in $lines) {
+            if ($line -cne $Watch.LastLine) {
+                $Watch.LastLine = $line
+                $Watch.Since = [DateTime]::UtcNow
+            }
+        }
+    }
+    return ([DateTime]::UtcNow - $Watch.Since).TotalSeconds -ge $AgentStallSeconds
+}
+
+# A line of the agent as a reader sees it: the message of a JSON event, else the line itself.
+function Get-ReadableAgentLine([string]$Line) {
+    if ($Line.StartsWith('{')) {
+        try {
+            $event = ConvertFrom-Json -InputObject $Line
+            foreach ($candidate in @($event.message, $event.error.message, $event.item.text, $event.item.message)) {
+                if ($candidate -is [string] -and -not (Test-BlankText $candidate)) { return $candidate.Trim() }
+            }
+        } catch {
+        }
+    }
+    return $Line
+}
+
+function Get-StallReason($Watch) {
+    $span = [string]$AgentStallSeconds + ' 秒'
+    if ($AgentStallSeconds % 60 -eq 0) { $span = [string]($AgentStallSeconds / 60) + ' 分钟' }
+    if ($Watch.LastLine -eq '') { return '执行器 ' + $span + '没有任何输出，已停止本次执行。' }
+    return '执行器 ' + $span + '没有新的输出，已停止本次执行。最后一行：' + (Get-ReadableAgentLine $Watch.LastLine)
+}
+
+# Starts handing the prompt to the agent's standard input (UTF-8 without a byte-order mark); the
+# input is closed once it is written. Asynchronous: an agent that never reads cannot block the
+# worker's loop.
+function Start-AgentInput($Process, [string]$Text) {
+    if ([string]::IsNullOrEmpty($Text)) {
+        Close-AgentInput $Process
+        return $null
+    }
+    $bytes = $script:Utf8.GetBytes($Text)
+    try {
+        return $Process.StandardInput.BaseStream.WriteAsync($bytes, 0, $bytes.Length)
+    } catch {
+        Close-AgentInput $Process
+        return $null
+    }
+}
+
+# An agent that exited before reading its input has closed the pipe: its exit code tells why.
+function Close-AgentInput($Process) {
+    try { $Process.StandardInput.Close() } catch { }
 }
 
 function Invoke-Agent($Task) {
@@ -965,19 +1077,26 @@ function Invoke-Agent($Task) {
     $info = New-AgentStartInfo $command.Program $command.Arguments
     $ownGroup = (-not $script:OnWindows) -and ($info.FileName -ne $command.Program)
     $stage = ''
+    $stalled = $null
     if ($script:ShowLog) { Write-Host '----- AI 日志开始 -----' }
-    $out = [System.IO.File]::Create($Task.LogPath)
-    $err = [System.IO.File]::Create($errPath)
+    $out = New-AgentOutputFile $Task.LogPath
+    $err = New-AgentOutputFile $errPath
     try {
         $process = [System.Diagnostics.Process]::Start($info)
         $script:RunningAgent = $process
         $script:RunningAgentOwnGroup = $ownGroup
-        $process.StandardInput.Close()
         $copies = @($process.StandardOutput.BaseStream.CopyToAsync($out), $process.StandardError.BaseStream.CopyToAsync($err))
+        $inputWrite = Start-AgentInput $process $command.Input
+        $watch = New-StallWatch @($Task.LogPath, $errPath)
         $interruptPath = Join-Path (Join-Path $Task.Mailbox 'control') ($Task.Id + '.interrupt')
-        # Interrupts are looked for four times a second, the heartbeat written once a second.
+        # Interrupts are looked for four times a second; the heartbeat is written and the output
+        # watched once a second.
         $tick = 0
         while ($true) {
+            if ($null -ne $inputWrite -and $inputWrite.IsCompleted) {
+                Close-AgentInput $process
+                $inputWrite = $null
+            }
             if ($stage -eq '' -and (Test-Path -LiteralPath $interruptPath)) {
                 $stage = 'processTree'
                 Write-Host ('[interrupt] ' + $Task.Id + '：收到中断请求，结束本次执行进程')
@@ -985,7 +1104,14 @@ function Invoke-Agent($Task) {
             }
             if ($process.WaitForExit(250)) { break }
             $tick++
-            if ($tick % 4 -eq 0) { Write-Heartbeat }
+            if ($tick % 4 -eq 0) {
+                Write-Heartbeat
+                if ($stage -eq '' -and $null -eq $stalled -and (Test-AgentStalled $watch)) {
+                    $stalled = Get-StallReason $watch
+                    Write-Host ('[stalled] ' + $Task.Id + '：' + $stalled)
+                    Stop-AgentTree $process $ownGroup
+                }
+            }
         }
         $process.WaitForExit()
         # A child that escaped the kill may keep the pipes open; do not wait on it for ever.
@@ -1002,7 +1128,9 @@ function Invoke-Agent($Task) {
         [System.IO.File]::AppendAllText($Task.LogPath, $errText, $script:Utf8)
     }
     Remove-Item -LiteralPath $errPath -Force -ErrorAction SilentlyContinue
-    return @{ ExitCode = $exitCode; Stage = $stage }
+    # The reason a stalled run was stopped ends its log, on a line of its own.
+    if ($null -ne $stalled) { [System.IO.File]::AppendAllText($Task.LogPath, "`n" + $stalled + "`n", $script:Utf8) }
+    return @{ ExitCode = $exitCode; Stage = $stage; Stalled = $stalled }
 }
 
 # ---------------------------------------------------------------- the task loop
@@ -1068,6 +1196,8 @@ function Process-Task($File, [string]$Mailbox) {
         if ($stage -ne '') {
             $status = 'interrupted'; $exitCode = 130
             $summary = '已中断本次执行（' + $stage + '），可继续执行或重新排队。'
+        } elseif ($null -ne $outcome.Stalled) {
+            $status = 'failed'; $summary = $outcome.Stalled
         } elseif ($exitCode -eq 0) {
             $status = 'completed'; $summary = '执行完成'
         } else {

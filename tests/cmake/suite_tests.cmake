@@ -10,7 +10,8 @@
 # A suite measured at a minute or more with several cases is registered a case a test
 # ("<suite>.<case>"): as one test it ran last on its own while the other jobs sat idle.
 #
-# Labels follow the suite's name: *Pwsh* "pwsh", *E2e* "e2e", *AppWalk* "walk". An E2e suite runs
+# Labels follow the suite's name: *Pwsh* "pwsh", *E2e* "e2e", *AppWalk* "walk", *RealCodex* "codex"
+# (the real Codex agent against a scripted model server on loopback). An E2e suite runs
 # beside the others: it mostly waits for the worker's polls (about a third of a core), and its waits
 # allow minutes for steps that take seconds.
 # `ctest -R <Suite>` runs a suite; a failing case names itself in the output ("[  FAILED  ]").
@@ -78,6 +79,9 @@ if(NOT EXISTS "${SUITE_TESTS_FILE}"
     endif()
     if(suite MATCHES "AppWalk")
       list(APPEND labels walk)
+    endif()
+    if(suite MATCHES "RealCodex")
+      list(APPEND labels codex)
     endif()
     set(timeout ${per_case})
     if(enabled_${suite} GREATER 1)

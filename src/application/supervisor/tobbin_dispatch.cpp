@@ -638,14 +638,20 @@ QCoro::Task<> TobbinDispatch::applyResult(TobbinConsumedResult item, TobbinWorke
     const TobbinAgentProvider agent = result.agentProvider.value_or(worker.agentProvider);
     const TobbinExecutionRun run = co_await service->recordConversationRun(agent, result, w);
     const QString session = result.sessionId.value_or(QString()).trimmed();
-    if (!session.isEmpty()) {
+    const QString unknown = result.unknownSessionId.value_or(QString());
+    if (!session.isEmpty() || !unknown.isEmpty()) {
         TobbinLocalExecutionState state =
             (co_await m_parts.executionStore->loadFor(result.taskId)).value_or(TobbinLocalExecutionState{});
-        if (agent == TobbinAgentProvider::codex)
-            state.codexThreadId = session;
-        else
-            state.cursorSessionId = session;
-        state.lastAgentProvider = agent;
+        std::optional<QString> &stored =
+            agent == TobbinAgentProvider::codex ? state.codexThreadId : state.cursorSessionId;
+        if (!session.isEmpty()) {
+            stored = session;
+            state.lastAgentProvider = agent;
+        } else if (stored == unknown) {
+            // The agent has no record of it: "Continue" would fail the same way again, so the next
+            // hand-over starts a new session.
+            stored.reset();
+        }
         co_await m_parts.executionStore->saveFor(result.taskId, state);
     }
     if (!*alive) co_return;

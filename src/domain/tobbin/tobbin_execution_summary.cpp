@@ -571,9 +571,12 @@ private:
             if (auto block = transcriptBlock(*last); block && !::isBlank(*block)) return block->trimmed();
         }
         if (answer()) return *answer();
-        // Events without a word of their own (an agent that failed before answering): what it
-        // printed as plain text is the account of the run. Without events the log is plain text.
-        return m_sawEvent ? plainText() : m_text.trimmed();
+        // Events without a word of their own: a failure they state is the account of the run (its
+        // plain text is how the agent was run, not what happened); else what the agent printed as
+        // plain text. Without events the log is plain text.
+        if (!m_sawEvent) return m_text.trimmed();
+        if (failure() && m_failureFromEvents) return *failure();
+        return plainText();
     }
 
     std::optional<QString> computeFailure() {
@@ -599,7 +602,10 @@ private:
                 message.reset();
             }
         }
-        if (message) return readableFailureMessage(*message);
+        if (message) {
+            m_failureFromEvents = true;
+            return readableFailureMessage(*message);
+        }
         // Plain text tells of a failure only beside events: a log of plain text alone is simply
         // the run's account (or a stored report) and shows as it is.
         scanAll();
@@ -624,6 +630,7 @@ private:
     bool m_transcriptDone = false;
     QString m_transcript;
     bool m_failureDone = false;
+    bool m_failureFromEvents = false;
     std::optional<QString> m_failure;
 };
 
@@ -722,6 +729,13 @@ QString TobbinExecutionSummary::compact(const QString &text) {
     return parts.join(QLatin1Char(' '));
 }
 
+std::optional<QString> TobbinExecutionSummary::unknownSession(const QString &text) {
+    static const QRegularExpression pattern(QStringLiteral(R"(no rollout found for thread id ([A-Za-z0-9_][A-Za-z0-9._:-]*))"));
+    const QRegularExpressionMatch match = pattern.match(text);
+    if (!match.hasMatch()) return std::nullopt;
+    return match.captured(1);
+}
+
 TobbinPromptHeadline TobbinExecutionSummary::extractPromptHeadline(const QString &text, const QString &systemPrompt) {
     AgentLog log(text);
     if (log.isBlank()) return {};
@@ -749,7 +763,10 @@ TobbinRunOutcome TobbinExecutionSummary::summarizeRun(const QString &rawOutput, 
     out.status = resolveStatus(log, status);
     out.sessionId = sessionId && !isBlank(*sessionId) ? sessionId : log.sessionId();
     out.report = log.fullText();
-    if (!log.answer() && isBlank(log.transcript()) && !log.failure()) {
+    out.unknownSessionId = unknownSession(rawOutput);
+    // An interrupt keeps the worker's own words: what the agent said so far is in the report.
+    const bool interrupted = status.trimmed().compare(QLatin1String("interrupted"), Qt::CaseInsensitive) == 0;
+    if ((interrupted && !isBlank(summary)) || (!log.answer() && isBlank(log.transcript()) && !log.failure())) {
         out.summary = summary;
     } else {
         out.summary = compact(out.report);

@@ -20,6 +20,7 @@ struct TobbinRunOutcome {
     QString summary;
     QString status;
     std::optional<QString> sessionId;
+    std::optional<QString> unknownSessionId;  // a session the agent said it has no record of
 
     friend bool operator==(const TobbinRunOutcome &, const TobbinRunOutcome &) = default;
 };
@@ -50,20 +51,24 @@ public:
     // the run never reached its final event, the plain text the agent or the script printed.
     static std::optional<QString> agentFailure(const QString &text);
     // The conversation as readable blocks separated by blank lines, each shown once. A log with
-    // events but no readable block shows its final answer, else its plain text; a log without
-    // events shows itself, trimmed.
+    // events but no readable block shows its final answer, else the failure its events state,
+    // else its plain text; a log without events shows itself, trimmed.
     static QString readableTranscript(const QString &text);
     // What to show for a run: the reported failure first, then the final answer, else the
     // transcript. Never raw event JSON: a log of events with nothing readable gives "".
     static QString fullText(const QString &text);
+    // The session a resume asked for that the agent has no record of (Codex: "no rollout found for
+    // thread id <id>"): continuing it can only fail the same way again.
+    static std::optional<QString> unknownSession(const QString &text);
     // Lines trimmed, blank lines dropped, the rest joined by one blank.
     static QString compact(const QString &text);
     static TobbinPromptHeadline extractPromptHeadline(const QString &text, const QString &systemPrompt);
 
     // A result file's status, summary and session id refined by the run's raw output: the report
     // is fullText; the summary its compacted form (kNoDisplayableResult when that is empty), or
-    // the given summary when the output holds nothing readable at all; the session id the given
-    // one, else the output's; the status through resolveReportedStatus. Reads the output once.
+    // the given summary when the output holds nothing readable at all or the run was interrupted;
+    // the session id the given one, else the output's; the status through resolveReportedStatus.
+    // Reads the output once.
     static TobbinRunOutcome summarizeRun(const QString &rawOutput, const QString &status, const QString &summary,
                                          const std::optional<QString> &sessionId);
 };

@@ -40,6 +40,8 @@ struct TobbinMailboxResult {
     std::optional<TobbinAgentProvider> agentProvider;
     std::optional<QString> interruptStage;  // trimmed, none when blank
     bool resumeAvailable = false;
+    // Read from the run's log, never from the file: a session the agent said it has no record of.
+    std::optional<QString> unknownSessionId;
 
     friend bool operator==(const TobbinMailboxResult &, const TobbinMailboxResult &) = default;
 };

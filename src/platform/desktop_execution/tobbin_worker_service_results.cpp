@@ -75,6 +75,7 @@ TobbinMailboxResult completeFromOutput(TobbinMailboxResult result, const QString
     result.summary = outcome.summary;
     result.status = outcome.status;
     result.sessionId = outcome.sessionId;
+    result.unknownSessionId = outcome.unknownSessionId;
     return result;
 }
 

@@ -46,6 +46,7 @@ TEST(TobbinExecutionSummary, AgentStreams) {
     const QString resumeFailure =
         QStringLiteral("Error: thread/resume failed: no rollout found for thread id 0199-missing");
     const QString truncated = QStringLiteral("Renamed the \"old\" helper\nand updated its calls ");
+    const QString turnFailure = QStringLiteral("stream disconnected before completion: The model failed this turn.");
     const QList<Case> cases = {
         // The final result joins the two messages without a separator: the conversation shows once.
         {"cursor_success.log", P::cursorAgent, QStringLiteral("c0ffee-1"), cursorAnswer,
@@ -62,10 +63,16 @@ TEST(TobbinExecutionSummary, AgentStreams) {
          QStringLiteral("Starting the refactor."), gptFailure,
          gptFailure + QStringLiteral("\n\nStarting the refactor."), QStringLiteral("failed"),
          gptFailure + QStringLiteral(" Starting the refactor.")},
-        {"codex_api_error.log", P::codex, QStringLiteral("t-401"), std::nullopt, QString(),
+        // A failure the events state is also what the log viewer shows of the run.
+        {"codex_api_error.log", P::codex, QStringLiteral("t-401"), std::nullopt,
+         QStringLiteral("unexpected status 401 Unauthorized: Incorrect API key provided."),
          QStringLiteral("unexpected status 401 Unauthorized: Incorrect API key provided."),
          QStringLiteral("unexpected status 401 Unauthorized: Incorrect API key provided."), QStringLiteral("failed"),
          QStringLiteral("unexpected status 401 Unauthorized: Incorrect API key provided.")},
+        // ...and the whole account: what the agent printed beside it (here how it read its input)
+        // joins neither the report nor the summary.
+        {"codex_failed_turn_stdin.log", P::codex, QStringLiteral("01a27f55-c014-79d1-9c76-c99b238eb7c6"),
+         std::nullopt, turnFailure, turnFailure, turnFailure, QStringLiteral("failed"), turnFailure},
         // An error event that a finished turn followed was only a warning.
         {"codex_recovered_error.log", P::codex, QStringLiteral("t-ok"), std::nullopt,
          QStringLiteral("Done after a reconnect."), std::nullopt, QStringLiteral("Done after a reconnect."),
@@ -159,6 +166,30 @@ TEST(TobbinExecutionSummary, RunOutcomeKeepsWhatTheOutputCannotTell) {
     EXPECT_EQ(S::inferAgentProvider(notReady), P::cursorAgent);
     EXPECT_EQ(S::inferAgentProvider(QStringLiteral("Codex 未就绪，请重启 Worker 并完成安装/登录。")), P::codex);
     EXPECT_EQ(S::summarizeRun(notReady, QStringLiteral("failed"), kFailedSummary, std::nullopt).report, notReady);
+
+    // An interrupt keeps the worker's words as the summary, whatever the agent printed so far.
+    const QString interruptText = QStringLiteral("已中断本次执行（processTree），可继续执行或重新排队。");
+    for (const char *file : {"codex_interrupted_stdin.log", "codex_success.log"}) {
+        outcome = S::summarizeRun(agentLog(file), QStringLiteral("interrupted"), interruptText, std::nullopt);
+        EXPECT_EQ(outcome.summary, interruptText) << file;
+        EXPECT_EQ(outcome.status, QStringLiteral("interrupted")) << file;
+    }
+    EXPECT_EQ(outcome.report, QStringLiteral("Updated README.md:\n- added the build steps"));
+}
+
+TEST(TobbinExecutionSummary, AResumeOfASessionTheAgentDoesNotHaveNamesIt) {
+    const QList<std::pair<QString, std::optional<QString>>> cases = {
+        {agentLog("codex_resume_unknown.log"), QStringLiteral("0199-missing")},
+        {QStringLiteral("Error: thread/resume: thread/resume failed: no rollout found for thread id "
+                        "01a27f52-0000-7000-8000-00000000dead (code -32600)\n\nStack backtrace:\n   0: <unknown>"),
+         QStringLiteral("01a27f52-0000-7000-8000-00000000dead")},
+        {agentLog("codex_success.log"), std::nullopt},
+        {QStringLiteral("no rollout found for thread id "), std::nullopt},
+    };
+    for (const auto &[log, id] : cases) {
+        EXPECT_EQ(S::unknownSession(log), id) << log.toStdString();
+        EXPECT_EQ(S::summarizeRun(log, QStringLiteral("failed"), kFailedSummary, std::nullopt).unknownSessionId, id);
+    }
 }
 
 TEST(TobbinExecutionSummary, BlankInput) {

@@ -5,10 +5,12 @@
 # Environment:
 #   FAKE_AGENT_SIGNED_IN   "0" answers the sign-in probes as signed out (default signed in)
 #   FAKE_AGENT_RECORD      folder: each run appends its arguments, NUL-separated and ending with an
-#                          empty argument, to "<program>.args"; a long run writes "<program>.pids"
-# The prompt (last argument) picks the behaviour:
+#                          empty argument, to "<program>.args", and a prompt read from standard
+#                          input, NUL-ended, to "<program>.stdin"; a long run writes "<program>.pids"
+# The prompt (last argument; "-" reads it from standard input) picks the behaviour:
 #   "fake:fail"    failure with exit code 3      "fake:tools"   tool calls, then success
 #   "fake:long"    runs 30 s (for interrupts)    "fake:stderr"  error output, then success
+#   "fake:retry"   (codex) repeats one reconnect notice for ever
 #   anything else  success with a final message
 program=$(basename "$0")
 record() {
@@ -36,6 +38,10 @@ codex_run() {
         esac
     done
     prompt=$1
+    if [ "$prompt" = "-" ]; then
+        prompt=$(cat)
+        [ -n "$FAKE_AGENT_RECORD" ] && printf '%s\0' "$prompt" >>"$FAKE_AGENT_RECORD/$program.stdin"
+    fi
     case "$session" in
         unknown*) echo "Error: thread not found: $session" >&2; exit 1 ;;
         "") session="fake-thread-$$" ;;
@@ -49,6 +55,11 @@ codex_run() {
             echo "fatal: model refused" >&2
             exit 3 ;;
         *fake:long*) long_run ;;
+        *fake:retry*)
+            while true; do
+                echo '{"type":"error","message":"Reconnecting... waiting for network"}'
+                sleep 0.3
+            done ;;
         *fake:tools*)
             echo '{"type":"item.started","item":{"id":"item_1","type":"command_execution","command":"ls","status":"in_progress"}}'
             echo '{"type":"item.completed","item":{"id":"item_1","type":"command_execution","command":"ls","aggregated_output":"README.md\n","exit_code":0,"status":"completed"}}'

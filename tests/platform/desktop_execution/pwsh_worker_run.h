@@ -62,6 +62,16 @@ inline QList<QStringList> recordedRuns(const QString &path) {
     return runs;
 }
 
+// The prompts the fake agent read from standard input, one a run.
+inline QStringList recordedInputs(const QString &path) {
+    QStringList inputs;
+    const QByteArray bytes = readBytes(path);
+    qsizetype start = 0;
+    for (qsizetype end = bytes.indexOf('\0'); end >= 0; start = end + 1, end = bytes.indexOf('\0', start))
+        inputs.append(QString::fromUtf8(bytes.mid(start, end - start)));
+    return inputs;
+}
+
 inline bool processAlive(qint64 pid) {
     // A killed child whose parent died lingers as a zombie until it is reaped; that is not running.
     const QByteArray stat = readBytes(QStringLiteral("/proc/%1/stat").arg(pid));
@@ -119,12 +129,15 @@ public:
 
     // Arguments known only after construction (a worker id made by the settings).
     void addArguments(const QStringList &more) { m_arguments += more; }
+    // A variable of the worker's environment, over the defaults (CODEX_HOME for a real agent).
+    void setEnvironment(const QString &name, const QString &value) { m_environment.insert(name, value); }
 
     // Starts the worker; with `commands`, through the function loader instead, which runs them
     // (they may replace one of the script's functions) and then the worker with its arguments.
     void start(const QString &commands = {}) {
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        for (const char *name : {"OPENAI_API_KEY", "CURSOR_API_KEY", "CODEX_HOME", "USERPROFILE"}) env.remove(name);
+        for (const char *name : {"OPENAI_API_KEY", "CURSOR_API_KEY", "CODEX_HOME", "USERPROFILE", "RUST_BACKTRACE"})
+            env.remove(name);
         env.insert("HOME", home());
         env.insert("PATH", bin() + ':' + QFileInfo(m_pwsh).absolutePath() + ':' + env.value("PATH"));
         env.insert("FAKE_AGENT_RECORD", record());
@@ -132,6 +145,7 @@ public:
         env.insert("POWERSHELL_TELEMETRY_OPTOUT", "1");
         env.insert("POWERSHELL_UPDATECHECK", "Off");
         env.insert("DOTNET_CLI_TELEMETRY_OPTOUT", "1");
+        env.insert(m_environment);
         m_process = std::make_unique<QProcess>();
         m_process->setProcessEnvironment(env);
         m_process->setWorkingDirectory(root());
@@ -188,6 +202,7 @@ private:
     QString m_pwsh;
     QStringList m_arguments;
     bool m_signedIn = true;
+    QProcessEnvironment m_environment;
     std::unique_ptr<QProcess> m_process;
     QString m_output;
 };

@@ -168,7 +168,7 @@ TEST_F(TobbinWorkerScriptPwshTest, ServesTasksOfItsOwnAndSessionMailboxesAndStop
     EXPECT_TRUE(log.contains("\"agent_message\",\"text\":\"fake agent done\""));
     EXPECT_TRUE(waitUntil([&] { return !QFile::exists(run.mailbox() + "/running/101.task"); }, 10000));
 
-    // A hostile title arrives as the one prompt argument, after "--".
+    // A hostile title arrives whole as the prompt, on standard input.
     const auto hostileResult = run.waitForResult(run.mailbox(), "103");
     EXPECT_EQ(hostileResult.status, "completed");
     // The task for Codex on a Cursor-less worker: failed at once with 127.
@@ -183,10 +183,13 @@ TEST_F(TobbinWorkerScriptPwshTest, ServesTasksOfItsOwnAndSessionMailboxesAndStop
 
     const QList<QStringList> runs = recordedRuns(run.record() + "/codex.args");
     const QString workspace = run.workspace();
-    const QStringList execPrefix = {
-        "exec", "-C", workspace, "--sandbox", "danger-full-access", "-c", "approval_policy=\"never\"", "--json"};
-    EXPECT_TRUE(runs.contains(execPrefix + QStringList{"--", "Be brief.\n\nFix the build"}));
-    EXPECT_TRUE(runs.contains(execPrefix + QStringList{"--", hostile}));
+    const QStringList execPrefix = {"exec",       "--skip-git-repo-check", "-C",
+                                    workspace,    "--sandbox",             "danger-full-access",
+                                    "-c",         "approval_policy=\"never\"", "--json"};
+    EXPECT_TRUE(runs.contains(execPrefix + QStringList{"-"}));
+    const QStringList inputs = recordedInputs(run.record() + "/codex.stdin");
+    EXPECT_TRUE(inputs.contains("Be brief.\n\nFix the build")) << inputs.join('|').toStdString();
+    EXPECT_TRUE(inputs.contains(hostile)) << inputs.join('|').toStdString();
 
     // The same todo handed over again through its session's mailbox continues that session.
     const QString thread = QString::fromUtf8(readBytes(run.mailbox() + "/logs/101.log"))
@@ -204,8 +207,10 @@ TEST_F(TobbinWorkerScriptPwshTest, ServesTasksOfItsOwnAndSessionMailboxesAndStop
     EXPECT_TRUE(readBytes(session + "/logs/101.log").contains("\"thread_id\":\"" + thread.toUtf8() + "\""));
     EXPECT_EQ(run.waitForResult(session, "106").status, "completed");
     const QList<QStringList> allRuns = recordedRuns(run.record() + "/codex.args");
-    EXPECT_TRUE(allRuns.contains(execPrefix + QStringList{"resume", thread, "--", "Fix the build"}));
-    EXPECT_TRUE(allRuns.contains(execPrefix + QStringList{"--", "Start over"}));
+    EXPECT_TRUE(allRuns.contains(execPrefix + QStringList{"resume", thread, "-"}));
+    const QStringList allInputs = recordedInputs(run.record() + "/codex.stdin");
+    EXPECT_TRUE(allInputs.contains("Fix the build"));
+    EXPECT_TRUE(allInputs.contains("Start over"));
 
     // Left alone: the other worker's task and the inbox copy of the running one.
     EXPECT_TRUE(QFile::exists(inbox + "102.task"));
@@ -336,6 +341,26 @@ TEST_F(TobbinWorkerScriptPwshTest, CodexTrustCountsOnlyALineInsideThisWorkspaces
         run.stopWithCtrlC();
     }
     for (auto &run : runs) EXPECT_TRUE(run->waitForExit());
+}
+
+TEST_F(TobbinWorkerScriptPwshTest, AnAgentThatOnlyRepeatsItsLastLineIsStoppedAndTheNextTaskRuns) {
+    WorkerRun run(m_pwsh, TobbinAgentProvider::codex, workerArgs("codex"));
+    const QString inbox = run.mailbox() + "/inbox/";
+    writeBytes(inbox + "501.task", taskText("501", "fake:retry", TobbinAgentProvider::codex));
+    writeBytes(inbox + "502.task", taskText("502", "After it", TobbinAgentProvider::codex));
+    setModified(inbox + "501.task", 40);
+    // A short bound stands in for the script's ten minutes.
+    run.start("$AgentStallSeconds = 3");
+
+    const auto stalled = run.waitForResult(run.mailbox(), "501");
+    EXPECT_EQ(stalled.status, "failed") << run.output().toStdString();
+    const QString reason = "执行器 3 秒没有新的输出，已停止本次执行。最后一行：Reconnecting... waiting for network";
+    EXPECT_EQ(stalled.summary, reason);
+    EXPECT_TRUE(readBytes(run.mailbox() + "/logs/501.log").endsWith(("\n" + reason + "\n").toUtf8()));
+    EXPECT_TRUE(run.waitForOutput("[stalled] 501：" + reason));
+    EXPECT_EQ(run.waitForResult(run.mailbox(), "502").status, "completed") << run.output().toStdString();
+    run.stopWithCtrlC();
+    ASSERT_TRUE(run.waitForExit());
 }
 
 TEST_F(TobbinWorkerScriptPwshTest, AVanishedTaskIsSkippedAndADoubleKeyReadsAsInTheApp) {
@@ -529,7 +554,8 @@ TEST_F(TobbinWorkerScriptPwshTest, TheScriptsWindowsCommandLinesKeepEveryArgumen
                                "-C",
                                "ends in \\\\\\"};
     const QStringList programs = {"C:\\Users\\me\\AppData\\Roaming\\npm\\codex.cmd",
-                                  "C:\\Program Files (x86)\\npm\\codex.cmd", "C:\\a&b^c!\\codex.cmd"};
+                                  "C:\\Program Files (x86)\\npm\\codex.cmd", "C:\\a&b^c!\\codex.cmd",
+                                  "C:\\Users\\a%b%\\100% (x)\\codex.cmd"};
     const QStringList multiline = {"line one\nline two", "a\r\nb"};
     QString commands = "$texts = " + psArray(texts) + "\n$r = @()\n";
     commands += "foreach ($t in $texts) { $r += ConvertTo-WindowsArgument $t }\n";
@@ -551,6 +577,7 @@ TEST_F(TobbinWorkerScriptPwshTest, TheScriptsWindowsCommandLinesKeepEveryArgumen
         const auto shim = WindowsCommandModel::runThroughShim(run.results[texts.size() + i].toString());
         EXPECT_EQ(shim.error, "") << programs[i].toStdString();
         EXPECT_EQ(shim.program, programs[i]);
+        EXPECT_TRUE(shim.programQuoted) << programs[i].toStdString();
         EXPECT_EQ(shim.arguments, texts) << programs[i].toStdString();
     }
     // cmd ends a command at a line break: a prompt's lines arrive joined by blanks.
@@ -561,6 +588,64 @@ TEST_F(TobbinWorkerScriptPwshTest, TheScriptsWindowsCommandLinesKeepEveryArgumen
     const auto swallowed =
         WindowsCommandModel::runThroughShim("/d /v:off /s /c \"C:\\x.cmd ^^^\"D:\\^^^\" ^^^\"--json^^^\"\"");
     EXPECT_NE(swallowed.arguments, (QStringList{"D:\\", "--json"}));
+}
+
+TEST_F(TobbinWorkerScriptPwshTest, CodexThroughABatchFileShimTakesItsPromptWholeOnStandardInput) {
+    const QString program = "C:\\Program Files (x86)\\nodejs\\100% & more\\codex.cmd";
+    const QString prompt = "Be brief.\n\nline one\n  line two & %PATH% \"quoted\" ^!";
+    const QString commands = "$script:OnWindows = $true\n"
+                             "function Find-Application([string]$Name) { return " + psQuoted(program) + " }\n"
+                             "$r = @()\n"
+                             "foreach ($resume in @('', 'th-1')) {\n"
+                             "    $c = Get-AgentCommand @{ Provider = 'codex'; Prompt = " + psQuoted(prompt) +
+                             "; ResumeSessionId = $resume }\n"
+                             "    $r += Get-CmdShimCommandLine $c.Program $c.Arguments\n"
+                             "    $r += $c.Input\n"
+                             "}\n"
+                             "Save-Result $r\n";
+    QTemporaryDir dir;
+    const FunctionsRun run = runScriptFunctions(m_pwsh, dir.path(), commands);
+    ASSERT_EQ(run.results.size(), 4) << run.output.toStdString();
+    const QStringList prefix = {"exec", "--skip-git-repo-check", "-C", dir.path() + "/ws", "--sandbox",
+                                "danger-full-access", "-c", "approval_policy=\"never\"", "--json"};
+    const QList<QStringList> expected = {prefix + QStringList{"-"}, prefix + QStringList{"resume", "th-1", "-"}};
+    for (int i = 0; i < 2; ++i) {
+        const auto shim = WindowsCommandModel::runThroughShim(run.results[2 * i].toString());
+        EXPECT_EQ(shim.error, "") << run.results[2 * i].toString().toStdString();
+        EXPECT_EQ(shim.program, program);
+        EXPECT_TRUE(shim.programQuoted);
+        EXPECT_EQ(shim.arguments, expected[i]);
+        EXPECT_EQ(run.results[2 * i + 1].toString(), prompt);
+    }
+}
+
+TEST_F(TobbinWorkerScriptPwshTest, ACustomProviderWithItsKeyMakesCodexReadyInEveryHeaderForm) {
+    struct Case {
+        const char *name;
+        QByteArray config;
+        bool ready;
+    };
+    const QList<Case> cases = {
+        {"bare header", "model_provider = \"local\"\n[model_providers.local]\nenv_key = \"QM_SET_KEY\"\n", true},
+        {"quoted header", "model_provider = \"local\"\n\n[model_providers.\"local\"]\nenv_key = \"QM_SET_KEY\"\n", true},
+        {"literal header", "model_provider = 'local'\n[model_providers.'local'] # mine\nenv_key = 'QM_SET_KEY'\n",
+         true},
+        {"token", "model_provider = \"local\"\n[model_providers.local]\nexperimental_bearer_token = \"t\"\n", true},
+        {"key not set", "model_provider = \"local\"\n[model_providers.local]\nenv_key = \"QM_UNSET_KEY\"\n", false},
+        {"another provider's table", "model_provider = \"local\"\n[model_providers.other]\nenv_key = \"QM_SET_KEY\"\n",
+         false},
+    };
+    QTemporaryDir dir;
+    QString commands = "$env:QM_SET_KEY = 'secret'\n$r = @()\n";
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const QString home = dir.path() + QString("/codex%1").arg(i);
+        writeBytes(home + "/config.toml", cases[i].config);
+        commands += "$env:CODEX_HOME = " + psQuoted(home) + "\n$r += [bool](Test-CodexApiKeyConfigured)\n";
+    }
+    commands += "Save-Result $r\n";
+    const FunctionsRun run = runScriptFunctions(m_pwsh, dir.path(), commands);
+    ASSERT_EQ(run.results.size(), cases.size()) << run.output.toStdString();
+    for (qsizetype i = 0; i < cases.size(); ++i) EXPECT_EQ(run.results[i].toBool(), cases[i].ready) << cases[i].name;
 }
 
 TEST_F(TobbinWorkerScriptPwshTest, TheScriptReadsATaskFileAsTheAppDoes) {

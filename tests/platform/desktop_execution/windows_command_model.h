@@ -35,6 +35,7 @@ struct Run {
     QString error;
     QString program;
     QStringList arguments;
+    bool programQuoted = false;  // the command named the program inside quotes
 };
 
 inline bool isBlank(QChar c) { return c == u' ' || c == u'\t'; }
@@ -246,10 +247,12 @@ inline Run runThroughShim(const QString &cmdArguments) {
     Processed outer = cmdCommand(cmdArguments);
     if (!outer.error.isEmpty()) return {outer.error, {}, {}};
     auto [shim, rest] = firstToken(outer);
+    qsizetype start = 0;
+    while (start < outer.text.size() && outer.kinds[start] == Kind::plain && isBlank(outer.text[start])) ++start;
     // %* is substituted without a second % pass; the shim's own line then goes through phase two.
     Processed inShim = phaseTwo(rest);
     if (!inShim.error.isEmpty()) return {QStringLiteral("in the shim: ") + inShim.error, {}, {}};
-    return {{}, shim, splitArguments(inShim.text)};
+    return {{}, shim, splitArguments(inShim.text), outer.kinds.value(start) == Kind::quote};
 }
 
 }  // namespace WindowsCommandModel
