@@ -108,6 +108,7 @@ QuillmereWindow {
             todos: window.todos
             mailbox: QuillmereAppState.mailboxController
             dispatch: QuillmereAppState.tobbinActions
+            services: window.services
             onOpenPageRequested: (kind, properties) => window.openPage(kind, properties)
         }
     }

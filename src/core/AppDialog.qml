@@ -23,10 +23,12 @@ Dialog {
     // and Enter still reach it.
     property Item firstField: null
 
-    // Enter's answer: an answer button (in the footer) that has the keyboard focus is pressed, as
-    // a click would; otherwise the accept button, when it can be pressed.
+    // Enter's answer: a button that has the keyboard focus (an answer in the footer, or one in the
+    // dialog's body) is pressed, as a click would; otherwise the accept button, when it can be
+    // pressed. A focused check box keeps Enter for the accept button, as Space toggles it.
     function acceptByKey() {
-        const target = dialog.focusedButton(dialog.footer) ?? dialog.acceptButton
+        const target = dialog.focusedButton(dialog.footer) ?? dialog.focusedButton(dialog.contentItem)
+                       ?? dialog.acceptButton
         if (target && target.enabled && target.visible)
             target.clicked()
     }
@@ -34,7 +36,7 @@ Dialog {
         if (!item)
             return null
         const button = item as T.AbstractButton
-        if (button && button.activeFocus)
+        if (button && button.activeFocus && !button.checkable)
             return button
         for (let i = 0; i < item.children.length; ++i) {
             const found = dialog.focusedButton(item.children[i])

@@ -24,9 +24,4 @@ Button {
             opacity: control.down ? 0.16 : control.hovered ? 0.08 : 0
         }
     }
-
-    FocusRing {
-        objectName: "focusRing"
-        control: control
-    }
 }

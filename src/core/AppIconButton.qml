@@ -18,11 +18,6 @@ ToolButton {
     }
     Accessible.name: toolTipText
 
-    FocusRing {
-        objectName: "focusRing"
-        control: control
-    }
-
     readonly property alias toolTip: hoverTip.tip
     HoverToolTip {
         id: hoverTip

@@ -21,9 +21,4 @@ Button {
         border.width: 1
         border.color: Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.7)
     }
-
-    FocusRing {
-        objectName: "focusRing"
-        control: control
-    }
 }

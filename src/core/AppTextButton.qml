@@ -9,9 +9,4 @@ Button {
     flat: true
     Material.foreground: AppTheme.accent
     font: AppTheme.labelLarge
-
-    FocusRing {
-        objectName: "focusRing"
-        control: control
-    }
 }

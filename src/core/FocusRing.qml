@@ -1,28 +1,30 @@
 import QtQuick
-import QtQuick.Templates as T
 import Quillmere.Types
 
-// The keyboard focus ring of a shared button: drawn around its background while it has the focus
-// from the keyboard (Tab), not after a click. Built only while it shows: every shared button
-// carries one, and a screen of them is built before the first frame.
-Loader {
-    id: ring
-    required property T.Control control
+// The window's keyboard focus ring, made once in the window: a line around the control that Tab
+// reached, shown until the pointer is pressed (KeyboardFocusFrame places it, and lets Enter press
+// the focused button). It follows the control's corners: its surface's radius, a circle round a
+// square icon button, else small rounded corners.
+KeyboardFocusFrame {
+    id: frame
+    objectName: "focusRing"
 
-    active: control.visualFocus
-    visible: active
-    // Qt 6.4's loaders build their item in a context of their own, which a bound component
-    // refuses: this one is unbound and reaches the ring through the context chain.
-    // qmllint disable unqualified
-    sourceComponent: Rectangle {
-        x: ring.control.leftInset - Metrics.focusRingWidth
-        y: ring.control.topInset - Metrics.focusRingWidth
-        width: ring.control.width - ring.control.leftInset - ring.control.rightInset + 2 * Metrics.focusRingWidth
-        height: ring.control.height - ring.control.topInset - ring.control.bottomInset + 2 * Metrics.focusRingWidth
-        radius: height / 2
+    // The ring's colour, kept here alone so that the colour rules can adjust it.
+    readonly property color ringColor: AppTheme.accent
+    readonly property real gap: 2
+    outset: Metrics.focusRingWidth + gap
+
+    Rectangle {
+        objectName: "focusRingLine"
+        x: frame.ringRect.x - frame.outset
+        y: frame.ringRect.y - frame.outset
+        width: frame.ringRect.width + 2 * frame.outset
+        height: frame.ringRect.height + 2 * frame.outset
+        readonly property bool round: Math.abs(frame.ringRect.width - frame.ringRect.height) < 2
+        radius: Math.min(height / 2, frame.surfaceRadius >= 0 ? frame.surfaceRadius + frame.outset
+                                                               : round ? height / 2 : Metrics.radiusSm)
         color: "transparent"
         border.width: Metrics.focusRingWidth
-        border.color: AppTheme.accent
+        border.color: frame.ringColor
     }
-    // qmllint enable unqualified
 }

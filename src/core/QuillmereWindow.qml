@@ -4,7 +4,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 
 // The application window: the Material style in the light or dark theme of the palette in force,
-// tinted with its colours, and the theme's font for every control.
+// tinted with its colours, and the theme's font for every control; the keyboard focus ring over it all.
 ApplicationWindow {
     Material.theme: AppTheme.isDark ? Material.Dark : Material.Light
     Material.primary: AppTheme.highlight
@@ -12,4 +12,6 @@ ApplicationWindow {
     Material.foreground: AppTheme.ink
     color: AppTheme.pageBackground
     font: AppTheme.baseFont
+
+    FocusRing {}
 }

@@ -1,6 +1,7 @@
 #include "app/app_walk_support.h"
 #include "app/root_fixture.h"
 #include "app/startup_gate.h"
+#include "application/state/screen_services.h"
 #include "core/app_page.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
@@ -118,6 +119,15 @@ protected:
             return found != nullptr;
         });
         return found;
+    }
+
+    // Presses Tab until the control named `name` has the focus; false when Tab went round without it.
+    bool tabTo(const QString &name) {
+        for (int i = 0; i < 80; ++i) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            if (window->activeFocusItem() && window->activeFocusItem()->objectName() == name) return true;
+        }
+        return false;
     }
 
     std::unique_ptr<QQmlApplicationEngine> engine;
@@ -297,21 +307,253 @@ TEST_F(AppWalkKeyboard, EscLeavesEveryPushedPage) {
     EXPECT_EQ(problems.count(), 0) << problems.all().join(u'\n').toStdString();
 }
 
+namespace {
+
+// What a control is called in a failure: its key, else its type and text or name.
+QString describeItem(QQuickItem *item) {
+    if (!item->objectName().isEmpty()) return item->objectName();
+    QString text = item->property("text").toString();
+    if (text.isEmpty()) text = item->property("name").toString();
+    return QString::fromLatin1(item->metaObject()->className()) + u" '"_s + text.left(30) + u'\'';
+}
+
+// Why the window's ring does not show around `focused` ("" when it does): the ring must be shown,
+// around that control, drawn inside the window, and its line must enclose the control's centre.
+QString ringProblem(QQuickWindow *window, QQuickItem *focused) {
+    QQuickItem *ring = window->findChild<QQuickItem *>(u"focusRing"_s);
+    if (!ring) return u"no ring in the window"_s;
+    if (!ring->property("shown").toBool() || !ring->isVisible()) return u"no ring shown"_s;
+    if (ring->property("target").value<QQuickItem *>() != focused) return u"the ring is around another item"_s;
+    QQuickItem *line = qml_screen::findItem(ring, u"focusRingLine"_s);
+    if (!line || !line->isVisible() || line->width() <= 0 || line->height() <= 0) return u"no ring line"_s;
+    const QRectF lineBox = line->mapRectToScene(QRectF(0, 0, line->width(), line->height()));
+    const QPointF centre = focused->mapToScene(QPointF(focused->width() / 2, focused->height() / 2));
+    if (!lineBox.contains(centre)) return u"the ring is not around the control"_s;
+    const QRectF shownBox = ring->mapRectToScene(QRectF(0, 0, ring->width(), ring->height()));
+    if (!shownBox.intersects(lineBox) || !QRectF(QPointF(), window->size()).intersects(shownBox))
+        return u"the ring is cut away"_s;
+    return {};
+}
+
+}  // namespace
+
 TEST_F(AppWalkKeyboard, TabShowsTheFocusRingOnlyForKeyboardFocus) {
     openPage(AppPage::About);
-    const auto ringShown = [&]() -> QQuickItem * {
+    const auto ringShown = [&] {
         QQuickItem *focused = window->activeFocusItem();
-        if (!focused) return nullptr;
-        QQuickItem *ring = qml_screen::findItem(focused, u"focusRing"_s);
-        return ring && ring->isVisible() ? ring : nullptr;
+        return focused && ringProblem(window, focused).isEmpty();
     };
-    EXPECT_EQ(ringShown(), nullptr);
-    // Tab reaches a shared button before long, and its ring shows.
-    bool shown = false;
-    for (int i = 0; i < 12 && !shown; ++i) {
-        QTest::keyClick(window, Qt::Key_Tab);
-        shown = ringShown() != nullptr;
+    EXPECT_FALSE(ringShown());
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_TRUE(ringShown()) << "focus on "
+                             << (window->activeFocusItem() ? describeItem(window->activeFocusItem()).toStdString() : "");
+    // A press of the pointer hides it; the next Tab shows it again.
+    QTest::mouseClick(window, Qt::LeftButton, Qt::NoModifier, QPoint(window->width() / 2, 28));
+    EXPECT_FALSE(ringShown());
+    QTest::keyClick(window, Qt::Key_Tab);
+    EXPECT_TRUE(ringShown());
+}
+
+// Every control that Tab reaches, on every kind of screen, shows the ring around it: Tab goes
+// round each screen until the focus comes back to a control it had already reached.
+TEST_F(AppWalkKeyboard, TabRingsEveryControlItReaches) {
+    app_walk::LoggedProblems problems;
+    // Enough todos that the list page scrolls as Tab goes through its cards.
+    QList<Todo> many;
+    for (int i = 0; i < 30; ++i) {
+        Todo todo;
+        todo.id = u"tab-todo-%1"_s.arg(i);
+        todo.title = u"Tab stop %1"_s.arg(i);
+        todo.categoryId = listIds.first();
+        todo.createdAt = clock->now();
+        todo.updatedAt = clock->now();
+        many.append(todo);
     }
-    EXPECT_TRUE(shown) << "focus on "
-                       << (window->activeFocusItem() ? window->activeFocusItem()->objectName().toStdString() : "");
+    todos()->restore(many);
+    settle();
+    const std::vector<PageRow> rows = {
+        {"home", [] {}},
+        {"home as a grid",
+         [&] {
+             settings()->setHomeListsLayoutMode(HomeListsLayoutMode::grid);
+             qml_screen::settle(200);
+         }},
+        {"list page", [&] { openPage(AppPage::ListDetail, {{u"target"_s, u"cat:"_s + listIds.first()}}); }},
+        {"new todo",
+         [&] {
+             root->screenServices()->newTodo(listIds.first(), {}, false, true);
+             ASSERT_TRUE(waitUntil([&] { return item(u"todo-title-field"_s) != nullptr; }));
+             qml_screen::settle(300);
+         }},
+        {"settings", [&] { openPage(AppPage::Settings); }},
+        {"appearance", [&] { openPage(AppPage::Appearance); }},
+        {"about", [&] { openPage(AppPage::About); }},
+        {"worker settings", [&] { openPage(AppPage::TobbinSettings); }},
+        {"sign-in", [&] { openPage(AppPage::SignIn); }},
+        {"e-mail sign-in",
+         [&] {
+             openPage(AppPage::SignIn);
+             press(u"sync-login-email"_s);
+         }},
+        {"library", [&] { openPage(AppPage::Library); }},
+        {"mailbox", [&] { openPage(AppPage::Mailbox); }},
+        {"getting started", [&] { openPage(AppPage::Tutorial); }},
+        {"new list", [&] { openPage(AppPage::ListEditor); }},
+    };
+    QStringList unringed;
+    for (const PageRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        problems.setStep(QString::fromLatin1(row.name));
+        row.open();
+        QList<QQuickItem *> reached;
+        for (int i = 0; i < 80; ++i) {
+            QTest::keyClick(window, Qt::Key_Tab);
+            QQuickItem *focused = window->activeFocusItem();
+            if (!focused) {
+                unringed.append(QString::fromLatin1(row.name) + u": Tab left the focus nowhere"_s);
+                break;
+            }
+            if (reached.contains(focused)) break;
+            reached.append(focused);
+            QString why;
+            if (!waitUntil([&] { return (why = ringProblem(window, focused)).isEmpty(); }, 2000))
+                unringed.append(QString::fromLatin1(row.name) + u": "_s + describeItem(focused) + u" ("_s + why +
+                                u')');
+            if (const QString shots = qml_screen::screenshotDir(); !shots.isEmpty() && reached.size() == 3)
+                qml_screen::shoot(window, shots, u"keyboard-ring-"_s + QString::fromLatin1(row.name).replace(u' ', u'-'));
+        }
+        EXPECT_FALSE(reached.isEmpty()) << row.name << " has no controls on the Tab path";
+        backHome();
+    }
+    settings()->setHomeListsLayoutMode(HomeListsLayoutMode::list);
+    EXPECT_TRUE(unringed.isEmpty()) << unringed.join(u'\n').toStdString();
+    EXPECT_EQ(problems.count(), 0) << problems.all().join(u'\n').toStdString();
+}
+
+// Enter presses the button Tab reached, as Space does: a list tile opens its list, the tutorial's
+// button goes on, a scheme card of the appearance page chooses its scheme.
+TEST_F(AppWalkKeyboard, EnterAndSpacePressTheFocusedButton) {
+    app_walk::LoggedProblems problems;
+    for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
+        SCOPED_TRACE(key == Qt::Key_Return ? "Enter" : "Space");
+        ASSERT_TRUE(tabTo(u"list-"_s + listIds.first()));
+        QTest::keyClick(window, key);
+        EXPECT_TRUE(waitUntil([&] {
+            return item(u"todo-list-detail-pane-cat:"_s + listIds.first()) ||
+                   item(u"todo-list-detail-page-cat:"_s + listIds.first());
+        })) << "the list did not open";
+        backHome();
+    }
+
+    openPage(AppPage::Tutorial);
+    QObject *tutorial = current()->property("pageModel").value<QObject *>();
+    ASSERT_TRUE(tutorial);
+    ASSERT_TRUE(tabTo(u"onboarding-primary"_s));
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return tutorial->property("currentPage").toInt() == 1; }));
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return tutorial->property("currentPage").toInt() == 2; }));
+    backHome();
+
+    openPage(AppPage::Appearance);
+    ASSERT_TRUE(tabTo(u"appearance-scheme-night"_s));
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return settings()->colorSchemeId() == AppColorSchemeId::night; }));
+    ASSERT_TRUE(tabTo(u"appearance-scheme-xilan"_s));
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return settings()->colorSchemeId() == AppColorSchemeId::xilan; }));
+    backHome();
+    EXPECT_EQ(problems.count(), 0) << problems.all().join(u'\n').toStdString();
+}
+
+// The e-mail sign-in page takes what is typed as soon as it opens: its first field has the keys.
+TEST_F(AppWalkKeyboard, TheEmailSignInPageTakesTypingAtOnce) {
+    openPage(AppPage::SignIn);
+    press(u"sync-login-email"_s);
+    ASSERT_TRUE(waitUntil([&] { return current()->objectName() == u"emailAuthPage"_s; }));
+    waitStill();
+    qml_screen::typeText(window, u"ada@example.com"_s);
+    QQuickItem *field = item(u"email-auth-email"_s);
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->property("text").toString(), u"ada@example.com"_s);
+}
+
+// Ctrl+N starts a new todo and Ctrl+F opens the search, on the home page and on a list page.
+TEST_F(AppWalkKeyboard, CtrlNStartsATodoAndCtrlFSearches) {
+    app_walk::LoggedProblems problems;
+    const auto editorOpen = [&] { return item(u"todo-title-field"_s) != nullptr; };
+
+    QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil(editorOpen)) << "Ctrl+N on the home page opened no editor";
+    closePopups();
+    ASSERT_TRUE(waitUntil([&] { return !editorOpen(); }));
+    QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return current()->objectName() == u"todo-global-search-page"_s; }))
+        << "Ctrl+F on the home page opened no search";
+    backHome();
+
+    // In a narrow window the list is a page of its own.
+    window->resize(420, 760);
+    ASSERT_TRUE(waitUntil([&] { return home->width() == 420; }));
+    openPage(AppPage::ListDetail, {{u"target"_s, u"cat:"_s + listIds.first()}});
+    QQuickItem *listPage = current();
+    ASSERT_NE(listPage, home);
+    QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
+    EXPECT_TRUE(waitUntil([&] { return listPage->property("inPageSearch").toBool(); }))
+        << "Ctrl+F on the list page opened no search";
+    QTest::keyClick(window, Qt::Key_Escape);
+    ASSERT_TRUE(waitUntil([&] { return !listPage->property("inPageSearch").toBool(); }));
+    QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+    ASSERT_TRUE(waitUntil(editorOpen)) << "Ctrl+N on the list page opened no editor";
+    backHome();
+    EXPECT_EQ(problems.count(), 0) << problems.all().join(u'\n').toStdString();
+}
+
+// Home, End, Page Up and Page Down scroll the home page's lists and a list page's todos.
+TEST_F(AppWalkKeyboard, PageKeysScrollTheLists) {
+    app_walk::LoggedProblems problems;
+    for (int i = 0; i < 24; ++i) ASSERT_TRUE(lists()->saveCategory(u"star"_s, u"List %1"_s.arg(i), {}, {}));
+    QList<Todo> many;
+    for (int i = 0; i < 40; ++i) {
+        Todo todo;
+        todo.id = u"scroll-todo-%1"_s.arg(i);
+        todo.title = u"Scroll %1"_s.arg(i);
+        todo.categoryId = listIds.first();
+        todo.createdAt = clock->now();
+        todo.updatedAt = clock->now();
+        many.append(todo);
+    }
+    todos()->restore(many);
+    settle();
+    window->resize(420, 760);
+    ASSERT_TRUE(waitUntil([&] { return home->width() == 420; }));
+    qml_screen::settle(200);
+
+    const auto checkKeys = [&](QQuickItem *view) {
+        ASSERT_TRUE(view);
+        const auto contentY = [&] { return view->property("contentY").toReal(); };
+        const auto atEnd = [&] { return view->property("atYEnd").toBool(); };
+        const auto atStart = [&] { return view->property("atYBeginning").toBool(); };
+        ASSERT_TRUE(waitUntil(atStart));
+        QTest::keyClick(window, Qt::Key_PageDown);
+        EXPECT_TRUE(waitUntil([&] { return contentY() > view->property("originY").toReal() + 100; }));
+        const qreal afterPageDown = contentY();
+        QTest::keyClick(window, Qt::Key_PageUp);
+        EXPECT_TRUE(waitUntil([&] { return contentY() < afterPageDown; }));
+        QTest::keyClick(window, Qt::Key_End);
+        EXPECT_TRUE(waitUntil(atEnd)) << "End did not reach the end";
+        QTest::keyClick(window, Qt::Key_Home);
+        EXPECT_TRUE(waitUntil(atStart)) << "Home did not reach the top";
+    };
+    {
+        SCOPED_TRACE("home");
+        checkKeys(item(u"home-scroll"_s));
+    }
+    {
+        SCOPED_TRACE("list page");
+        openPage(AppPage::ListDetail, {{u"target"_s, u"cat:"_s + listIds.first()}});
+        checkKeys(item(u"list-detail-list"_s));
+        backHome();
+    }
+    EXPECT_EQ(problems.count(), 0) << problems.all().join(u'\n').toStdString();
 }

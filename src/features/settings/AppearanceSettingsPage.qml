@@ -326,6 +326,11 @@ Page {
         Behavior on border.color { ColorAnimation { duration: 200 } }
         Accessible.role: Accessible.Button
         Accessible.name: name
+        // On the Tab path; Space or Enter chooses it.
+        activeFocusOnTab: true
+        Keys.onSpacePressed: option.chosen(option.schemeId)
+        Keys.onReturnPressed: option.chosen(option.schemeId)
+        Keys.onEnterPressed: option.chosen(option.schemeId)
 
         Column {
             id: optionColumn

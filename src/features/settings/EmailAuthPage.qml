@@ -19,6 +19,35 @@ Page {
             page.StackView.view.pop()
     }
 
+    // The keys go to the form: on arrival, and when a request or the code step disabled the field
+    // that had them, the first field that takes text has the focus.
+    function focusFirstField() {
+        for (const field of [emailField, passwordField, nicknameField, codeField, newPasswordField]) {
+            if (field.visible && field.input.enabled) {
+                field.input.forceActiveFocus()
+                return
+            }
+        }
+    }
+    function refocus() {
+        if (page.StackView.view && page.StackView.status !== StackView.Active)
+            return
+        const focused = page.Window.activeFocusItem
+        if (!focused || focused === page || !focused.enabled || !focused.visible)
+            page.focusFirstField()
+    }
+    StackView.onActivating: page.focusFirstField()
+    // Once the fields have followed the change.
+    Timer {
+        id: refocusLater
+        interval: 0
+        onTriggered: page.refocus()
+    }
+    Connections {
+        target: vm
+        function onChanged() { refocusLater.restart() }
+    }
+
     title: vm.title
     focus: true
     Keys.onEscapePressed: page.leave()
@@ -53,6 +82,7 @@ Page {
             spacing: Metrics.space6
 
             AuthTextField {
+                id: emailField
                 fieldName: "email-auth-email"
                 label: L10n.t("authEmailLabel")
                 value: vm.email
@@ -62,6 +92,7 @@ Page {
                 onAccepted: vm.submit()
             }
             AuthTextField {
+                id: passwordField
                 fieldName: "email-auth-password"
                 visible: vm.showsPassword
                 label: L10n.t("authPasswordLabel")
@@ -73,6 +104,7 @@ Page {
                 onAccepted: vm.submit()
             }
             AuthTextField {
+                id: nicknameField
                 fieldName: "email-auth-nickname"
                 visible: vm.showsNickname
                 label: L10n.t("authNicknameOptional")
@@ -93,6 +125,7 @@ Page {
                 color: AppTheme.ink
             }
             AuthTextField {
+                id: codeField
                 fieldName: "email-auth-code"
                 visible: vm.codeStep
                 label: L10n.t("authCodeLabel")
@@ -105,6 +138,7 @@ Page {
                 onAccepted: vm.submit()
             }
             AuthTextField {
+                id: newPasswordField
                 fieldName: "email-auth-new-password"
                 visible: vm.showsNewPasswords
                 label: L10n.t("authNewPassword")

@@ -13,6 +13,8 @@ ItemDelegate {
     default property alias trailing: trailingRow.data
 
     Layout.fillWidth: true
+    // On the Tab path (a delegate is not by default): Space or Enter opens it.
+    focusPolicy: Qt.StrongFocus
     leftPadding: 0
     rightPadding: 0
     topPadding: Metrics.space4

@@ -29,10 +29,6 @@ ColumnLayout {
         focusPolicy: Qt.TabFocus
         onClicked: more.editor.moreExpanded = !more.editor.moreExpanded
         background: Item {}
-        FocusRing {
-            objectName: "editor-more-toggle-focus-ring"
-            control: toggle
-        }
         contentItem: RowLayout {
             spacing: Metrics.space3
             MaterialIcon {

@@ -23,6 +23,8 @@ Item {
     // A card's width: the column less the spacing between cards, shared by the columns.
     readonly property real gridCardWidth: (pane.width - (pane.vm.gridColumns - 1) * pane.vm.gridSpacing) / pane.vm.gridColumns
     readonly property bool inGrid: pane.vm.layoutMode === HomePageViewModel.GridLayout
+    // The view of the lists in the layout shown.
+    readonly property Flickable view: pane.inGrid ? gridView : listView
 
     signal listOpened(int kind, string listId)  // kind: ListKind.Kind; listId for a user list
     signal listMenuRequested(Item anchor, string listId, bool pinned, bool collapsed, bool isPrivate)
@@ -398,6 +400,7 @@ Item {
             }
             ItemDelegate {
                 objectName: "home-create-list"
+                focusPolicy: Qt.StrongFocus
                 visible: !pane.vm.emptyState
                 Layout.fillWidth: true
                 onClicked: pane.entryRequested(AppPage.ListEditor)
@@ -448,6 +451,7 @@ Item {
                 Layout.fillWidth: true
                 sourceComponent: ItemDelegate {
                     objectName: "home-collapsed-lists"
+                    focusPolicy: Qt.StrongFocus
                     onClicked: pane.collapsedExpanded = !pane.collapsedExpanded
                     contentItem: RowLayout {
                         spacing: Metrics.space4

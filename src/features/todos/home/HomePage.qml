@@ -27,6 +27,8 @@ Page {
     // The list page (TodoCategoryDetailPage) with the app's controllers and actions set; each page
     // made of it gets `target` and `title`.
     property Component listDetailPage: null
+    // The root's screen services: Ctrl+N's new todo.
+    property ScreenServices services: null
     signal openPageRequested(int kind, var properties)  // kind: AppPage.Kind
 
     // The drawer: 0 closed to 1 open.
@@ -128,6 +130,32 @@ Page {
     focus: true
     Keys.onEscapePressed: handleBack()
     background: Rectangle { color: AppTheme.pageBackground }
+
+    // Ctrl+N starts a new todo: in the list the split pane shows, else with a choice of list.
+    // Ctrl+F opens the search. Only while the page is in front (the split pane's list page leaves
+    // both to it).
+    readonly property bool inFront: page.visible && (!page.StackView.view || page.StackView.status === StackView.Active)
+    function newTodo() {
+        const pane = page.splitPaneItem as TodoCategoryDetailPage
+        if (vm.splitLayout && pane)
+            pane.newTodo("")
+        else if (page.services)
+            page.services.newTodo("", "", false, true)
+    }
+    Shortcut {
+        sequence: "Ctrl+N"
+        enabled: page.inFront
+        onActivated: page.newTodo()
+    }
+    Shortcut {
+        sequence: "Ctrl+F"
+        enabled: page.inFront
+        onActivated: page.openEntry(AppPage.Search, {})
+    }
+    ScrollKeys {
+        page: page
+        view: listsPane.view
+    }
 
     readonly property HomePageViewModel viewModel: vm
     // Crossing the split width: an open list page folds into the right pane, and the selection

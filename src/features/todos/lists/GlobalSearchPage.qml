@@ -87,6 +87,11 @@ Page {
         color: AppTheme.mutedInk
     }
 
+    // Page Up and Page Down scroll the results (the field keeps Home and End).
+    ScrollKeys {
+        page: page
+        view: results.listView
+    }
     TodoSearchResultsView {
         id: results
         anchors.fill: parent

@@ -244,6 +244,23 @@ Page {
 
     focus: true
     Keys.onEscapePressed: page.handleBack()
+    // Ctrl+N starts a new todo here and Ctrl+F searches the list, while the page is in front; in
+    // the split pane the home page holds both.
+    readonly property bool inFront: !page.embedded && page.StackView.status === StackView.Active
+    Shortcut {
+        sequence: "Ctrl+N"
+        enabled: page.inFront && newButton.visible
+        onActivated: page.newTodo("")
+    }
+    Shortcut {
+        sequence: "Ctrl+F"
+        enabled: page.inFront
+        onActivated: page.startSearch()
+    }
+    ScrollKeys {
+        page: page
+        view: list
+    }
     // At rest in the window's page stack only the window's own colour, the same, lies behind the
     // page: painting it again filled the whole window in every frame, the largest fill of a
     // scrolling list under software rendering. It paints while the page moves over or under

@@ -475,6 +475,8 @@ TEST_F(TodoEditorSheetQml, TabOrderAndCtrlEnter) {
     EXPECT_EQ(editor->property("title").toString(), QStringLiteral("Title"));
 
     QStringList visited{QStringLiteral("todo-title-field"), QStringLiteral("todo-subtask-draft-field")};
+    auto *ring = window->findChild<QQuickItem *>(QStringLiteral("focusRing"));
+    ASSERT_TRUE(ring);
     bool moreToggleRingShown = false;
     for (int i = 0; i < 40 && visited.last() != QLatin1String("todo-save-button"); ++i) {
         QTest::keyClick(window.get(), Qt::Key_Tab);
@@ -483,12 +485,11 @@ TEST_F(TodoEditorSheetQml, TabOrderAndCtrlEnter) {
         EXPECT_TRUE(focused->activeFocusOnTab()) << "landed on " << focused->metaObject()->className();
         visited << focused->objectName();
         if (focused->objectName() == QLatin1String("editor-more-toggle")) {
-            moreToggleRingShown = item(QStringLiteral("editor-more-toggle-focus-ring")) != nullptr;
+            moreToggleRingShown = ring->property("shown").toBool() && ring->property("target").value<QQuickItem *>() == focused;
         }
     }
-    // The toggle shows where the keyboard is: its ring, while Tab holds it.
+    // The toggle shows where the keyboard is: the window's ring is around it while Tab holds it.
     EXPECT_TRUE(moreToggleRingShown);
-    EXPECT_EQ(item(QStringLiteral("editor-more-toggle-focus-ring")), nullptr);
     const QStringList expected{QStringLiteral("todo-title-field"),          QStringLiteral("todo-subtask-draft-field"),
                                QStringLiteral("todo-editor-list-selector"), QStringLiteral("editor-more-toggle"),
                                QStringLiteral("editor-more-importance-help"),
