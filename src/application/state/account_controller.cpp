@@ -142,13 +142,15 @@ QCoro::Task<> AccountController::load() {
 QCoro::Task<AccountRegion> AccountController::resolveAccountRegion(PreferenceStore &store) {
     const bool chosen = store.getBool(Keys::accountRegionChosen).value_or(false);
     const QString stored = store.getString(Keys::accountRegion).value_or(QString());
+    // Taken before the first wait: the controller may be gone when the session's region arrives
+    // (load() then drops the answer), and nothing below may reach back into it.
+    const auto languages = m_deviceLanguages ? m_deviceLanguages : std::make_shared<DevicePreferredLanguages>();
+    const auto storefront = m_storefront ? m_storefront : std::make_shared<AppStorefrontCountry>();
     const std::optional<AccountRegion> sessionRegion = co_await PocketBaseClient::storedSessionRegion();
     if (chosen && !stored.isEmpty()) {
         const AccountRegion storedRegion = accountRegionFromStorage(stored);
         if (!sessionRegion || *sessionRegion == storedRegion) co_return storedRegion;
     } else if (!sessionRegion) {
-        const auto languages = m_deviceLanguages ? m_deviceLanguages : std::make_shared<DevicePreferredLanguages>();
-        const auto storefront = m_storefront ? m_storefront : std::make_shared<AppStorefrontCountry>();
         const AccountRegion byLanguage = accountRegionFromDeviceLanguageCodes(co_await languages->read());
         if (byLanguage == AccountRegion::china) co_return AccountRegion::china;
         const auto byStore = tryAccountRegionFromStorefrontCountryCode(co_await storefront->readCode());

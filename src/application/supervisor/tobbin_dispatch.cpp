@@ -87,6 +87,8 @@ QCoro::Task<> TobbinDispatch::queueTodoUpsert(Todo todo) {
 QCoro::Task<QString> TobbinDispatch::queueTobbinTask(Todo todo, std::optional<TobbinWorker> worker) {
     const AppLocalizations &l10n = m_host.currentL10n();
     if (!m_host.canUseSync()) co_return l10n.errorTobbinQueueNeedSignIn(supervisorName());
+    // Nobody is left to read the answer once the dispatch is gone.
+    const auto alive = m_alive;
     if (!todo.isTobbinTask) co_return l10n.errorTobbinQueueNeedHandOff(supervisorName());
 
     const auto target = TobbinWorker::resolveForDispatch(m_parts.workers->availableTobbinWorkers(), worker);
@@ -96,6 +98,7 @@ QCoro::Task<QString> TobbinDispatch::queueTobbinTask(Todo todo, std::optional<To
     const auto local = localRunnableWorker(target->id);
     if (local) {
         const bool running = co_await isTodoRunningInLocalWorker(*local, todo.id);
+        if (!*alive) co_return QString();
         if (running) co_return kTaskAlreadyRunning;
     }
 
@@ -112,6 +115,7 @@ QCoro::Task<QString> TobbinDispatch::queueTobbinTask(Todo todo, std::optional<To
 
     const Todo current = m_parts.todos->todoById(todo.id).value_or(todo);
     co_await queueTodoUpsert(current);
+    if (!*alive) co_return QString();
 
     if (!local) {
         startSync();
@@ -124,6 +128,7 @@ QCoro::Task<QString> TobbinDispatch::queueTobbinTask(Todo todo, std::optional<To
     } catch (...) {
         failure = std::current_exception();
     }
+    if (!*alive) co_return QString();
     if (failure) {
         logFailure(QStringLiteral("Tobbin 本机入队失败: "), failure);
         startSync();
@@ -185,7 +190,10 @@ QCoro::Task<TobbinEnqueueDecision> TobbinDispatch::enqueueToLocalMailbox(Todo to
     }
     const TobbinAgentProvider agent = agentFor(todo, worker);
     const QString systemPrompt = todo.tobbinTargetSystemPrompt().value_or(worker.systemPrompt);
+    const auto alive = m_alive;
     const std::optional<QString> resumeSession = co_await resumeSessionFor(todo, agent);
+    // The service goes with the dispatch's owner: nothing is handed over once the dispatch is gone.
+    if (!*alive) co_return TobbinEnqueueDecision::rejectRunning;
 
     TobbinWorkerService *service = m_parts.workerService;
     TobbinEnqueueRequest request;
@@ -199,20 +207,25 @@ QCoro::Task<TobbinEnqueueDecision> TobbinDispatch::enqueueToLocalMailbox(Todo to
     request.workerId = worker.id;
 
     TobbinWorkspaceAccess access(worker.workspacePath);
-    auto work = access.run([service, request](const QString &w) mutable -> QCoro::Task<TobbinEnqueueDecision> {
+    auto work = access.run([service, request, alive](const QString &w) mutable -> QCoro::Task<TobbinEnqueueDecision> {
         const QString todoId = request.todo.id;
         const QList<TobbinOutstandingExecution> all = co_await service->readOutstandingExecutions(w);
         QList<TobbinOutstandingExecution> copies;
         for (const auto &e : all)
             if (e.taskId == todoId) copies.append(e);
+        if (!*alive) co_return TobbinEnqueueDecision::rejectRunning;
         const QSet<QString> live = co_await service->readRunningTaskIdsHeldByLiveWorkers(w);
-        if (live.contains(todoId)) co_return TobbinEnqueueDecision::rejectRunning;
+        if (live.contains(todoId) || !*alive) co_return TobbinEnqueueDecision::rejectRunning;
 
         const QString target = TobbinWorkerService::pendingTaskFilePath(w, todoId, request.resumeSessionId);
-        for (const auto &copy : TobbinEnqueuePolicy::copiesToDiscard(target, copies))
+        for (const auto &copy : TobbinEnqueuePolicy::copiesToDiscard(target, copies)) {
             co_await service->discardOutstandingExecution(copy);
+            if (!*alive) co_return TobbinEnqueueDecision::rejectRunning;
+        }
         co_await service->discardRunningTask(w, todoId);
+        if (!*alive) co_return TobbinEnqueueDecision::rejectRunning;
         co_await service->clearTaskControls(w, todoId);
+        if (!*alive) co_return TobbinEnqueueDecision::rejectRunning;
         request.workspacePath = w;
         co_await service->enqueueTodo(request);
         co_return TobbinEnqueueDecision::enqueue;
@@ -306,6 +319,7 @@ QCoro::Task<> TobbinDispatch::claimQueuedForWorker(TobbinWorker worker) {
 
         QHash<QString, QList<TobbinOutstandingExecution>> copiesByTask;
         const QList<TobbinOutstandingExecution> outstanding = co_await service->readOutstandingExecutions(w);
+        if (!*alive) co_return;
         for (const auto &e : outstanding) copiesByTask[e.taskId].append(e);
         const QSet<QString> live = co_await service->readRunningTaskIdsHeldByLiveWorkers(w);
         if (!*alive) co_return;
@@ -526,6 +540,7 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker
         publishWorkerPresence(own, worker);
 
         const TobbinMailboxSnapshot everything = co_await service->readMailboxSnapshot(w);
+        if (!*alive) co_return;
         const QSet<QString> live = co_await service->readRunningTaskIdsHeldByLiveWorkers(w);
         if (!*alive) co_return;
         const QSet<QString> allRunning(everything.runningTaskIds.cbegin(), everything.runningTaskIds.cend());

@@ -1,7 +1,6 @@
 #include "platform/desktop_execution/tobbin_conversation_index.h"
 
 #include "core/app_error.h"
-#include "core/atomic_file.h"
 #include "core/json/json_reader.h"
 #include "core/json/json_writer.h"
 #include "platform/desktop_execution/tobbin_file_work.h"
@@ -63,9 +62,7 @@ void TobbinConversationIndex::appendNow(const QString &workspacePath, const QStr
                                         const TobbinExecutionRun &run) {
     const QString path = filePath(workspacePath, todoId);
     QMutexLocker lock(&g_appendMutex);
-    if (!QDir().mkpath(directoryPath(workspacePath))) {
-        throw StateError(QStringLiteral("Cannot create folder ") + directoryPath(workspacePath));
-    }
+    TobbinMailboxFiles::makeFolder(directoryPath(workspacePath));
     Load current = load(workspacePath, todoId);
     if (current.state == Load::State::unreadable) {
         if (!setAsideDamaged(workspacePath, todoId))
@@ -77,7 +74,7 @@ void TobbinConversationIndex::appendNow(const QString &workspacePath, const QStr
     std::stable_sort(
         current.runs.begin(), current.runs.end(),
         [](const TobbinExecutionRun &a, const TobbinExecutionRun &b) { return a.finishedAt.isBefore(b.finishedAt); });
-    writeFileAtomically(path, encodeJsonArray(current.runs));
+    TobbinMailboxFiles::writeThenRename(path + QStringLiteral(".tmp"), path, encodeJsonArray(current.runs));
 }
 
 std::optional<QString> TobbinConversationIndex::setAsideDamaged(const QString &workspacePath, const QString &todoId) {

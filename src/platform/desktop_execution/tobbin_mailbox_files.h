@@ -44,13 +44,22 @@ std::optional<QString> readText(const QString &root, const QString &path, qint64
 std::optional<QString> readLogText(const QString &root, const QString &path, qint64 maxBytes = kLogCap);
 // What a log that exists but cannot be read raises (a fixed text; the screens translate it).
 inline const QString kUnreadableLogMessage = QStringLiteral("无法读取执行日志。");
-// Writes `bytes` to `temporaryPath` (flushed) and renames it over `finalPath`, so a reader of the
-// final name sees the old file or the whole new one. StateError on failure.
+// The writers below never follow a link: every folder from the workspace down to the file
+// (".tobbin" and below) is entered only when it is a real folder, and a file is written only when
+// its name holds a regular file or nothing. A link, FIFO or folder planted at any of those names
+// is refused with a StateError that says so; the file it points to is never touched.
+//
+// Writes `bytes` to `temporaryPath` (created afresh, in the same folder) and renames it over
+// `finalPath`, so a reader of the final name sees the old file or the whole new one.
 void writeThenRename(const QString &temporaryPath, const QString &finalPath, const QByteArray &bytes);
-// Writes the file in place (flushed). StateError on failure.
+// Writes the file in place. StateError on failure.
 void writeDirectly(const QString &path, const QByteArray &bytes);
-// Deletes the file when it exists. StateError when it exists and cannot be deleted.
+// Creates the file with `bytes` when nothing (not even a dangling link) stands at its name; true
+// when it wrote.
+bool writeIfMissing(const QString &path, const QByteArray &bytes);
+// Deletes the file when it exists (a link there is removed, never its target). StateError when
+// it exists and cannot be deleted.
 void removeIfExists(const QString &path);
-// Creates the folder with missing parents. StateError on failure.
+// Creates the folder with missing parents. StateError on failure or when a link stands on the way.
 void makeFolder(const QString &path);
 }  // namespace TobbinMailboxFiles

@@ -1,7 +1,6 @@
 #include "platform/desktop_execution/tobbin_worker_script.h"
 
 #include "core/app_error.h"
-#include "core/atomic_file.h"
 #include "platform/desktop_execution/tobbin_mailbox_files.h"
 #include "platform/desktop_execution/tobbin_session_mailbox.h"
 #include "platform/desktop_execution/tobbin_worker_service.h"
@@ -22,10 +21,15 @@ void ensureMailboxFolders(const QString &mailboxPath) {
     TobbinWorkerService::ensureMailbox(TobbinSessionMailbox(mailboxPath, std::nullopt));
 }
 
+// A workspace is often a cloned repository, so every file written here goes through the mailbox
+// writers, which refuse a link planted at its name instead of writing through it.
+void writeInMailbox(const QString &path, const QByteArray &bytes) {
+    TobbinMailboxFiles::writeThenRename(path + QStringLiteral(".tmp"), path, bytes);
+}
+
 // Task files hold prompts and logs hold agent output; a workspace is often a repository.
 void writeGitIgnore(const QString &mailboxPath) {
-    const QString path = mailboxPath + QStringLiteral("/.gitignore");
-    if (!QFile::exists(path)) writeFileAtomically(path, QByteArrayLiteral("*\n"));
+    TobbinMailboxFiles::writeIfMissing(mailboxPath + QStringLiteral("/.gitignore"), QByteArrayLiteral("*\n"));
 }
 
 }  // namespace
@@ -36,7 +40,7 @@ QByteArray launcherBytes() { return resourceBytes(kLauncherName); }
 
 QCoro::Task<> writeSelectedProvider(QString mailboxPath, TobbinAgentProvider provider) {
     ensureMailboxFolders(mailboxPath);
-    writeFileAtomically(mailboxPath + QLatin1Char('/') + kSelectedProviderName,
+    writeInMailbox(mailboxPath + QLatin1Char('/') + kSelectedProviderName,
                         (tobbinAgentProviderName(provider) + QLatin1Char('\n')).toUtf8());
     co_return;
 }
@@ -46,9 +50,9 @@ QCoro::Task<QString> exportWorkerScript(QString mailboxPath, TobbinAgentProvider
     TobbinMailboxFiles::makeFolder(mailboxPath + QStringLiteral("/conversations"));
     writeGitIgnore(mailboxPath);
     co_await writeSelectedProvider(mailboxPath, provider);
-    writeFileAtomically(mailboxPath + QLatin1Char('/') + kScriptName, scriptBytes());
+    writeInMailbox(mailboxPath + QLatin1Char('/') + kScriptName, scriptBytes());
     const QString launcherPath = mailboxPath + QLatin1Char('/') + kLauncherName;
-    writeFileAtomically(launcherPath, launcherBytes());
+    writeInMailbox(launcherPath, launcherBytes());
     co_return launcherPath;
 }
 

@@ -7,6 +7,8 @@
 #include "platform/desktop_execution/tobbin_mailbox_ids.h"
 #include "platform/desktop_execution/tobbin_workspace_access.h"
 
+#include <QtCore/QFileInfo>
+
 namespace files = TobbinMailboxFiles;
 
 namespace {
@@ -41,9 +43,22 @@ std::optional<Instant> liveHeartbeatFor(const QString &workspacePath, const std:
     return readHeartbeatFile(root, root + QLatin1Char('/') + kSharedHeartbeat);
 }
 
+// Something other than a regular file at a heartbeat's name (a folder, a FIFO, a link) is no
+// heartbeat, but no sign that the worker stopped either.
+bool heartbeatNameTaken(const QString &path) {
+    const QFileInfo info(path);
+    return info.isSymLink() || (info.exists() && !info.isFile());
+}
+
 bool taskOwnerIsLive(const QString &workspacePath, const QString &taskPath, const Instant &now) {
-    const auto heartbeat = liveHeartbeatFor(
-        workspacePath, taskOwnerWorkerId(TobbinSessionMailbox::workspaceRoot(workspacePath), taskPath));
+    const QString root = TobbinSessionMailbox::workspaceRoot(workspacePath);
+    const auto ownerId = taskOwnerWorkerId(root, taskPath);
+    // When the heartbeat cannot be told, the copy the worker may be running is kept.
+    if (const auto id = TobbinMailboxIds::sanitizedWorkerId(ownerId);
+        id && heartbeatNameTaken(root + QLatin1Char('/') + TobbinWorkerService::workerHeartbeatFileName(*id)))
+        return true;
+    const auto heartbeat = liveHeartbeatFor(workspacePath, ownerId);
+    if (!heartbeat && heartbeatNameTaken(root + QLatin1Char('/') + kSharedHeartbeat)) return true;
     return heartbeat && !tobbin_presence::isLocalHeartbeatExpired(*heartbeat, now);
 }
 

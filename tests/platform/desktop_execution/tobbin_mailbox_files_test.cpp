@@ -59,7 +59,8 @@ TEST_F(TobbinMailboxFilesReading, OnlyRegularFilesInsideTheMailboxAreRead) {
     };
     const QList<Case> cases = {
         {"regular", inbox + "/plain.task", QByteArray("hello")},
-        {"link inside the mailbox", inbox + "/inside.task", QByteArray("inside the mailbox")},
+        // The worker never makes links: one to another mailbox file would read as a second record.
+        {"link inside the mailbox", inbox + "/inside.task", std::nullopt},
         {"link out of the mailbox", inbox + "/out.task", std::nullopt},
         {"FIFO", inbox + "/fifo.task", std::nullopt},
         {"link to an endless device", inbox + "/zero.task", std::nullopt},
@@ -73,9 +74,9 @@ TEST_F(TobbinMailboxFilesReading, OnlyRegularFilesInsideTheMailboxAreRead) {
         EXPECT_EQ(read(c.path, files::kRecordCap), c.bytes);
         EXPECT_EQ(files::isFile(root, c.path), c.bytes.has_value());
     }
-    EXPECT_EQ(files::fileNamesEndingWith(root, inbox, ".task").size(), 3);
+    EXPECT_EQ(files::fileNamesEndingWith(root, inbox, ".task").size(), 2);
     for (const QString &name : files::fileNamesEndingWith(root, inbox, ".task")) {
-        EXPECT_TRUE(name == "plain.task" || name == "inside.task" || name == "latin1.task") << name.toStdString();
+        EXPECT_TRUE(name == "plain.task" || name == "latin1.task") << name.toStdString();
     }
     EXPECT_TRUE(files::fileNamesEndingWith(root, root + "/logs", ".log").isEmpty());
 }

@@ -6,6 +6,7 @@
 
 #include <QtCore/QThread>
 #include <atomic>
+#include <functional>
 
 namespace {
 
@@ -138,6 +139,34 @@ TEST_F(TobbinWorkerServiceMailbox, OwnerLivenessDecidesWhichRunningCopiesMayGo) 
         EXPECT_EQ(held.contains(id), cases[i].live) << cases[i].what;
         runTask(service.discardRunningTask(ws, " " + id + " "));
         EXPECT_EQ(exists(root + "/running/" + id + ".task"), cases[i].live) << cases[i].what;
+    }
+}
+
+TEST_F(TobbinWorkerServiceMailbox, AHeartbeatNameTakenByAnythingButAFileKeepsTheCopyItsWorkerRuns) {
+    using namespace special_files;
+    struct Case {
+        const char *what;
+        std::function<void(const QString &)> plant;
+    };
+    const QList<Case> cases = {
+        {"folder", [](const QString &path) { QDir().mkpath(path); }},
+        {"FIFO", [](const QString &path) { makeFifo(path); }},
+        {"link to a mailbox file", [this](const QString &path) { makeLink(root + "/inbox/x.task", path); }},
+    };
+    write(root + "/inbox/x.task", "not a heartbeat");
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(cases[i].what);
+        const QString id = QString::number(200 + i);
+        const QString worker = "w" + id;
+        task(root, "running", id, worker);
+        const QString heartbeat = root + "/" + TobbinWorkerService::workerHeartbeatFileName(worker);
+        cases[i].plant(heartbeat);
+        auto done = [](QCoro::Task<> task) -> QCoro::Task<bool> {
+            co_await task;
+            co_return true;
+        };
+        runWithoutHanging(done(service.discardRunningTask(ws, id)), {heartbeat});
+        EXPECT_TRUE(exists(root + "/running/" + id + ".task"));
     }
 }
 
