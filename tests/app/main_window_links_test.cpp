@@ -115,7 +115,8 @@ TEST_F(MainWindowLinks, ATappedReminderOpensItsTodo) {
     ASSERT_TRUE(waitUntil([&] { return editorOpen(); }));
     EXPECT_EQ(editedTodo(), id);
     QMetaObject::invokeMethod(editor(), "close");
-    ASSERT_TRUE(waitUntil([&] { return !editorOpen(); }));
+    // Closed, not closing: a tap during the closing slide is another case.
+    ASSERT_TRUE(waitUntil([&] { return !editor()->property("visible").toBool(); }));
 
     todos()->deleteTodo(id);
     notices->tap(todo_reminder_policy::reminderPayloadForTodo(id));

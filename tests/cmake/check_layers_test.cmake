@@ -3,6 +3,11 @@
 #   cmake -DCHECK=<CheckLayers.cmake> -DWORK_DIR=<scratch folder> -P check_layers_test.cmake
 cmake_minimum_required(VERSION 3.24)
 
+# A folder of this run's own: two test runs in one build folder must not write each other's trees.
+string(TIMESTAMP now "%s%f")
+string(RANDOM LENGTH 8 RANDOM_SEED "${now}" run)
+set(WORK_DIR "${WORK_DIR}/${run}")
+
 # file|include lines, one a file. "data/platform" is a folder of data, not the platform layer;
 # "json/json.h" only exists beside core/instant.h; "build_settings.h" is a generated header. Each
 # folder of features is a group of screens, reaching into another only for what it lists as shared.

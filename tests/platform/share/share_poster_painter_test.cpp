@@ -35,7 +35,8 @@ QString decodeQr(const QString &pngPath) {
     if (reader.isEmpty()) return {};
     QProcess process;
     process.start(reader, {QStringLiteral("--raw"), QStringLiteral("-q"), pngPath});
-    process.waitForFinished(20000);
+    // A ceiling, not a wait: a loaded machine starts the reader slowly.
+    process.waitForFinished(120000);
     return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
 }
 

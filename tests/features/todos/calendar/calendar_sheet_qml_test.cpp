@@ -80,14 +80,13 @@ QuillmereWindow {
         ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
     }
     QQuickItem *item(const QString &name) { return findItem(window->contentItem(), name); }
-    void click(const QString &name) {
-        QQuickItem *target = item(name);
-        ASSERT_TRUE(target) << name.toStdString();
-        clickCentre(window.get(), target);
-    }
     // Waits for the item to appear, or to go.
     bool shown(const QString &name) { return waitUntil([&] { return item(name) != nullptr; }); }
     bool gone(const QString &name) { return waitUntil([&] { return item(name) == nullptr; }); }
+    void click(const QString &name) {
+        ASSERT_TRUE(shown(name)) << name.toStdString();
+        clickCentre(window.get(), item(name));
+    }
     QString text(const QString &name) {
         QQuickItem *target = item(name);
         return target ? target->property("text").toString() : QStringLiteral("<missing %1>").arg(name);

@@ -183,7 +183,6 @@ TEST_F(ListDetailQml, CompletesOnceDragsAcrossGroupsAndRenames) {
     QQuickItem *button = wait("todo-complete-" + lone.id);
     const QPoint at = qml_screen::restingCentre(button);
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, at);
-    QTest::qWait(100);
     QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, at);
     EXPECT_EQ(todos->todoById(lone.id)->status, TodoStatus::pending);
     ASSERT_TRUE(waitUntil([&] { return todos->todoById(lone.id)->status == TodoStatus::completed; }));
