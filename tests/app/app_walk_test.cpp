@@ -319,10 +319,10 @@ protected:
             if (item(u"list-more-button"_s))
                 lookAtPopup(u"list menu "_s + target, [&] { press(u"list-more-button"_s); });
             QQuickItem *card = qml_screen::findVisibleItemStartingWith(current(), u"todo-menu-"_s);
-            // The queue draws the list page's own card without its menu (the seeded todos are too
-            // old for recently updated, which then shows its empty state).
+            // The queue draws the list page's own card with its menu (the seeded todos are too old
+            // for recently updated, which then shows its empty state).
             if (target == u"tobbin"_s) {
-                EXPECT_FALSE(card) << target.toStdString();
+                EXPECT_TRUE(card) << target.toStdString();
                 EXPECT_TRUE(qml_screen::findVisibleItemStartingWith(current(), u"todo-card-"_s));
             }
             if (card) {
