@@ -121,6 +121,21 @@ protected:
         return found;
     }
 
+    // The store's todos: `count` plain ones in the first list.
+    void fillFirstList(int count) {
+        QList<Todo> many;
+        for (int i = 0; i < count; ++i) {
+            Todo todo;
+            todo.id = u"many-%1"_s.arg(i);
+            todo.title = u"Todo %1"_s.arg(i);
+            todo.categoryId = listIds.first();
+            todo.createdAt = clock->now();
+            todo.updatedAt = clock->now();
+            many.append(todo);
+        }
+        todos()->restore(many);
+        settle();
+    }
     // Presses Tab until the control named `name` has the focus; false when Tab went round without it.
     bool tabTo(const QString &name) {
         for (int i = 0; i < 80; ++i) {
@@ -359,18 +374,7 @@ TEST_F(AppWalkKeyboard, TabShowsTheFocusRingOnlyForKeyboardFocus) {
 TEST_F(AppWalkKeyboard, TabRingsEveryControlItReaches) {
     app_walk::LoggedProblems problems;
     // Enough todos that the list page scrolls as Tab goes through its cards.
-    QList<Todo> many;
-    for (int i = 0; i < 30; ++i) {
-        Todo todo;
-        todo.id = u"tab-todo-%1"_s.arg(i);
-        todo.title = u"Tab stop %1"_s.arg(i);
-        todo.categoryId = listIds.first();
-        todo.createdAt = clock->now();
-        todo.updatedAt = clock->now();
-        many.append(todo);
-    }
-    todos()->restore(many);
-    settle();
+    fillFirstList(30);
     const std::vector<PageRow> rows = {
         {"home", [] {}},
         {"home as a grid",
@@ -485,6 +489,12 @@ TEST_F(AppWalkKeyboard, CtrlNStartsATodoAndCtrlFSearches) {
 
     QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
     ASSERT_TRUE(waitUntil(editorOpen)) << "Ctrl+N on the home page opened no editor";
+    // Over the open editor the page's keys wait: a second Ctrl+N starts nothing over the typed title.
+    ASSERT_TRUE(waitUntil([&] { return item(u"todo-title-field"_s)->hasActiveFocus(); }));
+    qml_screen::typeText(window, u"abc"_s);
+    QTest::keyClick(window, Qt::Key_N, Qt::ControlModifier);
+    qml_screen::settle(200);
+    EXPECT_EQ(item(u"todo-title-field"_s)->property("text").toString(), u"abc"_s);
     closePopups();
     ASSERT_TRUE(waitUntil([&] { return !editorOpen(); }));
     QTest::keyClick(window, Qt::Key_F, Qt::ControlModifier);
@@ -513,18 +523,7 @@ TEST_F(AppWalkKeyboard, CtrlNStartsATodoAndCtrlFSearches) {
 TEST_F(AppWalkKeyboard, PageKeysScrollTheLists) {
     app_walk::LoggedProblems problems;
     for (int i = 0; i < 24; ++i) ASSERT_TRUE(lists()->saveCategory(u"star"_s, u"List %1"_s.arg(i), {}, {}));
-    QList<Todo> many;
-    for (int i = 0; i < 40; ++i) {
-        Todo todo;
-        todo.id = u"scroll-todo-%1"_s.arg(i);
-        todo.title = u"Scroll %1"_s.arg(i);
-        todo.categoryId = listIds.first();
-        todo.createdAt = clock->now();
-        todo.updatedAt = clock->now();
-        many.append(todo);
-    }
-    todos()->restore(many);
-    settle();
+    fillFirstList(40);
     window->resize(420, 760);
     ASSERT_TRUE(waitUntil([&] { return home->width() == 420; }));
     qml_screen::settle(200);
