@@ -118,16 +118,19 @@ QuillmereWindow {
 
     // App links (a list, or home) and tapped reminders (a todo), each taken once: those that came
     // with the start once the window shows, later ones as they come, the list before the todo. A
-    // link from a second start also brings this window to the front.
+    // second start, with a link or without, brings this window to the front.
     function followOpenRequests() {
         if (QuillmereAppState.hasOpenListId) {
             const linked = QuillmereAppState.takeOpenListId()
-            window.bringToFront()
-            // The list page the link opens is one of the screens.
-            window.screens().closeEditor()
-            pageStack.pop(null)
-            if (linked !== "")
-                homePage.openLinkedList(linked)
+            // A link to a list that is not there changes nothing: an open editor keeps its edits.
+            if (linked === "" || homePage.viewModel.linkedListTarget(linked) !== "") {
+                window.bringToFront()
+                // The list page the link opens is one of the screens.
+                window.screens().closeEditor()
+                pageStack.pop(null)
+                if (linked !== "")
+                    homePage.openLinkedList(linked)
+            }
         }
         if (QuillmereAppState.hasOpenTodoId) {
             const todoId = QuillmereAppState.takeOpenTodoId()
@@ -156,6 +159,9 @@ QuillmereWindow {
         function onOpenTodoIdChanged() {
             if (QuillmereAppState.hasOpenTodoId)
                 window.followOpenRequests()
+        }
+        function onActivationRequested() {
+            window.bringToFront()
         }
     }
 

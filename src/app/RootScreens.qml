@@ -236,10 +236,11 @@ Item {
         if (!screens.openRootEditor(false).openFromLibrary(title, subtaskTitles, tags, iconId))
             screens.services.editorClosed("")
     }
-    // A reminder's todo is no screen's request: one still waiting ends unsaved.
+    // A reminder's todo is no screen's request: one still waiting ends unsaved. A card on a wide
+    // window, as every editor opened from the home page.
     function editRemindedTodo(todoId: string) {
         screens.services.editorClosed("")
-        screens.openRootEditor(false).openEdit(todoId)
+        screens.openRootEditor(true).openEdit(todoId)
     }
     function closeEditor() {
         if (screens.rootEditorSheet)

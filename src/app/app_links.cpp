@@ -87,7 +87,9 @@ void LocalSocketAppLinks::drain(QLocalSocket *socket) {
             continue;
         }
         line = line.trimmed();
-        if (line.isEmpty() || line == kActivateOnly) continue;
+        if (line.isEmpty()) continue;
+        emit activated();
+        if (line == kActivateOnly) continue;
         const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);
         if (url.isValid()) {
             emit linkReceived(url);

@@ -20,6 +20,8 @@ public:
 
 signals:
     void linkReceived(const QUrl &link);
+    // Another start of the application, with or without a link: the window comes to the front.
+    void activated();
     void failed(const QString &error);
 };
 

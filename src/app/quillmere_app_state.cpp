@@ -142,18 +142,18 @@ void QuillmereAppState::plantCallbacks() {
     connect(m_todos.get(), &TodoController::todoRemoved, this, touched);
     connect(m_todos.get(), &TodoController::todosReset, this, [this] { m_reminderResync = true; });
     connect(m_todos.get(), &TodoController::changed, this, &QuillmereAppState::onTodosChanged);
-    connect(m_settings.get(), &SettingsController::changed, this, &QuillmereAppState::onSettingsChanged);
-    connect(m_account.get(), &AccountController::changed, this, &QuillmereAppState::onSettingsChanged);
-    connect(m_lists.get(), &ListsController::changed, this, &QuillmereAppState::onSettingsChanged);
+    followControllers();
     connect(m_lists.get(), &ListsController::categoriesEdited, this,
             [this] { start(queueCategoriesSync(), "lists queue"); });
-    connect(m_workers.get(), &TobbinWorkersController::changed, this, &QuillmereAppState::onSettingsChanged);
     connect(m_workers.get(), &TobbinWorkersController::tobbinWorkersEdited, this,
             [this] { start(queueTobbinWorkersSync(), "workers queue"); });
     connect(m_templates.get(), &TodoUserTemplateController::templatesEdited, this,
             [this] { start(queueTodoUserTemplatesSync(), "templates queue"); });
     connect(m_account.get(), &AccountController::accountRegionSwitched, this,
             &QuillmereAppState::onAccountRegionChanged);
+    // Another start of the application brings the window forward, with or without a link.
+    if (m_services.appLinks)
+        connect(m_services.appLinks.get(), &AppLinkSource::activated, this, &QuillmereAppState::activationRequested);
     m_workers->setDeviceIdProvider([identity = m_deviceIdentity] { return identity->currentId(); });
     if (!m_services.workerMailboxReader) {
         m_services.workerMailboxReader =

@@ -294,6 +294,8 @@ signals:
     void shellChanged();
     void openListIdChanged();
     void openTodoIdChanged();
+    // The application was started again: the window comes to the front.
+    void activationRequested();
     // After every backend set-up.
     void backendsReady();
     // After every sync pass, whatever its outcome (tests).
@@ -328,7 +330,11 @@ private:
     void onTodosChanged();
     // Re-plans the reminders of the todos changed since the last call, all of them after a reset.
     void followTodosWithReminders();
-    void onSettingsChanged();
+    // Connects each step to the signals of what it reads: a colour or a text scale restarts no
+    // timer and starts no sweep.
+    void followControllers();
+    void onSignedInUserChanged();
+    void followReminderLanguage();
     QCoro::Task<> persistTodosAndColdArchive();
     QCoro::Task<> persistTodosNow();
     QCoro::Task<> restoreTodos();
@@ -404,8 +410,8 @@ private:
     std::unique_ptr<AppTimer> m_periodicSyncTimer;
     std::unique_ptr<AppTimer> m_mailboxPollTimer;
     std::unique_ptr<AppTimer> m_interruptWatchTimer;
-    // What the periodic timer was started for: the user and the interval. A settings notification
-    // that changes neither leaves the running timer alone.
+    // What the periodic timer was started for: the user and the interval. A restart that changes
+    // neither leaves the running timer alone.
     std::optional<std::pair<QString, int>> m_periodicSyncFor;
 
     bool m_applyingRemote = false;

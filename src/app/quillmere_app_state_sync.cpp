@@ -287,6 +287,8 @@ QCoro::Task<> QuillmereAppState::runSyncPass(QString userId, SyncPassOptions opt
     m_applyingRemote = true;
     m_todos->restore(merged);
     m_applyingRemote = false;
+    // A peer's todos may still name their lists the old way.
+    migrateTodoCategoryReferences();
 
     // 14.–16.
     if (m_dispatch) {

@@ -79,31 +79,66 @@ void QuillmereAppState::followTodosWithReminders() {
     start(m_reminders->syncChanged(m_todos->todos(), std::move(changed)), "reminders");
 }
 
-void QuillmereAppState::onSettingsChanged() {
+void QuillmereAppState::followControllers() {
+    SettingsController *settings = m_settings.get();
+    AccountController *account = m_account.get();
+    connect(m_lists.get(), &ListsController::categoriesChanged, this, [this] {
+        if (!m_disposed) migrateTodoCategoryReferences();
+    });
+    // The signed-in user: the workspace first, so that a pass started here waits for its switch.
+    connect(account, &AccountController::syncUserIdChanged, this, &QuillmereAppState::onSignedInUserChanged);
+    connect(account, &AccountController::authResolvedChanged, this, &QuillmereAppState::reconcileAccountWorkspace);
+    connect(account, &AccountController::isInitialSyncingChanged, this, &QuillmereAppState::shellChanged);
+    connect(settings, &SettingsController::syncIntervalMinutesChanged, this, &QuillmereAppState::restartPeriodicSync);
+    connect(m_workers.get(), &TobbinWorkersController::tobbinWorkersChanged, this,
+            &QuillmereAppState::restartMailboxPolling);
+    connect(settings, &SettingsController::autoColdArchiveEnabledChanged, this, [this] {
+        if (!m_disposed) start(runColdArchiveSweep(), "archive sweep");
+    });
+    connect(settings, &SettingsController::notificationsEnabledChanged, this,
+            &QuillmereAppState::followNotificationSetting);
+    connect(settings, &SettingsController::languageChanged, this, &QuillmereAppState::followReminderLanguage);
+    connect(settings, &SettingsController::tobbinNameChanged, this, [this] {
+        if (!m_disposed && m_reminderLanguage) start(syncReminderLocalization(), "reminder texts");
+    });
+    for (const auto shellInput :
+         {&SettingsController::colorSchemeIdChanged, &SettingsController::customPaletteChanged,
+          &SettingsController::fontFamilyIdChanged, &SettingsController::customFontFamilyChanged,
+          &SettingsController::fontScaleChanged, &SettingsController::languageChanged})
+        connect(settings, shellInput, this, &QuillmereAppState::applyShell);
+    // Loaded: what follows the settings starts from the stored values.
+    connect(settings, &SettingsController::readyChanged, this, [this] {
+        if (m_disposed) return;
+        StartupProbe::step("settings notified");
+        followNotificationSetting();
+        followReminderLanguage();
+        applyShell();
+    });
+}
+
+void QuillmereAppState::onSignedInUserChanged() {
     if (m_disposed) return;
-    StartupProbe::step("settings notified");
-    migrateTodoCategoryReferences();
     reconcileAccountWorkspace();
     restartPeriodicSync();
-    restartMailboxPolling();
     restartInterruptWatch();
     if (canUseSync() != m_firstSyncDone) followSignedInPeriod();
+    // The cold archive's owner is the signed-in user where no workspace is bound.
     start(runColdArchiveSweep(), "archive sweep");
-    followNotificationSetting();
-    if (m_reminderLanguage != m_settings->language()) {
-        m_reminderLanguage = m_settings->language();
-        start(syncReminderLocalization(), "reminder texts");
-    }
-    applyShell();
+}
+
+void QuillmereAppState::followReminderLanguage() {
+    if (m_disposed || m_reminderLanguage == m_settings->language()) return;
+    m_reminderLanguage = m_settings->language();
+    start(syncReminderLocalization(), "reminder texts");
 }
 
 void QuillmereAppState::reconcileAccountWorkspace() {
-    if (m_workspaces) m_workspaces->reconcile();
+    if (m_workspaces && !m_disposed) m_workspaces->reconcile();
 }
 
 // The reminder service follows "settings.notifications" once the settings are loaded.
 void QuillmereAppState::followNotificationSetting() {
-    if (!m_settings->isReady()) return;
+    if (m_disposed || !m_settings->isReady()) return;
     const bool enabled = m_settings->notificationsEnabled();
     if (m_remindersEnabledApplied == enabled) return;
     m_remindersEnabledApplied = enabled;
@@ -398,8 +433,8 @@ void QuillmereAppState::scheduleDebouncedSync() {
         m_services.timers->oneShot(kDebouncedSyncDelay, [this] { start(synchronizeNow(), "debounced sync"); });
 }
 
-// Restarting on every settings notification would keep a periodic timer from ever firing while a
-// local worker's mailbox passes notify every 3 s; only a new user or interval restarts it.
+// Only a new user or interval restarts the periodic timer: a backend set-up that changes neither
+// leaves it running at its own pace.
 void QuillmereAppState::restartPeriodicSync() {
     if (m_disposed) return;
     const int minutes = m_settings->syncIntervalMinutes();
@@ -413,10 +448,15 @@ void QuillmereAppState::restartPeriodicSync() {
                                                       [this] { start(synchronizeNow(), "periodic sync"); });
 }
 
+// A poll or watch already running goes on at its own pace: restarting it on every change of the
+// workers would put its next tick off each time.
 void QuillmereAppState::restartMailboxPolling() {
     if (m_disposed) return;
-    m_mailboxPollTimer.reset();
-    if (m_workers->localRunnableTobbinWorkers().isEmpty()) return;
+    if (m_workers->localRunnableTobbinWorkers().isEmpty()) {
+        m_mailboxPollTimer.reset();
+        return;
+    }
+    if (m_mailboxPollTimer && m_mailboxPollTimer->isActive()) return;
     m_mailboxPollTimer = m_services.timers->periodic(kMailboxPollInterval, [this] {
         if (m_dispatch) m_dispatch->pollMailboxes();
     });
@@ -424,8 +464,11 @@ void QuillmereAppState::restartMailboxPolling() {
 
 void QuillmereAppState::restartInterruptWatch() {
     if (m_disposed) return;
-    m_interruptWatchTimer.reset();
-    if (!canUseSync()) return;
+    if (!canUseSync()) {
+        m_interruptWatchTimer.reset();
+        return;
+    }
+    if (m_interruptWatchTimer && m_interruptWatchTimer->isActive()) return;
     m_interruptWatchTimer = m_services.timers->periodic(kInterruptWatchInterval, [this] {
         if (m_dispatch) m_dispatch->watchInterrupts();
     });

@@ -9,7 +9,8 @@
 class AccountWorkspaceSwitcher {
 public:
     virtual ~AccountWorkspaceSwitcher() = default;
-    // Called on every settings notification and once after the backend set-up; compares the
-    // signed-in user with the loaded workspace's owner and switches when they differ.
+    // Called when the signed-in user or the account's resolution changes and once after the
+    // backend set-up; compares the signed-in user with the loaded workspace's owner and switches
+    // when they differ.
     virtual void reconcile() = 0;
 };

@@ -117,11 +117,11 @@ TEST_F(AccountWorkspaces, FirstStartBindsTheGuestWithoutSyncOrMail) {
     EXPECT_TRUE(guestWorkspaceStored());
     EXPECT_EQ(passes, 0);
     EXPECT_EQ(root->mailboxController()->messageCount(), 0);
-    // Further notifications classify nothing.
+    // A setting the workspace does not depend on starts no reconcile.
     const int before = reconciles;
     settings()->setAmbientSound(!settings()->ambientSound());
     quiet();
-    EXPECT_EQ(reconciles, before + 1);
+    EXPECT_EQ(reconciles, before);
     EXPECT_EQ(root->workspaceOwnerId(), kGuestWorkspaceOwner);
 }
 

@@ -42,6 +42,9 @@ public:
         prune();
         return static_cast<int>(m_entries.size());
     }
+    // Every timer started so far, a restart counting as a new one; the periodic ones among them.
+    int made() const { return m_made; }
+    int periodicMade() const { return m_periodicMade; }
 
 private:
     struct Entry {
@@ -62,6 +65,8 @@ private:
     };
 
     std::unique_ptr<AppTimer> add(std::int64_t delay, std::int64_t interval, std::function<void()> fire) {
+        ++m_made;
+        if (interval > 0) ++m_periodicMade;
         auto entry = std::make_shared<Entry>(Entry{m_now + delay, interval, true, std::move(fire)});
         m_entries.push_back(entry);
         return std::make_unique<Handle>(entry);
@@ -71,5 +76,7 @@ private:
     }
 
     std::int64_t m_now = 0;
+    int m_made = 0;
+    int m_periodicMade = 0;
     std::vector<std::shared_ptr<Entry>> m_entries;
 };

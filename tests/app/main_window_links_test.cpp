@@ -14,6 +14,7 @@ class MainWindowLinks : public RootFixture {
 protected:
     void open(int width) {
         AppRootServices s = services();
+        if (source) s.appLinks = source;
         notices = std::static_pointer_cast<SilentNotifications>(s.notifications);
         root = std::make_unique<QuillmereAppState>(s);
         root->setSupervisorDispatch(dispatch);
@@ -55,6 +56,8 @@ protected:
     }
 
     std::shared_ptr<SilentNotifications> notices;
+    // Where the links come from, when not the scripted ones.
+    std::shared_ptr<AppLinkSource> source;
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
     QQuickItem *stack = nullptr;
@@ -65,7 +68,8 @@ protected:
 }  // namespace
 
 // A list link opens that list as a page over home, a smart list's link its smart list; a link
-// that names no list changes nothing; the home link goes back to the home page.
+// that names no list changes nothing, not even an open editor; the home link goes back to the
+// home page.
 TEST_F(MainWindowLinks, ALinkOpensItsListAndTheHomeLinkGoesHome) {
     links->start = QUrl(QStringLiteral("quillmere://list/smart_list:today"));
     open(500);  // narrow: a list opens as a page
@@ -78,12 +82,23 @@ TEST_F(MainWindowLinks, ALinkOpensItsListAndTheHomeLinkGoesHome) {
     ASSERT_TRUE(waitUntil([&] { return current()->property("target").toString() == "cat:" + work && idle(); }));
     EXPECT_EQ(stack->property("depth").toInt(), 2);  // back to home first, then the list
 
+    TodoDraft draft;
+    draft.title = QStringLiteral("Call the bank");
+    ASSERT_TRUE(todos()->create(draft));
+    const QString id = todos()->todos().constLast().id;
+    root->screenServices()->editTodo(id);
+    ASSERT_TRUE(waitUntil([&] { return editorOpen(); }));
+    QQuickItem *listPage = current();
     links->send(QUrl(QStringLiteral("quillmere://list/no-such-list")));
-    ASSERT_TRUE(waitUntil([&] { return current() == home && idle(); }));
-    EXPECT_FALSE(root->hasOpenListId());
+    ASSERT_TRUE(waitUntil([&] { return !root->hasOpenListId(); }));
+    settle();
+    qml_screen::settle(200);
+    EXPECT_TRUE(editorOpen());
+    EXPECT_EQ(current(), listPage);
+    EXPECT_EQ(stack->property("depth").toInt(), 2);
+    QMetaObject::invokeMethod(editor(), "close");
+    ASSERT_TRUE(waitUntil([&] { return !editorOpen(); }));
 
-    links->send(QUrl(QStringLiteral("quillmere://list/") + work));
-    ASSERT_TRUE(waitUntil([&] { return current() != home && idle(); }));
     links->send(QUrl(QStringLiteral("quillmere://home")));
     ASSERT_TRUE(waitUntil([&] { return current() == home && idle(); }));
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
@@ -102,8 +117,8 @@ TEST_F(MainWindowLinks, APrivateListsLinkAsksForItsPasscode) {
     EXPECT_EQ(current(), home);
 }
 
-// A tapped reminder opens the editor on its todo over whatever page is open; one for a todo that
-// is gone opens nothing.
+// A tapped reminder opens the editor on its todo over whatever page is open, as a card on a wide
+// window; one for a todo that is gone opens nothing.
 TEST_F(MainWindowLinks, ATappedReminderOpensItsTodo) {
     open(1100);
     TodoDraft draft;
@@ -114,6 +129,7 @@ TEST_F(MainWindowLinks, ATappedReminderOpensItsTodo) {
     notices->tap(todo_reminder_policy::reminderPayloadForTodo(id));
     ASSERT_TRUE(waitUntil([&] { return editorOpen(); }));
     EXPECT_EQ(editedTodo(), id);
+    EXPECT_TRUE(editor()->property("isCard").toBool());  // a card on a wide window
     QMetaObject::invokeMethod(editor(), "close");
     // Closed, not closing: a tap during the closing slide is another case.
     ASSERT_TRUE(waitUntil([&] { return !editor()->property("visible").toBool(); }));
@@ -154,5 +170,23 @@ TEST_F(MainWindowLinks, AReminderWithoutANotificationAreaShowsInTheWindow) {
     ASSERT_TRUE(waitUntil([&] { return editorOpen(); })) << warnings.join('\n').toStdString();
     EXPECT_EQ(editedTodo(), id);
     EXPECT_FALSE(bar->isVisible());
+    EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
+}
+
+// A second start brings the window to the front, a plain start from the icon as well as one with
+// a link.
+TEST_F(MainWindowLinks, ASecondStartRaisesTheWindow) {
+    const QString name = QStringLiteral("quillmere-test-raise-%1").arg(QCoreApplication::applicationPid());
+    auto channel = std::make_shared<LocalSocketAppLinks>(name, std::nullopt);
+    ASSERT_TRUE(channel->listen());
+    source = channel;
+    open(1100);
+    for (const std::optional<QUrl> &link : {std::optional<QUrl>(), std::optional(QUrl(QStringLiteral("quillmere://home")))}) {
+        SCOPED_TRACE(link ? "with a link" : "plain");
+        window->showMinimized();
+        ASSERT_TRUE(waitUntil([&] { return window->visibility() == QWindow::Minimized; }));
+        ASSERT_TRUE(LocalSocketAppLinks::handOverToRunningInstance(name, link));
+        ASSERT_TRUE(waitUntil([&] { return window->visibility() == QWindow::Windowed; }));
+    }
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }

@@ -4,6 +4,7 @@
 #include "application/state/mailbox_controller.h"
 #include "application/state/todo_user_template_controller.h"
 #include "application/supervisor/tobbin_actions.h"
+#include "core/app_theme.h"
 #include "data/local/todo_local_store.h"
 #include "domain/todo/todo_categories_document.h"
 #include "domain/todo/todo_user_template.h"
@@ -255,17 +256,26 @@ public:
     QStringList log;
 };
 
+// A ready root whose notices are recorded, with reminders on.
+class RootWithNotices : public RootFixture {
+protected:
+    void startWithReminders() {
+        AppRootServices s = services();
+        s.notifications = notices;
+        root = std::make_unique<QuillmereAppState>(std::move(s));
+        root->setSupervisorDispatch(dispatch);
+        QObject::connect(root.get(), &QuillmereAppState::syncPassEnded, [this] { ++passes; });
+        ASSERT_TRUE(waitUntil([&] { return root->backendsReadyOnce() && account()->authResolved(); }));
+        settings()->setNotificationsEnabled(true);
+        ASSERT_TRUE(waitUntil([&] { return root->reminderService()->remindersEnabled(); }));
+    }
+    std::shared_ptr<RecordingNotifications> notices = std::make_shared<RecordingNotifications>();
+};
+
 // Each edit re-plans the reminder of the todo it changed (the other todos' reminders are not read
 // again), and a change of many (a restored list) re-plans them all.
-TEST_F(RootFixture, RemindersFollowEachChangedTodo) {
-    auto notices = std::make_shared<RecordingNotifications>();
-    AppRootServices s = services();
-    s.notifications = notices;
-    root = std::make_unique<QuillmereAppState>(std::move(s));
-    root->setSupervisorDispatch(dispatch);
-    ASSERT_TRUE(waitUntil([&] { return root->backendsReadyOnce() && account()->authResolved(); }));
-    settings()->setNotificationsEnabled(true);
-    ASSERT_TRUE(waitUntil([&] { return root->reminderService()->remindersEnabled(); }));
+TEST_F(RootWithNotices, RemindersFollowEachChangedTodo) {
+    ASSERT_NO_FATAL_FAILURE(startWithReminders());
 
     const auto created = todos()->create({.title = u"Call Bo"_s, .reminderAt = clock->now().addSeconds(3600)});
     ASSERT_TRUE(created);
@@ -281,6 +291,82 @@ TEST_F(RootFixture, RemindersFollowEachChangedTodo) {
     later.reminderAt = clock->now().addSeconds(7200);
     todos()->restore(QList<Todo>{later});
     ASSERT_TRUE(waitUntil([&] { return notices->log.contains(u"schedule todo:9"_s); }));
+}
+
+// Counts the root's requests to reconcile the account workspace.
+class CountingWorkspaces final : public AccountWorkspaceSwitcher {
+public:
+    void reconcile() override { ++reconciles; }
+    int reconciles = 0;
+};
+
+// Each step of the root follows the signals of what it reads: a new colour or text scale restarts
+// no timer, reconciles no workspace, sweeps nothing into the cold archive, migrates no list
+// reference and plans no reminder again; a change of what a step reads runs that step.
+TEST_F(RootWithNotices, EachStepFollowsOnlyWhatItReads) {
+    ASSERT_NO_FATAL_FAILURE(startWithReminders());
+    auto workspaces = std::make_shared<CountingWorkspaces>();
+    root->setAccountWorkspaceSwitcher(workspaces);
+    signIn();
+    settings()->setSyncIntervalMinutes(1);
+    workers()->upsertTobbinWorker({.name = u"Box"_s, .workspacePath = dir.path()});
+    ASSERT_TRUE(root->isPeriodicSyncRunning() && root->isMailboxPollRunning() && root->isInterruptWatchRunning());
+
+    ASSERT_TRUE(lists()->saveCategory(u"list_alt"_s, u"Errands"_s, QString(), {}));
+    const QString errands = lists()->categories().constLast().id;
+    Todo legacy = todo(u"legacy"_s, u"Post the letter"_s);  // names its list the old way
+    legacy.categoryId = u"Errands"_s;
+    legacy.categoryIds = {u"Errands"_s};
+    Todo shelved = todo(u"shelved"_s, u"Old plan"_s);  // due for the cold archive
+    shelved.status = TodoStatus::archived;
+    Todo reminded = todo(u"reminded"_s, u"Call Bo"_s);
+    reminded.reminderAt = clock->now().addSeconds(3600);
+    todos()->restore(QList<Todo>{legacy, shelved, reminded});
+    ASSERT_TRUE(waitUntil([&] {
+        return notices->log.contains(u"schedule todo:reminded"_s) && storedTodos(*prefs).size() == 3;
+    }));
+    settle();
+
+    const QString scheme = AppTheme::instance()->schemeId();
+    const int timersBefore = timers->made();
+    const int reconcilesBefore = workspaces->reconciles;
+    notices->log.clear();
+    settings()->setColorSchemeId(settings()->colorSchemeId() == AppColorSchemeId::mint ? AppColorSchemeId::sky
+                                                                                        : AppColorSchemeId::mint);
+    settings()->setFontScale(1.2);
+    EXPECT_TRUE(waitUntil([&] { return AppTheme::instance()->schemeId() != scheme; }));  // the shell follows them
+    EXPECT_DOUBLE_EQ(AppTheme::instance()->fontScale(), 1.2);
+    settle();
+    EXPECT_EQ(timers->made(), timersBefore);
+    EXPECT_EQ(workspaces->reconciles, reconcilesBefore);
+    EXPECT_TRUE(todos()->todoById(u"shelved"_s));
+    EXPECT_EQ(todos()->todoById(u"legacy"_s)->categoryId, u"Errands"_s);
+    EXPECT_TRUE(notices->log.isEmpty()) << notices->log.join(u", "_s).toStdString();
+    settings()->setFontScale(1.0);
+    settings()->setColorSchemeId(appColorSchemeIdFromStorage(scheme));
+
+    // The lists: their references.
+    ASSERT_TRUE(lists()->saveCategory(u"list_alt"_s, u"Garden"_s, QString(), {}));
+    EXPECT_EQ(todos()->todoById(u"legacy"_s)->categoryId, errands);
+    // The cold archive's switch: the sweep.
+    settings()->setAutoColdArchiveEnabled(!settings()->autoColdArchiveEnabled());
+    ASSERT_TRUE(waitUntil([&] { return !todos()->todoById(u"shelved"_s); }));
+    // The language: the reminders' texts.
+    const AppLanguage language = settings()->language();
+    settings()->setLanguage(language == AppLanguage::english ? AppLanguage::simplifiedChinese : AppLanguage::english);
+    ASSERT_TRUE(waitUntil([&] { return notices->log.contains(u"schedule todo:reminded"_s); }));
+    settings()->setLanguage(language);
+    // The workers: the mailbox poll, kept going while a local worker remains.
+    const int periodic = timers->periodicMade();
+    workers()->upsertTobbinWorker({.name = u"Shelf"_s, .workspacePath = dir.path()});
+    EXPECT_EQ(timers->periodicMade(), periodic);
+    for (const TobbinWorker &worker : workers()->tobbinWorkers()) workers()->deleteTobbinWorker(worker.id);
+    EXPECT_FALSE(root->isMailboxPollRunning());
+    // The signed-in user: the workspace, the periodic sync and the interrupt watch.
+    runTask(account()->signOutSync());
+    EXPECT_GT(workspaces->reconciles, reconcilesBefore);
+    EXPECT_FALSE(root->isPeriodicSyncRunning());
+    EXPECT_FALSE(root->isInterruptWatchRunning());
 }
 
 // ---- sync passes --------------------------------------------------------------------------------------------------

@@ -27,8 +27,8 @@ class WeChatSignInService;
 // Loading starts right after construction (on the next turn of the event loop): it resolves the
 // region (the stored choice, the server holding a stored session, or the device's languages and
 // store country) and ends with `ready()`; the check of a stored sign-in follows and settles
-// `authResolved`. Every change ends with `changed()` (what the root listens to); each property
-// also has its own signal, which is what screens follow.
+// `authResolved`. Every change ends with `changed()`; each property also has its own
+// signal, which is what the root and the screens follow.
 //
 // Sign-in and account operations raise their failures. The start-up status check does not: it
 // leaves a message in lastErrorKey() and notifies.
@@ -156,7 +156,7 @@ public:
     void setSyncAuthenticating(bool value);
 
 signals:
-    // Any change at all; what the root listens to. Screens follow the signals of what they read.
+    // Any change at all, after the signals of what moved; the root and the screens follow those.
     void changed();
     void readyChanged();
     void lastErrorKeyChanged();

@@ -25,8 +25,8 @@ struct CategorySaveOptions {
 // The user's lists with their groups, and the pinned list. One instance for the whole run.
 //
 // The lists and the pinned list are stored whole under one key each and read at construction (the
-// store is in memory already), so there is nothing to wait for. Every change ends with `changed()`
-// (what the root listens to); screens follow `categoriesChanged` and `pinnedListIdChanged`.
+// store is in memory already), so there is nothing to wait for. Every change ends with `changed()`;
+// the root and the screens follow `categoriesChanged` and `pinnedListIdChanged`.
 //
 // Validation failures of edits do not throw: the operation answers false (or none), leaves the
 // name of an AppErrorCode in lastErrorKey() and notifies.
@@ -88,7 +88,7 @@ public:
     QString lastErrorKeyText() const { return m_lastErrorKey.value_or(QString()); }
 
 signals:
-    // Any change at all; what the root listens to.
+    // Any change at all, after the signals of what moved.
     void changed();
     void lastErrorKeyChanged();
     // The lists or their groups moved; the pinned list has a signal of its own.

@@ -148,8 +148,8 @@ struct ImportedSettings {
 // Every stored setting lives under a "settings." key. Loading starts right after construction
 // (on the next turn of the event loop) and ends with `ready()`; setters called before that write
 // at once, since the store is open from the start, and loading keeps what they set. Every change
-// ends with `changed()` (what the root listens to); each property also has its own signal,
-// emitted only when its value moved, which is what screens follow.
+// ends with `changed()`; each property also has its own signal, emitted only when its value
+// moved, which is what the root and the screens follow.
 //
 // Validation failures of edits do not throw: the operation answers false (or none), leaves the
 // name of an AppErrorCode in lastErrorKey() and notifies.
@@ -243,7 +243,7 @@ public:
     void followAccountRegion(AccountController *account);
 
 signals:
-    // Any change at all; what the root listens to. Screens follow the signals of what they read.
+    // Any change at all, after the signals of what moved; the root and the screens follow those.
     void changed();
     QUILLMERE_PREFERENCES(QUILLMERE_PREFERENCE_SIGNAL)
     void languageCodeChanged();

@@ -34,8 +34,8 @@ struct TobbinWorkerEdit {
 // The supervisor's workers with their live status. One instance for the whole run.
 //
 // The workers are stored whole under one key and read at construction (the store is in memory
-// already), so there is nothing to wait for. Every change ends with `changed()` (what the root
-// listens to); screens follow `tobbinWorkersChanged` and `tobbinWorkerStatusChanged`.
+// already), so there is nothing to wait for. Every change ends with `changed()`; the
+// root and the screens follow `tobbinWorkersChanged` and `tobbinWorkerStatusChanged`.
 //
 // Validation failures of edits do not throw: the operation answers false, leaves the name of an
 // AppErrorCode in lastErrorKey() and notifies.
@@ -106,7 +106,7 @@ public:
     QString lastErrorKeyText() const { return m_lastErrorKey.value_or(QString()); }
 
 signals:
-    // Any change at all; what the root listens to.
+    // Any change at all, after the signals of what moved.
     void changed();
     void lastErrorKeyChanged();
     void checkingTobbinStatusChanged();

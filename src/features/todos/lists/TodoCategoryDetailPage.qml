@@ -523,11 +523,9 @@ Page {
                 onPartUrlChanged: rowItem.loadPart()
                 Component.onCompleted: rowItem.loadPart()
 
-                // A row waiting to be reused is hidden (the view only stops drawing it), and a
-                // lifted todo whose row goes ends its drag, as when the row is destroyed.
+                // A row waiting to be reused is hidden (the view only stops drawing it); a lifted
+                // todo's drag goes on without its row until the drop.
                 ListView.onPooled: {
-                    if (todoDrag.active && todoDrag.key === rowItem.todoId)
-                        todoDrag.cancel()
                     rowItem.card?.leaveTodo()
                     rowItem.visible = false
                 }

@@ -3,6 +3,8 @@
 #include "features/todos/home/home_list_drag.h"
 #include "features/todos/lists/todo_drag_math.h"
 
+#include <QtGui/QMouseEvent>
+
 #include <algorithm>
 #include <cmath>
 
@@ -159,7 +161,15 @@ bool ReorderDrag::lift(QQuickItem *item, const QString &key, double x, double y)
     const int row = rowOfKey(key);
     if (row < 0 || row >= m_count) return false;
     m_item = item;
-    m_itemGone = connect(item, &QObject::destroyed, this, [this] { cancel(); });
+    m_itemConnections = {
+        connect(item, &QObject::destroyed, this, &ReorderDrag::letGoOfItem),
+        connect(item, &QQuickItem::visibleChanged, this, [this] {
+            if (m_item && !m_item->isVisible()) letGoOfItem();
+        }),
+    };
+    m_window = m_viewport->window();
+    if (m_window) m_window->installEventFilter(this);
+    m_sceneOffset = QPointF();
     m_key = key;
     m_from = row;
     m_grab = QPointF(x, y);
@@ -179,9 +189,36 @@ bool ReorderDrag::lift(QQuickItem *item, const QString &key, double x, double y)
 }
 
 void ReorderDrag::move(QQuickItem *item, double x, double y) {
-    if (!active() || item != m_item || !m_viewport) return;
+    if (!active() || !item || item != m_item || !m_viewport) return;
     m_pointer = item->mapToItem(m_viewport, QPointF(x, y));
+    // The window saw this move first: what the item reports may differ from the window's pointer
+    // (a row page holds its cards at their left edge), and goes on doing so once the item is gone.
+    if (m_window) m_sceneOffset = m_pointer - m_viewport->mapFromScene(m_scenePointer);
     sample();
+}
+
+void ReorderDrag::letGoOfItem() {
+    for (const QMetaObject::Connection &c : std::as_const(m_itemConnections)) disconnect(c);
+    m_itemConnections.clear();
+    m_item = nullptr;
+    // Nothing to follow the pointer with: the drag cannot go on.
+    if (!m_window) cancel();
+}
+
+bool ReorderDrag::eventFilter(QObject *watched, QEvent *event) {
+    if (watched != m_window || !active()) return false;
+    const auto type = event->type();
+    if (type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) return false;
+    m_scenePointer = static_cast<QMouseEvent *>(event)->scenePosition();
+    // While the lifted item is there, it reports the pointer itself.
+    if (m_item || !m_viewport) return false;
+    if (type == QEvent::MouseButtonRelease) {
+        drop();
+        return false;
+    }
+    m_pointer = m_viewport->mapFromScene(m_scenePointer) + m_sceneOffset;
+    sample();
+    return false;
 }
 
 void ReorderDrag::sample() {
@@ -231,11 +268,15 @@ void ReorderDrag::scrollTick() {
     const QRectF box = m_viewport->mapRectToItem(m_view, m_proxy);
     const double step = HomeListDrag::autoScrollStep(box.top(), box.bottom(), m_view->height(), kMaxScrollStep);
     if (step == 0) return;
-    const double origin = m_view->property("originY").toDouble();
+    // To the ends the user can flick to, margins included (a page keeps its last row clear of
+    // its floating button with one).
+    const double top = m_view->property("originY").toDouble() - m_view->property("topMargin").toDouble();
     const double contentHeight = m_view->property("contentHeight").toDouble();
-    const double limit = std::max(origin, origin + contentHeight - m_view->height());
+    const double bottom = m_view->property("originY").toDouble() + contentHeight +
+                          m_view->property("bottomMargin").toDouble() - m_view->height();
+    const double limit = std::max(top, bottom);
     const double now = m_view->property("contentY").toDouble();
-    const double next = std::clamp(now + step, origin, limit);
+    const double next = std::clamp(now + step, top, limit);
     if (next == now) return;
     m_view->setProperty("contentY", next);
     sample();
@@ -263,7 +304,10 @@ void ReorderDrag::cancel() {
 
 void ReorderDrag::end() {
     m_scroll.stop();
-    disconnect(m_itemGone);
+    for (const QMetaObject::Connection &c : std::as_const(m_itemConnections)) disconnect(c);
+    m_itemConnections.clear();
+    if (m_window) m_window->removeEventFilter(this);
+    m_window = nullptr;
     m_item = nullptr;
     m_key.clear();
     m_from = -1;

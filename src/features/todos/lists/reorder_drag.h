@@ -9,6 +9,7 @@
 #include <QtCore/QTimer>
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
 
 // Moving one row of a view to a new place after a press and hold: the home page's expanded lists
 // (as tiles or grid cards) and a list page's todos. The lifted row is held by its key, not by its
@@ -17,7 +18,9 @@
 // without a drop. Places count among the model's first `count` rows.
 //
 // The page builds the lifted copy at `proxy` (in the viewport), scrolls nothing itself (near an
-// edge of the view the drag scrolls it), and carries out `dropped`.
+// edge of the view the drag scrolls it), and carries out `dropped`. A view that reuses or drops
+// rows may take the lifted item away mid-drag (scrolled out of view and its cache): the drag then
+// follows the pointer through the window until the button comes up, at any distance.
 class ReorderDrag : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -101,6 +104,9 @@ public:
     // One tick of the edge scroll, as its timer runs it.
     void scrollTick();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     void layoutChanged();
     void viewChanged();
@@ -123,6 +129,8 @@ private:
     void sample();
     // The rows changed under the drag: find the lifted row again.
     void follow();
+    // The lifted item was hidden or destroyed: the window's pointer events carry the drag on.
+    void letGoOfItem();
     void end();
 
     Layout m_layout = UniformRows;
@@ -140,7 +148,12 @@ private:
 
     QString m_key;
     QPointer<QQuickItem> m_item;
-    QMetaObject::Connection m_itemGone;
+    QList<QMetaObject::Connection> m_itemConnections;
+    // The window whose pointer events the drag follows once the item is gone, the last pointer
+    // position there, and what to add to it to reach the pointer as the item reports it.
+    QPointer<QQuickWindow> m_window;
+    QPointF m_scenePointer;
+    QPointF m_sceneOffset;
     int m_from = -1;
     int m_place = -1;
     QPointF m_grab;

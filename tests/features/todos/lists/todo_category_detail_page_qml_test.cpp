@@ -311,6 +311,44 @@ TEST_F(ListDetailQml, DropMovesTheLiftedTodoWhenRowsChangeUnderIt) {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
 
+// A drag lasts until the drop, however far: the list scrolls at its edge and lets the lifted
+// todo's row go (out of view and its cache) to reuse it, and the drag goes on without it. The first
+// of 200 todos, carried to the end, lands last.
+TEST_F(ListDetailQml, ALiftedTodoIsCarriedAcrossTheWholeList) {
+    for (int i = 0; i < 200; ++i) add(QString("Todo %1").arg(i), 3);
+    load(500, 700);
+    openWork();
+    ASSERT_TRUE(wait("todo-list-detail-page-cat:" + work));
+    qml_screen::settle(500);  // the push transition
+    QQuickItem *list = wait("list-detail-list");
+    ASSERT_TRUE(list);
+    const QStringList before = resultIds();
+    ASSERT_EQ(before.size(), 200);
+    const QString first = before.first();
+
+    QQuickItem *card = wait("todo-card-" + first);
+    ASSERT_TRUE(card);
+    const QPoint start = centreOf(card);
+    QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, start);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("todo-drag-proxy") != nullptr; }, 10'000));
+    // Down to the list's bottom edge, and held there while the list scrolls to its end.
+    const QPoint edge = list->mapToScene(QPointF(list->width() / 2, list->height() - 2)).toPoint();
+    for (int step = 1; step <= 8; ++step) {
+        QTest::mouseMove(window.get(), start + (edge - start) * step / 8);
+        QTest::qWait(20);
+    }
+    ASSERT_TRUE(waitUntil([&] { return list->property("atYEnd").toBool(); }, 120'000));
+    EXPECT_FALSE(item("todo-card-" + first));  // its row went
+    ASSERT_TRUE(item("todo-drag-proxy"));
+    QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, edge);
+
+    QStringList expected = before.mid(1);
+    expected.append(first);
+    ASSERT_TRUE(waitUntil([&] { return resultIds() == expected; })) << resultIds().join(u' ').toStdString();
+    EXPECT_FALSE(item("todo-drag-proxy"));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
 TEST_F(ListDetailQml, SplitPaneFollowsTheWindow) {
     add("Book flights", 4);
     settings->setSplitSelectedListId("cat:" + work);
