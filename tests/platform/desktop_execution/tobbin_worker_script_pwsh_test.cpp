@@ -126,6 +126,31 @@ QList<QJsonObject> parseToml(const QStringList &paths, QStringList *errors) {
     return documents;
 }
 
+// Sets the Codex trust for each workspace in its file twice (the second start must find the entry
+// and leave the file alone), then reads every file back with Python's TOML reader. Each result holds
+// both answers and the text after the first.
+struct TrustRuns {
+    FunctionsRun run;
+    QList<QJsonObject> documents;
+    QStringList errors;
+};
+
+TrustRuns setTrustTwice(const QString &pwsh, const QString &dir, const QList<std::pair<QString, QString>> &targets) {
+    QString commands = "$r = @()\n";
+    QStringList files;
+    for (const auto &[file, workspace] : targets) {
+        files.append(file);
+        commands += "$first = Set-CodexWorkspaceTrust " + psQuoted(file) + " " + psQuoted(workspace) + "\n";
+        commands += "$once = [IO.File]::ReadAllText(" + psQuoted(file) + ")\n";
+        commands += "$second = Set-CodexWorkspaceTrust " + psQuoted(file) + " " + psQuoted(workspace) + "\n";
+        commands += "$r += @{ first = $first; second = $second; once = $once }\n";
+    }
+    TrustRuns out;
+    out.run = runScriptFunctions(pwsh, dir, commands + "Save-Result $r\n");
+    out.documents = parseToml(files, &out.errors);
+    return out;
+}
+
 class TobbinWorkerScriptPwshTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -531,23 +556,16 @@ TEST_F(TobbinWorkerScriptPwshTest, TheCodexTrustEntryIsValidTomlAndKeepsTheUsers
         {"quotes in a path", "/srv/it's \"x\"", "", "trusted", true,
          "\n[projects.\"/srv/it's \\\"x\\\"\"]\ntrust_level = \"trusted\"\n"},
     };
-    QString commands = "$r = @()\n";
     QStringList files;
+    QList<std::pair<QString, QString>> targets;
     for (qsizetype i = 0; i < cases.size(); ++i) {
         const QString file = dir.path() + QString("/config%1.toml").arg(i);
         files.append(file);
+        targets.append({file, cases[i].path});
         if (!cases[i].config.isEmpty()) writeBytes(file, cases[i].config);
-        // Twice: the second start finds the entry and leaves the file alone.
-        commands += "$first = Set-CodexWorkspaceTrust " + psQuoted(file) + " " + psQuoted(cases[i].path) + "\n";
-        commands += "$once = [IO.File]::ReadAllText(" + psQuoted(file) + ")\n";
-        commands += "$second = Set-CodexWorkspaceTrust " + psQuoted(file) + " " + psQuoted(cases[i].path) + "\n";
-        commands += "$r += @{ first = $first; second = $second; once = $once }\n";
     }
-    commands += "Save-Result $r\n";
-    const FunctionsRun run = runScriptFunctions(m_pwsh, dir.path(), commands);
+    const auto [run, documents, errors] = setTrustTwice(m_pwsh, dir.path(), targets);
     ASSERT_EQ(run.results.size(), cases.size()) << run.output.toStdString();
-    QStringList errors;
-    const QList<QJsonObject> documents = parseToml(files, &errors);
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
     ASSERT_EQ(documents.size(), cases.size());
     for (qsizetype i = 0; i < cases.size(); ++i) {
@@ -654,22 +672,16 @@ list = [
 )",
          "trusted", false},
     };
-    QString commands = "$r = @()\n";
     QStringList files;
+    QList<std::pair<QString, QString>> targets;
     for (qsizetype i = 0; i < cases.size(); ++i) {
         const QString file = dir.path() + QString("/forms%1.toml").arg(i);
         files.append(file);
+        targets.append({file, workspace});
         writeBytes(file, cases[i].config);
-        commands += "$first = Set-CodexWorkspaceTrust " + psQuoted(file) + " " + psQuoted(workspace) + "\n";
-        commands += "$once = [IO.File]::ReadAllText(" + psQuoted(file) + ")\n";
-        commands += "$second = Set-CodexWorkspaceTrust " + psQuoted(file) + " " + psQuoted(workspace) + "\n";
-        commands += "$r += @{ first = $first; second = $second; once = $once }\n";
     }
-    commands += "Save-Result $r\n";
-    const FunctionsRun run = runScriptFunctions(m_pwsh, dir.path(), commands);
+    const auto [run, documents, errors] = setTrustTwice(m_pwsh, dir.path(), targets);
     ASSERT_EQ(run.results.size(), cases.size()) << run.output.toStdString();
-    QStringList errors;
-    const QList<QJsonObject> documents = parseToml(files, &errors);
     EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
     ASSERT_EQ(documents.size(), cases.size());
     for (qsizetype i = 0; i < cases.size(); ++i) {
