@@ -148,6 +148,9 @@ TrustRuns setTrustTwice(const QString &pwsh, const QString &dir, const QList<std
     TrustRuns out;
     out.run = runScriptFunctions(pwsh, dir, commands + "Save-Result $r\n");
     out.documents = parseToml(files, &out.errors);
+    EXPECT_EQ(out.run.results.size(), targets.size()) << out.run.output.toStdString();
+    EXPECT_TRUE(out.errors.isEmpty()) << out.errors.join("\n").toStdString();
+    EXPECT_EQ(out.documents.size(), targets.size());
     return out;
 }
 
@@ -565,9 +568,7 @@ TEST_F(TobbinWorkerScriptPwshTest, TheCodexTrustEntryIsValidTomlAndKeepsTheUsers
         if (!cases[i].config.isEmpty()) writeBytes(file, cases[i].config);
     }
     const auto [run, documents, errors] = setTrustTwice(m_pwsh, dir.path(), targets);
-    ASSERT_EQ(run.results.size(), cases.size()) << run.output.toStdString();
-    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
-    ASSERT_EQ(documents.size(), cases.size());
+    if (run.results.size() != cases.size() || documents.size() != cases.size()) return;
     for (qsizetype i = 0; i < cases.size(); ++i) {
         const Case &c = cases[i];
         const QJsonObject result = run.results[i].toObject();
@@ -681,9 +682,7 @@ list = [
         writeBytes(file, cases[i].config);
     }
     const auto [run, documents, errors] = setTrustTwice(m_pwsh, dir.path(), targets);
-    ASSERT_EQ(run.results.size(), cases.size()) << run.output.toStdString();
-    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
-    ASSERT_EQ(documents.size(), cases.size());
+    if (run.results.size() != cases.size() || documents.size() != cases.size()) return;
     for (qsizetype i = 0; i < cases.size(); ++i) {
         const Case &c = cases[i];
         const QJsonObject result = run.results[i].toObject();
