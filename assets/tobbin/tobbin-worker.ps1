@@ -27,6 +27,8 @@ $script:SelectedProvider = 'cursorAgent'
 $script:WorkerId = ''
 $script:CodexReady = $false
 $script:CursorReady = $false
+$script:CodexTrustRefused = $null
+$script:CodexTrustFile = ''
 $script:RunningAgent = $null
 $script:RunningAgentOwnGroup = $false
 $script:TakenCopy = $null
@@ -231,6 +233,14 @@ function Write-Heartbeat {
     } catch {
         Write-LoopError 'heartbeat' $_
     }
+}
+
+# Why this worker's last start stopped before its loop, for the app; gone once a start gets through.
+function Get-NotReadyPath {
+    $key = Get-HeartbeatKey
+    $name = 'worker.notready'
+    if ($key -ne '') { $name = 'worker.' + $key + '.notready' }
+    return Join-Path $script:MailboxDir $name
 }
 
 function Remove-Heartbeat {
@@ -722,98 +732,270 @@ function ConvertFrom-TomlBasicString([string]$Inner) {
     return $builder.ToString()
 }
 
-# Whether a header line opens the table of one of $Paths: 'valid' for a basic or literal string
-# naming it, 'legacy' for the forms earlier workers wrote (the path bare, or quoted with its
-# backslashes unescaped), which a TOML reader refuses; $null otherwise.
-function Get-CodexHeaderMatch([string]$Line, [string[]]$Paths) {
-    $text = $Line.Trim()
-    if ($text -match '^\[\s*projects\s*\.\s*"((?:[^"\\]|\\.)*)"\s*\]$') {
-        $decoded = ConvertFrom-TomlBasicString $Matches[1]
-        if ($null -ne $decoded -and $Paths -ccontains $decoded) { return @{ Kind = 'valid'; Path = $decoded } }
-    }
-    if ($text -match "^\[\s*projects\s*\.\s*'([^']*)'\s*\]$" -and $Paths -ccontains $Matches[1]) {
-        return @{ Kind = 'valid'; Path = $Matches[1] }
-    }
+# A header line some earlier workers wrote for one of $Paths (the path bare, or quoted with its
+# backslashes unescaped), which a TOML reader refuses, repaired to the quoted form; any comment
+# after it is kept. $null for any other line.
+function Repair-CodexLegacyHeader([string]$Line, [string[]]$Paths) {
+    $text = $Line.TrimEnd("`r")
+    $comment = ''
+    $m = [regex]::Match($text, '^(\s*\[.*\])(\s*#.*)$')
+    if ($m.Success) { $text = $m.Groups[1].Value; $comment = $m.Groups[2].Value }
     foreach ($path in $Paths) {
-        if ($text -ceq ('[projects."' + $path + '"]') -or $text -ceq ('[projects.' + $path + ']')) {
-            return @{ Kind = 'legacy'; Path = $path }
+        if ($text.Trim() -ceq ('[projects."' + $path + '"]') -or $text.Trim() -ceq ('[projects.' + $path + ']')) {
+            $header = '[projects.' + (ConvertTo-TomlBasicString $path) + ']'
+            # A path with nothing to escape reads the same either way.
+            if ($text.Trim() -ceq $header -or $path -match '^[A-Za-z0-9_-]+$') { return $null }
+            return $header + $comment + $Line.Substring($Line.TrimEnd("`r").Length)
         }
     }
     return $null
 }
 
-# The value of a trust_level line without its quotes and comment; $null for another line.
-function Get-CodexTrustValue([string]$Line) {
-    if ($Line -notmatch '^\s*(trust_level|"trust_level"|''trust_level'')\s*=\s*(.*)$') { return $null }
-    $value = $Matches[2].Trim()
-    if ($value -match '^("[^"]*"|''[^'']*''|[^#\s]+)\s*(#.*)?$') { $value = $Matches[1] }
-    return $value
+$script:TomlBlanks = [regex]'\G[ \t]*'
+$script:TomlSpace = [regex]'\G(?:[ \t\r\n]|#[^\n]*)*'
+$script:TomlLineEnd = [regex]'\G[ \t]*(?:#[^\n]*)?(?:\r?\n|\z)'
+$script:TomlBareKey = [regex]'\G[A-Za-z0-9_-]+'
+$script:TomlBasicKey = [regex]'\G"((?:[^"\\\r\n]|\\.)*)"'
+$script:TomlLiteralKey = [regex]"\G'([^'\r\n]*)'"
+$script:TomlStrings = @(
+    [regex]'\G"""(?:[^\\"]|\\[\s\S]|"(?!""))*"{3,5}', [regex]"\G'''[\s\S]*?'{3,5}",
+    [regex]'\G"(?:[^"\\\r\n]|\\.)*"', [regex]"\G'[^'\r\n]*'")
+# Numbers, dates, booleans, and the bare words earlier workers wrote as values.
+$script:TomlScalar = [regex]'\G[^\s,\]\}#=\[\{"'']+'
+
+function Skip-Toml($Pattern, [string]$Text, [int]$I) {
+    $m = $Pattern.Match($Text, $I)
+    return $m.Index + $m.Length
 }
 
-# Makes sure the Codex configuration file trusts the workspace at $Full. A trust level the user
-# set for it stays as it is: a second trust_level line would make the file invalid.
+# A dotted key from $I: its parts decoded and the index after it (and the blanks after it); $null
+# when no key starts there.
+function Read-TomlKey([string]$Text, [int]$I) {
+    $parts = New-Object System.Collections.Generic.List[string]
+    while ($true) {
+        $I = Skip-Toml $script:TomlBlanks $Text $I
+        $m = $script:TomlBasicKey.Match($Text, $I)
+        if ($m.Success) {
+            $decoded = ConvertFrom-TomlBasicString $m.Groups[1].Value
+            if ($null -eq $decoded) { return $null }
+            $parts.Add($decoded)
+        } else {
+            $m = $script:TomlLiteralKey.Match($Text, $I)
+            if ($m.Success) { $parts.Add($m.Groups[1].Value) }
+            else {
+                $m = $script:TomlBareKey.Match($Text, $I)
+                if (-not $m.Success) { return $null }
+                $parts.Add($m.Value)
+            }
+        }
+        $I = Skip-Toml $script:TomlBlanks $Text ($m.Index + $m.Length)
+        if ($I -lt $Text.Length -and $Text[$I] -eq '.') { $I++; continue }
+        return @{ Parts = [string[]]$parts.ToArray(); End = $I }
+    }
+}
+
+# The index after the value at $I, or -1. Inline tables on the way, and the keys inside them, are
+# noted in $Layout under their full paths ($Path $null: inside an array, not noted).
+function Read-TomlValue([string]$Text, [int]$I, $Path, $Layout) {
+    if ($I -ge $Text.Length) { return -1 }
+    foreach ($pattern in $script:TomlStrings) {
+        $m = $pattern.Match($Text, $I)
+        if ($m.Success) { return $m.Index + $m.Length }
+    }
+    if ($Text[$I] -eq '{') { return Read-TomlInlineTable $Text $I $Path $Layout }
+    if ($Text[$I] -eq '[') {
+        $I = Skip-Toml $script:TomlSpace $Text ($I + 1)
+        while ($I -lt $Text.Length -and $Text[$I] -ne ']') {
+            $I = Read-TomlValue $Text $I $null $Layout
+            if ($I -lt 0) { return -1 }
+            $I = Skip-Toml $script:TomlSpace $Text $I
+            if ($I -lt $Text.Length -and $Text[$I] -eq ',') { $I = Skip-Toml $script:TomlSpace $Text ($I + 1) }
+            elseif ($I -ge $Text.Length -or $Text[$I] -ne ']') { return -1 }
+        }
+        if ($I -ge $Text.Length) { return -1 }
+        return $I + 1
+    }
+    $m = $script:TomlScalar.Match($Text, $I)
+    if (-not $m.Success) { return -1 }
+    return $m.Index + $m.Length
+}
+
+function Read-TomlInlineTable([string]$Text, [int]$Open, $Path, $Layout) {
+    $table = @{ Path = $Path; Open = $Open; Count = 0 }
+    $I = Skip-Toml $script:TomlBlanks $Text ($Open + 1)
+    while ($I -lt $Text.Length -and $Text[$I] -ne '}') {
+        $key = Read-TomlKey $Text $I
+        if ($null -eq $key -or $key.End -ge $Text.Length -or $Text[$key.End] -ne '=') { return -1 }
+        $start = Skip-Toml $script:TomlBlanks $Text ($key.End + 1)
+        $full = $null
+        if ($null -ne $Path) { $full = [string[]](@($Path) + @($key.Parts)) }
+        $end = Read-TomlValue $Text $start $full $Layout
+        if ($end -lt 0) { return -1 }
+        if ($null -ne $full) {
+            $Layout.Pairs.Add(@{ Path = $full; Table = $Path; ValueStart = $start; ValueEnd = $end; LineEnd = -1 })
+        }
+        $table.Count++
+        $I = Skip-Toml $script:TomlBlanks $Text $end
+        if ($I -lt $Text.Length -and $Text[$I] -eq ',') { $I = Skip-Toml $script:TomlBlanks $Text ($I + 1) }
+        elseif ($I -ge $Text.Length -or $Text[$I] -ne '}') { return -1 }
+    }
+    if ($I -ge $Text.Length) { return -1 }
+    if ($null -ne $Path) { $Layout.Inline.Add($table) }
+    return $I + 1
+}
+
+# Where the tables and keys of a TOML text lie: each table header with its path and the index after
+# its line, each key with its full path, its table, where its value lies and the index after its
+# line (-1 inside an inline table), and each inline table with its path and its "{". $null when the
+# text is not TOML this reader follows.
+function Read-TomlLayout([string]$Text) {
+    $layout = @{
+        Headers = New-Object System.Collections.Generic.List[object]
+        Pairs = New-Object System.Collections.Generic.List[object]
+        Inline = New-Object System.Collections.Generic.List[object]
+    }
+    $table = [string[]]@()
+    $I = 0
+    while ($I -lt $Text.Length) {
+        $I = Skip-Toml $script:TomlBlanks $Text $I
+        if ($I -ge $Text.Length) { break }
+        $c = $Text[$I]
+        if ($c -eq '#' -or $c -eq "`r" -or $c -eq "`n") {
+            $next = Skip-Toml $script:TomlLineEnd $Text $I
+            if ($next -le $I) { return $null }
+            $I = $next
+            continue
+        }
+        if ($c -eq '[') {
+            $array = ($I + 1 -lt $Text.Length -and $Text[$I + 1] -eq '[')
+            $close = ']'
+            if ($array) { $close = ']]' }
+            $key = Read-TomlKey $Text ($I + $close.Length)
+            if ($null -eq $key -or $Text.Length -lt $key.End + $close.Length) { return $null }
+            if ($Text.Substring($key.End, $close.Length) -ne $close) { return $null }
+            $m = $script:TomlLineEnd.Match($Text, $key.End + $close.Length)
+            if (-not $m.Success) { return $null }
+            $table = $key.Parts
+            $layout.Headers.Add(@{ Path = $key.Parts; Array = $array; LineEnd = $m.Index + $m.Length })
+            $I = $m.Index + $m.Length
+            continue
+        }
+        $key = Read-TomlKey $Text $I
+        if ($null -eq $key -or $key.End -ge $Text.Length -or $Text[$key.End] -ne '=') { return $null }
+        $start = Skip-Toml $script:TomlBlanks $Text ($key.End + 1)
+        $full = [string[]](@($table) + @($key.Parts))
+        $end = Read-TomlValue $Text $start $full $layout
+        if ($end -lt 0) { return $null }
+        $m = $script:TomlLineEnd.Match($Text, $end)
+        if (-not $m.Success) { return $null }
+        $layout.Pairs.Add(@{ Path = $full; Table = $table; ValueStart = $start; ValueEnd = $end; LineEnd = $m.Index + $m.Length })
+        $I = $m.Index + $m.Length
+    }
+    return $layout
+}
+
+# Whether $Parts begins with "projects" and one of $Paths, and is $Length long (0: any length).
+function Test-CodexProjectKey([string[]]$Parts, [string[]]$Paths, [int]$Length) {
+    if ($Parts.Count -lt 2 -or ($Length -gt 0 -and $Parts.Count -ne $Length)) { return $false }
+    return $Parts[0] -ceq 'projects' -and $Paths -ccontains $Parts[1]
+}
+
+# The key parts of $Parts after the first $Skip, as a dotted key.
+function Format-TomlKey([string[]]$Parts, [int]$Skip) {
+    $written = @()
+    for ($i = $Skip; $i -lt $Parts.Count; $i++) {
+        if ($Parts[$i] -match '^[A-Za-z0-9_-]+$') { $written += $Parts[$i] }
+        else { $written += (ConvertTo-TomlBasicString $Parts[$i]) }
+    }
+    return $written -join '.'
+}
+
+# $Text with $Line as a line of its own at $At, the start of a line or the end of the text.
+function Add-TomlLine([string]$Text, [int]$At, [string]$Line) {
+    $newline = "`n"
+    if ($Text.Contains("`r`n")) { $newline = "`r`n" }
+    if ($At -gt 0 -and $Text[$At - 1] -ne "`n") { $Line = $newline + $Line } else { $Line = $Line + $newline }
+    return $Text.Insert($At, $Line)
+}
+
+# Makes sure the Codex configuration file trusts the workspace at $Full, wherever TOML lets the file
+# hold the project: under its own table header, as dotted keys, or in an inline table. An existing
+# entry is changed in place, never written a second time: a duplicate makes the file invalid. A
+# trust level the user set for it stays as it is; $script:CodexTrustRefused then holds that level.
 function Set-CodexWorkspaceTrust([string]$File, [string]$Full) {
+    $script:CodexTrustRefused = $null
+    $script:CodexTrustFile = $File
     $text = ''
     if (Test-Path -LiteralPath $File) { $text = [System.IO.File]::ReadAllText($File, $script:Utf8) }
-    $lines = New-Object System.Collections.Generic.List[string]
-    $lines.AddRange([string[]][regex]::Split($text, "\r?\n"))
     $paths = @($Full, $Full.Replace('\', '/'))
-    $trustedLine = 'trust_level = "trusted"'
+    $trusted = '"trusted"'
     $changed = $false
-    $table = -1
+    $lines = [regex]::Split($text, "\n")
     for ($i = 0; $i -lt $lines.Count; $i++) {
-        $match = Get-CodexHeaderMatch $lines[$i] $paths
-        if ($null -eq $match) { continue }
-        if ($match.Kind -eq 'legacy') {
-            $lines[$i] = '[projects.' + (ConvertTo-TomlBasicString $match.Path) + ']'
-            $changed = $true
-        }
-        if ($table -lt 0) { $table = $i }
+        $repaired = Repair-CodexLegacyHeader $lines[$i] $paths
+        if ($null -ne $repaired) { $lines[$i] = $repaired; $changed = $true }
     }
-    if ($table -ge 0) {
-        $end = $table + 1
-        while ($end -lt $lines.Count -and -not $lines[$end].Trim().StartsWith('[')) { $end++ }
-        $trustIndex = -1
-        $value = $null
-        for ($i = $table + 1; $i -lt $end; $i++) {
-            $value = Get-CodexTrustValue $lines[$i]
-            if ($null -ne $value) { $trustIndex = $i; break }
-        }
-        $trusted = $true
-        if ($trustIndex -lt 0) {
-            if ($script:Trust) {
-                $lines.Insert($table + 1, $trustedLine)
-                $changed = $true
-            } else {
-                # --no-trust leaves the file as it is.
-                $changed = $false
-                $trusted = $false
-            }
-        } elseif ($value -ceq 'trusted') {
-            $lines[$trustIndex] = $trustedLine
-            $changed = $true
-        } elseif ($value -cne '"trusted"' -and $value -cne "'trusted'") {
-            $trusted = $false
-        }
-        if ($changed) {
-            Write-Utf8File $File ([string]::Join("`n", $lines.ToArray()).TrimEnd())
-            Write-Host ('已修正 Codex 工作区授权：' + $File)
-        }
-        if ($trusted) {
-            if (-not $changed) { Write-Host ('Codex 工作区已授权：' + $Full) }
-            return $true
-        }
-        Write-Host 'Codex 尚未授权本工作区：'
-        Write-Host ('  ' + $Full)
-        if ($trustIndex -lt 0) {
-            Write-Host '已按 --no-trust 跳过 Codex 工作区授权；未授权时任务可能被拒绝。'
-        } else {
-            Write-Host ('配置中本工作区的 trust_level 为 ' + $value + '，按你的设置保留；未授权时任务可能被拒绝。')
-        }
+    $text = $lines -join "`n"
+    $layout = Read-TomlLayout $text
+    if ($null -eq $layout) {
+        Write-Host ('Codex 配置文件不是有效的 TOML，未写入工作区授权：' + $File)
         return $false
+    }
+    $trust = $null
+    $header = $null
+    $dotted = $null
+    $inline = $null
+    foreach ($pair in $layout.Pairs) {
+        if ($null -eq $trust -and (Test-CodexProjectKey $pair.Path $paths 3) -and $pair.Path[2] -ceq 'trust_level') { $trust = $pair }
+        if ($pair.LineEnd -ge 0 -and $pair.Table.Count -le 2 -and (Test-CodexProjectKey $pair.Path $paths 0) -and $pair.Path.Count -gt 2) { $dotted = $pair }
+    }
+    foreach ($h in $layout.Headers) {
+        if ($null -eq $header -and -not $h.Array -and (Test-CodexProjectKey $h.Path $paths 2)) { $header = $h }
+    }
+    # The project's own inline table, else an inline "projects" table it has to go into.
+    foreach ($t in $layout.Inline) {
+        if (Test-CodexProjectKey $t.Path $paths 2) { $inline = $t; break }
+        if ($t.Path.Count -eq 1 -and $t.Path[0] -ceq 'projects' -and $null -eq $inline) { $inline = $t }
+    }
+    $value = $null
+    if ($null -ne $trust) {
+        $value = $text.Substring($trust.ValueStart, $trust.ValueEnd - $trust.ValueStart)
+        if ($value -ceq 'trusted') {
+            $text = $text.Remove($trust.ValueStart, $value.Length).Insert($trust.ValueStart, $trusted)
+            $value = $trusted
+            $changed = $true
+        }
+    } elseif ($script:Trust -and ($null -ne $header -or $null -ne $inline -or $null -ne $dotted)) {
+        if ($null -ne $header) {
+            $text = Add-TomlLine $text $header.LineEnd ('trust_level = ' + $trusted)
+        } elseif ($null -ne $inline) {
+            $key = [string[]]@('projects', $Full, 'trust_level')
+            if ($inline.Path.Count -eq 2) { $key[1] = $inline.Path[1] }
+            $entry = ' ' + (Format-TomlKey $key $inline.Path.Count) + ' = ' + $trusted
+            if ($inline.Count -gt 0) { $entry += ',' } else { $entry += ' ' }
+            $text = $text.Insert($inline.Open + 1, $entry)
+        } else {
+            $key = [string[]]@('projects', $dotted.Path[1], 'trust_level')
+            $text = Add-TomlLine $text $dotted.LineEnd ((Format-TomlKey $key $dotted.Table.Count) + ' = ' + $trusted)
+        }
+        $value = $trusted
+        $changed = $true
+    }
+    if ($changed) {
+        Write-Utf8File $File $text.TrimEnd()
+        Write-Host ('已修正 Codex 工作区授权：' + $File)
+    }
+    if ($value -ceq $trusted -or $value -ceq "'trusted'") {
+        if (-not $changed) { Write-Host ('Codex 工作区已授权：' + $Full) }
+        return $true
     }
     Write-Host 'Codex 尚未授权本工作区：'
     Write-Host ('  ' + $Full)
+    if ($null -ne $value) {
+        $script:CodexTrustRefused = $value
+        Write-Host ('配置中本工作区的 trust_level 为 ' + $value + '，按你的设置保留；未授权时任务可能被拒绝。')
+        return $false
+    }
     if (-not $script:Trust) {
         Write-Host '已按 --no-trust 跳过 Codex 工作区授权；未授权时任务可能被拒绝。'
         return $false
@@ -821,7 +1003,7 @@ function Set-CodexWorkspaceTrust([string]$File, [string]$Full) {
     Write-Host '自动授权该工作区（无需确认）。'
     $stream = New-Object System.IO.StreamWriter($File, $true, $script:Utf8)
     try {
-        $stream.Write("`n[projects." + (ConvertTo-TomlBasicString $Full) + "]`n" + $trustedLine + "`n")
+        $stream.Write("`n[projects." + (ConvertTo-TomlBasicString $Full) + "]`ntrust_level = " + $trusted + "`n")
     } finally {
         $stream.Dispose()
     }
@@ -848,6 +1030,16 @@ function Ensure-WorkspaceAuthorization {
     }
     if ($script:CursorReady) { [void](Ensure-CursorWorkspaceTrust) }
     if ($script:CodexReady) { [void](Ensure-CodexWorkspaceTrust) }
+    # A workspace the user marked untrusted for Codex is one where the agent must not run: the
+    # worker is not ready there and takes no task.
+    if ($script:CodexReady -and $null -ne $script:CodexTrustRefused) {
+        $script:CodexReady = $false
+        $reason = 'Codex 未就绪：配置 ' + $script:CodexTrustFile + ' 将本工作区设为 trust_level = ' +
+            $script:CodexTrustRefused + '，Worker 不在此执行任务。如需执行，请改为 "trusted" 或删去该项后重新启动 Worker。'
+        # The app's self-check shows it while no heartbeat comes.
+        try { Write-Utf8File (Get-NotReadyPath) $reason } catch { }
+        Stop-Worker $reason
+    }
 }
 
 function Ensure-Runtime {
@@ -973,9 +1165,9 @@ function Get-AgentCommand($Task) {
 
 # An agent output file written unbuffered and open for reading, so that the stall watch sees what
 # the agent printed so far.
-function New-AgentOutputFile([string]$Path) {
-    return New-Object System.IO.FileStream($Path, [System.IO.FileMode]::Create, [System.IO.FileAccess]::Write,
-        [System.IO.FileShare]::Read, 1)
+function New-AgentOutputFile([string]$Path, [switch]$Append) {
+    $mode = if ($Append) { [System.IO.FileMode]::Append } else { [System.IO.FileMode]::Create }
+    return New-Object System.IO.FileStream($Path, $mode, [System.IO.FileAccess]::Write, [System.IO.FileShare]::Read, 1)
 }
 
 # Watches an agent's output files for progress: output that only repeats the agent's last line
@@ -1079,7 +1271,8 @@ function Invoke-Agent($Task) {
     $stage = ''
     $stalled = $null
     if ($script:ShowLog) { Write-Host '----- AI 日志开始 -----' }
-    $out = New-AgentOutputFile $Task.LogPath
+    # A steer run adds to the log of the run it continues.
+    $out = New-AgentOutputFile $Task.LogPath -Append:([bool]$Task.AppendLog)
     $err = New-AgentOutputFile $errPath
     try {
         $process = [System.Diagnostics.Process]::Start($info)
@@ -1131,6 +1324,45 @@ function Invoke-Agent($Task) {
     # The reason a stalled run was stopped ends its log, on a line of its own.
     if ($null -ne $stalled) { [System.IO.File]::AppendAllText($Task.LogPath, "`n" + $stalled + "`n", $script:Utf8) }
     return @{ ExitCode = $exitCode; Stage = $stage; Stalled = $stalled }
+}
+
+# The session the run's events name ("thread_id" for Codex, "session_id" for Cursor Agent), or ''.
+function Get-LoggedSessionId([string]$LogPath) {
+    try { $text = [System.IO.File]::ReadAllText($LogPath, $script:Utf8) } catch { return '' }
+    $match = [regex]::Match($text, '"(?:thread_id|session_id)"\s*:\s*"([^"\\]+)"')
+    if (-not $match.Success) { return '' }
+    return Get-ResumeSessionId $match.Groups[1].Value
+}
+
+function Read-SteerNote([string]$Path) {
+    try { return [System.IO.File]::ReadAllText($Path, $script:Utf8) } catch { return $null }
+}
+
+# A steer note the application left for the task reaches the agent when its run ends: one more run
+# in the same session with the note as the prompt, into the same log, before the result is written.
+# The note goes once handed on (a newer one that replaced it meanwhile gets a run of its own); one
+# that comes after the result waits for the task's next run.
+function Invoke-SteerRuns($Task, $Outcome) {
+    $notePath = Join-Path (Join-Path $Task.Mailbox 'control') ($Task.Id + '.steer')
+    while ($Outcome.Stage -eq '') {
+        $raw = Read-SteerNote $notePath
+        if ($null -eq $raw) { break }
+        $session = Get-LoggedSessionId $Task.LogPath
+        if ($session -eq '') { $session = $Task.ResumeSessionId }
+        # Without a session the note cannot reach this conversation: it stays for the next run.
+        if ($session -eq '') { break }
+        if (-not (Test-BlankText $raw)) {
+            Write-Host ('[steer] ' + $Task.Id + '：收到补充说明，在同一会话中继续执行')
+            $steer = $Task.Clone()
+            $steer.Prompt = $raw.Trim()
+            $steer.ResumeSessionId = $session
+            $steer.AppendLog = $true
+            $Outcome = Invoke-Agent $steer
+        }
+        if ((Read-SteerNote $notePath) -cne $raw) { continue }
+        if (-not (Remove-FileWithRetry $notePath)) { break }
+    }
+    return $Outcome
 }
 
 # ---------------------------------------------------------------- the task loop
@@ -1190,7 +1422,7 @@ function Process-Task($File, [string]$Mailbox) {
     }
     $stage = ''
     try {
-        $outcome = Invoke-Agent $task
+        $outcome = Invoke-SteerRuns $task (Invoke-Agent $task)
         $stage = $outcome.Stage
         $exitCode = $outcome.ExitCode
         if ($stage -ne '') {
@@ -1265,6 +1497,7 @@ function Start-Worker([object[]]$Arguments) {
     Initialize-MailboxFolders $script:MailboxDir
     Write-MailboxGitIgnore
     Ensure-Runtime
+    Remove-Item -LiteralPath (Get-NotReadyPath) -Force -ErrorAction SilentlyContinue
     $mode = ' 秒检查一次，Ctrl-C 停止）'
     if ($script:ShowLog) { $mode = ' 秒检查一次，已开启 showlog，Ctrl-C 停止）' }
     Write-Host ('ZIzod Worker 已启动：' + $script:WorkspaceDir + '（每 ' + $script:IntervalSeconds + $mode)

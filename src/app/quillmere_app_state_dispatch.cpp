@@ -48,7 +48,7 @@ private:
 
 void QuillmereAppState::createDispatch() {
     if (!m_services.workerService) m_services.workerService = std::make_shared<TobbinWorkerService>(m_services.clock);
-    m_executionStore = std::make_shared<TobbinLocalExecutionStore>(m_services.preferences);
+    m_executionStore = std::make_shared<TobbinLocalExecutionStore>(m_services.preferences, m_services.clock);
     m_dispatchHost = std::make_shared<DispatchHost>(*this);
     m_tobbinDispatch = std::make_shared<TobbinDispatch>(
         *m_dispatchHost, TobbinDispatchParts{m_todos.get(), m_settings.get(), m_workers.get(), m_lists.get(),
@@ -114,16 +114,23 @@ public:
             refused);
     }
     QCoro::QmlTask deleteWorker(const QString &workerId) override {
+        const auto refusal = [](const QString &text) {
+            return QVariantMap{{QStringLiteral("refusal"), text}, {QStringLiteral("failure"), QString()}};
+        };
         const auto worker = m_root.m_workers->tobbinWorkerById(workerId);
-        if (!worker || !dispatch()) return ready(QString());
+        if (!worker || !dispatch()) return ready(refusal(QString()));
         return reply(
             dispatch()->deleteTobbinWorker(*worker),
-            [](const std::optional<QString> &refusal) { return QVariant(refusal.value_or(QString())); }, QString());
+            [refusal](const std::optional<QString> &text) { return refusal(text.value_or(QString())); },
+            refusal(QString()));
     }
     QCoro::QmlTask releaseTasks(const QString &workerId) override {
+        const auto released = [](int count) {
+            return QVariantMap{{QStringLiteral("released"), count}, {QStringLiteral("failure"), QString()}};
+        };
         const auto worker = m_root.m_workers->tobbinWorkerById(workerId);
-        if (!worker || !dispatch()) return ready(0);
-        return reply(dispatch()->releaseTobbinWorkerTasks(*worker), [](int count) { return QVariant(count); }, 0);
+        if (!worker || !dispatch()) return ready(released(0));
+        return reply(dispatch()->releaseTobbinWorkerTasks(*worker), released, released(0));
     }
     QCoro::QmlTask checkStatus(const QString &workerId) override {
         const auto status = [workerId](bool ran) {

@@ -720,8 +720,10 @@ TEST_F(RootFixture, SupervisorActionsAnswerUnknownIdsAsRefusalsThroughTheirTask)
     const auto answer = [&](int i) { return js.globalObject().property(u"answers"_s).property(i); };
     ASSERT_TRUE(waitUntil([&] { return js.globalObject().property(u"answers"_s).property(u"length"_s).toInt() == 7; }));
     for (int i = 0; i < 3; ++i) EXPECT_TRUE(answer(i).isBool() && !answer(i).toBool()) << i;
-    EXPECT_EQ(answer(3).toInt(), 0);
-    EXPECT_EQ(answer(4).toString(), QString());
+    EXPECT_EQ(answer(3).property(u"released"_s).toInt(), 0);
+    EXPECT_EQ(answer(3).property(u"failure"_s).toString(), QString());
+    EXPECT_EQ(answer(4).property(u"refusal"_s).toString(), QString());
+    EXPECT_EQ(answer(4).property(u"failure"_s).toString(), QString());
     EXPECT_FALSE(answer(5).property(u"reassigned"_s).toBool());
     EXPECT_EQ(answer(5).property(u"workerId"_s).toString(), u"w"_s);
     EXPECT_FALSE(answer(6).property(u"message"_s).toString().isEmpty());

@@ -21,7 +21,9 @@ class FakeTobbinActions : public TobbinActions {
     Q_PROPERTY(bool checkRan MEMBER checkRan)
     Q_PROPERTY(QString checkFailure MEMBER checkFailure)
     Q_PROPERTY(QString deleteRefusal MEMBER deleteRefusal)
+    Q_PROPERTY(QString deleteFailure MEMBER deleteFailure)
     Q_PROPERTY(int releaseCount MEMBER releaseCount)
+    Q_PROPERTY(QString releaseFailure MEMBER releaseFailure)
 
 public:
     using TobbinActions::TobbinActions;
@@ -44,10 +46,14 @@ public:
                                  {QStringLiteral("workerId"), workerId}});
     }
     QCoro::QmlTask deleteWorker(const QString &workerId) override {
-        return record(QStringLiteral("delete:") + workerId), later(deleteRefusal);
+        record(QStringLiteral("delete:") + workerId);
+        return later(
+            QVariantMap{{QStringLiteral("refusal"), deleteRefusal}, {QStringLiteral("failure"), deleteFailure}});
     }
     QCoro::QmlTask releaseTasks(const QString &workerId) override {
-        return record(QStringLiteral("release:") + workerId), later(releaseCount);
+        record(QStringLiteral("release:") + workerId);
+        return later(
+            QVariantMap{{QStringLiteral("released"), releaseCount}, {QStringLiteral("failure"), releaseFailure}});
     }
     QCoro::QmlTask checkStatus(const QString &workerId) override {
         record(QStringLiteral("check:") + workerId);
@@ -68,7 +74,9 @@ public:
     bool checkRan = true;
     QString checkFailure;
     QString deleteRefusal;
+    QString deleteFailure;
     int releaseCount = 0;
+    QString releaseFailure;
 
 signals:
     void callsChanged();

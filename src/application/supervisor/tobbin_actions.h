@@ -39,9 +39,11 @@ public:
     Q_INVOKABLE virtual QCoro::QmlTask steer(const QString &todoId, const QString &note) = 0;  // true: sent
     // {reassigned, message, workerId}: the message says what happened to the old run and the queue.
     Q_INVOKABLE virtual QCoro::QmlTask reassign(const QString &todoId, const QString &workerId) = 0;
-    // The refusal, empty once the worker is deleted (its queued tasks are taken off it first).
+    // {refusal, failure}: the refusal is empty once the worker is deleted (its queued tasks are
+    // taken off it first); the failure is the localised error of a delete that failed.
     Q_INVOKABLE virtual QCoro::QmlTask deleteWorker(const QString &workerId) = 0;
-    // The number of queued tasks taken off the worker.
+    // {released, failure}: the number of queued tasks taken off the worker, and the localised error
+    // of a release that failed (a failure is never "none to release").
     Q_INVOKABLE virtual QCoro::QmlTask releaseTasks(const QString &workerId) = 0;
     // Empty workerId: every local worker. {ran, failure, workerId}: ran is false when refused (a
     // check runs, or within 5 s of the last manual refresh).

@@ -20,6 +20,8 @@
 #include "domain/todo/todo_sync_payload.h"
 
 #include <QtCore/QDebug>
+#include <QtCore/QDir>
+#include <algorithm>
 
 using namespace tobbin_dispatch;
 
@@ -481,6 +483,10 @@ bool aimedElsewhere(const std::optional<Todo> &todo, const QString &workerId) {
     return !target.isEmpty() && target != workerId;
 }
 
+bool sameWorkspace(const QString &a, const QString &b) {
+    return QDir::cleanPath(a.trimmed()) == QDir::cleanPath(b.trimmed());
+}
+
 }  // namespace
 
 // ---- what the root drives ------------------------------------------------------------------------------------
@@ -571,6 +577,13 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker
                 if (!todo || todo->tobbinExecutionStatus() == QStringLiteral("running") ||
                     aimedElsewhere(todo, worker.id))
                     continue;
+                // A run whose result was taken in can leave its copy behind (a delete that stayed
+                // blocked, a console closed in between): the copy goes, the todo keeps its outcome.
+                if (finishedStatus(todo->tobbinExecutionStatus())) {
+                    co_await service->discardRunningTask(w, id, true);
+                    if (!*alive) co_return;
+                    continue;
+                }
                 todos.setExecutionState(id, QStringLiteral("running"),
                                         QStringLiteral("「") + worker.name + QStringLiteral("」正在执行。"));
                 changed.insert(id);
@@ -601,8 +614,11 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker
             if (failure) logFailure(QStringLiteral("Tobbin 邮箱轮询失败: "), failure);
         }
 
-        const QList<Todo> lost = TobbinRunningRecovery::staleRunningTodos(stale, allInbox, live, orphans, allRunning,
-                                                                          todos.todos(), worker.id);
+        QList<Todo> lost = TobbinRunningRecovery::staleRunningTodos(stale, allInbox, live, orphans, allRunning,
+                                                                    todos.todos(), worker.id);
+        const QSet<QString> elsewhere = co_await heldByOtherLocalMailboxes(lost, w);
+        if (!*alive) co_return;
+        lost.removeIf([&](const Todo &todo) { return elsewhere.contains(todo.id); });
         for (const Todo &todo : lost) {
             if (stale || orphans.contains(todo.id)) co_await service->discardRunningTask(w, todo.id);
             if (!*alive) co_return;
@@ -670,7 +686,7 @@ QCoro::Task<> TobbinDispatch::applyResult(TobbinConsumedResult item, TobbinWorke
         co_await m_parts.executionStore->saveFor(result.taskId, state);
     }
     if (!*alive) co_return;
-    if (aimedElsewhere(todos.todoById(result.taskId), worker.id)) {
+    if (aimedElsewhere(todos.todoById(result.taskId), worker.id) && !fromWorkerSharingWorkspace(result, w)) {
         // Reassigned away: the new worker's run decides the todo.
         if (result.status == QStringLiteral("interrupted")) co_await service->clearInterruptRequest(w, result.taskId);
         co_await service->confirmResultConsumed(item);
@@ -695,6 +711,40 @@ QCoro::Task<> TobbinDispatch::applyResult(TobbinConsumedResult item, TobbinWorke
     if (result.status == QStringLiteral("interrupted")) co_await service->clearInterruptRequest(w, result.taskId);
     // The file goes only now: a failure before this point leaves the result for the next pass.
     co_await service->confirmResultConsumed(item);
+}
+
+// Workers of older versions named none in their results: such a result may come from any local
+// worker serving this workspace, and is that worker's answer whichever of them reads it.
+bool TobbinDispatch::fromWorkerSharingWorkspace(const TobbinMailboxResult &result, const QString &w) const {
+    if (TobbinMailboxIds::sanitizedWorkerId(result.workerId)) return false;
+    const auto todo = m_parts.todos->todoById(result.taskId);
+    const QString target = todo ? todo->tobbinTargetWorkerId().value_or(QString()).trimmed() : QString();
+    const auto owner = localRunnableWorker(target);
+    return owner && sameWorkspace(owner->workspacePath.value_or(QString()), w);
+}
+
+// Running todos claimed before claims recorded their worker name none: each local worker sees them
+// missing from its own mailbox. They are lost only when no other local workspace holds them either.
+QCoro::Task<QSet<QString>> TobbinDispatch::heldByOtherLocalMailboxes(QList<Todo> candidates, QString w) {
+    QSet<QString> untargeted, held;
+    for (const Todo &todo : candidates)
+        if (todo.tobbinTargetWorkerId().value_or(QString()).trimmed().isEmpty()) untargeted.insert(todo.id);
+    if (untargeted.isEmpty()) co_return held;
+    QStringList seen{w};
+    for (const TobbinWorker &other : m_parts.workers->localRunnableTobbinWorkers()) {
+        const QString path = other.workspacePath.value_or(QString()).trimmed();
+        if (std::any_of(seen.cbegin(), seen.cend(), [&](const QString &s) { return sameWorkspace(s, path); })) continue;
+        seen.append(path);
+        try {
+            const TobbinMailboxSnapshot snapshot = co_await m_parts.workerService->readMailboxSnapshot(path);
+            for (const QString &id : snapshot.inboxTaskIds + snapshot.runningTaskIds)
+                if (untargeted.contains(id)) held.insert(id);
+        } catch (...) {
+            // A workspace that cannot be read now may still hold them: nothing is declared lost on a guess.
+            co_return untargeted;
+        }
+    }
+    co_return held;
 }
 
 // ---- presence -------------------------------------------------------------------------------------------------

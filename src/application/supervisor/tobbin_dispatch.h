@@ -26,6 +26,7 @@ class SettingsController;
 class TobbinWorkersController;
 class TobbinLocalExecutionStore;
 struct TobbinConsumedResult;
+struct TobbinMailboxResult;
 class TobbinWorkerService;
 class TodoController;
 class TodoReminderService;
@@ -162,6 +163,9 @@ private:
     // id and the notices. A failure leaves the result file for the next pass.
     QCoro::Task<> applyResult(TobbinConsumedResult item, TobbinWorker worker, QString w, QSet<QString> &changed,
                               QList<TobbinCompletionNotice> &completions, QList<TobbinResultNotice> &results);
+    bool fromWorkerSharingWorkspace(const TobbinMailboxResult &result, const QString &w) const;
+    // The untargeted ones of these todos that another local workspace's inbox or running folder holds.
+    QCoro::Task<QSet<QString>> heldByOtherLocalMailboxes(QList<Todo> candidates, QString w);
     QSet<QString> releaseAssignments(const TobbinWorker &worker);
     QCoro::Task<> discardPendingMailboxCopiesOf(QSet<QString> todoIds);
     QCoro::Task<TobbinClaimResult> claimWithTimeout(TobbinClaimGateway *gateway, QString deviceId, QString executionId,

@@ -1,6 +1,7 @@
 #include "data/local/tobbin_local_execution_store.h"
 
 #include "core/app_error.h"
+#include "data/local/preference_salvage.h"
 #include "data/local/preference_store.h"
 
 #include <QtCore/QJsonDocument>
@@ -33,13 +34,14 @@ TobbinLocalExecutionState TobbinLocalExecutionState::fromJson(const QJsonObject 
     return s;
 }
 
-TobbinLocalExecutionStore::TobbinLocalExecutionStore(std::shared_ptr<PreferenceStore> store)
-    : m_store(std::move(store)) {}
+TobbinLocalExecutionStore::TobbinLocalExecutionStore(std::shared_ptr<PreferenceStore> store,
+                                                     std::shared_ptr<const Clock> clock)
+    : m_store(std::move(store)), m_clock(clock ? std::move(clock) : Clock::system()) {}
 
-QHash<QString, TobbinLocalExecutionState> TobbinLocalExecutionStore::readAll() const {
+namespace {
+
+QHash<QString, TobbinLocalExecutionState> decodeAll(const QString &text) {
     QHash<QString, TobbinLocalExecutionState> out;
-    const QString text = m_store ? m_store->getString(kKey).value_or(QString()) : QString();
-    if (text.trimmed().isEmpty()) return out;
     const QJsonDocument doc = QJsonDocument::fromJson(text.toUtf8());
     if (!doc.isObject()) throw FormatError(QStringLiteral("tobbin.local.execution: not a JSON object"));
     const QJsonObject all = doc.object();
@@ -49,6 +51,22 @@ QHash<QString, TobbinLocalExecutionState> TobbinLocalExecutionStore::readAll() c
         out.insert(it.key(), TobbinLocalExecutionState::fromJson(it.value().toObject()));
     }
     return out;
+}
+
+}  // namespace
+
+QHash<QString, TobbinLocalExecutionState> TobbinLocalExecutionStore::readAll() const {
+    if (!m_store) return {};
+    const auto text = m_store->getString(kKey);
+    try {
+        // A value of another type is as unreadable as broken text.
+        if (!text && m_store->containsKey(kKey)) throw FormatError(QStringLiteral("tobbin.local.execution: not text"));
+        if (!text || text->trimmed().isEmpty()) return {};
+        return decodeAll(*text);
+    } catch (const FormatError &) {
+        keepUnreadableValueAside(*m_store, kKey, m_clock->nowUtc());
+        return {};
+    }
 }
 
 QCoro::Task<QHash<QString, TobbinLocalExecutionState>> TobbinLocalExecutionStore::loadAll() const {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/clock.h"
 #include "domain/tobbin/tobbin_worker.h"
 
 #include <QtCore/QHash>
@@ -31,14 +32,17 @@ struct TobbinLocalExecutionState {
 
 // Every todo's sessions under "tobbin.local.execution.v1", one JSON object by todo id. Never
 // synced: session ids only mean something to this device's agents. Entries are added or replaced,
-// never removed. Without a store everything reads empty and writes do nothing.
+// never removed. Without a store everything reads empty and writes do nothing. A value that is not
+// a JSON object of objects is kept aside (preference_salvage.h) and reads as empty: a lost session
+// only costs the next run a fresh start, while a read that keeps failing would hold every result
+// and hand-over back for good.
 class TobbinLocalExecutionStore {
 public:
     static inline const QString kKey = QStringLiteral("tobbin.local.execution.v1");
 
-    explicit TobbinLocalExecutionStore(std::shared_ptr<PreferenceStore> store);
+    explicit TobbinLocalExecutionStore(std::shared_ptr<PreferenceStore> store,
+                                       std::shared_ptr<const Clock> clock = Clock::system());
 
-    // FormatError when the stored text is not a JSON object of objects.
     QCoro::Task<QHash<QString, TobbinLocalExecutionState>> loadAll() const;
     QCoro::Task<std::optional<TobbinLocalExecutionState>> loadFor(QString todoId) const;
     QCoro::Task<> saveFor(QString todoId, TobbinLocalExecutionState state);
@@ -47,4 +51,5 @@ private:
     QHash<QString, TobbinLocalExecutionState> readAll() const;
 
     std::shared_ptr<PreferenceStore> m_store;
+    std::shared_ptr<const Clock> m_clock;
 };

@@ -189,7 +189,11 @@ bool tobbin_presence::isLocalHeartbeatExpired(const Instant &heartbeatAt, const 
 
 TobbinWorkerStatusDescription describeMailboxSnapshot(const TobbinMailboxSnapshot &snapshot, const Instant &now) {
     using namespace tobbin_presence;
-    if (!snapshot.heartbeatAt) return TobbinWorkerStatusDescription::noHeartbeat();
+    if (!snapshot.heartbeatAt) {
+        TobbinWorkerStatusDescription none = TobbinWorkerStatusDescription::noHeartbeat();
+        none.notReadyReason = snapshot.notReadyReason;
+        return none;
+    }
     const std::int64_t age = snapshot.heartbeatAt->microsTo(now);
     auto make = [&](P presence, K kind, std::int64_t count) {
         return TobbinWorkerStatusDescription{presence, kind, count, 0, snapshot.heartbeatAt->toLocal(), std::nullopt};

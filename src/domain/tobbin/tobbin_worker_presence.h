@@ -54,6 +54,9 @@ struct TobbinWorkerStatusDescription {
     std::int64_t runningWorkerCount = 0;  // only in summaryRunning
     std::optional<Instant> heartbeatAt;   // local time
     std::optional<Instant> evaluatedAt;   // the moment the verdict was taken for; none means now
+    // Why the worker's last start stopped before taking tasks, in the worker's words; only without
+    // a heartbeat.
+    std::optional<QString> notReadyReason;
 
     static TobbinWorkerStatusDescription noWorker();
     static TobbinWorkerStatusDescription noHeartbeat();
@@ -128,6 +131,7 @@ struct TobbinMailboxSnapshot {
     std::optional<Instant> heartbeatAt;
     QStringList runningTaskIds;
     QStringList inboxTaskIds;
+    std::optional<QString> notReadyReason;  // the worker's note of why its last start stopped
 
     friend bool operator==(const TobbinMailboxSnapshot &, const TobbinMailboxSnapshot &) = default;
 };

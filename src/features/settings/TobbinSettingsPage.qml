@@ -49,11 +49,11 @@ Page {
         if (vm.canReleaseTasks)
             page.dispatch.releaseTasks(workerId).then(page.sayReleased.bind(page, workerName))
     }
-    function sayReleased(workerName: string, count: int) {
-        showMessage(vm.releasedMessage(workerName, count))
+    function sayReleased(workerName: string, answer: var) {
+        showMessage(vm.releasedMessage(workerName, Number(answer.released), String(answer.failure || "")))
     }
-    function sayDeleteRefusal(refusal: string) {
-        showMessage(refusal)
+    function sayDeleteAnswer(answer: var) {
+        showMessage(vm.deleteAnswerMessage(String(answer.refusal || ""), String(answer.failure || "")))
     }
     function openDesktopGuide() {
         if (page.StackView.view)
@@ -316,7 +316,7 @@ Page {
                 return
             const id = deleteDialog.workerId
             if (page.dispatch)
-                page.dispatch.deleteWorker(id).then(page.sayDeleteRefusal)
+                page.dispatch.deleteWorker(id).then(page.sayDeleteAnswer)
             else
                 vm.deleteWithoutRoot(id)
         }

@@ -362,10 +362,21 @@ QString TobbinSettingsPageViewModel::statusCheckMessage(const QString &workerId,
     return tobbinWorkerStatusText(texts(), m_workers->statusForWorker(*worker), *m_clock);
 }
 
-QString TobbinSettingsPageViewModel::releasedMessage(const QString &workerName, int count) const {
+QString TobbinSettingsPageViewModel::releasedMessage(const QString &workerName, int count,
+                                                     const QString &failure) const {
+    if (!failure.isEmpty())
+        return texts().text(QStringLiteral("tobbinTasksReleaseFailed"),
+                            {{QStringLiteral("worker"), workerName}, {QStringLiteral("message"), failure}});
     if (count == 0) return named(QStringLiteral("tobbinTasksReleasedNone"), QStringLiteral("worker"), workerName);
     return texts().text(QStringLiteral("tobbinTasksReleased"),
                         {{QStringLiteral("worker"), workerName}, {QStringLiteral("n"), QString::number(count)}});
+}
+
+QString TobbinSettingsPageViewModel::deleteAnswerMessage(const QString &refusal, const QString &failure) const {
+    if (!refusal.isEmpty()) return refusal;
+    if (!failure.isEmpty())
+        return named(QStringLiteral("tobbinDeleteWorkerFailed"), QStringLiteral("message"), failure);
+    return {};
 }
 
 QString TobbinSettingsPageViewModel::deleteQuestion(const QString &workerId) const {

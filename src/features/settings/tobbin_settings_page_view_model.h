@@ -175,7 +175,10 @@ public:
     // Messages for the root's answers: "" when there is nothing to say.
     // ran: the worker's status after the check; a failure: "Check failed: " and its text.
     Q_INVOKABLE QString statusCheckMessage(const QString &workerId, bool ran, const QString &failure) const;
-    Q_INVOKABLE QString releasedMessage(const QString &workerName, int count) const;
+    // A failure of the release says what failed, never that there was nothing to release.
+    Q_INVOKABLE QString releasedMessage(const QString &workerName, int count, const QString &failure = {}) const;
+    // The root's refusal, else what failed; "" once the worker is deleted.
+    Q_INVOKABLE QString deleteAnswerMessage(const QString &refusal, const QString &failure) const;
     Q_INVOKABLE QString deleteQuestion(const QString &workerId) const;
     // Without the root's delete (a page opened on its own, as in tests): the controller's delete.
     Q_INVOKABLE void deleteWithoutRoot(const QString &workerId);

@@ -91,6 +91,12 @@ QList<TobbinWorkerCheckRow> TobbinWorkerCheckRow::build(const AppLocalizations &
     QList<TobbinWorkerCheckRow> rows;
     for (const TobbinWorkerCheckItem &item : buildTobbinWorkerChecks(true, status, worker)) {
         TobbinWorkerCheckRow row{item, labelOf(texts, item.id), detailOf(texts, item, worker), {}, {}};
+        // A worker that stopped at its start left word why (a workspace marked untrusted): that is
+        // the point to fix, not a guess about the agent's installation.
+        if (item.id == TobbinWorkerCheckId::agent && status.notReadyReason) {
+            row.item.state = TobbinWorkerCheckState::blocked;
+            row.detail = say(texts, "tobbinCheckAgentStopped", {{QStringLiteral("reason"), *status.notReadyReason}});
+        }
         if (item.action) {
             row.actionKey = actionKeyOf(*item.action);
             row.actionLabel = actionLabelOf(texts, *item.action);

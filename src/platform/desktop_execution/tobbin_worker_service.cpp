@@ -81,6 +81,18 @@ std::optional<Instant> readOwnHeartbeat(const QString &workspacePath, const std:
     return readHeartbeatFile(root, root + QLatin1Char('/') + kSharedHeartbeat);
 }
 
+// What a worker that stopped before its loop wrote about why ("worker.<id>.notready", or
+// "worker.notready" for a worker started without an id), trimmed and cut to 500 characters.
+std::optional<QString> readNotReadyReason(const QString &workspacePath, const std::optional<QString> &workerId) {
+    const QString root = TobbinSessionMailbox::workspaceRoot(workspacePath);
+    const auto id = TobbinMailboxIds::sanitizedWorkerId(workerId);
+    const QString name =
+        id ? QStringLiteral("worker.") + *id + QStringLiteral(".notready") : QStringLiteral("worker.notready");
+    const auto text = files::readText(root, root + QLatin1Char('/') + name);
+    if (!text || text->trimmed().isEmpty()) return std::nullopt;
+    return text->trimmed().left(500);
+}
+
 // Task ids in one folder; with a valid worker id only that worker's tasks, tasks without an owner
 // and tasks that cannot be read.
 QStringList listTaskIds(const QString &root, const QString &folderPath, const std::optional<QString> &workerId) {
@@ -234,16 +246,17 @@ QCoro::Task<> TobbinWorkerService::discardOutstandingExecution(TobbinOutstanding
     co_await work;
 }
 
-QCoro::Task<> TobbinWorkerService::discardRunningTask(QString workspacePath, QString todoId) const {
+QCoro::Task<> TobbinWorkerService::discardRunningTask(QString workspacePath, QString todoId,
+                                                      bool evenWithLiveOwner) const {
     const auto id = taskIdOrNothing(todoId);
     if (!id) co_return;
     const Instant now = m_clock->nowUtc();
-    auto work = runFileWork([workspacePath, taskId = *id, now] {
+    auto work = runFileWork([workspacePath, taskId = *id, now, evenWithLiveOwner] {
         for (const auto &mailbox : listMailboxes(workspacePath)) {
             const QString path =
                 mailbox.folderPath(TobbinSessionMailbox::kRunning) + QLatin1Char('/') + taskId + kTaskSuffix;
             if (files::isFile(TobbinSessionMailbox::workspaceRoot(workspacePath), path) &&
-                !taskOwnerIsLive(workspacePath, path, now))
+                (evenWithLiveOwner || !taskOwnerIsLive(workspacePath, path, now)))
                 files::removeIfExists(path);
         }
     });
@@ -286,6 +299,7 @@ QCoro::Task<TobbinMailboxSnapshot> TobbinWorkerService::readMailboxSnapshot(QStr
             snapshot.inboxTaskIds += listTaskIds(root, mailbox.inboxPath(), workerId);
         }
         snapshot.heartbeatAt = readOwnHeartbeat(workspacePath, workerId);
+        if (workerId) snapshot.notReadyReason = readNotReadyReason(workspacePath, workerId);
         return snapshot;
     });
     co_return co_await work;

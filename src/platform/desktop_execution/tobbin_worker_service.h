@@ -107,8 +107,9 @@ public:
     QCoro::Task<> enqueueTodo(TobbinEnqueueRequest request) const;
     QCoro::Task<QList<TobbinOutstandingExecution>> readOutstandingExecutions(QString workspacePath) const;
     QCoro::Task<> discardOutstandingExecution(TobbinOutstandingExecution execution) const;
-    // Deletes the todo's running copies whose owner has no live heartbeat.
-    QCoro::Task<> discardRunningTask(QString workspacePath, QString todoId) const;
+    // Deletes the todo's running copies whose owner has no live heartbeat; with `evenWithLiveOwner`
+    // every running copy (one a live worker failed to delete after writing its result).
+    QCoro::Task<> discardRunningTask(QString workspacePath, QString todoId, bool evenWithLiveOwner = false) const;
     QCoro::Task<QSet<QString>> readRunningTaskIdsHeldByLiveWorkers(QString workspacePath) const;
 
     // ---- heartbeats and status ------------------------------------------------------------------

@@ -112,7 +112,7 @@ protected:
     ListsController lists{PreferenceStore::inMemory(), clock};
     TodoController todos{clock};
     TobbinWorkerService service{clock};
-    TobbinLocalExecutionStore executionStore{prefs};
+    TobbinLocalExecutionStore executionStore{prefs, clock};
     DeviceIdentity identity{prefs, clock};
     FakeDispatchHost host;
     std::unique_ptr<TobbinDispatch> dispatch;

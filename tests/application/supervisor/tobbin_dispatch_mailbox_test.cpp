@@ -1,5 +1,6 @@
 #include "tobbin_dispatch_fixture.h"
 
+#include "data/local/preference_salvage.h"
 #include "platform/desktop_execution/tobbin_conversation_index.h"
 #include "support/debug_log_catcher.h"
 
@@ -194,10 +195,6 @@ TEST_F(DispatchMailbox, AResultThatCannotBeAppliedNeverHoldsUpTheOthersOrTheWork
         {"a folder where the conversation file belongs",
          [&](const QString &id) { write(conversations + "/" + id + ".json/x", "x"); },
          true},
-        // The session store cannot be read: this result waits, the next one goes on.
-        {"session store unreadable",
-         [&](const QString &) { prefs->setString(TobbinLocalExecutionStore::kKey, "[1]"); },
-         false},
     };
     for (qsizetype i = 0; i < cases.size(); ++i) {
         const Case &c = cases[i];
@@ -221,4 +218,92 @@ TEST_F(DispatchMailbox, AResultThatCannotBeAppliedNeverHoldsUpTheOthersOrTheWork
         const QStringList aside = QDir(conversations).entryList({id + ".json.damaged-*"}, QDir::AllEntries);
         EXPECT_EQ(aside.size(), 1) << c.what;
     }
+}
+
+// The worker wrote the result and then could not delete its running copy (or its console closed in
+// between): the todo keeps its outcome at every later pass, and only the copy goes.
+TEST_F(DispatchMailbox, ASettledTodoNeverGoesBackToRunning) {
+    beat(w, "ws", 1);
+    withStatus("1", "running");
+    withStatus("2", "running");
+    withStatus("3", "requiresAttention");
+    result("1", {{"status", "completed"}, {"summary", "done"}});
+    result("2", {{"status", "failed"}, {"summary", "broke"}});
+    for (const QString id : {"1", "2", "3"}) task(mailbox("ws"), "running", id, w.id);
+    pass();
+    EXPECT_EQ(get("1").tobbinExecutionStatus(), "completed");
+    EXPECT_EQ(get("2").tobbinExecutionStatus(), "failed");
+    for (int i = 0; i < 2; ++i) {
+        pass();
+        EXPECT_EQ(get("1").tobbinExecutionStatus(), "completed") << i;
+        EXPECT_EQ(get("1").tobbinExecutionSummary(), "done") << i;
+        EXPECT_EQ(get("2").tobbinExecutionStatus(), "failed") << i;
+        EXPECT_EQ(get("3").tobbinExecutionStatus(), "requiresAttention") << i;
+    }
+    EXPECT_TRUE(QDir(mailbox("ws") + "/running").entryList(QDir::Files).isEmpty());
+}
+
+// Claimed before claims recorded their worker: a running todo without a target, held by a second
+// local worker, is none of the first worker's business, whether that one beats or not.
+TEST_F(DispatchMailbox, AnUntargetedRunningTodoIsLostOnlyWhenNoLocalMailboxHoldsIt) {
+    const TobbinWorker other = addWorker("Other", QString("ws2"), true, TobbinAgentProvider::codex);
+    beat(other, "ws2", 1);
+    for (const bool firstBeats : {true, false}) {
+        QDir(mailbox("ws")).removeRecursively();
+        if (firstBeats) beat(w, "ws", 1);
+        const auto untargeted = [&](const QString &id) {
+            addTodo(id, [](Todo &t) { t.editTobbinFields().tobbinExecutionStatus = QString("running"); });
+        };
+        untargeted("held");
+        untargeted("waiting");
+        untargeted("nowhere");
+        task(mailbox("ws2"), "running", "held", other.id);
+        task(mailbox("ws2"), "inbox", "waiting");
+        pass();
+        EXPECT_EQ(get("held").tobbinExecutionStatus(), "running") << firstBeats;
+        EXPECT_NE(get("waiting").tobbinExecutionStatus(), "requiresAttention") << firstBeats;
+        EXPECT_EQ(get("nowhere").tobbinExecutionStatus(), "requiresAttention") << firstBeats;
+        EXPECT_TRUE(exists(mailbox("ws2") + "/running/held.task")) << firstBeats;
+    }
+}
+
+// An older worker names nobody in its results; two local workers serve the same workspace, and the
+// first to read the result is not the one the todo was handed to.
+TEST_F(DispatchMailbox, AResultWithoutAWorkerIsAppliedByWhicheverLocalWorkerReadsIt) {
+    const TobbinWorker twin = addWorker("Twin", QString("ws"), true, TobbinAgentProvider::codex);
+    beat(w, "ws", 1);
+    beat(twin, "ws", 1);
+    addTodo("7", [&](Todo &t) {
+        t.editTobbinFields().tobbinExecutionStatus = QString("running");
+        t.editTobbinFields().tobbinTargetWorkerId = twin.id;
+    });
+    write(mailbox("ws") + "/results/7.result",
+          TobbinMailboxProtocol::encodeMap({{"task_id", "7"}, {"agent_provider", "codex"}, {"status", "completed"},
+                                            {"summary", "done by twin"}, {"conversation_id", "c7"}})
+              .toUtf8());
+    pass();
+    EXPECT_EQ(get("7").tobbinExecutionStatus(), "completed");
+    EXPECT_EQ(get("7").tobbinExecutionSummary(), "done by twin");
+    EXPECT_EQ(get("7").tobbinExecutionRuns().size(), 1);
+    EXPECT_FALSE(exists(mailbox("ws") + "/results/7.result"));
+}
+
+// A session store that cannot be read is kept aside and starts again: results with a session are
+// applied and remembered, and hand-overs go on.
+TEST_F(DispatchMailbox, AnUnreadableSessionStoreIsKeptAsideAndWorkGoesOn) {
+    beat(w, "ws", 1);
+    prefs->setString(TobbinLocalExecutionStore::kKey, "[1]");
+    withStatus("40", "running");
+    result("40", {{"status", "completed"}, {"summary", "first"}, {"session_id", "th-40"}});
+    pass();
+    EXPECT_EQ(get("40").tobbinExecutionStatus(), "completed");
+    EXPECT_FALSE(exists(mailbox("ws") + "/results/40.result"));
+    EXPECT_EQ(runTask(executionStore.loadFor("40")).value().codexThreadId, "th-40");
+    EXPECT_EQ(keysKeptAside(*prefs, TobbinLocalExecutionStore::kKey).size(), 1);
+
+    prefs->setString(TobbinLocalExecutionStore::kKey, "not json");
+    const Todo next = withStatus("41", "waiting");
+    const QString message = runTask(dispatch->queueTobbinTask(next, w));
+    EXPECT_NE(message, TobbinDispatch::kLocalEnqueueFailedMessage);
+    EXPECT_TRUE(exists(mailbox("ws") + "/inbox/41.task")) << message.toStdString();
 }

@@ -212,6 +212,20 @@ TEST_F(TobbinSettingsPageQml, CardActionsReachTheRootAndItsAnswersBecomeMessages
     EXPECT_EQ(calls(), (QStringList{u"check:"_s + id, u"release:"_s + id, u"delete:"_s + id, u"logs:"_s + id}));
     EXPECT_TRUE(workers.tobbinWorkerById(id));  // the root refused; the fake deleted nothing
 
+    // Failures say what failed: never "no queued tasks", never silence.
+    fake->setProperty("releaseFailure", u"disk full"_s);
+    choose(u"releaseTasks"_s);
+    ASSERT_TRUE(waitUntil([&] {
+        return snack() == u"Could not unassign the queued tasks of \"Builder\": disk full"_s;
+    })) << snack().toStdString();
+    fake->setProperty("deleteRefusal", QString());
+    fake->setProperty("deleteFailure", u"disk full"_s);
+    choose(u"delete"_s);
+    ASSERT_TRUE(await(u"tobbin-delete-worker-confirm"_s));
+    click(u"tobbin-delete-worker-confirm"_s);
+    ASSERT_TRUE(waitUntil([&] { return snack() == u"Deleting the Worker went wrong: disk full"_s; }))
+        << snack().toStdString();
+
     // The self-check sheet: a row's action closes it and runs on the page.
     click(u"tobbin-worker-checks-entry"_s, card);
     ASSERT_TRUE(await(u"tobbin-checks-summary"_s));

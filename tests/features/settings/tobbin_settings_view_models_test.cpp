@@ -477,6 +477,13 @@ TEST_F(TobbinSettingsViewModels, SelfCheckRowsForTheirCases) {
               u"Cursor Agent selected. Whether it is installed / signed in cannot be detected "
               u"here — follow the official steps."_s);
     EXPECT_EQ(details[2].actionLabel, u"Check again"_s);
+    // A worker that stopped at its start and left word why: the agent row says so, as the point to fix.
+    TobbinMailboxSnapshot stopped;
+    stopped.notReadyReason = u"Codex 未就绪：工作区被设为不信任。"_s;
+    const auto refused = TobbinWorkerCheckRow::build(
+        AppLocalizations::english(), describeMailboxSnapshot(stopped, Clock::system()->nowUtc()), offWorker);
+    EXPECT_EQ(refused[3].item.state, TobbinWorkerCheckState::blocked);
+    EXPECT_EQ(refused[3].detail, u"The Worker stopped at its start: Codex 未就绪：工作区被设为不信任。"_s);
     const auto zh =
         TobbinWorkerCheckRow::build(AppLocalizations::chinese(), workers->statusForWorker(offWorker), offWorker);
     EXPECT_EQ(zh[0].detail, u"已绑定："_s + *offWorker.workspaceLabel);

@@ -3,6 +3,7 @@
 
 #include "platform/desktop_execution/tobbin_mailbox_protocol.h"
 #include "platform/desktop_execution/tobbin_session_mailbox.h"
+#include "platform/desktop_execution/tobbin_worker_service.h"
 
 #include "platform/desktop_execution/pwsh_worker_run.h"
 #include "platform/desktop_execution/tobbin_mailbox_files.h"
@@ -125,6 +126,34 @@ QList<QJsonObject> parseToml(const QStringList &paths, QStringList *errors) {
     return documents;
 }
 
+// Sets the Codex trust for each workspace in its file twice (the second start must find the entry
+// and leave the file alone), then reads every file back with Python's TOML reader. Each result holds
+// both answers and the text after the first.
+struct TrustRuns {
+    FunctionsRun run;
+    QList<QJsonObject> documents;
+    QStringList errors;
+};
+
+TrustRuns setTrustTwice(const QString &pwsh, const QString &dir, const QList<std::pair<QString, QString>> &targets) {
+    QString commands = "$r = @()\n";
+    QStringList files;
+    for (const auto &[file, workspace] : targets) {
+        files.append(file);
+        commands += "$first = Set-CodexWorkspaceTrust " + psQuoted(file) + " " + psQuoted(workspace) + "\n";
+        commands += "$once = [IO.File]::ReadAllText(" + psQuoted(file) + ")\n";
+        commands += "$second = Set-CodexWorkspaceTrust " + psQuoted(file) + " " + psQuoted(workspace) + "\n";
+        commands += "$r += @{ first = $first; second = $second; once = $once }\n";
+    }
+    TrustRuns out;
+    out.run = runScriptFunctions(pwsh, dir, commands + "Save-Result $r\n");
+    out.documents = parseToml(files, &out.errors);
+    EXPECT_EQ(out.run.results.size(), targets.size()) << out.run.output.toStdString();
+    EXPECT_TRUE(out.errors.isEmpty()) << out.errors.join("\n").toStdString();
+    EXPECT_EQ(out.documents.size(), targets.size());
+    return out;
+}
+
 class TobbinWorkerScriptPwshTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -227,6 +256,43 @@ TEST_F(TobbinWorkerScriptPwshTest, ServesTasksOfItsOwnAndSessionMailboxesAndStop
     EXPECT_FALSE(QFile::exists(run.mailbox() + "/.worker.w1.heartbeat.tmp"));
 }
 
+// The todo promises that a steer note reaches the agent: when the run ends with a note waiting, the
+// agent runs once more in the same session with the note as its prompt, before the result is
+// written. A note that comes after the result waits for the task's next run.
+TEST_F(TobbinWorkerScriptPwshTest, ASteerNoteWaitingWhenTheRunEndsContinuesTheSameSession) {
+    WorkerRun run(m_pwsh, TobbinAgentProvider::codex, workerArgs("codex"));
+    const QString note = "Also update the changelog.\nKeep it short.";
+    writeBytes(run.mailbox() + "/inbox/301.task", taskText("301", "Fix the build", TobbinAgentProvider::codex));
+    writeBytes(run.mailbox() + "/control/301.steer", note.toUtf8());
+    run.start();
+
+    const auto result = run.waitForResult(run.mailbox(), "301");
+    EXPECT_EQ(result.status, "completed") << run.output().toStdString();
+    EXPECT_FALSE(QFile::exists(run.mailbox() + "/control/301.steer"));
+    const QString log = QString::fromUtf8(readBytes(run.mailbox() + "/logs/301.log"));
+    const QString thread = log.section("\"thread_id\":\"", 1, 1).section('"', 0, 0);
+    ASSERT_FALSE(thread.isEmpty()) << log.toStdString();
+    EXPECT_TRUE(log.startsWith("{\"type\":\"prompt\",\"title\":\"Fix the build\"")) << log.toStdString();
+    EXPECT_EQ(log.count("\"type\":\"thread.started\",\"thread_id\":\"" + thread + "\""), 2) << log.toStdString();
+    const QStringList execPrefix = {"exec", "--skip-git-repo-check", "-C", run.workspace(), "--sandbox",
+                                    "danger-full-access", "-c", "approval_policy=\"never\"", "--json"};
+    const auto agentRuns = [&] {
+        QList<QStringList> runs = recordedRuns(run.record() + "/codex.args");
+        runs.removeIf([](const QStringList &args) { return args.value(0) != "exec"; });  // the readiness probes
+        return runs;
+    };
+    EXPECT_EQ(agentRuns(), (QList<QStringList>{execPrefix + QStringList{"-"},
+                                               execPrefix + QStringList{"resume", thread, "-"}}));
+    EXPECT_EQ(recordedInputs(run.record() + "/codex.stdin"), (QStringList{"Fix the build", note}));
+
+    // After the result: the note stays, and no run takes it until the task runs again.
+    writeBytes(run.mailbox() + "/control/301.steer", "Later note");
+    writeBytes(run.mailbox() + "/inbox/302.task", taskText("302", "Another task", TobbinAgentProvider::codex));
+    EXPECT_EQ(run.waitForResult(run.mailbox(), "302").status, "completed");
+    EXPECT_EQ(readBytes(run.mailbox() + "/control/301.steer"), "Later note");
+    EXPECT_EQ(agentRuns().size(), 3);
+}
+
 TEST_F(TobbinWorkerScriptPwshTest, AnInterruptEndsTheAgentAndItsChildrenWithinSeconds) {
     WorkerRun run(m_pwsh, TobbinAgentProvider::cursorAgent, workerArgs("cursor"));
     writeBytes(run.mailbox() + "/inbox/201.task", taskText("201", "fake:long", TobbinAgentProvider::cursorAgent));
@@ -305,6 +371,33 @@ TEST_F(TobbinWorkerScriptPwshTest, AWorkerWhoseAgentIsNotReadyStopsBeforeItsLoop
         EXPECT_TRUE(QDir(run.mailbox()).entryList({"*.heartbeat"}, QDir::Files | QDir::Hidden).isEmpty())
             << cases[i].name;
     }
+}
+
+// The user's own "untrusted" for the workspace: the worker is not ready there, says why and where,
+// and runs nothing.
+TEST_F(TobbinWorkerScriptPwshTest, AWorkspaceTheUserMarkedUntrustedGetsNoWorker) {
+    WorkerRun run(m_pwsh, TobbinAgentProvider::codex, workerArgs("codex"));
+    const QString config = run.home() + "/.codex/config.toml";
+    writeBytes(config, "[projects.\"" + run.workspace().toUtf8() + "\"] # mine\ntrust_level = \"untrusted\"\n");
+    writeBytes(run.mailbox() + "/inbox/401.task", taskText("401", "Fix the build", TobbinAgentProvider::codex));
+    run.start();
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_EQ(run.exitCode(), 1);
+    EXPECT_TRUE(run.output().contains("Codex 未就绪：配置 " + config +
+                                      " 将本工作区设为 trust_level = \"untrusted\"，"
+                                      "Worker 不在此执行任务。"))
+        << run.output().toStdString();
+    EXPECT_FALSE(run.output().contains("Worker 已启动"));
+    EXPECT_TRUE(QFile::exists(run.mailbox() + "/inbox/401.task"));
+    EXPECT_FALSE(QFile::exists(run.heartbeat()));
+    for (const QStringList &args : recordedRuns(run.record() + "/codex.args"))
+        EXPECT_NE(args.value(0), "exec") << args.join(' ').toStdString();
+    EXPECT_TRUE(readBytes(config).contains("trust_level = \"untrusted\""));
+    // The app's self-check reads why, for as long as no start gets through.
+    const TobbinMailboxSnapshot snapshot = runTask(TobbinWorkerService().readMailboxSnapshot(run.workspace(), "w1"));
+    EXPECT_TRUE(snapshot.notReadyReason.value_or(QString()).startsWith("Codex 未就绪：配置 " + config))
+        << snapshot.notReadyReason.value_or(QString()).toStdString();
+    EXPECT_EQ(describeMailboxSnapshot(snapshot, Clock::system()->nowUtc()).notReadyReason, snapshot.notReadyReason);
 }
 
 TEST_F(TobbinWorkerScriptPwshTest, CodexTrustCountsOnlyALineInsideThisWorkspacesTable) {
@@ -492,25 +585,16 @@ TEST_F(TobbinWorkerScriptPwshTest, TheCodexTrustEntryIsValidTomlAndKeepsTheUsers
         {"quotes in a path", "/srv/it's \"x\"", "", "trusted", true,
          "\n[projects.\"/srv/it's \\\"x\\\"\"]\ntrust_level = \"trusted\"\n"},
     };
-    QString commands = "$r = @()\n";
     QStringList files;
+    QList<std::pair<QString, QString>> targets;
     for (qsizetype i = 0; i < cases.size(); ++i) {
         const QString file = dir.path() + QString("/config%1.toml").arg(i);
         files.append(file);
+        targets.append({file, cases[i].path});
         if (!cases[i].config.isEmpty()) writeBytes(file, cases[i].config);
-        // Twice: the second start finds the entry and leaves the file alone.
-        commands += "$first = Set-CodexWorkspaceTrust " + psQuoted(file) + " " + psQuoted(cases[i].path) + "\n";
-        commands += "$once = [IO.File]::ReadAllText(" + psQuoted(file) + ")\n";
-        commands += "$second = Set-CodexWorkspaceTrust " + psQuoted(file) + " " + psQuoted(cases[i].path) + "\n";
-        commands += "$r += @{ first = $first; second = $second; once = $once }\n";
     }
-    commands += "Save-Result $r\n";
-    const FunctionsRun run = runScriptFunctions(m_pwsh, dir.path(), commands);
-    ASSERT_EQ(run.results.size(), cases.size()) << run.output.toStdString();
-    QStringList errors;
-    const QList<QJsonObject> documents = parseToml(files, &errors);
-    EXPECT_TRUE(errors.isEmpty()) << errors.join("\n").toStdString();
-    ASSERT_EQ(documents.size(), cases.size());
+    const auto [run, documents, errors] = setTrustTwice(m_pwsh, dir.path(), targets);
+    if (run.results.size() != cases.size() || documents.size() != cases.size()) return;
     for (qsizetype i = 0; i < cases.size(); ++i) {
         const Case &c = cases[i];
         const QJsonObject result = run.results[i].toObject();
@@ -527,6 +611,122 @@ TEST_F(TobbinWorkerScriptPwshTest, TheCodexTrustEntryIsValidTomlAndKeepsTheUsers
         run.output.contains("C:\\Users\\me\\repo\n配置中本工作区的 trust_level 为 \"untrusted\"，按你的设置保留；"
                             "未授权时任务可能被拒绝。"))
         << run.output.toStdString();
+}
+
+// TOML lets the project's entry be written many ways; whichever the file uses, the trust level is
+// set there in place (or the user's own kept), and the file still reads as TOML.
+TEST_F(TobbinWorkerScriptPwshTest, TheCodexTrustEntryIsChangedInPlaceInEveryFormTomlAllows) {
+    QTemporaryDir dir;
+    const QString workspace = "D:\\w";
+    struct Case {
+        const char *name;
+        QByteArray config;
+        QString trustLevel;  // for the project afterwards
+        bool keepsModel;     // the project's other key survives
+        QString key = "D:\\w";
+    };
+    const QList<Case> cases = {
+        {"header with a comment", R"([projects."D:\\w"] # mine
+model = "x"
+)",
+         "trusted", true},
+        {"header with a comment, untrusted", R"([projects."D:\\w"] # mine
+trust_level = "untrusted" # keep
+model = "x"
+)",
+         "untrusted", true},
+        {"quoted table name, literal path, blanks", R"([ 'projects' . 'D:\w' ]  # x
+model = "x"
+)",
+         "trusted", true},
+        {"escaped path", R"([projects."D:\u005Cw"]
+model = "x"
+)",
+         "trusted", true},
+        {"header written unescaped earlier, with a comment", R"([projects."D:\w"] # old
+model = "x"
+)",
+         "trusted", true},
+        {"the slash form", R"([projects."D:/w"]
+model = "x"
+)",
+         "trusted", true, "D:/w"},
+        {"dotted keys at the top", R"(a = 1
+projects."D:\\w".model = "x"
+
+[other]
+y = 2
+)",
+         "trusted", true},
+        {"dotted keys at the top, untrusted", R"(projects.'D:\w'.trust_level = "untrusted"
+projects.'D:\w'.model = "x"
+)",
+         "untrusted", true},
+        {"dotted keys under [projects]", R"([projects]
+"D:\\w".model = "x"
+)",
+         "trusted", true},
+        {"bare trusted as a dotted key", R"(projects."D:\\w".trust_level = trusted
+)",
+         "trusted", false},
+        {"inline table", R"(projects."D:\\w" = { model = "x" }
+)",
+         "trusted", true},
+        {"empty inline table", R"(projects."D:\\w" = {}
+)",
+         "trusted", false},
+        {"inline table, untrusted", R"(projects."D:\\w" = { model = "x", trust_level = "untrusted" }
+)",
+         "untrusted", true},
+        {"inline table under [projects]", R"([projects]
+'D:\w' = { model = "x" } # c
+)",
+         "trusted", true},
+        {"inline projects table", R"(projects = { "D:\\w" = { model = "x" } }
+)",
+         "trusted", true},
+        {"inline projects table without the project", R"(projects = { "/elsewhere" = { trust_level = "trusted" } }
+)",
+         "trusted", false},
+        {"look-alikes inside a string and an array", R"(notes = """
+[projects."D:\\w"]
+trust_level = "untrusted"
+"""
+list = [
+  "a", # [projects."D:\\w"]
+  "b",
+]
+)",
+         "trusted", false},
+    };
+    QStringList files;
+    QList<std::pair<QString, QString>> targets;
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const QString file = dir.path() + QString("/forms%1.toml").arg(i);
+        files.append(file);
+        targets.append({file, workspace});
+        writeBytes(file, cases[i].config);
+    }
+    const auto [run, documents, errors] = setTrustTwice(m_pwsh, dir.path(), targets);
+    if (run.results.size() != cases.size() || documents.size() != cases.size()) return;
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        const QJsonObject result = run.results[i].toObject();
+        const bool trusted = c.trustLevel == "trusted";
+        EXPECT_EQ(result.value("first").toBool(), trusted) << c.name;
+        EXPECT_EQ(result.value("second").toBool(), trusted) << c.name;
+        EXPECT_EQ(result.value("once").toString().toUtf8(), readBytes(files[i])) << c.name;  // once, in place
+        const QJsonObject project = documents[i].value("projects").toObject().value(c.key).toObject();
+        EXPECT_EQ(project.value("trust_level").toString(), c.trustLevel) << c.name << "\n"
+                                                                         << readBytes(files[i]).constData();
+        if (c.keepsModel) {
+            EXPECT_EQ(project.value("model").toString(), "x") << c.name;
+        }
+    }
+    EXPECT_EQ(documents[6].value("other").toObject().value("y").toInt(), 2);
+    EXPECT_EQ(documents[15].value("projects").toObject().value("/elsewhere").toObject().value("trust_level").toString(),
+              "trusted");
+    EXPECT_TRUE(documents[16].value("notes").toString().contains("untrusted"));
 }
 
 TEST_F(TobbinWorkerScriptPwshTest, TheScriptsWindowsCommandLinesKeepEveryArgumentWhole) {

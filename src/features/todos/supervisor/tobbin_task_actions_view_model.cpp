@@ -2,6 +2,7 @@
 
 #include "features/todos/supervisor/tobbin_queue_view_model.h"
 #include "core/app_error.h"
+#include "features/settings/tobbin_worker_status_text.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 
@@ -188,7 +189,9 @@ QVariantMap TobbinTaskActionsViewModel::choiceToQml(const TobbinQueueWorkerChoic
         QStringList detail{agentLabel(worker.agentProvider)};
         if (const QString label = worker.workspaceLabel.value_or(QString()).trimmed(); !label.isEmpty())
             detail.append(label);
-        detail.append(texts().text(QStringLiteral("queueWorkerOnline")));
+        // Each worker's own line: a busy one says so, not that it waits for tasks.
+        detail.append(m_workers ? tobbinWorkerStatusText(texts(), m_workers->statusForWorker(worker))
+                                : texts().text(QStringLiteral("queueWorkerOnline")));
         options.append(QVariantMap{{QStringLiteral("id"), worker.id},
                                    {QStringLiteral("name"), worker.name},
                                    {QStringLiteral("detail"), detail.join(QStringLiteral(" · "))}});

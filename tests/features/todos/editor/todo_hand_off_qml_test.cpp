@@ -29,8 +29,8 @@ public:
     QCoro::QmlTask interrupt(const QString &) override { return ready(false); }
     QCoro::QmlTask steer(const QString &, const QString &) override { return ready(false); }
     QCoro::QmlTask reassign(const QString &, const QString &) override { return ready(QVariantMap()); }
-    QCoro::QmlTask deleteWorker(const QString &) override { return ready(QString()); }
-    QCoro::QmlTask releaseTasks(const QString &) override { return ready(0); }
+    QCoro::QmlTask deleteWorker(const QString &) override { return ready(QVariantMap{{"refusal", QString()}}); }
+    QCoro::QmlTask releaseTasks(const QString &) override { return ready(QVariantMap{{"released", 0}}); }
     QCoro::QmlTask checkStatus(const QString &) override { return ready(QVariantMap()); }
 
 private:

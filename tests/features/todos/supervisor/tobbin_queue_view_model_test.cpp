@@ -252,3 +252,30 @@ TEST_F(TobbinQueueTest, WorkerEntryToolTip) {
     EXPECT_EQ(actions.availableWorkerCount(), 1);
     EXPECT_EQ(actions.workerEntryToolTip(), "1 Worker(s) online · tap to view");
 }
+
+namespace tobbin_queue_view_model_test {
+
+// Each worker offered for a hand-over says how it is doing, busy or waiting, not one line for all.
+TEST(TobbinWorkerChoiceOptions, EachShowsItsWorkersOwnStatusLine) {
+    LocalizationState::instance()->setLocalizations(AppLocalizations::english());
+    const auto clock = std::make_shared<FakeClock>(Instant::fromLocalFields(2025, 3, 7, 9, 0, 0));
+    TobbinWorkersController workers(PreferenceStore::inMemory(), clock);
+    for (const QString name : {"Busy", "Idle"})
+        ASSERT_TRUE(workers.upsertTobbinWorker({.name = name, .workspacePath = QString("/tmp/ws-" + name)}));
+    const TobbinWorker busy = workers.tobbinWorkers()[0];
+    const TobbinWorker idle = workers.tobbinWorkers()[1];
+    workers.updateTobbinWorkerSnapshot(busy.id, TobbinMailboxSnapshot{clock->nowUtc(), {"t1", "t2"}, {}});
+    workers.updateTobbinWorkerSnapshot(idle.id, TobbinMailboxSnapshot{clock->nowUtc(), {}, {}});
+    TobbinTaskActionsViewModel actions;
+    actions.setWorkers(&workers);
+    const QVariantList options =
+        actions.choiceToQml(TobbinQueueWorkerChoice::decide({busy, idle}, {busy, idle}, "")).value("options").toList();
+    LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+    ASSERT_EQ(options.size(), 2);
+    EXPECT_TRUE(options[0].toMap().value("detail").toString().endsWith(" · Running 2 tasks"))
+        << options[0].toMap().value("detail").toString().toStdString();
+    EXPECT_TRUE(options[1].toMap().value("detail").toString().endsWith(" · Online, waiting for tasks."))
+        << options[1].toMap().value("detail").toString().toStdString();
+}
+
+}  // namespace tobbin_queue_view_model_test
