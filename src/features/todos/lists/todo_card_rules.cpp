@@ -6,6 +6,7 @@
 #include "core/todo_colors.h"
 #include "l10n/app_localizations.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace TodoCardRules {
@@ -136,8 +137,9 @@ std::optional<QColor> cardColor(const Todo &todo, const QList<TodoCategory> &lis
 
 QVariant cardValue(CardValue value, const Todo &todo, const CardContext &context, bool completedGroupRow) {
     switch (value) {
-    case CardValue::cardHeight: return cardHeight(todo, context.expandSubtasks);
-    case CardValue::mainRowHeight: return mainRowHeight(todo, context.expandSubtasks);
+    case CardValue::cardHeight: return qRound(cardHeight(todo, context.expandSubtasks) * std::max(1.0, context.textScale));
+    case CardValue::mainRowHeight:
+        return qRound(mainRowHeight(todo, context.expandSubtasks) * std::max(1.0, context.textScale));
     case CardValue::metaListName: return metaLine(context.texts, todo, context.lists, context.expandSubtasks).listName;
     case CardValue::metaStage: return metaLine(context.texts, todo, context.lists, context.expandSubtasks).stage;
     case CardValue::metaTail: return metaLine(context.texts, todo, context.lists, context.expandSubtasks).tail;
