@@ -6,8 +6,10 @@ namespace layout_breakpoints {
 
 bool useListDetailSplitLayout(double windowWidth) { return windowWidth >= kSplitLayoutMinWidth; }
 
-double listDetailLeftPaneWidth(double windowWidth, double leftInset) {
-    const double a = std::clamp(0.38 * windowWidth, kListPaneMinWidth, kListPaneMaxWidth) + leftInset;
+double listDetailLeftPaneWidth(double windowWidth, double leftInset, double textScale) {
+    const double scale = std::max(1.0, textScale);
+    const double a =
+        std::clamp(0.38 * windowWidth, kListPaneMinWidth * scale, kListPaneMaxWidth * scale) + leftInset;
     const double b = 0.55 * windowWidth;
     const double c = windowWidth - kDetailPaneMinWidth;
     return std::clamp(std::min({a, b, c}), 0.0, std::max(0.0, windowWidth));

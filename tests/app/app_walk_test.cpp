@@ -13,11 +13,14 @@
 
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
+#include <QtGui/QFontMetricsF>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlExpression>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -300,6 +303,7 @@ protected:
         press(u"home-find-something"_s);
         EXPECT_EQ(current()->objectName(), u"todoLibraryPage"_s);
         backHome();
+        if (GetParam().fontScale > 1) walkHomeWideAtTheLargestText();
         // Narrowed, the list open in the split pane becomes a page of its own: back to the home
         // page itself, which shows the greeting line only here.
         resizeWindow(380);
@@ -307,6 +311,53 @@ protected:
         look(u"home, narrow"_s);
         // Back to wide: the home page takes a pushed list into its pane once it has laid out again.
         resizeWindow(1100);
+    }
+
+    // A wide window at the largest text with both first-run banners: the lists pane grows with the
+    // text, so that no word of a banner breaks inside and the lists keep room for two rows above
+    // the floating button.
+    void walkHomeWideAtTheLargestText() {
+        window->resize(1400, 900);
+        QQuickItem *localOnly = nullptr;
+        QQuickItem *worker = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            localOnly = item(u"home-local-only-hint"_s);
+            worker = item(u"home-tobbin-worker-hint"_s);
+            return localOnly && worker && home->property("width").toReal() == 1400;
+        }));
+        look(u"home, 1400 wide"_s);
+        for (QQuickItem *banner : {localOnly, worker}) {
+            const QStringList broken = wordsBrokenInside(banner);
+            EXPECT_TRUE(broken.isEmpty()) << banner->objectName().toStdString() << ": words broken inside: "
+                                          << broken.join(u", "_s).toStdString();
+        }
+        QQuickItem *lists = item(u"home-scroll"_s);
+        QQuickItem *find = item(u"home-find-something"_s);
+        QQuickItem *tile = qml_screen::findVisibleItemStartingWith(lists, u"list-"_s);
+        ASSERT_TRUE(lists && find && tile);
+        const qreal room = find->mapToScene(QPointF(0, 0)).y() - lists->mapToScene(QPointF(0, 0)).y();
+        EXPECT_GE(room, 2 * tile->height()) << "room for the lists above the floating button: " << room;
+        window->resize(1100, 760);
+        qml_screen::settle(300);
+    }
+    // The words of the texts under `from` that are wider than their text's line, so that the text
+    // breaks them inside (words of Chinese characters, which break anywhere, aside).
+    static QStringList wordsBrokenInside(QQuickItem *from) {
+        QStringList out;
+        const auto walk = [&](auto &self, QQuickItem *at) -> void {
+            if (!at->isVisible()) return;
+            if (at->inherits("QQuickText") && at->property("wrapMode").toInt() != 0) {
+                const QFontMetricsF metrics(at->property("font").value<QFont>());
+                for (const QString &word : at->property("text").toString().split(u' ', Qt::SkipEmptyParts)) {
+                    const bool latin =
+                        std::all_of(word.cbegin(), word.cend(), [](QChar c) { return c.unicode() < 0x2E80; });
+                    if (latin && metrics.horizontalAdvance(word) > at->width() + 1) out.append(word);
+                }
+            }
+            for (QQuickItem *child : at->childItems()) self(self, child);
+        };
+        walk(walk, from);
+        return out;
     }
 
     void walkLists() {
@@ -528,11 +579,13 @@ bool isKnownInert(const QString &control) {
 }
 
 // Texts the screens cut at every text size, not only the largest: the brief's two-line preview of
-// a report (the report opens in full), a list's title in the narrow app bar, and the queue
-// button's one-line label on its fixed-width button. Nothing else may join.
+// a report (the report opens in full), a list's title in the narrow app bar, the queue button's
+// one-line label on its fixed-width button, and a todo card's one-line title and meta line beside
+// a worker's tag on a narrow window (the editor shows them in full). Nothing else may join.
 bool isKnownCut(const QString &text) {
     return text.startsWith(u"tobbin-brief-text "_s) || text.startsWith(u"list-detail-title "_s) ||
-           text.startsWith(u"tobbin-queue-action-label "_s);
+           text.startsWith(u"tobbin-queue-action-label "_s) || text == u"todo-title (elided)"_s ||
+           text == u"todo-meta-tail (elided)"_s;
 }
 
 }  // namespace

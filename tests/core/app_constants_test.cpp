@@ -113,6 +113,11 @@ TEST(LayoutBreakpoints, SplitLayoutAndPaneWidth) {
     EXPECT_DOUBLE_EQ(listDetailLeftPaneWidth(1200), 380);
     EXPECT_DOUBLE_EQ(listDetailLeftPaneWidth(1200, 20), 400);
     EXPECT_DOUBLE_EQ(listDetailLeftPaneWidth(100), 0);  // never negative
+    // Larger text widens the pane's bounds, within what the todo pane keeps.
+    EXPECT_DOUBLE_EQ(listDetailLeftPaneWidth(1400, 0, 1.6), 0.38 * 1400);
+    EXPECT_DOUBLE_EQ(listDetailLeftPaneWidth(1100, 0, 1.6), 480);
+    EXPECT_DOUBLE_EQ(listDetailLeftPaneWidth(700, 0, 1.6), 380);
+    EXPECT_DOUBLE_EQ(listDetailLeftPaneWidth(1200, 0, 0.8), 380);
     EXPECT_DOUBLE_EQ(widePageContentPadding(1000).left(), 140);
     EXPECT_DOUBLE_EQ(widePageContentPadding(1000).right(), 140);
     EXPECT_DOUBLE_EQ(widePageContentPadding(700, 8).left(), 16);

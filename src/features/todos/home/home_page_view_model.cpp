@@ -6,6 +6,7 @@
 #include "application/state/private_list_unlocks.h"
 #include "application/state/recently_updated_groups.h"
 #include "application/state/todo_list_filter.h"
+#include "core/app_theme.h"
 #include "core/layout_breakpoints.h"
 #include "core/log_categories.h"
 #include "data/remote/tobbin_mutterings_remote_store.h"
@@ -301,6 +302,7 @@ HomePageViewModel::HomePageViewModel(QObject *parent) : QObject(parent) {
         emit selectionChanged();
     });
     connect(PrivateListUnlocks::instance(), &PrivateListUnlocks::changed, this, [this] { refreshFigures(); });
+    connect(AppTheme::instance(), &AppTheme::fontChanged, this, &HomePageViewModel::layoutChanged);
 }
 
 HomePageViewModel::~HomePageViewModel() = default;
@@ -390,7 +392,9 @@ HomePageViewModel::GridMetrics HomePageViewModel::metrics() const {
 }
 
 double HomePageViewModel::leftPaneWidth() const {
-    return splitLayout() ? layout_breakpoints::listDetailLeftPaneWidth(m_windowWidth) : m_windowWidth;
+    return splitLayout()
+               ? layout_breakpoints::listDetailLeftPaneWidth(m_windowWidth, 0, AppTheme::instance()->fontScale())
+               : m_windowWidth;
 }
 
 HomePageViewModel::LayoutMode HomePageViewModel::layoutMode() const {

@@ -32,6 +32,10 @@ Item {
     property Item workerTag: null
     // A lifted card follows the pointer: no appear animation, no gate.
     property bool lifted: false
+    // Larger text makes the card taller (the model's heights follow the text scale) and its icons
+    // larger by half as much, within the buttons' own size; smaller text keeps them as they are.
+    readonly property real textScale: Math.max(1, AppTheme.fontScale)
+    readonly property real iconScale: 1 + (textScale - 1) / 2
 
     signal tapped
     signal toggleRequested
@@ -94,7 +98,7 @@ Item {
         card._appearRun?.start()
     }
 
-    implicitHeight: 72
+    implicitHeight: Math.round(72 * textScale)
     opacity: appearProgress * (dimmed ? 0.72 : 1)
 
     // The completion and appear animations, built when they first run: most cards run neither.
@@ -233,8 +237,8 @@ Item {
             onClicked: card.handleCompleteTap()
             Rectangle {
                 anchors.centerIn: parent
-                width: 21
-                height: 21
+                width: Math.round(21 * card.iconScale)
+                height: width
                 radius: width / 2
                 scale: card.popScale
                 color: "transparent"
@@ -271,8 +275,8 @@ Item {
             Text {
                 id: titleLabel
                 objectName: "todo-title"
-                y: parent.height / 2 - Math.max(height, card.hasReminder ? Metrics.iconXs : 0) - 1
-                width: parent.width - (card.hasReminder ? Metrics.iconXs + 4 : 0)
+                y: parent.height / 2 - Math.max(height, card.hasReminder ? alarm.size : 0) - 1
+                width: parent.width - (card.hasReminder ? alarm.size + 4 : 0)
                 text: card.title
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
@@ -293,7 +297,7 @@ Item {
                 // Its glyph even while hidden: a text never given any text asks to hear of every
                 // move of the list, and a list then visits each row's items on every step it scrolls.
                 name: "alarm"
-                size: Metrics.iconXs
+                size: Math.round(Metrics.iconXs * card.iconScale)
                 color: AppTheme.mutedInk
                 Accessible.ignored: false
                 Accessible.name: card.hasReminder ? L10n.t("cardReminderSet") : ""
@@ -335,15 +339,15 @@ Item {
                     x: metaList.contentWidth
                     active: card.isTobbinTask
                     anchors.verticalCenter: parent.verticalCenter
-                    width: active ? 15 : 0
-                    height: 12
+                    width: active ? Math.round(15 * card.iconScale) : 0
+                    height: Math.round(12 * card.iconScale)
                     source: "qrc:/Quillmere/Ui/TobbinTaskFoxBadge.qml"
                     onLoaded: {
                         const badge = foxLoader.item as TobbinTaskFoxBadge
                         badge.objectName = Qt.binding(() => "todo-report-badge-" + card.todoId)
                         badge.x = -4
                         badge.y = -4
-                        badge.size = 12
+                        badge.size = Qt.binding(() => Math.round(12 * card.iconScale))
                         badge.tooltip = Qt.binding(
                             () => L10n.tWith("tobbinReportBadgeLabel", { name: card.tobbinName }))
                         badge.semanticLabel = Qt.binding(() => badge.tooltip)
@@ -382,7 +386,7 @@ Item {
             MaterialIcon {
                 anchors.centerIn: parent
                 name: "more_vert"
-                size: Metrics.iconLg
+                size: Math.round(Metrics.iconLg * card.iconScale)
                 color: AppTheme.mutedInk
             }
             onClicked: {

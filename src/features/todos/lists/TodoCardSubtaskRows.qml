@@ -16,12 +16,12 @@ Column {
             required property var modelData
             objectName: "list-subtask-" + rows.card.todoId + "-" + modelData.id
             width: parent ? parent.width : 0
-            height: Metrics.controlXs
+            height: Math.round(Metrics.controlXs * rows.card.textScale)
             AbstractButton {
                 id: subtaskToggle
                 objectName: "list-subtask-toggle-" + rows.card.todoId + "-" + subtaskRow.modelData.id
                 width: Metrics.controlXs
-                height: Metrics.controlXs
+                height: subtaskRow.height
                 hoverEnabled: true
                 Accessible.name: subtaskTip.text
                 onClicked: {
@@ -40,7 +40,7 @@ Column {
                 background: Item {}
                 contentItem: MaterialIcon {
                     name: subtaskRow.modelData.completed ? "check_circle" : "radio_button_unchecked"
-                    size: Metrics.iconMd
+                    size: Math.round(Metrics.iconMd * rows.card.iconScale)
                     color: AppTheme.accentSoft
                 }
             }

@@ -8,6 +8,7 @@
 #include "l10n/app_localizations.h"
 #include "l10n/date_texts.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 namespace TodoCardRules {
@@ -133,8 +134,9 @@ std::optional<QColor> cardColor(const Todo &todo, const QList<TodoCategory> &lis
 
 QVariant cardValue(CardValue value, const Todo &todo, const CardContext &context, bool completedGroupRow) {
     switch (value) {
-    case CardValue::cardHeight: return cardHeight(todo, context.expandSubtasks);
-    case CardValue::mainRowHeight: return mainRowHeight(todo, context.expandSubtasks);
+    case CardValue::cardHeight: return qRound(cardHeight(todo, context.expandSubtasks) * std::max(1.0, context.textScale));
+    case CardValue::mainRowHeight:
+        return qRound(mainRowHeight(todo, context.expandSubtasks) * std::max(1.0, context.textScale));
     case CardValue::metaListName:
         return metaLine(context.texts, todo, context.lists, context.expandSubtasks, nowOf(context)).listName;
     case CardValue::metaStage:

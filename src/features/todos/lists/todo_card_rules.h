@@ -92,6 +92,8 @@ struct CardContext {
     bool tobbinAvailable = false;  // the settings hold at least one worker
     bool canSteer = false;
     bool canInterrupt = false;
+    // The text scale: a card and its main row grow with larger text (never below their size).
+    double textScale = 1;
 };
 QVariant cardValue(CardValue value, const Todo &todo, const CardContext &context, bool completedGroupRow = false);
 

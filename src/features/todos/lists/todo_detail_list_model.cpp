@@ -30,6 +30,7 @@ TodoDetailListModel::TodoDetailListModel(QObject *parent) : ListModelBase(parent
     connect(LocalizationState::instance(), &LocalizationState::localeNameChanged, this,
             &TodoDetailListModel::refreshAll);
     connect(AppTheme::instance(), &AppTheme::paletteChanged, this, &TodoDetailListModel::refreshAll);
+    connect(AppTheme::instance(), &AppTheme::fontChanged, this, &TodoDetailListModel::refreshAll);
     connect(PrivateListUnlocks::instance(), &PrivateListUnlocks::changed, this, &TodoDetailListModel::rebuild);
 }
 
@@ -601,7 +602,7 @@ QVariant TodoDetailListModel::data(const QModelIndex &index, int role) const {
 
 TodoCardRules::CardContext TodoDetailListModel::cardContext() const {
     return {texts(), m_listStore ? m_listStore->categories() : QList<TodoCategory>(), m_todos, expandSubtasks(),
-            tobbinAvailable(), m_canSteer, m_canInterrupt};
+            tobbinAvailable(), m_canSteer, m_canInterrupt, AppTheme::instance()->fontScale()};
 }
 
 QHash<int, QByteArray> TodoDetailListModel::roleNames() const {

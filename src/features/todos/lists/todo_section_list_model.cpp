@@ -19,6 +19,7 @@ TodoSectionListModel::TodoSectionListModel(QObject *parent) : ListModelBase(pare
         refreshCards();
     });
     connect(AppTheme::instance(), &AppTheme::paletteChanged, this, &TodoSectionListModel::refreshCards);
+    connect(AppTheme::instance(), &AppTheme::fontChanged, this, &TodoSectionListModel::refreshCards);
 }
 
 void TodoSectionListModel::refreshCards() {
@@ -64,7 +65,8 @@ TodoCardRules::CardContext TodoSectionListModel::cardContext() const {
             m_settings && m_settings->expandTodoSubtasks(),
             m_workers && !m_workers->tobbinWorkers().isEmpty(),
             m_canSteer,
-            m_canInterrupt};
+            m_canInterrupt,
+            AppTheme::instance()->fontScale()};
 }
 
 void TodoSectionListModel::setTodos(TodoController *todos) {

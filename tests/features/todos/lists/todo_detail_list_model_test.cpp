@@ -111,6 +111,14 @@ TEST(TodoCardRules, HeightsFollowExpandedSubtasks) {
     EXPECT_EQ(mainRowHeight(todo, true), 48);
     EXPECT_EQ(cardHeight(todo, false), 72);
     EXPECT_EQ(mainRowHeight(todo, false), 68);
+
+    // Larger text grows the card and its main row with it; smaller text keeps them.
+    CardContext context{AppLocalizations::english(), {}, nullptr, true};
+    context.textScale = 1.6;
+    EXPECT_EQ(cardValue(CardValue::cardHeight, todo, context).toInt(), 230);
+    EXPECT_EQ(cardValue(CardValue::mainRowHeight, todo, context).toInt(), 77);
+    context.textScale = 0.85;
+    EXPECT_EQ(cardValue(CardValue::cardHeight, todo, context).toInt(), 144);
 }
 
 TEST(TodoCardRules, MenuEntriesFollowTheTodoAndItsActions) {
