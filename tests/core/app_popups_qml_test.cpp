@@ -190,10 +190,12 @@ TEST_F(AppPopups, HighlightedMenuEntryReadsInEveryPalette) {
         };
         const QColor text = textOf(first);
         const QColor fill = backgroundOf(first);
-        EXPECT_EQ(fill, palette.menuHighlight().toQColor());
+        // As drawn: the palette's colours made to read (a custom highlight far from the page gives way).
+        const AppPalette shown = AppShownPalette::of(palette).palette;
+        EXPECT_EQ(fill, shown.menuHighlight().toQColor());
         EXPECT_GE(contrastRatio(AppColor::fromQColor(text), AppColor::fromQColor(fill)), 4.5)
             << text.name().toStdString() << " on " << fill.name().toStdString();
-        EXPECT_EQ(textOf(second), palette.ink.toQColor());
+        EXPECT_EQ(textOf(second), shown.ink.toQColor());
         EXPECT_EQ(qvariant_cast<QQuickItem *>(menu->property("background"))->property("color").value<QColor>(),
                   palette.cardBackground.toQColor());
         close(menu);
