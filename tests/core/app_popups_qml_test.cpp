@@ -202,3 +202,21 @@ TEST_F(AppPopups, HighlightedMenuEntryReadsInEveryPalette) {
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
+
+// A menu entry shows its text as typed: an "&" stays (no shortcut letter cut out of "Self-check &
+// fix" or out of a name) and markup in a name stays text.
+TEST_F(AppPopups, MenuEntriesShowAnAmpersandAndMarkupAsTyped) {
+    QObject *menu = popup("menu");
+    ASSERT_TRUE(menu);
+    open(menu);
+    QQuickItem *first = item("first");
+    ASSERT_TRUE(first);
+    const QString typed = u"Self-check & <b>fix</b>"_s;
+    first->setProperty("text", typed);
+    auto *label = qvariant_cast<QQuickItem *>(first->property("contentItem"));
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(label->inherits("QQuickText")) << label->metaObject()->className();
+    EXPECT_EQ(label->property("textFormat").toInt(), Qt::PlainText);
+    EXPECT_EQ(label->property("text").toString(), typed);
+    close(menu);
+}
