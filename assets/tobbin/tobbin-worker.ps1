@@ -15,6 +15,15 @@ $CursorInstallerUrlUnix = 'https://cursor.com/install'
 $CursorInstallerSha256 = ''
 $CursorInstallerSigner = 'Anysphere'
 
+# The language of this console's lines: the app's when it exported the script. What the worker
+# writes for the app (results, logs) stays in the words the app reads.
+$script:Lang = 'zh'
+
+function Say([string]$Chinese, [string]$English) {
+    if ($script:Lang -eq 'en') { return $English }
+    return $Chinese
+}
+
 $script:OnWindows = [System.Environment]::OSVersion.Platform -eq [System.PlatformID]::Win32NT
 $script:Utf8 = New-Object System.Text.UTF8Encoding $false
 $script:MailboxDir = $PSScriptRoot
@@ -34,7 +43,7 @@ $script:RunningAgentOwnGroup = $false
 $script:TakenCopy = $null
 $script:PendingDeletes = New-Object System.Collections.Generic.List[string]
 $script:LoopErrors = @{}
-$script:Usage = '用法：tobbin-worker.bat [--interval 秒数] [--showlog] [--no-trust] [--provider cursor|codex] [--worker-id id]'
+$script:Usage = (Say '用法：tobbin-worker.bat [--interval 秒数] [--showlog] [--no-trust] [--provider cursor|codex] [--worker-id id]' 'Usage: tobbin-worker.bat [--interval seconds] [--showlog] [--no-trust] [--provider cursor|codex] [--worker-id id]')
 
 function Stop-Worker([string]$Message) {
     throw $Message
@@ -45,7 +54,7 @@ function Read-Arguments([object[]]$Arguments) {
     while ($i -lt $Arguments.Count) {
         $arg = [string]$Arguments[$i]
         if ($arg -eq '--interval') {
-            if ($i + 1 -ge $Arguments.Count) { Stop-Worker '缺少 --interval 秒数' }
+            if ($i + 1 -ge $Arguments.Count) { Stop-Worker (Say '缺少 --interval 秒数' 'Missing --interval seconds') }
             $script:IntervalSeconds = ConvertTo-Interval ([string]$Arguments[$i + 1])
             $i += 2
         } elseif ($arg -match '^[0-9]+$') {
@@ -61,11 +70,11 @@ function Read-Arguments([object[]]$Arguments) {
             $script:Trust = $false
             $i += 1
         } elseif ($arg -eq '--provider') {
-            if ($i + 1 -ge $Arguments.Count) { Stop-Worker '缺少 --provider cursor|codex' }
+            if ($i + 1 -ge $Arguments.Count) { Stop-Worker (Say '缺少 --provider cursor|codex' 'Missing --provider cursor|codex') }
             $script:ProviderArgument = [string]$Arguments[$i + 1]
             $i += 2
         } elseif ($arg -eq '--worker-id') {
-            if ($i + 1 -ge $Arguments.Count) { Stop-Worker '缺少 --worker-id' }
+            if ($i + 1 -ge $Arguments.Count) { Stop-Worker (Say '缺少 --worker-id' 'Missing --worker-id') }
             $script:WorkerId = ([string]$Arguments[$i + 1]).Trim()
             $i += 2
         } else {
@@ -371,7 +380,7 @@ function Write-TaskResult($Mailbox, $TaskId, $Status, $Summary, $LogPath, $ExitC
 
 function Ask-YesNo([string]$Question) {
     if (-not (Test-Interactive)) {
-        Write-Host ('当前不是交互式终端，无法询问：' + $Question)
+        Write-Host ((Say '当前不是交互式终端，无法询问：' 'Not an interactive terminal, cannot ask: ') + $Question)
         return $false
     }
     # Installing runs code from the network: only an explicit yes does it.
@@ -392,7 +401,7 @@ function Resolve-SelectedProvider {
     $lower = $value.ToLowerInvariant()
     if ($lower -eq 'codex') { return 'codex' }
     if ($lower -eq '' -or $lower -eq 'cursoragent' -or $lower -eq 'cursor' -or $lower -eq 'cursor-agent') { return 'cursorAgent' }
-    Stop-Worker ('未知执行器「' + $value + '」，请使用 cursor 或 codex。')
+    Stop-Worker ((Say '未知执行器「' 'Unknown agent "') + $value + (Say '」，请使用 cursor 或 codex。' '"; use cursor or codex.'))
 }
 
 function Get-LocalBinDir {
@@ -441,19 +450,19 @@ function Test-InstallerTrusted([string]$Path) {
 }
 
 function Install-CursorAgent {
-    Write-Host '正在安装 Cursor Agent…'
+    Write-Host (Say '正在安装 Cursor Agent…' 'Installing Cursor Agent…')
     $extension = '.sh'
     $url = $CursorInstallerUrlUnix
     if ($script:OnWindows) { $extension = '.ps1'; $url = $CursorInstallerUrlWindows }
     $installer = Join-Path ([System.IO.Path]::GetTempPath()) ('cursor-agent-install-' + [Guid]::NewGuid().ToString('N') + $extension)
     try {
         Invoke-WebRequest -Uri $url -OutFile $installer -UseBasicParsing
-        if (-not (Test-InstallerTrusted $installer)) { throw '安装脚本未通过签名或校验和验证' }
+        if (-not (Test-InstallerTrusted $installer)) { throw (Say '安装脚本未通过签名或校验和验证' 'The installer script failed its signature or checksum check') }
         if ($script:OnWindows) { & powershell -NoProfile -ExecutionPolicy Bypass -File $installer }
         else { & bash $installer }
-        if ($LASTEXITCODE -ne 0) { throw ('安装程序退出码 ' + $LASTEXITCODE) }
+        if ($LASTEXITCODE -ne 0) { throw ((Say '安装程序退出码 ' 'The installer exited with code ') + $LASTEXITCODE) }
     } catch {
-        Write-Host ('Cursor Agent 安装失败：' + $_.Exception.Message)
+        Write-Host ((Say 'Cursor Agent 安装失败：' 'Cursor Agent could not be installed: ') + $_.Exception.Message)
         return $false
     } finally {
         Remove-Item -LiteralPath $installer -Force -ErrorAction SilentlyContinue
@@ -461,49 +470,49 @@ function Install-CursorAgent {
     Add-LocalBinToPath
     $cmd = Resolve-CursorCmd
     if ($null -eq $cmd) {
-        Write-Host '安装完成但仍找不到 cursor-agent/agent，请新开终端或检查 PATH。'
+        Write-Host (Say '安装完成但仍找不到 cursor-agent/agent，请新开终端或检查 PATH。' 'Installed, but cursor-agent/agent is still not found; open a new terminal or check PATH.')
         return $false
     }
-    Write-Host ('Cursor Agent 安装完成：' + $cmd)
+    Write-Host ((Say 'Cursor Agent 安装完成：' 'Cursor Agent installed: ') + $cmd)
     return $true
 }
 
 function Login-CursorAgent {
     $cmd = Resolve-CursorCmd
     if ($null -eq $cmd) { return $false }
-    Write-Host '即将打开浏览器完成 Cursor 登录（也可预先设置 CURSOR_API_KEY）。'
-    Write-Host ('执行：' + $cmd + ' login')
+    Write-Host (Say '即将打开浏览器完成 Cursor 登录（也可预先设置 CURSOR_API_KEY）。' 'Opening the browser to sign in to Cursor (or set CURSOR_API_KEY beforehand).')
+    Write-Host ((Say '执行：' 'Running: ') + $cmd + ' login')
     & $cmd login
     if (-not (Test-CursorLoggedIn)) {
-        Write-Host 'Cursor 登录未完成。请在浏览器完成授权后重试，或设置 CURSOR_API_KEY。'
+        Write-Host (Say 'Cursor 登录未完成。请在浏览器完成授权后重试，或设置 CURSOR_API_KEY。' 'Cursor sign-in did not finish. Authorise it in the browser and try again, or set CURSOR_API_KEY.')
         return $false
     }
-    Write-Host 'Cursor 已登录。'
+    Write-Host (Say 'Cursor 已登录。' 'Signed in to Cursor.')
     return $true
 }
 
 function Ensure-CursorAgent {
     $cmd = Resolve-CursorCmd
     if ($null -ne $cmd) {
-        Write-Host ('已检测到 Cursor Agent：' + $cmd)
+        Write-Host ((Say '已检测到 Cursor Agent：' 'Found Cursor Agent: ') + $cmd)
     } else {
-        Write-Host '未检测到 cursor-agent / agent。'
-        if (-not (Ask-YesNo '是否现在安装 Cursor Agent？')) {
-            Write-Host '已跳过 Cursor Agent 安装。'
+        Write-Host (Say '未检测到 cursor-agent / agent。' 'cursor-agent / agent not found.')
+        if (-not (Ask-YesNo (Say '是否现在安装 Cursor Agent？' 'Install Cursor Agent now?'))) {
+            Write-Host (Say '已跳过 Cursor Agent 安装。' 'Skipped installing Cursor Agent.')
             return $false
         }
         if (-not (Install-CursorAgent)) { return $false }
     }
     if (Test-CursorLoggedIn) {
-        Write-Host 'Cursor Agent 登录状态正常。'
+        Write-Host (Say 'Cursor Agent 登录状态正常。' 'Cursor Agent is signed in.')
         return $true
     }
-    Write-Host 'Cursor Agent 尚未登录。'
+    Write-Host (Say 'Cursor Agent 尚未登录。' 'Cursor Agent is not signed in yet.')
     if (-not (Test-Interactive)) {
-        Write-Host '当前不是交互式终端，无法自动登录；请先手动执行 cursor-agent login。'
+        Write-Host (Say '当前不是交互式终端，无法自动登录；请先手动执行 cursor-agent login。' 'Not an interactive terminal, cannot sign in; run cursor-agent login yourself first.')
         return $false
     }
-    Write-Host '自动打开 Cursor 登录流程（浏览器里完成一次即可）。'
+    Write-Host (Say '自动打开 Cursor 登录流程（浏览器里完成一次即可）。' 'Starting the Cursor sign-in (finish it once in the browser).')
     return Login-CursorAgent
 }
 
@@ -600,60 +609,60 @@ function Test-CodexLoggedIn {
 }
 
 function Install-CodexCli {
-    Write-Host '正在安装 Codex CLI…'
+    Write-Host (Say '正在安装 Codex CLI…' 'Installing Codex CLI…')
     if ($null -eq (Find-Application 'npm')) {
-        Write-Host '未找到 npm，无法自动安装 Codex。'
-        Write-Host ('请先安装 Node.js 后执行：npm install -g ' + $CodexPackage)
+        Write-Host (Say '未找到 npm，无法自动安装 Codex。' 'npm not found; Codex cannot be installed automatically.')
+        Write-Host ((Say '请先安装 Node.js 后执行：npm install -g ' 'Install Node.js first, then run: npm install -g ') + $CodexPackage)
         return $false
     }
     & npm install -g $CodexPackage
     $codex = Find-Application 'codex'
     if ($null -eq $codex) {
-        Write-Host '安装完成但仍找不到 codex，请新开终端或检查 PATH。'
+        Write-Host (Say '安装完成但仍找不到 codex，请新开终端或检查 PATH。' 'Installed, but codex is still not found; open a new terminal or check PATH.')
         return $false
     }
-    Write-Host ('Codex 安装完成：' + $codex)
+    Write-Host ((Say 'Codex 安装完成：' 'Codex installed: ') + $codex)
     return $true
 }
 
 function Login-CodexCli {
-    Write-Host '即将打开浏览器完成 Codex / ChatGPT 登录（也可预先设置 OPENAI_API_KEY，或在 ~/.codex/config.toml 配置自定义 Provider）。'
-    Write-Host '执行：codex login'
+    Write-Host (Say '即将打开浏览器完成 Codex / ChatGPT 登录（也可预先设置 OPENAI_API_KEY，或在 ~/.codex/config.toml 配置自定义 Provider）。' 'Opening the browser to sign in to Codex / ChatGPT (or set OPENAI_API_KEY beforehand, or configure a custom provider in ~/.codex/config.toml).')
+    Write-Host (Say '执行：codex login' 'Running: codex login')
     & codex login
     if (-not (Test-CodexLoggedIn)) {
-        Write-Host 'Codex 登录未完成。请完成浏览器授权后重试，或设置 OPENAI_API_KEY / 自定义 Provider。'
+        Write-Host (Say 'Codex 登录未完成。请完成浏览器授权后重试，或设置 OPENAI_API_KEY / 自定义 Provider。' 'Codex sign-in did not finish. Authorise it in the browser and try again, or set OPENAI_API_KEY / a custom provider.')
         return $false
     }
-    Write-Host 'Codex 已登录。'
+    Write-Host (Say 'Codex 已登录。' 'Signed in to Codex.')
     return $true
 }
 
 function Ensure-CodexCli {
     $codex = Find-Application 'codex'
     if ($null -ne $codex) {
-        Write-Host ('已检测到 Codex：' + $codex)
+        Write-Host ((Say '已检测到 Codex：' 'Found Codex: ') + $codex)
         $version = ''
         try { $version = (& $codex --version 2>$null | Out-String).Trim() } catch { }
-        Write-Host ('Codex 版本：' + $version)
+        Write-Host ((Say 'Codex 版本：' 'Codex version: ') + $version)
     } else {
-        Write-Host '未检测到 codex。'
-        if (-not (Ask-YesNo '是否现在安装 Codex CLI？')) {
-            Write-Host '已跳过 Codex 安装。'
+        Write-Host (Say '未检测到 codex。' 'codex not found.')
+        if (-not (Ask-YesNo (Say '是否现在安装 Codex CLI？' 'Install Codex CLI now?'))) {
+            Write-Host (Say '已跳过 Codex 安装。' 'Skipped installing Codex.')
             return $false
         }
         if (-not (Install-CodexCli)) { return $false }
     }
     if (Test-CodexLoggedIn) {
-        Write-Host 'Codex 已就绪（ChatGPT 登录或 API Key / 自定义 Provider）。'
+        Write-Host (Say 'Codex 已就绪（ChatGPT 登录或 API Key / 自定义 Provider）。' 'Codex is ready (ChatGPT sign-in, API key or custom provider).')
         return $true
     }
-    Write-Host 'Codex 尚未检测到 ChatGPT 登录或可用的 API Key。'
-    Write-Host '若使用自定义 Provider，请确认 config.toml 已配置 model_provider 与密钥后重试。'
+    Write-Host (Say 'Codex 尚未检测到 ChatGPT 登录或可用的 API Key。' 'Codex has no ChatGPT sign-in or usable API key yet.')
+    Write-Host (Say '若使用自定义 Provider，请确认 config.toml 已配置 model_provider 与密钥后重试。' 'With a custom provider, make sure config.toml sets model_provider and its key, then try again.')
     if (-not (Test-Interactive)) {
-        Write-Host '当前不是交互式终端，无法自动登录；请先手动执行 codex login。'
+        Write-Host (Say '当前不是交互式终端，无法自动登录；请先手动执行 codex login。' 'Not an interactive terminal, cannot sign in; run codex login yourself first.')
         return $false
     }
-    Write-Host '自动打开 Codex 登录流程（浏览器里完成一次即可）。'
+    Write-Host (Say '自动打开 Codex 登录流程（浏览器里完成一次即可）。' 'Starting the Codex sign-in (finish it once in the browser).')
     return Login-CodexCli
 }
 
@@ -667,20 +676,20 @@ function Ensure-CursorWorkspaceTrust {
     $folder = Join-Path (Join-Path (Join-Path (Get-UserHome) '.cursor') 'projects') (Get-CursorProjectSlug $full)
     $marker = Join-Path $folder '.workspace-trusted'
     if (Test-Path -LiteralPath $marker) {
-        Write-Host ('Cursor 工作区已授权：' + $full)
+        Write-Host ((Say 'Cursor 工作区已授权：' 'Cursor trusts this workspace: ') + $full)
         return $true
     }
-    Write-Host 'Cursor 尚未授权本工作区：'
+    Write-Host (Say 'Cursor 尚未授权本工作区：' 'Cursor does not trust this workspace yet:')
     Write-Host ('  ' + $full)
     if (-not $script:Trust) {
-        Write-Host '已按 --no-trust 跳过 Cursor 工作区授权；未授权时任务可能无法写入文件。'
+        Write-Host (Say '已按 --no-trust 跳过 Cursor 工作区授权；未授权时任务可能无法写入文件。' 'Skipped trusting the workspace in Cursor (--no-trust); untrusted, tasks may not be able to write files.')
         return $false
     }
-    Write-Host '自动授权该工作区（无需确认）。'
+    Write-Host (Say '自动授权该工作区（无需确认）。' 'Trusting this workspace (no confirmation needed).')
     New-Item -ItemType Directory -Path $folder -Force | Out-Null
     $stamp = [DateTime]::UtcNow.ToString("yyyy-MM-dd'T'HH:mm:ss.fff'Z'", [System.Globalization.CultureInfo]::InvariantCulture)
     Write-Utf8File $marker ('{"trustedAt":"' + $stamp + '","workspacePath":"' + (ConvertTo-TobbinJsonString $full) + '"}')
-    Write-Host ('已写入 Cursor 工作区授权：' + $marker)
+    Write-Host ((Say '已写入 Cursor 工作区授权：' 'Wrote the Cursor workspace trust: ') + $marker)
     return $true
 }
 
@@ -938,7 +947,7 @@ function Set-CodexWorkspaceTrust([string]$File, [string]$Full) {
     $text = $lines -join "`n"
     $layout = Read-TomlLayout $text
     if ($null -eq $layout) {
-        Write-Host ('Codex 配置文件不是有效的 TOML，未写入工作区授权：' + $File)
+        Write-Host ((Say 'Codex 配置文件不是有效的 TOML，未写入工作区授权：' 'The Codex configuration is not valid TOML; the workspace trust was not written: ') + $File)
         return $false
     }
     $trust = $null
@@ -983,31 +992,31 @@ function Set-CodexWorkspaceTrust([string]$File, [string]$Full) {
     }
     if ($changed) {
         Write-Utf8File $File $text.TrimEnd()
-        Write-Host ('已修正 Codex 工作区授权：' + $File)
+        Write-Host ((Say '已修正 Codex 工作区授权：' 'Corrected the Codex workspace trust: ') + $File)
     }
     if ($value -ceq $trusted -or $value -ceq "'trusted'") {
-        if (-not $changed) { Write-Host ('Codex 工作区已授权：' + $Full) }
+        if (-not $changed) { Write-Host ((Say 'Codex 工作区已授权：' 'Codex trusts this workspace: ') + $Full) }
         return $true
     }
-    Write-Host 'Codex 尚未授权本工作区：'
+    Write-Host (Say 'Codex 尚未授权本工作区：' 'Codex does not trust this workspace yet:')
     Write-Host ('  ' + $Full)
     if ($null -ne $value) {
         $script:CodexTrustRefused = $value
-        Write-Host ('配置中本工作区的 trust_level 为 ' + $value + '，按你的设置保留；未授权时任务可能被拒绝。')
+        Write-Host ((Say '配置中本工作区的 trust_level 为 ' 'The configuration gives this workspace the trust_level ') + $value + (Say '，按你的设置保留；未授权时任务可能被拒绝。' ', kept as you set it; untrusted, tasks may be refused.'))
         return $false
     }
     if (-not $script:Trust) {
-        Write-Host '已按 --no-trust 跳过 Codex 工作区授权；未授权时任务可能被拒绝。'
+        Write-Host (Say '已按 --no-trust 跳过 Codex 工作区授权；未授权时任务可能被拒绝。' 'Skipped trusting the workspace in Codex (--no-trust); untrusted, tasks may be refused.')
         return $false
     }
-    Write-Host '自动授权该工作区（无需确认）。'
+    Write-Host (Say '自动授权该工作区（无需确认）。' 'Trusting this workspace (no confirmation needed).')
     $stream = New-Object System.IO.StreamWriter($File, $true, $script:Utf8)
     try {
         $stream.Write("`n[projects." + (ConvertTo-TomlBasicString $Full) + "]`ntrust_level = " + $trusted + "`n")
     } finally {
         $stream.Dispose()
     }
-    Write-Host ('已写入 Codex 工作区授权：' + $File)
+    Write-Host ((Say '已写入 Codex 工作区授权：' 'Wrote the Codex workspace trust: ') + $File)
     return $true
 }
 
@@ -1020,13 +1029,13 @@ function Ensure-CodexWorkspaceTrust {
 }
 
 function Ensure-WorkspaceAuthorization {
-    Write-Host ('检查工作区授权：' + $script:WorkspaceDir)
+    Write-Host ((Say '检查工作区授权：' 'Checking the workspace trust: ') + $script:WorkspaceDir)
     $probe = Join-Path $script:MailboxDir '.write_probe'
     try {
         [System.IO.File]::WriteAllText($probe, 'ok', [System.Text.Encoding]::ASCII)
         Remove-Item -LiteralPath $probe -Force
     } catch {
-        Stop-Worker ('无法写入工作区 ' + $script:WorkspaceDir + '，请检查目录权限后重试。')
+        Stop-Worker ((Say '无法写入工作区 ' 'Cannot write to the workspace ') + $script:WorkspaceDir + (Say '，请检查目录权限后重试。' '; check the folder''s permissions and try again.'))
     }
     if ($script:CursorReady) { [void](Ensure-CursorWorkspaceTrust) }
     if ($script:CodexReady) { [void](Ensure-CodexWorkspaceTrust) }
@@ -1034,8 +1043,9 @@ function Ensure-WorkspaceAuthorization {
     # worker is not ready there and takes no task.
     if ($script:CodexReady -and $null -ne $script:CodexTrustRefused) {
         $script:CodexReady = $false
-        $reason = 'Codex 未就绪：配置 ' + $script:CodexTrustFile + ' 将本工作区设为 trust_level = ' +
-            $script:CodexTrustRefused + '，Worker 不在此执行任务。如需执行，请改为 "trusted" 或删去该项后重新启动 Worker。'
+        $reason = (Say 'Codex 未就绪：配置 ' 'Codex is not ready: ') + $script:CodexTrustFile +
+            (Say ' 将本工作区设为 trust_level = ' ' gives this workspace trust_level = ') + $script:CodexTrustRefused +
+            (Say '，Worker 不在此执行任务。如需执行，请改为 "trusted" 或删去该项后重新启动 Worker。' ', so the Worker runs no task here. To run tasks, change it to "trusted" or remove it, then restart the Worker.')
         # The app's self-check shows it while no heartbeat comes.
         try { Write-Utf8File (Get-NotReadyPath) $reason } catch { }
         Stop-Worker $reason
@@ -1045,13 +1055,13 @@ function Ensure-WorkspaceAuthorization {
 function Ensure-Runtime {
     $script:SelectedProvider = Resolve-SelectedProvider
     if ($script:SelectedProvider -eq 'codex') {
-        Write-Host '检查执行器（Codex）…'
+        Write-Host (Say '检查执行器（Codex）…' 'Checking the agent (Codex)…')
         $script:CodexReady = [bool](Ensure-CodexCli)
-        if (-not $script:CodexReady) { Stop-Worker '当前选择的 Codex 未就绪，请完成安装与登录。' }
+        if (-not $script:CodexReady) { Stop-Worker (Say '当前选择的 Codex 未就绪，请完成安装与登录。' 'The chosen Codex is not ready; finish installing it and signing in.') }
     } else {
-        Write-Host '检查执行器（Cursor Agent）…'
+        Write-Host (Say '检查执行器（Cursor Agent）…' 'Checking the agent (Cursor Agent)…')
         $script:CursorReady = [bool](Ensure-CursorAgent)
-        if (-not $script:CursorReady) { Stop-Worker '当前选择的 Cursor Agent 未就绪，请完成安装与登录。' }
+        if (-not $script:CursorReady) { Stop-Worker (Say '当前选择的 Cursor Agent 未就绪，请完成安装与登录。' 'The chosen Cursor Agent is not ready; finish installing it and signing in.') }
     }
     Ensure-WorkspaceAuthorization
 }
@@ -1270,7 +1280,7 @@ function Invoke-Agent($Task) {
     $ownGroup = (-not $script:OnWindows) -and ($info.FileName -ne $command.Program)
     $stage = ''
     $stalled = $null
-    if ($script:ShowLog) { Write-Host '----- AI 日志开始 -----' }
+    if ($script:ShowLog) { Write-Host (Say '----- AI 日志开始 -----' '----- AI log begins -----') }
     # A steer run adds to the log of the run it continues.
     $out = New-AgentOutputFile $Task.LogPath -Append:([bool]$Task.AppendLog)
     $err = New-AgentOutputFile $errPath
@@ -1292,7 +1302,7 @@ function Invoke-Agent($Task) {
             }
             if ($stage -eq '' -and (Test-Path -LiteralPath $interruptPath)) {
                 $stage = 'processTree'
-                Write-Host ('[interrupt] ' + $Task.Id + '：收到中断请求，结束本次执行进程')
+                Write-Host ('[interrupt] ' + $Task.Id + (Say '：收到中断请求，结束本次执行进程' ': interrupt requested, ending this run''s process'))
                 Stop-AgentTree $process $ownGroup
             }
             if ($process.WaitForExit(250)) { break }
@@ -1314,7 +1324,7 @@ function Invoke-Agent($Task) {
         $script:RunningAgent = $null
         $out.Dispose()
         $err.Dispose()
-        if ($script:ShowLog) { Write-Host '----- AI 日志结束 -----' }
+        if ($script:ShowLog) { Write-Host (Say '----- AI 日志结束 -----' '----- AI log ends -----') }
     }
     $errText = [System.IO.File]::ReadAllText($errPath, $script:Utf8)
     if (-not (Test-BlankText $errText)) {
@@ -1352,7 +1362,7 @@ function Invoke-SteerRuns($Task, $Outcome) {
         # Without a session the note cannot reach this conversation: it stays for the next run.
         if ($session -eq '') { break }
         if (-not (Test-BlankText $raw)) {
-            Write-Host ('[steer] ' + $Task.Id + '：收到补充说明，在同一会话中继续执行')
+            Write-Host ('[steer] ' + $Task.Id + (Say '：收到补充说明，在同一会话中继续执行' ': a steer note came; continuing in the same session'))
             $steer = $Task.Clone()
             $steer.Prompt = $raw.Trim()
             $steer.ResumeSessionId = $session
@@ -1384,7 +1394,7 @@ function Process-Task($File, [string]$Mailbox) {
         if ($target -ne '' -and $target -ne $script:WorkerId) { return }
     }
     if (Test-Path -LiteralPath $running) {
-        Write-Host ('[skip] ' + $taskId + '：已有执行在进行中，保留这份副本等下一轮')
+        Write-Host ('[skip] ' + $taskId + (Say '：已有执行在进行中，保留这份副本等下一轮' ': a run is already going, keeping this copy for the next round'))
         return
     }
     try {
@@ -1406,7 +1416,7 @@ function Process-Task($File, [string]$Mailbox) {
     if (-not (Test-ProviderReady $agentKey)) {
         $name = 'Cursor Agent'
         if ($agentKey -eq 'codex') { $name = 'Codex' }
-        Write-Host ('[failed] ' + $taskId + '：' + $name + ' 未安装或未登录')
+        Write-Host ('[failed] ' + $taskId + (Say ('：' + $name + ' 未安装或未登录') (': ' + $name + ' is not installed or not signed in')))
         Write-LogFile $logPath ($name + ' 未就绪，请重启 Worker 并完成安装/登录。')
         Prepend-PromptToLog $logPath $promptLine
         Write-TaskResult $Mailbox $taskId 'failed' ($name + ' 未就绪，请重启 Worker 完成安装与登录。') $logPath 127 $provider ''
@@ -1498,9 +1508,9 @@ function Start-Worker([object[]]$Arguments) {
     Write-MailboxGitIgnore
     Ensure-Runtime
     Remove-Item -LiteralPath (Get-NotReadyPath) -Force -ErrorAction SilentlyContinue
-    $mode = ' 秒检查一次，Ctrl-C 停止）'
-    if ($script:ShowLog) { $mode = ' 秒检查一次，已开启 showlog，Ctrl-C 停止）' }
-    Write-Host ('ZIzod Worker 已启动：' + $script:WorkspaceDir + '（每 ' + $script:IntervalSeconds + $mode)
+    $mode = (Say ' 秒检查一次，Ctrl-C 停止）' ' s, Ctrl-C stops)')
+    if ($script:ShowLog) { $mode = (Say ' 秒检查一次，已开启 showlog，Ctrl-C 停止）' ' s, showlog on, Ctrl-C stops)') }
+    Write-Host ((Say 'ZIzod Worker 已启动：' 'ZIzod Worker started: ') + $script:WorkspaceDir + (Say '（每 ' ' (checking every ') + $script:IntervalSeconds + $mode)
     try {
         while ($true) {
             Write-Heartbeat

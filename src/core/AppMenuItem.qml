@@ -4,12 +4,27 @@ import QtQuick.Controls
 import Quillmere.Types
 
 // An entry of AppMenu: ink on the menu, and while highlighted (hover, arrow keys) the text colour
-// made for the highlight colour, so it reads in every palette.
+// made for the highlight colour, so it reads in every palette. Its text is plain: an "&" shows as
+// written ("Self-check & fix", a name holding one) instead of marking a shortcut letter, and a
+// name's markup shows as typed.
 MenuItem {
     id: control
     // The text colour for a contentItem of the caller's own.
     readonly property color textColor: control.highlighted ? AppTheme.onMenuHighlight : AppTheme.ink
     Material.foreground: control.textColor
+    contentItem: Text {
+        objectName: "menuItemText"
+        readonly property real indicatorPadding: control.checkable && control.indicator
+                                                 ? control.indicator.width + control.spacing : 0
+        leftPadding: control.mirrored ? 0 : indicatorPadding
+        rightPadding: control.mirrored ? indicatorPadding : 0
+        text: control.text
+        textFormat: Text.PlainText
+        elide: Text.ElideRight
+        verticalAlignment: Text.AlignVCenter
+        font: control.font
+        color: control.enabled ? control.textColor : AppTheme.mutedInk
+    }
     background: Rectangle {
         objectName: "menuItemBackground"
         implicitWidth: 200

@@ -3,7 +3,7 @@ import Quillmere.Types
 import QtQuick.Controls
 import QtQuick.Controls.Material
 
-// An outlined button: ink text inside a border of the accent at 0.7.
+// An outlined button: ink text inside a border of the accent.
 Button {
     id: control
     flat: true
@@ -19,6 +19,8 @@ Button {
         radius: height / 2
         color: control.down ? Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.12) : "transparent"
         border.width: 1
-        border.color: Qt.rgba(AppTheme.accent.r, AppTheme.accent.g, AppTheme.accent.b, 0.7)
+        // The full accent: a control's outline reads at 3:1, which the accent made for text keeps
+        // and the accent at 0.7 can miss.
+        border.color: AppTheme.accent
     }
 }

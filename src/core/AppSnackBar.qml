@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Layouts
+import QtQuick.Controls.Material
 import Quillmere.Ui
 
 // A page's outcome message, floating at the bottom centre of its parent for `duration` ms; a new
@@ -58,6 +59,7 @@ Rectangle {
             id: actionButton
             objectName: "snackbar-action"
             visible: bar._action !== null
+            Material.foreground: AppTheme.snackBarAction
             Layout.topMargin: -8
             Layout.bottomMargin: -8
             onClicked: {

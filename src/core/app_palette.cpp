@@ -8,6 +8,7 @@
 #include <QtCore/QVariant>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace {
 double clamp01(double v) { return std::clamp(v, 0.0, 1.0); }
@@ -199,6 +200,53 @@ double contrastRatio(const AppColor &x, const AppColor &y) {
     const double l1 = x.luminance();
     const double l2 = y.luminance();
     return (std::max(l1, l2) + 0.05) / (std::min(l1, l2) + 0.05);
+}
+
+namespace {
+double leastContrast(const AppColor &colour, std::span<const AppColor> backgrounds) {
+    double least = std::numeric_limits<double>::infinity();
+    for (const AppColor &b : backgrounds) least = std::min(least, contrastRatio(colour, b));
+    return least;
+}
+
+// The least t at which `from` moved toward `to` reads at `minRatio`, or none. Contrast along the way
+// need not rise steadily (a background between the two), so a coarse scan finds the first step
+// that reads and halving narrows it to well under one 8-bit step.
+std::optional<double> leastReadingStep(const AppColor &from, const AppColor &to, std::span<const AppColor> backgrounds,
+                                       double minRatio) {
+    constexpr int kSteps = 32;
+    for (int i = 1; i <= kSteps; ++i) {
+        double high = double(i) / kSteps;
+        if (leastContrast(from.mixedToward(to, high), backgrounds) < minRatio) continue;
+        double low = double(i - 1) / kSteps;
+        for (int round = 0; round < 10; ++round) {
+            const double mid = (low + high) / 2;
+            (leastContrast(from.mixedToward(to, mid), backgrounds) >= minRatio ? high : low) = mid;
+        }
+        return high;
+    }
+    return std::nullopt;
+}
+
+double colourDistance(const AppColor &x, const AppColor &y) {
+    return std::hypot(x.r - y.r, x.g - y.g, x.b - y.b);
+}
+}  // namespace
+
+AppColor readableOn(const AppColor &wanted, std::span<const AppColor> backgrounds, double minRatio) {
+    if (backgrounds.empty() || leastContrast(wanted, backgrounds) >= minRatio) return wanted;
+    // A hair past the floor: the colour is drawn in 8 bits and smoothed at a glyph's edges.
+    minRatio *= 1.03;
+    const AppColor opaque = wanted.withAlpha(1.0);
+    std::optional<AppColor> best;
+    for (const AppColor &end : {kWhite, kBlack}) {
+        const std::optional<double> t = leastReadingStep(opaque, end, backgrounds, minRatio);
+        if (!t) continue;
+        const AppColor candidate = opaque.mixedToward(end, *t);
+        if (!best || colourDistance(candidate, opaque) < colourDistance(*best, opaque)) best = candidate;
+    }
+    if (best) return *best;
+    return leastContrast(kWhite, backgrounds) >= leastContrast(kBlack, backgrounds) ? kWhite : kBlack;
 }
 
 // ---- AppColorSchemeId --------------------------------------------------------------------------
@@ -406,3 +454,50 @@ std::array<AppColor, 16> AppPalette::colors() const {
             mutedInk,       accent,          accentSoft,     highlight, highlightSoft, highlightMid,
             outline,        outlineVariant,  onHighlight,    warning};
 }
+
+// ---- AppShownPalette ---------------------------------------------------------------------------
+
+std::array<AppColor, 5> AppShownPalette::textSurfaces(const AppPalette &p) {
+    return {p.pageBackground, p.sheetBackground, p.cardBackground, p.cardColor(), p.highlightSoft};
+}
+
+AppShownPalette AppShownPalette::of(const AppPalette &raw) {
+    const std::array<AppColor, 5> surfaces = textSurfaces(raw);
+    // The page's own surfaces, without the soft highlight: a user's highlight can sit so far from
+    // the page that nothing reads on both, and then the soft highlight gives way, not the text.
+    const std::span<const AppColor> pageSurfaces(surfaces.data(), 4);
+    bool highlightGivesWay = false;
+    const auto readable = [&](const AppColor &c, double ratio) {
+        const AppColor onAll = readableOn(c, surfaces, ratio);
+        if (leastContrast(onAll, surfaces) >= ratio) return onAll;
+        highlightGivesWay = true;
+        return readableOn(c, pageSurfaces, ratio);
+    };
+    const auto text = [&](const AppColor &c) { return readable(c, kTextContrast); };
+    AppShownPalette shown;
+    AppPalette &p = shown.palette;
+    p = raw;
+    p.ink = text(raw.ink);
+    p.headingInk = text(raw.headingInk);
+    p.strongInk = text(raw.strongInk);
+    p.mutedInk = text(raw.mutedInk);
+    p.accent = text(raw.accent);
+    p.warning = text(raw.warning);
+    p.accentSoft = readable(raw.accentSoft, kLargeContrast);
+    shown.error = text(rgb(0xC45C5C));
+    if (highlightGivesWay) {
+        const std::array<AppColor, 6> inks = {p.ink, p.headingInk, p.strongInk, p.mutedInk, p.accent, shown.error};
+        p.highlightSoft = readableOn(raw.highlightSoft, inks, kTextContrast);
+    }
+    p.onHighlight = readableOn(raw.onHighlight, raw.highlight, kTextContrast);
+    shown.onError = readableOn(kWhite, shown.error, kTextContrast);
+    shown.onAccentSoft = readableOn(p.ink, p.accentSoft, kTextContrast);
+    // Light: the strongest ink with the page colour on it; dark: the sheet colour, raised until the
+    // bar stands off the page.
+    const bool dark = raw.isDark();
+    shown.snackBarBackground = readableOn(dark ? raw.sheetBackground : raw.strongInk, raw.pageBackground, kLargeContrast);
+    shown.snackBarText = readableOn(dark ? raw.ink : raw.pageBackground, shown.snackBarBackground, kTextContrast);
+    shown.snackBarAction = readableOn(raw.accent, shown.snackBarBackground, kTextContrast);
+    return shown;
+}
+

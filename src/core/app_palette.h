@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 
 class JsonValue;
 
@@ -45,6 +46,21 @@ struct AppColor {
 };
 
 double contrastRatio(const AppColor &x, const AppColor &y);
+
+// The least contrast a foreground needs against what it is drawn on: body text, and large text,
+// icons and a control's outline.
+inline constexpr double kTextContrast = 4.5;
+inline constexpr double kLargeContrast = 3.0;
+
+// The colour nearest to `wanted` that reads at `minRatio` against each of `backgrounds` (opaque):
+// `wanted` itself when it does, else `wanted` moved toward white or toward black just far enough,
+// whichever of the two lands nearer; black or white, whichever reads better, when neither gets
+// there. A user's palette may pair any colours, so every foreground the screens draw goes
+// through this.
+AppColor readableOn(const AppColor &wanted, std::span<const AppColor> backgrounds, double minRatio);
+inline AppColor readableOn(const AppColor &wanted, const AppColor &background, double minRatio) {
+    return readableOn(wanted, std::span<const AppColor>(&background, 1), minRatio);
+}
 
 // The colour schemes the user can pick. Stored by name under "settings.colorScheme".
 enum class AppColorSchemeId { xilan, mint, sakura, lavender, peach, sky, douban, zhihu, night, custom };
@@ -140,3 +156,26 @@ struct AppPalette {
 
     friend bool operator==(const AppPalette &, const AppPalette &) = default;
 };
+
+// The palette as the screens draw it: every foreground role moved, by readableOn, until it reads
+// on each surface it is drawn on (page, sheet, card, raised card and the soft highlight of banners,
+// chips and menus): text roles at 4.5:1, accentSoft (icons, rings, bullets) at 3:1, onHighlight on
+// the highlight at 4.5:1. Surfaces and fills keep the palette's colours. Also the colours of the
+// few surfaces of their own: the error colour, the tonal fill's text, the message bar (set off from
+// the page at 3:1) with its text and action.
+struct AppShownPalette {
+    AppPalette palette;
+    AppColor error;
+    AppColor onError;
+    AppColor onAccentSoft;
+    AppColor snackBarBackground;
+    AppColor snackBarText;
+    AppColor snackBarAction;
+
+    static AppShownPalette of(const AppPalette &palette);
+    // The surfaces the text roles read on.
+    static std::array<AppColor, 5> textSurfaces(const AppPalette &palette);
+
+    friend bool operator==(const AppShownPalette &, const AppShownPalette &) = default;
+};
+

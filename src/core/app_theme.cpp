@@ -8,6 +8,7 @@
 AppTheme::AppTheme(QObject *parent)
     : QObject(parent),
       m_palette(AppPalette::forId(AppColorSchemeId::douban)),
+      m_shown(AppShownPalette::of(m_palette)),
       m_from(m_palette),
       m_target(m_palette),
       m_animation(new QVariantAnimation(this)) {
@@ -48,6 +49,7 @@ void AppTheme::setPalette(const AppPalette &palette, bool animate) {
 void AppTheme::showPalette(const AppPalette &palette) {
     if (palette == m_palette) return;
     m_palette = palette;
+    m_shown = AppShownPalette::of(palette);
     emit paletteChanged();
 }
 
@@ -65,6 +67,11 @@ void AppTheme::setFontScale(double scale) {
 }
 
 QString AppTheme::iconFontFamily() const { return MaterialIcons::fontFamily(); }
+
+QColor AppTheme::readableOn(const QColor &wanted, const QColor &background, double minRatio) const {
+    const AppColor below = AppColor::fromQColor(background).over(m_shown.palette.pageBackground);
+    return ::readableOn(AppColor::fromQColor(wanted), below, minRatio).toQColor();
+}
 
 QString AppTheme::iconGlyph(const QString &name) const { return MaterialIcons::glyph(name); }
 

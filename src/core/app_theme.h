@@ -41,11 +41,15 @@ class AppTheme : public QObject {
     Q_PROPERTY(QColor onHighlight READ onHighlight NOTIFY paletteChanged)
     Q_PROPERTY(QColor warning READ warning NOTIFY paletteChanged)
     Q_PROPERTY(QColor cardColor READ cardColor NOTIFY paletteChanged)
-    Q_PROPERTY(QColor errorColor READ errorColor CONSTANT)
-    Q_PROPERTY(QColor onError READ onError CONSTANT)
-    // Snack bars: strongInk on pageBackground in light palettes, ink on sheetBackground in dark.
+    Q_PROPERTY(QColor errorColor READ errorColor NOTIFY paletteChanged)
+    Q_PROPERTY(QColor onError READ onError NOTIFY paletteChanged)
+    // Text and icons on an accentSoft (tonal) fill.
+    Q_PROPERTY(QColor onAccentSoft READ onAccentSoft NOTIFY paletteChanged)
+    // Snack bars: strongInk on pageBackground in light palettes, ink on sheetBackground in dark,
+    // the bar set off from the page; its action in the accent made to read on it.
     Q_PROPERTY(QColor snackBarBackground READ snackBarBackground NOTIFY paletteChanged)
     Q_PROPERTY(QColor snackBarText READ snackBarText NOTIFY paletteChanged)
+    Q_PROPERTY(QColor snackBarAction READ snackBarAction NOTIFY paletteChanged)
     // Under every modal popup (Scrim.qml), and a highlighted menu entry's background and text.
     Q_PROPERTY(QColor scrim READ scrim NOTIFY paletteChanged)
     Q_PROPERTY(QColor menuHighlight READ menuHighlight NOTIFY paletteChanged)
@@ -88,32 +92,37 @@ public:
     void setFontScale(double scale);
     const AppFontSpec &fontSpec() const { return m_fontSpec; }
 
+    // The colours as drawn: the palette's, each foreground made to read on what it is drawn on.
+    const AppShownPalette &shown() const { return m_shown; }
+
     QString schemeId() const { return appColorSchemeIdName(m_palette.schemeId); }
     bool isDark() const { return m_palette.isDark(); }
-    QColor pageBackground() const { return m_palette.pageBackground.toQColor(); }
-    QColor sheetBackground() const { return m_palette.sheetBackground.toQColor(); }
-    QColor cardBackground() const { return m_palette.cardBackground.toQColor(); }
-    QColor ink() const { return m_palette.ink.toQColor(); }
-    QColor headingInk() const { return m_palette.headingInk.toQColor(); }
-    QColor strongInk() const { return m_palette.strongInk.toQColor(); }
-    QColor mutedInk() const { return m_palette.mutedInk.toQColor(); }
-    QColor accent() const { return m_palette.accent.toQColor(); }
-    QColor accentSoft() const { return m_palette.accentSoft.toQColor(); }
-    QColor highlight() const { return m_palette.highlight.toQColor(); }
-    QColor highlightSoft() const { return m_palette.highlightSoft.toQColor(); }
-    QColor highlightMid() const { return m_palette.highlightMid.toQColor(); }
-    QColor outline() const { return m_palette.outline.toQColor(); }
-    QColor outlineVariant() const { return m_palette.outlineVariant.toQColor(); }
-    QColor onHighlight() const { return m_palette.onHighlight.toQColor(); }
-    QColor warning() const { return m_palette.warning.toQColor(); }
-    QColor cardColor() const { return m_palette.cardColor().toQColor(); }
-    QColor errorColor() const { return QColor(0xC4, 0x5C, 0x5C); }
-    QColor onError() const { return QColor(Qt::white); }
-    QColor snackBarBackground() const { return isDark() ? sheetBackground() : strongInk(); }
-    QColor snackBarText() const { return isDark() ? ink() : pageBackground(); }
-    QColor scrim() const { return m_palette.scrim().toQColor(); }
-    QColor menuHighlight() const { return m_palette.menuHighlight().toQColor(); }
-    QColor onMenuHighlight() const { return m_palette.onMenuHighlight().toQColor(); }
+    QColor pageBackground() const { return m_shown.palette.pageBackground.toQColor(); }
+    QColor sheetBackground() const { return m_shown.palette.sheetBackground.toQColor(); }
+    QColor cardBackground() const { return m_shown.palette.cardBackground.toQColor(); }
+    QColor ink() const { return m_shown.palette.ink.toQColor(); }
+    QColor headingInk() const { return m_shown.palette.headingInk.toQColor(); }
+    QColor strongInk() const { return m_shown.palette.strongInk.toQColor(); }
+    QColor mutedInk() const { return m_shown.palette.mutedInk.toQColor(); }
+    QColor accent() const { return m_shown.palette.accent.toQColor(); }
+    QColor accentSoft() const { return m_shown.palette.accentSoft.toQColor(); }
+    QColor highlight() const { return m_shown.palette.highlight.toQColor(); }
+    QColor highlightSoft() const { return m_shown.palette.highlightSoft.toQColor(); }
+    QColor highlightMid() const { return m_shown.palette.highlightMid.toQColor(); }
+    QColor outline() const { return m_shown.palette.outline.toQColor(); }
+    QColor outlineVariant() const { return m_shown.palette.outlineVariant.toQColor(); }
+    QColor onHighlight() const { return m_shown.palette.onHighlight.toQColor(); }
+    QColor warning() const { return m_shown.palette.warning.toQColor(); }
+    QColor cardColor() const { return m_shown.palette.cardColor().toQColor(); }
+    QColor errorColor() const { return m_shown.error.toQColor(); }
+    QColor onError() const { return m_shown.onError.toQColor(); }
+    QColor onAccentSoft() const { return m_shown.onAccentSoft.toQColor(); }
+    QColor snackBarBackground() const { return m_shown.snackBarBackground.toQColor(); }
+    QColor snackBarText() const { return m_shown.snackBarText.toQColor(); }
+    QColor snackBarAction() const { return m_shown.snackBarAction.toQColor(); }
+    QColor scrim() const { return m_shown.palette.scrim().toQColor(); }
+    QColor menuHighlight() const { return m_shown.palette.menuHighlight().toQColor(); }
+    QColor onMenuHighlight() const { return m_shown.palette.onMenuHighlight().toQColor(); }
 
     QStringList fontFamilies() const { return m_fontSpec.families(); }
     double fontScale() const { return m_fontScale; }
@@ -138,6 +147,9 @@ public:
     // The sixteen colours (and isDark, cardColor) of a scheme, for previews of other palettes.
     // `customSeedsJson` is the seeds' JSON text; it matters only for "custom".
     Q_INVOKABLE QVariantMap paletteColors(const QString &schemeId, const QString &customSeedsJson = {}) const;
+    // `wanted` as it reads on `background` (laid over the page when translucent) at `minRatio`:
+    // for a foreground on a surface of the screen's own (a todo's colour).
+    Q_INVOKABLE QColor readableOn(const QColor &wanted, const QColor &background, double minRatio = kTextContrast) const;
     // The text of a Material icon by glyph name, for a Text in iconFontFamily.
     Q_INVOKABLE QString iconGlyph(const QString &name) const;
 
@@ -150,6 +162,7 @@ private:
     void showPalette(const AppPalette &palette);
 
     AppPalette m_palette;
+    AppShownPalette m_shown;
     AppPalette m_from;
     AppPalette m_target;
     AppFontSpec m_fontSpec;

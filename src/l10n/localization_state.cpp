@@ -4,6 +4,37 @@
 #include "l10n/stored_texts.h"
 #include "l10n/app_localizations.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QLibraryInfo>
+#include <QtCore/QPointer>
+#include <QtCore/QTranslator>
+
+namespace {
+// Qt's own texts (its file and print dialogs: "Look in", "Open", "Print") follow the UI language
+// through Qt's translations, installed beside Qt. English needs none.
+void followWithQtTranslations(const AppLocalizations &texts) {
+    static QPointer<QTranslator> installed;
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app) return;
+    if (!texts.isChinese()) {
+        if (installed) {
+            QCoreApplication::removeTranslator(installed);
+            delete installed;
+        }
+        return;
+    }
+    if (installed) return;
+    auto *translator = new QTranslator(app);
+    if (!translator->load(QLocale(QLocale::Chinese, QLocale::China), QStringLiteral("qt"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        delete translator;
+        return;
+    }
+    QCoreApplication::installTranslator(translator);
+    installed = translator;
+}
+}  // namespace
+
 LocalizationState::LocalizationState(QObject *parent) : QObject(parent), m_current(&AppLocalizations::chinese()) {}
 
 LocalizationState *LocalizationState::instance() {
@@ -14,6 +45,7 @@ LocalizationState *LocalizationState::instance() {
 QString LocalizationState::localeName() const { return m_current->localeName(); }
 
 void LocalizationState::setLocalizations(const AppLocalizations &l10n) {
+    followWithQtTranslations(l10n);
     if (&l10n == m_current) return;
     m_current = &l10n;
     emit localeNameChanged();

@@ -292,6 +292,8 @@ const TextEntry kEntries[] = {
     {u"localDataExportHint", u"Export or import a JSON backup to move todos and lists between devices without signing in."},
     {u"localDataExport", u"Export Data"},
     {u"localDataImport", u"Import Data"},
+    {u"localDataExportDialogTitle", u"Export Tandril List Data"},
+    {u"localDataImportDialogTitle", u"Import Tandril List Data"},
     {u"localDataImportHint",
      u"Imports merge by todo ID (newer versions win). Categories and some preferences are restored. Sign-in state and {name} workspace paths are not included."},
     {u"localDataArchiveTitle", u"Archived"},

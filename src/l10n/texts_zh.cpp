@@ -281,6 +281,8 @@ const TextEntry kEntries[] = {
     {u"localDataExportHint", u"导出/导入 JSON 备份，可在不登录云端的情况下在设备间迁移待办与分类。"},
     {u"localDataExport", u"导出数据"},
     {u"localDataImport", u"导入数据"},
+    {u"localDataExportDialogTitle", u"导出溪岚手记数据"},
+    {u"localDataImportDialogTitle", u"导入溪岚手记数据"},
     {u"localDataImportHint",
      u"导入时按待办 ID 合并（较新的覆盖较旧的）；分类与部分偏好设置会一并恢复。不含登录态与{name}工作区路径。"},
     {u"localDataArchiveTitle", u"已归档"},

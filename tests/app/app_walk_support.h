@@ -194,4 +194,36 @@ inline QStringList overlappingTexts(QQuickItem *from, const QString &iconFamily,
     return out;
 }
 
+// Where a user's text holding markup or "&" shows as anything but typed, each as "what 'text'": a
+// text item that reads markup (any format but plain) and a control that draws its label with Qt's
+// own label, which reads markup and takes an "&" for a shortcut letter (any control's text with an
+// "&", a fixed one too: "Self-check & fix").
+inline QStringList namesNotShownPlain(QQuickItem *from, const QStringList &names) {
+    QStringList out;
+    const auto holdsName = [&](const QString &text) {
+        for (const QString &name : names)
+            if (text.contains(name)) return true;
+        return false;
+    };
+    const auto walk = [&](auto &self, QQuickItem *item) -> void {
+        if (!item || !item->isVisible() || item->opacity() == 0) return;
+        const QString text = item->property("text").toString();
+        const bool named = holdsName(text);
+        if (named || text.contains(u'&')) {
+            if (named && (item->inherits("QQuickText") || item->inherits("QQuickTextEdit")) &&
+                item->property("textFormat").toInt() != Qt::PlainText)
+                out.append(QString::fromLatin1(item->metaObject()->className()) + QStringLiteral(" '") + text + u'\'');
+            if (item->inherits("QQuickAbstractButton")) {
+                const auto *content = item->property("contentItem").value<QQuickItem *>();
+                if (content && content->inherits("QQuickIconLabel"))
+                    out.append(QString::fromLatin1(item->metaObject()->className()) + QStringLiteral(" '") + text +
+                               QStringLiteral("' (Qt's own label)"));
+            }
+        }
+        for (QQuickItem *child : item->childItems()) self(self, child);
+    };
+    walk(walk, from);
+    return out;
+}
+
 }  // namespace app_walk

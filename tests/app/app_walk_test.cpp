@@ -48,6 +48,13 @@ const WalkLook kLooks[] = {
     {AppLanguage::english, AppColorSchemeId::mint, "EnglishLargestText", AppTypography::maxFontScale},
 };
 
+// Names a user typed with markup and "&" in them: a list's, a worker's and the supervisor's. They
+// show as typed wherever they show.
+const QString kMarkedList = u"<b>R&D</b> & Co"_s;
+const QString kMarkedWorker = u"<i>Lab</i> & Co"_s;
+const QString kMarkedSupervisor = u"<u>Q&A</u>"_s;
+const QStringList kMarkedNames = {kMarkedList, kMarkedWorker, kMarkedSupervisor};
+
 Instant seedDay(int day, int hour = 9) { return Instant::fromLocalFields(2025, 3, day, hour, 0, 0); }
 
 class AppWalk : public RootFixture, public ::testing::WithParamInterface<WalkLook> {
@@ -71,7 +78,7 @@ protected:
     // A few hundred todos over three lists, a private list and no list; supervisor todos in every
     // stage on two workers; mail; an archive.
     void seed() {
-        const QStringList names = {u"Work"_s, u"Home"_s, u"Reading"_s};
+        const QStringList names = {u"Work"_s, u"Home"_s, u"Reading"_s, kMarkedList};
         for (const QString &name : names) ASSERT_TRUE(lists()->saveCategory(u"star"_s, name, {}, {}));
         ASSERT_TRUE(
             lists()->saveCategory(u"lock"_s, u"Diary"_s, {}, {.passwordHash = hashCategoryPassword(u"2468"_s)}));
@@ -81,9 +88,10 @@ protected:
             const QString folder = dir.filePath(u"workspace%1"_s.arg(w));
             QDir().mkpath(folder);
             ASSERT_TRUE(workers()->upsertTobbinWorker(
-                TobbinWorkerEdit{.name = w == 0 ? u"Desk"_s : u"Laptop"_s, .workspacePath = folder}));
+                TobbinWorkerEdit{.name = w == 0 ? u"Desk"_s : kMarkedWorker, .workspacePath = folder}));
         }
         for (const TobbinWorker &worker : workers()->tobbinWorkers()) workerIds.append(worker.id);
+        ASSERT_TRUE(settings()->setTobbinName(kMarkedSupervisor));
         ASSERT_EQ(workerIds.size(), 2);
 
         QList<Todo> seeded;
@@ -118,7 +126,7 @@ protected:
             t.updatedAt = seedDay(7, 8);
             t.editTobbinFields().tobbinExecutionStatus = stages[i % stages.size()];
             t.editTobbinFields().tobbinTargetWorkerId = workerIds[i % 2];
-            t.editTobbinFields().tobbinTargetWorkerName = i % 2 ? u"Laptop"_s : u"Desk"_s;
+            t.editTobbinFields().tobbinTargetWorkerName = i % 2 ? kMarkedWorker : u"Desk"_s;
             if (i % 6 != 0) t.editTobbinFields().tobbinQueuedAt = seedDay(6).toUtc();
             t.editTobbinFields().tobbinQueueOrder = i;
             if (i % 6 >= 2) t.editTobbinFields().tobbinExecutionStartedAt = seedDay(6, 10).toUtc();
@@ -207,6 +215,8 @@ protected:
         if (GetParam().fontScale > 1)
             for (const QString &text : cutTextsAtRest())
                 if (!cut.contains(text)) cut.insert(text, step);
+        for (const QString &shown : app_walk::namesNotShownPlain(window->contentItem(), kMarkedNames))
+            if (!notPlain.contains(shown)) notPlain.insert(shown, step);
         if (const QString dir = qml_screen::screenshotDir(); !dir.isEmpty()) {
             QString name = u"walk-%1-%2"_s.arg(QString::fromLatin1(GetParam().name), step);
             name.replace(QRegularExpression(u"[^A-Za-z0-9-]+"_s), u"-"_s);
@@ -412,6 +422,13 @@ protected:
         openPage(AppPage::Calendar);
         look(u"calendar"_s);
         lookAtPopup(u"daily report"_s, [&] { press(u"calendar-daily-report"_s); });
+        lookAtPopup(u"daily report filter"_s, [&] {
+            openPage(AppPage::Calendar);
+            press(u"calendar-daily-report"_s);
+            press(u"daily-report-filter"_s);
+            press(u"daily-report-filter-category-dropdown"_s);
+            EXPECT_TRUE(waitUntil([&] { return item(u"daily-report-filter-include-subtasks"_s) != nullptr; }));
+        });
         openPage(AppPage::SharePreview);
         look(u"poster"_s);
         closePopups();
@@ -569,6 +586,8 @@ protected:
     QMap<QString, QString> inert;
     // At the largest text scale: each text cut or elided, with the first step it was seen in.
     QMap<QString, QString> cut;
+    // Each name shown as markup or with its "&" taken for a shortcut, with the first step it was seen in.
+    QMap<QString, QString> notPlain;
 };
 
 // Controls the walk finds without an action whose mend is a screen's rework, not a line: the
@@ -610,6 +629,9 @@ TEST_P(AppWalk, OpensEveryScreenWithoutWarningsOrDeadControls) {
     for (auto it = cut.cbegin(); it != cut.cend(); ++it)
         if (!isKnownCut(it.key())) cutTexts.append(it.key() + u" ("_s + it.value() + u')');
     EXPECT_TRUE(cutTexts.isEmpty()) << "texts cut at the largest text scale:\n" << cutTexts.join(u'\n').toStdString();
+    QStringList marked;
+    for (auto it = notPlain.cbegin(); it != notPlain.cend(); ++it) marked.append(it.key() + u" ("_s + it.value() + u')');
+    EXPECT_TRUE(marked.isEmpty()) << "names not shown as typed:\n" << marked.join(u'\n').toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Looks, AppWalk, ::testing::ValuesIn(kLooks),

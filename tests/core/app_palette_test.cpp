@@ -1,10 +1,12 @@
 #include "core/app_palette.h"
 #include "core/json/json_reader.h"
+#include "core/todo_colors.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QJsonDocument>
 #include <map>
+#include <span>
 #include <string>
 
 namespace {
@@ -220,4 +222,136 @@ TEST(AppPaletteSeeds, JsonRoundTripsAndEqualityUsesArgb32) {
     EXPECT_NE(seeds.withSlot(AppPaletteSeedSlot::accent, hex(0x000001)), seeds);
     EXPECT_EQ(seeds.withSlot(AppPaletteSeedSlot::highlight, hex(0x123456)).highlight.toArgb32(), 0xFF123456u);
     EXPECT_EQ(seeds.withSlot(AppPaletteSeedSlot::highlight, hex(0x123456)).accent, seeds.accent);
+}
+
+namespace app_palette_test {
+struct Pair {
+    std::string what;
+    AppColor fg;
+    AppColor bg;
+    double min;
+};
+
+// Every foreground the screens draw against what it is drawn on, in the colours as shown.
+std::vector<Pair> drawnPairs(const AppShownPalette &s) {
+    const AppPalette &p = s.palette;
+    std::vector<Pair> out;
+    const std::pair<const char *, AppColor> surfaces[] = {{"page", p.pageBackground},
+                                                          {"sheet", p.sheetBackground},
+                                                          {"card", p.cardBackground},
+                                                          {"raised card", p.cardColor()},
+                                                          {"soft highlight", p.highlightSoft}};
+    const std::pair<const char *, AppColor> texts[] = {{"ink", p.ink},       {"headingInk", p.headingInk},
+                                                       {"strongInk", p.strongInk}, {"mutedInk", p.mutedInk},
+                                                       {"accent", p.accent}, {"error", s.error}};
+    for (const auto &[surface, bg] : surfaces) {
+        for (const auto &[role, fg] : texts) out.push_back({std::string(role) + " on " + surface, fg, bg, 4.5});
+        out.push_back({std::string("accentSoft icon on ") + surface, p.accentSoft, bg, 3.0});
+        // The focus ring and the outlined button's border, both in the accent.
+        out.push_back({std::string("outlined button border on ") + surface, p.accent, bg, 3.0});
+    }
+    for (const auto &[surface, bg] : std::span(surfaces).first(4))
+        out.push_back({std::string("warning on ") + surface, p.warning, bg, 4.5});
+    out.push_back({"filled button text", p.onHighlight, p.highlight, 4.5});
+    out.push_back({"highlighted menu entry", p.onMenuHighlight(), p.menuHighlight(), 4.5});
+    out.push_back({"tonal button text and icon", s.onAccentSoft, p.accentSoft, 4.5});
+    out.push_back({"destructive button text", s.onError, s.error, 4.5});
+    out.push_back({"message bar against the page", s.snackBarBackground, p.pageBackground, 3.0});
+    out.push_back({"message bar text", s.snackBarText, s.snackBarBackground, 4.5});
+    out.push_back({"message bar action", s.snackBarAction, s.snackBarBackground, 4.5});
+    return out;
+}
+
+// Custom palettes a user might make, the unlucky ones among them.
+std::vector<std::pair<std::string, AppPaletteSeeds>> customSeeds() {
+    const auto seeds = [](std::uint32_t page, std::uint32_t ink, std::uint32_t accent, std::uint32_t highlight) {
+        return AppPaletteSeeds{hex(page), hex(ink), hex(accent), hex(highlight)};
+    };
+    return {
+        {"default", AppPaletteSeeds::defaults()},
+        {"pink accent on dark brown", seeds(0x3E2723, 0xEFE3DC, 0xF48FB1, 0xF8BBD0)},
+        {"deep pink accent on dark brown", seeds(0x3E2723, 0xD7CCC8, 0xAD1457, 0xC2185B)},
+        {"light ink on a light page", seeds(0xFAFAFA, 0xD0D0D0, 0xFFD54F, 0xFFE082)},
+        {"dark ink on a dark page", seeds(0x101418, 0x303438, 0x1A237E, 0x263238)},
+        {"light highlight on a dark page", seeds(0x1F2430, 0xF2F2F2, 0x5B8FAA, 0xFFE08A)},
+        {"mid-grey everything", seeds(0x777777, 0x888888, 0x999999, 0x666666)},
+        {"white highlight on black", seeds(0x000000, 0xFFFFFF, 0x00FF00, 0xFFFFFF)},
+        {"yellow on white", seeds(0xFFFFFF, 0x333333, 0xFFFF00, 0xFFFF00)},
+    };
+}
+}  // namespace app_palette_test
+
+
+// The colours as drawn read everywhere: every text against what it is drawn on at 4.5:1, icons and
+// a control's outline at 3:1, in all ten schemes and in custom palettes that give less.
+TEST(AppShownPalette, EveryDrawnPairReadsInEverySchemeAndCustomPalette) {
+    std::vector<std::pair<std::string, AppPalette>> palettes;
+    for (AppColorSchemeId id : allAppColorSchemeIds())
+        palettes.emplace_back(appColorSchemeIdName(id).toStdString(), AppPalette::forId(id));
+    for (const auto &[name, seeds] : app_palette_test::customSeeds()) palettes.emplace_back("custom " + name, AppPalette::fromSeeds(seeds));
+    for (const auto &[name, palette] : palettes) {
+        const AppShownPalette shown = AppShownPalette::of(palette);
+        for (const app_palette_test::Pair &pair : app_palette_test::drawnPairs(shown))
+            EXPECT_GE(contrastRatio(pair.fg, pair.bg), pair.min - 1e-9)
+                << name << ": " << pair.what << " " << pair.fg.toHexRgb().toStdString() << " on "
+                << pair.bg.toHexRgb().toStdString();
+        // Surfaces and fills stay the user's.
+        EXPECT_EQ(shown.palette.pageBackground, palette.pageBackground) << name;
+        EXPECT_EQ(shown.palette.highlight, palette.highlight) << name;
+    }
+}
+
+// A todo's own colour (its importance shade of the list's colour) carries its title, meta line and
+// completion ring through the same rule, in every scheme, light and dark shades alike.
+TEST(AppShownPalette, TextAndRingReadOnEveryImportanceShade) {
+    for (AppColorSchemeId id : allAppColorSchemeIds()) {
+        const AppShownPalette shown = AppShownPalette::of(AppPalette::forId(id));
+        const AppPalette &p = shown.palette;
+        for (const QColor &base : {p.accent.toQColor(), QColor(0xE8A0B4), QColor(0x9FD3C7), QColor(0xF4D35E)})
+            for (int i = 0; i < 6; ++i) {
+                const AppColor card =
+                    AppColor::fromQColor(TodoBackgroundColorId::variantColor(base, i, p.isDark()));
+                const std::string name = appColorSchemeIdName(id).toStdString() + " shade " + std::to_string(i) +
+                                         " of " + base.name().toStdString();
+                EXPECT_GE(contrastRatio(readableOn(p.ink, card, kTextContrast), card), 4.5) << name;
+                EXPECT_GE(contrastRatio(readableOn(p.mutedInk, card, kTextContrast), card), 4.5) << name;
+                EXPECT_GE(contrastRatio(readableOn(p.accentSoft, card, kLargeContrast), card), 3.0) << name;
+            }
+    }
+}
+
+// The rule: a colour that reads stays; one that does not moves toward black or white, whichever
+// lands nearer, and only as far as it must.
+TEST(AppShownPalette, ReadableOnPicksTheNearestColourThatReads) {
+    struct Case {
+        const char *name;
+        AppColor wanted;
+        AppColor background;
+        double min;
+        std::optional<AppColor> expected;  // none: moved, checked below
+    };
+    const Case cases[] = {
+        {"reads already", hex(0x111111), hex(0xFFFFFF), 4.5, hex(0x111111)},
+        {"Sky's white on its mid-blue", hex(0xFFFFFF), hex(0x6FA8C8), 4.5, std::nullopt},
+        {"pink on dark brown", hex(0xC2185B), hex(0x3E2723), 4.5, std::nullopt},
+        {"mid-grey on mid-grey", hex(0x777777), hex(0x777777), 4.5, std::nullopt},
+        {"large text", hex(0x5B8FAA), hex(0xEEF4F8), 3.0, hex(0x5B8FAA)},
+    };
+    for (const Case &c : cases) {
+        const AppColor got = readableOn(c.wanted, c.background, c.min);
+        EXPECT_GE(contrastRatio(got, c.background), c.min) << c.name;
+        if (c.expected) {
+            EXPECT_EQ(got, *c.expected) << c.name;
+            continue;
+        }
+        // Only just far enough: a hair past the floor (for the 8 bits it is drawn in), no further.
+        EXPECT_LT(contrastRatio(got, c.background), c.min * 1.06) << c.name;
+    }
+    // Toward black on a light background, toward white on a dark one.
+    EXPECT_LT(readableOn(hex(0xFFFFFF), hex(0x6FA8C8), 4.5).luminance(), hex(0x6FA8C8).luminance());
+    EXPECT_GT(readableOn(hex(0xC2185B), hex(0x3E2723), 4.5).luminance(), hex(0xC2185B).luminance());
+    // Against several backgrounds it reads on each of them.
+    const AppColor several[] = {hex(0xFFFFFF), hex(0xE3EDF3), hex(0xC2D8E6)};
+    const AppColor onAll = readableOn(hex(0x5B8FAA), several, 4.5);
+    for (const AppColor &b : several) EXPECT_GE(contrastRatio(onAll, b), 4.5);
 }

@@ -190,13 +190,33 @@ TEST_F(AppPopups, HighlightedMenuEntryReadsInEveryPalette) {
         };
         const QColor text = textOf(first);
         const QColor fill = backgroundOf(first);
-        EXPECT_EQ(fill, palette.menuHighlight().toQColor());
+        // As drawn: the palette's colours made to read (a custom highlight far from the page gives way).
+        const AppPalette shown = AppShownPalette::of(palette).palette;
+        EXPECT_EQ(fill, shown.menuHighlight().toQColor());
         EXPECT_GE(contrastRatio(AppColor::fromQColor(text), AppColor::fromQColor(fill)), 4.5)
             << text.name().toStdString() << " on " << fill.name().toStdString();
-        EXPECT_EQ(textOf(second), palette.ink.toQColor());
+        EXPECT_EQ(textOf(second), shown.ink.toQColor());
         EXPECT_EQ(qvariant_cast<QQuickItem *>(menu->property("background"))->property("color").value<QColor>(),
                   palette.cardBackground.toQColor());
         close(menu);
     }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
+// A menu entry shows its text as typed: an "&" stays (no shortcut letter cut out of "Self-check &
+// fix" or out of a name) and markup in a name stays text.
+TEST_F(AppPopups, MenuEntriesShowAnAmpersandAndMarkupAsTyped) {
+    QObject *menu = popup("menu");
+    ASSERT_TRUE(menu);
+    open(menu);
+    QQuickItem *first = item("first");
+    ASSERT_TRUE(first);
+    const QString typed = u"Self-check & <b>fix</b>"_s;
+    first->setProperty("text", typed);
+    auto *label = qvariant_cast<QQuickItem *>(first->property("contentItem"));
+    ASSERT_TRUE(label);
+    EXPECT_TRUE(label->inherits("QQuickText")) << label->metaObject()->className();
+    EXPECT_EQ(label->property("textFormat").toInt(), Qt::PlainText);
+    EXPECT_EQ(label->property("text").toString(), typed);
+    close(menu);
 }

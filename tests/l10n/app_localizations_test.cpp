@@ -1,7 +1,9 @@
 #include "core/app_error.h"
 #include "l10n/app_localizations.h"
+#include "l10n/localization_state.h"
 #include "l10n/text_table.h"
 
+#include <QtCore/QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace app_localizations_test {
@@ -69,3 +71,17 @@ TEST(AppLocalizations, FillPlaceholdersLeavesUnknownOnesAndLoneBraces) {
 }
 
 }  // namespace app_localizations_test
+
+// Qt's own dialogs speak the UI language: its translations are loaded with Chinese and dropped
+// with English.
+TEST(LocalizationState, QtsOwnDialogTextsFollowTheUiLanguage) {
+    const auto lookIn = [] { return QCoreApplication::translate("QFileDialog", "Look in:"); };
+    LocalizationState::instance()->setLocalizations(AppLocalizations::english());
+    EXPECT_EQ(lookIn(), QStringLiteral("Look in:"));
+    LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+    EXPECT_EQ(lookIn(), QStringLiteral("查找范围："));
+    EXPECT_EQ(QCoreApplication::translate("QPrintDialog", "Print"), QStringLiteral("打印"));
+    LocalizationState::instance()->setLocalizations(AppLocalizations::english());
+    EXPECT_EQ(lookIn(), QStringLiteral("Look in:"));
+    LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+}

@@ -2,6 +2,7 @@
 #include "core/clock.h"
 #include "core/material_icons.h"
 #include "core/profile_avatar.h"
+#include "core/todo_colors.h"
 #include "core/url_launcher.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
@@ -13,6 +14,7 @@
 #include <QtCore/QTemporaryDir>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
+#include <QtGui/QImage>
 #include <QtGui/QTextBlock>
 #include <QtGui/QTextDocument>
 #include <QtGui/QTextLayout>
@@ -414,3 +416,175 @@ TEST_F(QmlBuildingBlocks, Screenshots) {
 }
 
 }  // namespace qml_building_blocks_test
+
+// The real pixels: the shared buttons, a banner's link, a tonal button, a drop-down's current entry,
+// a todo card's ring on an importance shade and the message bar, drawn in every scheme and in
+// custom palettes, each text's strongest pixel against the colour beside it. With
+// QUILLMERE_SCREENSHOT_DIR set each look is written as contrast-<scheme>.png.
+namespace contrast_pixels_qml_test {
+using namespace Qt::StringLiterals;
+
+struct Look {
+    std::string name;
+    AppPalette palette;
+};
+
+std::vector<Look> looks() {
+    std::vector<Look> out;
+    for (AppColorSchemeId id : allAppColorSchemeIds())
+        out.push_back({appColorSchemeIdName(id).toStdString(), AppPalette::forId(id)});
+    const auto seeds = [](std::uint32_t page, std::uint32_t ink, std::uint32_t accent, std::uint32_t highlight) {
+        return AppPalette::fromSeeds({AppColor::fromArgb32(0xFF000000u | page), AppColor::fromArgb32(0xFF000000u | ink),
+                                      AppColor::fromArgb32(0xFF000000u | accent),
+                                      AppColor::fromArgb32(0xFF000000u | highlight)});
+    };
+    out.push_back({"pink-on-dark-brown", seeds(0x3E2723, 0xD7CCC8, 0xAD1457, 0xC2185B)});
+    out.push_back({"light-ink-on-light", seeds(0xFAFAFA, 0xD0D0D0, 0xFFD54F, 0xFFE082)});
+    return out;
+}
+
+double contrastOf(const QColor &a, const QColor &b) {
+    return contrastRatio(AppColor::fromQColor(a), AppColor::fromQColor(b));
+}
+
+// The pixel of `area` (scene coordinates) that stands out most from `background`.
+QColor strongestPixel(const QImage &shot, const QRectF &area, const QColor &background, qreal dpr) {
+    QColor best = background;
+    const QRect px = QRectF(area.topLeft() * dpr, area.size() * dpr).toAlignedRect().intersected(shot.rect());
+    for (int y = px.top(); y <= px.bottom(); ++y)
+        for (int x = px.left(); x <= px.right(); ++x) {
+            const QColor c = shot.pixelColor(x, y);
+            if (contrastOf(c, background) > contrastOf(best, background)) best = c;
+        }
+    return best;
+}
+
+class ContrastPixels : public ::testing::Test {
+protected:
+    void SetUp() override {
+        LocalizationState::instance()->setLocalizations(AppLocalizations::english());
+        engine.addImportPath(u"qrc:/"_s);
+        QQmlComponent component(&engine);
+        component.setData(R"qml(
+import QtQuick
+import QtQuick.Controls
+import Quillmere.Ui
+import Quillmere.Settings
+import Quillmere.Todos.Lists
+QuillmereWindow {
+    width: 640; height: 560
+    visible: true
+    Column {
+        x: 20; y: 20
+        spacing: 16
+        AppFilledButton { objectName: "filled"; text: "Save Todo"; onClicked: {} }
+        AppOutlinedButton { objectName: "outlined"; text: "Later"; onClicked: {} }
+        AppTextButton { objectName: "textButton"; text: "Open the list"; onClicked: {} }
+        IconTextButton { objectName: "tonal"; tonal: true; iconName: "download"; text: "Import Data"; onClicked: {} }
+        Rectangle {
+            width: 300; height: 56
+            color: AppTheme.highlightSoft
+            AppTextButton { objectName: "bannerLink"; anchors.centerIn: parent; text: "Set it up"; onClicked: {} }
+        }
+        SettingsComboBox { objectName: "dropDown"; width: 240; model: ["Daily", "Weekly", "Monthly"]; currentIndex: 1 }
+    }
+    TodoCard {
+        objectName: "card"
+        x: 340; y: 20; width: 280; height: 72
+        todoId: "t1"; title: "Water the plants"; metaListName: "Home"
+    }
+    AppSnackBar { id: bar; objectName: "bar"; duration: 600000 }
+    function showBar() { bar.showWithAction("Moved to Home", "Undo", function() {}) }
+})qml",
+                          QUrl(u"qrc:/ContrastPixelsTest.qml"_s));
+        window.reset(qobject_cast<QQuickWindow *>(component.create()));
+        ASSERT_TRUE(window) << component.errorString().toStdString();
+        ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
+    }
+    void TearDown() override {
+        window.reset();
+        AppTheme::instance()->setPalette(AppPalette::forId(AppColorSchemeId::douban), false);
+        LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+    }
+
+    QQuickItem *item(const QString &name) { return qml_screen::findVisibleItem(window->contentItem(), name); }
+    static QRectF sceneRect(QQuickItem *it) { return it->mapRectToScene(QRectF(0, 0, it->width(), it->height())); }
+
+    // The background's colour near its top left corner, clear of the text and of a rounded end; the
+    // text's strongest pixel against it.
+    void expectReads(const QImage &shot, const std::string &what, QQuickItem *background, QQuickItem *text,
+                     double least) {
+        ASSERT_TRUE(background && text) << what;
+        const QRectF box = sceneRect(background);
+        const QPointF inside(box.left() + 16, box.top() + 6);
+        const qreal dpr = window->effectiveDevicePixelRatio();
+        const QColor bg = shot.pixelColor((inside * dpr).toPoint());
+        const QColor fg = strongestPixel(shot, sceneRect(text), bg, dpr);
+        EXPECT_GE(contrastOf(fg, bg), least) << what << ": " << fg.name().toStdString() << " on " << bg.name().toStdString();
+    }
+    QQuickItem *contentOf(QQuickItem *control) { return qvariant_cast<QQuickItem *>(control->property("contentItem")); }
+    QQuickItem *backgroundOf(QQuickItem *control) { return qvariant_cast<QQuickItem *>(control->property("background")); }
+
+    MessageCatcher messages;
+    QQmlEngine engine;
+    std::unique_ptr<QQuickWindow> window;
+};
+
+
+// Text at 4.5:1, the ring (an icon's stroke) at 3:1, sampled off the screen in every look. Glyphs
+// are smoothed at their edges, so a text's strongest pixel is its colour or close to it.
+TEST_F(ContrastPixels, EveryTextReadsOnWhatItIsDrawnOnInEveryLook) {
+    QObject *bar = window->findChild<QObject *>(u"bar"_s);
+    ASSERT_TRUE(bar);
+    for (const Look &look : looks()) {
+        SCOPED_TRACE(look.name);
+        AppTheme::instance()->setPalette(look.palette, false);
+        // A todo's deepest importance shade of its list's colour.
+        item(u"card"_s)->setProperty("cardColor", QColor(TodoBackgroundColorId::variantColor(
+                                                         AppTheme::instance()->accent(), 5, look.palette.isDark())));
+        QMetaObject::invokeMethod(window.get(), "showBar");
+        QObject *drop = item(u"dropDown"_s);
+        ASSERT_TRUE(drop);
+        QObject *popup = qvariant_cast<QObject *>(drop->property("popup"));
+        QMetaObject::invokeMethod(popup, "open");
+        ASSERT_TRUE(waitUntil([&] { return popup->property("opened").toBool(); }));
+        qml_screen::settle(150);
+        const QImage shot = window->grabWindow();
+        if (const QString dir = qml_screen::screenshotDir(); !dir.isEmpty())
+            shot.save(dir + u"/contrast-"_s + QString::fromStdString(look.name) + u".png"_s);
+
+        for (const char *name : {"filled", "outlined", "textButton", "tonal", "bannerLink"}) {
+            QQuickItem *control = item(QString::fromLatin1(name));
+            ASSERT_TRUE(control) << name;
+            expectReads(shot, name, std::string(name) == "bannerLink" ? control->parentItem() : backgroundOf(control),
+                        contentOf(control), 4.5);
+        }
+        // The drop-down's current entry (the second) in its list.
+        QQuickItem *list = qvariant_cast<QQuickItem *>(popup->property("contentItem"));
+        ASSERT_TRUE(list);
+        QQuickItem *current = nullptr;
+        QMetaObject::invokeMethod(list, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, current), Q_ARG(int, 1));
+        ASSERT_TRUE(current);
+        expectReads(shot, "drop-down's current entry", current, contentOf(current), 4.5);
+        // The card's title and its completion ring on the importance shade.
+        QQuickItem *card = item(u"card"_s);
+        expectReads(shot, "card title", item(u"todo-card-surface"_s), qml_screen::findItem(card, u"todo-title"_s), 4.5);
+        QQuickItem *complete = qml_screen::findItem(card, u"todo-complete-t1"_s);
+        ASSERT_TRUE(complete);
+        expectReads(shot, "completion ring", item(u"todo-card-surface"_s), complete, 3.0);
+        // The message bar stands off the page; its text and action read on it.
+        QQuickItem *barItem = qobject_cast<QQuickItem *>(bar);
+        const qreal dpr = window->effectiveDevicePixelRatio();
+        const QColor page = shot.pixelColor(QPoint(4, int(window->height() - 4)) * dpr);
+        const QRectF barBox = sceneRect(barItem);
+        const QColor barColour = shot.pixelColor((QPointF(barBox.left() + 8, barBox.center().y()) * dpr).toPoint());
+        EXPECT_GE(contrastOf(barColour, page), 3.0) << "message bar " << barColour.name().toStdString() << " on page "
+                                                    << page.name().toStdString();
+        expectReads(shot, "message bar action", barItem, item(u"snackbar-action"_s), 4.5);
+        QMetaObject::invokeMethod(popup, "close");
+        ASSERT_TRUE(waitUntil([&] { return !popup->property("visible").toBool(); }));
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
+}  // namespace contrast_pixels_qml_test

@@ -3,6 +3,7 @@
 #include "data/local/serial_background_queue.h"
 #include "core/atomic_file.h"
 #include "core/app_error.h"
+#include "l10n/localization_state.h"
 
 #include <QCoro/QCoroFuture>
 
@@ -21,7 +22,7 @@ QCoro::Task<std::optional<QString>> AppDataBackupService::exportToFile(const App
     const AppDataBackup copy = backup;
     const QString suggested = copy.suggestedFileName();
     const QString extension = QStringLiteral("json");
-    const std::optional<QString> chosen = co_await dialogs->chooseSaveFile(kExportTitle, suggested, extension);
+    const std::optional<QString> chosen = co_await dialogs->chooseSaveFile(l10n::t("localDataExportDialogTitle"), suggested, extension);
     if (!chosen || chosen->trimmed().isEmpty()) co_return std::nullopt;
     const QString path = withJsonExtension(*chosen);
     auto job = worker->submit([copy, path] {
@@ -38,7 +39,7 @@ QCoro::Task<std::optional<AppDataBackup>> AppDataBackupService::importFromFile()
     const auto dialogs = m_dialogs;
     const Instant now = m_clock->nowUtc();
     const QString extension = QStringLiteral("json");
-    std::optional<BackupFileDialogs::OpenedFile> opened = co_await dialogs->chooseOpenFile(kImportTitle, extension);
+    std::optional<BackupFileDialogs::OpenedFile> opened = co_await dialogs->chooseOpenFile(l10n::t("localDataImportDialogTitle"), extension);
     if (!opened) co_return std::nullopt;
     const QByteArray bytes = opened->bytes;
     auto job = worker->submit([bytes, now] { return AppDataBackup::fromFileBytes(bytes, now); });

@@ -15,9 +15,6 @@ class SerialBackgroundQueue;
 // work run on a background thread; a file is replaced atomically.
 class AppDataBackupService {
 public:
-    static inline const QString kExportTitle = QStringLiteral("导出溪岚手记数据");
-    static inline const QString kImportTitle = QStringLiteral("导入溪岚手记数据");
-
     explicit AppDataBackupService(std::shared_ptr<BackupFileDialogs> dialogs = BackupFileDialogs::native(),
                                   std::shared_ptr<Clock> clock = Clock::system());
     ~AppDataBackupService();

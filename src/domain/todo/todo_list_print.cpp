@@ -1,5 +1,7 @@
 #include "domain/todo/todo_list_print.h"
 
+#include "l10n/stored_texts.h"
+
 namespace {
 const char kStyleSheet[] =
     "  body {\n"
@@ -81,7 +83,7 @@ QString escapeHtml(const QString &text) {
 }
 
 TodoListPrintDocument buildTodoListPrintHtml(const std::optional<QList<TodoListGroup>> &groups, const QString &listName,
-                                             const QList<Todo> &todos) {
+                                             const QList<Todo> &todos, const AppLocalizations &texts) {
     QList<Todo> kept;
     for (const Todo &t : todos) {
         if (isPrintable(t)) kept.append(t);
@@ -98,17 +100,18 @@ TodoListPrintDocument buildTodoListPrintHtml(const std::optional<QList<TodoListG
                 if (TodoListGroupListX::resolveActiveGroupId(effective, t.groupId) == group.id) members.append(&t);
             }
             if (members.isEmpty()) continue;
-            writer.heading(group.name);
+            writer.heading(l10n::storedTextForDisplay(texts, group.name));
             for (const Todo *t : members) writer.todo(*t);
         }
     }
 
     QString title = listName.trimmed();
-    if (title.isEmpty()) title = QStringLiteral("清单");
+    if (title.isEmpty()) title = texts.pick(QStringLiteral("清单"), QStringLiteral("List"));
     const QString escapedTitle = escapeHtml(title);
 
     QString html;
-    html += QStringLiteral("<!DOCTYPE html>\n<html lang=\"zh-Hans\">\n<head>\n<meta charset=\"utf-8\">\n<title>");
+    html += QStringLiteral("<!DOCTYPE html>\n<html lang=\"%1\">\n<head>\n<meta charset=\"utf-8\">\n<title>")
+                .arg(texts.pick(QStringLiteral("zh-Hans"), QStringLiteral("en")));
     html += escapedTitle;
     html += QStringLiteral("</title>\n<style>\n");
     html += QString::fromUtf8(kStyleSheet);

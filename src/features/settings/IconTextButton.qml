@@ -20,14 +20,14 @@ Button {
             anchors.verticalCenter: parent.verticalCenter
             name: control.iconName
             size: Metrics.iconMd
-            color: AppTheme.accent
+            color: control.tonal ? AppTheme.onAccentSoft : AppTheme.accent
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: control.text
             textFormat: Text.PlainText
             font: control.font
-            color: control.enabled ? AppTheme.ink : AppTheme.mutedInk
+            color: !control.enabled ? AppTheme.mutedInk : control.tonal ? AppTheme.onAccentSoft : AppTheme.ink
         }
     }
     background: Rectangle {

@@ -4,6 +4,8 @@
 #include "platform/desktop_execution/tobbin_mailbox_files.h"
 #include "platform/desktop_execution/tobbin_session_mailbox.h"
 #include "platform/desktop_execution/tobbin_worker_service.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_state.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -34,9 +36,20 @@ void writeGitIgnore(const QString &mailboxPath) {
 
 }  // namespace
 
-QByteArray scriptBytes() { return QByteArrayLiteral("\xEF\xBB\xBF") + resourceBytes(kScriptName); }
+QByteArray scriptBytes() {
+    QByteArray script = resourceBytes(kScriptName);
+    if (!l10n::texts().isChinese())
+        script.replace(QByteArrayLiteral("\n$script:Lang = 'zh'\n"), QByteArrayLiteral("\n$script:Lang = 'en'\n"));
+    return QByteArrayLiteral("\xEF\xBB\xBF") + script;
+}
 
-QByteArray launcherBytes() { return resourceBytes(kLauncherName); }
+QByteArray launcherBytes() {
+    QByteArray launcher = resourceBytes(kLauncherName);
+    if (!l10n::texts().isChinese())
+        launcher.replace(QString::fromUtf8("  echo 缺少 tobbin-worker.ps1，请在 App 设置中重新启动 Worker。").toUtf8(),
+                         QByteArrayLiteral("  echo tobbin-worker.ps1 is missing; start the worker again from the app's settings."));
+    return launcher;
+}
 
 QCoro::Task<> writeSelectedProvider(QString mailboxPath, TobbinAgentProvider provider) {
     ensureMailboxFolders(mailboxPath);

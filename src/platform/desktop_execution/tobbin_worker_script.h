@@ -13,9 +13,9 @@ inline const QString kScriptName = QStringLiteral("tobbin-worker.ps1");
 inline const QString kLauncherName = QStringLiteral("tobbin-worker.bat");
 inline const QString kSelectedProviderName = QStringLiteral("selected_provider");
 
-// The exported bytes. The script carries a byte-order mark: Windows PowerShell 5.1 reads a script
-// without one in the legacy code page and would garble its Chinese texts. The launcher has CR LF
-// line ends, as cmd expects.
+// The exported bytes, their console lines in the UI language in force. The script carries a
+// byte-order mark: Windows PowerShell 5.1 reads a script without one in the legacy code page and
+// would garble its Chinese texts. The launcher has CR LF line ends, as cmd expects.
 QByteArray scriptBytes();
 QByteArray launcherBytes();
 

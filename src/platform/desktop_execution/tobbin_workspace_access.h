@@ -14,7 +14,6 @@
 class TobbinWorkspaceAccess {
 public:
     static inline const QString kNoWorkspaceMessage = QStringLiteral("请先在设置中选择工作区。");
-    static inline const QString kPickerTitle = QStringLiteral("选择工作区");
 
     explicit TobbinWorkspaceAccess(std::optional<QString> workspacePath,
                                    std::shared_ptr<TobbinFolderPicker> picker = nullptr)
@@ -29,7 +28,7 @@ public:
         co_return co_await task;
     }
 
-    // The folder picker titled "选择工作区": the chosen path, or none when cancelled.
+    // The folder picker, titled in the UI language: the chosen path, or none when cancelled.
     QCoro::Task<std::optional<QString>> pickWorkspace();
 
     // The trimmed path, or StateError kNoWorkspaceMessage.

@@ -2,6 +2,8 @@
 
 #include "platform/print/desktop_print_handler.h"
 #include "platform/print/method_channel.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_state.h"
 
 #include <QtPrintSupport/QPrintDialog>
 #include <QtPrintSupport/QPrinter>
@@ -10,6 +12,15 @@
 namespace {
 QVariantMap printArguments(const QString &html, const QString &jobName) {
     return QVariantMap{{QStringLiteral("html"), html}, {QStringLiteral("jobName"), jobName}};
+}
+
+// The user reads these in a message of the window: in the UI language.
+QString printUnsupportedMessage() {
+    return l10n::texts().pick(SystemPrint::kUnsupportedMessage,
+                              QStringLiteral("Sending to a printer is not supported on this platform."));
+}
+QString printFailedMessage() {
+    return l10n::texts().pick(SystemPrint::kFailedMessage, QStringLiteral("The system's printing could not be opened."));
 }
 }  // namespace
 
@@ -20,11 +31,11 @@ QCoro::Task<> SystemPrint::printHtml(QString html, QString jobName) {
     try {
         co_await channel.invokeMethod(QStringLiteral("printHtml"), printArguments(html, jobName));
     } catch (const MissingPluginException &) {
-        throw SystemPrintException(kUnsupportedMessage);
+        throw SystemPrintException(printUnsupportedMessage());
     } catch (const PlatformException &e) {
-        if (e.code() == QLatin1String("UNSUPPORTED")) throw SystemPrintException(kUnsupportedMessage);
+        if (e.code() == QLatin1String("UNSUPPORTED")) throw SystemPrintException(printUnsupportedMessage());
         const QString message = e.message().value_or(QString());
-        throw SystemPrintException(message.isEmpty() ? kFailedMessage : message);
+        throw SystemPrintException(message.isEmpty() ? printFailedMessage() : message);
     }
 }
 

@@ -4,12 +4,15 @@
 #include "data/local/todo_samples.h"
 #include "core/app_error.h"
 #include "support/test_support.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_state.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
 
 namespace app_data_backup_test {
@@ -405,6 +408,52 @@ TEST(BackupFileDialogs, NativeDialogsAnswerWithTheChoiceOrNothing) {
     ASSERT_TRUE(opened.has_value());
     EXPECT_EQ(opened->path, existing);
     EXPECT_EQ(opened->bytes, QByteArray("{\"todos\":[]}"));
+}
+
+
+// The dialogs are titled in the UI language (an English window showed Chinese titles).
+TEST(AppDataBackupService, DialogTitlesFollowTheUiLanguage) {
+    auto dialogs = std::make_shared<FakeDialogs>();
+    AppDataBackupService service(dialogs, std::make_shared<FakeClock>(kNow));
+    LocalizationState::instance()->setLocalizations(AppLocalizations::english());
+    runTask(service.exportToFile(AppDataBackup{}));
+    runTask(service.importFromFile());
+    LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+    runTask(service.exportToFile(AppDataBackup{}));
+    EXPECT_EQ(dialogs->titles, (QStringList{u"Export Tandril List Data"_s, u"Import Tandril List Data"_s,
+                                            u"导出溪岚手记数据"_s}));
+}
+
+// Qt's own dialog speaks the UI language: "Look in" and its buttons in Chinese under a Chinese UI.
+// With QUILLMERE_SCREENSHOT_DIR set the Chinese dialog is written as file-dialog-zh.png.
+TEST(BackupFileDialogs, NativeDialogsSpeakTheUiLanguage) {
+    auto dialogs = BackupFileDialogs::native();
+    const auto lookInLabel = [](QFileDialog *dialog) {
+        QStringList labels;
+        for (QLabel *label : dialog->findChildren<QLabel *>()) labels << label->text();
+        return labels;
+    };
+    for (const bool chinese : {true, false}) {
+        LocalizationState::instance()->setLocalizations(chinese ? AppLocalizations::chinese() : AppLocalizations::english());
+        auto open = dialogs->chooseOpenFile(l10n::t("localDataImportDialogTitle"), u"json"_s);
+        QFileDialog *dialog = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *d = qobject_cast<QFileDialog *>(w); d && d->isVisible()) dialog = d;
+            return dialog != nullptr;
+        }));
+        EXPECT_EQ(dialog->windowTitle(), chinese ? u"导入溪岚手记数据"_s : u"Import Tandril List Data"_s);
+        EXPECT_TRUE(lookInLabel(dialog).contains(chinese ? u"查找范围："_s : u"Look in:"_s))
+            << lookInLabel(dialog).join(u" | "_s).toStdString();
+        if (const QByteArray dir = qgetenv("QUILLMERE_SCREENSHOT_DIR"); chinese && !dir.isEmpty()) {
+            dialog->resize(760, 460);
+            QApplication::processEvents();
+            dialog->grab().save(QString::fromLocal8Bit(dir) + u"/file-dialog-zh.png"_s);
+        }
+        dialog->reject();
+        EXPECT_EQ(runTask(std::move(open)), std::nullopt);
+    }
+    LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
 }
 
 }  // namespace app_data_backup_test

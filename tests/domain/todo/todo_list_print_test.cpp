@@ -117,3 +117,15 @@ TEST(TodoListPrint, DuplicateGroupIdsKeepTheLastDefinition) {
     EXPECT_EQ(doc.html, document(QStringLiteral("L"),
                                  heading("Inbox 2") + "\n" + row("b") + "\n" + heading("X") + "\n" + row("a")));
 }
+
+// In English the built-in group's stored Chinese name and the fallback title print in English; a
+// group the user named, even "默认分组" with a space, prints as written.
+TEST(TodoListPrint, BuiltInNamesPrintInTheUiLanguage) {
+    const QList<TodoListGroup> groups = {group("group_a", "默认分组 ", 2)};
+    const auto doc = buildTodoListPrintHtml(groups, QStringLiteral(" "), {todo("1", "a"), todo("2", "b", "group_a")},
+                                            AppLocalizations::english());
+    EXPECT_TRUE(doc.html.contains(QStringLiteral("<html lang=\"en\">")));
+    EXPECT_TRUE(doc.html.contains(QStringLiteral("<title>List</title>")));
+    EXPECT_TRUE(doc.html.contains(heading("Default group"))) << doc.html.toStdString();
+    EXPECT_TRUE(doc.html.contains(heading("默认分组"))) << doc.html.toStdString();
+}

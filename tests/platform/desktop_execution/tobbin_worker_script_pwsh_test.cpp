@@ -9,6 +9,8 @@
 #include "platform/desktop_execution/tobbin_mailbox_files.h"
 #include "platform/desktop_execution/windows_command_model.h"
 #include "support/test_support.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_state.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -18,6 +20,7 @@
 #include <QtCore/QJsonDocument>
 #include <QtCore/QJsonObject>
 #include <QtCore/QProcess>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
@@ -398,6 +401,28 @@ TEST_F(TobbinWorkerScriptPwshTest, AWorkspaceTheUserMarkedUntrustedGetsNoWorker)
     EXPECT_TRUE(snapshot.notReadyReason.value_or(QString()).startsWith("Codex 未就绪：配置 " + config))
         << snapshot.notReadyReason.value_or(QString()).toStdString();
     EXPECT_EQ(describeMailboxSnapshot(snapshot, Clock::system()->nowUtc()).notReadyReason, snapshot.notReadyReason);
+}
+
+// The console speaks the language the app had when it exported the script, whatever it speaks
+// later; what the worker writes for the app stays as the app reads it.
+TEST_F(TobbinWorkerScriptPwshTest, TheConsoleSpeaksTheLanguageOfTheAppAtExport) {
+    LocalizationState::instance()->setLocalizations(AppLocalizations::english());
+    WorkerRun missing(m_pwsh, TobbinAgentProvider::codex, {"--provider", "codex"}, true, false);
+    WorkerRun ready(m_pwsh, TobbinAgentProvider::codex, workerArgs("codex"));
+    LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+    ASSERT_TRUE(readBytes(missing.mailbox() + "/tobbin-worker.ps1").contains("\n$script:Lang = 'en'\n"));
+    missing.start();
+    ready.start();
+    ASSERT_TRUE(missing.waitForExit());
+    for (const char *line : {"Not an interactive terminal, cannot ask: Install Codex CLI now?", "Skipped installing Codex.",
+                             "The chosen Codex is not ready; finish installing it and signing in."})
+        EXPECT_TRUE(missing.output().contains(line)) << line << "\n" << missing.output().toStdString();
+    ASSERT_TRUE(ready.waitForOutput("ZIzod Worker started: ")) << ready.output().toStdString();
+    EXPECT_FALSE(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]")).match(ready.output() + missing.output()).hasMatch())
+        << ready.output().toStdString();
+    ready.stopWithCtrlC();
+    EXPECT_TRUE(ready.waitForExit());
+    EXPECT_TRUE(readBytes(missing.mailbox() + "/tobbin-worker.bat").contains("echo tobbin-worker.ps1 is missing"));
 }
 
 TEST_F(TobbinWorkerScriptPwshTest, CodexTrustCountsOnlyALineInsideThisWorkspacesTable) {

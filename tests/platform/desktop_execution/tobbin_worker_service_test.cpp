@@ -2,6 +2,8 @@
 #include "special_files.h"
 
 #include "core/app_error.h"
+#include "l10n/app_localizations.h"
+#include "l10n/localization_state.h"
 #include "platform/desktop_execution/tobbin_workspace_access.h"
 
 #include <QtCore/QThread>
@@ -319,7 +321,11 @@ TEST_F(TobbinWorkerServiceMailbox, WorkspaceAccessRefusesABlankPathBeforeTheActi
     EXPECT_EQ(runTask(picking.pickWorkspace()), std::nullopt);
     picker->answer = ws;
     EXPECT_EQ(runTask(picking.pickWorkspace()), ws);
-    EXPECT_EQ(picker->titles, (QStringList{"选择工作区", "选择工作区"}));
+    // Titled in the UI language.
+    LocalizationState::instance()->setLocalizations(AppLocalizations::english());
+    runTask(picking.pickWorkspace());
+    LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+    EXPECT_EQ(picker->titles, (QStringList{"选择工作区", "选择工作区", "Choose Workspace"}));
 }
 
 // A cloned repository can bring FIFOs and links into the mailbox. The 3-second poll reads past them:

@@ -98,6 +98,16 @@ AppDialog {
                     objectName: "daily-report-filter-" + box.modelData.id
                     Layout.fillWidth: true
                     text: box.modelData.name
+                    // A list's name as typed, its markup included.
+                    contentItem: Text {
+                        leftPadding: box.indicator.width + box.spacing
+                        text: box.text
+                        textFormat: Text.PlainText
+                        font: box.font
+                        color: AppTheme.ink
+                        elide: Text.ElideRight
+                        verticalAlignment: Text.AlignVCenter
+                    }
                     checked: dialog.selected.indexOf(box.modelData.id) >= 0
                     onToggled: dialog.toggle(box.modelData.id, box.checked)
                 }

@@ -35,7 +35,8 @@ ColumnLayout {
                 objectName: "todo-subtask-toggle-" + rowItem.subtaskId
                 iconName: rowItem.row.completed ? "check_circle" : "radio_button_unchecked"
                 iconSize: Metrics.iconXl
-                iconColor: rowItem.row.completed ? AppTheme.highlight : AppTheme.mutedInk
+                iconColor: rowItem.row.completed ? AppTheme.readableOn(AppTheme.highlight, AppTheme.sheetBackground, 3)
+                                                  : AppTheme.mutedInk
                 toolTipText: rowItem.row.completed ? L10n.t("editorUndoComplete") : L10n.t("editorMarkComplete")
                 onClicked: section.editor.toggleSubtask(rowItem.index)
             }

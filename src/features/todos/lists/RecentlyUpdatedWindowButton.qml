@@ -18,7 +18,7 @@ ToolButton {
         horizontalAlignment: Text.AlignHCenter
         verticalAlignment: Text.AlignVCenter
         font: AppTheme.font(14, Font.DemiBold)
-        color: AppTheme.highlight
+        color: AppTheme.readableOn(AppTheme.highlight, AppTheme.pageBackground, 4.5)
     }
     // Right-aligned with the button, which ends the app bar.
     onClicked: {

@@ -26,6 +26,12 @@ Item {
     property bool showNewBadge: false
     property int newBadgeRemainingMs: 0
     property var cardColor: undefined
+    // Ink, muted ink and the completion ring made to read on the card's own colour (a todo's
+    // importance shade can be far from the palette's surfaces, dark ones in Night).
+    readonly property color surfaceColor: cardColor !== undefined && cardColor !== null ? cardColor : AppTheme.cardColor
+    readonly property color titleInk: AppTheme.readableOn(AppTheme.ink, surfaceColor, 4.5)
+    readonly property color metaInk: AppTheme.readableOn(AppTheme.mutedInk, surfaceColor, 4.5)
+    readonly property color ringInk: AppTheme.readableOn(AppTheme.accentSoft, surfaceColor, 3)
     property bool showMenu: true
     property string tobbinName
     // An item shown before the menu button (the queue's worker tag); the card takes it in.
@@ -185,7 +191,7 @@ Item {
         y: (1 - card.appearProgress) * 10
         scale: card.cardPop
         radius: Metrics.radiusLg
-        color: card.cardColor !== undefined && card.cardColor !== null ? card.cardColor : AppTheme.cardColor
+        color: card.surfaceColor
         border.width: card.lifted ? 0 : 1
         border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.25)
 
@@ -243,7 +249,7 @@ Item {
                 scale: card.popScale
                 color: "transparent"
                 border.width: 2
-                border.color: AppTheme.accentSoft
+                border.color: card.ringInk
             }
             // The fill, tick and confetti: built once the card completes or shows a completed todo,
             // which needs only the tick at rest. By its URL, as the fox badge below.
@@ -286,7 +292,7 @@ Item {
                 font.pixelSize: AppTheme.bodyLarge.pixelSize
                 font.weight: AppTheme.bodyLarge.weight
                 font.strikeout: card.dimmed || card.completed
-                color: card.dimmed ? AppTheme.mutedInk : AppTheme.ink
+                color: card.dimmed ? card.metaInk : card.titleInk
             }
             MaterialIcon {
                 id: alarm
@@ -298,7 +304,7 @@ Item {
                 // move of the list, and a list then visits each row's items on every step it scrolls.
                 name: "alarm"
                 size: Math.round(Metrics.iconXs * card.iconScale)
-                color: AppTheme.mutedInk
+                color: card.metaInk
                 Accessible.ignored: false
                 Accessible.name: card.hasReminder ? L10n.t("cardReminderSet") : ""
             }
@@ -322,7 +328,7 @@ Item {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font: AppTheme.bodySmall
-                    color: AppTheme.mutedInk
+                    color: card.metaInk
                 }
                 Text {
                     id: metaList
@@ -331,7 +337,7 @@ Item {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     font: AppTheme.bodySmall
-                    color: AppTheme.mutedInk
+                    color: card.metaInk
                 }
                 // By its URL: a component of this (bound) file cannot be built inside a list's delegate.
                 Loader {
@@ -387,7 +393,7 @@ Item {
                 anchors.centerIn: parent
                 name: "more_vert"
                 size: Math.round(Metrics.iconLg * card.iconScale)
-                color: AppTheme.mutedInk
+                color: card.metaInk
             }
             onClicked: {
                 card.interacted()

@@ -41,7 +41,7 @@ Column {
                 contentItem: MaterialIcon {
                     name: subtaskRow.modelData.completed ? "check_circle" : "radio_button_unchecked"
                     size: Math.round(Metrics.iconMd * rows.card.iconScale)
-                    color: AppTheme.accentSoft
+                    color: rows.card.ringInk
                 }
             }
             Label {
@@ -52,7 +52,7 @@ Column {
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
                 font: rows.card.struck(AppTheme.bodyMedium, subtaskRow.modelData.completed || rows.card.dimmed)
-                color: rows.card.dimmed ? AppTheme.mutedInk : AppTheme.ink
+                color: rows.card.dimmed ? rows.card.metaInk : rows.card.titleInk
             }
         }
     }

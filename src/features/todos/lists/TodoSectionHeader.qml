@@ -26,6 +26,7 @@ Item {
             objectName: header.keyPrefix + "title-" + header.key
             Layout.fillWidth: true
             text: header.title
+            textFormat: Text.PlainText
             elide: Text.ElideRight
             maximumLineCount: 1
             font: AppTheme.font(14, Font.DemiBold)

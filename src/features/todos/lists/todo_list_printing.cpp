@@ -28,7 +28,7 @@ QCoro::Task<> runPrint(QPointer<QObject> context, QString html, QString title,
 
 void printOpenTodos(QObject *context, const std::optional<QList<TodoListGroup>> &groups, const QString &title,
                     const QList<Todo> &todos, std::function<void(const QString &)> report) {
-    const TodoListPrintDocument document = buildTodoListPrintHtml(groups, title, todos);
+    const TodoListPrintDocument document = buildTodoListPrintHtml(groups, title, todos, l10n::texts());
     if (document.rowCount == 0) {
         report(LocalizationState::instance()->current().text(QStringLiteral("printNothingToPrint")));
         return;

@@ -75,6 +75,7 @@ ColumnLayout {
                     Label {
                         Layout.fillWidth: true
                         text: row.modelData.statusText
+                        textFormat: Text.PlainText
                         elide: Text.ElideRight
                         font: AppTheme.bodySmall
                         color: AppTheme.mutedInk

@@ -59,7 +59,7 @@ AbstractButton {
             visible: tag.interruptPending
             name: "pause_circle"
             size: Metrics.iconXs
-            color: AppTheme.highlight
+            color: AppTheme.readableOn(AppTheme.highlight, AppTheme.cardColor, 3)
         }
     }
     AppToolTip {
