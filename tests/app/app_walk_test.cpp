@@ -600,11 +600,14 @@ bool isKnownInert(const QString &control) {
 // Texts the screens cut at every text size, not only the largest: the brief's two-line preview of
 // a report (the report opens in full), a list's title in the narrow app bar, the queue button's
 // one-line label on its fixed-width button, and a todo card's one-line title and meta line beside
-// a worker's tag on a narrow window (the editor shows them in full). Nothing else may join.
+// a worker's tag on a narrow window (the editor shows them in full), and that tag itself past a
+// quarter of the card (its tooltip names the worker in full). Nothing else may join.
 bool isKnownCut(const QString &text) {
+    static const QRegularExpression workerTag(u" in tobbin-worker-tag-[^ ]+ \\(elided\\)$"_s);
     return text.startsWith(u"tobbin-brief-text "_s) || text.startsWith(u"list-detail-title "_s) ||
            text.startsWith(u"tobbin-queue-action-label "_s) || text == u"todo-title (elided)"_s ||
-           text == u"todo-meta-tail (elided)"_s;
+           text == u"todo-meta-tail (elided)"_s || text.endsWith(u" in todo-meta-line (elided)"_s) ||
+           workerTag.match(text).hasMatch();
 }
 
 }  // namespace

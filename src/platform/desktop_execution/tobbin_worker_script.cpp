@@ -54,7 +54,7 @@ QByteArray launcherBytes() {
 QCoro::Task<> writeSelectedProvider(QString mailboxPath, TobbinAgentProvider provider) {
     ensureMailboxFolders(mailboxPath);
     writeInMailbox(mailboxPath + QLatin1Char('/') + kSelectedProviderName,
-                        (tobbinAgentProviderName(provider) + QLatin1Char('\n')).toUtf8());
+                   (tobbinAgentProviderName(provider) + QLatin1Char('\n')).toUtf8());
     co_return;
 }
 

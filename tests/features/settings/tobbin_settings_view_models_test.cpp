@@ -373,7 +373,7 @@ TEST_F(TobbinSettingsViewModels, FirstFolderPickFixesANewWorkersId) {
 
     editor.pickWorkspace();
     ASSERT_TRUE(waitUntil([&] { return !editor.picking(); }));
-    EXPECT_EQ(fakes.picker->titles, QStringList{u"选择工作区"_s});
+    EXPECT_EQ(fakes.picker->titles, QStringList{l10n::t("tobbinEditorChooseWorkspace")});  // in the UI language
     EXPECT_EQ(editor.workspaceText(), workspace.path());
     EXPECT_EQ(editor.errorText(), QString());  // the choice clears it
     const auto fixed = editor.workerId();

@@ -270,12 +270,9 @@ TEST_F(TodoCardActionsQml, AnAwaitingReviewTaskIsAcceptedFromEveryView) {
         EXPECT_TRUE(item("todo-complete-" + review.id));
         click(item("todo-complete-" + review.id));
         ASSERT_TRUE(waitUntil([&] { return todos->todoById(review.id)->status == TodoStatus::completed; }));
-        // The menu is there as on a list page, except in the queue, whose cards have none.
-        if (view == "queue") {
-            qml_screen::settle(200);
-            EXPECT_FALSE(item("todo-menu-" + review.id));
-        } else {
-            ASSERT_TRUE(waitUntil([&] { return item("todo-menu-" + review.id) != nullptr; }));
+        // Every view's card carries its menu; the queue's holds the task's own actions.
+        ASSERT_TRUE(waitUntil([&] { return item("todo-menu-" + review.id) != nullptr; }));
+        if (view != "queue") {
             ASSERT_TRUE(openMenu(review.id));
             EXPECT_TRUE(entry("delete"));
             closeMenu();
