@@ -45,8 +45,10 @@ protected:
         if (pwsh.isEmpty()) GTEST_SKIP() << "pwsh (PowerShell 7) is not on PATH: the worker script needs it";
         ASSERT_NE(server.start(), 0);
         // Codex refuses to place its helpers in a home under the system's temporary folder and says
-        // so on every call: this home lives beside the test binary.
+        // so on every call: this home lives beside the test binary, and Codex is given a temporary
+        // folder of its own beside it, since the build itself may lie in the system's one.
         ASSERT_TRUE(codexHome.isValid());
+        ASSERT_TRUE(codexTemp.isValid());
         writeBytes(codexHome.path() + "/config.toml", server.configToml("quillmere-model", kKeyVariable).toUtf8());
 
         runTask(settings.ready().wait());
@@ -57,6 +59,7 @@ protected:
                                           QStringList{"--interval", "0.2", "--provider", "codex"}, true, false);
         ASSERT_TRUE(QFile::link(installedCodex(), run->bin() + "/codex"));
         run->setEnvironment("CODEX_HOME", codexHome.path());
+        run->setEnvironment("TMPDIR", codexTemp.path());
         run->setEnvironment(kKeyVariable, "local-test-key");
         // The workspace's own Codex settings, which Codex reads only in a workspace it trusts.
         writeBytes(run->workspace() + "/.codex/config.toml", "model = \"workspace-model\"\n");
@@ -141,6 +144,7 @@ protected:
     }
 
     QTemporaryDir codexHome{QCoreApplication::applicationDirPath() + "/codex-home-XXXXXX"};
+    QTemporaryDir codexTemp{QCoreApplication::applicationDirPath() + "/codex-tmp-XXXXXX"};
     CodexModelServer server;
     std::shared_ptr<SystemClock> clock = std::make_shared<SystemClock>();
     SettingsController settings{PreferenceStore::inMemory(), clock};
@@ -237,6 +241,7 @@ TEST_F(RealCodexE2e, AnswersACommandAndContinuesAThreadInAWorkspaceThatIsNoRepos
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("RUST_BACKTRACE");
     env.insert("CODEX_HOME", codexHome.path());
+    env.insert("TMPDIR", codexTemp.path());
     env.insert(kKeyVariable, "local-test-key");
     strict.setProcessEnvironment(env);
     strict.start(installedCodex(), {"exec", "--strict-config", "--skip-git-repo-check", "-C", run->workspace(),
