@@ -85,9 +85,12 @@ void ColdArchiveController::sortByArchiveTime(QList<Todo> &todos) {
 }
 
 QCoro::Task<> ColdArchiveController::switchOwner(QString ownerId) {
+    // The controller can go (a root torn down) while this waits its turn or the count.
+    const QPointer<ColdArchiveController> self(this);
     Turn turn(m_tail);
     QFuture<void> previous = turn.previous();
     co_await previous;
+    if (!self) co_return;
 
     QString owner = ownerId.trimmed();
     if (owner.isEmpty()) owner = kGuestOwner;
@@ -108,9 +111,11 @@ QCoro::Task<> ColdArchiveController::switchOwner(QString ownerId) {
         auto count = m_store->count(owner);
         counted = co_await count;
     } catch (...) {
+        if (!self) co_return;
         unbind();
         throw;
     }
+    if (!self) co_return;
     m_loading = false;
     if (counted) {
         m_count = *counted;
@@ -123,6 +128,7 @@ QCoro::Task<> ColdArchiveController::switchOwner(QString ownerId) {
 
 QCoro::Task<> ColdArchiveController::ensureLoaded(bool notify) {
     if (m_loaded || !m_ownerId) co_return;
+    const QPointer<ColdArchiveController> self(this);
     const QString owner = *m_ownerId;
     if (notify) {
         m_loading = true;
@@ -133,11 +139,13 @@ QCoro::Task<> ColdArchiveController::ensureLoaded(bool notify) {
         auto load = m_store->load(owner);
         loaded = co_await load;
     } catch (...) {
+        if (!self) co_return;
         // Unbound, so nothing can be written into this owner's file from a list that is not its own;
         // the next switch reads it again.
         unbind();
         throw;
     }
+    if (!self) co_return;
     sortByArchiveTime(loaded);
     m_todos = std::move(loaded);
     m_loaded = true;
