@@ -135,7 +135,11 @@ QString CodexModelServer::baseUrl() const { return QStringLiteral("http://127.0.
 QString CodexModelServer::configToml(const QString &model, const QString &envKey) const {
     return QStringLiteral("model = \"%1\"\nmodel_provider = \"local\"\n\n[model_providers.local]\nname = \"local\"\n"
                           "base_url = \"%2\"\nwire_api = \"responses\"\nenv_key = \"%3\"\nrequest_max_retries = 0\n"
-                          "stream_max_retries = 0\n")
+                          "stream_max_retries = 0\n\n"
+                          // Left on, Codex clones its plugin catalogue from github.com and exports
+                          // metrics at every start: the tests talk to 127.0.0.1 only, and a network
+                          // that is slow to refuse held Codex's first line back.
+                          "[features]\nplugins = false\n\n[analytics]\nenabled = false\n")
         .arg(model, baseUrl(), envKey);
 }
 

@@ -297,8 +297,9 @@ TEST_F(RealCodexE2e, AFailedTurnOrRequestIsTheWholeAccountAndAnInterruptKeepsThe
 }
 
 TEST_F(RealCodexE2e, ARunWhoseAgentStallsFailsWithItsLastLineAndTheNextTaskRuns) {
-    // A short stall bound stands in for the script's ten minutes.
-    startWorker("$AgentStallSeconds = 8");
+    // A short stall bound stands in for the script's ten minutes; it still leaves a loaded machine
+    // room to start Codex, whose first lines must come before the stall.
+    startWorker("$AgentStallSeconds = 20");
     const QString stalled = addTodo("Wait for the model scenario:silent");
     const QString next = addTodo("Then this scenario:markdown");
     handOver(stalled);
@@ -307,7 +308,7 @@ TEST_F(RealCodexE2e, ARunWhoseAgentStallsFailsWithItsLastLineAndTheNextTaskRuns)
     ASSERT_TRUE(reaches(stalled, {"failed"})) << account(stalled);
     EXPECT_EQ(server.silentRequests(), 1);
     const QString summary = todo(stalled).tobbinExecutionSummary().value_or(QString());
-    EXPECT_TRUE(summary.startsWith("执行器 8 秒没有新的输出，已停止本次执行。最后一行：")) << summary.toStdString();
+    EXPECT_TRUE(summary.startsWith("执行器 20 秒没有新的输出，已停止本次执行。最后一行：")) << summary.toStdString();
     EXPECT_TRUE(summary.contains("turn.started")) << summary.toStdString();
     EXPECT_TRUE(run->output().contains("[stalled] " + stalled)) << run->output().toStdString();
 
