@@ -14,8 +14,8 @@
 #include "core/app_theme.h"
 #include "core/markdown_pieces.h"
 #include "data/local/preference_store.h"
-#include "features/settings/tobbin_worker_log_view_model.h"
 #include "features/todos/supervisor/tobbin_execution_report_view_model.h"
+#include "features/todos/workers/tobbin_worker_log_view_model.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 #include "platform/desktop_execution/tobbin_session_mailbox.h"
@@ -177,7 +177,7 @@ QuillmereWindow {
 const char *kViewer = R"qml(
 import QtQuick
 import Quillmere.Ui
-import Quillmere.Settings
+import Quillmere.Todos.Workers
 QuillmereWindow {
     required property TobbinWorkersController workers
     width: 1100; height: 760

@@ -8,6 +8,7 @@ import Quillmere.Todos.Home
 import Quillmere.Todos.Library
 import Quillmere.Todos.Lists
 import Quillmere.Todos.Supervisor
+import Quillmere.Todos.Workers
 import Quillmere.Mail
 import Quillmere.Onboarding
 import Quillmere.Settings

@@ -5,7 +5,7 @@
 #include "application/state/mailbox_controller.h"
 #include "application/state/screen_services.h"
 #include "core/app_page.h"
-#include "features/settings/tobbin_codex_log.h"
+#include "features/todos/workers/tobbin_codex_log.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 #include "platform/notifications/todo_reminder_policy.h"

@@ -23,7 +23,7 @@ const QList<SettingsEntryTarget> &settingsEntryTargets() {
         {"notifications", "qrc:/Quillmere/Settings/NotificationSettingsPage.qml"},
         {"appearance", "qrc:/Quillmere/Settings/AppearanceSettingsPage.qml"},
         // The worker settings open through the window, which gives the page the root's worker actions.
-        {"workers", "qrc:/Quillmere/Settings/TobbinSettingsPage.qml"},
+        {"workers", "qrc:/Quillmere/Todos/Workers/TobbinSettingsPage.qml"},
         {"about", "qrc:/Quillmere/Settings/AboutPage.qml"},
     };
     return targets;

@@ -16,7 +16,7 @@ namespace {
 
 using l10n::texts;
 
-QString capitalized(const QString &word) { return word.left(1).toUpper() + word.mid(1); }
+QString capitalizedWord(const QString &word) { return word.left(1).toUpper() + word.mid(1); }
 
 QVariantList iconRange(qsizetype from, qsizetype to) {
     const QList<TodoListIconEntry> &all = TodoListIcons::entries();
@@ -136,7 +136,7 @@ QVariantList TodoCategoryEditorViewModel::colorOptions() const {
         const QString word = id.storedWord();
         const auto colour = id.resolvedColor(dark);
         out.append(QVariantMap{{QStringLiteral("id"), word},
-                               {QStringLiteral("name"), texts().text(QStringLiteral("listColor") + capitalized(word))},
+                               {QStringLiteral("name"), texts().text(QStringLiteral("listColor") + capitalizedWord(word))},
                                {QStringLiteral("color"), colour ? *colour : AppTheme::instance()->cardBackground()},
                                {QStringLiteral("isNone"), id == TodoBackgroundColorId::none}});
     }

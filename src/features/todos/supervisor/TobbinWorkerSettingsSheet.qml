@@ -12,7 +12,7 @@ FullscreenBottomSheet {
 
     function openPage(properties: var) {
         open()
-        pages.push("qrc:/Quillmere/Settings/TobbinSettingsPage.qml", properties)
+        pages.push("qrc:/Quillmere/Todos/Workers/TobbinSettingsPage.qml", properties)
     }
 
     onClosed: pages.pop(null)

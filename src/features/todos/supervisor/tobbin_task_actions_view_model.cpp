@@ -2,7 +2,7 @@
 
 #include "features/todos/supervisor/tobbin_queue_view_model.h"
 #include "core/app_error.h"
-#include "features/settings/tobbin_worker_status_text.h"
+#include "features/todos/workers/tobbin_worker_status_text.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 

@@ -1,9 +1,9 @@
-#include "features/settings/tobbin_worker_editor_view_model.h"
+#include "features/todos/workers/tobbin_worker_editor_view_model.h"
 
 #include "application/state/settings_controller.h"
 #include "application/state/tobbin_workers_controller.h"
-#include "features/settings/tobbin_desktop_seams.h"
-#include "features/settings/tobbin_worker_status_text.h"
+#include "features/todos/workers/tobbin_desktop_seams.h"
+#include "features/todos/workers/tobbin_worker_status_text.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 #include "l10n/localized_app_error.h"

@@ -1,8 +1,8 @@
-#include "features/settings/tobbin_worker_checks_view_model.h"
+#include "features/todos/workers/tobbin_worker_checks_view_model.h"
 
 #include "application/state/tobbin_workers_controller.h"
 #include "core/clock_style.h"
-#include "features/settings/tobbin_worker_status_text.h"
+#include "features/todos/workers/tobbin_worker_status_text.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 

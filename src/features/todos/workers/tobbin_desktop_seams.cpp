@@ -1,4 +1,4 @@
-#include "features/settings/tobbin_desktop_seams.h"
+#include "features/todos/workers/tobbin_desktop_seams.h"
 
 #include "platform/desktop_execution/tobbin_folder_picker.h"
 #include "platform/desktop_execution/tobbin_process_starter.h"

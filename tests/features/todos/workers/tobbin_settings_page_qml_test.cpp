@@ -43,7 +43,7 @@ protected:
 import QtQuick
 import QtQuick.Controls
 import Quillmere.Ui
-import Quillmere.Settings
+import Quillmere.Todos.Workers
 import Quillmere.Testing
 QuillmereWindow {
     id: root

@@ -1,4 +1,4 @@
-#include "features/settings/tobbin_worker_log_view_model.h"
+#include "features/todos/workers/tobbin_worker_log_view_model.h"
 
 #include "application/state/tobbin_workers_controller.h"
 #include "data/local/preference_store.h"

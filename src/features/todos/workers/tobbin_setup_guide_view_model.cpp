@@ -1,4 +1,4 @@
-#include "features/settings/tobbin_setup_guide_view_model.h"
+#include "features/todos/workers/tobbin_setup_guide_view_model.h"
 
 #include "application/state/settings_controller.h"
 #include "l10n/app_localizations.h"

@@ -1,4 +1,4 @@
-#include "features/settings/tobbin_worker_status_text.h"
+#include "features/todos/workers/tobbin_worker_status_text.h"
 
 #include "l10n/app_localizations.h"
 

@@ -1,4 +1,4 @@
-#include "features/settings/tobbin_settings_page_view_model.h"
+#include "features/todos/workers/tobbin_settings_page_view_model.h"
 
 #include "application/state/settings_controller.h"
 #include "core/app_constants.h"
@@ -6,8 +6,8 @@
 #include "core/exception_text.h"
 #include "core/grapheme_text.h"
 #include "domain/tobbin/tobbin_worker_diagnostics.h"
-#include "features/settings/tobbin_desktop_seams.h"
-#include "features/settings/tobbin_worker_status_text.h"
+#include "features/todos/workers/tobbin_desktop_seams.h"
+#include "features/todos/workers/tobbin_worker_status_text.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 #include "l10n/localized_app_error.h"

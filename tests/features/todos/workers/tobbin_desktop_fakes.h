@@ -1,6 +1,6 @@
 #pragma once
 
-#include "features/settings/tobbin_desktop_seams.h"
+#include "features/todos/workers/tobbin_desktop_seams.h"
 #include "platform/desktop_execution/tobbin_folder_picker.h"
 #include "platform/desktop_execution/tobbin_process_starter.h"
 

@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere.Ui
+import Quillmere.Settings
 
 // The supervisor's worker settings, pushed on a StackView. Needs `settings` and `workers` (and
 // `account`, without which nobody counts as signed in); the root's operations come from `dispatch` (QuillmereAppState.tobbinActions): its status check of one

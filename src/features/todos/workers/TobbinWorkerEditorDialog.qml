@@ -3,6 +3,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere.Ui
+import Quillmere.Settings
 
 // The worker editor: a modal dialog for a new worker (openFor("")) or an existing one. Closes with
 // `finished(workerId)`: the saved worker's id, or "" when cancelled (or when a new worker was saved
