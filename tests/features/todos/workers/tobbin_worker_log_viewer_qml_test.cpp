@@ -109,14 +109,17 @@ QuillmereWindow {
 };
 
 TEST_F(TobbinWorkerLogViewerQml, ListsSessionsShowsRoundsAndDragsTheSplitter) {
-    openViewer();
-    EXPECT_EQ(item("tobbin-log-title")->property("text").toString(), "Site builder Execution Log");
+    ASSERT_NO_FATAL_FAILURE(openViewer());
+    QQuickItem *title = item("tobbin-log-title");
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->property("text").toString(), "Site builder Execution Log");
     QQuickItem *newest = item("tobbin-log-session-0");
     ASSERT_TRUE(newest);
     EXPECT_TRUE(newest->property("selected").toBool());
     EXPECT_EQ(newest->property("subtitle").toString(), "3 rounds · 12-14 09:35");
-    EXPECT_EQ(item("tobbin-log-caption")->property("text").toString(),
-              "Stream the importer · 41-3.log · 019a3c4d-77aa · 3 rounds");
+    QQuickItem *caption = item("tobbin-log-caption");
+    ASSERT_TRUE(caption);
+    EXPECT_EQ(caption->property("text").toString(), "Stream the importer · 41-3.log · 019a3c4d-77aa · 3 rounds");
     // Only the last round starts unfolded.
     for (int i = 0; i < 3; ++i) {
         QQuickItem *round = item(QStringLiteral("tobbin-log-round-%1").arg(i));
@@ -129,13 +132,16 @@ TEST_F(TobbinWorkerLogViewerQml, ListsSessionsShowsRoundsAndDragsTheSplitter) {
     ASSERT_TRUE(waitUntil([&] { return firstRound->property("expanded").toBool(); }));
     qml_screen::clickCentre(window.get(), item("tobbin-log-refresh"));
     ASSERT_TRUE(waitUntil([&] { return !logs->loadingSessions() && !logs->loadingRounds(); }));
-    ASSERT_TRUE(waitUntil([&] { return item("tobbin-log-round-0") != nullptr; }));
-    EXPECT_TRUE(item("tobbin-log-round-0")->property("expanded").toBool());
+    QQuickItem *reloaded = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (reloaded = item("tobbin-log-round-0")) != nullptr; }));
+    EXPECT_TRUE(reloaded->property("expanded").toBool());
 
     // Another session on a tap; one without a session id cannot be opened in a console.
     qml_screen::clickCentre(window.get(), item("tobbin-log-session-2"));
     ASSERT_TRUE(waitUntil([&] { return logs->selectedListId().startsWith("log:") && !logs->loadingRounds(); }));
-    EXPECT_FALSE(item("tobbin-log-open-session")->isEnabled());
+    QQuickItem *openSession = item("tobbin-log-open-session");
+    ASSERT_TRUE(openSession);
+    EXPECT_FALSE(openSession->isEnabled());
 
     // The splitter: far left stops at 180, far right where the detail pane keeps 320.
     QQuickItem *pane = item("tobbin-log-list-pane");
@@ -161,7 +167,7 @@ TEST_F(TobbinWorkerLogViewerQml, ListsSessionsShowsRoundsAndDragsTheSplitter) {
 TEST_F(TobbinWorkerLogViewerQml, TheDetailPaneStaysInsideANarrowWindow) {
     AppTheme::instance()->setFontScale(1.6);
     window->resize(360, 760);
-    openViewer();
+    ASSERT_NO_FATAL_FAILURE(openViewer());
     for (const char *name : {"tobbin-log-caption", "tobbin-log-open-session", "tobbin-log-round-2"}) {
         QQuickItem *part = item(name);
         ASSERT_TRUE(part) << name;
@@ -177,7 +183,7 @@ TEST_F(TobbinWorkerLogViewerQml, TheDetailPaneStaysInsideANarrowWindow) {
 // both side by side.
 TEST_F(TobbinWorkerLogViewerQml, ANarrowWindowShowsOnePaneAtATime) {
     window->resize(420, 760);
-    openViewer();
+    ASSERT_NO_FATAL_FAILURE(openViewer());
     QQuickItem *list = qml_screen::findItem(window->contentItem(), "tobbin-log-list-pane");
     QQuickItem *detail = qml_screen::findItem(window->contentItem(), "tobbin-log-detail");
     ASSERT_TRUE(list && detail);
@@ -214,7 +220,7 @@ TEST_F(TobbinWorkerLogViewerQml, Screenshots) {
                                                                     : AppLocalizations::english());
             const QString suffix = QStringLiteral("%1-%2").arg(dark ? "dark" : "light", chinese ? "zh" : "en");
             window->resize(1100, 760);
-            openViewer();
+            ASSERT_NO_FATAL_FAILURE(openViewer());
             EXPECT_TRUE(qml_screen::shoot(window.get(), shots, "logs-wide-" + suffix));
             window->resize(520, 760);
             EXPECT_TRUE(qml_screen::shoot(window.get(), shots, "logs-narrow-" + suffix));
@@ -227,7 +233,7 @@ TEST_F(TobbinWorkerLogViewerQml, Screenshots) {
 // A round's header folds from the keyboard as from a click; a folded round holds no copy of its
 // transcript, an unfolded one shows it.
 TEST_F(TobbinWorkerLogViewerQml, ARoundFoldsFromTheKeyboardAndHoldsItsTextOnlyUnfolded) {
-    openViewer();
+    ASSERT_NO_FATAL_FAILURE(openViewer());
     QQuickItem *round = item("tobbin-log-round-0");
     ASSERT_TRUE(round);
     EXPECT_FALSE(round->property("expanded").toBool());
@@ -246,7 +252,7 @@ TEST_F(TobbinWorkerLogViewerQml, ARoundFoldsFromTheKeyboardAndHoldsItsTextOnlyUn
 // frames after the first, and shows whole once built; folding and unfolding builds it again.
 TEST_F(TobbinWorkerLogViewerQml, AnUnfoldedRoundBuildsItsTextInTheWindowsSpareTime) {
     engine.setIncubationController(window->incubationController());
-    openViewer();
+    ASSERT_NO_FATAL_FAILURE(openViewer());
     const auto paragraphIn = [](QQuickItem *round, const QString &text) {
         return qml_screen::findItemWhere(round, [&](QQuickItem *i) {
             return i->isVisible() && i->objectName() == "markdownParagraph" &&
@@ -278,7 +284,7 @@ TEST_F(TobbinWorkerLogViewerQml, ALongRoundShowsItsTailUntilAllIsAsked) {
         answer += QStringLiteral("Paragraph %1 of the importer notes.\\n\\n").arg(i);
     writeLog("thread-99", "70.log", "Import everything", "First look around.", 50);
     writeLog("thread-99", "70-2.log", "Import everything", answer, 55);
-    openViewer();
+    ASSERT_NO_FATAL_FAILURE(openViewer());
     EXPECT_EQ(logs->selectedListId(), "session:thread-99");
     QQuickItem *folded = item("tobbin-log-round-0");
     ASSERT_TRUE(folded);
@@ -323,7 +329,7 @@ TEST_F(TobbinWorkerLogViewerQml, AVeryLongRoundShowsItsPiecesOnceCut) {
     for (int i = 0; answer.size() < 3 * markdown_pieces::kCutInPlaceLimit; ++i)
         answer += QStringLiteral("Paragraph %1 of the importer notes.\\n\\n").arg(i);
     writeLog("thread-99", "70.log", "Import everything", answer, 55);
-    openViewer();
+    ASSERT_NO_FATAL_FAILURE(openViewer());
     QQuickItem *round = item("tobbin-log-round-0");
     ASSERT_TRUE(round);
     QQuickItem *showAll = qml_screen::findVisibleItem(round, "markdownShowAll");
