@@ -134,12 +134,13 @@ TEST_F(MainWindowLinks, ATappedReminderOpensItsTodo) {
     // Closed, not closing: a tap during the closing slide is another case.
     ASSERT_TRUE(waitUntil([&] { return !editor()->property("visible").toBool(); }));
 
+    // Deleted, the todo stays a while as a tombstone, which no editor opens on. An opening editor
+    // is visible at once, though opened only after its slide: the tap taken, it is not shown.
     todos()->deleteTodo(id);
+    ASSERT_TRUE(todos()->todoById(id).has_value());
     notices->tap(todo_reminder_policy::reminderPayloadForTodo(id));
-    settle();
-    qml_screen::settle(200);
-    EXPECT_FALSE(editorOpen());
-    EXPECT_FALSE(root->hasOpenTodoId());
+    ASSERT_TRUE(waitUntil([&] { return !root->hasOpenTodoId(); }));
+    EXPECT_FALSE(editor()->property("visible").toBool());
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
 }
 

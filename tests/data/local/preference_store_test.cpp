@@ -6,7 +6,6 @@
 #include "support/test_support.h"
 #include "todo_samples.h"
 
-#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtSql/QSqlDatabase>
@@ -54,24 +53,42 @@ TEST(PreferenceStore, PersistsAcrossReopenInWriteOrder) {
     EXPECT_EQ(reopened->getBool("flag"), false);
 }
 
+// The caller hands its writes over and goes on: while another connection holds the file's write
+// lock, the writes return, read back at once and are not on disk; they land once the lock is gone.
+// (A write made on the caller's thread would have failed on the lock, and the flush with it.)
 TEST(PreferenceStore, LargeWritesDoNotBlockTheCaller) {
     QTemporaryDir dir;
     const QString path = dir.filePath("preferences.sqlite");
     const QString big(10 * 1024 * 1024, QChar(u'x'));
+    QList<QString> values;
+    for (int i = 0; i < 5; ++i) values.append(big + QString::number(i));
+    const QString holder = QStringLiteral("lock-holder");
     {
         auto store = PreferenceStore::openSqlite(path);
-        QList<QString> values;
-        for (int i = 0; i < 5; ++i) values.append(big + QString::number(i));
-        QElapsedTimer timer;
-        timer.start();
-        for (const QString &v : values) store->setString("todos", v);
-        EXPECT_LT(timer.elapsed(), 50);  // the disk work happens on the writer
-        EXPECT_EQ(store->getString("todos")->right(1), "4");
+        store->setString("todos", "before");
+        runTask(store->flush());
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), holder);
+            db.setDatabaseName(path);
+            ASSERT_TRUE(db.open());
+            QSqlQuery q(db);
+            ASSERT_TRUE(q.exec(QStringLiteral("BEGIN IMMEDIATE")));
+            for (const QString &v : values) store->setString("todos", v);
+            EXPECT_EQ(store->getString("todos")->right(1), "4");
+            ASSERT_TRUE(q.exec(QStringLiteral("SELECT value FROM prefs WHERE key = 'todos'")) && q.next());
+            EXPECT_EQ(q.value(0).toString(), "before");
+            q.finish();
+            EXPECT_TRUE(q.exec(QStringLiteral("COMMIT")));
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(holder);
+        EXPECT_NO_THROW(runTask(store->flush()));
+        store->setString("todos", values.first());
         // Destroying the store drains its queue: nothing queued is lost at shutdown.
     }
     auto reopened = PreferenceStore::openSqlite(path);
     EXPECT_EQ(reopened->getString("todos")->size(), big.size() + 1);
-    EXPECT_EQ(reopened->getString("todos")->right(1), "4");
+    EXPECT_EQ(reopened->getString("todos")->right(1), "0");
 }
 
 // A large text is not kept in memory once it is on disk, nor read into memory when the file opens;

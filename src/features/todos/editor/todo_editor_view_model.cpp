@@ -347,7 +347,9 @@ void TodoEditorViewModel::openNew(const QString &categoryId, const QString &grou
 
 bool TodoEditorViewModel::openEdit(const QString &todoId, bool showCategorySelector) {
     const auto todo = m_todos ? m_todos->todoById(todoId) : std::nullopt;
-    if (!todo) return false;
+    // A deleted todo stays in the controller as a tombstone for a while: a late reminder or link
+    // must not bring it back into an editor, whose save would revive it.
+    if (!todo || todo->isDeleted()) return false;
     OpenOptions o;
     o.todo = todo;
     o.categories = homeCategories();

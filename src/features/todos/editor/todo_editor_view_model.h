@@ -229,7 +229,7 @@ public:
     // A new todo in the user's lists (`categoryId` blank: the first one).
     Q_INVOKABLE void openNew(const QString &categoryId = {}, const QString &groupId = {}, bool tobbinTask = false,
                              bool showCategorySelector = true);
-    // An existing todo; false when the controller does not know it.
+    // An existing todo; false when the controller does not know it or it is deleted.
     Q_INVOKABLE bool openEdit(const QString &todoId, bool showCategorySelector = true);
     // A new todo planned for a calendar day (the calendar's add action).
     void openForDay(const QDate &day);

@@ -242,7 +242,8 @@ TEST_F(TobbinWorkerLogViewerQml, ARoundFoldsFromTheKeyboardAndHoldsItsTextOnlyUn
     QTest::keyClick(window.get(), Qt::Key_Space);
     ASSERT_TRUE(waitUntil([&] { return round->property("expanded").toBool(); }));
     EXPECT_FALSE(round->property("transcript").toString().isEmpty());
-    EXPECT_TRUE(qml_screen::findVisibleItem(round, "markdownParagraph"));
+    // The text is laid out after the round unfolds, over the frames that follow.
+    EXPECT_TRUE(waitUntil([&] { return qml_screen::findVisibleItem(round, "markdownParagraph") != nullptr; }));
     QTest::keyClick(window.get(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !round->property("expanded").toBool(); }));
     expectNoWarnings();
