@@ -137,10 +137,127 @@ function Test-Interactive {
 
 # ---------------------------------------------------------------- mailbox files
 
+# A workspace is often a cloned repository, so its mailbox can hold whatever a repository can: a link
+# to a file or folder anywhere else, a FIFO (opening one blocks), a device. The worker reads and
+# writes only regular files, never through a link, and enters only real folders below the workspace.
+# The caps are the application's: records (tasks, results, notes) up to 1 MiB, logs up to 128 MiB.
+$script:RecordCap = 1048576
+$script:LogCap = 134217728
+
+# What stands at the path, links not followed: 'none', 'file', 'folder', 'link' or 'special' (a
+# FIFO, a device, a socket).
+function Get-EntryKind([string]$Path) {
+    $attributes = (New-Object System.IO.FileInfo $Path).Attributes
+    if ([int]$attributes -eq -1) { return 'none' }
+    if ($attributes -band [System.IO.FileAttributes]::ReparsePoint) { return 'link' }
+    if ($attributes -band [System.IO.FileAttributes]::Directory) { return 'folder' }
+    if (-not $script:OnWindows) {
+        # .NET shows a FIFO or a device as a plain file; PowerShell's own stat tells them apart.
+        $item = Get-Item -LiteralPath $Path -Force -ErrorAction SilentlyContinue
+        if ($null -eq $item) { return 'none' }
+        $stat = $item.UnixStat
+        if ($null -ne $stat -and ($stat.Mode -band 0xF000) -ne 0x8000) { return 'special' }
+    }
+    return 'file'
+}
+
+# True when every folder from the workspace down to $Path is a real folder, not a link.
+function Test-RealFolders([string]$Path) {
+    $at = $script:WorkspaceDir
+    $case = [StringComparison]::Ordinal
+    if ($script:OnWindows) { $case = [StringComparison]::OrdinalIgnoreCase }
+    if (-not $Path.StartsWith($at, $case)) { return $false }
+    foreach ($step in $Path.Substring($at.Length).Split([char[]]@('/', '\'), [StringSplitOptions]::RemoveEmptyEntries)) {
+        if ($step -eq '..') { return $false }
+        $at = Join-Path $at $step
+        if ((Get-EntryKind $at) -ne 'folder') { return $false }
+    }
+    return $true
+}
+
+function New-RefusalError([string]$Path) {
+    return New-Object System.InvalidOperationException ((Say '拒绝写入 ' 'Refused to write ') + $Path +
+        (Say '：该位置或其上层目录是链接或特殊文件' ': a link or special file stands at its name or on its way'))
+}
+
+function Remove-Entry([string]$Path) {
+    if ($script:OnWindows -and [System.IO.Directory]::Exists($Path)) { [System.IO.Directory]::Delete($Path) }
+    else { [System.IO.File]::Delete($Path) }
+}
+
+# A stream that writes $Path, never through a link: a file or link left at the name is removed and
+# the file created afresh (with -Append a file there is added to). A folder or special file at the
+# name, or a folder on the way that is a link, is refused.
+function Open-MailboxFile([string]$Path, [switch]$Append, [int]$BufferSize = 4096) {
+    $kind = Get-EntryKind $Path
+    if ($kind -eq 'folder' -or $kind -eq 'special' -or -not (Test-RealFolders (Split-Path -Parent $Path))) {
+        throw (New-RefusalError $Path)
+    }
+    $mode = [System.IO.FileMode]::CreateNew
+    if ($Append -and $kind -eq 'file') { $mode = [System.IO.FileMode]::Append }
+    elseif ($kind -ne 'none') { Remove-Entry $Path }
+    return New-Object System.IO.FileStream($Path, $mode, [System.IO.FileAccess]::Write, [System.IO.FileShare]::Read, $BufferSize)
+}
+
+function Write-MailboxFile([string]$Path, [string]$Text, [switch]$Append) {
+    $stream = Open-MailboxFile $Path -Append:$Append
+    try {
+        $bytes = $script:Utf8.GetBytes($Text)
+        $stream.Write($bytes, 0, $bytes.Length)
+    } finally {
+        $stream.Dispose()
+    }
+}
+
+# Renames a file the worker wrote over $To, replacing a file or a stale link there; a folder or
+# special file there is refused and the new file removed.
+function Move-MailboxFile([string]$From, [string]$To) {
+    $kind = Get-EntryKind $To
+    if ($kind -eq 'folder' -or $kind -eq 'special') {
+        Remove-Entry $From
+        throw (New-RefusalError $To)
+    }
+    if ($kind -eq 'link') { Remove-Entry $To; $kind = 'none' }
+    # Replaced in one step: deleting the old file first opens a gap in which a reader finds none.
+    if ($kind -eq 'file') { [System.IO.File]::Replace($From, $To, [NullString]::Value) }
+    else { [System.IO.File]::Move($From, $To) }
+}
+
+# The bytes of a mailbox file as text; $null when it is no regular file in real folders (a link, a
+# FIFO, a device) or holds more than $Cap bytes. Nothing there raises FileNotFoundException.
+function Read-MailboxText([string]$Path, [long]$Cap) {
+    $kind = Get-EntryKind $Path
+    if ($kind -eq 'none') { throw (New-Object System.IO.FileNotFoundException ('Could not find file ' + $Path)) }
+    if ($kind -ne 'file' -or -not (Test-RealFolders (Split-Path -Parent $Path))) { return $null }
+    # Nothing to read; and a FIFO or a device shows no size, so one that a PowerShell without its own
+    # stat took for a file is never opened.
+    if ((New-Object System.IO.FileInfo $Path).Length -eq 0) { return '' }
+    $stream = New-Object System.IO.FileStream($Path, [System.IO.FileMode]::Open, [System.IO.FileAccess]::Read,
+        [System.IO.FileShare]::ReadWrite)
+    try {
+        if ($stream.Length -gt $Cap) { return $null }
+        # One byte more than the size tells a file that grew past the cap since.
+        $bytes = New-Object byte[] ([int]$stream.Length + 1)
+        $count = 0
+        while ($count -lt $bytes.Length) {
+            $read = $stream.Read($bytes, $count, $bytes.Length - $count)
+            if ($read -le 0) { break }
+            $count += $read
+        }
+        if ($count -gt $Cap) { return $null }
+        return $script:Utf8.GetString($bytes, 0, $count).TrimStart([char]0xFEFF)
+    } finally {
+        $stream.Dispose()
+    }
+}
+
 function Initialize-MailboxFolders([string]$Mailbox) {
+    if (-not (Test-RealFolders $Mailbox)) { throw (New-RefusalError $Mailbox) }
     foreach ($name in @('inbox', 'running', 'results', 'logs', 'control')) {
         $path = Join-Path $Mailbox $name
-        if (-not (Test-Path -LiteralPath $path)) { New-Item -ItemType Directory -Path $path -Force | Out-Null }
+        $kind = Get-EntryKind $path
+        if ($kind -eq 'none') { New-Item -ItemType Directory -Path $path -Force | Out-Null }
+        elseif ($kind -ne 'folder') { throw (New-RefusalError $path) }
     }
 }
 
@@ -170,8 +287,12 @@ function Clear-LoopError([string]$Key) {
     $script:LoopErrors.Remove($Key)
 }
 
+# Deletes the file or link at the name (never a link's target, nor anything through a linked folder).
 function Remove-MailboxFile([string]$Path) {
-    if ([System.IO.File]::Exists($Path)) { [System.IO.File]::Delete($Path) }
+    $kind = Get-EntryKind $Path
+    if ($kind -eq 'none' -or $kind -eq 'folder') { return }
+    if (-not (Test-RealFolders (Split-Path -Parent $Path))) { throw (New-RefusalError $Path) }
+    Remove-Entry $Path
 }
 
 # On Windows a file another program holds open (a virus scanner, an indexer, the application
@@ -215,7 +336,9 @@ function Remove-PendingDeletes {
 # Prompts and logs live inside the workspace, often a repository: keep them out of commits.
 function Write-MailboxGitIgnore {
     $path = Join-Path $script:MailboxDir '.gitignore'
-    if (-not (Test-Path -LiteralPath $path)) { Write-Utf8File $path "*`n" }
+    # Whatever a repository put at the name is left as it is.
+    if ((Get-EntryKind $path) -ne 'none') { return }
+    try { Write-MailboxFile $path "*`n" } catch { Write-LoopError $path $_ }
 }
 
 function Get-HeartbeatKey {
@@ -233,11 +356,10 @@ function Get-HeartbeatPaths {
 function Write-Heartbeat {
     $paths = Get-HeartbeatPaths
     try {
-        [System.IO.File]::WriteAllText($paths[0], (Get-UtcStamp), [System.Text.Encoding]::ASCII)
-        # Replaced in one step: Move-Item -Force deletes the old beat first, and the app reading in
-        # that gap takes the worker for stopped and drops its running task.
-        if (Test-Path -LiteralPath $paths[1]) { [System.IO.File]::Replace($paths[0], $paths[1], [NullString]::Value) }
-        else { [System.IO.File]::Move($paths[0], $paths[1]) }
+        Write-MailboxFile $paths[0] (Get-UtcStamp)
+        # Replaced in one step: a gap without a beat makes the app take the worker for stopped and
+        # drop its running task.
+        Move-MailboxFile $paths[0] $paths[1]
         Clear-LoopError 'heartbeat'
     } catch {
         Write-LoopError 'heartbeat' $_
@@ -254,7 +376,7 @@ function Get-NotReadyPath {
 
 function Remove-Heartbeat {
     foreach ($path in (Get-HeartbeatPaths)) {
-        Remove-Item -LiteralPath $path -Force -ErrorAction SilentlyContinue
+        try { Remove-MailboxFile $path } catch { }
     }
 }
 
@@ -279,12 +401,14 @@ function ConvertFrom-FieldValue([string]$Collected) {
 
 # Reads a task file as the application reads it, so that both see the same task: a line is a
 # field when the text before its first "=" is one of the known keys, other lines continue the
-# value before them, blank lines are skipped, and a key written twice keeps its last value.
+# value before them, blank lines are skipped, and a key written twice keeps its last value. A file
+# the worker may not read (see Read-MailboxText) has no fields.
 function Read-TaskFields([string]$Path) {
     $fields = @{}
     $key = $null
     $buffer = ''
-    $text = [System.IO.File]::ReadAllText($Path, $script:Utf8)
+    $text = Read-MailboxText $Path $script:RecordCap
+    if ($null -eq $text) { return $fields }
     foreach ($line in [regex]::Split($text, "\r\n|\r|\n")) {
         if ([string]::IsNullOrWhiteSpace($line)) { continue }
         $equals = $line.IndexOf('=')
@@ -333,12 +457,15 @@ function Get-PromptLine([string]$Title, [string]$Prompt, [string]$Provider) {
 function Prepend-PromptToLog([string]$LogPath, [string]$PromptLine) {
     try {
         $rest = ''
-        if (Test-Path -LiteralPath $LogPath) {
-            $rest = [System.IO.File]::ReadAllText($LogPath, $script:Utf8).TrimStart([char]0xFEFF).TrimStart()
+        if ((Get-EntryKind $LogPath) -eq 'file') {
+            $rest = Read-MailboxText $LogPath $script:LogCap
+            # A log the worker cannot read whole is left as it is.
+            if ($null -eq $rest) { return }
+            $rest = $rest.TrimStart()
         }
         if ($rest.StartsWith('{"type":"prompt"')) { return }
-        if ($rest -eq '') { Write-Utf8File $LogPath $PromptLine }
-        else { Write-Utf8File $LogPath ($PromptLine + "`n" + $rest) }
+        if ($rest -eq '') { Write-MailboxFile $LogPath $PromptLine }
+        else { Write-MailboxFile $LogPath ($PromptLine + "`n" + $rest) }
     } catch {
         Write-LoopError $LogPath $_
     }
@@ -347,7 +474,7 @@ function Prepend-PromptToLog([string]$LogPath, [string]$PromptLine) {
 # A log that cannot be written costs the log, not the task's result.
 function Write-LogFile([string]$LogPath, [string]$Text) {
     try {
-        Write-Utf8File $LogPath $Text
+        Write-MailboxFile $LogPath $Text
     } catch {
         Write-LoopError $LogPath $_
     }
@@ -366,11 +493,12 @@ function Write-TaskResult($Mailbox, $TaskId, $Status, $Summary, $LogPath, $ExitC
     $temporary = Join-Path $results ($TaskId + '.result.tmp')
     for ($attempt = 1; $true; $attempt++) {
         try {
-            Write-Utf8File $temporary ([string]::Join("`n", $fields))
-            Move-Item -LiteralPath $temporary -Destination (Join-Path $results ($TaskId + '.result')) -Force
+            Write-MailboxFile $temporary ([string]::Join("`n", $fields))
+            Move-MailboxFile $temporary (Join-Path $results ($TaskId + '.result'))
             return
         } catch {
-            if ($attempt -ge 5) { throw }
+            # A refusal stays a refusal however often it is tried.
+            if ($attempt -ge 5 -or $_.Exception -is [System.InvalidOperationException]) { throw }
             Start-Sleep -Milliseconds 200
         }
     }
@@ -394,7 +522,7 @@ function Resolve-SelectedProvider {
     $value = $script:ProviderArgument
     if (Test-BlankText $value) {
         $file = Join-Path $script:MailboxDir 'selected_provider'
-        if (Test-Path -LiteralPath $file) { $value = [System.IO.File]::ReadAllText($file, $script:Utf8).Trim() }
+        if ((Get-EntryKind $file) -eq 'file') { $value = Read-MailboxText $file $script:RecordCap }
     }
     if ($null -eq $value) { $value = '' }
     $value = $value.Trim()
@@ -1030,10 +1158,11 @@ function Ensure-CodexWorkspaceTrust {
 
 function Ensure-WorkspaceAuthorization {
     Write-Host ((Say '检查工作区授权：' 'Checking the workspace trust: ') + $script:WorkspaceDir)
-    $probe = Join-Path $script:MailboxDir '.write_probe'
+    # A name of its own each start: nothing planted can stand there.
+    $probe = Join-Path $script:MailboxDir ('.write_probe.' + [Guid]::NewGuid().ToString('N'))
     try {
-        [System.IO.File]::WriteAllText($probe, 'ok', [System.Text.Encoding]::ASCII)
-        Remove-Item -LiteralPath $probe -Force
+        Write-MailboxFile $probe 'ok'
+        Remove-MailboxFile $probe
     } catch {
         Stop-Worker ((Say '无法写入工作区 ' 'Cannot write to the workspace ') + $script:WorkspaceDir + (Say '，请检查目录权限后重试。' '; check the folder''s permissions and try again.'))
     }
@@ -1047,7 +1176,7 @@ function Ensure-WorkspaceAuthorization {
             (Say ' 将本工作区设为 trust_level = ' ' gives this workspace trust_level = ') + $script:CodexTrustRefused +
             (Say '，Worker 不在此执行任务。如需执行，请改为 "trusted" 或删去该项后重新启动 Worker。' ', so the Worker runs no task here. To run tasks, change it to "trusted" or remove it, then restart the Worker.')
         # The app's self-check shows it while no heartbeat comes.
-        try { Write-Utf8File (Get-NotReadyPath) $reason } catch { }
+        try { Write-MailboxFile (Get-NotReadyPath) $reason } catch { }
         Stop-Worker $reason
     }
 }
@@ -1176,8 +1305,7 @@ function Get-AgentCommand($Task) {
 # An agent output file written unbuffered and open for reading, so that the stall watch sees what
 # the agent printed so far.
 function New-AgentOutputFile([string]$Path, [switch]$Append) {
-    $mode = if ($Append) { [System.IO.FileMode]::Append } else { [System.IO.FileMode]::Create }
-    return New-Object System.IO.FileStream($Path, $mode, [System.IO.FileAccess]::Write, [System.IO.FileShare]::Read, 1)
+    return Open-MailboxFile $Path -Append:$Append -BufferSize 1
 }
 
 # Watches an agent's output files for progress: output that only repeats the agent's last line
@@ -1190,6 +1318,7 @@ function New-StallWatch([string[]]$Paths) {
 
 # The whole lines a file gained since the last look; a line still being written waits for its end.
 function Read-NewAgentLines($Watch, [string]$Path) {
+    if ((Get-EntryKind $Path) -ne 'file') { return @() }
     $stream = New-Object System.IO.FileStream($Path, [System.IO.FileMode]::Open, [System.IO.FileAccess]::Read,
         [System.IO.FileShare]::ReadWrite)
     try {
@@ -1283,7 +1412,7 @@ function Invoke-Agent($Task) {
     if ($script:ShowLog) { Write-Host (Say '----- AI 日志开始 -----' '----- AI log begins -----') }
     # A steer run adds to the log of the run it continues.
     $out = New-AgentOutputFile $Task.LogPath -Append:([bool]$Task.AppendLog)
-    $err = New-AgentOutputFile $errPath
+    try { $err = New-AgentOutputFile $errPath } catch { $out.Dispose(); throw }
     try {
         $process = [System.Diagnostics.Process]::Start($info)
         $script:RunningAgent = $process
@@ -1326,26 +1455,28 @@ function Invoke-Agent($Task) {
         $err.Dispose()
         if ($script:ShowLog) { Write-Host (Say '----- AI 日志结束 -----' '----- AI log ends -----') }
     }
-    $errText = [System.IO.File]::ReadAllText($errPath, $script:Utf8)
+    $errText = ''
+    try { $errText = Read-MailboxText $errPath $script:LogCap } catch { }
     if (-not (Test-BlankText $errText)) {
-        [System.IO.File]::AppendAllText($Task.LogPath, $errText, $script:Utf8)
+        Write-MailboxFile $Task.LogPath $errText -Append
     }
-    Remove-Item -LiteralPath $errPath -Force -ErrorAction SilentlyContinue
+    try { Remove-MailboxFile $errPath } catch { }
     # The reason a stalled run was stopped ends its log, on a line of its own.
-    if ($null -ne $stalled) { [System.IO.File]::AppendAllText($Task.LogPath, "`n" + $stalled + "`n", $script:Utf8) }
+    if ($null -ne $stalled) { Write-MailboxFile $Task.LogPath ("`n" + $stalled + "`n") -Append }
     return @{ ExitCode = $exitCode; Stage = $stage; Stalled = $stalled }
 }
 
 # The session the run's events name ("thread_id" for Codex, "session_id" for Cursor Agent), or ''.
 function Get-LoggedSessionId([string]$LogPath) {
-    try { $text = [System.IO.File]::ReadAllText($LogPath, $script:Utf8) } catch { return '' }
+    try { $text = Read-MailboxText $LogPath $script:LogCap } catch { return '' }
+    if ($null -eq $text) { return '' }
     $match = [regex]::Match($text, '"(?:thread_id|session_id)"\s*:\s*"([^"\\]+)"')
     if (-not $match.Success) { return '' }
     return Get-ResumeSessionId $match.Groups[1].Value
 }
 
 function Read-SteerNote([string]$Path) {
-    try { return [System.IO.File]::ReadAllText($Path, $script:Utf8) } catch { return $null }
+    try { return Read-MailboxText $Path $script:RecordCap } catch { return $null }
 }
 
 # A steer note the application left for the task reaches the agent when its run ends: one more run
@@ -1389,20 +1520,35 @@ function Process-Task($File, [string]$Mailbox) {
     Initialize-MailboxFolders $Mailbox
     $running = Join-Path (Join-Path $Mailbox 'running') ($taskId + '.task')
     $logPath = Join-Path (Join-Path $Mailbox 'logs') ($taskId + '.log')
-    if (-not (Test-BlankText $script:WorkerId)) {
+    # Whom a task over the cap is for cannot be read: the first worker to see it refuses it.
+    $tooLarge = $File.Length -gt $script:RecordCap
+    if (-not $tooLarge -and -not (Test-BlankText $script:WorkerId)) {
         $target = (Read-TaskField $File.FullName 'worker_id').Trim()
         if ($target -ne '' -and $target -ne $script:WorkerId) { return }
     }
-    if (Test-Path -LiteralPath $running) {
+    $runningKind = Get-EntryKind $running
+    if ($runningKind -eq 'file') {
         Write-Host ('[skip] ' + $taskId + (Say '：已有执行在进行中，保留这份副本等下一轮' ': a run is already going, keeping this copy for the next round'))
         return
     }
+    # No run of the worker leaves a link there.
+    if ($runningKind -eq 'link') { Remove-Entry $running }
+    elseif ($runningKind -ne 'none') { throw (New-RefusalError $running) }
     try {
         Move-Item -LiteralPath $File.FullName -Destination $running
     } catch {
         return
     }
     $script:TakenCopy = $running
+    if ($tooLarge) {
+        $reason = '任务文件超过 1 MiB，已拒绝执行。'
+        Write-Host ('[failed] ' + $taskId + (Say '：任务文件超过 1 MiB，已拒绝执行' ': the task file is over 1 MiB, refused'))
+        Write-LogFile $logPath $reason
+        Write-TaskResult $Mailbox $taskId 'failed' $reason $logPath 1 '' ''
+        Remove-RunningCopy $running
+        $script:TakenCopy = $null
+        return
+    }
     $provider = Read-TaskField $running 'agent_provider'
     $title = Read-TaskField $running 'title'
     $note = Read-TaskField $running 'note'
@@ -1464,10 +1610,11 @@ function Process-Task($File, [string]$Mailbox) {
 function Get-Mailboxes {
     $mailboxes = @($script:MailboxDir)
     $sessions = Join-Path $script:MailboxDir 'sessions'
-    if (Test-Path -LiteralPath $sessions) {
+    if ((Get-EntryKind $sessions) -eq 'folder') {
         try {
             foreach ($dir in (Get-ChildItem -LiteralPath $sessions -Directory | Sort-Object Name)) {
-                $mailboxes += $dir.FullName
+                # A session folder that is a link leads out of the workspace.
+                if (-not ($dir.Attributes -band [System.IO.FileAttributes]::ReparsePoint)) { $mailboxes += $dir.FullName }
             }
         } catch {
         }
@@ -1477,9 +1624,11 @@ function Get-Mailboxes {
 
 function Get-InboxTasks([string]$Mailbox) {
     $inbox = Join-Path $Mailbox 'inbox'
+    if (-not (Test-RealFolders $inbox)) { return @() }
     try {
+        # Regular files only: a FIFO would block the worker's read, a link leads anywhere.
         return @(Get-ChildItem -LiteralPath $inbox -File -Filter '*.task' -ErrorAction Stop |
-            Where-Object { $_.Name.EndsWith('.task') } | Sort-Object LastWriteTimeUtc)
+            Where-Object { $_.Name.EndsWith('.task') -and (Get-EntryKind $_.FullName) -eq 'file' } | Sort-Object LastWriteTimeUtc)
     } catch {
         return @()
     }
@@ -1504,10 +1653,11 @@ function Invoke-Task($File, [string]$Mailbox) {
 function Start-Worker([object[]]$Arguments) {
     Read-Arguments $Arguments
     Set-Location -LiteralPath $script:WorkspaceDir
-    Initialize-MailboxFolders $script:MailboxDir
+    # A mailbox folder the worker may not use is said, and its tasks wait; the rest is served.
+    try { Initialize-MailboxFolders $script:MailboxDir } catch { Write-LoopError 'mailbox' $_ }
     Write-MailboxGitIgnore
     Ensure-Runtime
-    Remove-Item -LiteralPath (Get-NotReadyPath) -Force -ErrorAction SilentlyContinue
+    try { Remove-MailboxFile (Get-NotReadyPath) } catch { }
     $mode = (Say ' 秒检查一次，Ctrl-C 停止）' ' s, Ctrl-C stops)')
     if ($script:ShowLog) { $mode = (Say ' 秒检查一次，已开启 showlog，Ctrl-C 停止）' ' s, showlog on, Ctrl-C stops)') }
     Write-Host ((Say 'ZIzod Worker 已启动：' 'ZIzod Worker started: ') + $script:WorkspaceDir + (Say '（每 ' ' (checking every ') + $script:IntervalSeconds + $mode)

@@ -24,6 +24,7 @@ constexpr StoredText kStoredTexts[] = {
     {u"执行失败，查看日志定位原因", u"Failed; see the log for the cause"},
     {u"执行失败：{reason}", u"Failed: {reason}"},
     {u"已中断本次执行（{stage}），可继续执行或重新排队。", u"Run interrupted ({stage}); you can continue it or queue it again."},
+    {u"任务文件超过 1 MiB，已拒绝执行。", u"The task file is over 1 MiB; it was refused."},
     // Written by the todo controller and the dispatch loop.
     {u"未执行：待办在排队期间被直接标记完成。", u"Not run: the todo was marked done while it was queued."},
     {u"已停止排队，等待重新确认派发。", u"Queueing stopped; waiting for the hand-over to be confirmed again."},

@@ -50,8 +50,23 @@ bool heartbeatNameTaken(const QString &path) {
     return info.isSymLink() || (info.exists() && !info.isFile());
 }
 
+// Whom a task over the record cap is for cannot be read; the first worker that sees it refuses it
+// with a result. It is therefore no one worker's task, and any live worker may hold its copy.
+bool overRecordCap(const QString &taskPath) { return QFileInfo(taskPath).size() > files::kRecordCap; }
+
+bool anyWorkerLive(const QString &root, const Instant &now) {
+    for (const QString &name : files::fileNamesEndingWith(root, root, QStringLiteral(".heartbeat"))) {
+        const auto heartbeat = readHeartbeatFile(root, root + QLatin1Char('/') + name);
+        if (name.startsWith(QLatin1String("worker.")) && heartbeat &&
+            !tobbin_presence::isLocalHeartbeatExpired(*heartbeat, now))
+            return true;
+    }
+    return false;
+}
+
 bool taskOwnerIsLive(const QString &workspacePath, const QString &taskPath, const Instant &now) {
     const QString root = TobbinSessionMailbox::workspaceRoot(workspacePath);
+    if (overRecordCap(taskPath)) return anyWorkerLive(root, now);
     const auto ownerId = taskOwnerWorkerId(root, taskPath);
     // When the heartbeat cannot be told, the copy the worker may be running is kept.
     if (const auto id = TobbinMailboxIds::sanitizedWorkerId(ownerId);
@@ -94,12 +109,13 @@ std::optional<QString> readNotReadyReason(const QString &workspacePath, const st
 }
 
 // Task ids in one folder; with a valid worker id only that worker's tasks, tasks without an owner
-// and tasks that cannot be read.
+// and tasks that cannot be read, but none over the record cap (see overRecordCap).
 QStringList listTaskIds(const QString &root, const QString &folderPath, const std::optional<QString> &workerId) {
     const auto id = TobbinMailboxIds::sanitizedWorkerId(workerId);
     QStringList ids;
     for (const QString &name : files::fileNamesEndingWith(root, folderPath, kTaskSuffix)) {
         if (id) {
+            if (overRecordCap(folderPath + QLatin1Char('/') + name)) continue;
             const auto text = files::readText(root, folderPath + QLatin1Char('/') + name);
             const auto owner = text ? TobbinMailboxProtocol::decodeTaskWorkerId(*text) : std::nullopt;
             if (owner && *owner != *id) continue;
@@ -211,10 +227,29 @@ QCoro::Task<> TobbinWorkerService::enqueueTodo(TobbinEnqueueRequest request) con
     task.resumeSessionId = request.resumeSessionId;
     task.conversationId = request.conversationId;
     task.workerId = request.workerId;
-    const QByteArray bytes = TobbinMailboxProtocol::encodeTask(task).toUtf8();
-    auto work = runFileWork([mailbox, taskId, bytes] {
+    QByteArray bytes = TobbinMailboxProtocol::encodeTask(task).toUtf8();
+    QString folder = TobbinSessionMailbox::kInbox;
+    QString suffix = kTaskSuffix;
+    if (bytes.size() > files::kRecordCap) {
+        // No worker reads a task that large: it is refused at once, with the result a worker
+        // would write for it.
+        folder = TobbinSessionMailbox::kResults;
+        suffix = QStringLiteral(".result");
+        bytes = TobbinMailboxProtocol::encodeMap(
+                    {{QStringLiteral("version"), QStringLiteral("1")},
+                     {QStringLiteral("task_id"), task.taskId},
+                     {QStringLiteral("status"), QStringLiteral("failed")},
+                     {QStringLiteral("summary"), TobbinWorkerService::kTaskTooLargeSummary},
+                     {QStringLiteral("report"), TobbinWorkerService::kTaskTooLargeSummary},
+                     {QStringLiteral("exit_code"), QStringLiteral("1")},
+                     {QStringLiteral("finished_at"), task.createdAt.toUtc().toIsoString()},
+                     {QStringLiteral("worker_id"), task.workerId},
+                     {QStringLiteral("agent_provider"), tobbinAgentProviderName(task.agentProvider)}})
+                    .toUtf8();
+    }
+    auto work = runFileWork([mailbox, taskId, bytes, folder, suffix] {
         ensureMailbox(mailbox);
-        const QString finalPath = mailbox.inboxPath() + QLatin1Char('/') + taskId + kTaskSuffix;
+        const QString finalPath = mailbox.folderPath(folder) + QLatin1Char('/') + taskId + suffix;
         files::writeThenRename(finalPath + QStringLiteral(".tmp"), finalPath, bytes);
     });
     co_await work;

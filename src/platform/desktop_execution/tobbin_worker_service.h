@@ -85,6 +85,9 @@ struct TobbinWorkerLogRound {
 class TobbinWorkerService {
 public:
     static constexpr std::int64_t kOwnerLivenessMicros = 300LL * 1000 * 1000;
+    // The summary of the failed result that refuses a task file over the record cap, as the app and
+    // the worker script both write it: neither runs such a task.
+    static inline const QString kTaskTooLargeSummary = QStringLiteral("任务文件超过 1 MiB，已拒绝执行。");
 
     explicit TobbinWorkerService(std::shared_ptr<const Clock> clock = Clock::system());
 

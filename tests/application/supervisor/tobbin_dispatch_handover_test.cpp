@@ -1,5 +1,6 @@
 #include "tobbin_dispatch_fixture.h"
 
+#include "platform/desktop_execution/tobbin_mailbox_files.h"
 #include "support/debug_log_catcher.h"
 
 class DispatchHandOver : public DispatchFixture {};
@@ -77,6 +78,19 @@ TEST_F(DispatchHandOver, ALocalWorkerGetsTheTaskFileAtOnceUnlessItRunsTheTodo) {
     EXPECT_EQ(get("7"), before);
     EXPECT_FALSE(exists(mailbox("ws") + "/inbox/7.task"));
     EXPECT_EQ(host.syncs, 1);
+}
+
+// No worker runs a task file over the record cap: the hand-over leaves the refusal as its result,
+// and the next pass fails the todo with the reason.
+TEST_F(DispatchHandOver, ATodoTooLargeForATaskFileFailsWithTheReason) {
+    addWorker("Builder", QString("ws"), true, TobbinAgentProvider::codex);
+    addTodo("7", [](Todo &t) { t.note = QString(TobbinMailboxFiles::kRecordCap, QLatin1Char('n')); });
+    EXPECT_EQ(runTask(dispatch->queueTobbinTask(get("7"))), "已加入「Builder」的本机执行队列。");
+    EXPECT_FALSE(exists(mailbox("ws") + "/inbox/7.task"));
+    runTask(dispatch->consumeMailboxResults());
+    EXPECT_EQ(get("7").tobbinExecutionStatus(), "failed");
+    EXPECT_EQ(get("7").tobbinExecutionSummary(), TobbinWorkerService::kTaskTooLargeSummary);
+    EXPECT_FALSE(exists(mailbox("ws") + "/results/7.result"));
 }
 
 TEST_F(DispatchHandOver, AFailedLocalWriteKeepsTheTodoQueuedAndSyncs) {

@@ -4,6 +4,7 @@
 
 #include <QtCore/QByteArray>
 #include <QtCore/QDir>
+#include <QtCore/QDirIterator>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QStringList>
@@ -26,6 +27,22 @@ inline void makeFifo(const QString &path) {
 inline void makeLink(const QString &target, const QString &path) {
     QDir().mkpath(QFileInfo(path).absolutePath());
     ASSERT_TRUE(QFile::link(target, path)) << path.toStdString();
+}
+
+// Every entry below the folder with its bytes (folders and links by kind), so any change shows.
+inline QStringList treeOf(const QString &folder) {
+    QStringList out;
+    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        const QFileInfo info(path);
+        QFile file(path);
+        const QByteArray bytes = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
+        out.append(path + (info.isSymLink() ? " link" : info.isDir() ? " dir" : " " + bytes));
+    }
+    out.sort();
+    return out;
 }
 
 // A reader stuck opening a FIFO waits for a writer: opening each for writing once lets it go on.

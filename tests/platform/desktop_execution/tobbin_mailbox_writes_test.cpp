@@ -6,7 +6,6 @@
 #include "platform/desktop_execution/tobbin_worker_service.h"
 #include "special_files.h"
 
-#include <QtCore/QDirIterator>
 #include <QtCore/QTemporaryDir>
 #include <functional>
 
@@ -26,20 +25,6 @@ void writeFile(const QString &path, const QByteArray &bytes) {
 QByteArray fileBytes(const QString &path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<none>");
-}
-
-// Every entry below the folder with its bytes (folders and links by kind), so any change shows.
-QStringList snapshot(const QString &folder) {
-    QStringList out;
-    QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                    QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        const QFileInfo info(path);
-        out.append(path + (info.isSymLink() ? " link" : info.isDir() ? " dir" : " " + fileBytes(path)));
-    }
-    out.sort();
-    return out;
 }
 
 Todo todoWithId(const QString &id) {
@@ -125,7 +110,7 @@ TEST_F(TobbinMailboxWrites, NoWriteFollowsALinkOrOpensASpecialFileAndTheNextWrit
          {"conversations/101.json", "conversations/101.json.tmp"},
          [&] { return TobbinConversationIndex::append(ws, "101", run); }},
     };
-    const QStringList outsideBefore = snapshot(outside);
+    const QStringList outsideBefore = treeOf(outside);
     for (const Write &write : writes) {
         for (const QString &name : write.names) {
             for (const Plant kind : {Plant::linkToOutsideFile, Plant::linkToOutsideFolder, Plant::danglingLink,
@@ -135,7 +120,7 @@ TEST_F(TobbinMailboxWrites, NoWriteFollowsALinkOrOpensASpecialFileAndTheNextWrit
                 const QString path = root + "/" + name;
                 plant(kind, path);
                 runsWithoutWritingOutside(write.call, kind == Plant::fifo ? QStringList{path} : QStringList{});
-                EXPECT_EQ(snapshot(outside), outsideBefore);
+                EXPECT_EQ(treeOf(outside), outsideBefore);
                 // Cleared, the same write goes through: the worker service keeps serving.
                 QFile::remove(path);
                 EXPECT_TRUE(runsWithoutWritingOutside(write.call, {}));
@@ -149,7 +134,7 @@ TEST_F(TobbinMailboxWrites, AFolderOnTheWayThatIsALinkIsNeverEntered) {
                                  std::nullopt, "prompt", "w1"};
     const TobbinExecutionRun run{"c1", "s1", "completed", "done", Instant::fromUtcFields(2025, 3, 7, 9, 0, 0),
                                  std::nullopt, QStringLiteral("codex")};
-    const QStringList outsideBefore = snapshot(outside);
+    const QStringList outsideBefore = treeOf(outside);
     struct Case {
         const char *folder;  // below the workspace
         std::function<QCoro::Task<>()> call;
@@ -167,7 +152,7 @@ TEST_F(TobbinMailboxWrites, AFolderOnTheWayThatIsALinkIsNeverEntered) {
         ASSERT_TRUE(QDir().rename(folder, aside));
         makeLink(outside + "/folder", folder);
         EXPECT_FALSE(runsWithoutWritingOutside(c.call, {}));
-        EXPECT_EQ(snapshot(outside), outsideBefore);
+        EXPECT_EQ(treeOf(outside), outsideBefore);
         QFile::remove(folder);
         ASSERT_TRUE(QDir().rename(aside, folder));
     }

@@ -6,6 +6,7 @@
 #include "platform/desktop_execution/tobbin_worker_service.h"
 
 #include "platform/desktop_execution/pwsh_worker_run.h"
+#include "platform/desktop_execution/special_files.h"
 #include "platform/desktop_execution/tobbin_mailbox_files.h"
 #include "platform/desktop_execution/windows_command_model.h"
 #include "support/test_support.h"
@@ -543,8 +544,10 @@ function Test-Failure([string]$Path) {
 }
 $script:RealRemove = ${function:Remove-MailboxFile}
 function Remove-MailboxFile([string]$Path) { Test-Failure $Path; & $script:RealRemove $Path }
-$script:RealWrite = ${function:Write-Utf8File}
-function Write-Utf8File([string]$Path, [string]$Text) { Test-Failure $Path; & $script:RealWrite $Path $Text }
+$script:RealWrite = ${function:Write-MailboxFile}
+function Write-MailboxFile([string]$Path, [string]$Text, [switch]$Append) {
+    Test-Failure $Path; & $script:RealWrite $Path $Text -Append:$Append
+}
 $script:RealRead = ${function:Read-TaskFields}
 function Read-TaskFields([string]$Path) {
     if ([IO.Path]::GetFileName($Path) -eq '404.task') { throw [System.IO.IOException]::new('Disk read error.') }
@@ -884,8 +887,10 @@ TEST_F(TobbinWorkerScriptPwshTest, TheScriptReadsATaskFileAsTheAppDoes) {
     };
     QTemporaryDir dir;
     QStringList paths;
+    // In the mailbox: the worker reads nothing outside its workspace.
+    const QString inbox = dir.path() + "/ws/.tobbin/inbox";
     for (qsizetype i = 0; i < texts.size(); ++i) {
-        paths.append(dir.path() + QString("/%1.task").arg(i));
+        paths.append(inbox + QString("/%1.task").arg(i));
         writeBytes(paths.last(), texts[i]);
     }
     const QStringList keys = {"worker_id", "title"};
@@ -894,11 +899,168 @@ TEST_F(TobbinWorkerScriptPwshTest, TheScriptReadsATaskFileAsTheAppDoes) {
     const FunctionsRun run = runScriptFunctions(m_pwsh, dir.path(), commands);
     ASSERT_EQ(run.results.size(), texts.size() * keys.size()) << run.output.toStdString();
     for (qsizetype i = 0; i < texts.size(); ++i) {
-        const auto map = TobbinMailboxProtocol::decodeMap(TobbinMailboxFiles::readText(dir.path(), paths[i]).value_or(QString()));
+        const auto map = TobbinMailboxProtocol::decodeMap(TobbinMailboxFiles::readText(inbox, paths[i]).value_or(QString()));
         for (qsizetype k = 0; k < keys.size(); ++k) {
             EXPECT_EQ(run.results[i * keys.size() + k].toString(), map.value(keys[k]))
                 << texts[i].constData() << " / " << keys[k].toStdString();
         }
+    }
+}
+
+// What a cloned repository can plant in a workspace: links out of it and FIFOs.
+enum class Planted { linkToOutsideFile, linkToOutsideFolder, danglingLink, fifo };
+
+bool holdsFile(const QString &path) {
+    const QFileInfo info(path);
+    return info.isFile() && !info.isSymLink();
+}
+
+// A workspace whose mailbox holds one kind of planted entry at every name the worker writes or
+// reads, served by one worker, next to a folder outside the workspace that must never change: a
+// file (naming an agent, as the worker's choice of agent would) and a folder that looks like a
+// mailbox with a task of its own.
+TEST_F(TobbinWorkerScriptPwshTest, NoPlantedLinkOrSpecialFileIsFollowedAndTheWorkerKeepsServing) {
+    enum Expect { completes, refusedWithResult, refusedWithoutResult, anyResult, neverRuns };
+    struct Name {
+        const char *path;  // below the mailbox, %1 the task id
+        Expect links;      // with a link of any kind there
+        Expect fifo;
+    };
+    const QList<Name> names = {
+        {"logs/%1.log", completes, refusedWithResult},
+        {"logs/%1.log.err", completes, refusedWithResult},
+        {"results/%1.result.tmp", completes, refusedWithoutResult},
+        {"results/%1.result", completes, refusedWithoutResult},
+        {"running/%1.task", completes, refusedWithoutResult},
+        {"control/%1.steer", completes, completes},
+        // Only looked for: anything there asks for the interrupt.
+        {"control/%1.interrupt", anyResult, anyResult},
+        {"inbox/%1.task", neverRuns, neverRuns},
+    };
+    // Folders on the way inside a session mailbox, each with a task of its own in that mailbox.
+    const QStringList folders = {"logs", "results", "running", "control", "inbox", ""};
+    const auto task = [](const QString &id) { return taskText(id, "Task " + id, TobbinAgentProvider::cursorAgent); };
+
+    struct Run {
+        Planted kind;
+        std::unique_ptr<WorkerRun> worker;
+        QString outside;
+    };
+    std::vector<Run> runs;
+    for (const Planted kind :
+         {Planted::linkToOutsideFile, Planted::linkToOutsideFolder, Planted::danglingLink, Planted::fifo}) {
+        // Without --provider the worker reads its agent from the mailbox, which it never does through a link.
+        Run r{kind,
+              std::make_unique<WorkerRun>(m_pwsh, TobbinAgentProvider::cursorAgent,
+                                          QStringList{"--interval", "0.2", "--worker-id", "w1"}),
+              {}};
+        const QString box = r.worker->mailbox();
+        r.outside = r.worker->root() + "/outside";
+        writeBytes(r.outside + "/file", "codex");
+        writeBytes(r.outside + "/folder/950.task", task("950"));
+        writeBytes(r.outside + "/folder/inbox/951.task", task("951"));
+        const auto plant = [&](const QString &path, const QString &outsideFile) {
+            QDir().mkpath(QFileInfo(path).absolutePath());
+            QFile::remove(path);
+            switch (kind) {
+            case Planted::linkToOutsideFile: special_files::makeLink(outsideFile, path); break;
+            case Planted::linkToOutsideFolder: special_files::makeLink(r.outside + "/folder", path); break;
+            case Planted::danglingLink: special_files::makeLink(r.outside + "/missing", path); break;
+            case Planted::fifo: special_files::makeFifo(path); break;
+            }
+        };
+        int age = 100;
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString id = QString::number(601 + i);
+            if (names[i].links != neverRuns) writeBytes(box + "/inbox/" + id + ".task", task(id));
+            plant(box + "/" + QString(names[i].path).arg(id),
+                  r.outside + (names[i].links == neverRuns ? "/folder/950.task" : "/file"));
+            if (holdsFile(box + "/inbox/" + id + ".task")) setModified(box + "/inbox/" + id + ".task", age--);
+        }
+        special_files::makeLink("/dev/zero", box + "/inbox/690.task");
+        for (const char *shared :
+             {".worker.w1.heartbeat.tmp", "worker.w1.heartbeat", ".gitignore", "selected_provider"}) {
+            QFile::remove(box + "/" + shared);
+            plant(box + "/" + shared, r.outside + "/file");
+        }
+        for (qsizetype i = 0; i < folders.size(); ++i) {
+            const QString session = box + "/sessions/s" + QString::number(i);
+            if (!folders[i].isEmpty() && folders[i] != "inbox")
+                writeBytes(session + "/inbox/70" + QString::number(i) + ".task", task("70" + QString::number(i)));
+            plant(folders[i].isEmpty() ? session : session + "/" + folders[i], r.outside + "/file");
+        }
+        // A task over the cap, for another worker: whom it is for cannot be read, so this one refuses it.
+        TaskOptions other;
+        other.workerId = "w2";
+        writeBytes(box + "/inbox/680.task",
+                   taskText("680", QString(800 * 1024, 'x'), TobbinAgentProvider::cursorAgent, other));
+        setModified(box + "/inbox/680.task", age--);
+        // Served last: a task in the root mailbox and one in the last session mailbox.
+        writeBytes(box + "/inbox/699.task", task("699"));
+        writeBytes(box + "/sessions/zz/inbox/799.task", task("799"));
+        runs.push_back(std::move(r));
+    }
+    std::vector<QStringList> before;
+    for (Run &r : runs) {
+        before.push_back(special_files::treeOf(r.outside));
+        r.worker->start();
+    }
+
+    for (std::size_t k = 0; k < runs.size(); ++k) {
+        Run &r = runs[k];
+        WorkerRun &worker = *r.worker;
+        const QString box = worker.mailbox();
+        SCOPED_TRACE("planted kind " + std::to_string(int(r.kind)));
+        EXPECT_EQ(worker.waitForResult(box, "699").status, "completed") << worker.output().toStdString();
+        EXPECT_EQ(worker.waitForResult(box + "/sessions/zz", "799").status, "completed")
+            << worker.output().toStdString();
+        const QString output = worker.output();
+        EXPECT_EQ(special_files::treeOf(r.outside), before[k]);
+        for (qsizetype i = 0; i < names.size(); ++i) {
+            const QString id = QString::number(601 + i);
+            const QString planted = box + "/" + QString(names[i].path).arg(id);
+            const QString result = box + "/results/" + id + ".result";
+            SCOPED_TRACE(planted.toStdString());
+            switch (r.kind == Planted::fifo ? names[i].fifo : names[i].links) {
+            case completes: EXPECT_EQ(resultOf(result).status, "completed"); break;
+            case anyResult: EXPECT_TRUE(holdsFile(result)); break;
+            case refusedWithResult:
+                EXPECT_EQ(resultOf(result).status, "failed");
+                EXPECT_TRUE(resultOf(result).summary.contains("拒绝写入 " + planted))
+                    << resultOf(result).summary.toStdString();
+                break;
+            case refusedWithoutResult:
+                EXPECT_FALSE(holdsFile(result));
+                EXPECT_TRUE(output.contains("拒绝写入 " + planted)) << output.toStdString();
+                break;
+            case neverRuns: EXPECT_FALSE(holdsFile(result)); break;
+            }
+        }
+        EXPECT_FALSE(QFile::exists(box + "/results/690.result"));
+        for (qsizetype i = 0; i < folders.size(); ++i) {
+            const QString session = box + "/sessions/s" + QString::number(i);
+            EXPECT_FALSE(holdsFile(session + "/results/70" + QString::number(i) + ".result")) << session.toStdString();
+            if (!folders[i].isEmpty() && folders[i] != "inbox") {
+                EXPECT_TRUE(output.contains("拒绝写入 " + session + "/" + folders[i])) << output.toStdString();
+            }
+        }
+        const TobbinMailboxResult refused = resultOf(box + "/results/680.result");
+        EXPECT_EQ(refused.status, "failed");
+        EXPECT_EQ(refused.summary, TobbinWorkerService::kTaskTooLargeSummary);
+        EXPECT_EQ(refused.workerId, "w1");
+        EXPECT_FALSE(readBytes(worker.record() + "/cursor-agent.args").contains(QByteArray(1000, 'x')));
+        // The heartbeat goes on, except where a FIFO holds its name: that is said instead.
+        if (r.kind == Planted::fifo) {
+            EXPECT_TRUE(output.contains("[error] heartbeat：拒绝写入 " + box + "/.worker.w1.heartbeat.tmp"))
+                << output.toStdString();
+        } else {
+            EXPECT_TRUE(holdsFile(worker.heartbeat()));
+            EXPECT_TRUE(Instant::tryParse(QString::fromUtf8(readBytes(worker.heartbeat())).trimmed()).has_value());
+        }
+    }
+    for (Run &r : runs) {
+        r.worker->stopWithCtrlC();
+        EXPECT_TRUE(r.worker->waitForExit());
     }
 }
 

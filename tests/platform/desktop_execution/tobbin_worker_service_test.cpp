@@ -4,6 +4,7 @@
 #include "core/app_error.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
+#include "platform/desktop_execution/tobbin_mailbox_files.h"
 #include "platform/desktop_execution/tobbin_workspace_access.h"
 
 #include <QtCore/QThread>
@@ -245,6 +246,48 @@ TEST_F(TobbinWorkerServiceMailbox, StatusFromARealMailbox) {
     }
     // Without a worker id every task counts.
     EXPECT_EQ(runTask(service.readMailboxSnapshot(ws)).inboxTaskIds.size(), 4);
+}
+
+// No worker reads a task file over the record cap, nor can anyone read whom it is for: the app
+// never writes one and refuses the todo with the result a worker writes for it, and a copy found in
+// a mailbox is no one worker's task, kept while any worker lives.
+TEST_F(TobbinWorkerServiceMailbox, ATaskOverTheRecordCapIsRefusedWithAResultAndBelongsToNoOneWorker) {
+    Todo large = todoWithId("101");
+    large.note = QString(TobbinMailboxFiles::kRecordCap, QLatin1Char('n'));
+    runTask(service.enqueueTodo({ws, large, "list", "", std::nullopt, TobbinAgentProvider::codex, std::nullopt,
+                                 "prompt", "w1"}));
+    EXPECT_EQ(entries(root + "/inbox"), QStringList{});
+    EXPECT_EQ(entries(root + "/results"), QStringList{"101.result"});
+    const auto refused = TobbinMailboxProtocol::decodeResult(QString::fromUtf8(read(root + "/results/101.result")));
+    EXPECT_EQ(refused.taskId, "101");
+    EXPECT_EQ(refused.status, "failed");
+    EXPECT_EQ(refused.summary, TobbinWorkerService::kTaskTooLargeSummary);
+    EXPECT_EQ(refused.report, TobbinWorkerService::kTaskTooLargeSummary);
+    EXPECT_EQ(refused.workerId, "w1");
+    EXPECT_EQ(refused.agentProvider, TobbinAgentProvider::codex);
+    EXPECT_EQ(runTask(service.readPendingResultTaskIds(ws, TobbinAgentProvider::codex, QString("w1"))),
+              QSet<QString>{"101"});
+
+    const QByteArray overCap = TobbinMailboxProtocol::encodeMap({{"task_id", "7"},
+                                                                 {"note", QString(TobbinMailboxFiles::kRecordCap, 'n')},
+                                                                 {"worker_id", "w2"}})
+                                   .toUtf8();
+    write(root + "/inbox/7.task", overCap);
+    write(root + "/running/8.task", overCap);
+    task(root, "running", "9", "w1");
+    beat(QString("w1"), 10);
+    const TobbinMailboxSnapshot mine = runTask(service.readMailboxSnapshot(ws, QString("w1")));
+    EXPECT_EQ(mine.inboxTaskIds, QStringList{});
+    EXPECT_EQ(mine.runningTaskIds, QStringList{"9"});
+    EXPECT_EQ(runTask(service.readMailboxSnapshot(ws)).runningTaskIds.size(), 2);  // every task, without an id
+    // w2's heartbeat is missing, but w1 may be refusing the copy right now.
+    EXPECT_EQ(runTask(service.readRunningTaskIdsHeldByLiveWorkers(ws)), (QSet<QString>{"8", "9"}));
+    runTask(service.discardRunningTask(ws, "8"));
+    EXPECT_TRUE(exists(root + "/running/8.task"));
+    clock->advanceSeconds(301);
+    EXPECT_EQ(runTask(service.readRunningTaskIdsHeldByLiveWorkers(ws)), QSet<QString>{});
+    runTask(service.discardRunningTask(ws, "8"));
+    EXPECT_FALSE(exists(root + "/running/8.task"));
 }
 
 TEST_F(TobbinWorkerServiceMailbox, OutstandingCopiesRootFirstInboxBeforeRunning) {
