@@ -169,7 +169,7 @@ function Test-RealFolders([string]$Path) {
     if (-not $Path.StartsWith($at, $case)) { return $false }
     foreach ($step in $Path.Substring($at.Length).Split([char[]]@('/', '\'), [StringSplitOptions]::RemoveEmptyEntries)) {
         if ($step -eq '..') { return $false }
-        $at = Join-Path $at $step
+        $at = [System.IO.Path]::Combine($at, $step)
         if ((Get-EntryKind $at) -ne 'folder') { return $false }
     }
     return $true
@@ -190,7 +190,7 @@ function Remove-Entry([string]$Path) {
 # name, or a folder on the way that is a link, is refused.
 function Open-MailboxFile([string]$Path, [switch]$Append, [int]$BufferSize = 4096) {
     $kind = Get-EntryKind $Path
-    if ($kind -eq 'folder' -or $kind -eq 'special' -or -not (Test-RealFolders (Split-Path -Parent $Path))) {
+    if ($kind -eq 'folder' -or $kind -eq 'special' -or -not (Test-RealFolders ([System.IO.Path]::GetDirectoryName($Path)))) {
         throw (New-RefusalError $Path)
     }
     $mode = [System.IO.FileMode]::CreateNew
@@ -228,7 +228,7 @@ function Move-MailboxFile([string]$From, [string]$To) {
 function Read-MailboxText([string]$Path, [long]$Cap) {
     $kind = Get-EntryKind $Path
     if ($kind -eq 'none') { throw (New-Object System.IO.FileNotFoundException ('Could not find file ' + $Path)) }
-    if ($kind -ne 'file' -or -not (Test-RealFolders (Split-Path -Parent $Path))) { return $null }
+    if ($kind -ne 'file' -or -not (Test-RealFolders ([System.IO.Path]::GetDirectoryName($Path)))) { return $null }
     # Nothing to read; and a FIFO or a device shows no size, so one that a PowerShell without its own
     # stat took for a file is never opened.
     if ((New-Object System.IO.FileInfo $Path).Length -eq 0) { return '' }
@@ -289,9 +289,12 @@ function Clear-LoopError([string]$Key) {
 
 # Deletes the file or link at the name (never a link's target, nor anything through a linked folder).
 function Remove-MailboxFile([string]$Path) {
-    $kind = Get-EntryKind $Path
-    if ($kind -eq 'none' -or $kind -eq 'folder') { return }
-    if (-not (Test-RealFolders (Split-Path -Parent $Path))) { throw (New-RefusalError $Path) }
+    # Whether a file is special does not matter here: deleting one never opens it.
+    $attributes = (New-Object System.IO.FileInfo $Path).Attributes
+    if ([int]$attributes -eq -1) { return }
+    if (($attributes -band [System.IO.FileAttributes]::Directory) -and
+        -not ($attributes -band [System.IO.FileAttributes]::ReparsePoint)) { return }
+    if (-not (Test-RealFolders ([System.IO.Path]::GetDirectoryName($Path)))) { throw (New-RefusalError $Path) }
     Remove-Entry $Path
 }
 

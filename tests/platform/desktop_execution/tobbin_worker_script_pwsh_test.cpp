@@ -408,6 +408,9 @@ TEST_F(TobbinWorkerScriptPwshTest, TheConsoleSpeaksTheLanguageOfTheAppAtExport) 
     WorkerRun ready(m_pwsh, TobbinAgentProvider::codex, workerArgs("codex"));
     LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
     ASSERT_TRUE(readBytes(missing.mailbox() + "/tobbin-worker.ps1").contains("\n$script:Lang = 'en'\n"));
+    // A refusal of a planted entry is said in that language too.
+    const QString planted = ready.mailbox() + "/.worker.w1.heartbeat.tmp";
+    special_files::makeFifo(planted);
     missing.start();
     ready.start();
     ASSERT_TRUE(missing.waitForExit());
@@ -415,6 +418,8 @@ TEST_F(TobbinWorkerScriptPwshTest, TheConsoleSpeaksTheLanguageOfTheAppAtExport) 
                              "The chosen Codex is not ready; finish installing it and signing in."})
         EXPECT_TRUE(missing.output().contains(line)) << line << "\n" << missing.output().toStdString();
     ASSERT_TRUE(ready.waitForOutput("ZIzod Worker started: ")) << ready.output().toStdString();
+    EXPECT_TRUE(ready.waitForOutput("Refused to write " + planted + ": a link or special file stands at its name or on its way"))
+        << ready.output().toStdString();
     EXPECT_FALSE(QRegularExpression(QStringLiteral("[\\x{4e00}-\\x{9fff}]")).match(ready.output() + missing.output()).hasMatch())
         << ready.output().toStdString();
     ready.stopWithCtrlC();
