@@ -105,6 +105,13 @@ protected:
 
     Todo todo(const QString &id) const { return todos.todoById(id).value_or(Todo{}); }
 
+    // The worker removes its running copy just after it writes the result, and until then a
+    // hand-over of the same todo is refused as still running.
+    bool runningCopyGone(const QString &id) {
+        return waitUntil([&] { return !QFile::exists(run->workspace() + "/.tobbin/running/" + id + ".task"); },
+                         kRunMs);
+    }
+
     // The app's mailbox passes until the todo's status is one of `statuses` with `runs` runs.
     bool reaches(const QString &id, const QStringList &statuses, qsizetype runs = 1) {
         return waitUntil(
@@ -220,6 +227,7 @@ TEST_F(RealCodexE2e, AnswersACommandAndContinuesAThreadInAWorkspaceThatIsNoRepos
     EXPECT_EQ(viewerText(todo(longOne).tobbinExecutionRuns().first()), CodexModelServer::longAnswer());
 
     // Handed over again, the todo continues its thread: the model sees the second prompt of it.
+    ASSERT_TRUE(runningCopyGone(plan));
     handOver(plan);
     ASSERT_TRUE(reaches(plan, {"completed"}, 2)) << account(plan);
     done = todo(plan);
@@ -330,6 +338,7 @@ TEST_F(RealCodexE2e, AThreadCodexHasNoRecordOfFailsOnceAndIsForgotten) {
     EXPECT_TRUE(server.requests().isEmpty());
 
     // "Continue" now starts a new thread instead of failing the same way again.
+    ASSERT_TRUE(runningCopyGone(id));
     handOver(id);
     ASSERT_TRUE(reaches(id, {"completed"}, 2)) << account(id);
     const QString thread = todo(id).tobbinExecutionRuns().last().sessionId;
