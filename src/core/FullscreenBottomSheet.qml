@@ -106,8 +106,9 @@ Popup {
         transform: Translate { id: slide }
 
         // Beside the card: the barrier the user taps to close, as the back action would. Only once
-        // the sheet is in: the second click of a double click on whatever opened it lands here
-        // while the card still slides in, and must not close it again.
+        // the sheet is in, and never on the second click of a double click on whatever opened it:
+        // that click lands here while the card still slides in, or once it is in (a slow double
+        // click), and must not close it again.
         MouseArea {
             objectName: "sheet-barrier"
             anchors.fill: parent
@@ -117,6 +118,8 @@ Popup {
                 if (!sheet.holdOnOutsideTap)
                     sheet.dismiss()
             }
+            // Taken, a double click's second click emits no clicked.
+            onDoubleClicked: {}
         }
 
         Rectangle {

@@ -95,10 +95,9 @@ TEST_F(StartupGateView, TheTutorialShowsOnceAndHandsOverToTheHomePage) {
 
     for (int i = 0; i < 3; ++i) click(item(u"onboarding-primary"_s));
     EXPECT_EQ(primaryText(), u"Get Started"_s);
-    // Twice on the last page, as a quick double click: one sheet.
+    // A double click on the last page: one sheet, which its second click leaves open.
     const QPoint primary = qml_screen::restingCentre(item(u"onboarding-primary"_s));
-    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, primary);
-    QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, primary);
+    QTest::mouseDClick(window.get(), Qt::LeftButton, Qt::NoModifier, primary);
     ASSERT_TRUE(waitUntil([&] { return item(u"onboarding-usage-delegate"_s) != nullptr; }));
     EXPECT_TRUE(item(u"onboarding-usage-skip"_s));
     QQuickItem *option = item(u"onboarding-usage-delegate"_s);
@@ -139,7 +138,6 @@ TEST_F(StartupGateView, EarlierDataSkipsTheTutorialAndSkippingTheSheetStoresNoPr
     ASSERT_TRUE(waitUntil([&] { return gate()->phase() == StartupGate::Phase::Onboarding; }));
     for (int i = 0; i < 4; ++i) click(item(u"onboarding-primary"_s));
     ASSERT_TRUE(waitUntil([&] { return item(u"onboarding-usage-skip"_s) != nullptr; }));
-    QTest::qWait(300);
     click(item(u"onboarding-usage-skip"_s));
     ASSERT_TRUE(waitUntil([&] { return gate()->phase() == StartupGate::Phase::Home; }));
     EXPECT_EQ(settings->tobbinUsagePreference(), std::nullopt);

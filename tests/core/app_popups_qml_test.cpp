@@ -66,9 +66,16 @@ QuillmereWindow {
         confirmText: "Delete"
     }
     FullscreenBottomSheet {
+        id: sheet
         objectName: "sheet"
         cardOnWideScreen: true
         sheetContent: Component { Item { implicitHeight: 200 } }
+    }
+    Button {
+        objectName: "opener"
+        x: 10; y: 540
+        text: "Open"
+        onClicked: sheet.open()
     }
     AppMenu {
         objectName: "menu"
@@ -141,28 +148,38 @@ TEST_F(AppPopups, ScrimDarkensThePageAndTheDialogBodyIsOpaque) {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
 
-// A second click of the button that opened a sheet lands beside the card while it still slides in
-// (a double click): the sheet stays open. Once in, a tap beside the card closes it.
-TEST_F(AppPopups, ATapBesideACardStillSlidingInLeavesItOpen) {
+// A double click on the button that opens a sheet: its second click lands beside the card while
+// the card still slides in, or once it is in (a slow double click, a loaded machine), and leaves
+// the sheet open. A tap beside the card, once in, closes it.
+TEST_F(AppPopups, TheSecondClickOfADoubleClickLeavesASheetOpen) {
     QObject *sheet = popup("sheet");
-    const QPoint beside(5, window->height() - 5);
-    // The click has to come mid-slide: a loaded machine may finish the slide first, so try again.
-    bool caughtMidSlide = false;
-    for (int attempt = 0; attempt < 5 && !caughtMidSlide; ++attempt) {
-        QMetaObject::invokeMethod(sheet, "open");
-        QQuickItem *barrier = nullptr;
-        ASSERT_TRUE(waitUntil([&] {
-            barrier = window->findChild<QQuickItem *>(u"sheet-barrier"_s);
-            return barrier && barrier->mapToScene({}).y() < beside.y();
-        }));
-        caughtMidSlide = !sheet->property("opened").toBool();
-        if (caughtMidSlide) QTest::mouseClick(window.get(), Qt::LeftButton, {}, beside);
+    QQuickItem *opener = item("opener");
+    ASSERT_TRUE(opener);
+    const QPoint at = qml_screen::restingCentre(opener);
+    // Events with timestamps of their own: two presses this close make a double click.
+    const auto send = [&](QEvent::Type type, int timestamp) {
+        const bool press = type == QEvent::MouseButtonPress;
+        qt_handleMouseEvent(window.get(), at, window->mapToGlobal(at), press ? Qt::LeftButton : Qt::NoButton,
+                            Qt::LeftButton, type, Qt::NoModifier, timestamp);
+    };
+    for (const bool slideEnded : {false, true}) {
+        SCOPED_TRACE(slideEnded ? "once the card is in" : "while the card slides in");
+        const int t = QTest::lastMouseTimestamp += QTest::mouseDoubleClickInterval;
+        send(QEvent::MouseButtonPress, t);
+        send(QEvent::MouseButtonRelease, t + 1);
+        ASSERT_TRUE(sheet->property("visible").toBool());
+        if (slideEnded)
+            ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
+        else
+            ASSERT_FALSE(sheet->property("opened").toBool());  // no frame has run the slide yet
+        send(QEvent::MouseButtonPress, t + 2);
+        send(QEvent::MouseButtonRelease, t + 3);
+        QTest::lastMouseTimestamp = t + 3 + QTest::mouseDoubleClickInterval;
         ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
         EXPECT_TRUE(sheet->property("visible").toBool());
-        if (!caughtMidSlide) close(sheet);
+        if (!slideEnded) close(sheet);
     }
-    ASSERT_TRUE(caughtMidSlide) << "the slide ended before every click";
-    QTest::mouseClick(window.get(), Qt::LeftButton, {}, beside);
+    QTest::mouseClick(window.get(), Qt::LeftButton, {}, QPoint(5, window->height() - 5));
     EXPECT_TRUE(waitUntil([&] { return !sheet->property("visible").toBool(); }));
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
