@@ -1,6 +1,7 @@
 #include "app/app_walk_support.h"
 #include "app/root_fixture.h"
 #include "app/startup_gate.h"
+#include "application/state/mailbox_controller.h"
 #include "application/state/screen_services.h"
 #include "core/app_page.h"
 #include "l10n/app_localizations.h"
@@ -106,6 +107,10 @@ protected:
     }
     void backHome() {
         closePopups();
+        if (home->property("drawerVisible").toBool()) {
+            evaluate(home, u"closeDrawer()"_s);
+            ASSERT_TRUE(waitUntil([&] { return !home->property("drawerVisible").toBool(); }));
+        }
         QQmlExpression(qmlContext(stack), stack, u"pop(null)"_s).evaluate();
         ASSERT_TRUE(waitUntil([&] { return current() == home && !stack->property("busy").toBool(); }));
     }
@@ -134,6 +139,27 @@ protected:
             many.append(todo);
         }
         todos()->restore(many);
+        settle();
+    }
+    // `count` tasks waiting in the supervisor's queue.
+    void fillQueue(int count) {
+        QList<Todo> queued;
+        for (int i = 0; i < count; ++i) {
+            Todo task;
+            task.id = u"queued-%1"_s.arg(i);
+            task.title = u"Queued task %1"_s.arg(i);
+            task.categoryId = listIds.first();
+            task.isTobbinTask = true;
+            task.editTobbinFields().tobbinExecutionStatus = u"queued"_s;
+            task.editTobbinFields().tobbinTargetWorkerId = workerId;
+            task.editTobbinFields().tobbinTargetWorkerName = u"Desk"_s;
+            task.editTobbinFields().tobbinQueuedAt = clock->nowUtc();
+            task.editTobbinFields().tobbinQueueOrder = i;
+            task.createdAt = clock->now();
+            task.updatedAt = clock->now();
+            queued.append(task);
+        }
+        todos()->restore(queued);
         settle();
     }
     // Presses Tab until the control named `name` has the focus; false when Tab went round without it.
@@ -255,6 +281,8 @@ struct PageRow {
     const char *name;
     // Opens the page over the stack as a user would reach it.
     std::function<void()> open;
+    // Keys (or the start of keys) of controls Tab must reach there.
+    QStringList reaches = {};
 };
 }  // namespace
 
@@ -389,6 +417,28 @@ TEST_F(AppWalkKeyboard, TabRingsEveryControlItReaches) {
              ASSERT_TRUE(waitUntil([&] { return item(u"todo-title-field"_s) != nullptr; }));
              qml_screen::settle(300);
          }},
+        {"drawer",
+         [&] {
+             evaluate(home, u"openDrawer()"_s);
+             ASSERT_TRUE(waitUntil([&] { return home->property("drawerValue").toReal() == 1; }));
+         },
+         {u"home-account-entry"_s, u"home-mailbox-entry"_s, u"home-smart-today"_s, u"home-smart-search-all"_s,
+          u"home-tutorial-entry"_s, u"home-settings-entry"_s}},
+        {"calendar",
+         [&] {
+             Todo planned;
+             planned.id = u"planned-today"_s;
+             planned.title = u"Planned for today"_s;
+             planned.categoryId = listIds.first();
+             planned.plannedDate = clock->now();
+             planned.createdAt = clock->now();
+             planned.updatedAt = clock->now();
+             todos()->restore({planned});
+             settle();
+             openPage(AppPage::Calendar);
+             ASSERT_TRUE(waitUntil([&] { return item(u"calendar-todo-planned-today"_s) != nullptr; }));
+         },
+         {u"calendar-todo-planned-today"_s}},
         {"settings", [&] { openPage(AppPage::Settings); }},
         {"appearance", [&] { openPage(AppPage::Appearance); }},
         {"about", [&] { openPage(AppPage::About); }},
@@ -400,7 +450,13 @@ TEST_F(AppWalkKeyboard, TabRingsEveryControlItReaches) {
              press(u"sync-login-email"_s);
          }},
         {"library", [&] { openPage(AppPage::Library); }},
-        {"mailbox", [&] { openPage(AppPage::Mailbox); }},
+        {"mailbox",
+         [&] {
+             runTask(root->mailboxController()->receiveAll(
+                 {SystemMailDraft{SystemMailTemplate::accountSignedIn, {{u"device"_s, u"Desk"_s}}, u"guest"_s}}));
+             openPage(AppPage::Mailbox);
+         },
+         {u"mailbox-tile-"_s}},
         {"getting started", [&] { openPage(AppPage::Tutorial); }},
         {"new list", [&] { openPage(AppPage::ListEditor); }},
     };
@@ -427,6 +483,10 @@ TEST_F(AppWalkKeyboard, TabRingsEveryControlItReaches) {
                 qml_screen::shoot(window, shots, u"keyboard-ring-"_s + QString::fromLatin1(row.name).replace(u' ', u'-'));
         }
         EXPECT_FALSE(reached.isEmpty()) << row.name << " has no controls on the Tab path";
+        for (const QString &key : row.reaches)
+            EXPECT_TRUE(std::any_of(reached.cbegin(), reached.cend(),
+                                    [&](const QQuickItem *control) { return control->objectName().startsWith(key); }))
+                << row.name << ": Tab never reached " << key.toStdString();
         backHome();
     }
     settings()->setHomeListsLayoutMode(HomeListsLayoutMode::list);
@@ -519,11 +579,13 @@ TEST_F(AppWalkKeyboard, CtrlNStartsATodoAndCtrlFSearches) {
     EXPECT_EQ(problems.count(), 0) << problems.all().join(u'\n').toStdString();
 }
 
-// Home, End, Page Up and Page Down scroll the home page's lists and a list page's todos.
+// Home, End, Page Up and Page Down scroll the home page's lists, a list page's todos, the
+// supervisor's queue and the recently updated groups.
 TEST_F(AppWalkKeyboard, PageKeysScrollTheLists) {
     app_walk::LoggedProblems problems;
     for (int i = 0; i < 24; ++i) ASSERT_TRUE(lists()->saveCategory(u"star"_s, u"List %1"_s.arg(i), {}, {}));
     fillFirstList(40);
+    fillQueue(20);
     window->resize(420, 760);
     ASSERT_TRUE(waitUntil([&] { return home->width() == 420; }));
     qml_screen::settle(200);
@@ -548,10 +610,21 @@ TEST_F(AppWalkKeyboard, PageKeysScrollTheLists) {
         SCOPED_TRACE("home");
         checkKeys(item(u"home-scroll"_s));
     }
-    {
-        SCOPED_TRACE("list page");
-        openPage(AppPage::ListDetail, {{u"target"_s, u"cat:"_s + listIds.first()}});
-        checkKeys(item(u"list-detail-list"_s));
+    const struct {
+        const char *name;
+        QString target;
+        QString view;
+    } pages[] = {
+        {"list page", u"cat:"_s + listIds.first(), u"list-detail-list"_s},
+        {"queue", u"tobbin"_s, u"tobbin-queue-list"_s},
+        {"recently updated", u"recentlyUpdated"_s, u"recently-updated-list"_s},
+    };
+    for (const auto &page : pages) {
+        SCOPED_TRACE(page.name);
+        openPage(AppPage::ListDetail, {{u"target"_s, page.target}});
+        QQuickItem *view = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (view = item(page.view)) != nullptr; }));
+        checkKeys(view);
         backHome();
     }
     EXPECT_EQ(problems.count(), 0) << problems.all().join(u'\n').toStdString();
