@@ -494,8 +494,9 @@ TEST_F(AppWalkKeyboard, TabRingsEveryControlItReaches) {
     EXPECT_EQ(problems.count(), 0) << problems.all().join(u'\n').toStdString();
 }
 
-// Enter presses the button Tab reached, as Space does: a list tile opens its list, the tutorial's
-// button goes on, a scheme card of the appearance page chooses its scheme.
+// Enter presses the button Tab reached, as Space does: a list tile opens its list, a drawer entry
+// its page, a mail its text, the tutorial's button goes on, a scheme card of the appearance page
+// chooses its scheme.
 TEST_F(AppWalkKeyboard, EnterAndSpacePressTheFocusedButton) {
     app_walk::LoggedProblems problems;
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
@@ -508,6 +509,24 @@ TEST_F(AppWalkKeyboard, EnterAndSpacePressTheFocusedButton) {
         })) << "the list did not open";
         backHome();
     }
+
+    // A drawer entry, and a mail of the mailbox.
+    evaluate(home, u"openDrawer()"_s);
+    ASSERT_TRUE(tabTo(u"home-appearance-entry"_s));
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return item(u"appearance-scheme-night"_s) != nullptr; })) << "the entry did nothing";
+    backHome();
+    runTask(root->mailboxController()->receiveAll(
+        {SystemMailDraft{SystemMailTemplate::accountSignedIn, {{u"device"_s, u"Desk"_s}}, u"guest"_s}}));
+    openPage(AppPage::Mailbox);
+    QQuickItem *mail = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (mail = qml_screen::findVisibleItemStartingWith(current(), u"mailbox-tile-"_s)) != nullptr;
+    }));
+    ASSERT_TRUE(tabTo(mail->objectName()));
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return !openPopups().isEmpty(); })) << "the mail did not open";
+    backHome();
 
     openPage(AppPage::Tutorial);
     QObject *tutorial = current()->property("pageModel").value<QObject *>();
