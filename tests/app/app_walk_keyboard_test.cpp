@@ -126,40 +126,33 @@ protected:
         return found;
     }
 
-    // The store's todos: `count` plain ones in the first list.
-    void fillFirstList(int count) {
+    // A plain todo of the first list, made now.
+    Todo todoNow(const QString &id, const QString &title) const {
+        Todo todo;
+        todo.id = id;
+        todo.title = title;
+        todo.categoryId = listIds.first();
+        todo.createdAt = clock->now();
+        todo.updatedAt = clock->now();
+        return todo;
+    }
+    // The store's todos: `count` plain ones in the first list; with `queued`, tasks waiting in the
+    // supervisor's queue.
+    void fillFirstList(int count, bool queued = false) {
         QList<Todo> many;
         for (int i = 0; i < count; ++i) {
-            Todo todo;
-            todo.id = u"many-%1"_s.arg(i);
-            todo.title = u"Todo %1"_s.arg(i);
-            todo.categoryId = listIds.first();
-            todo.createdAt = clock->now();
-            todo.updatedAt = clock->now();
+            Todo todo = todoNow((queued ? u"queued-%1"_s : u"many-%1"_s).arg(i), u"Todo %1"_s.arg(i));
+            if (queued) {
+                todo.isTobbinTask = true;
+                todo.editTobbinFields().tobbinExecutionStatus = u"queued"_s;
+                todo.editTobbinFields().tobbinTargetWorkerId = workerId;
+                todo.editTobbinFields().tobbinTargetWorkerName = u"Desk"_s;
+                todo.editTobbinFields().tobbinQueuedAt = clock->nowUtc();
+                todo.editTobbinFields().tobbinQueueOrder = i;
+            }
             many.append(todo);
         }
         todos()->restore(many);
-        settle();
-    }
-    // `count` tasks waiting in the supervisor's queue.
-    void fillQueue(int count) {
-        QList<Todo> queued;
-        for (int i = 0; i < count; ++i) {
-            Todo task;
-            task.id = u"queued-%1"_s.arg(i);
-            task.title = u"Queued task %1"_s.arg(i);
-            task.categoryId = listIds.first();
-            task.isTobbinTask = true;
-            task.editTobbinFields().tobbinExecutionStatus = u"queued"_s;
-            task.editTobbinFields().tobbinTargetWorkerId = workerId;
-            task.editTobbinFields().tobbinTargetWorkerName = u"Desk"_s;
-            task.editTobbinFields().tobbinQueuedAt = clock->nowUtc();
-            task.editTobbinFields().tobbinQueueOrder = i;
-            task.createdAt = clock->now();
-            task.updatedAt = clock->now();
-            queued.append(task);
-        }
-        todos()->restore(queued);
         settle();
     }
     // Presses Tab until the control named `name` has the focus; false when Tab went round without it.
@@ -426,13 +419,8 @@ TEST_F(AppWalkKeyboard, TabRingsEveryControlItReaches) {
           u"home-tutorial-entry"_s, u"home-settings-entry"_s}},
         {"calendar",
          [&] {
-             Todo planned;
-             planned.id = u"planned-today"_s;
-             planned.title = u"Planned for today"_s;
-             planned.categoryId = listIds.first();
+             Todo planned = todoNow(u"planned-today"_s, u"Planned for today"_s);
              planned.plannedDate = clock->now();
-             planned.createdAt = clock->now();
-             planned.updatedAt = clock->now();
              todos()->restore({planned});
              settle();
              openPage(AppPage::Calendar);
@@ -604,7 +592,7 @@ TEST_F(AppWalkKeyboard, PageKeysScrollTheLists) {
     app_walk::LoggedProblems problems;
     for (int i = 0; i < 24; ++i) ASSERT_TRUE(lists()->saveCategory(u"star"_s, u"List %1"_s.arg(i), {}, {}));
     fillFirstList(40);
-    fillQueue(20);
+    fillFirstList(20, true);
     window->resize(420, 760);
     ASSERT_TRUE(waitUntil([&] { return home->width() == 420; }));
     qml_screen::settle(200);
