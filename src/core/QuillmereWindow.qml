@@ -4,7 +4,8 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 
 // The application window: the Material style in the light or dark theme of the palette in force,
-// tinted with its colours, and the theme's font for every control; the keyboard focus ring over it all.
+// tinted with its colours, and the theme's font for every control; the keyboard focus ring over it all,
+// and the wheel for a popup over another modal popup.
 ApplicationWindow {
     Material.theme: AppTheme.isDark ? Material.Dark : Material.Light
     Material.primary: AppTheme.highlight
@@ -14,4 +15,5 @@ ApplicationWindow {
     font: AppTheme.baseFont
 
     FocusRing {}
+    ModalWheelRoute {}
 }

@@ -1,6 +1,7 @@
 #include "app/app_walk_support.h"
 #include "app/root_fixture.h"
 #include "app/startup_gate.h"
+#include "application/state/mailbox_controller.h"
 #include "application/state/screen_services.h"
 #include "core/app_page.h"
 #include "l10n/app_localizations.h"
@@ -106,6 +107,10 @@ protected:
     }
     void backHome() {
         closePopups();
+        if (home->property("drawerVisible").toBool()) {
+            evaluate(home, u"closeDrawer()"_s);
+            ASSERT_TRUE(waitUntil([&] { return !home->property("drawerVisible").toBool(); }));
+        }
         QQmlExpression(qmlContext(stack), stack, u"pop(null)"_s).evaluate();
         ASSERT_TRUE(waitUntil([&] { return current() == home && !stack->property("busy").toBool(); }));
     }
@@ -121,16 +126,30 @@ protected:
         return found;
     }
 
-    // The store's todos: `count` plain ones in the first list.
-    void fillFirstList(int count) {
+    // A plain todo of the first list, made now.
+    Todo todoNow(const QString &id, const QString &title) const {
+        Todo todo;
+        todo.id = id;
+        todo.title = title;
+        todo.categoryId = listIds.first();
+        todo.createdAt = clock->now();
+        todo.updatedAt = clock->now();
+        return todo;
+    }
+    // The store's todos: `count` plain ones in the first list; with `queued`, tasks waiting in the
+    // supervisor's queue.
+    void fillFirstList(int count, bool queued = false) {
         QList<Todo> many;
         for (int i = 0; i < count; ++i) {
-            Todo todo;
-            todo.id = u"many-%1"_s.arg(i);
-            todo.title = u"Todo %1"_s.arg(i);
-            todo.categoryId = listIds.first();
-            todo.createdAt = clock->now();
-            todo.updatedAt = clock->now();
+            Todo todo = todoNow((queued ? u"queued-%1"_s : u"many-%1"_s).arg(i), u"Todo %1"_s.arg(i));
+            if (queued) {
+                todo.isTobbinTask = true;
+                todo.editTobbinFields().tobbinExecutionStatus = u"queued"_s;
+                todo.editTobbinFields().tobbinTargetWorkerId = workerId;
+                todo.editTobbinFields().tobbinTargetWorkerName = u"Desk"_s;
+                todo.editTobbinFields().tobbinQueuedAt = clock->nowUtc();
+                todo.editTobbinFields().tobbinQueueOrder = i;
+            }
             many.append(todo);
         }
         todos()->restore(many);
@@ -255,6 +274,8 @@ struct PageRow {
     const char *name;
     // Opens the page over the stack as a user would reach it.
     std::function<void()> open;
+    // Keys (or the start of keys) of controls Tab must reach there.
+    QStringList reaches = {};
 };
 }  // namespace
 
@@ -389,6 +410,23 @@ TEST_F(AppWalkKeyboard, TabRingsEveryControlItReaches) {
              ASSERT_TRUE(waitUntil([&] { return item(u"todo-title-field"_s) != nullptr; }));
              qml_screen::settle(300);
          }},
+        {"drawer",
+         [&] {
+             evaluate(home, u"openDrawer()"_s);
+             ASSERT_TRUE(waitUntil([&] { return home->property("drawerValue").toReal() == 1; }));
+         },
+         {u"home-account-entry"_s, u"home-mailbox-entry"_s, u"home-smart-today"_s, u"home-smart-search-all"_s,
+          u"home-tutorial-entry"_s, u"home-settings-entry"_s}},
+        {"calendar",
+         [&] {
+             Todo planned = todoNow(u"planned-today"_s, u"Planned for today"_s);
+             planned.plannedDate = clock->now();
+             todos()->restore({planned});
+             settle();
+             openPage(AppPage::Calendar);
+             ASSERT_TRUE(waitUntil([&] { return item(u"calendar-todo-planned-today"_s) != nullptr; }));
+         },
+         {u"calendar-todo-planned-today"_s}},
         {"settings", [&] { openPage(AppPage::Settings); }},
         {"appearance", [&] { openPage(AppPage::Appearance); }},
         {"about", [&] { openPage(AppPage::About); }},
@@ -400,7 +438,13 @@ TEST_F(AppWalkKeyboard, TabRingsEveryControlItReaches) {
              press(u"sync-login-email"_s);
          }},
         {"library", [&] { openPage(AppPage::Library); }},
-        {"mailbox", [&] { openPage(AppPage::Mailbox); }},
+        {"mailbox",
+         [&] {
+             runTask(root->mailboxController()->receiveAll(
+                 {SystemMailDraft{SystemMailTemplate::accountSignedIn, {{u"device"_s, u"Desk"_s}}, u"guest"_s}}));
+             openPage(AppPage::Mailbox);
+         },
+         {u"mailbox-tile-"_s}},
         {"getting started", [&] { openPage(AppPage::Tutorial); }},
         {"new list", [&] { openPage(AppPage::ListEditor); }},
     };
@@ -427,6 +471,10 @@ TEST_F(AppWalkKeyboard, TabRingsEveryControlItReaches) {
                 qml_screen::shoot(window, shots, u"keyboard-ring-"_s + QString::fromLatin1(row.name).replace(u' ', u'-'));
         }
         EXPECT_FALSE(reached.isEmpty()) << row.name << " has no controls on the Tab path";
+        for (const QString &key : row.reaches)
+            EXPECT_TRUE(std::any_of(reached.cbegin(), reached.cend(),
+                                    [&](const QQuickItem *control) { return control->objectName().startsWith(key); }))
+                << row.name << ": Tab never reached " << key.toStdString();
         backHome();
     }
     settings()->setHomeListsLayoutMode(HomeListsLayoutMode::list);
@@ -434,8 +482,9 @@ TEST_F(AppWalkKeyboard, TabRingsEveryControlItReaches) {
     EXPECT_EQ(problems.count(), 0) << problems.all().join(u'\n').toStdString();
 }
 
-// Enter presses the button Tab reached, as Space does: a list tile opens its list, the tutorial's
-// button goes on, a scheme card of the appearance page chooses its scheme.
+// Enter presses the button Tab reached, as Space does: a list tile opens its list, a drawer entry
+// its page, a mail its text, the tutorial's button goes on, a scheme card of the appearance page
+// chooses its scheme.
 TEST_F(AppWalkKeyboard, EnterAndSpacePressTheFocusedButton) {
     app_walk::LoggedProblems problems;
     for (const Qt::Key key : {Qt::Key_Return, Qt::Key_Space}) {
@@ -448,6 +497,24 @@ TEST_F(AppWalkKeyboard, EnterAndSpacePressTheFocusedButton) {
         })) << "the list did not open";
         backHome();
     }
+
+    // A drawer entry, and a mail of the mailbox.
+    evaluate(home, u"openDrawer()"_s);
+    ASSERT_TRUE(tabTo(u"home-appearance-entry"_s));
+    QTest::keyClick(window, Qt::Key_Return);
+    EXPECT_TRUE(waitUntil([&] { return item(u"appearance-scheme-night"_s) != nullptr; })) << "the entry did nothing";
+    backHome();
+    runTask(root->mailboxController()->receiveAll(
+        {SystemMailDraft{SystemMailTemplate::accountSignedIn, {{u"device"_s, u"Desk"_s}}, u"guest"_s}}));
+    openPage(AppPage::Mailbox);
+    QQuickItem *mail = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        return (mail = qml_screen::findVisibleItemStartingWith(current(), u"mailbox-tile-"_s)) != nullptr;
+    }));
+    ASSERT_TRUE(tabTo(mail->objectName()));
+    QTest::keyClick(window, Qt::Key_Space);
+    EXPECT_TRUE(waitUntil([&] { return !openPopups().isEmpty(); })) << "the mail did not open";
+    backHome();
 
     openPage(AppPage::Tutorial);
     QObject *tutorial = current()->property("pageModel").value<QObject *>();
@@ -519,11 +586,13 @@ TEST_F(AppWalkKeyboard, CtrlNStartsATodoAndCtrlFSearches) {
     EXPECT_EQ(problems.count(), 0) << problems.all().join(u'\n').toStdString();
 }
 
-// Home, End, Page Up and Page Down scroll the home page's lists and a list page's todos.
+// Home, End, Page Up and Page Down scroll the home page's lists, a list page's todos, the
+// supervisor's queue and the recently updated groups.
 TEST_F(AppWalkKeyboard, PageKeysScrollTheLists) {
     app_walk::LoggedProblems problems;
     for (int i = 0; i < 24; ++i) ASSERT_TRUE(lists()->saveCategory(u"star"_s, u"List %1"_s.arg(i), {}, {}));
     fillFirstList(40);
+    fillFirstList(20, true);
     window->resize(420, 760);
     ASSERT_TRUE(waitUntil([&] { return home->width() == 420; }));
     qml_screen::settle(200);
@@ -548,10 +617,21 @@ TEST_F(AppWalkKeyboard, PageKeysScrollTheLists) {
         SCOPED_TRACE("home");
         checkKeys(item(u"home-scroll"_s));
     }
-    {
-        SCOPED_TRACE("list page");
-        openPage(AppPage::ListDetail, {{u"target"_s, u"cat:"_s + listIds.first()}});
-        checkKeys(item(u"list-detail-list"_s));
+    const struct {
+        const char *name;
+        QString target;
+        QString view;
+    } pages[] = {
+        {"list page", u"cat:"_s + listIds.first(), u"list-detail-list"_s},
+        {"queue", u"tobbin"_s, u"tobbin-queue-list"_s},
+        {"recently updated", u"recentlyUpdated"_s, u"recently-updated-list"_s},
+    };
+    for (const auto &page : pages) {
+        SCOPED_TRACE(page.name);
+        openPage(AppPage::ListDetail, {{u"target"_s, page.target}});
+        QQuickItem *view = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (view = item(page.view)) != nullptr; }));
+        checkKeys(view);
         backHome();
     }
     EXPECT_EQ(problems.count(), 0) << problems.all().join(u'\n').toStdString();

@@ -496,6 +496,8 @@ protected:
     void walkSupervisor() {
         openPage(AppPage::TobbinSettings);
         look(u"worker settings"_s);
+        // A worker card's own menu: its entries ("Self-check & fix") show as typed.
+        lookAtPopup(u"worker menu"_s, [&] { press(u"tobbin-worker-menu"_s); });
         walkWorkerCardsNarrow();
         lookAtPopup(u"self-check"_s, [&] {
             QObject *sheet = current()->findChild<QObject *>(u"tobbin-worker-checks"_s);

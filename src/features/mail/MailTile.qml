@@ -16,6 +16,8 @@ ItemDelegate {
     readonly property bool selected: pageModel.revision >= 0 && pageModel.isSelected(id)
 
     objectName: "mailbox-tile-" + id
+    // On the Tab path (a delegate is not by default): Space or Enter opens the mail.
+    focusPolicy: Qt.StrongFocus
     padding: 0
     hoverEnabled: true
     onClicked: pageModel.openMail(id)

@@ -14,6 +14,7 @@
 #include <QtGui/QWheelEvent>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
+#include <QtQml/QQmlListReference>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <gtest/gtest.h>
@@ -41,7 +42,9 @@ protected:
         LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
         EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();
     }
-    void load(int width = 1000, int height = 860) {
+    // With `sheetsUnder`, the preview opens over that many other open sheets, as it does from the
+    // daily report over the calendar.
+    void load(int width = 1000, int height = 860, int sheetsUnder = 0) {
         QQmlComponent component(&engine);
         component.setData(R"qml(
 import QtQuick
@@ -54,7 +57,10 @@ QuillmereWindow {
     required property TodoController todos
     required property string listId
     readonly property TodoSharePreviewSheet sheet: share
+    readonly property list<FullscreenBottomSheet> under: [under1, under2]
     visible: true
+    FullscreenBottomSheet { id: under1; cardOnWideScreen: true }
+    FullscreenBottomSheet { id: under2; cardOnWideScreen: true }
     TodoSharePreviewSheet {
         id: share
         todoController: root.todos
@@ -72,6 +78,12 @@ QuillmereWindow {
         window->resize(width, height);
         ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
         sheet = window->property("sheet").value<QObject *>();
+        const QQmlListReference under(window.get(), "under");
+        for (int i = 0; i < sheetsUnder; ++i) {
+            QObject *below = under.at(i);
+            QMetaObject::invokeMethod(below, "open");
+            ASSERT_TRUE(waitUntil([&] { return below->property("opened").toBool(); }));
+        }
         QMetaObject::invokeMethod(sheet, "open");
         settle(350);
     }
@@ -133,22 +145,28 @@ TEST_F(SharePreviewQml, ChipsRebuildThePoster) {
     EXPECT_EQ(preview()->property("overflowNote").toString(), QStringLiteral("… and 5 more items"));
 }
 
-// A poster taller than the sheet scrolls with the mouse wheel over it.
+// A poster taller than the sheet scrolls with the mouse wheel over it, also where the preview
+// opens over other sheets (the daily report's, over the calendar).
 TEST_F(SharePreviewQml, WheelScrollsThePreview) {
     addTodos(30, 0);
-    load(1000, 600);
-    QQuickItem *scroller = item(QStringLiteral("share-preview-scroll"));
-    ASSERT_TRUE(scroller);
-    ASSERT_GT(scroller->property("contentHeight").toReal(), scroller->height());
-    const QPointF at = scroller->mapToScene(QPointF(scroller->width() / 2, scroller->height() / 2));
-    const QPoint global = window->mapToGlobal(at.toPoint());
-    for (int i = 0; i < 3; ++i) {
-        QWheelEvent wheel(at, global, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
-                          false);
-        QCoreApplication::sendEvent(window.get(), &wheel);
+    for (const int sheetsUnder : {0, 1, 2}) {
+        SCOPED_TRACE(sheetsUnder);
+        load(1000, 600, sheetsUnder);
+        QQuickItem *scroller = item(QStringLiteral("share-preview-scroll"));
+        ASSERT_TRUE(scroller);
+        ASSERT_TRUE(waitUntil([&] { return sheet->property("opened").toBool(); }));
+        ASSERT_GT(scroller->property("contentHeight").toReal(), scroller->height());
+        const QPointF at = scroller->mapToScene(QPointF(scroller->width() / 2, scroller->height() / 2));
+        const QPoint global = window->mapToGlobal(at.toPoint());
+        for (int i = 0; i < 3; ++i) {
+            QWheelEvent wheel(at, global, QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase,
+                              false);
+            QCoreApplication::sendEvent(window.get(), &wheel);
+        }
+        EXPECT_TRUE(waitUntil([&] { return scroller->property("contentY").toReal() > 40; }))
+            << scroller->property("contentY").toReal();
+        window.reset();
     }
-    EXPECT_TRUE(waitUntil([&] { return scroller->property("contentY").toReal() > 40; }))
-        << scroller->property("contentY").toReal();
 }
 
 //   QUILLMERE_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s "-screen 0 1400x900x24"

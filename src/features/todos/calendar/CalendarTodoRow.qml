@@ -14,6 +14,8 @@ ItemDelegate {
     signal opened(string todoId)
 
     objectName: "calendar-todo-" + todoId
+    // On the Tab path (a delegate is not by default): Space or Enter opens the todo.
+    focusPolicy: Qt.StrongFocus
     padding: Metrics.space5
     background: Rectangle {
         radius: Metrics.radiusLg

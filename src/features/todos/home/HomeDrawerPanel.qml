@@ -18,12 +18,18 @@ Rectangle {
 
     color: AppTheme.sheetBackground
 
+    // Gives the keyboard to the drawer's first entry; the ring shows there only after a Tab.
+    function takeFocus() {
+        accountEntry.forceActiveFocus()
+    }
+
     component SmartItem: ItemDelegate {
         id: smart
         property string iconName
         property string label
         property int count: 0
         Layout.fillWidth: true
+        focusPolicy: Qt.StrongFocus
         leftPadding: Metrics.space10
         rightPadding: Metrics.space10
         contentItem: RowLayout {
@@ -54,6 +60,7 @@ Rectangle {
         property string iconName
         property string label
         Layout.fillWidth: true
+        focusPolicy: Qt.StrongFocus
         leftPadding: Metrics.space10
         rightPadding: Metrics.space8
         hoverEnabled: true
@@ -100,8 +107,12 @@ Rectangle {
                 Layout.rightMargin: Metrics.space6
                 spacing: Metrics.space2
                 ItemDelegate {
+                    id: accountEntry
                     objectName: "home-account-entry"
                     Layout.fillWidth: true
+                    focusPolicy: Qt.StrongFocus
+                    // Tab goes round the drawer while it is open, not on to the page under it.
+                    KeyNavigation.backtab: settingsEntry
                     leftPadding: Metrics.space8
                     onClicked: panel.entryRequested(AppPage.Account)
                     contentItem: RowLayout {
@@ -214,7 +225,9 @@ Rectangle {
                 onClicked: panel.entryRequested(AppPage.About)
             }
             MenuEntry {
+                id: settingsEntry
                 objectName: "home-settings-entry"
+                KeyNavigation.tab: accountEntry
                 Layout.bottomMargin: Metrics.space6
                 iconName: "settings"
                 label: L10n.t("homeAppSettings")

@@ -83,7 +83,7 @@ T.AbstractButton {
                 id: titleLabel
                 x: 24
                 anchors.verticalCenter: parent.verticalCenter
-                width: Math.min(implicitWidth, parent.width - 30 - (card.isPrivate ? 20 : 0))
+                width: Math.min(implicitWidth, parent.width - 30 - (card.isPrivate || card.pinned ? 20 : 0))
                 text: card.name
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
@@ -99,6 +99,15 @@ T.AbstractButton {
                 color: AppTheme.mutedInk
                 Accessible.ignored: false
                 Accessible.name: L10n.t("homePrivateList")
+            }
+            // Built for the one pinned list only.
+            Loader {
+                objectName: "list-pinned-" + card.listId
+                x: titleLabel.x + titleLabel.width + 6
+                anchors.verticalCenter: parent.verticalCenter
+                active: card.pinned
+                visible: active
+                source: active ? "qrc:/Quillmere/Ui/PinnedMark.qml" : ""
             }
         }
         Text {
@@ -141,11 +150,10 @@ T.AbstractButton {
             width: Metrics.controlMd
             height: Metrics.controlMd
             wanted: card.hovered
-            iconName: card.pinned ? "push_pin" : "more_horiz"
+            iconName: "more_horiz"
             iconSize: Metrics.iconLg
-            iconColor: card.pinned ? AppTheme.accent : AppTheme.mutedInk
-            rotation: card.pinned ? -135 : 0
-            toolTipText: card.pinned ? L10n.t("homePinnedTooltip") : L10n.t("homeMore")
+            iconColor: AppTheme.mutedInk
+            toolTipText: L10n.t("homeMore")
             onClicked: card.menuRequested(card)
         }
     }

@@ -87,12 +87,13 @@ T.AbstractButton {
             width: Math.max(0, tile.width - 48 - 12 - progress.implicitWidth - progress.anchors.rightMargin)
             anchors.verticalCenter: parent.verticalCenter
             spacing: Metrics.space1
-            // The name keeps its own width and is elided only when the lock would not fit after it.
+            // The name keeps its own width and is elided only when the lock (or the pin) would not
+            // fit after it.
             Row {
                 width: parent.width
                 spacing: Metrics.space2
                 Text {
-                    width: Math.min(implicitWidth, parent.width - (tile.isPrivate ? 20 : 0))
+                    width: Math.min(implicitWidth, parent.width - (tile.isPrivate || tile.pinned ? 20 : 0))
                     anchors.verticalCenter: parent.verticalCenter
                     text: tile.name
                     textFormat: Text.PlainText
@@ -108,6 +109,14 @@ T.AbstractButton {
                     color: AppTheme.mutedInk
                     Accessible.ignored: false
                     Accessible.name: L10n.t("homePrivateList")
+                }
+                // Built for the one pinned list only.
+                Loader {
+                    objectName: "list-pinned-" + tile.listId
+                    anchors.verticalCenter: parent.verticalCenter
+                    active: tile.pinned
+                    visible: active
+                    source: active ? "qrc:/Quillmere/Ui/PinnedMark.qml" : ""
                 }
             }
             Text {
@@ -148,11 +157,10 @@ T.AbstractButton {
             width: Metrics.controlMd
             height: Metrics.controlMd
             wanted: tile.hovered
-            iconName: tile.pinned ? "push_pin" : "more_vert"
+            iconName: "more_vert"
             iconSize: Metrics.iconLg
-            iconColor: tile.pinned ? AppTheme.accent : AppTheme.mutedInk
-            rotation: tile.pinned ? 31.5 : 0
-            toolTipText: tile.pinned ? L10n.t("homePinnedTooltip") : L10n.t("homeMore")
+            iconColor: AppTheme.mutedInk
+            toolTipText: L10n.t("homeMore")
             onClicked: tile.menuRequested(tile)
         }
     }

@@ -485,16 +485,25 @@ Page {
         height: parent.height
         x: vm.drawerX(page.drawerValue, width, page.reduceMotion)
         readonly property bool wanted: page.drawerVisible
+        // The keyboard goes into the open drawer and, when it closes, back where it was.
+        property Item focusBefore: null
         onWantedChanged: {
-            if (wanted)
+            if (wanted) {
+                focusBefore = page.Window.activeFocusItem
                 setSource(Qt.resolvedUrl("HomeDrawerPanel.qml"), { vm: vm, objectName: "home-drawer" })
-            else
-                source = ""
+                return
+            }
+            const hadFocus = (drawer.item as Item)?.activeFocus === true
+            source = ""
+            if (hadFocus)
+                (focusBefore ?? page).forceActiveFocus()
+            focusBefore = null
         }
         onLoaded: {
             const panel = drawer.item as HomeDrawerPanel
             panel.avatarId = Qt.binding(() => page.settings ? page.settings.profileAvatarId : "brand")
             panel.mailbox = Qt.binding(() => page.mailbox)
+            panel.takeFocus()
         }
         Connections {
             target: drawer.item

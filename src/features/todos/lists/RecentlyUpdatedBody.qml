@@ -9,6 +9,11 @@ Item {
     // The window choice the page's app bar offers.
     readonly property RecentlyUpdatedViewModel model: recentView.model
 
+    // Home, End, Page Up and Page Down scroll the groups as they scroll the page's own list.
+    ScrollKeys {
+        page: body.page
+        view: recentView.listView
+    }
     RecentlyUpdatedView {
         id: recentView
         objectName: "list-detail-recently-updated"

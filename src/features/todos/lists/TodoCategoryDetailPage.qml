@@ -343,25 +343,11 @@ Page {
                     size: Metrics.iconSm
                     color: Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.55)
                 }
-                // The pinned list: the slanted pin, named by its tooltip.
-                MaterialIcon {
+                PinnedMark {
                     id: pin
                     objectName: "list-detail-pin"
                     visible: pageModel.pinned
                     anchors.verticalCenter: parent.verticalCenter
-                    name: "push_pin"
-                    rotation: 31.5
-                    size: Metrics.iconSm
-                    color: AppTheme.accent
-                    Accessible.ignored: false
-                    Accessible.name: L10n.t("pinGuideTitle")
-                    HoverHandler { id: pinHover }
-                    HoverToolTip {
-                        owner: pin
-                        text: L10n.t("pinGuideTitle")
-                        shown: pinHover.hovered
-                        delay: 500
-                    }
                 }
             }
             Row {

@@ -8,7 +8,13 @@ Item {
     id: body
     property TodoCategoryDetailPage page
 
+    // Home, End, Page Up and Page Down scroll the queue as they scroll the page's own list.
+    ScrollKeys {
+        page: body.page
+        view: queue.listView
+    }
     TobbinQueueView {
+        id: queue
         objectName: "list-detail-queue"
         anchors.fill: parent
         todos: body.page.todos

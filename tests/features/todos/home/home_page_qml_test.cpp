@@ -708,6 +708,51 @@ TEST_F(HomePageQml, TheMenuButtonIsBuiltWhenReached) {
     expectNoWarnings();
 }
 
+// The pinned list's tile and card keep the menu button as every list's, and show the pin beside
+// the list's name; the menu's Unpin takes it away.
+TEST_F(HomePageQml, PinnedListKeepsItsMenuButtonAndShowsThePinByItsName) {
+    const QString work = addList("Work");
+    const QString home = addList("Home");
+    for (const HomeListsLayoutMode mode : {HomeListsLayoutMode::list, HomeListsLayoutMode::grid}) {
+        SCOPED_TRACE(mode == HomeListsLayoutMode::list ? "list" : "grid");
+        settings->setHomeListsLayoutMode(mode);
+        ASSERT_TRUE(lists->setPinnedListId(work));
+        load(500, 760);
+        const QString dots = mode == HomeListsLayoutMode::list ? "more_vert" : "more_horiz";
+        for (const QString &id : {work, home}) {
+            QQuickItem *more = item("list-more-" + id);
+            ASSERT_TRUE(more);
+            EXPECT_EQ(more->property("iconName").toString().toStdString(), dots.toStdString());
+            EXPECT_EQ(more->property("toolTipText").toString().toStdString(), "More");
+            EXPECT_EQ(more->rotation(), 0);
+        }
+        QQuickItem *pin = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            pin = item("list-pinned-" + work);
+            return pin && pin->property("item").value<QQuickItem *>() != nullptr;
+        }));
+        EXPECT_FALSE(item("list-pinned-" + home));
+        // Beside the name, inside the tile, clear of the menu button.
+        QQuickItem *tile = item((mode == HomeListsLayoutMode::list ? "list-" : "grid-") + work);
+        ASSERT_TRUE(tile);
+        const QRectF pinBox = pin->mapRectToScene(QRectF(0, 0, pin->width(), pin->height()));
+        QQuickItem *more = item("list-more-" + work);
+        const QRectF moreBox = more->mapRectToScene(QRectF(0, 0, more->width(), more->height()));
+        EXPECT_TRUE(tile->mapRectToScene(QRectF(0, 0, tile->width(), tile->height())).contains(pinBox));
+        EXPECT_FALSE(pinBox.intersects(moreBox));
+        EXPECT_GT(pinBox.width(), 0);
+
+        click(item("list-more-" + work));
+        ASSERT_TRUE(waitUntil([&] { return item("list-pin") != nullptr; }));
+        settle(300);  // the menu's opening transition
+        click(item("list-pin"));
+        EXPECT_TRUE(waitUntil([&] { return !lists->pinnedListId().has_value(); }));
+        EXPECT_TRUE(waitUntil([&] { return item("list-pinned-" + work) == nullptr; }));
+        window.reset();
+    }
+    expectNoWarnings();
+}
+
 // The page's other icon buttons draw their icons until the pointer comes over them; then the tool
 // button is there, with its state, and does what it did.
 TEST_F(HomePageQml, TheIconButtonsAreBuiltWhenThePointerComes) {
@@ -778,13 +823,16 @@ TEST_F(HomePageQml, Screenshots) {
         for (int j = 0; j < i % 4; ++j)
             addTodo(QStringLiteral("Todo %1 of %2").arg(j + 1).arg(name), lists->categories().last().id, j == 0);
     }
+    ASSERT_TRUE(lists->setPinnedListId(lists->categories().at(1).id));
     for (const bool dark : {false, true}) {
         settings->setColorSchemeId(dark ? AppColorSchemeId::night : AppColorSchemeId::xilan);
         for (const bool chinese : {false, true}) {
             LocalizationState::instance()->setLocalizations(chinese ? AppLocalizations::chinese()
                                                                     : AppLocalizations::english());
             const QString suffix = QStringLiteral("%1-%2").arg(dark ? "dark" : "light", chinese ? "zh" : "en");
-            window->resize(1200, 800);
+            window->resize(1400, 800);
+            settings->setHomeListsLayoutMode(HomeListsLayoutMode::grid);
+            shoot("home-wide-grid-" + suffix);
             settings->setHomeListsLayoutMode(HomeListsLayoutMode::list);
             shoot("home-wide-" + suffix);
             window->resize(420, 800);
@@ -796,6 +844,9 @@ TEST_F(HomePageQml, Screenshots) {
             shoot("home-narrow-grid-small-" + suffix);
             QMetaObject::invokeMethod(item("homePage"), "openDrawer");
             shoot("home-narrow-drawer-" + suffix);
+            QTest::keyClick(window.get(), Qt::Key_Tab);
+            QTest::keyClick(window.get(), Qt::Key_Tab);
+            shoot("home-narrow-drawer-keyboard-" + suffix);
             QMetaObject::invokeMethod(item("homePage"), "closeDrawer");
             settle(300);
             // A card lifted and held over another place.
