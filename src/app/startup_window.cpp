@@ -31,7 +31,9 @@ void StartupWindow::start() {
         QMetaObject::invokeMethod(this, &StartupWindow::make, Qt::QueuedConnection);
 }
 
-bool StartupWindow::ready() const { return m_root.settingsController()->ready().isSet() && m_root.todosRestored(); }
+bool StartupWindow::ready() const {
+    return m_root.settingsController()->ready().isSet() && m_root.todoFiguresShowable();
+}
 
 void StartupWindow::make() {
     if (std::exchange(m_made, true)) return;
