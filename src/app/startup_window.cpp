@@ -1,6 +1,7 @@
 #include "app/startup_window.h"
 
 #include "app/quillmere_app_state.h"
+#include "app/startup_probe.h"
 #include "application/state/ready_signal.h"
 #include "application/state/settings_controller.h"
 #include "core/app_theme.h"
@@ -57,6 +58,7 @@ void StartupWindow::showWhenReady() {
         if (m_root.settingsController()->ready().isSet())
             AppTheme::instance()->setPalette(m_root.settingsController()->palette(), false);
         m_window->setVisible(true);
+        StartupProbe::step(m_root.todosRestored() ? "window shown" : "window shown before the todos");
     };
     if (ready()) {
         show();
