@@ -26,10 +26,6 @@
 #include <sqlite3.h>
 #include <thread>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 namespace {
 enum StoredType { kText = 0, kBool = 1, kInt = 2, kReal = 3, kTextList = 4 };
 
@@ -349,7 +345,6 @@ private:
     // writes take. Only files written before large texts went in as blobs hold such values, until
     // the key is written again.
     void storeAsBlobs(QSqlDatabase &db) {
-        if (m_storedAsText.isEmpty()) return;
         QSqlQuery convert(db);
         convert.prepare(
             QStringLiteral("UPDATE prefs SET value = CAST(value AS BLOB) WHERE key = ? AND typeof(value) = 'text'"));
@@ -359,12 +354,6 @@ private:
                 qCDebug(lcStorage).noquote() << "Preference kept as text:" << key << convert.lastError().text();
         }
         m_storedAsText.clear();
-        convert.finish();
-#if defined(__GLIBC__)
-        // SQLite read each text whole to rewrite it, and the heap keeps such large blocks once freed
-        // (allocator_tuning.h): tens of MB after a first start, given back here, once.
-        malloc_trim(0);
-#endif
     }
 
     void writeBatch(QSqlDatabase &db, std::deque<Op> &batch, QStringList &stored, QStringList &failed) {
