@@ -314,9 +314,9 @@ QHash<QString, TodoProgress> TodoController::progressByList() const {
     return *m_progressByList;
 }
 
-// Adds (`sign` 1) or takes back (-1) the todo's share of progressByList: once in each of its lists.
-void TodoController::countProgress(const Todo &t, int sign) const {
-    if (!m_progressByList || t.isDeleted()) return;
+namespace {
+void addProgressShare(QHash<QString, TodoProgress> &progress, const Todo &t, int sign) {
+    if (t.isDeleted()) return;
     const bool done = t.status == TodoStatus::completed;
     if (!done && t.status != TodoStatus::pending && t.status != TodoStatus::inProgress) return;
     // trimmed() hands back the same string, without copying, when there is nothing to trim.
@@ -328,12 +328,29 @@ void TodoController::countProgress(const Todo &t, int sign) const {
         if (!trimmed.isEmpty() && !lists.contains(trimmed)) lists.append(trimmed);
     }
     for (const QString &id : lists) {
-        auto it = m_progressByList->find(id);
-        if (it == m_progressByList->end()) it = m_progressByList->insert(id, {});
+        auto it = progress.find(id);
+        if (it == progress.end()) it = progress.insert(id, {});
         it->total += sign;
         if (done) it->done += sign;
-        if (it->total == 0) m_progressByList->erase(it);  // a list without todos is absent
+        if (it->total == 0) progress.erase(it);  // a list without todos is absent
     }
+}
+}  // namespace
+
+// Adds (`sign` 1) or takes back (-1) the todo's share of progressByList: once in each of its lists.
+void TodoController::countProgress(const Todo &t, int sign) const {
+    if (m_progressByList) addProgressShare(*m_progressByList, t, sign);
+}
+
+QHash<QString, TodoProgress> TodoController::progressByListOf(const ChunkedTodos &todos) {
+    QHash<QString, TodoProgress> progress;
+    progress.reserve(64);
+    for (const Todo &t : todos) addProgressShare(progress, t, 1);
+    return progress;
+}
+
+void TodoController::presetProgressByList(QHash<QString, TodoProgress> progress) {
+    if (m_todos.isEmpty()) m_progressByList = std::move(progress);
 }
 
 QList<Todo> TodoController::scheduledTodos() const {
@@ -866,10 +883,10 @@ Todo TodoController::restoreFromColdArchive(const Todo &todo) {
     return t;
 }
 
-void TodoController::restore(const ChunkedTodos &todos) {
+void TodoController::restore(const ChunkedTodos &todos, std::optional<QHash<QString, TodoProgress>> progress) {
     m_todos = todos;
     invalidateIndex();
-    m_progressByList.reset();
+    m_progressByList = std::move(progress);
     m_dirty.clear();
     m_dirtyOrder.clear();
     m_pendingDeletes.clear();

@@ -152,6 +152,11 @@ public:
     // listProgress of every list at once, by list id (a list without todos is absent): one pass
     // for the whole home page instead of one per list.
     QHash<QString, TodoProgress> progressByList() const;
+    // progressByList of any list of todos (for any thread).
+    static QHash<QString, TodoProgress> progressByListOf(const ChunkedTodos &todos);
+    // What progressByList answers while the list is still empty: the figures stored beside the
+    // list that is on its way in. A later restore counts afresh.
+    void presetProgressByList(QHash<QString, TodoProgress> progress);
     // Not deleted, not archived, with a planned date, of any other status, in view order.
     QList<Todo> scheduledTodos() const;
     // Every list id a live todo refers to, once each, sorted.
@@ -222,7 +227,8 @@ public:
     // archived, and a deleted record is never brought back by a later upload.
     Todo restoreFromColdArchive(const Todo &todo);
     // Replaces the whole list; empties the dirty ids, pending deletes and the cold-archive queue.
-    void restore(const ChunkedTodos &todos);
+    // `progress`: the list's progressByListOf, when counted already (off the UI thread).
+    void restore(const ChunkedTodos &todos, std::optional<QHash<QString, TodoProgress>> progress = std::nullopt);
 
     // ---- what the root turns into outbox operations (no emit) ---------------------------------------
     void markDirty(const QStringList &ids);

@@ -1,4 +1,5 @@
 #include "features/todos/home/home_page_view_model.h"
+#include "features/todos/home/home_stored_figures.h"
 
 #include "application/state/todo_rows_connection.h"
 
@@ -475,6 +476,9 @@ void HomePageViewModel::countFigures() {
         else
             m_tally.reset(todos, inputs.namedListIds, inputs.lockedListIds, now, inputs.recentlyUpdatedWindowMinutes);
         m_figures = m_tally.figures();
+        // Before the stored todos are in, the figures stored beside them.
+        if (todos.isEmpty())
+            if (std::optional<HomeFigures> stored = HomeStoredFigures::keptFiguresFor(inputs, now)) m_figures = *stored;
     } else {
         m_figures = {};
     }
