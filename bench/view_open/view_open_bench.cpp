@@ -9,6 +9,7 @@
 // nothing is deferred into a stall. Run under Xvfb (bench/view_open_bench.sh).
 #include "../frames/frame_timing.h"
 #include "../heavy_store.h"
+#include "../quiet_notifications.h"
 #include "app/quillmere_app_state.h"
 #include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
@@ -21,7 +22,6 @@
 #include "data/platform/app_storefront_country.h"
 #include "data/platform/device_preferred_languages.h"
 #include "domain/todo/todo_list_target.h"
-#include "platform/notifications/local_notifications.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 
@@ -163,14 +163,6 @@ double medianFirst(const QList<Times> &runs) {
 }
 
 // The root's services for a desktop with no server, no notices shown and an English device.
-class QuietNotifications final : public LocalNotifications {
-public:
-    QCoro::Task<> initialize(LocalNotificationSettings) override { co_return; }
-    QCoro::Task<bool> requestPermissions() override { co_return true; }
-    QCoro::Task<> zonedSchedule(NotificationRequest, ZonedTime) override { co_return; }
-    QCoro::Task<> show(NotificationRequest) override { co_return; }
-    QCoro::Task<> cancel(int) override { co_return; }
-};
 class EnglishDesktop final : public DevicePreferredLanguages {
 public:
     QCoro::Task<QStringList> read() const override { co_return QStringList{QStringLiteral("en-US")}; }
@@ -227,7 +219,7 @@ int appWindowRounds(int count) {
     prefs->setBool(OnboardingLocalStore::kCompletedKey, true);
     AppRootServices services;
     services.preferences = prefs;
-    services.notifications = std::make_shared<QuietNotifications>();
+    services.notifications = std::make_shared<bench::QuietNotifications>();
     services.backendConfig = [](AccountRegion) { return SyncBackendConfig{}; };
     services.preferredLanguages = std::make_shared<EnglishDesktop>();
     services.storefront = std::make_shared<NoStore>();

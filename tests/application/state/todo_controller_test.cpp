@@ -43,6 +43,25 @@ protected:
         controller.restore(todos);
         spy.clear();
     }
+    // Todos of the lists "w" and "h": one in both (its ids untrimmed and repeated), one completed,
+    // a tombstone and an archived one.
+    static QList<Todo> twoLists() {
+        return {record("a", [](Todo &t) { t.categoryIds = {" w ", "w", "h"}; }),
+                record("b",
+                       [](Todo &t) {
+                           t.categoryId = "w";
+                           t.status = TodoStatus::completed;
+                       }),
+                record("gone",
+                       [](Todo &t) {
+                           t.categoryId = "w";
+                           t.deletedAt = kStart();
+                       }),
+                record("old", [](Todo &t) {
+                    t.categoryId = "h";
+                    t.status = TodoStatus::archived;
+                })};
+    }
     static QStringList ids(const QList<Todo> &todos) {
         QStringList out;
         for (const Todo &t : todos) out << t.id;
@@ -334,24 +353,7 @@ TEST_F(TodoControllerTest, SupervisorProgressCountsFinishedOpenTodos) {
 // Counted once per list (the primary list, blank meaning the default, and the further lists, trimmed)
 // and kept up to date by every kind of edit: after each, it equals a fresh count of the same list.
 TEST_F(TodoControllerTest, ProgressByListFollowsEveryEdit) {
-    restore({record("a",
-                    [](Todo &t) {
-                        t.categoryIds = {" w ", "w", "h"};
-                    }),
-             record("b",
-                    [](Todo &t) {
-                        t.categoryId = "w";
-                        t.status = TodoStatus::completed;
-                    }),
-             record("gone",
-                    [](Todo &t) {
-                        t.categoryId = "w";
-                        t.deletedAt = kStart();
-                    }),
-             record("old", [](Todo &t) {
-                 t.categoryId = "h";
-                 t.status = TodoStatus::archived;
-             })});
+    restore(twoLists());
     EXPECT_EQ(controller.progressByList(),
               (QHash<QString, TodoProgress>{{kDefaultCategoryId, {0, 1}}, {"w", {1, 2}}, {"h", {0, 1}}}));
     const auto fresh = [&] {
@@ -381,23 +383,7 @@ TEST_F(TodoControllerTest, ProgressByListFollowsEveryEdit) {
 // A list's view reads only that list's todos, from rows kept by list: after every kind of change
 // it shows what a pass over every todo shows, in the same order.
 TEST_F(TodoControllerTest, ListViewsFollowEveryEdit) {
-    restore({record("a", [](Todo &t) { t.categoryIds = {" w ", "w", "h"}; }),
-             record("b",
-                    [](Todo &t) {
-                        t.categoryId = "w";
-                        t.status = TodoStatus::completed;
-                    }),
-             record("gone",
-                    [](Todo &t) {
-                        t.categoryId = "w";
-                        t.deletedAt = kStart();
-                    }),
-             record("old",
-                    [](Todo &t) {
-                        t.categoryId = "h";
-                        t.status = TodoStatus::archived;
-                    }),
-             record("tied", [](Todo &t) { t.categoryId = " w"; })});
+    restore(twoLists() + QList<Todo>{record("tied", [](Todo &t) { t.categoryId = " w"; })});
     const auto views = [&](const TodoViewFilter &filter) {
         const TodoController::Views v = controller.viewsOf(filter);
         QStringList out;
