@@ -315,6 +315,16 @@ private:
     static std::optional<QString> normalizeBackgroundColorId(const std::optional<QString> &id);
     QList<Todo> filtered(const TodoViewFilter &filter, bool completed) const;
     void countProgress(const Todo &t, int sign) const;
+    // The rows of the todos each list's view may show, kept like progressByList: made on the first
+    // list view and then kept up to date by each change, so that opening a list reads its own
+    // todos instead of every todo.
+    const QList<qsizetype> &rowsInList(const QString &trimmedListId) const;
+    void listIndexAdd(const Todo &t, qsizetype row) const;
+    void listIndexRemove(const Todo &t, qsizetype row) const;
+    void moveInListIndex(const Todo &before, const Todo &after, qsizetype row) const;
+    // Calls `visit(todo, row)` for every todo the filter may pass: a list's own, or all.
+    template <typename Visit>
+    void forEachCandidate(const TodoViewFilter &filter, Visit visit) const;
     std::optional<Todo> archiveAt(qsizetype index, const Instant &now);
     // The row signal, then `changed`.
     void emitUpdated(const QString &id);
@@ -334,6 +344,7 @@ private:
     // progressByList, made on first use and then kept up to date by each change; none again after
     // the whole list is replaced.
     mutable std::optional<QHash<QString, TodoProgress>> m_progressByList;
+    mutable std::optional<QHash<QString, QList<qsizetype>>> m_rowsByList;
     QStringList m_dirtyOrder;
     QSet<QString> m_dirty;
     QStringList m_pendingDeleteOrder;

@@ -312,16 +312,19 @@ void HomePageViewModel::setSettings(SettingsController *settings) {
     if (settings == m_settings) return;
     m_settingsFollower.stop();
     m_settings = settings;
+    // Of the settings only the recent window counts in a todo's share; the others (the split
+    // selection not at all: opening a list changes no figure) never call for a pass over the todos.
     m_settingsFollower.follow(
         settings,
         {&SettingsController::pinnedListWidgetGuideSeenChanged, &SettingsController::homeListsLayoutModeChanged,
          &SettingsController::homeListsGridSizeChanged, &SettingsController::hideLocalOnlySyncHintChanged,
          &SettingsController::hideTobbinWorkerSetupHintChanged,
-         &SettingsController::recentlyUpdatedWindowMinutesChanged, &SettingsController::splitSelectedListIdChanged,
          &SettingsController::tobbinMutteringsEnabledChanged, &SettingsController::tobbinUsagePreferenceChanged,
          &SettingsController::workerSetupPromptAnsweredChanged, &SettingsController::tobbinNameChanged,
          &SettingsController::languageChanged},
-        this, [this] { followInputs(); });
+        this, [this] { followInputs(Counts::unchanged); });
+    m_windowFollower.follow<SettingsController>(settings, {&SettingsController::recentlyUpdatedWindowMinutesChanged},
+                                                this, [this] { followInputs(); });
     refreshFigures();
     emit layoutChanged();
     emit greetingChanged();
