@@ -14,7 +14,6 @@
 
 const QString TodoLocalStore::kPreferenceKey = QStringLiteral("todos.v1");
 const QString TodoLocalStore::kUnreadablePrefix = unreadableValuePrefix(TodoLocalStore::kPreferenceKey);
-const QString TodoLocalStore::kDescriptionKey = QStringLiteral("todos.v1.description");
 
 namespace {
 
@@ -24,11 +23,6 @@ void keepAside(PreferenceStore &store, const PreferenceStore::Value &value, cons
     const auto key = keepValueAside(store, TodoLocalStore::kPreferenceKey, value, Clock::system()->nowUtc());
     qCWarning(lcStorage).noquote() << "Stored todo list could not be read (" + reason + "); it is kept under"
                                    << key.value_or(QString());
-}
-
-std::optional<QFuture<void>> &loadHold() {
-    static std::optional<QFuture<void>> hold;
-    return hold;
 }
 
 }  // namespace
@@ -79,11 +73,10 @@ TodoLocalStore::TodoLocalStore(std::shared_ptr<PreferenceStore> preferences)
 TodoLocalStore::~TodoLocalStore() = default;
 
 // The coroutines hold their own references: the caller may drop the store while one runs.
-QCoro::Task<ChunkedTodos> TodoLocalStore::load(std::function<void(const ChunkedTodos &)> decoded, Describe describe) {
+QCoro::Task<ChunkedTodos> TodoLocalStore::load(std::function<void(const ChunkedTodos &)> decoded) {
     const auto preferences = m_preferences;
     const auto saves = m_saves;
     const auto worker = m_worker;
-    if (std::optional<QFuture<void>> hold = loadHold()) co_await *hold;
     if (saves->applied < saves->issued) {
         QFuture<void> pending = saves->whenApplied(saves->issued);
         co_await pending;
@@ -99,29 +92,23 @@ QCoro::Task<ChunkedTodos> TodoLocalStore::load(std::function<void(const ChunkedT
     }
     const QByteArray captured = *text;
     const std::uint64_t issuedAtRead = saves->issued;
-    if (preferences->containsKey(kDescriptionKey)) describe = {};
     try {
-        auto job = worker->submit([captured, decoded = std::move(decoded), describe = std::move(describe)] {
+        auto job = worker->submit([captured, decoded = std::move(decoded)] {
             ChunkedTodos todos(decodeTodoList(captured));
             if (decoded) decoded(todos);
-            return std::pair{todos, describe ? describe(todos) : QByteArray()};
+            return todos;
         });
         co_await job.done;
-        auto [todos, description] = job.take();
-        if (saves->issued == issuedAtRead) {
-            saves->held = todos;
-            // Beside the very text it was made from: no save has replaced it since.
-            if (!description.isEmpty()) preferences->setString(kDescriptionKey, QString::fromUtf8(description));
-        }
+        ChunkedTodos todos = job.take();
+        if (saves->issued == issuedAtRead) saves->held = todos;
         co_return todos;
     } catch (const FormatError &e) {
         keepAside(*preferences, QString::fromUtf8(captured), e.message());
-        preferences->remove(kDescriptionKey);  // what the next start shows is what it can read
         throw;
     }
 }
 
-QCoro::Task<> TodoLocalStore::save(ChunkedTodos todos, Describe describe) {
+QCoro::Task<> TodoLocalStore::save(ChunkedTodos todos) {
     const auto preferences = m_preferences;
     const auto saves = m_saves;
     // The very list just loaded, saved again by the start-up: 10,000 todos are 20 MB of text to
@@ -137,33 +124,16 @@ QCoro::Task<> TodoLocalStore::save(ChunkedTodos todos, Describe describe) {
         co_return;
     }
     const std::uint64_t generation = ++saves->issued;
-    auto job = m_worker->submit([todos, describe = std::move(describe)] {
-        QByteArray text = encodeJsonArray(todos, 3072);
-        return std::pair{std::move(text), describe ? describe(todos) : QByteArray()};
-    });
+    auto job = m_worker->submit([todos] { return encodeJsonArray(todos, 3072); });
     co_await job.done;
-    QByteArray text, description;
+    QByteArray text;
     try {
-        std::tie(text, description) = job.take();
+        text = job.take();
     } catch (...) {
         saves->markApplied(generation);  // nothing to hand over; loads must not wait for it
         throw;
     }
-    if (generation > saves->applied) {
-        // The writes reach the disk in order and a crash loses only the newest of them, so the
-        // file never pairs a description with a list it was not made from.
-        preferences->remove(kDescriptionKey);
-        preferences->setLargeText(kPreferenceKey, text);
-        if (!description.isEmpty()) preferences->setString(kDescriptionKey, QString::fromUtf8(description));
-    }
+    if (generation > saves->applied) preferences->setLargeText(kPreferenceKey, text);
     saves->markApplied(generation);
     co_await preferences->flush();
 }
-
-std::optional<QByteArray> TodoLocalStore::storedDescription() const {
-    const std::optional<QString> text = m_preferences->getString(kDescriptionKey);
-    if (!text) return std::nullopt;
-    return text->toUtf8();
-}
-
-void TodoLocalStore::holdLoadsForTesting(std::optional<QFuture<void>> until) { loadHold() = std::move(until); }

@@ -71,7 +71,8 @@ void TodoDetailListModel::setTarget(const QString &target) {
 void TodoDetailListModel::setEmbedded(bool embedded) {
     if (embedded == m_embedded) return;
     m_embedded = embedded;
-    refreshAll();  // only the header rows' height: the rows stay
+    rebuild();
+    refreshAll();
     emit embeddedChanged();
 }
 
