@@ -464,7 +464,8 @@ TEST_F(AppWalkKeyboard, TabRingsEveryControlItReaches) {
             if (reached.contains(focused)) break;
             reached.append(focused);
             QString why;
-            if (!waitUntil([&] { return (why = ringProblem(window, focused)).isEmpty(); }, 2000))
+            // The ring follows on a frame of its own, which a loaded machine may take seconds to draw.
+            if (!waitUntil([&] { return (why = ringProblem(window, focused)).isEmpty(); }))
                 unringed.append(QString::fromLatin1(row.name) + u": "_s + describeItem(focused) + u" ("_s + why +
                                 u')');
             if (const QString shots = qml_screen::screenshotDir(); !shots.isEmpty() && reached.size() == 3)

@@ -105,11 +105,12 @@ protected:
 
     Todo todo(const QString &id) const { return todos.todoById(id).value_or(Todo{}); }
 
-    // The worker removes its running copy just after it writes the result, and until then a
-    // hand-over of the same todo is refused as still running.
+    // The worker removes its running copy (in whichever mailbox it ran) just after it writes the
+    // result, and until then a hand-over of the same todo is refused as still running.
     bool runningCopyGone(const QString &id) {
-        return waitUntil([&] { return !QFile::exists(run->workspace() + "/.tobbin/running/" + id + ".task"); },
-                         kRunMs);
+        return waitUntil(
+            [&] { return !runTask(service.readRunningTaskIdsHeldByLiveWorkers(run->workspace())).contains(id); },
+            kRunMs);
     }
 
     // The app's mailbox passes until the todo's status is one of `statuses` with `runs` runs.
