@@ -1,9 +1,9 @@
 #pragma once
 
 // A heavy user's data for benchmarks: 100 lists (every tenth private, every fourth with groups of
-// its own), todos spread over them with Chinese and English titles, notes and subtasks, about 1 %
-// supervisor todos with a report and several runs, reminders on about 10 %, three workers and 40
-// mails. Everything is made from the todo's index and `now`, so two runs make the same store.
+// its own), todos spread over them (one list holds about an eighth) with Chinese and English titles,
+// notes and subtasks, about 1 % supervisor todos with a report and several runs, reminders on about
+// 10 %, three workers and 40 mails. Everything is made from the todo's index and `now`, so two runs make the same store.
 
 #include "application/state/lists_controller.h"
 #include "domain/mail/mail_message.h"
@@ -18,6 +18,9 @@
 namespace heavy {
 
 inline constexpr int kListCount = 100;
+// A list with groups of its own that takes one todo in nine besides its share, as a heavy user's
+// inbox does: about 1,200 of 10,000.
+inline constexpr int kLargestList = 1;
 inline const QString kPasscode = QStringLiteral("2468");
 
 // The lists' ids, in list order.
@@ -154,7 +157,7 @@ inline QList<Todo> makeTodos(int count, const Instant &now) {
     const Instant base = now.addSeconds(-400LL * 86400);
     const std::int64_t span = 395LL * 86400;
     for (int i = 0; i < count; ++i) {
-        const int list = i % kListCount;
+        const int list = i % 9 == 4 ? kLargestList : i % kListCount;
         Todo t;
         t.id = QString::number(1733000000000000LL + i * 1000LL + 17);
         const QStringList &titles = i % 2 ? englishTitles() : chineseTitles();

@@ -1,5 +1,6 @@
 #include "heavy_store.h"
 #include "offline_http.h"
+#include "quiet_notifications.h"
 
 #include "application/state/lists_controller.h"
 #include "application/state/models/todo_category_list_model.h"
@@ -32,15 +33,6 @@
 // ("full_pass_ms") and with no save beside it ("full_pass_alone_ms").
 
 namespace {
-
-class SilentNotifications final : public LocalNotifications {
-public:
-    QCoro::Task<> initialize(LocalNotificationSettings) override { co_return; }
-    QCoro::Task<bool> requestPermissions() override { co_return true; }
-    QCoro::Task<> zonedSchedule(NotificationRequest, ZonedTime) override { co_return; }
-    QCoro::Task<> show(NotificationRequest) override { co_return; }
-    QCoro::Task<> cancel(int) override { co_return; }
-};
 
 QCoro::Task<> finishThenQuit(QCoro::Task<> task, bool *done, QEventLoop *loop) {
     co_await task;
@@ -110,7 +102,7 @@ void BM_HomeCompleteWhileSaving(benchmark::State &state) {
                      [&] { handedOver.emplace(store.save(live.todos->todos())); });
     const QString liveId = live.someOpenTodo();
     const QString bareId = bare.someOpenTodo();
-    TodoReminderService reminders(std::make_shared<SilentNotifications>(), Clock::system(),
+    TodoReminderService reminders(std::make_shared<bench::QuietNotifications>(), Clock::system(),
                                   [] { return QByteArray("Asia/Shanghai"); });
     waitFor(reminders.setRemindersEnabled(true));
     waitFor(reminders.sync(live.todos->todos()));

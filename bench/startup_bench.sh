@@ -1,25 +1,27 @@
 #!/usr/bin/env bash
 # Start-up of the app with 10,000 todos and 20,000 archived todos in its store, side by side with a
-# bare Qt Quick window in the Material style, in one run under Xvfb. Prints, per program, the
+# bare Qt Quick window in the Material style, in one run under Xvfb. Bare and app starts strictly
+# alternate (bare, app, bare, app, ...), so both meet the same load. Prints, per program, the
 # median time from process start to the window's first frame, the longest UI-thread stall until
 # 4 s after that frame (the todos load and are saved meanwhile), the resident memory then and the
 # CPU time the UI thread spent until the first frame (it moves far less than wall-clock time when
-# other programs load the machine); then
-# the app's differences and ratios to the bare window against the goals (+150 ms, +40 MB, stall
-# <= 16 ms). APP=<binary> measures another build of the app (an older one, to compare) against the
-# same bare window.
+# other programs load the machine); then the app's differences and ratios to the bare window
+# against the goals (+150 ms, +40 MB, stall <= 16 ms), as the median of each pair's difference and
+# as the difference of the medians. APP=<binary> measures another build of the app (an older one,
+# to compare) against the same bare window.
 #
 # SEED=heavy seeds a heavy user's store (100 lists, workers, mails; bench/heavy_store.h) instead of
-# the plain sample; TODOS and ARCHIVED set the counts (10000 and 20000). FIRST_START=1 measures
-# every start on a fresh copy of the seeded store, as an earlier version left it (the todo list
-# stored as text), instead of starts after a first one.
+# the plain sample; TODOS and ARCHIVED set the counts (10000 and 20000). OPEN_LIST=1 leaves the
+# list with the most todos open (the split layout shows it beside the lists). FIRST_START=1
+# measures every start on a fresh copy of the seeded store, as an earlier version left it (the todo
+# list and the workspace's copy of it stored as text), instead of starts after a first one.
 set -euo pipefail
 if [ -z "${QUILLMERE_UNDER_XVFB:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1400x900x24" env QUILLMERE_UNDER_XVFB=1 bash "$0" "$@"
 fi
 root="$(cd "$(dirname "$0")/.." && pwd)"
 build="${BUILD_DIR:-$root/build}"
-runs="${RUNS:-5}"
+runs="${RUNS:-11}"
 cmake --build "$build" -j3 --target quillmere_app quillmere_bare_window quillmere_seed_store >/dev/null
 
 data="$(mktemp -d)"
@@ -29,8 +31,9 @@ mkdir -p "$HOME" "$XDG_DATA_HOME" "$XDG_CONFIG_HOME" "$XDG_RUNTIME_DIR"
 chmod 700 "$XDG_RUNTIME_DIR"
 seed_args=("${TODOS:-10000}" "${ARCHIVED:-20000}")
 if [ "${SEED:-}" = heavy ]; then seed_args=(--heavy "${seed_args[@]}"); fi
+if [ -n "${OPEN_LIST:-}" ]; then seed_args=(--open-list "${seed_args[@]}"); fi
 "$build/bench/quillmere_seed_store" "${seed_args[@]}"
-echo "store: ${SEED:-sample} seed, ${TODOS:-10000} todos, ${ARCHIVED:-20000} archived, $([ -n "${FIRST_START:-}" ] && echo "first starts" || echo "later starts"); load: $(cut -d' ' -f1-3 /proc/loadavg)"
+echo "store: ${SEED:-sample} seed, ${TODOS:-10000} todos, ${ARCHIVED:-20000} archived$([ -n "${OPEN_LIST:-}" ] && echo ", a list left open"), $([ -n "${FIRST_START:-}" ] && echo "first starts" || echo "later starts"); load: $(cut -d' ' -f1-3 /proc/loadavg)"
 # The seeded store, for FIRST_START to start every run from.
 seeded="$data/seeded"
 mkdir -p "$seeded"
@@ -41,45 +44,47 @@ fresh_store() {
     cp -a "$seeded/home" "$seeded/share" "$seeded/config" "$data/"
 }
 
-measure() {  # program -> "first_frame_ms stall_ms rss_mb ui_cpu_ms" per run
+once() {  # program -> "first_frame_ms stall_ms rss_mb ui_cpu_ms"
     local program="$1"
-    # One start first, not measured: the first start on a seeded store binds it to its owner once
-    # and rewrites its todo list as a blob, as any earlier start of a real installation did.
-    if [ -z "${FIRST_START:-}" ]; then QUILLMERE_STARTUP_PROBE=1 "$program" >/dev/null 2>&1 || true; fi
-    for _ in $(seq "$runs"); do
-        if [ -n "${FIRST_START:-}" ]; then fresh_store; fi
-        local start line
-        start=$(date +%s%3N)
-        line=$(QUILLMERE_STARTUP_PROBE=1 "$program" 2>/dev/null | grep first_frame_epoch_ms)
-        local frame stall rss cpu
-        frame=$(sed -E 's/.*first_frame_epoch_ms=([0-9]+).*/\1/' <<<"$line")
-        stall=$(sed -E 's/.*max_ui_stall_ms=([0-9-]+).*/\1/' <<<"$line")
-        rss=$(sed -E 's/.*rss_mb=([0-9-]+).*/\1/' <<<"$line")
-        cpu=$(grep -oE 'ui_cpu_to_first_frame_ms=[0-9-]+' <<<"$line" | cut -d= -f2 || true)
-        cpu=${cpu:--1}  # an older build does not print it
-        echo "$((frame - start)) $stall $rss $cpu"
-    done
+    if [ -n "${FIRST_START:-}" ]; then fresh_store; fi
+    local start line
+    start=$(date +%s%3N)
+    line=$(QUILLMERE_STARTUP_PROBE=1 "$program" 2>/dev/null | grep first_frame_epoch_ms)
+    local frame stall rss cpu
+    frame=$(sed -E 's/.*first_frame_epoch_ms=([0-9]+).*/\1/' <<<"$line")
+    stall=$(sed -E 's/.*max_ui_stall_ms=([0-9-]+).*/\1/' <<<"$line")
+    rss=$(sed -E 's/.*rss_mb=([0-9-]+).*/\1/' <<<"$line")
+    cpu=$(grep -oE 'ui_cpu_to_first_frame_ms=[0-9-]+' <<<"$line" | cut -d= -f2 || true)
+    cpu=${cpu:--1}  # an older build does not print it
+    echo "$((frame - start)) $stall $rss $cpu"
 }
-{
-    echo bare; measure "$build/bench/quillmere_bare_window"
-    echo app;  measure "${APP:-$build/quillmere}"
-} | python3 -c '
+app="${APP:-$build/quillmere}"
+bare="$build/bench/quillmere_bare_window"
+# One start first, not measured: the first start on a seeded store binds it to its owner once
+# and rewrites its todo list as a blob, as any earlier start of a real installation did.
+if [ -z "${FIRST_START:-}" ]; then QUILLMERE_STARTUP_PROBE=1 "$app" >/dev/null 2>&1 || true; fi
+for _ in $(seq "$runs"); do
+    echo "bare $(once "$bare")"
+    echo "app $(once "$app")"
+done | python3 -c '
 import statistics, sys
-rows = {}
-name = None
+rows = {"bare": [], "app": []}
 for line in sys.stdin:
     parts = line.split()
-    if len(parts) == 1:
-        name = parts[0]; rows[name] = []
-    elif parts:
-        rows[name].append([int(p) for p in parts])
+    if len(parts) == 5: rows[parts[0]].append([int(p) for p in parts[1:]])
 def med(name, i): return statistics.median(r[i] for r in rows[name])
 for name in ("bare", "app"):
     print(f"{name:5} first frame {med(name,0):7.0f} ms   max UI stall {max(r[1] for r in rows[name]):4d} ms   memory {med(name,2):5.0f} MB   "
           f"UI thread CPU to first frame {med(name,3):5.0f} ms   ({len(rows[name])} runs)")
-dt, dm, stall = med("app",0) - med("bare",0), med("app",2) - med("bare",2), max(r[1] for r in rows["app"])
-print(f"app - bare: first frame {dt:+.0f} ms (goal <= +150), memory {dm:+.0f} MB (goal <= +40), max UI stall {stall} ms (goal <= 16)")
+pairs = list(zip(rows["bare"], rows["app"]))
+frame = sorted(a[0] - b[0] for b, a in pairs)
+memory = sorted(a[2] - b[2] for b, a in pairs)
+stall = max(r[1] for r in rows["app"])
+print(f"app - bare, median of the pairs: first frame {statistics.median(frame):+.0f} ms ({frame[0]:+d} to {frame[-1]:+d}; goal <= +150), "
+      f"memory {statistics.median(memory):+.0f} MB ({memory[0]:+d} to {memory[-1]:+d}; goal <= +40), max UI stall {stall} ms (goal <= 16)")
+dt, dm = med("app",0) - med("bare",0), med("app",2) - med("bare",2)
 frame_ratio, memory_ratio = med("app",0) / med("bare",0), med("app",2) / med("bare",2)
+print(f"app - bare, medians: first frame {dt:+.0f} ms, memory {dm:+.0f} MB")
 print(f"app / bare: first frame x{frame_ratio:.2f}, memory x{memory_ratio:.2f}")
 '
 echo "load after: $(cut -d' ' -f1-3 /proc/loadavg)"

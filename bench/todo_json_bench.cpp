@@ -1,5 +1,6 @@
 #include "heavy_store.h"
 
+#include "core/clock.h"
 #include "core/json/json_reader.h"
 
 #include <QtCore/QJsonArray>
@@ -101,9 +102,27 @@ double secondsOf(const std::function<void()> &work) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
+// The todos as the app holds them after reading the store the start-up bench's seeder writes: its
+// text decoded, with the times the system clock gave it.
+const QList<Todo> &seededStore(int count) {
+    static std::map<int, QList<Todo>> made;
+    auto it = made.find(count);
+    if (it == made.end())
+        it = made.emplace(count, decodeTodoList(encodeTodoList(heavy::makeTodos(count, Clock::system()->now())))).first;
+    return it->second;
+}
+
+void writeAgainstQt(benchmark::State &state, const QList<Todo> &todos);
+
 // Baseline: serialising an already built QJsonDocument (the cheaper half of the Qt way).
-void BM_WriteTodos(benchmark::State &state) {
-    const QList<Todo> &todos = sample(static_cast<int>(state.range(0)));
+void BM_WriteTodos(benchmark::State &state) { writeAgainstQt(state, sample(static_cast<int>(state.range(0)))); }
+
+// The same on the seeded store's text, read back as the app reads it.
+void BM_WriteTodosSeededStore(benchmark::State &state) {
+    writeAgainstQt(state, seededStore(static_cast<int>(state.range(0))));
+}
+
+void writeAgainstQt(benchmark::State &state, const QList<Todo> &todos) {
     QJsonArray array;
     for (const Todo &t : todos) array.append(qtTodo(t));
     const QJsonDocument doc(array);
@@ -164,5 +183,7 @@ void BM_ReadTodos(benchmark::State &state) {
 // a loaded machine says little.
 BENCHMARK(BM_WriteTodos)->Arg(10000)->Iterations(12)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteTodos)->Arg(50000)->Iterations(6)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteTodosSeededStore)->Arg(10000)->Iterations(12)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteTodosSeededStore)->Arg(50000)->Iterations(6)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadTodos)->Arg(10000)->Iterations(12)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadTodos)->Arg(50000)->Iterations(6)->Unit(benchmark::kMillisecond);

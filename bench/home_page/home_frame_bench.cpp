@@ -4,8 +4,8 @@
 // the polish of every item that asks for it (layouts and positioners place their children there).
 // The scene graph's sync and render are left out: the render loop runs them on its own thread,
 // and under Xvfb the software rasteriser would dwarf everything else. Run under Xvfb
-// (bench/home_page_bench.sh). Prints medians, the ratios to the bare page, and the goal: within
-// one frame (16.7 ms).
+// (bench/home_page_bench.sh). Prints medians, the ratios to the bare page, and the goal: the first
+// frame within x1.2 the bare page's.
 #include "../frames/frame_timing.h"
 #include "../offline_http.h"
 #include "../sample_todos.h"
@@ -266,8 +266,9 @@ int main(int argc, char **argv) {
     const double countingTotal = line("home list, no count ahead", countingCreate, countingFrame);
     std::printf("ratio to bare  list x%.2f  grid x%.2f  list with no count ahead x%.2f\n", homeTotal / bareTotal,
                 gridTotal / bareTotal, countingTotal / bareTotal);
-    std::printf("goal first frame <= 16.7 ms: list %s, grid %s\n", homeTotal <= 16.7 ? "met" : "missed",
-                gridTotal <= 16.7 ? "met" : "missed");
+    const auto goal = [&](double total) { return total / bareTotal <= 1.2 ? "met" : "missed"; };
+    std::printf("goal first frame <= x1.2 the bare page's: list x%.2f %s, grid x%.2f %s\n", homeTotal / bareTotal,
+                goal(homeTotal), gridTotal / bareTotal, goal(gridTotal));
     std::printf("count refresh (one todo completed, drawer open): home %.2f ms, bare %.2f ms, ratio x%.2f\n",
                 homeRefresh, bareRefresh, homeRefresh / bareRefresh);
     std::printf("goal count refresh <= 16.7 ms: %s\n", homeRefresh <= 16.7 ? "met" : "missed");

@@ -1,7 +1,8 @@
 // Scrolling the list page through 10,000 todos, frame by frame, against a bare ListView of
 // 10,000 plain rows of the same height, taking turns over several rounds in the same run; then
 // the UI-thread time of completing a todo in that list. Run under Xvfb (bench/list_scroll_bench.sh).
-// Prints the medians over the rounds, the ratios, and the goal: 95 % of frames within 16.7 ms.
+// Prints the medians over the rounds, the ratios, and the goal: the p95 frame within x1.15 the bare
+// ListView's.
 // With an argument ("page" or "bare") it only scrolls that view by 200 steps of 24 px, each step's
 // UI-thread work (the polish that builds, reuses and lays out rows) inside countedScroll, for
 // instruction counts under callgrind (--toggle-collect='*countedScroll*').
@@ -189,7 +190,8 @@ QuillmereWindow {
                 listPage.worst);
     std::printf("ratio to bare  median x%.2f  p95 x%.2f\n", listPage.median / reference.median,
                 listPage.p95 / reference.p95);
-    std::printf("goal 60 fps (p95 <= 16.7 ms): %s\n", listPage.p95 <= 16.7 ? "met" : "missed");
+    const double p95Ratio = listPage.p95 / reference.p95;
+    std::printf("goal p95 <= x1.15 the bare ListView's: x%.2f, %s\n", p95Ratio, p95Ratio <= 1.15 ? "met" : "missed");
     // The first completion after the scrolling pays for whatever the page and the heap left cold.
     std::printf("completing a todo  first %.2f ms  median %.2f ms  worst %.2f ms  (goal < 16 ms: %s)\n",
                 completing.first(), complete.median, complete.worst, complete.worst < 16 ? "met" : "missed");

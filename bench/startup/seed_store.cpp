@@ -3,6 +3,8 @@
 //   quillmere_seed_store [todos] [archived]          todos like the other benchmarks' sample, in one list
 //   quillmere_seed_store --heavy [todos] [archived]  a heavy user's store (bench/heavy_store.h): 100
 //                                                   lists, workers and mails besides the todos
+//   --open-list                                     the list with the most todos left open (the
+//                                                   split layout shows it beside the lists)
 //
 // Counts default to 10,000 live and 20,000 archived todos. Either way the store is as versions
 // before large texts went in as blobs left it: the tutorial done, the guest bound as the workspace
@@ -20,10 +22,12 @@
 #include "data/local/onboarding_local_store.h"
 #include "data/local/preference_store.h"
 #include "data/local/todo_local_store.h"
+#include "domain/todo/todo_list_target.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QCoro/QCoroTask>
+#include <algorithm>
 
 int main(int argc, char *argv[]) {
     QCoreApplication app(argc, argv);
@@ -31,6 +35,7 @@ int main(int argc, char *argv[]) {
     QCoreApplication::setApplicationName(QStringLiteral("Quillmere"));
     QStringList args = app.arguments().mid(1);
     const bool heavyStore = args.removeAll(QStringLiteral("--heavy")) > 0;
+    const bool openList = args.removeAll(QStringLiteral("--open-list")) > 0;
     const int live = args.size() > 0 ? args[0].toInt() : 10000;
     const int archived = args.size() > 1 ? args[1].toInt() : 20000;
     auto prefs = PreferenceStore::openSqlite(PreferenceStore::defaultPath());
@@ -68,6 +73,15 @@ int main(int argc, char *argv[]) {
             old[i].id = QStringLiteral("a%1").arg(i);
             old[i].status = TodoStatus::completed;
         }
+    }
+    if (openList) {
+        QHash<QString, int> sizes;
+        for (const Todo &t : todos)
+            if (!t.isDeleted()) ++sizes[t.categoryId];
+        const auto largest = std::max_element(sizes.cbegin(), sizes.cend());
+        if (largest != sizes.cend())
+            prefs->setString(QStringLiteral("settings.splitSelectedListId"),
+                             TodoListTarget::category(largest.key()).storageId());
     }
     // setString binds a QString, which SQLite keeps as text.
     prefs->setString(TodoLocalStore::kPreferenceKey, QString::fromUtf8(encodeTodoList(todos)));

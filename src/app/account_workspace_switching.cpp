@@ -223,8 +223,8 @@ QCoro::Task<> AccountWorkspaceSwitching::reconcileOnce() {
     case AccountWorkspaceSwitchKind::none: co_return;
     case AccountWorkspaceSwitchKind::bindCurrent: {
         const QString current = user.value_or(kGuestWorkspaceOwner);
-        co_await captureActiveWorkspace(current);
-        if (!self) co_return;
+        // No copy of the loaded data: it is the owner's own, and every switch away puts it away
+        // first (a copy here doubled the store and its memory on a first start).
         co_await bindColdArchiveOwner(current);
         if (!self) co_return;
         co_await m_store->saveOwner(current);

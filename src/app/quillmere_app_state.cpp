@@ -31,6 +31,7 @@
 #include "data/sync/sync_engine.h"
 #include "data/sync/sync_error_mapper.h"
 #include "data/sync/wechat_sign_in_service.h"
+#include "features/todos/home/home_stored_figures.h"
 #include "features/todos/library/todo_library_page_model.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
@@ -181,6 +182,7 @@ void QuillmereAppState::dispose() {
     if (m_disposed) return;
     m_disposed = true;
     cancelTimers();
+    HomeStoredFigures::keep(std::nullopt);  // a restore cut short leaves them for no page
     if (m_todos) disconnect(m_todos.get(), nullptr, this, nullptr);
     TodoReminderService::clearCurrent(m_reminders.get());
     TodoReminderService::setOpenTodoCallback(nullptr);

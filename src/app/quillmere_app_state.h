@@ -7,6 +7,7 @@
 #include "core/clock.h"
 #include "core/instant.h"
 #include "core/json/ordered_json_object.h"
+#include "data/local/todo_local_store.h"
 #include "data/sync/sync_backend_config.h"
 
 #include <QtCore/QHash>
@@ -278,6 +279,9 @@ public:
     QCoro::Task<> seedCategoriesIfRemoteEmpty();
     // The start-up restore of the todo list has ended (loaded or failed).
     bool todosRestored() const { return m_todosRestored; }
+    // The window's first frame can show the todos' figures: the stored todos are in, or the
+    // figures stored beside them hold for the lists and settings as they are.
+    bool todoFiguresShowable() const;
     bool firstSyncDone() const { return m_firstSyncDone; }
     const std::optional<QString> &workspaceOwnerId() const { return m_workspaceOwnerId; }
     std::shared_ptr<SyncEngine> syncEngine() const { return m_syncEngine; }
@@ -338,6 +342,8 @@ private:
     QCoro::Task<> persistTodosAndColdArchive();
     QCoro::Task<> persistTodosNow();
     QCoro::Task<> restoreTodos();
+    // What the todo store keeps beside every save: the home figures of the next start.
+    TodoLocalStore::Describe describeTodosForNextStart() const;
     void markTodosRestored();
     // Resumes on a later turn of the event loop, after what waits there (a frame, input).
     static QCoro::Task<> nextTurn();

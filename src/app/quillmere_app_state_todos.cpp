@@ -24,6 +24,7 @@
 #include "domain/todo/todo_user_template.h"
 #include "domain/tobbin/tobbin_worker.h"
 #include "features/todos/home/home_page_view_model.h"
+#include "features/todos/home/home_stored_figures.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localized_app_error.h"
 #include "platform/notifications/todo_reminder_service.h"
@@ -214,7 +215,9 @@ QCoro::Task<> QuillmereAppState::persistTodos() {
 QCoro::Task<> QuillmereAppState::persistTodosNow() {
     QPointer self(this);
     const ChunkedTodos todos = m_todos->todos();
-    co_await m_todoStore->save(todos);
+    TodoLocalStore::Describe describe = describeTodosForNextStart();
+    auto save = m_todoStore->save(todos, std::move(describe));
+    co_await save;
     if (!self || m_applyingRemote) co_return;
     const auto engine = m_syncEngine;
     if (!engine || !canUseSync()) co_return;  // the ids stay marked for a later save
@@ -240,25 +243,70 @@ QCoro::Task<> QuillmereAppState::persistTodosNow() {
     scheduleDebouncedSync();
 }
 
+TodoLocalStore::Describe QuillmereAppState::describeTodosForNextStart() const {
+    return [inputs = HomeStoredFigures::nextStartInputs(m_lists.get(), m_settings.get()),
+            now = m_todos->now()](const ChunkedTodos &todos) { return HomeStoredFigures::describe(todos, inputs, now); };
+}
+
+bool QuillmereAppState::todoFiguresShowable() const {
+    return m_todosRestored ||
+           HomeStoredFigures::keptFiguresFor(HomeCountInputs::of(m_lists.get(), m_settings.get()), m_todos->now());
+}
+
 QCoro::Task<> QuillmereAppState::restoreTodos() {
     QPointer self(this);
     m_lists->ensureCategoryIds();
+    // Until the stored todos are in, the figures stored beside them stand for them: the window's
+    // first frame need not wait for the whole list to be decoded.
+    if (const std::optional<QByteArray> description = m_todoStore->storedDescription())
+        if (std::optional<HomeStoredFigures> stored = HomeStoredFigures::read(*description)) {
+            m_todos->presetProgressByList(stored->progressByList());
+            HomeStoredFigures::keep(std::move(stored));
+        }
     // Account workspaces capture the loaded list only after this, whatever the load's outcome.
     auto restored = qScopeGuard([self] {
-        if (self) self->markTodosRestored();
+        HomeStoredFigures::keep(std::nullopt);
+        if (!self) return;
+        // Counted afresh, without the stored figures.
+        if (!self->m_disposed) self->m_todos->restore(self->m_todos->todos());
+        self->markTodosRestored();
     });
     // The home page's first figures are counted where the todos are decoded, while the UI thread
     // makes the window; the page takes the count once the list reaches it.
-    const ChunkedTodos loaded = co_await m_todoStore->load(
-        HomeFiguresAhead::counter(HomeCountInputs::of(m_lists.get(), m_settings.get()), m_todos->now()));
+    // So are the lists' progress figures, which the todos' arrival after the first frame would
+    // otherwise count on the UI thread.
+    auto progress = std::make_shared<std::optional<QHash<QString, TodoProgress>>>();
+    // Named, not temporaries of the awaiting expression: g++ 12 mishandles those.
+    std::function<void(const ChunkedTodos &)> decoded =
+        [count = HomeFiguresAhead::counter(HomeCountInputs::of(m_lists.get(), m_settings.get()), m_todos->now()),
+         progress](const ChunkedTodos &todos) {
+            count(todos);
+            *progress = TodoController::progressByListOf(todos);
+        };
+    TodoLocalStore::Describe describe = describeTodosForNextStart();
+    auto load = m_todoStore->load(std::move(decoded), std::move(describe));
+    ChunkedTodos loaded = co_await load;
     if (!self || m_disposed) co_return;
     StartupProbe::step("todos decoded");
+    // Todos added while the stored ones were on their way (the window shows before) join them.
+    const QStringList madeMeanwhile = m_todos->takeDirtyIds();
+    const bool joined = !m_todos->todos().isEmpty();
+    if (joined) {
+        QSet<QString> ids;
+        for (const Todo &t : loaded) ids.insert(t.id);
+        for (const Todo &t : m_todos->todos())
+            if (!ids.contains(t.id)) loaded.append(t);
+        progress->reset();
+    }
+    HomeStoredFigures::keep(std::nullopt);
     m_restoringTodos = true;
-    m_todos->restore(loaded);
+    m_todos->restore(loaded, std::move(*progress));
     m_restoringTodos = false;
+    m_todos->markDirty(madeMeanwhile);
     StartupProbe::step("todos handed to the screens");
     restored.dismiss();
     markTodosRestored();
+    if (joined) start(persistTodosAndColdArchive(), "save");
     // Every step below goes over the whole list: each in a turn of its own, so that with 10,000
     // todos none holds the screen for longer than a frame.
     co_await nextTurn();

@@ -52,31 +52,41 @@ void StartupProbe::step(const char *what) {
 }
 
 void StartupProbe::attach(QQuickWindow *window) {
+    connect(
+        window, &QQuickWindow::frameSwapped, this,
+        [this] {
+            qint64 none = 0;
+            if (m_firstFrameEpochMs.compare_exchange_strong(none, QDateTime::currentMSecsSinceEpoch())) {
+                m_firstFrameAtMs = g_sinceStart.elapsed();
+                step("first frame (swapped)");
+            }
+        },
+        Qt::DirectConnection);
     connect(window, &QQuickWindow::frameSwapped, this, [this] {
-        if (m_firstFrameEpochMs) return;
-        m_firstFrameEpochMs = QDateTime::currentMSecsSinceEpoch();
+        if (std::exchange(m_reported, true)) return;
         m_firstFrameCpuMs = threadCpuMs();
         step("first frame");
-        // Stalls count from the first frame on: before it the window is not there to stall.
-        m_maxStallMs = 0;
-        m_sinceTick.restart();
         QTimer::singleShot(m_settle, this, &StartupProbe::report);
     });
 }
 
 void StartupProbe::tick() {
-    const qint64 stall = m_sinceTick.restart() - kTickMs;
-    m_maxStallMs = std::max(m_maxStallMs, stall);
+    const qint64 sinceLast = m_sinceTick.restart();
+    const qint64 stall = sinceLast - kTickMs;
+    // Stalls count from the first frame on: before it the window is not there to stall, and the
+    // UI thread waits while the render thread makes that frame.
+    const qint64 shownAt = m_firstFrameAtMs.load();
+    const bool shown = shownAt >= 0;
+    if (shown && g_sinceStart.elapsed() - sinceLast >= shownAt) m_maxStallMs = std::max(m_maxStallMs, stall);
     if (m_traceStalls && stall > 16) {
         std::fprintf(stderr, "stall %lld ms ending at +%lld ms%s\n", static_cast<long long>(stall),
-                     static_cast<long long>(g_sinceStart.elapsed()),
-                     m_firstFrameEpochMs ? "" : " (before the first frame)");
+                     static_cast<long long>(g_sinceStart.elapsed()), shown ? "" : " (before the first frame)");
     }
 }
 
 void StartupProbe::report() {
     std::printf("first_frame_epoch_ms=%lld max_ui_stall_ms=%lld rss_mb=%lld ui_cpu_to_first_frame_ms=%lld\n",
-                static_cast<long long>(m_firstFrameEpochMs), static_cast<long long>(m_maxStallMs),
+                static_cast<long long>(m_firstFrameEpochMs.load()), static_cast<long long>(m_maxStallMs),
                 static_cast<long long>(residentMegabytes()), static_cast<long long>(m_firstFrameCpuMs));
     std::fflush(stdout);
     QCoreApplication::quit();

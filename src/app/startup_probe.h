@@ -3,13 +3,14 @@
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QObject>
 #include <QtCore/QTimer>
+#include <atomic>
 #include <chrono>
 
 class QQuickWindow;
 
 // A measurement of the start-up for the start-up benchmark (bench/startup_bench.sh), switched on
 // by the environment variable QUILLMERE_STARTUP_PROBE: it prints the wall-clock time of the
-// window's first frame, the longest stall of the UI thread from that frame until a settling time
+// window's first frame (as the render thread swaps it), the longest stall of the UI thread from that frame until a settling time
 // after it (the todos load and are saved again meanwhile), the resident memory then, and the CPU
 // time the UI thread spent until the first frame; then it quits the application. With the
 // variable set to "trace" it also writes every stall over 16 ms, and each start step the root
@@ -32,6 +33,10 @@ private:
     QElapsedTimer m_sinceTick;
     bool m_traceStalls = false;
     qint64 m_maxStallMs = 0;
-    qint64 m_firstFrameEpochMs = 0;
+    // Set on the render thread as the frame is swapped: the UI thread may hear of it only after
+    // the work it is doing then (the todos arriving, for one).
+    std::atomic<qint64> m_firstFrameEpochMs = 0;
+    std::atomic<qint64> m_firstFrameAtMs = -1;  // since the probe was made
+    bool m_reported = false;
     qint64 m_firstFrameCpuMs = 0;
 };

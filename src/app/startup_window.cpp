@@ -1,6 +1,7 @@
 #include "app/startup_window.h"
 
 #include "app/quillmere_app_state.h"
+#include "app/startup_probe.h"
 #include "application/state/ready_signal.h"
 #include "application/state/settings_controller.h"
 #include "core/app_theme.h"
@@ -31,7 +32,9 @@ void StartupWindow::start() {
         QMetaObject::invokeMethod(this, &StartupWindow::make, Qt::QueuedConnection);
 }
 
-bool StartupWindow::ready() const { return m_root.settingsController()->ready().isSet() && m_root.todosRestored(); }
+bool StartupWindow::ready() const {
+    return m_root.settingsController()->ready().isSet() && m_root.todoFiguresShowable();
+}
 
 void StartupWindow::make() {
     if (std::exchange(m_made, true)) return;
@@ -55,6 +58,7 @@ void StartupWindow::showWhenReady() {
         if (m_root.settingsController()->ready().isSet())
             AppTheme::instance()->setPalette(m_root.settingsController()->palette(), false);
         m_window->setVisible(true);
+        StartupProbe::step(m_root.todosRestored() ? "window shown" : "window shown before the todos");
     };
     if (ready()) {
         show();

@@ -13,9 +13,10 @@ class QuillmereAppState;
 
 // The main window at start-up. It is made once the settings are in, so that the stored language
 // and theme build it once instead of twice, or after a short wait when a slow credential store
-// holds the settings back. It is shown (and so drawn) only once the settings and the stored todos
-// are both in: its first frame has the stored palette and the lists' counts, never the defaults
-// and 0/0. A store that never answers shows it after a longer wait.
+// holds the settings back. It is shown (and so drawn) only once the settings are in and the lists'
+// counts are known, from the figures stored beside the todo list or else from the todos
+// themselves: its first frame has the stored palette and the lists' counts, never the defaults
+// and 0/0, and the todos arrive after it. A store that never answers shows it after a longer wait.
 //
 // Meanwhile the QML types load on the engine's loader thread, from start() on, and the UI thread
 // sets up the scene graph's render loop: the window's making only creates its objects.

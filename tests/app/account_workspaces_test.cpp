@@ -111,10 +111,22 @@ protected:
 }  // namespace
 
 TEST_F(AccountWorkspaces, FirstStartBindsTheGuestWithoutSyncOrMail) {
+    // A store an earlier version left: a todo list and no owner.
+    Todo stored;
+    stored.id = u"1700000000000001"_s;
+    stored.title = u"Stored exactly once"_s;
+    stored.createdAt = stored.updatedAt = Instant::fromUtcFields(2025, 3, 1, 8);
+    prefs->setString(TodoLocalStore::kPreferenceKey, QString::fromUtf8(encodeTodoList({stored})));
     startRoot();
     EXPECT_EQ(root->workspaceOwnerId(), kGuestWorkspaceOwner);
     EXPECT_EQ(prefs->getString(AccountLocalWorkspaceStore::kOwnerKey), kGuestWorkspaceOwner);
-    EXPECT_TRUE(guestWorkspaceStored());
+    ASSERT_EQ(todos()->todos().size(), 1);
+    // The loaded data is the guest's own: the store holds one copy of the list, no second one.
+    EXPECT_FALSE(guestWorkspaceStored());
+    QStringList holding;
+    for (const QString &key : prefs->keys())
+        if (prefs->getString(key).value_or(QString()).contains(stored.title)) holding << key;
+    EXPECT_EQ(holding, QStringList{TodoLocalStore::kPreferenceKey});
     EXPECT_EQ(passes, 0);
     EXPECT_EQ(root->mailboxController()->messageCount(), 0);
     // A setting the workspace does not depend on starts no reconcile.

@@ -58,6 +58,26 @@ void applyMembership(Todo &t, const QString &categoryId, const QStringList &cate
     t.categoryIds = ids.size() >= 2 ? ids : QStringList();
 }
 
+// Whether the todo can show in a list's view at all: live, and open or completed.
+bool showsInListViews(const Todo &t) {
+    return !t.isDeleted() && (t.status == TodoStatus::completed || t.status == TodoStatus::pending ||
+                              t.status == TodoStatus::inProgress);
+}
+
+// The lists the todo belongs to, trimmed, once each: its primary list (blank meaning the default
+// one) first.
+QVarLengthArray<QString, 4> trimmedListsOf(const Todo &t) {
+    // trimmed() hands back the same string, without copying, when there is nothing to trim.
+    QVarLengthArray<QString, 4> lists;
+    const QString primary = t.categoryId.trimmed();
+    lists.append(primary.isEmpty() ? kDefaultCategoryId : primary);
+    for (const QString &id : t.categoryIds) {
+        const QString trimmed = id.trimmed();
+        if (!trimmed.isEmpty() && !lists.contains(trimmed)) lists.append(trimmed);
+    }
+    return lists;
+}
+
 }  // namespace
 
 TodoController::ViewKey TodoController::ViewKey::of(const Todo &t, qsizetype index) {
@@ -167,6 +187,7 @@ void TodoController::replaceAt(qsizetype index, Todo todo) {
     if (m_todos.at(index).id != id) invalidateIndex();
     countProgress(m_todos.at(index), -1);
     countProgress(todo, 1);
+    moveInListIndex(m_todos.at(index), todo, index);
     m_todos.replace(index, std::move(todo));
     addDirty(id);
 }
@@ -254,24 +275,69 @@ bool TodoController::passesFilter(const Todo &t, const TodoViewFilter &f, bool c
 
 bool TodoController::belongsToAnyOf(const Todo &todo, const QSet<QString> &ids) { return anyListIn(todo, ids); }
 
+// ---- the rows of each list ---------------------------------------------------------------------------
+
+void TodoController::listIndexAdd(const Todo &t, qsizetype row) const {
+    if (!m_rowsByList || !showsInListViews(t)) return;
+    for (const QString &id : trimmedListsOf(t)) (*m_rowsByList)[id].append(row);
+}
+
+void TodoController::listIndexRemove(const Todo &t, qsizetype row) const {
+    if (!m_rowsByList || !showsInListViews(t)) return;
+    for (const QString &id : trimmedListsOf(t)) {
+        const auto it = m_rowsByList->find(id);
+        if (it == m_rowsByList->end()) continue;
+        it->removeOne(row);
+        if (it->isEmpty()) m_rowsByList->erase(it);
+    }
+}
+
+void TodoController::moveInListIndex(const Todo &before, const Todo &after, qsizetype row) const {
+    // Most changes keep the todo where it was: same lists, still shown.
+    if (!m_rowsByList || (showsInListViews(before) == showsInListViews(after) && trimmedListsOf(before) == trimmedListsOf(after))) return;
+    listIndexRemove(before, row);
+    listIndexAdd(after, row);
+}
+
+const QList<qsizetype> &TodoController::rowsInList(const QString &trimmedListId) const {
+    if (!m_rowsByList) {
+        m_rowsByList.emplace();
+        m_rowsByList->reserve(128);
+        for (qsizetype i = 0; i < m_todos.size(); ++i) listIndexAdd(m_todos.at(i), i);
+    }
+    static const QList<qsizetype> none;
+    const auto it = m_rowsByList->constFind(trimmedListId);
+    return it == m_rowsByList->cend() ? none : *it;
+}
+
+template <typename Visit>
+void TodoController::forEachCandidate(const TodoViewFilter &filter, Visit visit) const {
+    // A list's view reads only the rows of that list; the others read every todo.
+    if (filter.categoryId && !filter.orphanOutsideCategoryIds) {
+        const QString target = filter.categoryId->trimmed();
+        if (target.isEmpty()) return;
+        for (const qsizetype i : rowsInList(target)) visit(m_todos.at(i), i);
+        return;
+    }
+    for (qsizetype i = 0; i < m_todos.size(); ++i) visit(m_todos.at(i), i);
+}
+
 QList<const Todo *> TodoController::viewOf(const TodoViewFilter &filter, bool completed) const {
     const Instant at = now();
     std::vector<ViewKey> keys;
-    for (qsizetype i = 0; i < m_todos.size(); ++i) {
-        const Todo &t = m_todos.at(i);
+    forEachCandidate(filter, [&](const Todo &t, qsizetype i) {
         if (passesFilter(t, filter, completed, at)) keys.push_back(ViewKey::of(t, i));
-    }
+    });
     return inViewOrder(keys, m_todos);
 }
 
 TodoController::Views TodoController::viewsOf(const TodoViewFilter &filter) const {
     const Instant at = now();
     std::vector<ViewKey> open, completed;
-    for (qsizetype i = 0; i < m_todos.size(); ++i) {
-        const Todo &t = m_todos.at(i);
+    forEachCandidate(filter, [&](const Todo &t, qsizetype i) {
         const bool done = t.status == TodoStatus::completed;
         if (passesFilter(t, filter, done, at)) (done ? completed : open).push_back(ViewKey::of(t, i));
-    }
+    });
     return {inViewOrder(open, m_todos), inViewOrder(completed, m_todos)};
 }
 
@@ -314,26 +380,34 @@ QHash<QString, TodoProgress> TodoController::progressByList() const {
     return *m_progressByList;
 }
 
-// Adds (`sign` 1) or takes back (-1) the todo's share of progressByList: once in each of its lists.
-void TodoController::countProgress(const Todo &t, int sign) const {
-    if (!m_progressByList || t.isDeleted()) return;
+namespace {
+void addProgressShare(QHash<QString, TodoProgress> &progress, const Todo &t, int sign) {
+    if (!showsInListViews(t)) return;
     const bool done = t.status == TodoStatus::completed;
-    if (!done && t.status != TodoStatus::pending && t.status != TodoStatus::inProgress) return;
-    // trimmed() hands back the same string, without copying, when there is nothing to trim.
-    QVarLengthArray<QString, 4> lists;
-    const QString primary = t.categoryId.trimmed();
-    lists.append(primary.isEmpty() ? kDefaultCategoryId : primary);
-    for (const QString &id : t.categoryIds) {
-        const QString trimmed = id.trimmed();
-        if (!trimmed.isEmpty() && !lists.contains(trimmed)) lists.append(trimmed);
-    }
-    for (const QString &id : lists) {
-        auto it = m_progressByList->find(id);
-        if (it == m_progressByList->end()) it = m_progressByList->insert(id, {});
+    for (const QString &id : trimmedListsOf(t)) {
+        auto it = progress.find(id);
+        if (it == progress.end()) it = progress.insert(id, {});
         it->total += sign;
         if (done) it->done += sign;
-        if (it->total == 0) m_progressByList->erase(it);  // a list without todos is absent
+        if (it->total == 0) progress.erase(it);  // a list without todos is absent
     }
+}
+}  // namespace
+
+// Adds (`sign` 1) or takes back (-1) the todo's share of progressByList: once in each of its lists.
+void TodoController::countProgress(const Todo &t, int sign) const {
+    if (m_progressByList) addProgressShare(*m_progressByList, t, sign);
+}
+
+QHash<QString, TodoProgress> TodoController::progressByListOf(const ChunkedTodos &todos) {
+    QHash<QString, TodoProgress> progress;
+    progress.reserve(64);
+    for (const Todo &t : todos) addProgressShare(progress, t, 1);
+    return progress;
+}
+
+void TodoController::presetProgressByList(QHash<QString, TodoProgress> progress) {
+    if (m_todos.isEmpty()) m_progressByList = std::move(progress);
 }
 
 QList<Todo> TodoController::scheduledTodos() const {
@@ -468,6 +542,7 @@ std::optional<Todo> TodoController::create(const TodoDraft &d) {
     m_todos.append(t);
     indexAppended();
     countProgress(t, 1);
+    listIndexAdd(t, m_todos.size() - 1);
     addDirty(t.id);
     clearError();
     emitInserted(t.id);
@@ -789,6 +864,7 @@ std::optional<Todo> TodoController::archiveAt(qsizetype index, const Instant &at
     countProgress(cur, -1);
     m_todos.removeAt(index);
     invalidateIndex();
+    m_rowsByList.reset();  // the rows after it moved up
     removeDirty(archived.id);
     addPendingDelete(archived.id);
     m_coldArchiveQueue.append(archived);
@@ -830,6 +906,7 @@ QList<Todo> TodoController::coldArchiveDue(bool autoArchiveEnabled, qsizetype al
     m_todos = std::move(kept);
     invalidateIndex();
     m_progressByList.reset();
+    m_rowsByList.reset();
     clearError();
     emitReset();
     return archived;
@@ -855,6 +932,7 @@ Todo TodoController::restoreFromColdArchive(const Todo &todo) {
         m_todos.append(t);
         indexAppended();
         countProgress(t, 1);
+        listIndexAdd(t, m_todos.size() - 1);
         addDirty(t.id);
     }
     clearError();
@@ -866,10 +944,11 @@ Todo TodoController::restoreFromColdArchive(const Todo &todo) {
     return t;
 }
 
-void TodoController::restore(const ChunkedTodos &todos) {
+void TodoController::restore(const ChunkedTodos &todos, std::optional<QHash<QString, TodoProgress>> progress) {
     m_todos = todos;
     invalidateIndex();
-    m_progressByList.reset();
+    m_progressByList = std::move(progress);
+    m_rowsByList.reset();
     m_dirty.clear();
     m_dirtyOrder.clear();
     m_pendingDeletes.clear();

@@ -152,6 +152,11 @@ public:
     // listProgress of every list at once, by list id (a list without todos is absent): one pass
     // for the whole home page instead of one per list.
     QHash<QString, TodoProgress> progressByList() const;
+    // progressByList of any list of todos (for any thread).
+    static QHash<QString, TodoProgress> progressByListOf(const ChunkedTodos &todos);
+    // What progressByList answers while the list is still empty: the figures stored beside the
+    // list that is on its way in. A later restore counts afresh.
+    void presetProgressByList(QHash<QString, TodoProgress> progress);
     // Not deleted, not archived, with a planned date, of any other status, in view order.
     QList<Todo> scheduledTodos() const;
     // Every list id a live todo refers to, once each, sorted.
@@ -222,7 +227,8 @@ public:
     // archived, and a deleted record is never brought back by a later upload.
     Todo restoreFromColdArchive(const Todo &todo);
     // Replaces the whole list; empties the dirty ids, pending deletes and the cold-archive queue.
-    void restore(const ChunkedTodos &todos);
+    // `progress`: the list's progressByListOf, when counted already (off the UI thread).
+    void restore(const ChunkedTodos &todos, std::optional<QHash<QString, TodoProgress>> progress = std::nullopt);
 
     // ---- what the root turns into outbox operations (no emit) ---------------------------------------
     void markDirty(const QStringList &ids);
@@ -309,6 +315,16 @@ private:
     static std::optional<QString> normalizeBackgroundColorId(const std::optional<QString> &id);
     QList<Todo> filtered(const TodoViewFilter &filter, bool completed) const;
     void countProgress(const Todo &t, int sign) const;
+    // The rows of the todos each list's view may show, kept like progressByList: made on the first
+    // list view and then kept up to date by each change, so that opening a list reads its own
+    // todos instead of every todo.
+    const QList<qsizetype> &rowsInList(const QString &trimmedListId) const;
+    void listIndexAdd(const Todo &t, qsizetype row) const;
+    void listIndexRemove(const Todo &t, qsizetype row) const;
+    void moveInListIndex(const Todo &before, const Todo &after, qsizetype row) const;
+    // Calls `visit(todo, row)` for every todo the filter may pass: a list's own, or all.
+    template <typename Visit>
+    void forEachCandidate(const TodoViewFilter &filter, Visit visit) const;
     std::optional<Todo> archiveAt(qsizetype index, const Instant &now);
     // The row signal, then `changed`.
     void emitUpdated(const QString &id);
@@ -328,6 +344,7 @@ private:
     // progressByList, made on first use and then kept up to date by each change; none again after
     // the whole list is replaced.
     mutable std::optional<QHash<QString, TodoProgress>> m_progressByList;
+    mutable std::optional<QHash<QString, QList<qsizetype>>> m_rowsByList;
     QStringList m_dirtyOrder;
     QSet<QString> m_dirty;
     QStringList m_pendingDeleteOrder;

@@ -14,6 +14,7 @@
 
 const QString TodoLocalStore::kPreferenceKey = QStringLiteral("todos.v1");
 const QString TodoLocalStore::kUnreadablePrefix = unreadableValuePrefix(TodoLocalStore::kPreferenceKey);
+const QString TodoLocalStore::kDescriptionKey = QStringLiteral("todos.v1.description");
 
 namespace {
 
@@ -23,6 +24,11 @@ void keepAside(PreferenceStore &store, const PreferenceStore::Value &value, cons
     const auto key = keepValueAside(store, TodoLocalStore::kPreferenceKey, value, Clock::system()->nowUtc());
     qCWarning(lcStorage).noquote() << "Stored todo list could not be read (" + reason + "); it is kept under"
                                    << key.value_or(QString());
+}
+
+std::optional<QFuture<void>> &loadHold() {
+    static std::optional<QFuture<void>> hold;
+    return hold;
 }
 
 }  // namespace
@@ -73,10 +79,11 @@ TodoLocalStore::TodoLocalStore(std::shared_ptr<PreferenceStore> preferences)
 TodoLocalStore::~TodoLocalStore() = default;
 
 // The coroutines hold their own references: the caller may drop the store while one runs.
-QCoro::Task<ChunkedTodos> TodoLocalStore::load(std::function<void(const ChunkedTodos &)> decoded) {
+QCoro::Task<ChunkedTodos> TodoLocalStore::load(std::function<void(const ChunkedTodos &)> decoded, Describe describe) {
     const auto preferences = m_preferences;
     const auto saves = m_saves;
     const auto worker = m_worker;
+    if (std::optional<QFuture<void>> hold = loadHold()) co_await *hold;
     if (saves->applied < saves->issued) {
         QFuture<void> pending = saves->whenApplied(saves->issued);
         co_await pending;
@@ -92,23 +99,29 @@ QCoro::Task<ChunkedTodos> TodoLocalStore::load(std::function<void(const ChunkedT
     }
     const QByteArray captured = *text;
     const std::uint64_t issuedAtRead = saves->issued;
+    if (preferences->containsKey(kDescriptionKey)) describe = {};
     try {
-        auto job = worker->submit([captured, decoded = std::move(decoded)] {
+        auto job = worker->submit([captured, decoded = std::move(decoded), describe = std::move(describe)] {
             ChunkedTodos todos(decodeTodoList(captured));
             if (decoded) decoded(todos);
-            return todos;
+            return std::pair{todos, describe ? describe(todos) : QByteArray()};
         });
         co_await job.done;
-        ChunkedTodos todos = job.take();
-        if (saves->issued == issuedAtRead) saves->held = todos;
+        auto [todos, description] = job.take();
+        if (saves->issued == issuedAtRead) {
+            saves->held = todos;
+            // Beside the very text it was made from: no save has replaced it since.
+            if (!description.isEmpty()) preferences->setString(kDescriptionKey, QString::fromUtf8(description));
+        }
         co_return todos;
     } catch (const FormatError &e) {
         keepAside(*preferences, QString::fromUtf8(captured), e.message());
+        preferences->remove(kDescriptionKey);  // what the next start shows is what it can read
         throw;
     }
 }
 
-QCoro::Task<> TodoLocalStore::save(ChunkedTodos todos) {
+QCoro::Task<> TodoLocalStore::save(ChunkedTodos todos, Describe describe) {
     const auto preferences = m_preferences;
     const auto saves = m_saves;
     // The very list just loaded, saved again by the start-up: 10,000 todos are 20 MB of text to
@@ -124,16 +137,33 @@ QCoro::Task<> TodoLocalStore::save(ChunkedTodos todos) {
         co_return;
     }
     const std::uint64_t generation = ++saves->issued;
-    auto job = m_worker->submit([todos] { return encodeJsonArray(todos, 3072); });
+    auto job = m_worker->submit([todos, describe = std::move(describe)] {
+        QByteArray text = encodeJsonArray(todos, 3072);
+        return std::pair{std::move(text), describe ? describe(todos) : QByteArray()};
+    });
     co_await job.done;
-    QByteArray text;
+    QByteArray text, description;
     try {
-        text = job.take();
+        std::tie(text, description) = job.take();
     } catch (...) {
         saves->markApplied(generation);  // nothing to hand over; loads must not wait for it
         throw;
     }
-    if (generation > saves->applied) preferences->setLargeText(kPreferenceKey, text);
+    if (generation > saves->applied) {
+        // The writes reach the disk in order and a crash loses only the newest of them, so the
+        // file never pairs a description with a list it was not made from.
+        preferences->remove(kDescriptionKey);
+        preferences->setLargeText(kPreferenceKey, text);
+        if (!description.isEmpty()) preferences->setString(kDescriptionKey, QString::fromUtf8(description));
+    }
     saves->markApplied(generation);
     co_await preferences->flush();
 }
+
+std::optional<QByteArray> TodoLocalStore::storedDescription() const {
+    const std::optional<QString> text = m_preferences->getString(kDescriptionKey);
+    if (!text) return std::nullopt;
+    return text->toUtf8();
+}
+
+void TodoLocalStore::holdLoadsForTesting(std::optional<QFuture<void>> until) { loadHold() = std::move(until); }

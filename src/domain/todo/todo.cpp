@@ -523,7 +523,13 @@ void Todo::writeJson(JsonWriter &w) const {
     w.field("categoryId", categoryId);
     w.key("categoryIds");
     w.beginArray();
-    for (const QString &c : membershipCategoryIds()) w.value(c);
+    if (categoryIds.isEmpty()) {
+        // Most todos are in one list: no list of ids to build for them.
+        const QString primary = categoryId.trimmed();
+        w.value(primary.isEmpty() ? kDefaultCategoryId : primary);
+    } else {
+        for (const QString &c : membershipCategoryIds()) w.value(c);
+    }
     w.endArray();
     w.key("priority");
     w.value(kPriorityNames[static_cast<int>(priority)]);

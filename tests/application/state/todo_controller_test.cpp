@@ -43,6 +43,25 @@ protected:
         controller.restore(todos);
         spy.clear();
     }
+    // Todos of the lists "w" and "h": one in both (its ids untrimmed and repeated), one completed,
+    // a tombstone and an archived one.
+    static QList<Todo> twoLists() {
+        return {record("a", [](Todo &t) { t.categoryIds = {" w ", "w", "h"}; }),
+                record("b",
+                       [](Todo &t) {
+                           t.categoryId = "w";
+                           t.status = TodoStatus::completed;
+                       }),
+                record("gone",
+                       [](Todo &t) {
+                           t.categoryId = "w";
+                           t.deletedAt = kStart();
+                       }),
+                record("old", [](Todo &t) {
+                    t.categoryId = "h";
+                    t.status = TodoStatus::archived;
+                })};
+    }
     static QStringList ids(const QList<Todo> &todos) {
         QStringList out;
         for (const Todo &t : todos) out << t.id;
@@ -334,24 +353,7 @@ TEST_F(TodoControllerTest, SupervisorProgressCountsFinishedOpenTodos) {
 // Counted once per list (the primary list, blank meaning the default, and the further lists, trimmed)
 // and kept up to date by every kind of edit: after each, it equals a fresh count of the same list.
 TEST_F(TodoControllerTest, ProgressByListFollowsEveryEdit) {
-    restore({record("a",
-                    [](Todo &t) {
-                        t.categoryIds = {" w ", "w", "h"};
-                    }),
-             record("b",
-                    [](Todo &t) {
-                        t.categoryId = "w";
-                        t.status = TodoStatus::completed;
-                    }),
-             record("gone",
-                    [](Todo &t) {
-                        t.categoryId = "w";
-                        t.deletedAt = kStart();
-                    }),
-             record("old", [](Todo &t) {
-                 t.categoryId = "h";
-                 t.status = TodoStatus::archived;
-             })});
+    restore(twoLists());
     EXPECT_EQ(controller.progressByList(),
               (QHash<QString, TodoProgress>{{kDefaultCategoryId, {0, 1}}, {"w", {1, 2}}, {"h", {0, 1}}}));
     const auto fresh = [&] {
@@ -376,6 +378,79 @@ TEST_F(TodoControllerTest, ProgressByListFollowsEveryEdit) {
         EXPECT_EQ(controller.progressByList(), fresh());
     }
     EXPECT_FALSE(controller.progressByList().contains("x"));  // its only todo left
+}
+
+// A list's view reads only that list's todos, from rows kept by list: after every kind of change
+// it shows what a pass over every todo shows, in the same order.
+TEST_F(TodoControllerTest, ListViewsFollowEveryEdit) {
+    restore(twoLists() + QList<Todo>{record("tied", [](Todo &t) { t.categoryId = " w"; })});
+    const auto views = [&](const TodoViewFilter &filter) {
+        const TodoController::Views v = controller.viewsOf(filter);
+        QStringList out;
+        for (const Todo *t : v.open) out << t->id;
+        out << "|";
+        for (const Todo *t : v.completed) out << t->id;
+        return out;
+    };
+    // Every todo tested, in view order (sortInViewOrder keeps ties in list order).
+    const auto everyTodo = [&](const TodoViewFilter &filter) {
+        QList<Todo> open, done;
+        for (const Todo &t : controller.todos()) {
+            if (controller.passesFilter(t, filter, false, clock->now())) open << t;
+            if (controller.passesFilter(t, filter, true, clock->now())) done << t;
+        }
+        TodoController::sortInViewOrder(open);
+        TodoController::sortInViewOrder(done);
+        return ids(open) + QStringList{"|"} + ids(done);
+    };
+    const auto agree = [&] {
+        for (const QString &list : {QStringLiteral("w"), QStringLiteral(" w "), QStringLiteral("h"),
+                                    QStringLiteral("x"), kDefaultCategoryId, QString()}) {
+            const TodoViewFilter filter{.categoryId = list};
+            EXPECT_EQ(views(filter), everyTodo(filter)) << list.toStdString();
+            EXPECT_EQ(ids(controller.activeTodos(filter)), everyTodo(filter).mid(0, everyTodo(filter).indexOf("|")))
+                << list.toStdString();
+        }
+    };
+    agree();
+    EXPECT_EQ(views({.categoryId = "w"}), (QStringList{"a", "tied", "|", "b"}));
+    const Todo made = make("made", {.categoryId = "h", .categoryIds = {"x"}});
+    agree();
+    const QList<std::pair<const char *, std::function<void()>>> edits = {
+        {"create", [&] { make("second", {.categoryId = "x"}); }},
+        {"complete", [&] { controller.toggleCompleted(QStringLiteral("a")); }},
+        {"move", [&] { controller.setCategoryId(made.id, "w"); }},
+        {"lists edited", [&] {
+             ASSERT_TRUE(controller.update(stored(made), {.title = "made", .categoryId = "x", .categoryIds = {"h"}}));
+         }},
+        {"importance", [&] {
+             ASSERT_TRUE(controller.update(stored(made), {.title = "made", .categoryId = "x", .backgroundColorId = "4"}));
+         }},
+        {"reorder", [&] { controller.reorder(controller.activeTodos({.categoryId = "w"}), 0, 1); }},
+        {"delete", [&] { controller.deleteTodo(QStringLiteral("b")); }},
+        {"archive", [&] { controller.archive(stored(record("a"))); }},
+        {"back from the archive", [&] { controller.restoreFromColdArchive(record("old")); }},
+        {"stale copy back from the archive", [&] {
+             controller.restoreFromColdArchive(stored(record("tied")));
+         }},
+        {"sweep", [&] { controller.coldArchiveDue(false, 0); }},
+        {"reopen", [&] { controller.toggleCompleted(controller.todos().last().id); }},
+        {"names become ids", [&] {
+             controller.migrateCategoryReferences({TodoCategory{.id = "y", .name = "x"}});
+         }},
+        {"replaced by a sync", [&] {
+             QList<Todo> merged = controller.todos().toList();
+             merged.prepend(record("synced", [](Todo &t) { t.categoryId = "w"; }));
+             merged.removeLast();
+             controller.restore(merged);
+         }},
+        {"after the sync", [&] { make("third", {.categoryId = "w"}); }},
+    };
+    for (const auto &[name, edit] : edits) {
+        SCOPED_TRACE(name);
+        edit();
+        agree();
+    }
 }
 
 TEST_F(TodoControllerTest, ImportanceHelpers) {

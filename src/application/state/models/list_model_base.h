@@ -68,7 +68,15 @@ protected:
             if (rows.size() != before) emit countChanged();
             return;
         }
-        const QList<Row> next = withoutRepeatedIds(incoming, idOf);
+        // Fewer or more of the same rows in the same order (a search's next key, narrowing or
+        // widening): one pass in step finds the runs, without a set of the rows on screen.
+        QList<Row> next = incoming.size() < rows.size() ? incoming : withoutRepeatedIds(incoming, idOf);
+        if (applySubsequence(rows, next, idOf)) {
+            for (qsizetype i = 0; i < rows.size(); ++i) replaceIfDifferent(rows, i, next.at(i), same);
+            if (rows.size() != before) emit countChanged();
+            return;
+        }
+        if (incoming.size() < rows.size()) next = withoutRepeatedIds(incoming, idOf);
         QSet<QString> nextIds;
         nextIds.reserve(next.size());
         for (const Row &row : next) nextIds.insert(idOf(row));
@@ -244,6 +252,55 @@ private:
                 shift -= count;
             }
             e = end;
+        }
+        return true;
+    }
+
+    // When `next` (ids unique) is `rows` less some rows, or `rows` is `next` less some, turns
+    // `rows` into `next`: one removal or insertion a run, or a reset past kMaxRuns runs as below.
+    // False, with nothing changed, when neither holds.
+    template <typename Row, typename IdOf>
+    bool applySubsequence(QList<Row> &rows, const QList<Row> &next, IdOf idOf) {
+        const bool narrowed = next.size() < rows.size();
+        const QList<Row> &longer = narrowed ? rows : next;
+        const QList<Row> &shorter = narrowed ? next : rows;
+        // The runs of `longer` that `shorter` leaves out, as [first, end); past kMaxRuns only counted.
+        QList<std::pair<qsizetype, qsizetype>> runs;
+        qsizetype runCount = 0, matched = 0;
+        bool inRun = false;
+        for (qsizetype i = 0; i < longer.size(); ++i) {
+            if (matched < shorter.size() && idOf(longer.at(i)) == idOf(shorter.at(matched))) {
+                ++matched;
+                inRun = false;
+                continue;
+            }
+            if (inRun) {
+                if (runCount <= kMaxRuns) ++runs.last().second;
+                continue;
+            }
+            inRun = true;
+            if (++runCount <= kMaxRuns) runs.append({i, i + 1});
+        }
+        if (matched != shorter.size()) return false;
+        if (runCount > kMaxRuns) {
+            beginResetModel();
+            rows = next;
+            endResetModel();
+            return true;
+        }
+        if (narrowed) {
+            for (qsizetype r = runs.size() - 1; r >= 0; --r) {
+                const auto [first, end] = runs.at(r);
+                beginRemoveRows({}, static_cast<int>(first), static_cast<int>(end - 1));
+                rows.remove(first, end - first);
+                endRemoveRows();
+            }
+        } else {
+            for (const auto &[first, end] : std::as_const(runs)) {
+                beginInsertRows({}, static_cast<int>(first), static_cast<int>(end - 1));
+                for (qsizetype k = first; k < end; ++k) rows.insert(k, next.at(k));
+                endInsertRows();
+            }
         }
         return true;
     }

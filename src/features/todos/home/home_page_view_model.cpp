@@ -1,4 +1,5 @@
 #include "features/todos/home/home_page_view_model.h"
+#include "features/todos/home/home_stored_figures.h"
 
 #include "application/state/todo_rows_connection.h"
 
@@ -311,16 +312,19 @@ void HomePageViewModel::setSettings(SettingsController *settings) {
     if (settings == m_settings) return;
     m_settingsFollower.stop();
     m_settings = settings;
+    // Of the settings only the recent window counts in a todo's share; the others (the split
+    // selection not at all: opening a list changes no figure) never call for a pass over the todos.
     m_settingsFollower.follow(
         settings,
         {&SettingsController::pinnedListWidgetGuideSeenChanged, &SettingsController::homeListsLayoutModeChanged,
          &SettingsController::homeListsGridSizeChanged, &SettingsController::hideLocalOnlySyncHintChanged,
          &SettingsController::hideTobbinWorkerSetupHintChanged,
-         &SettingsController::recentlyUpdatedWindowMinutesChanged, &SettingsController::splitSelectedListIdChanged,
          &SettingsController::tobbinMutteringsEnabledChanged, &SettingsController::tobbinUsagePreferenceChanged,
          &SettingsController::workerSetupPromptAnsweredChanged, &SettingsController::tobbinNameChanged,
          &SettingsController::languageChanged},
-        this, [this] { followInputs(); });
+        this, [this] { followInputs(Counts::unchanged); });
+    m_windowFollower.follow<SettingsController>(settings, {&SettingsController::recentlyUpdatedWindowMinutesChanged},
+                                                this, [this] { followInputs(); });
     refreshFigures();
     emit layoutChanged();
     emit greetingChanged();
@@ -475,6 +479,9 @@ void HomePageViewModel::countFigures() {
         else
             m_tally.reset(todos, inputs.namedListIds, inputs.lockedListIds, now, inputs.recentlyUpdatedWindowMinutes);
         m_figures = m_tally.figures();
+        // Before the stored todos are in, the figures stored beside them.
+        if (todos.isEmpty())
+            if (std::optional<HomeFigures> stored = HomeStoredFigures::keptFiguresFor(inputs, now)) m_figures = *stored;
     } else {
         m_figures = {};
     }

@@ -451,6 +451,7 @@ private:
     SettingsFollower m_workersFollower;
     QPointer<TodoController> m_todos;
     SettingsFollower m_settingsFollower;
+    SettingsFollower m_windowFollower;  // the recent window, which the figures are counted by
     QPointer<AccountController> m_account;
     SettingsFollower m_accountFollower;
     QList<QMetaObject::Connection> m_todosConnections;

@@ -71,8 +71,7 @@ void TodoDetailListModel::setTarget(const QString &target) {
 void TodoDetailListModel::setEmbedded(bool embedded) {
     if (embedded == m_embedded) return;
     m_embedded = embedded;
-    rebuild();
-    refreshAll();
+    refreshAll();  // only the header rows' height: the rows stay
     emit embeddedChanged();
 }
 

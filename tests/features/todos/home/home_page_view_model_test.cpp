@@ -775,6 +775,29 @@ TEST_F(HomeViewModel, SelectionRestoresOnlyWhatResolves) {
     EXPECT_EQ(settings->splitSelectedListId(), "cat:" + work);
 }
 
+// Opening a list changes no figure: the page hears nothing but the selection, with no count
+// over the todos; the recent window, which the figures are counted by, still counts them again.
+TEST_F(HomeViewModel, SelectingAListCountsNothing) {
+    const QString work = addList("Work");
+    addTodo("open", work);
+    vm.setWindowWidth(1000);
+    QSignalSpy figures(&vm, &HomePageViewModel::figuresChanged);
+    QSignalSpy layout(&vm, &HomePageViewModel::layoutChanged);
+    QSignalSpy selection(&vm, &HomePageViewModel::selectionChanged);
+    vm.select("cat:" + work);
+    settings->setSplitSelectedListId("today");
+    EXPECT_EQ(settings->splitSelectedListId(), "today");
+    EXPECT_EQ(figures.count(), 0);
+    EXPECT_EQ(layout.count(), 0);
+    EXPECT_EQ(selection.count(), 1);
+    EXPECT_EQ(vm.recentlyUpdatedCount(), 1);
+
+    clock->advanceMicros(std::int64_t(61) * 60 * 1000000);
+    settings->setRecentlyUpdatedWindowMinutes(60);
+    EXPECT_EQ(figures.count(), 1);
+    EXPECT_EQ(vm.recentlyUpdatedCount(), 0);
+}
+
 TEST_F(HomeViewModel, PinCollapseAndPrint) {
     const QString work = addList("Work");
     const QString secret = addList("Secret", QString("1234"));

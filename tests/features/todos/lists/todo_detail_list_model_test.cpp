@@ -609,4 +609,43 @@ TEST_F(TodoDetailModel, OtherLeavesOutEveryListsTodos) {
     EXPECT_EQ(model.index(0).data(TodoDetailListModel::MetaListName).toString(), "list_gone");
 }
 
+// A list's page shows the todos of that list, a todo of two lists on both, in view order, as todos
+// join, leave and change and as a sync replaces the whole list.
+TEST_F(TodoDetailModel, AListShowsItsOwnTodosThroughEveryChange) {
+    ASSERT_TRUE(lists->saveCategory("list_alt", "Home", "", {}));
+    const QString home = lists->categories().last().id;
+    const Todo a = add("a", 5);
+    const Todo b = add("b", -1, {}, home);
+    const Todo c = add("c", 3);
+    clock->advanceSeconds(1);
+    const Todo both = *todos->create({.title = "both", .categoryId = home, .categoryIds = {home, work}});
+    model.setTarget("cat:" + work);
+    const auto expectIds = [&](const char *step, const QStringList &expected) {
+        EXPECT_EQ(model.todoIds(), expected) << step;
+        expectFresh(step);
+    };
+    expectIds("opened", {a.id, c.id, both.id});
+    todos->setCategoryId(b.id, work);
+    expectIds("joined", {a.id, c.id, b.id, both.id});
+    todos->toggleCompleted(*todos->todoById(c.id));
+    expectIds("completed", {a.id, b.id, both.id, c.id});
+    todos->deleteTodo(c.id);
+    expectIds("deleted", {a.id, b.id, both.id});
+    todos->setCategoryId(a.id, home);
+    expectIds("left", {b.id, both.id});
+    ASSERT_TRUE(todos->update(*todos->todoById(both.id), {.title = "both", .categoryId = home, .categoryIds = {home}}));
+    expectIds("taken out of its second list", {b.id});
+    QList<Todo> synced = todos->todos().toList();
+    Todo pulled = synced.first();
+    pulled.id = "pulled";
+    pulled.title = "pulled";
+    pulled.categoryId = work;
+    pulled.backgroundColorId = QStringLiteral("4");
+    synced.append(pulled);
+    todos->restore(synced);
+    expectIds("replaced by a sync", {"pulled", b.id});
+    model.setTarget("cat:" + home);
+    expectIds("the other list", {a.id, both.id});
+}
+
 }  // namespace todo_detail_list_model_test
