@@ -267,13 +267,17 @@ QCoro::Task<> QuillmereAppState::runSyncPass(QString userId, SyncPassOptions opt
     }
 
     // Edits made while the pass awaited are not in the records it read: they win over the
-    // rebuilt copies and are marked again for the next save.
+    // rebuilt copies and are marked again for the next save. So do edits from before the pass that
+    // are still on their way to the outbox (a save encoding the whole list, a flush between its
+    // queueings): put back to the records' copies, they would be lost, and a finished run would
+    // be claimed and run again.
     QStringList editedDuringPass;
     QHash<QString, qsizetype> mergedIndex;
     for (qsizetype i = 0; i < merged.size(); ++i) mergedIndex.insert(merged[i].id, i);
     for (const Todo &current : m_todos->todos()) {
         const auto before = previous.constFind(current.id);
-        if (before != previous.cend() && *before == current) continue;
+        const bool unchanged = before != previous.cend() && *before == current;
+        if (unchanged && !(m_todos->owesOutbox(current.id) && mergedIndex.contains(current.id))) continue;
         editedDuringPass.append(current.id);
         if (const auto at = mergedIndex.constFind(current.id); at != mergedIndex.cend()) {
             merged[*at] = current;

@@ -222,7 +222,8 @@ QCoro::Task<> QuillmereAppState::persistTodosNow() {
     const auto engine = m_syncEngine;
     if (!engine || !canUseSync()) co_return;  // the ids stay marked for a later save
     const QStringList deletes = m_todos->takePendingRemoteDeleteIds();
-    const QStringList dirty = m_todos->takeDirtyIds();
+    const TodoController::OutboxTake taken = m_todos->takeDirtyIdsForOutbox();
+    const QStringList &dirty = taken.ids();
     if (deletes.isEmpty() && dirty.isEmpty()) co_return;
     for (const QString &id : deletes) co_await engine->queueDelete(id);
     if (!self) co_return;

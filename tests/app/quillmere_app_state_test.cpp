@@ -13,6 +13,8 @@
 #include "support/debug_log_catcher.h"
 
 #include <QtCore/QJsonArray>
+#include <QtCore/QPromise>
+#include <QtCore/QScopeGuard>
 #include <QtQml/QJSEngine>
 #include <QtTest/QSignalSpy>
 
@@ -229,6 +231,47 @@ TEST_F(RootFixture, OverlappingSavesEndInCallOrderAndTheLastListWins) {
     QStringList stored;
     for (const Todo &t : storedTodos(*prefs)) stored.append(t.title);
     EXPECT_EQ(stored, (QStringList{u"one"_s, u"two"_s}));
+}
+
+// A save encodes the whole list before it queues the changed todos: a pass that reads its records
+// meanwhile holds the todo as it was, and must not put that copy back over the edit.
+TEST_F(RootFixture, AnEditStillOnItsWayToTheOutboxOutlivesAPassThatReadTheOlderRecord) {
+    start();
+    signIn();
+    const auto created = todos()->create({.title = u"Sort the inbox"_s});
+    ASSERT_TRUE(created);
+    runTask(root->persistTodos());
+    syncNow();
+    const auto serverStatus = [&] {
+        for (const QJsonObject &row : emulator.rows(u"sync_records"_s))
+            if (row.value(u"record_id"_s).toString() == created->id) {
+                const QJsonValue payload = row.value(u"payload"_s);
+                const QJsonObject o =
+                    payload.isObject() ? payload.toObject() : QJsonDocument::fromJson(payload.toString().toUtf8()).object();
+                return o.value(u"status"_s).toString();
+            }
+        return QString();
+    };
+    ASSERT_EQ(serverStatus(), u"pending"_s);
+
+    QPromise<void> held;
+    held.start();
+    TodoLocalStore::holdSavesForTesting(held.future());
+    const auto release = [&] {
+        if (held.future().isFinished()) return;
+        TodoLocalStore::holdSavesForTesting(std::nullopt);
+        held.finish();
+    };
+    const auto releaseAtEnd = qScopeGuard(release);
+    todos()->toggleCompleted(*created);
+    // The save goes on once the pass has applied what it read.
+    const auto applied = QObject::connect(todos(), &TodoController::todosReset, release);
+    syncNow();
+    QObject::disconnect(applied);
+    EXPECT_EQ(todos()->todoById(created->id)->status, TodoStatus::completed);
+    syncNow();
+    EXPECT_EQ(todos()->todoById(created->id)->status, TodoStatus::completed);
+    EXPECT_EQ(serverStatus(), u"completed"_s);
 }
 
 TEST_F(RootFixture, ReminderServiceFollowsTheNotificationSetting) {

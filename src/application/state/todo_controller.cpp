@@ -970,6 +970,21 @@ QStringList TodoController::takeDirtyIds() {
     return out;
 }
 
+TodoController::OutboxTake TodoController::takeDirtyIdsForOutbox() { return {takeDirtyIds(), m_queueing}; }
+
+TodoController::OutboxTake::OutboxTake(QStringList ids, std::shared_ptr<QHash<QString, int>> queueing)
+    : m_ids(std::move(ids)), m_queueing(std::move(queueing)) {
+    for (const QString &id : m_ids) ++(*m_queueing)[id];
+}
+
+TodoController::OutboxTake::~OutboxTake() {
+    if (!m_queueing) return;  // moved from
+    for (const QString &id : m_ids) {
+        const auto it = m_queueing->find(id);
+        if (it != m_queueing->end() && --*it <= 0) m_queueing->erase(it);
+    }
+}
+
 QStringList TodoController::takePendingRemoteDeleteIds() {
     QStringList out = std::move(m_pendingDeleteOrder);
     m_pendingDeleteOrder.clear();

@@ -231,8 +231,27 @@ public:
     void restore(const ChunkedTodos &todos, std::optional<QHash<QString, TodoProgress>> progress = std::nullopt);
 
     // ---- what the root turns into outbox operations (no emit) ---------------------------------------
+    // The changed ids a writer takes to queue in the outbox. Until the take goes they still count as
+    // owed (owesOutbox): the writer awaits each queueing, and a sync pass reading its records
+    // meanwhile must not put their older copies back.
+    class OutboxTake {
+    public:
+        OutboxTake(OutboxTake &&other) noexcept = default;
+        OutboxTake &operator=(OutboxTake &&) = delete;
+        ~OutboxTake();
+        const QStringList &ids() const { return m_ids; }
+
+    private:
+        friend class TodoController;
+        OutboxTake(QStringList ids, std::shared_ptr<QHash<QString, int>> queueing);
+        QStringList m_ids;
+        std::shared_ptr<QHash<QString, int>> m_queueing;
+    };
     void markDirty(const QStringList &ids);
     QStringList takeDirtyIds();
+    OutboxTake takeDirtyIdsForOutbox();
+    // Changed and not yet queued in the outbox, or taken by a writer still queueing it.
+    bool owesOutbox(const QString &id) const { return m_dirty.contains(id) || m_queueing->contains(id); }
     QStringList takePendingRemoteDeleteIds();
     QList<Todo> takeColdArchiveQueue();
     QStringList dirtyIds() const { return m_dirtyOrder; }
@@ -347,6 +366,8 @@ private:
     mutable std::optional<QHash<QString, QList<qsizetype>>> m_rowsByList;
     QStringList m_dirtyOrder;
     QSet<QString> m_dirty;
+    // Ids held by the live OutboxTakes, each with how many hold it; shared, as a take may outlive us.
+    std::shared_ptr<QHash<QString, int>> m_queueing = std::make_shared<QHash<QString, int>>();
     QStringList m_pendingDeleteOrder;
     QSet<QString> m_pendingDeletes;
     QList<Todo> m_coldArchiveQueue;

@@ -249,7 +249,8 @@ QCoro::Task<> TobbinDispatch::flushTodoExecutionSyncBatch(QSet<QString> todoIds)
 
     // Ids taken here are owed to the outbox: whatever was not queued when a write fails goes
     // back to the changed set, so the next save queues it instead of losing the change.
-    QStringList pending = m_parts.todos->takeDirtyIds();
+    const TodoController::OutboxTake taken = m_parts.todos->takeDirtyIdsForOutbox();
+    QStringList pending = taken.ids();
     for (const QString &id : todoIds)
         if (!pending.contains(id)) pending.append(id);
     bool queued = false;

@@ -31,6 +31,11 @@ std::optional<QFuture<void>> &loadHold() {
     return hold;
 }
 
+std::optional<QFuture<void>> &saveHold() {
+    static std::optional<QFuture<void>> hold;
+    return hold;
+}
+
 }  // namespace
 
 // Save generations: which saves were started and which have reached the preference store.
@@ -124,6 +129,7 @@ QCoro::Task<ChunkedTodos> TodoLocalStore::load(std::function<void(const ChunkedT
 QCoro::Task<> TodoLocalStore::save(ChunkedTodos todos, Describe describe) {
     const auto preferences = m_preferences;
     const auto saves = m_saves;
+    if (std::optional<QFuture<void>> hold = saveHold()) co_await *hold;
     // The very list just loaded, saved again by the start-up: 10,000 todos are 20 MB of text to
     // encode and write for nothing.
     const bool justLoaded = !todos.isEmpty() && saves->held && todos.isSharedWith(*saves->held);
@@ -167,3 +173,4 @@ std::optional<QByteArray> TodoLocalStore::storedDescription() const {
 }
 
 void TodoLocalStore::holdLoadsForTesting(std::optional<QFuture<void>> until) { loadHold() = std::move(until); }
+void TodoLocalStore::holdSavesForTesting(std::optional<QFuture<void>> until) { saveHold() = std::move(until); }

@@ -51,6 +51,8 @@ public:
 
     // Test hook: loads that start while `until` runs wait for it before they read (none: no wait).
     static void holdLoadsForTesting(std::optional<QFuture<void>> until);
+    // Test hook: saves that start while `until` runs wait for it before they write (none: no wait).
+    static void holdSavesForTesting(std::optional<QFuture<void>> until);
 
 private:
     class Saves;
