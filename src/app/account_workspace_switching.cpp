@@ -342,7 +342,10 @@ QCoro::Task<> AccountWorkspaceSwitching::resumePendingGuestMerge() {
     hold();
     std::exception_ptr failure;
     try {
-        co_await waitForRunningPass();
+        // At start-up the question can come before the stored list is in: a merge applied then
+        // would be replaced by that list, and the guest's todos lost with the question answered.
+        co_await waitForRestoredTodos();
+        if (self) co_await waitForRunningPass();
         if (self && stillHere()) {
             AccountLocalWorkspace guest = co_await m_store->load(kGuestWorkspaceOwner);
             const bool settled = co_await settleGuestMerge(*user, std::move(guest));

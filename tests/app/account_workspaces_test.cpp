@@ -401,8 +401,9 @@ TEST_P(GuestMergeChoices, NothingOfTheGuestsIsLostUnlessDiscardIsConfirmed) {
     restart();
     const GuestState none{"none", false, false, false, false};
     if (choice == Choice::escape || choice == Choice::quit) {
-        // The question the last run left undecided comes back.
+        // The question the last run left undecided comes back, over the stored list.
         ASSERT_TRUE(waitUntil([&] { return prompt->isOpen(); }));
+        EXPECT_TRUE(root->todosRestored());
         prompt->chooseMerge();
         quiet();
     }

@@ -115,6 +115,17 @@ protected:
             ms);
     }
     static bool isStatus(const Todo &t, const QString &status) { return t.tobbinExecutionStatus() == status; }
+    // Where the todo stands on each device, for a failure's message.
+    std::string states(const QString &todoId) const {
+        QStringList parts;
+        for (const Device *d : {&a, &b}) {
+            const Todo t = d->todo(todoId);
+            parts << QString(d == &a ? "A: " : "B: ") + t.tobbinExecutionStatus().value_or("-") +
+                         (t.tobbinPaused() ? " paused " : " ") + t.tobbinInterruptResult().value_or("") + " (" +
+                         t.tobbinExecutionSummary().value_or("") + ")";
+        }
+        return parts.join("; ").toStdString();
+    }
 
     QString pwsh;
     std::shared_ptr<InMemoryCredentialStore> credentials = std::make_shared<InMemoryCredentialStore>();
@@ -164,6 +175,7 @@ TEST_F(TwoDeviceDispatchE2e, AnInterruptFromBStopsTheRunOnAAndLeavesTheTodoQueue
     EXPECT_TRUE(runTask(b.dispatch()->requestTobbinInterrupt(b.todo(created->id))));
     ASSERT_TRUE(a.sync());  // carries the request into A's mailbox
     ASSERT_TRUE(reachesOnB(created->id, [](const Todo &t) { return isStatus(t, "queued") && t.tobbinPaused(); }))
+        << states(created->id) << "\n"
         << workerRun().output().toStdString();
     EXPECT_EQ(b.todo(created->id).tobbinInterruptResult(), "interrupted");
 }

@@ -455,16 +455,33 @@ QCoro::Task<> TobbinDispatch::applySyncedInterruptRequests(TobbinWorker worker) 
 }
 
 QCoro::Task<> TobbinDispatch::checkTobbinInterruptTimeouts() {
-    const Instant now = m_parts.clock->nowUtc();
+    const auto unanswered = [this] {
+        const Instant now = m_parts.clock->nowUtc();
+        QStringList ids;
+        for (const Todo &todo : m_parts.todos->todos()) {
+            if (!todo.isTobbinTask || todo.deletedAt || todo.tobbinExecutionStatus() != QStringLiteral("running"))
+                continue;
+            if (!todo.tobbinInterruptRequestedAt() || todo.tobbinInterruptResult() == QStringLiteral("workerUnresponsive"))
+                continue;
+            if (todo.tobbinInterruptRequestedAt()->microsTo(now) >= kInterruptAnswerMicros) ids.append(todo.id);
+        }
+        return ids;
+    };
+    if (m_checkingInterrupts || unanswered().isEmpty()) co_return;
+    // The worker's device may have answered while this copy waited for its next pull: marked first,
+    // the mark would be the newer write and put the todo back to running on every device. One pass
+    // brings the answer in, and only what is still unanswered then is marked.
+    m_checkingInterrupts = true;
+    const auto alive = m_alive;
+    if (m_host.isSyncRunning()) co_await m_host.waitForRunningPass();
+    if (*alive) co_await m_host.synchronizeNow();
+    if (!*alive) co_return;
+    m_checkingInterrupts = false;
     QSet<QString> changed;
-    for (const Todo &todo : m_parts.todos->todos()) {
-        if (!todo.isTobbinTask || todo.deletedAt || todo.tobbinExecutionStatus() != QStringLiteral("running")) continue;
-        if (!todo.tobbinInterruptRequestedAt()) continue;
-        if (todo.tobbinInterruptRequestedAt()->microsTo(now) < kInterruptAnswerMicros) continue;
-        if (const auto current = m_parts.todos->todoById(todo.id);
+    for (const QString &id : unanswered())
+        if (const auto current = m_parts.todos->todoById(id);
             current && m_parts.todos->markTobbinInterruptUnresponsive(*current))
-            changed.insert(todo.id);
-    }
+            changed.insert(id);
     if (!changed.isEmpty()) co_await flushTodoExecutionSyncBatch(changed);
 }
 
@@ -579,8 +596,10 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker
                     aimedElsewhere(todo, worker.id))
                     continue;
                 // A run whose result was taken in can leave its copy behind (a delete that stayed
-                // blocked, a console closed in between): the copy goes, the todo keeps its outcome.
-                if (finishedStatus(todo->tobbinExecutionStatus())) {
+                // blocked, a console closed in between, a worker slowed down between writing its
+                // result and deleting its copy): the copy goes, the todo keeps its outcome. A paused
+                // todo is never claimed, so a copy of it is the interrupted run's.
+                if (finishedStatus(todo->tobbinExecutionStatus()) || todo->tobbinPaused()) {
                     co_await service->discardRunningTask(w, id, true);
                     if (!*alive) co_return;
                     continue;

@@ -177,6 +177,7 @@ private:
     std::shared_ptr<bool> m_alive = std::make_shared<bool>(true);
     bool m_claiming = false;
     bool m_consumingMailbox = false;
+    bool m_checkingInterrupts = false;
     QSet<QString> m_busyWorkers;  // workers whose results are being consumed
     QHash<QString, Instant> m_presencePublishedAt;
     QHash<QString, TobbinWorkerPresence> m_presenceStatus;

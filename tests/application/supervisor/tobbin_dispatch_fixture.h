@@ -21,6 +21,7 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
+#include <functional>
 #include <memory>
 
 // The preference-backed sync store, whose record writes can be made to fail.
@@ -78,9 +79,12 @@ public:
     TobbinClaimGateway *gateway = nullptr;
     const AppLocalizations *l10n = &AppLocalizations::forLanguageCode(QStringLiteral("zh"));
 
+    std::function<void()> onSync;  // what a pass brings in from the server
+
     QCoro::Task<> synchronizeNow(bool raiseErrors) override {
         ++syncs;
         if (raiseErrors) ++raisingSyncs;
+        if (onSync) onSync();
         co_return;
     }
     bool isSyncRunning() const override { return syncRunning; }

@@ -155,12 +155,31 @@ TEST_F(DispatchMailbox, UnansweredInterruptsAreMarkedOnceAt30Seconds) {
     clock->advanceSeconds(29);
     runTask(dispatch->checkTobbinInterruptTimeouts());
     EXPECT_NE(get("1").tobbinInterruptResult(), "workerUnresponsive");
+    EXPECT_EQ(host.syncs, 0);
     clock->advanceSeconds(1);
     runTask(dispatch->checkTobbinInterruptTimeouts());
     EXPECT_EQ(get("1").tobbinInterruptResult(), "workerUnresponsive");
-    EXPECT_EQ(host.syncs, 1);
+    EXPECT_EQ(host.syncs, 2);  // the pass that looks for an answer first, then the mark's
     runTask(dispatch->checkTobbinInterruptTimeouts());
-    EXPECT_EQ(host.syncs, 1);
+    EXPECT_EQ(host.syncs, 2);
+}
+
+// The worker's device answered at 5 s, and this device has not pulled since. A pull takes the
+// server's copy only over an older one here: a mark made before it would win and leave the todo
+// running everywhere.
+TEST_F(DispatchMailbox, AnInterruptAnsweredOnAnotherDeviceIsNotMarkedUnresponsive) {
+    withStatus("1", "running", [&](Todo &t) { t.editTobbinFields().tobbinInterruptRequestedAt = clock->now(); });
+    clock->advanceSeconds(5);
+    const Instant answeredAt = clock->now();
+    clock->advanceSeconds(25);
+    host.onSync = [&] {
+        if (!get("1").updatedAt.isAfter(answeredAt)) todos.setExecutionState("1", "interrupted", "halted");
+    };
+    runTask(dispatch->checkTobbinInterruptTimeouts());
+    const Todo after = get("1");
+    EXPECT_EQ(after.tobbinExecutionStatus(), "queued");
+    EXPECT_TRUE(after.tobbinPaused());
+    EXPECT_EQ(after.tobbinInterruptResult(), "interrupted");
 }
 
 TEST_F(DispatchMailbox, OneWorkersResultsAreNeverConsumedTwiceAtOnce) {
@@ -221,15 +240,18 @@ TEST_F(DispatchMailbox, AResultThatCannotBeAppliedNeverHoldsUpTheOthersOrTheWork
 }
 
 // The worker wrote the result and then could not delete its running copy (or its console closed in
-// between): the todo keeps its outcome at every later pass, and only the copy goes.
+// between, or a loaded machine held it there until the next pass): the todo keeps its outcome at every
+// later pass, and only the copy goes. An interrupted run leaves its todo queued and paused.
 TEST_F(DispatchMailbox, ASettledTodoNeverGoesBackToRunning) {
     beat(w, "ws", 1);
     withStatus("1", "running");
     withStatus("2", "running");
     withStatus("3", "requiresAttention");
+    withStatus("4", "running");
     result("1", {{"status", "completed"}, {"summary", "done"}});
     result("2", {{"status", "failed"}, {"summary", "broke"}});
-    for (const QString id : {"1", "2", "3"}) task(mailbox("ws"), "running", id, w.id);
+    result("4", {{"status", "interrupted"}, {"summary", "halted"}, {"interrupt_stage", "processTree"}});
+    for (const QString id : {"1", "2", "3", "4"}) task(mailbox("ws"), "running", id, w.id);
     pass();
     EXPECT_EQ(get("1").tobbinExecutionStatus(), "completed");
     EXPECT_EQ(get("2").tobbinExecutionStatus(), "failed");
@@ -239,6 +261,9 @@ TEST_F(DispatchMailbox, ASettledTodoNeverGoesBackToRunning) {
         EXPECT_EQ(get("1").tobbinExecutionSummary(), "done") << i;
         EXPECT_EQ(get("2").tobbinExecutionStatus(), "failed") << i;
         EXPECT_EQ(get("3").tobbinExecutionStatus(), "requiresAttention") << i;
+        EXPECT_EQ(get("4").tobbinExecutionStatus(), "queued") << i;
+        EXPECT_TRUE(get("4").tobbinPaused()) << i;
+        EXPECT_EQ(get("4").tobbinExecutionSummary(), "halted") << i;
     }
     EXPECT_TRUE(QDir(mailbox("ws") + "/running").entryList(QDir::Files).isEmpty());
 }
