@@ -2,13 +2,14 @@
 # Start-up of the app with 10,000 todos and 20,000 archived todos in its store, side by side with a
 # bare Qt Quick window in the Material style, in one run under Xvfb. Bare and app starts strictly
 # alternate (bare, app, bare, app, ...), so both meet the same load. Prints, per program, the
-# median time from process start to the window's first frame, the longest UI-thread stall until
-# 4 s after that frame (the todos load and are saved meanwhile), the resident memory then and the
-# CPU time the UI thread spent until the first frame (it moves far less than wall-clock time when
-# other programs load the machine); then the app's differences and ratios to the bare window
-# against the goals (+150 ms, +40 MB, stall <= 16 ms), as the median of each pair's difference and
-# as the difference of the medians. APP=<binary> measures another build of the app (an older one,
-# to compare) against the same bare window.
+# median time from process start to the window's first frame, the longest UI-thread stall from that
+# frame until 8 s after the start (at least 4 s after the frame; the todos arrive and the deferred
+# screens are made meanwhile), the resident memory then and the CPU time the UI thread spent until
+# the first frame (it moves far less than wall-clock time when other programs load the machine);
+# then the app's differences and ratios to the bare window against the goals (+150 ms, +40 MB,
+# stall <= 16 ms), as the median of each pair's difference and as the difference of the medians.
+# APP=<binary> measures another build of the app (an older one, to compare) against the same bare
+# window.
 #
 # SEED=heavy seeds a heavy user's store (100 lists, workers, mails; bench/heavy_store.h) instead of
 # the plain sample; TODOS and ARCHIVED set the counts (10000 and 20000). OPEN_LIST=1 leaves the

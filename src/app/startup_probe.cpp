@@ -6,6 +6,7 @@
 #include <QtQuick/QQuickWindow>
 #include <cstdio>
 #include <ctime>
+#include <unistd.h>
 
 namespace {
 
@@ -18,6 +19,23 @@ qint64 residentMegabytes() {
         if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').value(0).toLongLong() / 1024;
     }
     return -1;
+}
+
+// How long ago the process started, from the kernel's record of its start: what the user waits
+// through begins there, not when the probe is made.
+qint64 processAgeMs() {
+    QFile stat(QStringLiteral("/proc/self/stat"));
+    timespec now{};
+    if (!stat.open(QIODevice::ReadOnly) || clock_gettime(CLOCK_BOOTTIME, &now) != 0) return -1;
+    // The command name may hold blanks: the fields count from after its closing parenthesis.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    constexpr int kStartTimeField = 22 - 3;  // field 22 of the whole line
+    bool ok = false;
+    const qint64 ticks = fields.value(kStartTimeField).toLongLong(&ok);
+    const long perSecond = sysconf(_SC_CLK_TCK);
+    if (!ok || perSecond <= 0) return -1;
+    return static_cast<qint64>(now.tv_sec) * 1000 + now.tv_nsec / 1000000 - ticks * 1000 / perSecond;
 }
 
 // CPU time the calling thread has used: unlike wall-clock time it hardly moves when other
@@ -35,8 +53,11 @@ QElapsedTimer g_sinceStart;
 
 bool StartupProbe::requested() { return qEnvironmentVariableIsSet("QUILLMERE_STARTUP_PROBE"); }
 
-StartupProbe::StartupProbe(std::chrono::milliseconds settle, QObject *parent)
-    : QObject(parent), m_settle(settle), m_traceStalls(qgetenv("QUILLMERE_STARTUP_PROBE") == "trace") {
+StartupProbe::StartupProbe(std::chrono::milliseconds settle, std::chrono::milliseconds minStallWindow, QObject *parent)
+    : QObject(parent),
+      m_settle(settle),
+      m_minStallWindow(minStallWindow),
+      m_traceStalls(qgetenv("QUILLMERE_STARTUP_PROBE") == "trace") {
     m_ticker.setTimerType(Qt::PreciseTimer);
     m_ticker.setInterval(kTickMs);
     connect(&m_ticker, &QTimer::timeout, this, &StartupProbe::tick);
@@ -66,7 +87,11 @@ void StartupProbe::attach(QQuickWindow *window) {
         if (std::exchange(m_reported, true)) return;
         m_firstFrameCpuMs = threadCpuMs();
         step("first frame");
-        QTimer::singleShot(m_settle, this, &StartupProbe::report);
+        // The memory is read a settling time after the process started, the stalls counted at
+        // least until a minimum time after the frame.
+        const qint64 age = processAgeMs();
+        const auto untilSettled = std::chrono::milliseconds(age < 0 ? m_settle.count() : m_settle.count() - age);
+        QTimer::singleShot(std::max(untilSettled, m_minStallWindow), this, &StartupProbe::report);
     });
 }
 

@@ -10,9 +10,10 @@ class QQuickWindow;
 
 // A measurement of the start-up for the start-up benchmark (bench/startup_bench.sh), switched on
 // by the environment variable QUILLMERE_STARTUP_PROBE: it prints the wall-clock time of the
-// window's first frame (as the render thread swaps it), the longest stall of the UI thread from that frame until a settling time
-// after it (the todos load and are saved again meanwhile), the resident memory then, and the CPU
-// time the UI thread spent until the first frame; then it quits the application. With the
+// window's first frame (as the render thread swaps it), the longest stall of the UI thread from that
+// frame on (the todos arrive and the deferred screens are made meanwhile), the resident memory a
+// settling time after the process started (and at least a minimum time after that frame), and the
+// CPU time the UI thread spent until the first frame; then it quits the application. With the
 // variable set to "trace" it also writes every stall over 16 ms, and each start step the root
 // marks, to standard error.
 class StartupProbe : public QObject {
@@ -21,7 +22,9 @@ public:
     static bool requested();
     // With tracing on, writes the step and the time since the probe was made; else does nothing.
     static void step(const char *what);
-    explicit StartupProbe(std::chrono::milliseconds settle = std::chrono::seconds(4), QObject *parent = nullptr);
+    explicit StartupProbe(std::chrono::milliseconds settle = std::chrono::seconds(8),
+                          std::chrono::milliseconds minStallWindow = std::chrono::seconds(4),
+                          QObject *parent = nullptr);
     void attach(QQuickWindow *window);
 
 private:
@@ -29,6 +32,7 @@ private:
     void report();
 
     std::chrono::milliseconds m_settle;
+    std::chrono::milliseconds m_minStallWindow;
     QTimer m_ticker;
     QElapsedTimer m_sinceTick;
     bool m_traceStalls = false;
