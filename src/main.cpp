@@ -3,6 +3,7 @@
 #include "app/font_warm_up.h"
 #include "app/gl_driver_warm_up.h"
 #include "app/guest_merge_prompt.h"
+#include "app/qml_engine_setup.h"
 #include "app/quillmere_app_state.h"
 #include "app/startup_gate.h"
 #include "app/startup_probe.h"
@@ -101,8 +102,7 @@ int main(int argc, char *argv[]) {
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
-    // The QML modules sit at qrc:/<URI as a path>; Qt 6.4 does not look there by itself.
-    engine.addImportPath(QStringLiteral("qrc:/"));
+    prepareQmlEngine(engine);
     // Added while the window exists, a font makes its first frame lay out every text again.
     MaterialIcons::fontFamily();
     first_frame::hold();

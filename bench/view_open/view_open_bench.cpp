@@ -10,6 +10,7 @@
 #include "../frames/frame_timing.h"
 #include "../heavy_store.h"
 #include "../quiet_notifications.h"
+#include "app/qml_engine_setup.h"
 #include "app/quillmere_app_state.h"
 #include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
@@ -238,7 +239,7 @@ int appWindowRounds(int count) {
     int status = 0;
     {
         QQmlApplicationEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
+        prepareQmlEngine(engine);  // as the app does
         engine.load(QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
         auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
         QQuickItem *home = nullptr;

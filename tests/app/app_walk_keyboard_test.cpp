@@ -1,4 +1,5 @@
 #include "app/app_walk_support.h"
+#include "app/qml_engine_setup.h"
 #include "app/root_fixture.h"
 #include "app/startup_gate.h"
 #include "application/state/mailbox_controller.h"
@@ -57,7 +58,7 @@ protected:
 
         QuillmereAppState::setInstance(root.get());
         engine = std::make_unique<QQmlApplicationEngine>();
-        engine->addImportPath(u"qrc:/"_s);
+        prepareQmlEngine(*engine);
         engine->load(QUrl(u"qrc:/Quillmere/Main.qml"_s));
         ASSERT_EQ(engine->rootObjects().size(), 1);
         window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());

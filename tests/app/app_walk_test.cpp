@@ -1,4 +1,5 @@
 #include "app/app_walk_support.h"
+#include "app/qml_engine_setup.h"
 #include "app/root_fixture.h"
 #include "app/startup_gate.h"
 #include "application/state/cold_archive_controller.h"
@@ -178,7 +179,7 @@ protected:
     void load() {
         QuillmereAppState::setInstance(root.get());
         engine = std::make_unique<QQmlApplicationEngine>();
-        engine->addImportPath(u"qrc:/"_s);
+        prepareQmlEngine(*engine);
         inertControls = std::make_unique<app_walk::InertControls>(*engine);
         engine->load(QUrl(u"qrc:/Quillmere/Main.qml"_s));
         ASSERT_EQ(engine->rootObjects().size(), 1);

@@ -561,7 +561,8 @@ Page {
             height: 2
             radius: 1
             color: AppTheme.accent
-            y: todoDrag.placeTop(Math.max(0, todoDrag.place)) - 1
+            // Worked out only during a drag: it measures the rows above the place, of every todo.
+            y: todoDrag.active ? todoDrag.placeTop(Math.max(0, todoDrag.place)) - 1 : 0
         }
 
         AppFilledButton {

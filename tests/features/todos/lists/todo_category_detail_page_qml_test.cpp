@@ -202,6 +202,11 @@ TEST_F(ListDetailQml, CompletesOnceDragsAcrossGroupsAndRenames) {
         QTest::mouseMove(window.get(), from + (to - from) * step / 6);
         QTest::qWait(20);
     }
+    // The drop line marks where it lands: the top of that todo's row.
+    QQuickItem *dropLine = item("list-drop-indicator");
+    ASSERT_TRUE(dropLine && dropLine->isVisible());
+    EXPECT_GT(flights->mapToItem(dropLine->parentItem(), QPointF()).y(), 0);
+    EXPECT_NEAR(dropLine->y() + 1, flights->mapToItem(dropLine->parentItem(), QPointF()).y(), 2);
     QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, to);
     ASSERT_TRUE(waitUntil([&] { return todos->todoById(second.id)->backgroundColorId == "4"; }));
     EXPECT_EQ(todos->todoById(second.id)->groupId, trip);
