@@ -14,6 +14,7 @@
 #include "l10n/localization_state.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
@@ -460,7 +461,13 @@ TEST_F(TobbinWorkerScriptPwshTest, CodexTrustCountsOnlyALineInsideThisWorkspaces
             << cases[i].name;
         run.stopWithCtrlC();
     }
-    for (auto &run : runs) EXPECT_TRUE(run->waitForExit());
+    // A worker still running says whether it took the Ctrl-C: its heartbeat goes on only while it serves.
+    for (auto &run : runs) {
+        const auto at = [](const QDateTime &t) { return t.toString(Qt::ISODateWithMs).toStdString(); };
+        EXPECT_TRUE(run->waitForExit()) << run->output().toStdString() << "\nheartbeat at "
+                                        << at(QFileInfo(run->heartbeat()).lastModified()) << ", now "
+                                        << at(QDateTime::currentDateTime());
+    }
 }
 
 TEST_F(TobbinWorkerScriptPwshTest, AnAgentThatOnlyRepeatsItsLastLineIsStoppedAndTheNextTaskRuns) {
