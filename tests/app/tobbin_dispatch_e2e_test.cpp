@@ -272,8 +272,8 @@ TEST_F(TwoDeviceDispatchE2e, ATaskForTheAgentTheWorkerDidNotMakeReadyComesBackFa
     ASSERT_TRUE(a.sync());
 
     ASSERT_TRUE(reachesOnB(created->id, [](const Todo &t) { return isStatus(t, "failed"); }))
-        << workerRun().output().toStdString()
-        << " on A: " << a.todo(created->id).tobbinExecutionStatus().value_or("").toStdString();
+        << states(created->id) << "\n"
+        << workerRun().output().toStdString();
     const Todo failed = b.todo(created->id);
     EXPECT_TRUE(failed.tobbinExecutionSummary().value_or(QString()).contains("Cursor Agent 未就绪"))
         << failed.tobbinExecutionSummary().value_or(QString()).toStdString();

@@ -461,7 +461,8 @@ QCoro::Task<> TobbinDispatch::checkTobbinInterruptTimeouts() {
         for (const Todo &todo : m_parts.todos->todos()) {
             if (!todo.isTobbinTask || todo.deletedAt || todo.tobbinExecutionStatus() != QStringLiteral("running"))
                 continue;
-            if (!todo.tobbinInterruptRequestedAt() || todo.tobbinInterruptResult() == QStringLiteral("workerUnresponsive"))
+            if (!todo.tobbinInterruptRequestedAt() ||
+                todo.tobbinInterruptResult() == QStringLiteral("workerUnresponsive"))
                 continue;
             if (todo.tobbinInterruptRequestedAt()->microsTo(now) >= kInterruptAnswerMicros) ids.append(todo.id);
         }

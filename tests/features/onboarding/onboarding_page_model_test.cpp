@@ -38,16 +38,25 @@ TEST(OnboardingPageModel, MovesOnByItselfUntilTheLastPageAndRestartsAfterASwipe)
     QTest::qWait(150);
     EXPECT_EQ(model.currentPage(), 3);
 
-    // A swipe back restarts the wait from the swipe.
+    // A swipe restarts the wait: the next move comes a whole interval after the swipe, not 200 ms
+    // after the start. On a loaded machine the first move may have come already: the swipe then
+    // goes to another page than the one shown.
     OnboardingPageModel swiped;
     swiped.setAutoAdvanceInterval(200);
     Pager other(swiped, 10);
     swiped.start();
     QTest::qWait(120);
-    swiped.pageChanged(1);
-    QTest::qWait(150);
-    EXPECT_EQ(swiped.currentPage(), 1);  // 270 ms since start, only 150 since the swipe
-    EXPECT_TRUE(waitUntil([&] { return swiped.currentPage() == 2; }));
+    const int target = swiped.currentPage() == 1 ? 0 : 1;
+    QElapsedTimer sinceSwipe;
+    sinceSwipe.start();
+    swiped.pageChanged(target);
+    qint64 movedAfter = -1;
+    QObject::connect(&swiped, &OnboardingPageModel::currentPageChanged, [&] {
+        if (movedAfter < 0) movedAfter = sinceSwipe.elapsed();
+    });
+    EXPECT_TRUE(waitUntil([&] { return swiped.currentPage() == target + 1; }));
+    // A wait from the start would have moved 80 ms after the swipe; a coarse timer fires up to 5 % early.
+    EXPECT_GE(movedAfter, 150);
 }
 
 TEST(OnboardingPageModel, ReduceMotionJumpsAndNothingMovesByItself) {

@@ -90,6 +90,11 @@ inline QString functionLoaderPath() {
     return QStringLiteral(QUILLMERE_SOURCE_DIR "/tests/platform/desktop_execution/worker_script_functions.ps1");
 }
 
+// How long a worker may take to reach a state it is waited for: the waits end as soon as it is there,
+// and a worker niced beside a loaded machine's other work gets a small share of a core (a start of
+// pwsh, or a fake agent's whole run, then takes a minute or more).
+inline constexpr int kWorkerStepMs = 120000;
+
 // One worker in its own temporary workspace and home folder, started like a console would: in a
 // process group of its own, so that stopping it is the Ctrl-C of a console.
 class WorkerRun {
@@ -175,13 +180,13 @@ public:
         return m_output;
     }
 
-    bool waitForOutput(const QString &text, int milliseconds = 60000) {
+    bool waitForOutput(const QString &text, int milliseconds = kWorkerStepMs) {
         return waitUntil([&] { return output().contains(text) || m_process->state() == QProcess::NotRunning; },
                          milliseconds) &&
                output().contains(text);
     }
 
-    bool waitForExit(int milliseconds = 60000) {
+    bool waitForExit(int milliseconds = kWorkerStepMs) {
         const bool exited = waitUntil([&] { return m_process->state() == QProcess::NotRunning; }, milliseconds);
         output();
         return exited;
@@ -191,7 +196,7 @@ public:
 
     void stopWithCtrlC() { ::kill(-pid_t(m_process->processId()), SIGINT); }
 
-    TobbinMailboxResult waitForResult(const QString &mailboxPath, const QString &id, int milliseconds = 60000) {
+    TobbinMailboxResult waitForResult(const QString &mailboxPath, const QString &id, int milliseconds = kWorkerStepMs) {
         const QString path = mailboxPath + "/results/" + id + ".result";
         waitUntil([&] { return QFile::exists(path) || m_process->state() == QProcess::NotRunning; }, milliseconds);
         return resultOf(path);

@@ -14,6 +14,7 @@
 #include "l10n/localization_state.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDateTime>
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QJsonArray>
@@ -302,7 +303,8 @@ TEST_F(TobbinWorkerScriptPwshTest, AnInterruptEndsTheAgentAndItsChildren) {
     writeBytes(run.mailbox() + "/inbox/201.task", taskText("201", "fake:long", TobbinAgentProvider::cursorAgent));
     run.start();
     const QString pids = run.record() + "/cursor-agent.pids";
-    ASSERT_TRUE(waitUntil([&] { return !readBytes(pids).trimmed().isEmpty(); }, 60000)) << run.output().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !readBytes(pids).trimmed().isEmpty(); }, kWorkerStepMs))
+        << run.output().toStdString();
     const QList<QByteArray> agentPids = readBytes(pids).trimmed().split(' ');
     ASSERT_EQ(agentPids.size(), 2);
     for (const QByteArray &pid : agentPids) ASSERT_TRUE(processAlive(pid.toLongLong())) << pid.constData();
@@ -460,7 +462,13 @@ TEST_F(TobbinWorkerScriptPwshTest, CodexTrustCountsOnlyALineInsideThisWorkspaces
             << cases[i].name;
         run.stopWithCtrlC();
     }
-    for (auto &run : runs) EXPECT_TRUE(run->waitForExit());
+    // A worker still running says whether it took the Ctrl-C: its heartbeat goes on only while it serves.
+    for (auto &run : runs) {
+        const auto at = [](const QDateTime &t) { return t.toString(Qt::ISODateWithMs).toStdString(); };
+        EXPECT_TRUE(run->waitForExit()) << run->output().toStdString() << "\nheartbeat at "
+                                        << at(QFileInfo(run->heartbeat()).lastModified()) << ", now "
+                                        << at(QDateTime::currentDateTime());
+    }
 }
 
 TEST_F(TobbinWorkerScriptPwshTest, AnAgentThatOnlyRepeatsItsLastLineIsStoppedAndTheNextTaskRuns) {
@@ -511,7 +519,8 @@ TEST_F(TobbinWorkerScriptPwshTest, AVanishedTaskIsSkippedAndADoubleKeyReadsAsInT
 
     // 302 is listed with 301; while 301 runs, the app withdraws it.
     const QString pids = run.record() + "/codex.pids";
-    ASSERT_TRUE(waitUntil([&] { return !readBytes(pids).trimmed().isEmpty(); }, 60000)) << run.output().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return !readBytes(pids).trimmed().isEmpty(); }, kWorkerStepMs))
+        << run.output().toStdString();
     ASSERT_TRUE(QFile::remove(inbox + "302.task"));
     writeBytes(run.mailbox() + "/control/301.interrupt", "2025-03-07T09:05:03.042Z");
     EXPECT_EQ(run.waitForResult(run.mailbox(), "301").status, "interrupted") << run.output().toStdString();
@@ -566,7 +575,7 @@ function Read-TaskFields([string]$Path) {
     const QString held = run.mailbox() + "/running/402.task";
     for (const char *id : {"401", "402", "403"}) {
         const QString copy = run.mailbox() + "/running/" + id + ".task";
-        EXPECT_TRUE(waitUntil([&] { return !QFile::exists(copy); }, 60000)) << id << run.output().toStdString();
+        EXPECT_TRUE(waitUntil([&] { return !QFile::exists(copy); }, kWorkerStepMs)) << id << run.output().toStdString();
     }
     // The worker goes on serving while a copy it could not delete waits for a later pass.
     writeBytes(inbox + "405.task", taskText("405", "Later", TobbinAgentProvider::codex));

@@ -193,11 +193,10 @@ TEST_F(ListDetailQml, CompletesOnceDragsAcrossGroupsAndRenames) {
     // Press and hold "Pack", drag it above "Book flights": it takes that todo's importance.
     QQuickItem *pack = wait("todo-card-" + second.id);
     QQuickItem *flights = wait("todo-card-" + first.id);
-    const QPoint from = centreOf(pack);
+    const QPoint from = qml_screen::restingCentre(pack);  // the completed todo's row has gone
     const QPoint to = flights->mapToScene(QPointF(flights->width() / 2, 8)).toPoint();
     QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, from);
-    QTest::qWait(550);
-    ASSERT_TRUE(item("todo-drag-proxy"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return item("todo-drag-proxy") != nullptr; }, 10'000));
     for (int step = 1; step <= 6; ++step) {
         QTest::mouseMove(window.get(), from + (to - from) * step / 6);
         QTest::qWait(20);
