@@ -115,7 +115,10 @@ protected:
         root->setSupervisorDispatch(dispatch);
         QObject::connect(root.get(), &QuillmereAppState::syncPassEnded, [this] { ++passes; });
         if (waitReady) {
-            ASSERT_TRUE(waitUntil([&] { return root->backendsReadyOnce() && account()->authResolved(); }));
+            // The stored todos too: arriving later, on a loaded machine, they would replace the
+            // list a test has just put in, and rebuild the screens under its keys.
+            ASSERT_TRUE(waitUntil(
+                [&] { return root->backendsReadyOnce() && account()->authResolved() && root->todosRestored(); }));
             settle();
         }
     }
