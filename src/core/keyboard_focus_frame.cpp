@@ -2,6 +2,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QKeyEvent>
+#include <QtQml/QQmlContext>
 #include <QtQuick/QQuickWindow>
 #include <algorithm>
 
@@ -32,10 +33,39 @@ bool isReturn(const QKeyEvent *event) {
            (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
+// Whether every view holding `item` has placed the row it lies in. A view builds the rows of its
+// cache band asynchronously: such a row is already in the view's content, culled at a position the
+// view has not given it yet, and Tab may reach a control in it. Scrolling to that position would
+// move the view away from the row, and the view would drop the row as soon as it is built.
+bool placedInItsViews(QQuickItem *item) {
+    QQuickItem *row = item;
+    for (QQuickItem *at = item->parentItem(); at; row = at, at = at->parentItem()) {
+        QQuickItem *view = at->parentItem();
+        if (!view || !view->inherits("QQuickItemView") || at != view->property("contentItem").value<QQuickItem *>())
+            continue;
+        // The row's index: a delegate with required properties holds it (or its model object
+        // does); another has it on its context's object.
+        QVariant index = row->property("index");
+        if (!index.isValid())
+            if (auto *model = row->property("model").value<QObject *>()) index = model->property("index");
+        if (!index.isValid())
+            if (QQmlContext *context = qmlContext(row); context && context->contextObject())
+                index = context->contextObject()->property("index");
+        // Headers, footers and section delegates have no index: the view places them itself.
+        if (!index.isValid()) continue;
+        QQuickItem *placed = nullptr;
+        QMetaObject::invokeMethod(view, "itemAtIndex", Q_RETURN_ARG(QQuickItem *, placed), Q_ARG(int, index.toInt()));
+        if (placed != row) return false;
+    }
+    return true;
+}
+
 // Scrolls the views holding `item` until it shows with `margin` around it where the view has room:
 // the next control's edge comes into sight with it, so a view that builds only the rows in sight
-// has built the next one before the next Tab.
-void scrollIntoSight(QQuickItem *item) {
+// has built the next one before the next Tab. Scrolls nothing, and says so, while a view has not
+// placed the row the item lies in.
+bool scrollIntoSight(QQuickItem *item) {
+    if (!placedInItsViews(item)) return false;
     for (QQuickItem *view = item->parentItem(); view; view = view->parentItem()) {
         if (!view->inherits("QQuickFlickable")) continue;
         const qreal height = view->height();
@@ -55,6 +85,7 @@ void scrollIntoSight(QQuickItem *item) {
         const qreal contentY = view->property("contentY").toReal();
         view->setProperty("contentY", std::clamp(contentY + shift, top, std::max(top, bottom)));
     }
+    return true;
 }
 
 }  // namespace
@@ -111,13 +142,17 @@ void KeyboardFocusFrame::attach(QQuickWindow *window) {
 
 void KeyboardFocusFrame::onFocusChanged() {
     QQuickItem *focused = m_window ? m_window->activeFocusItem() : nullptr;
-    if (m_keyboardMode && takesRing(focused)) scrollIntoSight(focused);
+    m_sightPending = m_keyboardMode && takesRing(focused) && !scrollIntoSight(focused);
     place();
 }
 
 void KeyboardFocusFrame::place() {
     QQuickItem *focused = m_window ? m_window->activeFocusItem() : nullptr;
-    bool show = m_keyboardMode && takesRing(focused) && seen(focused) && parentItem() == m_window->contentItem();
+    // The row Tab reached was still being built: scroll once its view has placed it.
+    if (m_sightPending)
+        m_sightPending = m_keyboardMode && takesRing(focused) && !scrollIntoSight(focused);
+    bool show = m_keyboardMode && !m_sightPending && takesRing(focused) && seen(focused) &&
+                parentItem() == m_window->contentItem();
     QRectF area;
     QRectF surfaceRect;
     qreal radius = -1;

@@ -65,6 +65,9 @@ private:
     QPointer<QQuickItem> m_target;
     // Set by Tab, cleared by a press of the pointer or a touch.
     bool m_keyboardMode = false;
+    // The focused control waits for its view to place its row before it is scrolled into sight
+    // and ringed.
+    bool m_sightPending = false;
     bool m_shown = false;
     QRectF m_ringRect;
     qreal m_surfaceRadius = -1;
