@@ -538,8 +538,8 @@ TEST_F(HomePageQml, ListActionsAndThePasscode) {
     settle(300);
     EXPECT_FALSE(item("list-pin"));  // a private list offers no pin
     click(item("list-print"));
-    ASSERT_TRUE(waitUntil([&] { return item("passcode-field") != nullptr; }));
-    settle(300);
+    // The field takes the keys once the dialog has opened and handed it the focus.
+    ASSERT_TRUE(waitUntil([&] { return item("passcode-field") && item("passcode-field")->hasActiveFocus(); }));
     type("12ab34");
     EXPECT_EQ(item("passcode-field")->property("text").toString(), "1234");  // digits only
     click(item("passcode-confirm"));
