@@ -9,6 +9,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
@@ -94,6 +95,8 @@ inline QString functionLoaderPath() {
 // and a worker niced beside a loaded machine's other work gets a small share of a core (a start of
 // pwsh, or a fake agent's whole run, then takes a minute or more).
 inline constexpr int kWorkerStepMs = 120000;
+// The most a worker working through its tasks is waited for.
+inline constexpr int kWorkerRunMs = 600000;
 
 // One worker in its own temporary workspace and home folder, started like a console would: in a
 // process group of its own, so that stopping it is the Ctrl-C of a console.
@@ -196,9 +199,25 @@ public:
 
     void stopWithCtrlC() { ::kill(-pid_t(m_process->processId()), SIGINT); }
 
-    TobbinMailboxResult waitForResult(const QString &mailboxPath, const QString &id, int milliseconds = kWorkerStepMs) {
+    // Waits while the worker keeps serving: `quietMilliseconds` count from its last line, so a
+    // worker that works through many tasks on a loaded machine is waited for, and one that has
+    // printed nothing for that long has stalled.
+    TobbinMailboxResult waitForResult(const QString &mailboxPath, const QString &id,
+                                      int quietMilliseconds = kWorkerStepMs) {
         const QString path = mailboxPath + "/results/" + id + ".result";
-        waitUntil([&] { return QFile::exists(path) || m_process->state() == QProcess::NotRunning; }, milliseconds);
+        qsizetype printed = output().size();
+        QElapsedTimer quiet;
+        quiet.start();
+        waitUntil(
+            [&] {
+                if (QFile::exists(path) || m_process->state() == QProcess::NotRunning) return true;
+                if (output().size() != printed) {
+                    printed = output().size();
+                    quiet.restart();
+                }
+                return quiet.elapsed() > quietMilliseconds;
+            },
+            kWorkerRunMs);
         return resultOf(path);
     }
 
