@@ -42,6 +42,7 @@ Item {
     // larger by half as much, within the buttons' own size; smaller text keeps them as they are.
     readonly property real textScale: Math.max(1, AppTheme.fontScale)
     readonly property real iconScale: 1 + (textScale - 1) / 2
+    readonly property int alarmSize: Math.round(Metrics.iconXs * iconScale)
 
     signal tapped
     signal toggleRequested
@@ -90,7 +91,8 @@ Item {
         if (card.completing)
             return
         if (!card._completeRun)
-            card._completeRun = completeRunComponent.createObject(card) as NumberAnimation
+            card._completeRun = Qt.createComponent("qrc:/Quillmere/Todos/Lists/TodoCardCompleteRun.qml")
+                                    .createObject(card, { card: card }) as NumberAnimation
         card._completeRun.start()
     }
     // A subtask row's font, struck through on a done subtask.
@@ -110,39 +112,6 @@ Item {
     // The completion and appear animations, built when they first run: most cards run neither.
     property NumberAnimation _completeRun: null
     property NumberAnimation _appearRun: null
-    Component {
-        id: completeRunComponent
-        NumberAnimation {
-            target: card
-            property: "completeProgress"
-            from: 0
-            to: 1
-            duration: 400
-            // Only a run that reached its end completes: a card removed meanwhile leaves the todo open.
-            onFinished: card.toggleRequested()
-        }
-    }
-    Component {
-        id: appearRunComponent
-        NumberAnimation {
-            target: card
-            property: "appearProgress"
-            from: 0
-            to: 1
-            duration: 360
-            easing.type: Easing.OutCubic
-            onFinished: TodoAppearGate.markCompleted(card.todoId)
-            // Waits for the gate to let this card's todo appear.
-            property Connections gate: Connections {
-                target: TodoAppearGate
-                enabled: card.appearPending
-                function onReleased(id: string) {
-                    if (id === card.todoId)
-                        card.startAppear()
-                }
-            }
-        }
-    }
     // A todo that waits to appear plays its appear animation when the gate lets it.
     function beginAppear() {
         if (lifted || !TodoAppearGate.isAwaitingAppear(todoId))
@@ -150,7 +119,8 @@ Item {
         appearPending = true
         appearProgress = 0
         if (!_appearRun)
-            _appearRun = appearRunComponent.createObject(card) as NumberAnimation
+            _appearRun = Qt.createComponent("qrc:/Quillmere/Todos/Lists/TodoCardAppearRun.qml")
+                             .createObject(card, { card: card }) as NumberAnimation
         if (TodoAppearGate.shouldPlay(todoId))
             startAppear()
     }
@@ -281,8 +251,8 @@ Item {
             Text {
                 id: titleLabel
                 objectName: "todo-title"
-                y: parent.height / 2 - Math.max(height, card.hasReminder ? alarm.size : 0) - 1
-                width: parent.width - (card.hasReminder ? alarm.size + 4 : 0)
+                y: parent.height / 2 - Math.max(height, card.hasReminder ? card.alarmSize : 0) - 1
+                width: parent.width - (card.hasReminder ? card.alarmSize + 4 : 0)
                 text: card.title
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
@@ -294,19 +264,17 @@ Item {
                 font.strikeout: card.dimmed || card.completed
                 color: card.dimmed ? card.metaInk : card.titleInk
             }
-            MaterialIcon {
+            // Built only for a todo with a reminder. By its URL, as the fox badge below.
+            Loader {
                 id: alarm
-                visible: card.hasReminder
+                active: card.hasReminder
                 // Right after the title's text.
                 x: card.hasReminder ? titleLabel.contentWidth + Metrics.space2 : 0
                 anchors.verticalCenter: titleLabel.verticalCenter
-                // Its glyph even while hidden: a text never given any text asks to hear of every
-                // move of the list, and a list then visits each row's items on every step it scrolls.
-                name: "alarm"
-                size: Math.round(Metrics.iconXs * card.iconScale)
-                color: card.metaInk
-                Accessible.ignored: false
-                Accessible.name: card.hasReminder ? L10n.t("cardReminderSet") : ""
+                width: card.alarmSize
+                height: card.alarmSize
+                source: active ? "qrc:/Quillmere/Todos/Lists/TodoCardAlarm.qml" : ""
+                onLoaded: (alarm.item as TodoCardAlarm).card = card
             }
             Item {
                 id: metaRow
@@ -440,16 +408,12 @@ Item {
         Keys.onReturnPressed: button.clicked()
         property AppToolTip toolTip: null
         onHoveredChanged: {
-            if (hovered && !toolTip && tip !== "")
-                toolTip = tipComponent.createObject(button) as AppToolTip
-        }
-        Component {
-            id: tipComponent
-            AppToolTip {
-                text: button.tip
-                visible: button.hovered
-                delay: 500
-            }
+            if (!hovered || toolTip || tip === "")
+                return
+            toolTip = Qt.createComponent("qrc:/Quillmere/Ui/AppToolTip.qml")
+                          .createObject(button, { text: button.tip, delay: 500 }) as AppToolTip
+            toolTip.text = Qt.binding(() => button.tip)
+            toolTip.visible = Qt.binding(() => button.hovered)
         }
         MouseArea {
             id: pointer
