@@ -164,6 +164,8 @@ Item {
         color: card.surfaceColor
         border.width: card.lifted ? 0 : 1
         border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.25)
+        // The room of the title and the meta line.
+        readonly property real textWidth: width - 50 - trailing.width - tagHost.width - 8
 
         MouseArea {
             id: area
@@ -238,95 +240,91 @@ Item {
             }
         }
 
-        // Title and meta line.
-        Item {
-            id: texts
+        // Title and meta line, from 50 to the trailing parts.
+        // Placed by hand rather than in rows, and each text as wide as its room: a text whose
+        // width follows its own implicit width is laid out twice, on every card of a list.
+        // Sizes here follow the card's values, not the parts' `visible`, which also turns false
+        // while the card's row is hidden (waiting to be reused) and would lay the texts out again.
+        Text {
+            id: titleLabel
+            objectName: "todo-title"
             x: 50
-            width: parent.width - x - trailing.width - tagHost.width - 8
-            height: card.mainRowHeight
-            // Placed by hand rather than in rows, and each text as wide as its room: a text whose
-            // width follows its own implicit width is laid out twice, on every card of a list.
-            // Sizes here follow the card's values, not the parts' `visible`, which also turns false
-            // while the card's row is hidden (waiting to be reused) and would lay the texts out again.
+            y: card.mainRowHeight / 2 - Math.max(height, card.hasReminder ? card.alarmSize : 0) - 1
+            width: surface.textWidth - (card.hasReminder ? card.alarmSize + 4 : 0)
+            text: card.title
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            // The body font, struck through on a done todo.
+            font.family: AppTheme.bodyLarge.family
+            font.pixelSize: AppTheme.bodyLarge.pixelSize
+            font.weight: AppTheme.bodyLarge.weight
+            font.strikeout: card.dimmed || card.completed
+            color: card.dimmed ? card.metaInk : card.titleInk
+        }
+        // Built only for a todo with a reminder. By its URL, as the fox badge below.
+        Loader {
+            id: alarm
+            active: card.hasReminder
+            // Right after the title's text.
+            x: card.hasReminder ? titleLabel.x + titleLabel.contentWidth + Metrics.space2 : 0
+            anchors.verticalCenter: titleLabel.verticalCenter
+            width: card.alarmSize
+            height: card.alarmSize
+            source: active ? "qrc:/Quillmere/Todos/Lists/TodoCardAlarm.qml" : ""
+            onLoaded: (alarm.item as TodoCardAlarm).card = card
+        }
+        Item {
+            id: metaRow
+            objectName: "todo-meta-line"
+            x: 50
+            y: card.mainRowHeight / 2 + 1
+            width: surface.textWidth
+            height: Math.max(metaList.height, foxLoader.height, metaTail.height)
+            // No clip: its texts elide within the row, and a clipped item is drawn in a batch
+            // of its own, which every row of a long list pays for in each frame.
+            // Before the list name, which it follows on screen: items complete in the reverse
+            // of their order here, so the name's width is known when the tail is first laid out.
             Text {
-                id: titleLabel
-                objectName: "todo-title"
-                y: parent.height / 2 - Math.max(height, card.hasReminder ? card.alarmSize : 0) - 1
-                width: parent.width - (card.hasReminder ? card.alarmSize + 4 : 0)
-                text: card.title
+                id: metaTail
+                objectName: "todo-meta-tail"
+                // Elided in what the list name and the badge leave, not clipped mid-glyph.
+                x: metaList.contentWidth + foxLoader.width
+                width: Math.max(0, metaRow.width - x)
+                text: (card.isTobbinTask ? card.metaStage + " · " : " · ") + card.metaTail
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                maximumLineCount: 1
-                // The body font, struck through on a done todo.
-                font.family: AppTheme.bodyLarge.family
-                font.pixelSize: AppTheme.bodyLarge.pixelSize
-                font.weight: AppTheme.bodyLarge.weight
-                font.strikeout: card.dimmed || card.completed
-                color: card.dimmed ? card.metaInk : card.titleInk
+                font: AppTheme.bodySmall
+                color: card.metaInk
             }
-            // Built only for a todo with a reminder. By its URL, as the fox badge below.
+            Text {
+                id: metaList
+                width: metaRow.width * 0.5
+                text: card.metaListName + (card.isTobbinTask ? " · " : "")
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font: AppTheme.bodySmall
+                color: card.metaInk
+            }
+            // By its URL: a component of this (bound) file cannot be built inside a list's delegate.
             Loader {
-                id: alarm
-                active: card.hasReminder
-                // Right after the title's text.
-                x: card.hasReminder ? titleLabel.contentWidth + Metrics.space2 : 0
-                anchors.verticalCenter: titleLabel.verticalCenter
-                width: card.alarmSize
-                height: card.alarmSize
-                source: active ? "qrc:/Quillmere/Todos/Lists/TodoCardAlarm.qml" : ""
-                onLoaded: (alarm.item as TodoCardAlarm).card = card
-            }
-            Item {
-                id: metaRow
-                objectName: "todo-meta-line"
-                y: parent.height / 2 + 1
-                width: parent.width
-                height: Math.max(metaList.height, foxLoader.height, metaTail.height)
-                // No clip: its texts elide within the row, and a clipped item is drawn in a batch
-                // of its own, which every row of a long list pays for in each frame.
-                // Before the list name, which it follows on screen: items complete in the reverse
-                // of their order here, so the name's width is known when the tail is first laid out.
-                Text {
-                    id: metaTail
-                    objectName: "todo-meta-tail"
-                    // Elided in what the list name and the badge leave, not clipped mid-glyph.
-                    x: metaList.contentWidth + foxLoader.width
-                    width: Math.max(0, metaRow.width - x)
-                    text: (card.isTobbinTask ? card.metaStage + " · " : " · ") + card.metaTail
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font: AppTheme.bodySmall
-                    color: card.metaInk
-                }
-                Text {
-                    id: metaList
-                    width: metaRow.width * 0.5
-                    text: card.metaListName + (card.isTobbinTask ? " · " : "")
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font: AppTheme.bodySmall
-                    color: card.metaInk
-                }
-                // By its URL: a component of this (bound) file cannot be built inside a list's delegate.
-                Loader {
-                    id: foxLoader
-                    x: metaList.contentWidth
-                    active: card.isTobbinTask
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: active ? Math.round(15 * card.iconScale) : 0
-                    height: Math.round(12 * card.iconScale)
-                    source: "qrc:/Quillmere/Ui/TobbinTaskFoxBadge.qml"
-                    onLoaded: {
-                        const badge = foxLoader.item as TobbinTaskFoxBadge
-                        badge.objectName = Qt.binding(() => "todo-report-badge-" + card.todoId)
-                        badge.x = -4
-                        badge.y = -4
-                        badge.size = Qt.binding(() => Math.round(12 * card.iconScale))
-                        badge.tooltip = Qt.binding(
-                            () => L10n.tWith("tobbinReportBadgeLabel", { name: card.tobbinName }))
-                        badge.semanticLabel = Qt.binding(() => badge.tooltip)
-                        badge.tapped.connect(card.reportRequested)
-                    }
+                id: foxLoader
+                x: metaList.contentWidth
+                active: card.isTobbinTask
+                anchors.verticalCenter: parent.verticalCenter
+                width: active ? Math.round(15 * card.iconScale) : 0
+                height: Math.round(12 * card.iconScale)
+                source: "qrc:/Quillmere/Ui/TobbinTaskFoxBadge.qml"
+                onLoaded: {
+                    const badge = foxLoader.item as TobbinTaskFoxBadge
+                    badge.objectName = Qt.binding(() => "todo-report-badge-" + card.todoId)
+                    badge.x = -4
+                    badge.y = -4
+                    badge.size = Qt.binding(() => Math.round(12 * card.iconScale))
+                    badge.tooltip = Qt.binding(
+                        () => L10n.tWith("tobbinReportBadgeLabel", { name: card.tobbinName }))
+                    badge.semanticLabel = Qt.binding(() => badge.tooltip)
+                    badge.tapped.connect(card.reportRequested)
                 }
             }
         }
@@ -352,11 +350,8 @@ Item {
             anchors.rightMargin: Metrics.space2
             y: (card.mainRowHeight - height) / 2
             tip: L10n.t("cardMoreActions")
-            Rectangle {
-                anchors.fill: parent
-                radius: width / 2
-                color: trailing.hovered ? Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.06) : "transparent"
-            }
+            radius: width / 2
+            color: trailing.hovered ? Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.06) : "transparent"
             MaterialIcon {
                 anchors.centerIn: parent
                 name: "more_vert"
@@ -394,12 +389,14 @@ Item {
 
     // A button of the card: a click, the hover state, a tooltip (built the first time the pointer
     // rests on it, so a list of cards builds none up front), keys when focused by Tab, and its
-    // name for accessibility.
-    component CardButton: Item {
+    // name for accessibility. Its own colour is its hover shade where it has one: clear, it draws
+    // nothing.
+    component CardButton: Rectangle {
         id: button
         property string tip
         readonly property bool hovered: pointer.containsMouse
         signal clicked
+        color: "transparent"
         activeFocusOnTab: true
         Accessible.role: Accessible.Button
         Accessible.name: tip
