@@ -90,15 +90,17 @@ T.AbstractButton {
                 font: AppTheme.titleSmall
                 color: AppTheme.ink
             }
-            MaterialIcon {
+            // Built for a private list only, as the pin below.
+            Loader {
+                id: lock
                 x: titleLabel.x + titleLabel.width + 6
                 anchors.verticalCenter: parent.verticalCenter
-                visible: card.isPrivate
-                name: "lock"
-                size: Metrics.iconXs
-                color: AppTheme.mutedInk
-                Accessible.ignored: false
-                Accessible.name: L10n.t("homePrivateList")
+                active: card.isPrivate
+                visible: active
+                width: Metrics.iconXs
+                height: Metrics.iconXs
+                source: active ? "qrc:/Quillmere/Todos/Home/HomePrivateLock.qml" : ""
+                onLoaded: (lock.item as MaterialIcon).size = Metrics.iconXs
             }
             // Built for the one pinned list only.
             Loader {

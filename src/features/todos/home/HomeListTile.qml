@@ -101,14 +101,16 @@ T.AbstractButton {
                     font: AppTheme.titleSmall
                     color: AppTheme.ink
                 }
-                MaterialIcon {
+                // Built for a private list only, as the pin below.
+                Loader {
+                    id: lock
                     anchors.verticalCenter: parent.verticalCenter
-                    visible: tile.isPrivate
-                    name: "lock"
-                    size: Metrics.iconSm
-                    color: AppTheme.mutedInk
-                    Accessible.ignored: false
-                    Accessible.name: L10n.t("homePrivateList")
+                    active: tile.isPrivate
+                    visible: active
+                    width: active ? Metrics.iconSm : 0
+                    height: Metrics.iconSm
+                    source: active ? "qrc:/Quillmere/Todos/Home/HomePrivateLock.qml" : ""
+                    onLoaded: (lock.item as MaterialIcon).size = Metrics.iconSm
                 }
                 // Built for the one pinned list only.
                 Loader {
@@ -119,16 +121,14 @@ T.AbstractButton {
                     source: active ? "qrc:/Quillmere/Ui/PinnedMark.qml" : ""
                 }
             }
-            Text {
+            // Built for a tile with a subtitle only (the Other tile).
+            Loader {
+                id: subtitle
                 width: parent.width
-                visible: tile.subtitle !== ""
-                text: tile.subtitle
-                textFormat: Text.PlainText
-                wrapMode: Text.Wrap
-                maximumLineCount: 2
-                elide: Text.ElideRight
-                font: AppTheme.bodySmall
-                color: AppTheme.mutedInk
+                active: tile.subtitle !== ""
+                visible: active
+                source: active ? "qrc:/Quillmere/Todos/Home/HomeTileSubtitle.qml" : ""
+                onLoaded: (subtitle.item as Text).text = Qt.binding(() => tile.subtitle)
             }
         }
         Text {
@@ -141,13 +141,21 @@ T.AbstractButton {
             font: AppTheme.bodyMedium
             color: AppTheme.mutedInk
         }
-        MaterialIcon {
-            visible: !tile.hasMenu
+        // Built for a tile without a menu only (the Other tile).
+        Loader {
+            id: chevron
+            active: !tile.hasMenu
             anchors.right: parent.right
             anchors.verticalCenter: parent.verticalCenter
-            name: "chevron_right"
-            size: Metrics.iconXl
-            color: AppTheme.mutedInk
+            width: Metrics.iconXl
+            height: Metrics.iconXl
+            source: active ? "qrc:/Quillmere/Ui/MaterialIcon.qml" : ""
+            onLoaded: {
+                const icon = chevron.item as MaterialIcon
+                icon.name = "chevron_right"
+                icon.size = Metrics.iconXl
+                icon.color = Qt.binding(() => AppTheme.mutedInk)
+            }
         }
         HomeMenuButton {
             objectName: "list-more-" + tile.listId

@@ -42,6 +42,7 @@ Item {
     // larger by half as much, within the buttons' own size; smaller text keeps them as they are.
     readonly property real textScale: Math.max(1, AppTheme.fontScale)
     readonly property real iconScale: 1 + (textScale - 1) / 2
+    readonly property int alarmSize: Math.round(Metrics.iconXs * iconScale)
 
     signal tapped
     signal toggleRequested
@@ -90,7 +91,8 @@ Item {
         if (card.completing)
             return
         if (!card._completeRun)
-            card._completeRun = completeRunComponent.createObject(card) as NumberAnimation
+            card._completeRun = Qt.createComponent("qrc:/Quillmere/Todos/Lists/TodoCardCompleteRun.qml")
+                                    .createObject(card, { card: card }) as NumberAnimation
         card._completeRun.start()
     }
     // A subtask row's font, struck through on a done subtask.
@@ -110,39 +112,6 @@ Item {
     // The completion and appear animations, built when they first run: most cards run neither.
     property NumberAnimation _completeRun: null
     property NumberAnimation _appearRun: null
-    Component {
-        id: completeRunComponent
-        NumberAnimation {
-            target: card
-            property: "completeProgress"
-            from: 0
-            to: 1
-            duration: 400
-            // Only a run that reached its end completes: a card removed meanwhile leaves the todo open.
-            onFinished: card.toggleRequested()
-        }
-    }
-    Component {
-        id: appearRunComponent
-        NumberAnimation {
-            target: card
-            property: "appearProgress"
-            from: 0
-            to: 1
-            duration: 360
-            easing.type: Easing.OutCubic
-            onFinished: TodoAppearGate.markCompleted(card.todoId)
-            // Waits for the gate to let this card's todo appear.
-            property Connections gate: Connections {
-                target: TodoAppearGate
-                enabled: card.appearPending
-                function onReleased(id: string) {
-                    if (id === card.todoId)
-                        card.startAppear()
-                }
-            }
-        }
-    }
     // A todo that waits to appear plays its appear animation when the gate lets it.
     function beginAppear() {
         if (lifted || !TodoAppearGate.isAwaitingAppear(todoId))
@@ -150,7 +119,8 @@ Item {
         appearPending = true
         appearProgress = 0
         if (!_appearRun)
-            _appearRun = appearRunComponent.createObject(card) as NumberAnimation
+            _appearRun = Qt.createComponent("qrc:/Quillmere/Todos/Lists/TodoCardAppearRun.qml")
+                             .createObject(card, { card: card }) as NumberAnimation
         if (TodoAppearGate.shouldPlay(todoId))
             startAppear()
     }
@@ -194,6 +164,8 @@ Item {
         color: card.surfaceColor
         border.width: card.lifted ? 0 : 1
         border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.25)
+        // The room of the title and the meta line.
+        readonly property real textWidth: width - 50 - trailing.width - tagHost.width - 8
 
         MouseArea {
             id: area
@@ -268,97 +240,91 @@ Item {
             }
         }
 
-        // Title and meta line.
-        Item {
-            id: texts
+        // Title and meta line, from 50 to the trailing parts.
+        // Placed by hand rather than in rows, and each text as wide as its room: a text whose
+        // width follows its own implicit width is laid out twice, on every card of a list.
+        // Sizes here follow the card's values, not the parts' `visible`, which also turns false
+        // while the card's row is hidden (waiting to be reused) and would lay the texts out again.
+        Text {
+            id: titleLabel
+            objectName: "todo-title"
             x: 50
-            width: parent.width - x - trailing.width - tagHost.width - 8
-            height: card.mainRowHeight
-            // Placed by hand rather than in rows, and each text as wide as its room: a text whose
-            // width follows its own implicit width is laid out twice, on every card of a list.
-            // Sizes here follow the card's values, not the parts' `visible`, which also turns false
-            // while the card's row is hidden (waiting to be reused) and would lay the texts out again.
+            y: card.mainRowHeight / 2 - Math.max(height, card.hasReminder ? card.alarmSize : 0) - 1
+            width: surface.textWidth - (card.hasReminder ? card.alarmSize + 4 : 0)
+            text: card.title
+            textFormat: Text.PlainText
+            elide: Text.ElideRight
+            maximumLineCount: 1
+            // The body font, struck through on a done todo.
+            font.family: AppTheme.bodyLarge.family
+            font.pixelSize: AppTheme.bodyLarge.pixelSize
+            font.weight: AppTheme.bodyLarge.weight
+            font.strikeout: card.dimmed || card.completed
+            color: card.dimmed ? card.metaInk : card.titleInk
+        }
+        // Built only for a todo with a reminder. By its URL, as the fox badge below.
+        Loader {
+            id: alarm
+            active: card.hasReminder
+            // Right after the title's text.
+            x: card.hasReminder ? titleLabel.x + titleLabel.contentWidth + Metrics.space2 : 0
+            anchors.verticalCenter: titleLabel.verticalCenter
+            width: card.alarmSize
+            height: card.alarmSize
+            source: active ? "qrc:/Quillmere/Todos/Lists/TodoCardAlarm.qml" : ""
+            onLoaded: (alarm.item as TodoCardAlarm).card = card
+        }
+        Item {
+            id: metaRow
+            objectName: "todo-meta-line"
+            x: 50
+            y: card.mainRowHeight / 2 + 1
+            width: surface.textWidth
+            height: Math.max(metaList.height, foxLoader.height, metaTail.height)
+            // No clip: its texts elide within the row, and a clipped item is drawn in a batch
+            // of its own, which every row of a long list pays for in each frame.
+            // Before the list name, which it follows on screen: items complete in the reverse
+            // of their order here, so the name's width is known when the tail is first laid out.
             Text {
-                id: titleLabel
-                objectName: "todo-title"
-                y: parent.height / 2 - Math.max(height, card.hasReminder ? alarm.size : 0) - 1
-                width: parent.width - (card.hasReminder ? alarm.size + 4 : 0)
-                text: card.title
+                id: metaTail
+                objectName: "todo-meta-tail"
+                // Elided in what the list name and the badge leave, not clipped mid-glyph.
+                x: metaList.contentWidth + foxLoader.width
+                width: Math.max(0, metaRow.width - x)
+                text: (card.isTobbinTask ? card.metaStage + " · " : " · ") + card.metaTail
                 textFormat: Text.PlainText
                 elide: Text.ElideRight
-                maximumLineCount: 1
-                // The body font, struck through on a done todo.
-                font.family: AppTheme.bodyLarge.family
-                font.pixelSize: AppTheme.bodyLarge.pixelSize
-                font.weight: AppTheme.bodyLarge.weight
-                font.strikeout: card.dimmed || card.completed
-                color: card.dimmed ? card.metaInk : card.titleInk
-            }
-            MaterialIcon {
-                id: alarm
-                visible: card.hasReminder
-                // Right after the title's text.
-                x: card.hasReminder ? titleLabel.contentWidth + Metrics.space2 : 0
-                anchors.verticalCenter: titleLabel.verticalCenter
-                // Its glyph even while hidden: a text never given any text asks to hear of every
-                // move of the list, and a list then visits each row's items on every step it scrolls.
-                name: "alarm"
-                size: Math.round(Metrics.iconXs * card.iconScale)
+                font: AppTheme.bodySmall
                 color: card.metaInk
-                Accessible.ignored: false
-                Accessible.name: card.hasReminder ? L10n.t("cardReminderSet") : ""
             }
-            Item {
-                id: metaRow
-                objectName: "todo-meta-line"
-                y: parent.height / 2 + 1
-                width: parent.width
-                height: Math.max(metaList.height, foxLoader.height, metaTail.height)
-                // No clip: its texts elide within the row, and a clipped item is drawn in a batch
-                // of its own, which every row of a long list pays for in each frame.
-                // Before the list name, which it follows on screen: items complete in the reverse
-                // of their order here, so the name's width is known when the tail is first laid out.
-                Text {
-                    id: metaTail
-                    objectName: "todo-meta-tail"
-                    // Elided in what the list name and the badge leave, not clipped mid-glyph.
-                    x: metaList.contentWidth + foxLoader.width
-                    width: Math.max(0, metaRow.width - x)
-                    text: (card.isTobbinTask ? card.metaStage + " · " : " · ") + card.metaTail
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font: AppTheme.bodySmall
-                    color: card.metaInk
-                }
-                Text {
-                    id: metaList
-                    width: metaRow.width * 0.5
-                    text: card.metaListName + (card.isTobbinTask ? " · " : "")
-                    textFormat: Text.PlainText
-                    elide: Text.ElideRight
-                    font: AppTheme.bodySmall
-                    color: card.metaInk
-                }
-                // By its URL: a component of this (bound) file cannot be built inside a list's delegate.
-                Loader {
-                    id: foxLoader
-                    x: metaList.contentWidth
-                    active: card.isTobbinTask
-                    anchors.verticalCenter: parent.verticalCenter
-                    width: active ? Math.round(15 * card.iconScale) : 0
-                    height: Math.round(12 * card.iconScale)
-                    source: "qrc:/Quillmere/Ui/TobbinTaskFoxBadge.qml"
-                    onLoaded: {
-                        const badge = foxLoader.item as TobbinTaskFoxBadge
-                        badge.objectName = Qt.binding(() => "todo-report-badge-" + card.todoId)
-                        badge.x = -4
-                        badge.y = -4
-                        badge.size = Qt.binding(() => Math.round(12 * card.iconScale))
-                        badge.tooltip = Qt.binding(
-                            () => L10n.tWith("tobbinReportBadgeLabel", { name: card.tobbinName }))
-                        badge.semanticLabel = Qt.binding(() => badge.tooltip)
-                        badge.tapped.connect(card.reportRequested)
-                    }
+            Text {
+                id: metaList
+                width: metaRow.width * 0.5
+                text: card.metaListName + (card.isTobbinTask ? " · " : "")
+                textFormat: Text.PlainText
+                elide: Text.ElideRight
+                font: AppTheme.bodySmall
+                color: card.metaInk
+            }
+            // By its URL: a component of this (bound) file cannot be built inside a list's delegate.
+            Loader {
+                id: foxLoader
+                x: metaList.contentWidth
+                active: card.isTobbinTask
+                anchors.verticalCenter: parent.verticalCenter
+                width: active ? Math.round(15 * card.iconScale) : 0
+                height: Math.round(12 * card.iconScale)
+                source: "qrc:/Quillmere/Ui/TobbinTaskFoxBadge.qml"
+                onLoaded: {
+                    const badge = foxLoader.item as TobbinTaskFoxBadge
+                    badge.objectName = Qt.binding(() => "todo-report-badge-" + card.todoId)
+                    badge.x = -4
+                    badge.y = -4
+                    badge.size = Qt.binding(() => Math.round(12 * card.iconScale))
+                    badge.tooltip = Qt.binding(
+                        () => L10n.tWith("tobbinReportBadgeLabel", { name: card.tobbinName }))
+                    badge.semanticLabel = Qt.binding(() => badge.tooltip)
+                    badge.tapped.connect(card.reportRequested)
                 }
             }
         }
@@ -384,11 +350,8 @@ Item {
             anchors.rightMargin: Metrics.space2
             y: (card.mainRowHeight - height) / 2
             tip: L10n.t("cardMoreActions")
-            Rectangle {
-                anchors.fill: parent
-                radius: width / 2
-                color: trailing.hovered ? Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.06) : "transparent"
-            }
+            radius: width / 2
+            color: trailing.hovered ? Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.06) : "transparent"
             MaterialIcon {
                 anchors.centerIn: parent
                 name: "more_vert"
@@ -426,12 +389,14 @@ Item {
 
     // A button of the card: a click, the hover state, a tooltip (built the first time the pointer
     // rests on it, so a list of cards builds none up front), keys when focused by Tab, and its
-    // name for accessibility.
-    component CardButton: Item {
+    // name for accessibility. Its own colour is its hover shade where it has one: clear, it draws
+    // nothing.
+    component CardButton: Rectangle {
         id: button
         property string tip
         readonly property bool hovered: pointer.containsMouse
         signal clicked
+        color: "transparent"
         activeFocusOnTab: true
         Accessible.role: Accessible.Button
         Accessible.name: tip
@@ -440,16 +405,12 @@ Item {
         Keys.onReturnPressed: button.clicked()
         property AppToolTip toolTip: null
         onHoveredChanged: {
-            if (hovered && !toolTip && tip !== "")
-                toolTip = tipComponent.createObject(button) as AppToolTip
-        }
-        Component {
-            id: tipComponent
-            AppToolTip {
-                text: button.tip
-                visible: button.hovered
-                delay: 500
-            }
+            if (!hovered || toolTip || tip === "")
+                return
+            toolTip = Qt.createComponent("qrc:/Quillmere/Ui/AppToolTip.qml")
+                          .createObject(button, { text: button.tip, delay: 500 }) as AppToolTip
+            toolTip.text = Qt.binding(() => button.tip)
+            toolTip.visible = Qt.binding(() => button.hovered)
         }
         MouseArea {
             id: pointer

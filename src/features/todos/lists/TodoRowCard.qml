@@ -1,6 +1,5 @@
 import QtQuick
 import Quillmere.Ui
-import Quillmere.Todos.Supervisor
 
 // A todo card drawn from a row of a todo model (the list page's rows, or a TodoSectionListModel of
 // the queue, recently updated or search) and wired to the page's TodoCardActions: completion,
@@ -65,29 +64,12 @@ TodoCard {
     }
 
     // Built only for a card that shows it: a long list of plain cards has none. The card takes the
-    // tag in beside its menu button. The loaded component reads this file's ids. Qt 6.4's qmllint
-    // wants bound components for that, but its Loader cannot create bound components.
-    // qmllint disable unqualified
+    // tag in beside its menu button. By its URL, as the card's other parts.
     Loader {
         id: tagLoader
         active: card.hasWorkerTag
         visible: false
-        sourceComponent: TobbinWorkerTag {
-            todoId: card.todoId
-            assigned: card.rowData !== null && card.rowData.tagAssigned === true
-            label: card.rowData && card.rowData.tagText ? card.rowData.tagText : ""
-            online: card.rowData !== null && card.rowData.tagOnline === true
-            unavailable: card.rowData !== null && card.rowData.tagUnavailable === true
-            interruptPending: card.rowData !== null && card.rowData.tagInterruptPending === true
-            toolTipText: card.rowData && card.rowData.tagToolTip ? card.rowData.tagToolTip : ""
-            // The name in full where the card has room; elided on a narrow one, so that the title
-            // keeps most of the row.
-            maximumLabelWidth: Math.max(Metrics.control2xl, card.width * 0.25)
-            onClicked: {
-                if (card.actions)
-                    card.actions.reassign(card.todoId)
-            }
-        }
+        source: active ? "qrc:/Quillmere/Todos/Lists/TodoRowWorkerTag.qml" : ""
+        onLoaded: (tagLoader.item as TodoRowWorkerTag).card = card
     }
-    // qmllint enable unqualified
 }

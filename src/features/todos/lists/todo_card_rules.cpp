@@ -41,23 +41,30 @@ QString MetaLine::text() const {
     return parts.join(kSeparator);
 }
 
-MetaLine metaLine(const AppLocalizations &texts, const Todo &todo, const QList<TodoCategory> &lists,
-                  bool expandSubtasks, const Instant &now) {
-    MetaLine line;
-    line.listName = TodoCategoryListX::displayNameForId(lists, todo.categoryId);
-    if (todo.isTobbinTask) {
-        line.stage = stageLabel(texts, tobbinExecutionStatusFromRaw(todo.tobbinExecutionStatus()),
-                                todo.status == TodoStatus::completed);
-        if (todo.tobbinPaused()) line.stage += kSeparator + texts.text(QStringLiteral("cardPaused"));
-    }
+namespace {
+// The parts of the meta line, each on its own: a card reads them as three roles.
+QString metaStage(const AppLocalizations &texts, const Todo &todo) {
+    if (!todo.isTobbinTask) return {};
+    QString stage = stageLabel(texts, tobbinExecutionStatusFromRaw(todo.tobbinExecutionStatus()),
+                               todo.status == TodoStatus::completed);
+    if (todo.tobbinPaused()) stage += kSeparator + texts.text(QStringLiteral("cardPaused"));
+    return stage;
+}
+QString metaTail(const AppLocalizations &texts, const Todo &todo, bool expandSubtasks, const Instant &now) {
     QStringList tail;
     if (todo.hasSubtasks() && !expandSubtasks)
         tail.append(texts.text(QStringLiteral("cardSubtasks"),
                                {{QStringLiteral("done"), QString::number(todo.completedSubtaskCount())},
                                 {QStringLiteral("total"), QString::number(todo.subtaskCount())}}));
     tail.append(date_texts::dayAndTime(todo.updatedAt, now, texts.isChinese()));
-    line.tail = tail.join(kSeparator);
-    return line;
+    return tail.join(kSeparator);
+}
+}  // namespace
+
+MetaLine metaLine(const AppLocalizations &texts, const Todo &todo, const QList<TodoCategory> &lists,
+                  bool expandSubtasks, const Instant &now) {
+    return {TodoCategoryListX::displayNameForId(lists, todo.categoryId), metaStage(texts, todo),
+            metaTail(texts, todo, expandSubtasks, now)};
 }
 
 int cardHeight(const Todo &todo, bool expandSubtasks) {
@@ -137,12 +144,9 @@ QVariant cardValue(CardValue value, const Todo &todo, const CardContext &context
     case CardValue::cardHeight: return qRound(cardHeight(todo, context.expandSubtasks) * std::max(1.0, context.textScale));
     case CardValue::mainRowHeight:
         return qRound(mainRowHeight(todo, context.expandSubtasks) * std::max(1.0, context.textScale));
-    case CardValue::metaListName:
-        return metaLine(context.texts, todo, context.lists, context.expandSubtasks, nowOf(context)).listName;
-    case CardValue::metaStage:
-        return metaLine(context.texts, todo, context.lists, context.expandSubtasks, nowOf(context)).stage;
-    case CardValue::metaTail:
-        return metaLine(context.texts, todo, context.lists, context.expandSubtasks, nowOf(context)).tail;
+    case CardValue::metaListName: return TodoCategoryListX::displayNameForId(context.lists, todo.categoryId);
+    case CardValue::metaStage: return metaStage(context.texts, todo);
+    case CardValue::metaTail: return metaTail(context.texts, todo, context.expandSubtasks, nowOf(context));
     case CardValue::showNewBadge: return context.todos && context.todos->isNewBadgeVisible(todo);
     case CardValue::newBadgeRemainingMs: {
         if (!context.todos) return 0;

@@ -487,6 +487,45 @@ TEST_F(HomePageQml, ScrolledListsStayBelowTheBanners) {
     expectNoWarnings();
 }
 
+// A tile or card shows the lock of a private list, and the Other tile its subtitle and chevron, in
+// both layouts. Nothing in the lists asks to hear of the view's moves: an item that does (as a
+// text never given any text) makes every step of a scroll visit all the items of every row.
+TEST_F(HomePageQml, PrivateListsShowTheLockAndNoRowWatchesTheScroll) {
+    const QString work = addList("Work");
+    const QString diary = addList("Diary", "1234");
+    addTodo("Loose", "");
+    load(500, 760);
+    const auto shown = [](QQuickItem *in, const char *property, const QString &value) {
+        return qml_screen::findItemWhere(in, [&](QQuickItem *found) {
+            return found->isVisible() && found->property(property).toString() == value;
+        });
+    };
+    for (const bool grid : {false, true}) {
+        SCOPED_TRACE(grid ? "grid" : "list");
+        settings->setHomeListsLayoutMode(grid ? HomeListsLayoutMode::grid : HomeListsLayoutMode::list);
+        const QString prefix = grid ? "grid-" : "list-";
+        ASSERT_TRUE(waitUntil([&] { return item(prefix + diary) && item(prefix + work); }));
+        EXPECT_TRUE(shown(item(prefix + diary), "name", "lock"));
+        EXPECT_FALSE(shown(item(prefix + work), "name", "lock"));
+        QQuickItem *view = item(grid ? "home-lists-grid" : "home-scroll");
+        ASSERT_TRUE(view);
+        QStringList watching;
+        qml_screen::findItemWhere(view, [&](QQuickItem *found) {
+            if (found != view && found->flags().testFlag(QQuickItem::ItemObservesViewport))
+                watching.append(QString::fromLatin1(found->metaObject()->className()) + " in " +
+                                QString::fromLatin1(found->parentItem()->metaObject()->className()));
+            return false;
+        });
+        EXPECT_TRUE(watching.isEmpty()) << watching.join(u'\n').toStdString();
+    }
+    QQuickItem *other = item("home-other-list");
+    ASSERT_TRUE(other);
+    EXPECT_TRUE(shown(other, "text", AppLocalizations::english().text("homeOtherSubtitle")));
+    EXPECT_TRUE(shown(other, "name", "chevron_right"));
+    EXPECT_FALSE(shown(item("list-" + work), "name", "chevron_right"));
+    expectNoWarnings();
+}
+
 // The salutation and the name share a line while they fit and take two when they do not; either
 // way neither is drawn over the other, from the first layout on.
 TEST_F(HomePageQml, HeaderNameBesideOrBelowTheSalutation) {

@@ -835,6 +835,41 @@ TEST_F(ListDetailQml, OnlyAReminderShowsTheAlarmAndNoRowWatchesTheScroll) {
     EXPECT_TRUE(watching.isEmpty()) << watching.join(u'\n').toStdString();
 }
 
+// A card's buttons name what they do in a tooltip once the pointer rests on them; no card builds
+// one before that.
+TEST_F(ListDetailQml, CardButtonsNameThemselvesWhenThePointerRests) {
+    const Todo todo = add("Bread", 2);
+    load(520, 800);
+    openWork();
+    QQuickItem *menu = wait("todo-menu-" + todo.id);
+    QQuickItem *complete = wait("todo-complete-" + todo.id);
+    ASSERT_TRUE(menu && complete);
+    const auto tipOf = [](QQuickItem *button) -> QObject * {
+        for (QObject *child : button->children())
+            if (child->inherits("QQuickToolTip")) return child;
+        return nullptr;
+    };
+    EXPECT_FALSE(tipOf(menu));
+    EXPECT_FALSE(tipOf(complete));
+    const struct {
+        QQuickItem *button;
+        const char *text;
+    } cases[] = {{menu, "More actions"}, {complete, "Mark Complete"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.text);
+        QTest::mouseMove(window.get(), qml_screen::restingCentre(c.button));
+        ASSERT_TRUE(waitUntil([&] {
+            QObject *tip = tipOf(c.button);
+            return tip && tip->property("opened").toBool();
+        }));
+        EXPECT_EQ(tipOf(c.button)->property("text").toString(), c.text);
+    }
+    // Away from the card, the open tip closes.
+    QTest::mouseMove(window.get(), QPoint(2, 2));
+    EXPECT_TRUE(waitUntil([&] { return !tipOf(complete)->property("visible").toBool(); }));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
 TEST_F(ListDetailQml, DISABLED_Screenshots) {
     const QString dir = qml_screen::screenshotDir();
     if (dir.isEmpty()) GTEST_SKIP() << "QUILLMERE_SCREENSHOT_DIR is not set";

@@ -94,7 +94,15 @@ TEST(TodoCardRules, MetaLineInBothLanguages) {
         {AppLocalizations::chinese(), lastYear, false, "Work · 2025年12月28日 18:40"},
     };
     const Instant now = Instant::fromLocalFields(2026, 5, 1, 12, 0);
-    for (const Case &c : cases) EXPECT_EQ(metaLine(c.texts, c.todo, lists, c.expand, now).text(), c.text);
+    for (const Case &c : cases) {
+        EXPECT_EQ(metaLine(c.texts, c.todo, lists, c.expand, now).text(), c.text);
+        // A card reads the parts as roles of their own, each worked out alone.
+        const CardContext context{c.texts, lists, nullptr, c.expand};
+        const MetaLine line = metaLine(c.texts, c.todo, lists, c.expand, Clock::system()->now());
+        EXPECT_EQ(cardValue(CardValue::metaListName, c.todo, context).toString(), line.listName) << c.text.toStdString();
+        EXPECT_EQ(cardValue(CardValue::metaStage, c.todo, context).toString(), line.stage) << c.text.toStdString();
+        EXPECT_EQ(cardValue(CardValue::metaTail, c.todo, context).toString(), line.tail) << c.text.toStdString();
+    }
 
     const auto &en = AppLocalizations::english();
     Todo done = supervisorTodo("completed");
