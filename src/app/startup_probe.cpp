@@ -98,14 +98,18 @@ void StartupProbe::attach(QQuickWindow *window) {
 void StartupProbe::tick() {
     const qint64 sinceLast = m_sinceTick.restart();
     const qint64 stall = sinceLast - kTickMs;
+    const qint64 cpu = threadCpuMs();
+    const qint64 cpuInStall = cpu - std::exchange(m_cpuAtTick, cpu);
     // Stalls count from the first frame on: before it the window is not there to stall, and the
     // UI thread waits while the render thread makes that frame.
     const qint64 shownAt = m_firstFrameAtMs.load();
     const bool shown = shownAt >= 0;
     if (shown && g_sinceStart.elapsed() - sinceLast >= shownAt) m_maxStallMs = std::max(m_maxStallMs, stall);
     if (m_traceStalls && stall > 16) {
-        std::fprintf(stderr, "stall %lld ms ending at +%lld ms%s\n", static_cast<long long>(stall),
-                     static_cast<long long>(g_sinceStart.elapsed()), shown ? "" : " (before the first frame)");
+        // The UI thread's own CPU time in the stall: a stall on a loaded machine may be mostly waiting.
+        std::fprintf(stderr, "stall %lld ms (%lld ms CPU) ending at +%lld ms%s\n", static_cast<long long>(stall),
+                     static_cast<long long>(cpuInStall), static_cast<long long>(g_sinceStart.elapsed()),
+                     shown ? "" : " (before the first frame)");
     }
 }
 

@@ -37,6 +37,7 @@ private:
     QElapsedTimer m_sinceTick;
     bool m_traceStalls = false;
     qint64 m_maxStallMs = 0;
+    qint64 m_cpuAtTick = 0;
     // Set on the render thread as the frame is swapped: the UI thread may hear of it only after
     // the work it is doing then (the todos arriving, for one).
     std::atomic<qint64> m_firstFrameEpochMs = 0;
