@@ -6,6 +6,7 @@
 #include <QtQuick/QQuickWindow>
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -44,6 +45,13 @@ qint64 threadCpuMs() {
     timespec ts{};
     if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0) return -1;
     return static_cast<qint64>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+// The calling thread's waits (voluntary switches: a lock, the render thread) and preemptions.
+std::pair<long, long> threadSwitches() {
+    rusage usage{};
+    if (getrusage(RUSAGE_THREAD, &usage) != 0) return {0, 0};
+    return {usage.ru_nvcsw, usage.ru_nivcsw};
 }
 
 bool g_tracing = false;
@@ -100,15 +108,19 @@ void StartupProbe::tick() {
     const qint64 stall = sinceLast - kTickMs;
     const qint64 cpu = threadCpuMs();
     const qint64 cpuInStall = cpu - std::exchange(m_cpuAtTick, cpu);
+    const std::pair<long, long> switches = m_traceStalls ? threadSwitches() : std::pair<long, long>();
+    const std::pair<long, long> before = std::exchange(m_switchesAtTick, switches);
     // Stalls count from the first frame on: before it the window is not there to stall, and the
     // UI thread waits while the render thread makes that frame.
     const qint64 shownAt = m_firstFrameAtMs.load();
     const bool shown = shownAt >= 0;
     if (shown && g_sinceStart.elapsed() - sinceLast >= shownAt) m_maxStallMs = std::max(m_maxStallMs, stall);
     if (m_traceStalls && stall > 16) {
-        // The UI thread's own CPU time in the stall: a stall on a loaded machine may be mostly waiting.
-        std::fprintf(stderr, "stall %lld ms (%lld ms CPU) ending at +%lld ms%s\n", static_cast<long long>(stall),
-                     static_cast<long long>(cpuInStall), static_cast<long long>(g_sinceStart.elapsed()),
+        // The UI thread's own CPU time in the stall, and how often it waited or was preempted: a stall
+        // on a loaded machine may be mostly waiting.
+        std::fprintf(stderr, "stall %lld ms (%lld ms CPU, %ld waits, %ld preemptions) ending at +%lld ms%s\n",
+                     static_cast<long long>(stall), static_cast<long long>(cpuInStall), switches.first - before.first,
+                     switches.second - before.second, static_cast<long long>(g_sinceStart.elapsed()),
                      shown ? "" : " (before the first frame)");
     }
 }

@@ -5,6 +5,7 @@
 #include <QtCore/QTimer>
 #include <atomic>
 #include <chrono>
+#include <utility>
 
 class QQuickWindow;
 
@@ -38,6 +39,7 @@ private:
     bool m_traceStalls = false;
     qint64 m_maxStallMs = 0;
     qint64 m_cpuAtTick = 0;
+    std::pair<long, long> m_switchesAtTick;
     // Set on the render thread as the frame is swapped: the UI thread may hear of it only after
     // the work it is doing then (the todos arriving, for one).
     std::atomic<qint64> m_firstFrameEpochMs = 0;
