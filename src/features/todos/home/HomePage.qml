@@ -241,6 +241,7 @@ Page {
     property var paneBuild: null
     onListDetailPageChanged: {
         page.paneInBackground = page.listDetailPage !== null && page.paneComponent === null && vm.selection !== ""
+                                && vm.splitLayout
         page.paneComponent = page.listDetailPage
     }
 
