@@ -205,8 +205,9 @@ Page {
         page.splitPaneSearching = false
         page.pushDetail(vm.selection, vm.selectionTitle, false)
     }
-    // The split pane's list page, finished now if it is still being built.
+    // The split pane's list page, made or finished now if it is still to come.
     function paneItem(): Item {
+        page.showPaneNow()
         if (page.paneBuild)
             page.paneBuild.forceCompletion()
         return page.splitPaneItem
@@ -232,9 +233,12 @@ Page {
         followSplitLayout()
     }
     onWidthChanged: followSplitLayout()
+    // Whether the stored todos are in; until then a list page would show the list without them.
+    property bool todosLoaded: true
     // The list page the pane builds. A selection restored at start waits for the list page, which
-    // comes after the window's first frame: its page is built over several frames, beside the lists
-    // the user already sees, while the pane shows it loading. A list the user picks builds at once.
+    // comes after the window's first frame, and for the stored todos: its page is then built over
+    // several frames, beside the lists the user already sees, while the pane shows it loading. A
+    // list the user picks builds at once.
     property Component paneComponent: null
     property bool paneInBackground: false
     // While the pane's page is being built: its incubator.
@@ -242,7 +246,25 @@ Page {
     onListDetailPageChanged: {
         page.paneInBackground = page.listDetailPage !== null && page.paneComponent === null && vm.selection !== ""
                                 && vm.splitLayout
+        if (!page.paneInBackground || page.todosLoaded)
+            page.paneComponent = page.listDetailPage
+    }
+    onTodosLoadedChanged: {
+        if (page.todosLoaded && page.paneComponent === null)
+            page.paneComponent = page.listDetailPage
+    }
+    // The restored selection's page at once: the user picked a list or asked for the pane's page.
+    function showPaneNow() {
+        if (page.paneComponent !== null || page.listDetailPage === null)
+            return
+        page.paneInBackground = false
         page.paneComponent = page.listDetailPage
+    }
+    Connections {
+        target: vm
+        function onSelectionChanged() {
+            page.showPaneNow()
+        }
     }
 
 
