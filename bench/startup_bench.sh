@@ -89,8 +89,8 @@ memory = sorted(a[2] - b[2] for b, a in pairs)
 stall = max(r[1] for r in rows["app"])
 stall_cpu = max(r[4] for r in rows["app"])
 print(f"app - bare, median of the pairs: first frame {statistics.median(frame):+.0f} ms ({frame[0]:+d} to {frame[-1]:+d}; goal <= +150), "
-      f"memory {statistics.median(memory):+.0f} MB ({memory[0]:+d} to {memory[-1]:+d}; goal <= +40), max UI stall {stall} ms (goal <= 16; "
-      f"at most {stall_cpu} ms of it the UI thread's own CPU time)")
+      f"memory {statistics.median(memory):+.0f} MB ({memory[0]:+d} to {memory[-1]:+d}; goal <= +40), max UI stall {stall} ms (goal <= 16), "
+      f"most UI-thread CPU time in one stall {stall_cpu} ms")
 dt, dm = med("app",0) - med("bare",0), med("app",2) - med("bare",2)
 frame_ratio, memory_ratio = med("app",0) / med("bare",0), med("app",2) / med("bare",2)
 print(f"app - bare, medians: first frame {dt:+.0f} ms, memory {dm:+.0f} MB")
