@@ -32,7 +32,10 @@ Item {
     readonly property TobbinWorkersController workers: QuillmereAppState.tobbinWorkersController
     readonly property ScreenServices services: QuillmereAppState.screenServices
 
-    Component.onCompleted: screens.homePage.listDetailPage = listDetailPage
+    Component.onCompleted: {
+        screens.homePage.todosLoaded = Qt.binding(() => QuillmereAppState.todosRestored)
+        screens.homePage.listDetailPage = listDetailPage
+    }
 
     function showMessage(text: string) {
         screens.snackBar.duration = 4000

@@ -1,13 +1,35 @@
 #include "app/deferred_object.h"
 
+#include "app/startup_probe.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
 #include <QtCore/QTimer>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlContext>
 #include <QtQml/QQmlEngine>
+#include <QtQml/QQmlIncubator>
 #include <QtQml/QQmlInfo>
 #include <QtQuick/QQuickWindow>
+
+// Builds the object as the engine's incubation controller (the window's) gives it time.
+class DeferredObject::Build : public QQmlIncubator {
+public:
+    explicit Build(DeferredObject &owner) : QQmlIncubator(QQmlIncubator::Asynchronous), m_owner(owner) {}
+
+protected:
+    void statusChanged(Status status) override {
+        if (status == Ready) m_owner.adopt(object(), {});
+        if (status == Error) {
+            QStringList lines;
+            for (const QQmlError &error : errors()) lines << error.toString();
+            m_owner.adopt(nullptr, lines.join(u'\n'));
+        }
+    }
+
+private:
+    DeferredObject &m_owner;
+};
 
 DeferredObject::DeferredObject(QObject *parent) : QObject(parent) {}
 
@@ -62,7 +84,7 @@ QUrl DeferredObject::resolvedSource() const {
 }
 
 void DeferredObject::startLoading() {
-    if (m_object || m_loading || m_failed) return;
+    if (m_object || m_loading || m_build || m_failed) return;
     QQmlEngine *engine = qmlEngine(this);
     if (!engine) return;
     m_loading = std::make_unique<QQmlComponent>(engine, resolvedSource(), QQmlComponent::Asynchronous);
@@ -77,11 +99,15 @@ void DeferredObject::onLoadingStatusChanged() {
     // The component still notifies after this: it goes once it is done.
     QQmlComponent *loaded = m_loading.release();
     loaded->deleteLater();
-    if (!m_object) make(*loaded);
+    if (!m_object) build(*loaded);
 }
 
 QObject *DeferredObject::get() {
     if (m_object || m_failed || !m_complete) return m_object;
+    if (m_build) {
+        m_build->forceCompletion();
+        return m_object;
+    }
     QQmlEngine *engine = qmlEngine(this);
     if (!engine) return nullptr;
     // Made synchronously, the component waits for a load already running on the loader thread
@@ -92,20 +118,35 @@ QObject *DeferredObject::get() {
     return m_object;
 }
 
+void DeferredObject::build(QQmlComponent &component) {
+    if (!component.isReady()) {
+        adopt(nullptr, component.errorString());
+        return;
+    }
+    m_build = std::make_unique<Build>(*this);
+    m_build->setInitialProperties(m_properties);
+    component.create(*m_build, qmlContext(this));
+}
+
 void DeferredObject::make(QQmlComponent &component) {
+    QObject *made = component.isReady() ? component.createWithInitialProperties(m_properties, qmlContext(this)) : nullptr;
+    adopt(made, made ? QString() : component.errorString());
+}
+
+void DeferredObject::adopt(QObject *made, const QString &errors) {
     if (m_watchingInput) {
         m_watchingInput = false;
         QCoreApplication::instance()->removeEventFilter(this);
     }
-    QObject *made = component.isReady() ? component.createWithInitialProperties(m_properties, qmlContext(this)) : nullptr;
     if (!made) {
         m_failed = true;
-        qmlWarning(this) << component.errorString();
+        qmlWarning(this) << errors;
         return;
     }
     made->setParent(this);
     m_object = made;
     emit objectChanged();
+    StartupProbe::step("deferred object made");
 }
 
 bool DeferredObject::eventFilter(QObject *watched, QEvent *event) {

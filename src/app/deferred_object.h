@@ -14,11 +14,12 @@ class QQmlComponent;
 // An object made from a QML file after its window's first frame. Every type a file names is
 // loaded before the file can make anything, so what the first frame does not show (pages,
 // sheets, dialogs) lives in a file of its own: its types load on the engine's loader thread once
-// that frame is on screen, and the object is made when they are in.
+// that frame is on screen, and the object is then built a slice at a time between the window's
+// frames (with whatever it builds as it completes), so that no frame waits for all of it.
 //
-// Whoever needs the object before then calls get(), which makes it at once. Any key, press or
-// touch in the application before it is made makes it first, so that what the input reaches
-// finds everything the object provides.
+// Whoever needs the object before then calls get(), which makes or finishes it at once. Any key,
+// press or touch in the application before it is made makes it first, so that what the input
+// reaches finds everything the object provides.
 class DeferredObject : public QObject, public QQmlParserStatus {
     Q_OBJECT
     QML_ELEMENT
@@ -69,6 +70,8 @@ private:
     void startLoading();
     void onLoadingStatusChanged();
     void make(QQmlComponent &component);
+    void build(QQmlComponent &component);
+    void adopt(QObject *made, const QString &errors);
 
     QUrl m_source;
     QVariantMap m_properties;
@@ -76,6 +79,8 @@ private:
     int m_delay = 0;
     QPointer<QObject> m_object;
     std::unique_ptr<QQmlComponent> m_loading;
+    class Build;
+    std::unique_ptr<Build> m_build;
     bool m_complete = false;
     bool m_failed = false;
     bool m_watchingInput = false;

@@ -150,6 +150,8 @@ class QuillmereAppState : public QObject {
     Q_PROPERTY(bool hasOpenListId READ hasOpenListId NOTIFY openListIdChanged)
     // The todo of an opened reminder; taken once with takeOpenTodoId().
     Q_PROPERTY(bool hasOpenTodoId READ hasOpenTodoId NOTIFY openTodoIdChanged)
+    // Whether the stored todos are in (the window shows before they are).
+    Q_PROPERTY(bool todosRestored READ todosRestored NOTIFY todosRestoredChanged)
 
 public:
     static inline const QString kGuestOwnerId = QStringLiteral("__guest__");

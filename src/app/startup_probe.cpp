@@ -6,6 +6,7 @@
 #include <QtQuick/QQuickWindow>
 #include <cstdio>
 #include <ctime>
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -40,10 +41,18 @@ qint64 processAgeMs() {
 
 // CPU time the calling thread has used: unlike wall-clock time it hardly moves when other
 // programs load the machine.
-qint64 threadCpuMs() {
+qint64 threadCpuUs() {
     timespec ts{};
     if (clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts) != 0) return -1;
-    return static_cast<qint64>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    return static_cast<qint64>(ts.tv_sec) * 1000000 + ts.tv_nsec / 1000;
+}
+qint64 threadCpuMs() { return threadCpuUs() / 1000; }
+
+// The calling thread's waits (voluntary switches: a lock, the render thread) and preemptions.
+std::pair<long, long> threadSwitches() {
+    rusage usage{};
+    if (getrusage(RUSAGE_THREAD, &usage) != 0) return {0, 0};
+    return {usage.ru_nvcsw, usage.ru_nivcsw};
 }
 
 bool g_tracing = false;
@@ -98,21 +107,34 @@ void StartupProbe::attach(QQuickWindow *window) {
 void StartupProbe::tick() {
     const qint64 sinceLast = m_sinceTick.restart();
     const qint64 stall = sinceLast - kTickMs;
+    const qint64 cpuUs = threadCpuUs();
+    const qint64 cpuInStall = (cpuUs - std::exchange(m_cpuUsAtTick, cpuUs)) / 1000;
+    const std::pair<long, long> switches = m_traceStalls ? threadSwitches() : std::pair<long, long>();
+    const std::pair<long, long> before = std::exchange(m_switchesAtTick, switches);
     // Stalls count from the first frame on: before it the window is not there to stall, and the
     // UI thread waits while the render thread makes that frame.
     const qint64 shownAt = m_firstFrameAtMs.load();
     const bool shown = shownAt >= 0;
-    if (shown && g_sinceStart.elapsed() - sinceLast >= shownAt) m_maxStallMs = std::max(m_maxStallMs, stall);
+    if (shown && g_sinceStart.elapsed() - sinceLast >= shownAt) {
+        m_maxStallMs = std::max(m_maxStallMs, stall);
+        m_maxStallCpuMs = std::max(m_maxStallCpuMs, cpuInStall);
+    }
     if (m_traceStalls && stall > 16) {
-        std::fprintf(stderr, "stall %lld ms ending at +%lld ms%s\n", static_cast<long long>(stall),
-                     static_cast<long long>(g_sinceStart.elapsed()), shown ? "" : " (before the first frame)");
+        // The UI thread's own CPU time in the stall, and how often it waited or was preempted: a stall
+        // on a loaded machine may be mostly waiting.
+        std::fprintf(stderr, "stall %lld ms (%lld ms CPU, %ld waits, %ld preemptions) ending at +%lld ms%s\n",
+                     static_cast<long long>(stall), static_cast<long long>(cpuInStall), switches.first - before.first,
+                     switches.second - before.second, static_cast<long long>(g_sinceStart.elapsed()),
+                     shown ? "" : " (before the first frame)");
     }
 }
 
 void StartupProbe::report() {
-    std::printf("first_frame_epoch_ms=%lld max_ui_stall_ms=%lld rss_mb=%lld ui_cpu_to_first_frame_ms=%lld\n",
+    std::printf("first_frame_epoch_ms=%lld max_ui_stall_ms=%lld rss_mb=%lld ui_cpu_to_first_frame_ms=%lld "
+                "max_ui_stall_cpu_ms=%lld\n",
                 static_cast<long long>(m_firstFrameEpochMs.load()), static_cast<long long>(m_maxStallMs),
-                static_cast<long long>(residentMegabytes()), static_cast<long long>(m_firstFrameCpuMs));
+                static_cast<long long>(residentMegabytes()), static_cast<long long>(m_firstFrameCpuMs),
+                static_cast<long long>(m_maxStallCpuMs));
     std::fflush(stdout);
     QCoreApplication::quit();
 }

@@ -5,15 +5,17 @@
 #include <QtCore/QTimer>
 #include <atomic>
 #include <chrono>
+#include <utility>
 
 class QQuickWindow;
 
 // A measurement of the start-up for the start-up benchmark (bench/startup_bench.sh), switched on
 // by the environment variable QUILLMERE_STARTUP_PROBE: it prints the wall-clock time of the
 // window's first frame (as the render thread swaps it), the longest stall of the UI thread from that
-// frame on (the todos arrive and the deferred screens are made meanwhile), the resident memory a
-// settling time after the process started (and at least a minimum time after that frame), and the
-// CPU time the UI thread spent until the first frame; then it quits the application. With the
+// frame on (the todos arrive and the deferred screens are made meanwhile) and the most CPU time the
+// UI thread spent in one of those stalls, the resident memory a settling time after the process
+// started (and at least a minimum time after that frame), and the CPU time the UI thread spent
+// until the first frame; then it quits the application. With the
 // variable set to "trace" it also writes every stall over 16 ms, and each start step the root
 // marks, to standard error.
 class StartupProbe : public QObject {
@@ -37,6 +39,11 @@ private:
     QElapsedTimer m_sinceTick;
     bool m_traceStalls = false;
     qint64 m_maxStallMs = 0;
+    // The most CPU time the UI thread spent in one stall from that frame on: unlike the stall itself
+    // it hardly moves when other programs load the machine.
+    qint64 m_maxStallCpuMs = 0;
+    qint64 m_cpuUsAtTick = 0;
+    std::pair<long, long> m_switchesAtTick;
     // Set on the render thread as the frame is swapped: the UI thread may hear of it only after
     // the work it is doing then (the todos arriving, for one).
     std::atomic<qint64> m_firstFrameEpochMs = 0;

@@ -2,9 +2,11 @@
 #include "support/test_support.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QScopeGuard>
 #include <QtCore/QTemporaryDir>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
+#include <QtQml/QQmlIncubator>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
@@ -52,6 +54,7 @@ Window {
         anchors.fill: parent
         focus: true
         property int makings: 0
+        property int parts: 0
         // Whether the late object was there when input reached the window's content.
         property var seenAtInput: []
         Keys.onPressed: host.seenAtInput.push(deferred.object !== null)
@@ -130,6 +133,60 @@ TEST_F(DeferredObjectInWindow, InputBeforeItIsMadeMakesItFirst) {
         ASSERT_EQ(seenAtInput().size(), 1);
         EXPECT_TRUE(seenAtInput().first().toBool());
         EXPECT_EQ(makings(), 1);
+    }
+}
+
+// Time handed to the engine's builds only when the test says so.
+class SteppedIncubation : public QQmlIncubationController {
+public:
+    using QQmlIncubationController::incubateFor;
+};
+
+// Built a slice at a time, with what it builds as it completes (a repeater's rows), until it is
+// done or until something needs it: then it is finished at once, and made only once.
+TEST_F(DeferredObjectInWindow, IsBuiltInSlicesAndFinishedAtOnceWhenNeeded) {
+    write(u"Heavy.qml"_s, R"qml(
+import QtQuick
+Item {
+    id: heavy
+    required property Item host
+    required property string greeting
+    Component.onCompleted: host.makings++
+    Repeater {
+        model: 5000
+        Item { Component.onCompleted: heavy.host.parts++ }
+    }
+})qml");
+    SteppedIncubation slices;
+    engine.setIncubationController(&slices);
+    const auto restore = qScopeGuard([&] {
+        window.reset();
+        engine.setIncubationController(nullptr);
+    });
+    const std::vector<std::pair<const char *, std::function<void(QQuickWindow *)>>> finishes{
+        {"slices", [&](QQuickWindow *) { while (slices.incubatingObjectCount() > 0) slices.incubateFor(5); }},
+        {"get", [&](QQuickWindow *) { deferred->get(); }},
+        {"key", [](QQuickWindow *w) { QTest::keyClick(w, Qt::Key_A); }},
+        {"press", [](QQuickWindow *w) { QTest::mouseClick(w, Qt::LeftButton, {}, QPoint(20, 20)); }},
+    };
+    for (const auto &[what, finish] : finishes) {
+        SCOPED_TRACE(what);
+        open(u"Heavy.qml"_s);
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        ASSERT_TRUE(waitUntil([&] { return slices.incubatingObjectCount() > 0; }));
+        slices.incubateFor(1);
+        ASSERT_EQ(deferred->object(), nullptr);
+        EXPECT_LT(host->property("parts").toInt(), 5000);
+        finish(window.get());
+        ASSERT_NE(deferred->object(), nullptr);
+        EXPECT_EQ(host->property("parts").toInt(), 5000);
+        EXPECT_EQ(deferred->object()->property("greeting").toString(), u"hello"_s);
+        EXPECT_EQ(makings(), 1);
+        if (what != std::string("slices") && what != std::string("get")) {
+            ASSERT_EQ(seenAtInput().size(), 1);
+            EXPECT_TRUE(seenAtInput().first().toBool());
+        }
     }
 }
 

@@ -24,6 +24,8 @@ public:
                 [this](const QString &id) { record(QStringLiteral("logs:") + id); });
         connect(this, &ScreenServices::editRequested, this,
                 [this](const QString &id) { record(QStringLiteral("edit:") + id); });
+        connect(this, &ScreenServices::newTodoRequested, this,
+                [this](const QString &listId, const QString &, bool, bool) { record(QStringLiteral("new:") + listId); });
         connect(this, &ScreenServices::newTodoForDayRequested, this, [this](int y, int m, int d) {
             record(QStringLiteral("newForDay:%1-%2-%3").arg(y).arg(m).arg(d));
         });

@@ -136,7 +136,7 @@ Page {
     // both to it).
     readonly property bool inFront: page.visible && (!page.StackView.view || page.StackView.status === StackView.Active)
     function newTodo() {
-        const pane = page.splitPaneItem as TodoCategoryDetailPage
+        const pane = page.paneItem() as TodoCategoryDetailPage
         if (vm.splitLayout && pane)
             pane.newTodo("")
         else if (page.services)
@@ -205,6 +205,13 @@ Page {
         page.splitPaneSearching = false
         page.pushDetail(vm.selection, vm.selectionTitle, false)
     }
+    // The split pane's list page, made or finished now if it is still to come.
+    function paneItem(): Item {
+        page.showPaneNow()
+        if (page.paneBuild)
+            page.paneBuild.forceCompletion()
+        return page.splitPaneItem
+    }
     // Whether the split pane's list page has its in-page search open.
     property bool splitPaneSearching: false
     // The split pane's list page while it shows one. Typed as an Item, as are the dialogs below: a
@@ -221,8 +228,44 @@ Page {
         page.detailPage = stack.push(page.listDetailPage, { target: target, title: title },
                                      animate ? StackView.PushTransition : StackView.Immediate)
     }
-    Component.onCompleted: followSplitLayout()
+    Component.onCompleted: {
+        page.paneComponent = page.listDetailPage
+        followSplitLayout()
+    }
     onWidthChanged: followSplitLayout()
+    // Whether the stored todos are in; until then a list page would show the list without them.
+    property bool todosLoaded: true
+    // The list page the pane builds. A selection restored at start waits for the list page, which
+    // comes after the window's first frame, and for the stored todos: its page is then built over
+    // several frames, beside the lists the user already sees, while the pane shows it loading. A
+    // list the user picks builds at once.
+    property Component paneComponent: null
+    property bool paneInBackground: false
+    // While the pane's page is being built: its incubator.
+    property var paneBuild: null
+    onListDetailPageChanged: {
+        page.paneInBackground = page.listDetailPage !== null && page.paneComponent === null && vm.selection !== ""
+                                && vm.splitLayout
+        if (!page.paneInBackground || page.todosLoaded)
+            page.paneComponent = page.listDetailPage
+    }
+    onTodosLoadedChanged: {
+        if (page.todosLoaded && page.paneComponent === null)
+            page.paneComponent = page.listDetailPage
+    }
+    // The restored selection's page at once: the user picked a list or asked for the pane's page.
+    function showPaneNow() {
+        if (page.paneComponent !== null || page.listDetailPage === null)
+            return
+        page.paneInBackground = false
+        page.paneComponent = page.listDetailPage
+    }
+    Connections {
+        target: vm
+        function onSelectionChanged() {
+            page.showPaneNow()
+        }
+    }
 
 
     NumberAnimation {
@@ -331,7 +374,7 @@ Page {
             visible: vm.splitLayout
             Layout.fillWidth: true
             Layout.fillHeight: true
-            readonly property bool showsList: vm.selection !== "" && page.listDetailPage !== null
+            readonly property bool showsList: vm.selection !== "" && page.paneComponent !== null
 
             // qmllint disable unqualified
             Repeater {
@@ -341,13 +384,54 @@ Page {
                     required property string modelData
                     width: detailPane.width
                     height: detailPane.height
+                    // Not drawn while its page is being built, the pane showing it loading meanwhile;
+                    // still visible, as the page's list builds its rows only while it is.
+                    opacity: paneHost.build === null ? 1 : 0
+                    property var build: null
                     Component.onCompleted: {
                         page.splitPaneSearching = false
-                        const pane = page.listDetailPage.createObject(paneHost, {
+                        const properties = {
                             target: paneHost.modelData,
                             title: vm.targetTitle(paneHost.modelData),
                             embedded: true
-                        }) as TodoCategoryDetailPage
+                        }
+                        if (!page.paneInBackground) {
+                            paneHost.show(page.paneComponent.createObject(paneHost, properties))
+                            return
+                        }
+                        page.paneInBackground = false
+                        // Sized from the start, its list builds the rows in view as part of it.
+                        properties.width = paneHost.width
+                        properties.height = paneHost.height
+                        const build = page.paneComponent.incubateObject(paneHost, properties)
+                        if (build.status !== Component.Loading) {
+                            paneHost.show(build.object)
+                            return
+                        }
+                        paneHost.build = build
+                        page.paneBuild = build
+                        build.onStatusChanged = status => {
+                            if (status === Component.Loading)
+                                return
+                            paneHost.build = null
+                            page.paneBuild = null
+                            paneHost.show(build.object)
+                        }
+                    }
+                    // A page still being built when the pane changes is finished, then dropped.
+                    Component.onDestruction: {
+                        const build = paneHost.build
+                        if (!build)
+                            return
+                        paneHost.build = null
+                        page.paneBuild = null
+                        build.onStatusChanged = null
+                        build.forceCompletion()
+                        if (build.object)
+                            build.object.destroy()
+                    }
+                    function show(made: Item) {
+                        const pane = made as TodoCategoryDetailPage
                         if (!pane)
                             return
                         pane.anchors.fill = paneHost
@@ -358,7 +442,7 @@ Page {
             }
             Loader {
                 anchors.fill: parent
-                active: detailPane.visible && vm.selection !== "" && !detailPane.showsList
+                active: detailPane.visible && vm.selection !== "" && (!detailPane.showsList || page.paneBuild !== null)
                 sourceComponent: Item {
                     objectName: "split-detail-loading"
                     Text {

@@ -18,7 +18,9 @@
 
 #include <QtGui/QAccessible>
 #include <QtGui/QImage>
+#include <QtCore/QScopeGuard>
 #include <QtQml/QQmlComponent>
+#include <QtQml/QQmlIncubator>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
@@ -919,5 +921,82 @@ TEST_F(HomePageQml, ARestoredSelectionShowsLoadingUntilItsPageIsThere) {
     ASSERT_TRUE(waitUntil([&] { return item("todo-list-detail-pane-cat:" + work) != nullptr; }));
     EXPECT_FALSE(item("split-detail-loading"));
     EXPECT_FALSE(item("split-detail-placeholder"));
+    expectNoWarnings();
+}
+
+namespace {
+// Time handed to the engine's builds only when the test says so.
+class SteppedIncubation : public QQmlIncubationController {
+public:
+    using QQmlIncubationController::incubateFor;
+};
+}  // namespace
+
+// The restored selection's page is built a slice at a time beside the lists (once the stored todos
+// are in), the pane showing it loading until the page shows with the rows in view. Ctrl+N meanwhile
+// finishes it at once and starts the new todo in that list.
+TEST_F(HomePageQml, ARestoredSelectionsPageIsBuiltInSlicesUntilDoneOrNeeded) {
+    const QString work = addList("Work");
+    for (int i = 0; i < 40; ++i) addTodo(QStringLiteral("Task %1").arg(i), work);
+    settings->setSplitSelectedListId("cat:" + work);
+    SteppedIncubation slices;
+    engine.setIncubationController(&slices);
+    const auto restore = qScopeGuard([&] {
+        window.reset();
+        engine.setIncubationController(nullptr);
+    });
+    const auto paneCalls = [&] {
+        QQuickItem *pane = qml_screen::findItem(window->contentItem(), "todo-list-detail-pane-cat:" + work);
+        QObject *services = pane ? pane->property("services").value<QObject *>() : nullptr;
+        return services ? services->property("calls").toStringList() : QStringList();
+    };
+    const auto bySlices = [&] {
+        while (slices.incubatingObjectCount() > 0) slices.incubateFor(5);
+    };
+    const auto byCtrlN = [&] { QTest::keyClick(window.get(), Qt::Key_N, Qt::ControlModifier); };
+    struct Case {
+        const char *what;
+        bool todosLater;
+        std::function<void()> finish;
+    };
+    const std::vector<Case> cases{
+        {"slices", false, bySlices},
+        {"Ctrl+N", false, byCtrlN},
+        {"slices, the todos after the list page", true, bySlices},
+        {"Ctrl+N before the todos", true, byCtrlN},
+    };
+    for (const auto &[what, todosLater, finish] : cases) {
+        SCOPED_TRACE(what);
+        load(1100, 760, false);
+        window->requestActivate();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+        if (todosLater) item("homePage")->setProperty("todosLoaded", false);
+        window->setProperty("listPageReady", true);
+        if (todosLater) {
+            EXPECT_EQ(slices.incubatingObjectCount(), 0);
+            EXPECT_TRUE(item("split-detail-loading"));
+            if (std::string(what).starts_with("Ctrl+N")) {
+                finish();
+                ASSERT_TRUE(item("todo-list-detail-pane-cat:" + work));
+                EXPECT_EQ(paneCalls(), QStringList{"new:" + work});
+                continue;
+            }
+            item("homePage")->setProperty("todosLoaded", true);
+        }
+        ASSERT_TRUE(waitUntil([&] { return slices.incubatingObjectCount() > 0; }));
+        slices.incubateFor(1);
+        EXPECT_TRUE(item("split-detail-loading"));
+        finish();
+        // The rows in view are built with the page, not in a frame of their own after it shows (the
+        // rows beyond them are built later).
+        QQuickItem *pane = item("todo-list-detail-pane-cat:" + work);
+        ASSERT_TRUE(pane);
+        QQuickItem *row = qml_screen::findVisibleItemStartingWith(pane, "todo-row-");
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->property("card").value<QObject *>());
+        EXPECT_EQ(pane->parentItem()->opacity(), 1.0);
+        ASSERT_TRUE(waitUntil([&] { return !item("split-detail-loading"); }));
+        EXPECT_EQ(paneCalls(), std::string(what).starts_with("Ctrl+N") ? QStringList{"new:" + work} : QStringList());
+    }
     expectNoWarnings();
 }
