@@ -117,12 +117,15 @@ void TodoSectionListModel::refresh() {
     // Read before the sections, whose pointers into the controller's list it keeps valid.
     const ChunkedTodos read = m_todos ? m_todos->todos() : ChunkedTodos();
     const QList<SectionTodos> shown = m_todos ? sections() : QList<SectionTodos>();
+    qsizetype rows = 0;
+    for (const SectionTodos &section : shown) rows += section.todos.size() + 1;
+    next.reserve(rows);
     for (const SectionTodos &section : shown) {
         if (section.todos.isEmpty()) continue;
         total += static_cast<int>(section.todos.size());
         const bool collapsed = headers && m_collapsed.contains(section.key);
         if (headers)
-            next.append(Row{.id = kSectionPrefix + section.key,
+            next.append(Row{.headerId = kSectionPrefix + section.key,
                             .section = section.key,
                             .count = static_cast<int>(section.todos.size()),
                             .collapsed = collapsed});
@@ -132,19 +135,20 @@ void TodoSectionListModel::refresh() {
             const bool completed = todo->status == TodoStatus::completed;
             const bool first = !headers && !seenCompleted && completed;
             seenCompleted = seenCompleted || completed;
-            next.append(Row{
-                .id = todo->id, .section = section.key, .firstCompleted = first, .todo = todo, .extra = extraOf(*todo)});
+            next.append(
+                Row{.section = section.key, .firstCompleted = first, .todo = todo, .extra = extraOf(*todo)});
         }
     }
-    const auto idOf = [](const Row &row) { return row.id; };
+    const auto idOf = [](const Row &row) -> const QString & { return row.id(); };
+    const IncomingIds ids = todosDistinct() ? IncomingIds::Unique : IncomingIds::MayRepeat;
     if (m_firstRead && m_rows.isEmpty())
-        resetRows(m_rows, next, idOf);
+        resetRows(m_rows, next, idOf, ids);
     else
-        applyRows(m_rows, next, idOf, std::equal_to<Row>());
+        applyRows(m_rows, next, idOf, std::equal_to<Row>(), ids);
     // Rows that show alike kept their todo from the last read: point them at this one's before the
     // last read goes. The rows are `next` in order, less any repeated id.
     for (qsizetype i = 0, j = 0; i < m_rows.size() && j < next.size(); ++j)
-        if (m_rows[i].id == next[j].id) m_rows[i++].todo = next[j].todo;
+        if (m_rows[i].id() == next[j].id()) m_rows[i++].todo = next[j].todo;
     m_shown = read;
     m_held.clear();
     for (const SectionTodos &section : shown)
@@ -163,7 +167,7 @@ QVariant TodoSectionListModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
     const Row &row = m_rows.at(index.row());
     switch (role) {
-    case RowId: return row.id;
+    case RowId: return row.id();
     case RowKind:
         return int(!row.todo                                    ? TodoRowKind::Header
                    : row.todo->status == TodoStatus::completed ? TodoRowKind::Done
@@ -239,6 +243,6 @@ QStringList TodoSectionListModel::sectionKeys() const {
 QStringList TodoSectionListModel::todoIds() const {
     QStringList out;
     for (const Row &row : m_rows)
-        if (row.todo) out.append(row.id);
+        if (row.todo) out.append(row.id());
     return out;
 }

@@ -122,6 +122,8 @@ protected:
     virtual QString sectionTitle(const QString &key) const = 0;
     // False: no header rows, and nothing can be folded (a plain result list).
     virtual bool showsHeaders() const { return true; }
+    // True when no todo is in two sections (nor twice in one): its rows need no check for repeats.
+    virtual bool todosDistinct() const { return false; }
     // Per-todo values of the derived model's roles, by role name; compared to find changed rows.
     virtual QVariantMap extraOf(const Todo &) const { return {}; }
     virtual QHash<int, QByteArray> extraRoleNames() const { return {}; }
@@ -138,18 +140,23 @@ protected:
 private:
     TodoCardRules::CardContext cardContext() const;
 
+    // A todo row's id is its todo's: tens of thousands of results are built and compared on a
+    // search's keystroke without a copy of the id each.
     struct Row {
-        QString id;
+        QString headerId;  // a header's id; empty on a todo row
         QString section;
         int count = 0;
         bool collapsed = false;
         bool firstCompleted = false;
         const Todo *todo = nullptr;  // in m_shown or m_held
         QVariantMap extra;
+        const QString &id() const { return todo ? todo->id : headerId; }
         friend bool operator==(const Row &a, const Row &b) {
-            return a.id == b.id && a.section == b.section && a.count == b.count && a.collapsed == b.collapsed &&
+            return a.section == b.section && a.count == b.count && a.collapsed == b.collapsed &&
                    a.firstCompleted == b.firstCompleted &&
-                   (a.todo == b.todo || (a.todo && b.todo && *a.todo == *b.todo)) && a.extra == b.extra;
+                   (a.todo == b.todo ? a.todo || a.headerId == b.headerId
+                                     : a.todo && b.todo && a.todo->id == b.todo->id && *a.todo == *b.todo) &&
+                   a.extra == b.extra;
         }
     };
 
