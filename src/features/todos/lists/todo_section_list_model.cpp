@@ -146,9 +146,14 @@ void TodoSectionListModel::refresh() {
     else
         applyRows(m_rows, next, idOf, std::equal_to<Row>(), ids);
     // Rows that show alike kept their todo from the last read: point them at this one's before the
-    // last read goes. The rows are `next` in order, less any repeated id.
-    for (qsizetype i = 0, j = 0; i < m_rows.size() && j < next.size(); ++j)
-        if (m_rows[i].id() == next[j].id()) m_rows[i++].todo = next[j].todo;
+    // last read goes. The rows are `next` in order, less any repeated id. Rows that point there
+    // already (all of them when the rows were taken whole) are left as they are, not copied.
+    for (qsizetype i = 0, j = 0; i < m_rows.size() && j < next.size(); ++j) {
+        const Row &row = m_rows.at(i);
+        if (row.id() != next.at(j).id()) continue;
+        if (row.todo != next.at(j).todo) m_rows[i].todo = next.at(j).todo;
+        ++i;
+    }
     m_shown = read;
     m_held.clear();
     for (const SectionTodos &section : shown)
