@@ -109,6 +109,12 @@ void TodoSectionListModel::componentComplete() {
     m_firstRead = false;
 }
 
+const TodoSectionListModel::SectionName *TodoSectionListModel::sectionNamed(const QString &key) {
+    auto it = m_sectionNames.find(key);
+    if (it == m_sectionNames.end()) it = m_sectionNames.emplace(key, SectionName{key, kSectionPrefix + key}).first;
+    return &it->second;
+}
+
 void TodoSectionListModel::refresh() {
     if (m_inputsPending) return;
     QList<Row> next;
@@ -124,9 +130,9 @@ void TodoSectionListModel::refresh() {
         if (section.todos.isEmpty()) continue;
         total += static_cast<int>(section.todos.size());
         const bool collapsed = headers && m_collapsed.contains(section.key);
+        const SectionName *name = sectionNamed(section.key);
         if (headers)
-            next.append(Row{.headerId = kSectionPrefix + section.key,
-                            .section = section.key,
+            next.append(Row{.section = name,
                             .count = static_cast<int>(section.todos.size()),
                             .collapsed = collapsed});
         if (collapsed) continue;
@@ -135,8 +141,7 @@ void TodoSectionListModel::refresh() {
             const bool completed = todo->status == TodoStatus::completed;
             const bool first = !headers && !seenCompleted && completed;
             seenCompleted = seenCompleted || completed;
-            next.append(
-                Row{.section = section.key, .firstCompleted = first, .todo = todo, .extra = extraOf(*todo)});
+            next.append(Row{.todo = todo, .section = name, .extra = extraOf(*todo), .firstCompleted = first});
         }
     }
     const auto idOf = [](const Row &row) -> const QString & { return row.id(); };
@@ -177,8 +182,8 @@ QVariant TodoSectionListModel::data(const QModelIndex &index, int role) const {
         return int(!row.todo                                    ? TodoRowKind::Header
                    : row.todo->status == TodoStatus::completed ? TodoRowKind::Done
                                                                : TodoRowKind::Todo);
-    case Section: return row.section;
-    case SectionTitle: return sectionTitle(row.section);
+    case Section: return row.section->key;
+    case SectionTitle: return sectionTitle(row.section->key);
     case SectionCount: return row.count;
     case Collapsed: return row.collapsed;
     case CollapseToolTip:
@@ -241,7 +246,7 @@ void TodoSectionListModel::toggleSection(const QString &key) {
 QStringList TodoSectionListModel::sectionKeys() const {
     QStringList out;
     for (const Row &row : m_rows)
-        if (out.isEmpty() || out.constLast() != row.section) out.append(row.section);
+        if (out.isEmpty() || out.constLast() != row.section->key) out.append(row.section->key);
     return out;
 }
 
