@@ -9,6 +9,7 @@
 #include <QtCore/QElapsedTimer>
 #include <benchmark/benchmark.h>
 #include <algorithm>
+#include <ctime>
 #include <memory>
 
 // One keystroke in the global search over a heavy user's todos: typing "report" a letter at a
@@ -16,9 +17,17 @@
 // results model holds its rows. Against one frame (16.7 ms, "x_frame") and against the least a
 // keystroke must do, measured alternately in the same run ("x_ref"): lower-case every title and
 // test it for the query. Before the first key the event loop runs, as it does while the page
-// opens and the user starts typing; its longest turn is printed too ("idle_turn_ms").
+// opens and the user starts typing; its longest turn is printed too ("idle_turn_ms"). The worst
+// keystroke's UI-thread CPU time ("worst_cpu_ms") moves less with the machine's load than its
+// wall time.
 
 namespace {
+
+double threadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
+}
 
 QStringList keystrokes() {
     QStringList out;
@@ -41,7 +50,7 @@ void BM_SearchKeystroke(benchmark::State &state) {
     search.setTodos(&todos);
     search.setLists(lists.get());
     const QStringList keys = keystrokes();
-    double total = 0, reference = 0, worst = 0, idleTurn = 0;
+    double total = 0, reference = 0, worst = 0, worstCpu = 0, idleTurn = 0;
     qsizetype matched = 0;
     for (auto _ : state) {
         for (int turn = 0; turn < 100; ++turn) {
@@ -59,8 +68,10 @@ void BM_SearchKeystroke(benchmark::State &state) {
             benchmark::DoNotOptimize(hits);
             reference += timer.nsecsElapsed() / 1e6;
             timer.restart();
+            const double cpuBefore = threadCpuMs();
             search.setQuery(key);
             const double ms = timer.nsecsElapsed() / 1e6;
+            worstCpu = std::max(worstCpu, threadCpuMs() - cpuBefore);
             total += ms;
             worst = std::max(worst, ms);
             matched += search.count();
@@ -70,6 +81,7 @@ void BM_SearchKeystroke(benchmark::State &state) {
     const double strokes = double(state.iterations()) * double(keys.size());
     state.counters["ms"] = total / strokes;
     state.counters["worst_ms"] = worst;
+    state.counters["worst_cpu_ms"] = worstCpu;
     state.counters["x_frame"] = worst / 16.7;
     state.counters["x_ref"] = total / reference;
     state.counters["idle_turn_ms"] = idleTurn;

@@ -67,7 +67,7 @@ JsonWriter::JsonWriter(QByteArray &out, Style style) : m_out(out), m_indented(st
 // Each piece is written straight into the buffer's spare capacity and then counted into its size:
 // one QByteArray call a piece, and none a byte, is what keeps a list of 10,000 todos (half a
 // million pieces) fast.
-char *JsonWriter::room(qsizetype n) {
+char *JsonWriter::grow(qsizetype n) {
     const QByteArray::DataPointer &d = m_out.data_ptr();
     const qsizetype needed = d.size + n;
     // Grow geometrically: growing by just what one piece needs would copy the buffer every time.
@@ -75,7 +75,10 @@ char *JsonWriter::room(qsizetype n) {
         m_out.reserve(std::max(needed, m_out.capacity() * 2));
         adviseHugePages(m_out);
     }
-    return m_out.data_ptr().data() + m_out.size();
+    QByteArray::DataPointer &now = m_out.data_ptr();
+    m_data = now.data();
+    m_room = now.constAllocatedCapacity() - now.freeSpaceAtBegin();
+    return m_data + now.size;
 }
 
 void JsonWriter::commit(char *end) {
@@ -363,6 +366,14 @@ void JsonWriter::value(const JsonValue &v) {
         endObject();
         return;
     }
+}
+
+void JsonWriter::rawMembers(std::string_view compactMembers) {
+    Q_ASSERT(!m_indented && !m_first);
+    char *d = room(static_cast<qsizetype>(compactMembers.size()) + 1);
+    *d++ = ',';
+    std::memcpy(d, compactMembers.data(), compactMembers.size());
+    commit(d + compactMembers.size());
 }
 
 void JsonWriter::rawValue(const QByteArray &compactJson) {

@@ -46,6 +46,10 @@ public:
     void value(const JsonValue &v);
     // Compact JSON text written by a JsonWriter (trusted: it is not checked), as one value.
     void rawValue(const QByteArray &compactJson);
+    // Object members (`"a":1,"b":2`) as a compact writer writes them, after at least one member of
+    // the object being written (trusted: not checked). Only for a compact writer.
+    void rawMembers(std::string_view compactMembers);
+    bool compact() const { return !m_indented; }
 
     void value(const std::optional<QString> &v) { v ? value(*v) : null(); }
     void value(const OptionalText &v) { v ? value(*v) : null(); }
@@ -65,7 +69,14 @@ public:
 private:
     // Where the next `n` bytes go: the end of the buffer, with room for them. They count once
     // commit() is given the end of what was written there.
-    char *room(qsizetype n);
+    char *room(qsizetype n) {
+        // Most pieces fit in the room already there: no call.
+        QByteArray::DataPointer &d = m_out.data_ptr();
+        if (d.data() == m_data && d.size + n <= m_room && !d.needsDetach()) [[likely]]
+            return m_data + d.size;
+        return grow(n);
+    }
+    char *grow(qsizetype n);
     void commit(char *end);
     // room() for a value of at most `n` bytes, with the separator before it already written.
     char *valueRoom(qsizetype n);
@@ -75,6 +86,9 @@ private:
     void writeEscaped(QStringView s);
 
     QByteArray &m_out;
+    // The buffer's data and how much of it can be written, as of the last grow().
+    char *m_data = nullptr;
+    qsizetype m_room = 0;
     bool m_indented;
     int m_depth = 0;
     bool m_first = true;  // no element yet in the current container

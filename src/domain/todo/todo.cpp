@@ -512,38 +512,9 @@ qsizetype Todo::completedSubtaskCount() const { return subtasks.completedCount()
 
 // ---- stored form -----------------------------------------------------------------------------------
 
-void Todo::writeJson(JsonWriter &w) const {
-    w.beginObject();
-    w.field("id", id);
-    w.field("title", title);
-    w.field("note", note);
-    w.field("estimatedPomodoros", estimatedPomodoros);
-    w.key("status");
-    w.value(kStatusNames[static_cast<int>(status)]);
-    w.field("categoryId", categoryId);
-    w.key("categoryIds");
-    w.beginArray();
-    if (categoryIds.isEmpty()) {
-        // Most todos are in one list: no list of ids to build for them.
-        const QString primary = categoryId.trimmed();
-        w.value(primary.isEmpty() ? kDefaultCategoryId : primary);
-    } else {
-        for (const QString &c : membershipCategoryIds()) w.value(c);
-    }
-    w.endArray();
-    w.key("priority");
-    w.value(kPriorityNames[static_cast<int>(priority)]);
-    w.field("isTobbinTask", isTobbinTask);
-    w.field("sortOrder", sortOrder);
-    w.field("createdAt", createdAt);
-    w.field("updatedAt", updatedAt);
-    w.field("firstCompletedAt", firstCompletedAt);
-    w.field("archivedAt", archivedAt);
-    w.field("deletedAt", deletedAt);
-    w.field("backgroundColorId", backgroundColorId);
-    w.field("plannedDate", plannedDate);
-    w.field("reminderAt", reminderAt);
-    const TodoTobbinFields &tobbin = tobbinFields();
+namespace {
+
+void writeTobbinMembers(JsonWriter &w, const TodoTobbinFields &tobbin) {
     w.field("tobbinExecutionStatus", tobbin.tobbinExecutionStatus);
     w.field("tobbinExecutionSummary", tobbin.tobbinExecutionSummary);
     w.field("tobbinExecutionReport", tobbin.tobbinExecutionReport);
@@ -567,6 +538,59 @@ void Todo::writeJson(JsonWriter &w) const {
     w.field("tobbinResumeAvailable", tobbin.tobbinResumeAvailable);
     w.field("tobbinSteerRequestedAt", tobbin.tobbinSteerRequestedAt);
     w.field("tobbinSteerNote", tobbin.tobbinSteerNote);
+}
+
+// What a todo without supervisor fields writes for them, the same for every such todo: one copy
+// instead of some twenty keys and nulls a todo.
+const std::string &noTobbinMembers() {
+    static const std::string members = [] {
+        QByteArray out;
+        JsonWriter w(out);
+        w.beginObject();
+        writeTobbinMembers(w, TodoTobbinFields{});
+        w.endObject();
+        return out.sliced(1, out.size() - 2).toStdString();
+    }();
+    return members;
+}
+
+}  // namespace
+
+void Todo::writeJson(JsonWriter &w) const {
+    w.beginObject();
+    w.field("id", id);
+    w.field("title", title);
+    w.field("note", note);
+    w.field("estimatedPomodoros", estimatedPomodoros);
+    w.key("status");
+    w.value(kStatusNames[static_cast<int>(status)]);
+    w.field("categoryId", categoryId);
+    w.key("categoryIds");
+    w.beginArray();
+    if (categoryIds.isEmpty()) {
+        // Most todos are in one list: no list of ids to build for them.
+        const QStringView primary = QStringView(categoryId).trimmed();
+        w.value(primary.isEmpty() ? QStringView(kDefaultCategoryId) : primary);
+    } else {
+        for (const QString &c : membershipCategoryIds()) w.value(c);
+    }
+    w.endArray();
+    w.key("priority");
+    w.value(kPriorityNames[static_cast<int>(priority)]);
+    w.field("isTobbinTask", isTobbinTask);
+    w.field("sortOrder", sortOrder);
+    w.field("createdAt", createdAt);
+    w.field("updatedAt", updatedAt);
+    w.field("firstCompletedAt", firstCompletedAt);
+    w.field("archivedAt", archivedAt);
+    w.field("deletedAt", deletedAt);
+    w.field("backgroundColorId", backgroundColorId);
+    w.field("plannedDate", plannedDate);
+    w.field("reminderAt", reminderAt);
+    if (!hasTobbinFields() && w.compact())
+        w.rawMembers(noTobbinMembers());
+    else
+        writeTobbinMembers(w, tobbinFields());
     w.key("subtasks");
     subtasks.writeJson(w);
     w.field("showNewBadge", showNewBadge);

@@ -403,6 +403,49 @@ TEST(Todo, SubtasksAreSharedUntilReplaced) {
     EXPECT_EQ(a.subtasks.value(5), TodoSubtask());
 }
 
+// The stored list reads back in Qt's own parser with every text as it was, whatever it holds, and a
+// todo without supervisor fields is written byte for byte as one whose supervisor fields are set
+// to nothing.
+TEST(TodoList, StoredTextReadsBackInQtsParserWhateverTheTextsHold) {
+    const QString texts[] = {
+        QString(),
+        QString(QChar(0)) + QChar(1) + QChar(0x1f) + QChar(0x7f) + QStringLiteral("\b\f\n\r\t"),
+        QStringLiteral("line\u2028separator\u2029paragraph"),
+        QStringLiteral("emoji 😀 and 𝄞 and \U0010FFFF"),
+        QStringLiteral("quote \" back \\ slash / 中文 é"),
+        QString(40, u'a') + QChar(0x2028) + QChar(0x85) + QChar(0xFEFF) + QString(17, u'b'),
+    };
+    QList<Todo> todos;
+    for (const QString &text : texts) {
+        for (const bool supervised : {false, true}) {
+            Todo t = supervised ? fullTodo() : Todo();
+            t.id = QString::number(todos.size());
+            t.title = text;
+            t.note = text;
+            t.categoryId = QStringLiteral(" cat ");
+            t.categoryIds.clear();
+            t.createdAt = t.updatedAt = at(8, 0, 123456);
+            todos.append(t);
+        }
+    }
+    const QByteArray bytes = encodeTodoList(todos);
+    QJsonParseError error;
+    const QJsonArray read = QJsonDocument::fromJson(bytes, &error).array();
+    ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
+    ASSERT_EQ(read.size(), todos.size());
+    for (qsizetype i = 0; i < todos.size(); ++i) {
+        const QJsonObject o = read.at(i).toObject();
+        EXPECT_EQ(o.value("title").toString(), todos.at(i).title) << i;
+        EXPECT_EQ(o.value("note").toString(), *todos.at(i).note) << i;
+        EXPECT_EQ(o.value("categoryIds").toArray(), QJsonArray{"cat"}) << i;
+        if (todos.at(i).hasTobbinFields()) continue;
+        Todo unset = todos.at(i);
+        unset.editTobbinFields();
+        EXPECT_EQ(unset.toJsonBytes(), todos.at(i).toJsonBytes()) << i;
+        EXPECT_TRUE(bytes.contains(unset.toJsonBytes())) << i;
+    }
+}
+
 TEST(TodoList, DecodesWhatItEncodes) {
     QList<Todo> todos;
     for (int i = 0; i < 50; ++i) {

@@ -33,10 +33,18 @@ signals:
     void countChanged();
 
 protected:
+    // Whether the incoming rows may repeat an id. A model whose rows are distinct records of one
+    // controller list says Unique: no set of tens of thousands of ids is built to drop repeats.
+    enum class IncomingIds { MayRepeat, Unique };
+
     // `rows` is the derived model's storage; `idOf(row)` its id, `same(a, b)` whether two
     // records with one id show alike.
     template <typename Row, typename IdOf, typename Same>
-    void applyRows(QList<Row> &rows, const QList<Row> &incoming, IdOf idOf, Same same) {
+    void applyRows(QList<Row> &rows, const QList<Row> &incoming, IdOf idOf, Same same,
+                   IncomingIds ids = IncomingIds::MayRepeat) {
+        const auto withoutRepeatedIds = [ids](const QList<Row> &list, IdOf idOf) {
+            return ids == IncomingIds::Unique ? list : ListModelBase::withoutRepeatedIds(list, idOf);
+        };
         if (sameIdsInOrder(rows, incoming, idOf)) {
             // The common case of an edit: no set to build, one pass.
             for (qsizetype i = 0; i < rows.size(); ++i) replaceIfDifferent(rows, i, incoming.at(i), same);
@@ -98,7 +106,7 @@ protected:
         for (const Row &row : rows) present.insert(idOf(row));
 
         for (qsizetype i = 0; i < next.size(); ++i) {
-            const QString id = idOf(next.at(i));
+            const QString &id = idOf(next.at(i));
             if (i >= rows.size() || idOf(rows.at(i)) != id) {
                 if (!present.contains(id)) {
                     i = insertRun(rows, next, i, present, idOf) - 1;
@@ -143,10 +151,11 @@ protected:
     // empty. After a reset a list view builds at once only the rows in sight, and those of its
     // cache margin in later frames; rows inserted within that margin it builds all at once.
     template <typename Row, typename IdOf>
-    void resetRows(QList<Row> &rows, const QList<Row> &incoming, IdOf idOf) {
+    void resetRows(QList<Row> &rows, const QList<Row> &incoming, IdOf idOf,
+                   IncomingIds ids = IncomingIds::MayRepeat) {
         const qsizetype before = rows.size();
         beginResetModel();
-        rows = withoutRepeatedIds(incoming, idOf);
+        rows = ids == IncomingIds::Unique ? incoming : withoutRepeatedIds(incoming, idOf);
         endResetModel();
         if (rows.size() != before) emit countChanged();
     }
@@ -194,7 +203,7 @@ private:
                 qsizetype x = (k == -d || (k != d && v[offset + k - 1] < v[offset + k + 1])) ? v[offset + k + 1]
                                                                                              : v[offset + k - 1] + 1;
                 qsizetype y = x - k;
-                while (x < n && y < m && idOf(rows.at(x)) == idOf(incoming.at(y))) ++x, ++y;
+                while (x < n && y < m && sameId(idOf(rows.at(x)), idOf(incoming.at(y)))) ++x, ++y;
                 v[offset + k] = x;
                 if (x >= n && y >= m) return backtrack(trace, n, m, offset);
             }
@@ -225,7 +234,7 @@ private:
     bool applyEdits(QList<Row> &rows, const QList<Row> &incoming, const QList<Edit> &edits, IdOf idOf) {
         for (const Edit &in : edits) {
             if (!in.insert) continue;
-            const QString id = idOf(incoming.at(in.at));
+            const QString &id = idOf(incoming.at(in.at));
             for (const Edit &out : edits)
                 if (!out.insert && idOf(rows.at(out.at)) == id) return false;
             for (qsizetype j = 0; j < incoming.size(); ++j)
@@ -269,7 +278,7 @@ private:
         qsizetype runCount = 0, matched = 0;
         bool inRun = false;
         for (qsizetype i = 0; i < longer.size(); ++i) {
-            if (matched < shorter.size() && idOf(longer.at(i)) == idOf(shorter.at(matched))) {
+            if (matched < shorter.size() && sameId(idOf(longer.at(i)), idOf(shorter.at(matched)))) {
                 ++matched;
                 inRun = false;
                 continue;
@@ -305,11 +314,16 @@ private:
         return true;
     }
 
+    // Rows read from one list again share their ids' text: equal without comparing it.
+    static bool sameId(const QString &a, const QString &b) {
+        return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+    }
+
     template <typename Row, typename IdOf>
     static bool sameIdsInOrder(const QList<Row> &rows, const QList<Row> &incoming, IdOf idOf) {
         if (rows.size() != incoming.size()) return false;
         for (qsizetype i = 0; i < rows.size(); ++i)
-            if (idOf(rows.at(i)) != idOf(incoming.at(i))) return false;
+            if (!sameId(idOf(rows.at(i)), idOf(incoming.at(i)))) return false;
         return true;
     }
 
@@ -327,7 +341,7 @@ private:
         seen.reserve(rows.size());
         QList<Row> out = rows;  // shares the data until a repeat is dropped
         for (qsizetype i = 0; i < out.size();) {
-            const QString id = idOf(out.at(i));
+            const QString &id = idOf(out.at(i));
             if (seen.contains(id)) {
                 out.removeAt(i);
             } else {

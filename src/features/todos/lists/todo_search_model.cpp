@@ -145,10 +145,14 @@ bool TodoSearchModel::build(Searched &s, const QDeadlineTimer &deadline) const {
         for (const TodoController::ViewKey &key : keys) s.view.append(&s.source.at(key.index));
         keys = {};
     }
-    while (s.folded.size() < s.view.size()) {
+    if (s.foldedStarts.size() == 1) s.foldedStarts.reserve(s.view.size() + 1);
+    while (s.foldedCount() < s.view.size()) {
         if (deadline.hasExpired()) return false;
-        const qsizetype end = std::min(s.view.size(), s.folded.size() + kBatch);
-        for (qsizetype i = s.folded.size(); i < end; ++i) s.folded.append(s.view.at(i)->title.toLower());
+        const qsizetype end = std::min(s.view.size(), s.foldedCount() + kBatch);
+        for (qsizetype i = s.foldedCount(); i < end; ++i) {
+            s.folded.append(s.view.at(i)->title.toLower());
+            s.foldedStarts.append(s.folded.size());
+        }
     }
     return true;
 }
@@ -170,16 +174,29 @@ QList<const Todo *> TodoSearchModel::matches(const Scope &scope) const {
         // One matcher for every title: contains() prepares its search anew for each; one letter
         // it finds faster itself.
         const QStringMatcher matcher(needle);
-        const auto has = [&](qsizetype i) {
-            return needle.size() == 1 ? s.folded.at(i).contains(needle.front()) : matcher.indexIn(s.folded.at(i)) >= 0;
+        const auto find = [&](QStringView text, qsizetype from) {
+            return needle.size() == 1 ? text.indexOf(needle.front(), from) : matcher.indexIn(text, from);
         };
         Narrowed next{needle, {}};
         if (s.narrowed.isEmpty()) {
-            for (qsizetype i = 0; i < s.folded.size(); ++i)
-                if (has(i)) next.matched.append(i);
+            // One sweep through every title; a find that runs over the end of its title is no match
+            // and the sweep goes on from the character after it.
+            const QStringView all(s.folded);
+            qsizetype row = 0;
+            for (qsizetype at = find(all, 0); at >= 0;) {
+                row = std::upper_bound(s.foldedStarts.cbegin() + row + 1, s.foldedStarts.cend(), at) -
+                      s.foldedStarts.cbegin() - 1;
+                const qsizetype end = s.foldedStarts.at(row + 1);
+                if (at + needle.size() <= end) {
+                    next.matched.append(row);
+                    at = find(all, end);
+                } else {
+                    at = find(all, at + 1);
+                }
+            }
         } else {
             for (const qsizetype i : s.narrowed.constLast().matched)
-                if (has(i)) next.matched.append(i);
+                if (find(s.foldedTitle(i), 0) >= 0) next.matched.append(i);
         }
         s.narrowed.append(std::move(next));
     }

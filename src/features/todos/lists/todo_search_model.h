@@ -63,6 +63,7 @@ protected:
     QList<SectionTodos> sections() const override;
     QString sectionTitle(const QString &) const override { return {}; }
     bool showsHeaders() const override { return false; }
+    bool todosDistinct() const override { return true; }
 
 private:
     // What the search goes through: the page's filter and the lists it leaves out.
@@ -82,7 +83,8 @@ private:
     // What the last search went through, kept while the list, the filter and the day stay as they
     // were: each title lower-cased once, and the matches of the last queries, each containing the
     // one before: a longer query narrows the last of them instead of going through every todo
-    // again, and deleting back finds those of a shorter one ready.
+    // again, and deleting back finds those of a shorter one ready. The lower-cased titles lie end to
+    // end in one text: the first query scans it in one sweep instead of 50,000 separate strings.
     struct Narrowed {
         QString needle;
         QList<qsizetype> matched;  // indexes into `view`
@@ -97,8 +99,13 @@ private:
         std::vector<TodoController::ViewKey> open, completed;
         QList<const Todo *> view;
         int halves = 0;      // of `view` built from the keys: its open todos, then its completed ones
-        QStringList folded;  // the first titles of `view`, until all are
+        QString folded;                // the first titles of `view` lower-cased, until all are
+        QList<qsizetype> foldedStarts{0};  // where each of them starts in `folded`, and where the last ends
         QList<Narrowed> narrowed;
+        qsizetype foldedCount() const { return foldedStarts.size() - 1; }
+        QStringView foldedTitle(qsizetype i) const {
+            return QStringView(folded).sliced(foldedStarts.at(i), foldedStarts.at(i + 1) - foldedStarts.at(i));
+        }
     };
     // The cache for the current todos and `scope`: the one kept when it still fits, else a new
     // one, not yet built.

@@ -109,6 +109,12 @@ void TodoSectionListModel::componentComplete() {
     m_firstRead = false;
 }
 
+const TodoSectionListModel::SectionName *TodoSectionListModel::sectionNamed(const QString &key) {
+    auto it = m_sectionNames.find(key);
+    if (it == m_sectionNames.end()) it = m_sectionNames.emplace(key, SectionName{key, kSectionPrefix + key}).first;
+    return &it->second;
+}
+
 void TodoSectionListModel::refresh() {
     if (m_inputsPending) return;
     QList<Row> next;
@@ -117,13 +123,16 @@ void TodoSectionListModel::refresh() {
     // Read before the sections, whose pointers into the controller's list it keeps valid.
     const ChunkedTodos read = m_todos ? m_todos->todos() : ChunkedTodos();
     const QList<SectionTodos> shown = m_todos ? sections() : QList<SectionTodos>();
+    qsizetype rows = 0;
+    for (const SectionTodos &section : shown) rows += section.todos.size() + 1;
+    next.reserve(rows);
     for (const SectionTodos &section : shown) {
         if (section.todos.isEmpty()) continue;
         total += static_cast<int>(section.todos.size());
         const bool collapsed = headers && m_collapsed.contains(section.key);
+        const SectionName *name = sectionNamed(section.key);
         if (headers)
-            next.append(Row{.id = kSectionPrefix + section.key,
-                            .section = section.key,
+            next.append(Row{.section = name,
                             .count = static_cast<int>(section.todos.size()),
                             .collapsed = collapsed});
         if (collapsed) continue;
@@ -132,19 +141,24 @@ void TodoSectionListModel::refresh() {
             const bool completed = todo->status == TodoStatus::completed;
             const bool first = !headers && !seenCompleted && completed;
             seenCompleted = seenCompleted || completed;
-            next.append(Row{
-                .id = todo->id, .section = section.key, .firstCompleted = first, .todo = todo, .extra = extraOf(*todo)});
+            next.append(Row{.todo = todo, .section = name, .extra = extraOf(*todo), .firstCompleted = first});
         }
     }
-    const auto idOf = [](const Row &row) { return row.id; };
+    const auto idOf = [](const Row &row) -> const QString & { return row.id(); };
+    const IncomingIds ids = todosDistinct() ? IncomingIds::Unique : IncomingIds::MayRepeat;
     if (m_firstRead && m_rows.isEmpty())
-        resetRows(m_rows, next, idOf);
+        resetRows(m_rows, next, idOf, ids);
     else
-        applyRows(m_rows, next, idOf, std::equal_to<Row>());
+        applyRows(m_rows, next, idOf, std::equal_to<Row>(), ids);
     // Rows that show alike kept their todo from the last read: point them at this one's before the
-    // last read goes. The rows are `next` in order, less any repeated id.
-    for (qsizetype i = 0, j = 0; i < m_rows.size() && j < next.size(); ++j)
-        if (m_rows[i].id == next[j].id) m_rows[i++].todo = next[j].todo;
+    // last read goes. The rows are `next` in order, less any repeated id. Rows that point there
+    // already (all of them when the rows were taken whole) are left as they are, not copied.
+    for (qsizetype i = 0, j = 0; i < m_rows.size() && j < next.size(); ++j) {
+        const Row &row = m_rows.at(i);
+        if (row.id() != next.at(j).id()) continue;
+        if (row.todo != next.at(j).todo) m_rows[i].todo = next.at(j).todo;
+        ++i;
+    }
     m_shown = read;
     m_held.clear();
     for (const SectionTodos &section : shown)
@@ -163,13 +177,13 @@ QVariant TodoSectionListModel::data(const QModelIndex &index, int role) const {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid)) return {};
     const Row &row = m_rows.at(index.row());
     switch (role) {
-    case RowId: return row.id;
+    case RowId: return row.id();
     case RowKind:
         return int(!row.todo                                    ? TodoRowKind::Header
                    : row.todo->status == TodoStatus::completed ? TodoRowKind::Done
                                                                : TodoRowKind::Todo);
-    case Section: return row.section;
-    case SectionTitle: return sectionTitle(row.section);
+    case Section: return row.section->key;
+    case SectionTitle: return sectionTitle(row.section->key);
     case SectionCount: return row.count;
     case Collapsed: return row.collapsed;
     case CollapseToolTip:
@@ -232,13 +246,13 @@ void TodoSectionListModel::toggleSection(const QString &key) {
 QStringList TodoSectionListModel::sectionKeys() const {
     QStringList out;
     for (const Row &row : m_rows)
-        if (out.isEmpty() || out.constLast() != row.section) out.append(row.section);
+        if (out.isEmpty() || out.constLast() != row.section->key) out.append(row.section->key);
     return out;
 }
 
 QStringList TodoSectionListModel::todoIds() const {
     QStringList out;
     for (const Row &row : m_rows)
-        if (row.todo) out.append(row.id);
+        if (row.todo) out.append(row.id());
     return out;
 }

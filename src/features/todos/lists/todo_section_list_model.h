@@ -15,6 +15,7 @@
 #include <QtCore/QVariantMap>
 #include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
+#include <map>
 #include <optional>
 
 class AppLocalizations;
@@ -122,6 +123,8 @@ protected:
     virtual QString sectionTitle(const QString &key) const = 0;
     // False: no header rows, and nothing can be folded (a plain result list).
     virtual bool showsHeaders() const { return true; }
+    // True when no todo is in two sections (nor twice in one): its rows need no check for repeats.
+    virtual bool todosDistinct() const { return false; }
     // Per-todo values of the derived model's roles, by role name; compared to find changed rows.
     virtual QVariantMap extraOf(const Todo &) const { return {}; }
     virtual QHash<int, QByteArray> extraRoleNames() const { return {}; }
@@ -138,21 +141,33 @@ protected:
 private:
     TodoCardRules::CardContext cardContext() const;
 
+    // A section's key and its header row's id, made once for the model's life: rows point at them.
+    struct SectionName {
+        QString key;
+        QString headerId;
+    };
+    const SectionName *sectionNamed(const QString &key);
+
+    // A todo row's id is its todo's, and its section's names are shared: tens of thousands of
+    // results are built and compared on a search's keystroke without a copy of a text each, in
+    // memory small enough that the first keystroke does not wait on fresh pages.
     struct Row {
-        QString id;
-        QString section;
+        const Todo *todo = nullptr;  // in m_shown or m_held; none on a header
+        const SectionName *section = nullptr;
+        QVariantMap extra;
         int count = 0;
         bool collapsed = false;
         bool firstCompleted = false;
-        const Todo *todo = nullptr;  // in m_shown or m_held
-        QVariantMap extra;
+        const QString &id() const { return todo ? todo->id : section->headerId; }
         friend bool operator==(const Row &a, const Row &b) {
-            return a.id == b.id && a.section == b.section && a.count == b.count && a.collapsed == b.collapsed &&
+            return a.section == b.section && a.count == b.count && a.collapsed == b.collapsed &&
                    a.firstCompleted == b.firstCompleted &&
-                   (a.todo == b.todo || (a.todo && b.todo && *a.todo == *b.todo)) && a.extra == b.extra;
+                   (a.todo == b.todo || (a.todo && b.todo && a.todo->id == b.todo->id && *a.todo == *b.todo)) &&
+                   a.extra == b.extra;
         }
     };
 
+    std::map<QString, SectionName> m_sectionNames;
     QPointer<TodoController> m_todos;
     QPointer<ListsController> m_listStore;
     QList<QMetaObject::Connection> m_todosConnections;

@@ -224,3 +224,36 @@ TEST_F(SearchTest, ResultsKeepTheViewOrder) {
         EXPECT_EQ(rowsOf(model), expected) << target.toStdString();
     }
 }
+
+// The titles are searched side by side in one text: a query never matches across two titles, and
+// each title matches exactly as the plain definition (its lower-cased text contains the query)
+// says, at its start and end, empty, with letters outside the first plane or that lower-case to
+// two characters. Each query is also reached by typing on from the one before it.
+TEST_F(SearchTest, MatchesWithinOneTitleAsThePlainDefinitionDoes) {
+    const QStringList titles = {"ab",     "cd",           "",     "x",       "abcd", "ΣΑΣ end",
+                                "İstanbul", "note 😀 here", "😀",  "b\nc",    "ABC",  "dab"};
+    QList<Todo> seeded;
+    for (qsizetype i = 0; i < titles.size(); ++i) {
+        Todo t;
+        t.id = QString("t%1").arg(i);
+        t.title = titles.at(i);
+        t.sortOrder = i;
+        t.createdAt = t.updatedAt = todos->now();
+        if (i % 5 == 4) t.status = TodoStatus::completed;
+        seeded.append(t);
+    }
+    todos->restore(seeded);
+    QList<Todo> inViewOrder;
+    for (const bool completed : {false, true})
+        for (const Todo *t : todos->viewOf({}, completed)) inViewOrder.append(*t);
+    const QString queries[] = {"bc", "dc", "da", "b", "d", "ab", "abc", "abcd", "σας", "σ", "i̇st", "i",
+                               "😀", QString(QChar(0xD83D)), "😀 h", "\nc", "b\n", "x", "xa", "dx", "dab"};
+    for (const QString &query : queries) {
+        QStringList expected;
+        for (const Todo &t : TodoSearch::todosMatchingTitle(inViewOrder, query)) expected.append(t.title);
+        model.setQuery(query);
+        QStringList shown;
+        for (int i = 0; i < model.rowCount(); ++i) shown.append(model.index(i).data(TodoRoles::Title).toString());
+        EXPECT_EQ(shown, expected) << query.toStdString();
+    }
+}
