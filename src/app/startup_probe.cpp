@@ -114,6 +114,10 @@ void StartupProbe::attach(QQuickWindow *window) {
         // least until a minimum time after the frame.
         const qint64 age = processAgeMs();
         const auto untilSettled = std::chrono::milliseconds(age < 0 ? m_settle.count() : m_settle.count() - age);
+        if (qgetenv("QUILLMERE_STARTUP_PROBE") == "frame") {
+            report();
+            return;
+        }
         QTimer::singleShot(std::max(untilSettled, m_minStallWindow), this, &StartupProbe::report);
     });
 }

@@ -17,7 +17,8 @@ class QQuickWindow;
 // CPU time the UI thread, the QML loader thread and the render thread spent until the first frame;
 // then it quits the application. With the variable set to "trace" it also writes every stall over
 // 16 ms, each start step the root marks, and every thread's CPU time until the first frame, to
-// standard error.
+// standard error; set to "frame" it reports and quits at the first frame, for counting what the
+// process did until then (perf stat).
 class StartupProbe : public QObject {
     Q_OBJECT
 public:
