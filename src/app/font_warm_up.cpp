@@ -11,9 +11,11 @@ QStringList FontWarmUp::sampleTexts() {
             QStringLiteral("（）：，。、「」《》？！")};
 }
 
-void FontWarmUp::warm(const QStringList &families) {
-    // Reads fontconfig's configuration and every family once for the process.
+void FontWarmUp::warm(const AppFontSpec &spec) {
+    // Reads fontconfig's configuration and every family once for the process, and finds the Han
+    // face the theme names from then on.
     QFontDatabase::families();
+    const QStringList families = AppTypography::fontFamilies(spec);
     // One size and weight does: the fallback lists are kept per family and script, and the font
     // engines a layout loads are this thread's own, of no use to the threads that draw.
     QFont font;
@@ -28,8 +30,8 @@ void FontWarmUp::warm(const QStringList &families) {
     }
 }
 
-FontWarmUp::FontWarmUp(QStringList families)
-    : m_thread(QThread::create([families = std::move(families)] { warm(families); })) {
+FontWarmUp::FontWarmUp(AppFontSpec spec)
+    : m_thread(QThread::create([spec = std::move(spec)] { warm(spec); })) {
     m_thread->setObjectName(QStringLiteral("font warm-up"));
     m_thread->start();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/app_typography.h"
+
 #include <QtCore/QStringList>
 #include <memory>
 
@@ -12,8 +14,8 @@ class QThread;
 // thread loads no more of them than its lookups need. Dropping it waits for the thread.
 class FontWarmUp {
 public:
-    // families: the theme's families in order, empty for the platform's default font.
-    explicit FontWarmUp(QStringList families);
+    // spec: the theme's font; the thread names the families the theme's fonts will.
+    explicit FontWarmUp(AppFontSpec spec);
     ~FontWarmUp();
     FontWarmUp(const FontWarmUp &) = delete;
     FontWarmUp &operator=(const FontWarmUp &) = delete;
@@ -21,7 +23,7 @@ public:
     // What the thread lays out: Latin, digits, and common CJK characters and punctuation.
     static QStringList sampleTexts();
     // Lays the sample texts out in one of the theme's sizes; what the thread runs.
-    static void warm(const QStringList &families);
+    static void warm(const AppFontSpec &spec);
 
 private:
     std::unique_ptr<QThread> m_thread;
