@@ -6,8 +6,8 @@
 # frame until 8 s after the start (at least 4 s after the frame; the todos arrive and the deferred
 # screens are made meanwhile) with the most CPU time the UI thread spent in one stall (a loaded
 # machine lengthens a stall by waits, hardly its CPU time), the resident memory then and the CPU
-# time the UI thread spent until the first frame (it moves far less than wall-clock time when other
-# programs load the machine);
+# time the UI thread, the QML loader thread and the render thread spent until the first frame (it
+# moves far less than wall-clock time when other programs load the machine);
 # then the app's differences and ratios to the bare window against the goals (+150 ms, +40 MB,
 # stall <= 16 ms), as the median of each pair's difference and as the difference of the medians.
 # APP=<binary> measures another build of the app (an older one, to compare) against the same bare
@@ -47,7 +47,7 @@ fresh_store() {
     cp -a "$seeded/home" "$seeded/share" "$seeded/config" "$data/"
 }
 
-once() {  # program -> "first_frame_ms stall_ms rss_mb ui_cpu_ms stall_cpu_ms"
+once() {  # program -> "first_frame_ms stall_ms rss_mb ui_cpu_ms stall_cpu_ms loader_cpu_ms render_cpu_ms"
     local program="$1"
     if [ -n "${FIRST_START:-}" ]; then fresh_store; fi
     local start line
@@ -59,10 +59,11 @@ once() {  # program -> "first_frame_ms stall_ms rss_mb ui_cpu_ms stall_cpu_ms"
     rss=$(sed -E 's/.*rss_mb=([0-9-]+).*/\1/' <<<"$line")
     cpu=$(grep -oE 'ui_cpu_to_first_frame_ms=[0-9-]+' <<<"$line" | cut -d= -f2 || true)
     cpu=${cpu:--1}  # an older build does not print it
-    local stall_cpu
+    local stall_cpu loader render
     stall_cpu=$(grep -oE 'max_ui_stall_cpu_ms=[0-9-]+' <<<"$line" | cut -d= -f2 || true)
-    stall_cpu=${stall_cpu:--1}
-    echo "$((frame - start)) $stall $rss $cpu $stall_cpu"
+    loader=$(grep -oE 'loader_cpu_to_first_frame_ms=[0-9-]+' <<<"$line" | cut -d= -f2 || true)
+    render=$(grep -oE 'render_cpu_to_first_frame_ms=[0-9-]+' <<<"$line" | cut -d= -f2 || true)
+    echo "$((frame - start)) $stall $rss $cpu ${stall_cpu:--1} ${loader:--1} ${render:--1}"
 }
 app="${APP:-$build/quillmere}"
 bare="$build/bench/quillmere_bare_window"
@@ -77,12 +78,13 @@ import statistics, sys
 rows = {"bare": [], "app": []}
 for line in sys.stdin:
     parts = line.split()
-    if len(parts) == 6: rows[parts[0]].append([int(p) for p in parts[1:]])
+    if len(parts) == 8: rows[parts[0]].append([int(p) for p in parts[1:]])
 def med(name, i): return statistics.median(r[i] for r in rows[name])
 for name in ("bare", "app"):
     print(f"{name:5} first frame {med(name,0):7.0f} ms   max UI stall {max(r[1] for r in rows[name]):4d} ms "
           f"(most UI CPU in one {max(r[4] for r in rows[name]):3d} ms)   memory {med(name,2):5.0f} MB   "
-          f"UI thread CPU to first frame {med(name,3):5.0f} ms   ({len(rows[name])} runs)")
+          f"CPU to first frame: UI thread {med(name,3):4.0f} ms, QML loader {med(name,5):4.0f} ms, "
+          f"render {med(name,6):4.0f} ms   ({len(rows[name])} runs)")
 pairs = list(zip(rows["bare"], rows["app"]))
 frame = sorted(a[0] - b[0] for b, a in pairs)
 memory = sorted(a[2] - b[2] for b, a in pairs)

@@ -66,7 +66,7 @@ int main(int argc, char *argv[]) {
     auto links = std::make_shared<LocalSocketAppLinks>(linkServer, startLink);
     links->listen();
     // The theme's fonts as they stand before the settings are in: the platform's default for most.
-    const FontWarmUp fontWarmUp(AppTheme::instance()->fontSpec().families());
+    const FontWarmUp fontWarmUp(AppTheme::instance()->fontSpec());
     // Images handed to another program for sharing are left for it to read; after a day they go.
     QThreadPool::globalInstance()->start([] {
         DefaultSystemShareGateway::removeStaleTempImages(DefaultSystemShareGateway::defaultTemporaryDirectory(),

@@ -114,7 +114,14 @@ QuillmereWindow {
     }
     }
 
-    GuestMergeDialog {}
+    // The guest's merge question comes after a sign-in, or again once the stored todos are in:
+    // after the first frame either way, so the dialog and its types load after that frame too.
+    DeferredObject {
+        objectName: "deferredGuestMergeDialog"
+        source: "GuestMergePresenter.qml"
+        window: window
+        properties: ({ parent: window.contentItem })
+    }
 
     // App links (a list, or home) and tapped reminders (a todo), each taken once: those that came
     // with the start once the window shows, later ones as they come, the list before the todo. A
@@ -234,19 +241,11 @@ QuillmereWindow {
             acceptedButtons: Qt.AllButtons
             onWheel: (wheel) => wheel.accepted = true
         }
-        Column {
+        // Built while shown: its spinner's types load only then.
+        Loader {
             anchors.centerIn: parent
-            spacing: Metrics.space8
-            BusyIndicator {
-                anchors.horizontalCenter: parent.horizontalCenter
-                running: initialSyncLayer.visible
-                Material.accent: AppTheme.accent
-            }
-            Label {
-                text: QuillmereAppState.initialSyncText
-                font: AppTheme.titleMedium
-                color: "white"
-            }
+            active: initialSyncLayer.visible
+            source: "InitialSyncIndicator.qml"
         }
     }
 }

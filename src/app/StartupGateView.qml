@@ -32,6 +32,7 @@ Item {
             NumberAnimation { duration: gate.transitionDuration; easing.type: homeLayer.shown ? Easing.OutCubic : Easing.InCubic }
         }
         onShownChanged: if (shown) frameWatch.armed = true
+        Component.onCompleted: if (shown) frameWatch.armed = true
     }
 
     // The home page's first frame is on screen: the gate's announcement waits from there.

@@ -30,7 +30,7 @@ void StartupGate::setSettings(SettingsController *settings) {
     emit settingsChanged();
 }
 
-void StartupGate::componentComplete() { resolveOnboarding(); }
+void StartupGate::classBegin() { resolveOnboarding(); }
 
 void StartupGate::setPhase(Phase phase) {
     if (m_phase == phase) return;

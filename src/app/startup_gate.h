@@ -52,8 +52,10 @@ public:
     // The view calls this once the home page's first frame is on screen.
     Q_INVOKABLE void homeShown();
 
-    void classBegin() override {}
-    void componentComplete() override;
+    // Decided as the gate is made: when the store answers at once, the home layer the view makes
+    // after it starts out shown, instead of a pass over every item of the home page to show it.
+    void classBegin() override;
+    void componentComplete() override {}
 
 signals:
     void settingsChanged();

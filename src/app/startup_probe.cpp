@@ -2,6 +2,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDateTime>
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtQuick/QQuickWindow>
 #include <cstdio>
@@ -55,6 +56,22 @@ std::pair<long, long> threadSwitches() {
     return {usage.ru_nvcsw, usage.ru_nivcsw};
 }
 
+// CPU time each of the process's threads has used, by thread name (threads of one name summed):
+// the kernel's scheduler statistics count it in ns, where the per-thread times in /proc/<pid>/task
+// count whole clock ticks.
+QHash<QString, qint64> threadCpuMsByName() {
+    QHash<QString, qint64> cpu;
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        QFile schedstat(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (!comm.open(QIODevice::ReadOnly) || !schedstat.open(QIODevice::ReadOnly)) continue;
+        const QString name = QString::fromUtf8(comm.readAll().trimmed());
+        cpu[name] += schedstat.readAll().split(' ').value(0).toLongLong() / 1000000;
+    }
+    return cpu;
+}
+
 bool g_tracing = false;
 QElapsedTimer g_sinceStart;
 
@@ -88,6 +105,7 @@ void StartupProbe::attach(QQuickWindow *window) {
             qint64 none = 0;
             if (m_firstFrameEpochMs.compare_exchange_strong(none, QDateTime::currentMSecsSinceEpoch())) {
                 m_firstFrameAtMs = g_sinceStart.elapsed();
+                m_threadCpuAtFirstFrame = threadCpuMsByName();
                 step("first frame (swapped)");
             }
         },
@@ -96,10 +114,19 @@ void StartupProbe::attach(QQuickWindow *window) {
         if (std::exchange(m_reported, true)) return;
         m_firstFrameCpuMs = threadCpuMs();
         step("first frame");
+        if (g_tracing) {
+            for (auto it = m_threadCpuAtFirstFrame.cbegin(); it != m_threadCpuAtFirstFrame.cend(); ++it)
+                std::fprintf(stderr, "cpu to the first frame: %s %lld ms\n", qPrintable(it.key()),
+                             static_cast<long long>(it.value()));
+        }
         // The memory is read a settling time after the process started, the stalls counted at
         // least until a minimum time after the frame.
         const qint64 age = processAgeMs();
         const auto untilSettled = std::chrono::milliseconds(age < 0 ? m_settle.count() : m_settle.count() - age);
+        if (qgetenv("QUILLMERE_STARTUP_PROBE") == "frame") {
+            report();
+            return;
+        }
         QTimer::singleShot(std::max(untilSettled, m_minStallWindow), this, &StartupProbe::report);
     });
 }
@@ -131,10 +158,12 @@ void StartupProbe::tick() {
 
 void StartupProbe::report() {
     std::printf("first_frame_epoch_ms=%lld max_ui_stall_ms=%lld rss_mb=%lld ui_cpu_to_first_frame_ms=%lld "
-                "max_ui_stall_cpu_ms=%lld\n",
+                "max_ui_stall_cpu_ms=%lld loader_cpu_to_first_frame_ms=%lld render_cpu_to_first_frame_ms=%lld\n",
                 static_cast<long long>(m_firstFrameEpochMs.load()), static_cast<long long>(m_maxStallMs),
                 static_cast<long long>(residentMegabytes()), static_cast<long long>(m_firstFrameCpuMs),
-                static_cast<long long>(m_maxStallCpuMs));
+                static_cast<long long>(m_maxStallCpuMs),
+                static_cast<long long>(m_threadCpuAtFirstFrame.value(QStringLiteral("QQmlThread"), -1)),
+                static_cast<long long>(m_threadCpuAtFirstFrame.value(QStringLiteral("QSGRenderThread"), -1)));
     std::fflush(stdout);
     QCoreApplication::quit();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QTimer>
 #include <atomic>
@@ -14,10 +15,11 @@ class QQuickWindow;
 // window's first frame (as the render thread swaps it), the longest stall of the UI thread from that
 // frame on (the todos arrive and the deferred screens are made meanwhile) and the most CPU time the
 // UI thread spent in one of those stalls, the resident memory a settling time after the process
-// started (and at least a minimum time after that frame), and the CPU time the UI thread spent
-// until the first frame; then it quits the application. With the
-// variable set to "trace" it also writes every stall over 16 ms, and each start step the root
-// marks, to standard error.
+// started (and at least a minimum time after that frame), and the CPU time the UI thread, the QML
+// loader thread and the render thread spent until the first frame; then it quits the application.
+// With the variable set to "trace" it also writes every stall over 16 ms, each start step the root
+// marks, and every thread's CPU time until the first frame, to standard error; set to "frame" it
+// reports and quits at the first frame, for counting what the process did until then.
 class StartupProbe : public QObject {
     Q_OBJECT
 public:
@@ -50,4 +52,6 @@ private:
     std::atomic<qint64> m_firstFrameAtMs = -1;  // since the probe was made
     bool m_reported = false;
     qint64 m_firstFrameCpuMs = 0;
+    // Every thread's CPU time by name, read on the render thread as it swaps the first frame.
+    QHash<QString, qint64> m_threadCpuAtFirstFrame;
 };

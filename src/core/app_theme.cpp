@@ -56,7 +56,13 @@ void AppTheme::showPalette(const AppPalette &palette) {
 void AppTheme::setFontSpec(const AppFontSpec &spec) {
     if (spec == m_fontSpec) return;
     m_fontSpec = spec;
+    m_fontFamilies.reset();
     emit fontChanged();
+}
+
+QStringList AppTheme::fontFamilies() const {
+    if (!m_fontFamilies) m_fontFamilies = AppTypography::fontFamilies(m_fontSpec);
+    return *m_fontFamilies;
 }
 
 void AppTheme::setFontScale(double scale) {
@@ -77,7 +83,7 @@ QString AppTheme::iconGlyph(const QString &name) const { return MaterialIcons::g
 
 QFont AppTheme::font(double pixelSize, int weight) const {
     QFont f;
-    const QStringList families = m_fontSpec.families();
+    const QStringList families = fontFamilies();
     if (!families.isEmpty()) f.setFamilies(families);
     f.setPixelSize(qMax(1, qRound(pixelSize * AppTypography::effectiveTextScale(1.0, m_fontScale))));
     f.setWeight(static_cast<QFont::Weight>(weight));

@@ -9,6 +9,7 @@
 #include <QtGui/QColor>
 #include <QtGui/QFont>
 #include <QtQml/qqmlregistration.h>
+#include <optional>
 
 class QQmlEngine;
 class QJSEngine;
@@ -55,7 +56,7 @@ class AppTheme : public QObject {
     Q_PROPERTY(QColor menuHighlight READ menuHighlight NOTIFY paletteChanged)
     Q_PROPERTY(QColor onMenuHighlight READ onMenuHighlight NOTIFY paletteChanged)
 
-    // Font: the families (family first, then fallbacks; empty for the platform default) and the
+    // Font: the families (family first, then fallbacks, then the Simplified Chinese face) and the
     // size factor. Screens that set a literal pixel size multiply it by fontScale.
     Q_PROPERTY(QStringList fontFamilies READ fontFamilies NOTIFY fontChanged)
     Q_PROPERTY(double fontScale READ fontScale NOTIFY fontChanged)
@@ -124,7 +125,7 @@ public:
     QColor menuHighlight() const { return m_shown.palette.menuHighlight().toQColor(); }
     QColor onMenuHighlight() const { return m_shown.palette.onMenuHighlight().toQColor(); }
 
-    QStringList fontFamilies() const { return m_fontSpec.families(); }
+    QStringList fontFamilies() const;
     double fontScale() const { return m_fontScale; }
     QString monospaceFamily() const { return QStringLiteral("monospace"); }
     QString iconFontFamily() const;
@@ -166,6 +167,8 @@ private:
     AppPalette m_from;
     AppPalette m_target;
     AppFontSpec m_fontSpec;
+    // Found at the first font asked for, not when made: the lookup reads the whole font database.
+    mutable std::optional<QStringList> m_fontFamilies;
     double m_fontScale = 1.0;
     QVariantAnimation *m_animation;
 };

@@ -1,6 +1,9 @@
 #include "core/app_typography.h"
 
 #include <QtCore/QHashFunctions>
+#include <QtGui/QFontDatabase>
+#include <QtGui/QFontInfo>
+#include <QtGui/QGuiApplication>
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -117,6 +120,31 @@ double normalizeFontScale(std::optional<double> value) {
 double effectiveTextScale(double systemTextScale, double fontScale) {
     if (fontScale == 1.0) return systemTextScale;
     return systemTextScale * fontScale;
+}
+
+QString simplifiedChineseFace() {
+    static const QString face = [] {
+        for (const char *name : {"Noto Sans CJK SC", "Source Han Sans SC", "Source Han Sans CN", "WenQuanYi Micro Hei",
+                                 "WenQuanYi Zen Hei", "Microsoft YaHei", "PingFang SC", "Hiragino Sans GB"}) {
+            const QString family = QString::fromLatin1(name);
+            if (QFontDatabase::hasFamily(family)) return family;
+        }
+        return QString();
+    }();
+    return face;
+}
+
+QStringList fontFamilies(const AppFontSpec &spec, const QString &defaultFamily, const QString &hanFace) {
+    QStringList out = spec.families();
+    if (out.isEmpty() && !defaultFamily.isEmpty()) out.append(defaultFamily);
+    if (!hanFace.isEmpty() && !out.contains(hanFace, Qt::CaseInsensitive)) out.append(hanFace);
+    return out;
+}
+
+QStringList fontFamilies(const AppFontSpec &spec) {
+    // The family the default font resolves to: an alias such as "Sans Serif" names no family of the
+    // database, and a list whose first entry matches none is drawn in the next one.
+    return fontFamilies(spec, QFontInfo(QGuiApplication::font()).family(), simplifiedChineseFace());
 }
 
 }  // namespace AppTypography

@@ -40,4 +40,14 @@ AppFontSpec resolveFontSpec(AppFontFamilyId id, const QString &customFamily,
 double normalizeFontScale(std::optional<double> value);
 // The text scale a window uses: the system's, multiplied by the factor unless the factor is 1.0.
 double effectiveTextScale(double systemTextScale, double fontScale);
+
+// The first installed of the faces that draw Han characters in their Simplified Chinese forms, looked up
+// once per process; empty when none is.
+QString simplifiedChineseFace();
+// What the app's fonts name: the spec's families (for none, the default family alone), then the Han
+// face unless listed already. Named, it draws Chinese where the families lack it instead of the first
+// CJK face fontconfig offers, often a Japanese one, found by a walk of the system's fallbacks.
+QStringList fontFamilies(const AppFontSpec &spec, const QString &defaultFamily, const QString &hanFace);
+// The same for this process: the family the application font resolves to and the installed Han face.
+QStringList fontFamilies(const AppFontSpec &spec);
 }  // namespace AppTypography

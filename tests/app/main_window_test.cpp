@@ -1,3 +1,4 @@
+#include "app/guest_merge_prompt.h"
 #include "app/root_fixture.h"
 #include "core/app_page.h"
 #include "application/state/screen_services.h"
@@ -245,8 +246,20 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
         EXPECT_FALSE(layer->property("visible").toBool());
         account()->setInitialSyncing(true);
         EXPECT_TRUE(layer->property("visible").toBool());
+        // Its spinner and text are built as it shows.
+        auto *syncText = window->findChild<QObject *>(QStringLiteral("initialSyncText"));
+        ASSERT_TRUE(syncText);
+        EXPECT_EQ(syncText->property("text").toString(), root->initialSyncText());
+        EXPECT_FALSE(syncText->property("text").toString().isEmpty());
         account()->setInitialSyncing(false);
         QCoreApplication::processEvents();
+        // The guest merge question's dialog is made after the first frame and shows over the window.
+        ASSERT_TRUE(waitUntil([&] { return GuestMergePrompt::instance()->presenterReady(); }));
+        auto *mergeDialog = window->findChild<QObject *>(QStringLiteral("guest-merge-dialog"));
+        ASSERT_TRUE(mergeDialog);
+        auto *dialogParent = mergeDialog->property("parent").value<QQuickItem *>();
+        ASSERT_TRUE(dialogParent);
+        EXPECT_EQ(dialogParent->window(), window);
     }
     QuillmereAppState::setInstance(nullptr);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join('\n').toStdString();

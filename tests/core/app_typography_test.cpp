@@ -1,5 +1,11 @@
 #include "core/app_typography.h"
 
+#include "core/app_theme.h"
+
+#include <QtGui/QFontDatabase>
+#include <QtGui/QGlyphRun>
+#include <QtGui/QRawFont>
+#include <QtGui/QTextLayout>
 #include <gtest/gtest.h>
 
 using namespace AppTypography;
@@ -64,6 +70,66 @@ TEST(AppTypography, ResolvesFamiliesPerPlatform) {
     }
     EXPECT_EQ(resolveFontSpec(AppFontFamilyId::custom, QStringLiteral(" A "), AppFontPlatform::windows).families(),
               (QStringList{QStringLiteral("A"), QStringLiteral("Microsoft YaHei"), QStringLiteral("Segoe UI")}));
+}
+
+TEST(AppTypography, FontFamiliesEndWithTheHanFaceUnlessListed) {
+    const QString han = QStringLiteral("Noto Sans CJK SC");
+    const AppFontSpec fira{QStringLiteral("Fira"), {QStringLiteral("Segoe UI")}};
+    const AppFontSpec listed{QStringLiteral("Fira"), {QStringLiteral("noto sans cjk sc"), QStringLiteral("Segoe UI")}};
+    struct Case {
+        AppFontSpec spec;
+        QString defaultFamily;
+        QString hanFace;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {{}, QStringLiteral("Sans Serif"), han, {QStringLiteral("Sans Serif"), han}},
+        {{}, QStringLiteral("Sans Serif"), {}, {QStringLiteral("Sans Serif")}},
+        {{}, {}, {}, {}},
+        {fira, QStringLiteral("Sans Serif"), han, {QStringLiteral("Fira"), QStringLiteral("Segoe UI"), han}},
+        {fira, QStringLiteral("Sans Serif"), {}, {QStringLiteral("Fira"), QStringLiteral("Segoe UI")}},
+        {listed, QStringLiteral("Sans Serif"), han, listed.families()},
+        {{han, {}}, QStringLiteral("Sans Serif"), han, {han}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(fontFamilies(c.spec, c.defaultFamily, c.hanFace), c.expected)
+            << c.spec.families().join(u',').toStdString() << " / " << c.hanFace.toStdString();
+    }
+}
+
+namespace {
+// The families the laid-out text's glyphs were drawn from, in order.
+std::string drawnFamilies(const QString &text, const QFont &font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList out;
+    for (const QGlyphRun &run : layout.glyphRuns()) out.append(run.rawFont().familyName());
+    return out.join(u',').toStdString();
+}
+}  // namespace
+
+// Latin keeps the family it had; Han comes from the Simplified Chinese face, not whichever CJK
+// face fontconfig offers first.
+TEST(AppTypography, ThemeFontDrawsHanWithTheSimplifiedChineseFace) {
+    const QString han = simplifiedChineseFace();
+    if (han.isEmpty()) GTEST_SKIP() << "no Simplified Chinese face installed";
+    AppTheme *theme = AppTheme::instance();
+    const AppFontSpec before = theme->fontSpec();
+    const AppFontSpec custom = resolveFontSpec(AppFontFamilyId::custom, QStringLiteral("DejaVu Serif"));
+    for (const AppFontSpec &spec : {AppFontSpec{}, custom}) {
+        theme->setFontSpec(spec);
+        QFont plain;
+        if (!spec.families().isEmpty()) plain.setFamilies(spec.families());
+        plain.setPixelSize(14);
+        const QFont themed = theme->font(14, QFont::Normal);
+        EXPECT_EQ(theme->fontFamilies().constLast(), han) << theme->fontFamilies().join(u',').toStdString();
+        EXPECT_EQ(drawnFamilies(QStringLiteral("Groceries 2024"), themed),
+                  drawnFamilies(QStringLiteral("Groceries 2024"), plain));
+        EXPECT_EQ(drawnFamilies(QStringLiteral("周末购物清单"), themed), han.toStdString());
+    }
+    theme->setFontSpec(before);
 }
 
 TEST(AppTypography, NormalizesTheScaleOntoTheGrid) {

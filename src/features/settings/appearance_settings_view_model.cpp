@@ -96,7 +96,8 @@ QVariant FontFamilyOptionModel::data(const QModelIndex &index, int role) const {
         if (id == AppFontFamilyId::system) return font;
         const AppFontSpec spec =
             AppTypography::resolveFontSpec(id, m_settings ? m_settings->customFontFamily() : QString());
-        if (!spec.families().isEmpty()) font.setFamilies(spec.families());
+        const QStringList families = AppTypography::fontFamilies(spec);
+        if (!families.isEmpty()) font.setFamilies(families);
         return font;
     }
     default: return {};

@@ -297,7 +297,14 @@ HomePageViewModel::HomePageViewModel(QObject *parent) : QObject(parent) {
     connect(&m_greetingTimer, &QTimer::timeout, this, &HomePageViewModel::checkGreetingPeriod);
     m_greetingTimer.start();
     connect(LocalizationState::instance(), &LocalizationState::localeNameChanged, this, [this] {
-        refreshFigures();
+        // The figures are the same in any language (the language arrives after the todos at start-up,
+        // where a recount would be a pass over them before the first frame): only words and phrases change.
+        if (m_building) {
+            m_figuresStale = true;
+        } else {
+            ensureMutteringsLoaded();
+            emit figuresChanged();
+        }
         emit layoutChanged();
         emit greetingChanged();
         emit selectionChanged();

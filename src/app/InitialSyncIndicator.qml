@@ -1,0 +1,20 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.Material
+import Quillmere.Ui
+
+// The first sync's spinner and what it says, over the layer that holds the window meanwhile.
+Column {
+    spacing: Metrics.space8
+    BusyIndicator {
+        anchors.horizontalCenter: parent.horizontalCenter
+        running: true
+        Material.accent: AppTheme.accent
+    }
+    Label {
+        objectName: "initialSyncText"
+        text: QuillmereAppState.initialSyncText
+        font: AppTheme.titleMedium
+        color: "white"
+    }
+}
