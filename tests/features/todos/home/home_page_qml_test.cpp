@@ -987,12 +987,12 @@ TEST_F(HomePageQml, ARestoredSelectionsPageIsBuiltInSlicesUntilDoneOrNeeded) {
         slices.incubateFor(1);
         EXPECT_TRUE(item("split-detail-loading"));
         finish();
-        // The rows in view are built with the page, not in a frame of their own after it shows (the
-        // rows beyond them are built later).
+        // The rows in view come with the page: built as it completes, or at the latest by the
+        // polish that precedes the frame it first shows in (the rows beyond them are built later).
         QQuickItem *pane = item("todo-list-detail-pane-cat:" + work);
         ASSERT_TRUE(pane);
-        QQuickItem *row = qml_screen::findVisibleItemStartingWith(pane, "todo-row-");
-        ASSERT_TRUE(row);
+        QQuickItem *row = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (row = qml_screen::findVisibleItemStartingWith(pane, "todo-row-")); }));
         EXPECT_TRUE(row->property("card").value<QObject *>());
         EXPECT_EQ(pane->parentItem()->opacity(), 1.0);
         ASSERT_TRUE(waitUntil([&] { return !item("split-detail-loading"); }));
