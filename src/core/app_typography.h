@@ -44,7 +44,7 @@ double effectiveTextScale(double systemTextScale, double fontScale);
 // The first installed of the faces that draw Han characters in their Simplified Chinese forms, looked up
 // once per process; empty when none is.
 QString simplifiedChineseFace();
-// What the app's fonts name: the spec's families (for none, the default family alone), then the Han
+// What the app's fonts name: the font choice's families (for none, the default family alone), then the Han
 // face unless listed already. Named, it draws Chinese where the families lack it instead of the first
 // CJK face fontconfig offers, often a Japanese one, found by a walk of the system's fallbacks.
 QStringList fontFamilies(const AppFontSpec &spec, const QString &defaultFamily, const QString &hanFace);
