@@ -2,17 +2,10 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import Quillmere.Ui
-import Quillmere.Todos.Calendar
 import Quillmere.Todos.Editor
 import Quillmere.Todos.Home
-import Quillmere.Todos.Library
 import Quillmere.Todos.Lists
 import Quillmere.Todos.Supervisor
-import Quillmere.Todos.Workers
-import Quillmere.Mail
-import Quillmere.Onboarding
-import Quillmere.Settings
-import Quillmere.Share
 
 // The window's pages, sheets and dialogs. None of them is on the first frame, and loading their
 // types took most of the window's making: the window makes this after its first frame (or at
@@ -44,81 +37,102 @@ Item {
 
     // The window's pages, each with what it needs from the app. Screens ask for one by its
     // AppPage value; the extra properties of a request (a list id, a title) are given at push.
+    // A list's page and search are made from these screens' own components. The others are opened
+    // now and then: their types load from their files at the first opening instead of with these
+    // screens, where together they held about 5 MB from the start on.
     function pageComponent(kind: int): Component {
         switch (kind) {
-        case AppPage.Account: return accountPage
-        case AppPage.Mailbox: return mailboxPage
-        case AppPage.TobbinSettings: return tobbinSettingsPage
-        case AppPage.Appearance: return appearancePage
-        case AppPage.Tutorial: return tutorialPage
-        case AppPage.About: return aboutPage
-        case AppPage.Settings: return settingsPage
         case AppPage.ListDetail: return listDetailPage
         case AppPage.Search: return searchPage
-        case AppPage.Library: return libraryPage
-        case AppPage.Calendar: return calendarSheet
-        case AppPage.SharePreview: return sharePreviewSheet
-        case AppPage.SignIn: return signInPage
         }
-        return null
+        const file = screens.pageFile(kind)
+        return file ? screens.loadedComponent(file) : null
     }
-    Component {
-        id: accountPage
-        AccountPage {
-            settings: screens.settings
-            account: screens.account
+    function pageFile(kind: int): string {
+        switch (kind) {
+        case AppPage.Account: return "qrc:/Quillmere/Settings/AccountPage.qml"
+        case AppPage.Mailbox: return "qrc:/Quillmere/Mail/MailboxPage.qml"
+        case AppPage.TobbinSettings: return "qrc:/Quillmere/Todos/Workers/TobbinSettingsPage.qml"
+        case AppPage.Appearance: return "qrc:/Quillmere/Settings/AppearanceSettingsPage.qml"
+        case AppPage.Tutorial: return "qrc:/Quillmere/Onboarding/OnboardingPage.qml"
+        case AppPage.About: return "qrc:/Quillmere/Settings/AboutPage.qml"
+        case AppPage.Settings: return "qrc:/Quillmere/Settings/SettingsPage.qml"
+        case AppPage.Library: return "qrc:/Quillmere/Todos/Library/TodoLibraryPage.qml"
+        case AppPage.Calendar: return "qrc:/Quillmere/Todos/Calendar/TodoCalendarSheet.qml"
+        case AppPage.SharePreview: return "qrc:/Quillmere/Share/TodoSharePreviewSheet.qml"
+        case AppPage.SignIn: return "qrc:/Quillmere/Settings/SyncLoginPage.qml"
+        }
+        return ""
+    }
+    // What a page made from its file needs from the app, beside the request's own properties.
+    function pageProperties(kind: int, properties: var): var {
+        const needs = ({})
+        switch (kind) {
+        case AppPage.Account:
+            Object.assign(needs, { settings: screens.settings, account: screens.account })
+            break
+        case AppPage.Mailbox:
+            Object.assign(needs, { mailbox: QuillmereAppState.mailboxController, settings: screens.settings })
+            break
+        case AppPage.TobbinSettings:
+            // Deleting always goes through the root, which takes the worker's queued tasks off it first.
+            Object.assign(needs, { settings: screens.settings, account: screens.account, workers: screens.workers,
+                                   dispatch: QuillmereAppState.tobbinActions, services: screens.services })
+            break
+        case AppPage.Appearance:
+            Object.assign(needs, { settings: screens.settings })
+            break
+        case AppPage.Tutorial:
+            // Shown again from the drawer: no usage question, and the completion flag stays as it is.
+            Object.assign(needs, { asksUsage: false, reduceMotion: screens.settings.reduceMotion })
+            break
+        case AppPage.About:
+            Object.assign(needs, { reviewController: QuillmereAppState.appReviewController, settings: screens.settings })
+            break
+        case AppPage.Settings:
+            Object.assign(needs, { settings: screens.settings, account: screens.account, lists: screens.lists,
+                                   todos: screens.todos, coldArchive: QuillmereAppState.coldArchiveController,
+                                   services: screens.services,
+                                   reviewController: QuillmereAppState.appReviewController })
+            break
+        case AppPage.Library:
+            Object.assign(needs, { templates: QuillmereAppState.templateController, services: screens.services })
+            break
+        case AppPage.Calendar:
+            Object.assign(needs, { todoController: screens.todos, listsController: screens.lists,
+                                   services: screens.services })
+            break
+        case AppPage.SharePreview:
+            Object.assign(needs, { todoController: screens.todos, listsController: screens.lists })
+            break
+        case AppPage.SignIn:
+            Object.assign(needs, { account: screens.account })
+            break
+        }
+        return Object.assign(needs, properties || {})
+    }
+    // What a page made from its file answers to, once made.
+    function wirePage(kind: int, page: var) {
+        if (kind === AppPage.Tutorial) {
+            page.reduceMotion = Qt.binding(() => screens.settings.reduceMotion)
+            page.finished.connect(() => screens.pageStack.pop())
+        } else if (kind === AppPage.Settings) {
+            page.workerSettingsRequested.connect(() => screens.openPage(AppPage.TobbinSettings, {}))
         }
     }
-    Component {
-        id: mailboxPage
-        MailboxPage {
-            mailbox: QuillmereAppState.mailboxController
-            settings: screens.settings
+    // A screen's component from its file, loaded once (its types with it) and kept for the run.
+    property var loadedComponents: ({})
+    function loadedComponent(file: string): Component {
+        let component = screens.loadedComponents[file]
+        if (!component) {
+            component = Qt.createComponent(file)
+            if (component.status !== Component.Ready) {
+                console.warn(component.errorString())
+                return null
+            }
+            screens.loadedComponents[file] = component
         }
-    }
-    Component {
-        id: tobbinSettingsPage
-        // Deleting always goes through the root, which takes the worker's queued tasks off it first.
-        TobbinSettingsPage {
-            settings: screens.settings
-            account: screens.account
-            workers: screens.workers
-            dispatch: QuillmereAppState.tobbinActions
-            services: screens.services
-        }
-    }
-    Component {
-        id: appearancePage
-        AppearanceSettingsPage { settings: screens.settings }
-    }
-    Component {
-        id: tutorialPage
-        // Shown again from the drawer: no usage question, and the completion flag stays as it is.
-        OnboardingPage {
-            reduceMotion: screens.settings.reduceMotion
-            asksUsage: false
-            onFinished: screens.pageStack.pop()
-        }
-    }
-    Component {
-        id: aboutPage
-        AboutPage {
-            reviewController: QuillmereAppState.appReviewController
-            settings: screens.settings
-        }
-    }
-    Component {
-        id: settingsPage
-        SettingsPage {
-            settings: screens.settings
-            account: screens.account
-            lists: screens.lists
-            todos: screens.todos
-            coldArchive: QuillmereAppState.coldArchiveController
-            services: screens.services
-            reviewController: QuillmereAppState.appReviewController
-            onWorkerSettingsRequested: screens.openPage(AppPage.TobbinSettings, {})
-        }
+        return component
     }
     Component {
         id: listDetailPage
@@ -146,77 +160,62 @@ Item {
             onOpenPageRequested: (kind, properties) => screens.openPage(kind, properties)
         }
     }
-    Component {
-        id: libraryPage
-        TodoLibraryPage {
-            templates: QuillmereAppState.templateController
-            services: screens.services
-        }
-    }
-    Component {
-        id: calendarSheet
-        TodoCalendarSheet {
-            todoController: screens.todos
-            listsController: screens.lists
-            services: screens.services
-        }
-    }
-    Component {
-        id: sharePreviewSheet
-        TodoSharePreviewSheet {
-            todoController: screens.todos
-            listsController: screens.lists
-        }
-    }
-    Component {
-        id: signInPage
-        SyncLoginPage { account: screens.account }
-    }
 
     function openPage(kind: int, properties: var) {
         // With a server and nobody signed in, the account page waits for a sign-in.
         if (kind === AppPage.Account && screens.account.syncConfigured && !screens.account.isSignedIn) {
-            const signIn = screens.pageStack.push(signInPage) as SyncLoginPage
-            signIn.closed.connect(() => {
-                if (screens.account.isSignedIn)
-                    screens.openPage(AppPage.Account, properties)
-            })
+            const signIn = screens.pushPage(AppPage.SignIn, {})
+            if (signIn) {
+                signIn.closed.connect(() => {
+                    if (screens.account.isSignedIn)
+                        screens.openPage(AppPage.Account, properties)
+                })
+            }
             return
         }
         // The list editor is a dialog of the window: a new list without a list id.
         if (kind === AppPage.ListEditor) {
-            screens.listEditorDialog().openFor(properties && properties.listId ? properties.listId : "")
+            const editor = screens.listEditorDialog()
+            if (editor)
+                editor.openFor(properties && properties.listId ? properties.listId : "")
             return
         }
-        const component = screens.pageComponent(kind)
-        if (!component)
-            return
         // The calendar and the share preview are sheets over the current page, living while shown.
         if (kind === AppPage.Calendar || kind === AppPage.SharePreview) {
-            const sheet = component.createObject(screens.window, properties || {}) as FullscreenBottomSheet
+            const component = screens.pageComponent(kind)
+            const sheet = component ? component.createObject(screens.window, screens.pageProperties(kind, properties))
+                                      as FullscreenBottomSheet : null
             if (!sheet)
                 return
             sheet.closed.connect(() => sheet.destroy())
             sheet.open()
             return
         }
-        screens.pageStack.push(component, properties || {})
+        screens.pushPage(kind, properties)
+    }
+    function pushPage(kind: int, properties: var): var {
+        const component = screens.pageComponent(kind)
+        if (!component)
+            return null
+        if (kind === AppPage.ListDetail || kind === AppPage.Search)
+            return screens.pageStack.push(component, properties || {})
+        const page = screens.pageStack.push(component, screens.pageProperties(kind, properties))
+        if (page)
+            screens.wirePage(kind, page)
+        return page
     }
 
     // The window's dialogs and sheets are made on first use: the start-up's first frame waits for
-    // none of them, and one never opened costs no memory.
-    property TodoCategoryEditorDialog listEditor: null
-    function listEditorDialog(): TodoCategoryEditorDialog {
-        if (!screens.listEditor)
-            screens.listEditor = listEditorComponent.createObject(screens.window) as TodoCategoryEditorDialog
-        return screens.listEditor
-    }
-    Component {
-        id: listEditorComponent
-        TodoCategoryEditorDialog {
-            lists: screens.lists
-            todos: screens.todos
+    // none of them, and one never opened costs no memory. The seldom opened list editor and log
+    // viewer load their types from their files then too.
+    property var listEditor: null
+    function listEditorDialog(): var {
+        if (!screens.listEditor) {
+            const component = screens.loadedComponent("qrc:/Quillmere/Settings/TodoCategoryEditorDialog.qml")
+            if (component)
+                screens.listEditor = component.createObject(screens.window, { lists: screens.lists, todos: screens.todos })
         }
+        return screens.listEditor
     }
 
     // What the screens ask the root's editor through the screen services (the window hands the
@@ -302,16 +301,23 @@ Item {
     // The supervisor's run views, for any page: a todo's execution report (what it says, such as
     // "Saved N subtasks", goes to the window's message bar), and a worker's logs.
     property TobbinExecutionReportSheet rootReport: null
-    property TobbinWorkerLogViewer rootLogViewer: null
+    property var rootLogViewer: null
     function openExecutionReport(todoId: string, followUp: bool): bool {
         if (!screens.rootReport)
             screens.rootReport = rootReportComponent.createObject(screens.window) as TobbinExecutionReportSheet
         return screens.rootReport.openForTodo(todoId, followUp)
     }
     function openWorkerLogs(workerId: string): bool {
-        if (!screens.rootLogViewer)
-            screens.rootLogViewer = rootLogViewerComponent.createObject(screens.window) as TobbinWorkerLogViewer
-        return screens.rootLogViewer.openWorker(workerId)
+        if (!screens.rootLogViewer) {
+            const component = screens.loadedComponent("qrc:/Quillmere/Todos/Workers/TobbinWorkerLogViewer.qml")
+            if (component) {
+                screens.rootLogViewer = component.createObject(screens.window, {
+                    objectName: "rootLogViewer",
+                    workersController: screens.workers
+                })
+            }
+        }
+        return screens.rootLogViewer ? screens.rootLogViewer.openWorker(workerId) : false
     }
     Component {
         id: rootReportComponent
@@ -321,13 +327,6 @@ Item {
             settingsController: screens.settings
             workersController: screens.workers
             onPageMessage: text => screens.showMessage(text)
-        }
-    }
-    Component {
-        id: rootLogViewerComponent
-        TobbinWorkerLogViewer {
-            objectName: "rootLogViewer"
-            workersController: screens.workers
         }
     }
 }
