@@ -75,6 +75,17 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
             QMetaObject::invokeMethod(tutorial, "finished");
             ASSERT_TRUE(waitUntil([&] { return stack->property("currentItem").value<QQuickItem *>() == home; }));
         }
+        // The settings page's worker entry opens the supervisor's worker settings over it.
+        {
+            QMetaObject::invokeMethod(window, "openPage", Q_ARG(int, AppPage::Settings),
+                                      Q_ARG(QVariant, QVariant(QVariantMap{})));
+            auto *settingsPage = stack->property("currentItem").value<QQuickItem *>();
+            ASSERT_TRUE(settingsPage && settingsPage != home);
+            QMetaObject::invokeMethod(settingsPage, "workerSettingsRequested");
+            EXPECT_EQ(stack->property("currentItem").value<QQuickItem *>()->objectName(), "tobbinSettingsPage");
+            QQmlExpression(qmlContext(stack), stack, QStringLiteral("pop(null)")).evaluate();
+            ASSERT_TRUE(waitUntil([&] { return stack->property("currentItem").value<QQuickItem *>() == home; }));
+        }
         // The supervisor's list and the recently updated list show their own bodies.
         for (const auto &[target, body] :
              {std::pair{"tobbin", "list-detail-queue"}, std::pair{"recentlyUpdated", "list-detail-recently-updated"}}) {
