@@ -82,8 +82,7 @@ int main(int argc, char *argv[]) {
     AppRootServices services;
     services.preferences = openPreferences();
     // After the preferences: their SQL plugin loads first instead of waiting for the driver's
-    // libraries. Dropped once the render loop has loaded the driver itself (the window's start
-    // makes a first window).
+    // libraries. Dropped as the window is made, the UI thread's first GL work.
     auto glDriverWarmUp = std::make_unique<GlDriverWarmUp>();
     // A session whose removal failed at sign-out must stay signed out across restarts.
     PbAuthStorage::setSignOutLedger(services.preferences);
@@ -112,9 +111,9 @@ int main(int argc, char *argv[]) {
         QObject::connect(window, &QQuickWindow::frameSwapped, window, &first_frame::release, Qt::SingleShotConnection);
         if (probe) probe->attach(window);
     });
+    QObject::connect(&startupWindow, &StartupWindow::making, &app, [&] { glDriverWarmUp.reset(); });
     QObject::connect(&startupWindow, &StartupWindow::failed, &app, [] { first_frame::release(); });
     startupWindow.start();
-    glDriverWarmUp.reset();
     const int code = app.exec();
     root->dispose();
     // Todos are saved on every change; this only waits for the writes already handed to the disk.

@@ -2,14 +2,11 @@
 
 #include <QtCore/QThread>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QOpenGLContext>
 
 // Xlib's macros (None, Bool, Status...) clash with Qt's names: this file compiles on its own.
 #include <GL/glx.h>
 #include <X11/Xlib.h>
-
-struct GlDriverWarmUp::Connection {
-    Display *display = nullptr;
-};
 
 bool GlDriverWarmUp::applies() {
     if (QGuiApplication::platformName() != QLatin1String("xcb")) return false;
@@ -20,16 +17,17 @@ bool GlDriverWarmUp::applies() {
     return qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND");
 }
 
-GlDriverWarmUp::GlDriverWarmUp() : m_connection(std::make_unique<Connection>()) {
+GlDriverWarmUp::GlDriverWarmUp() {
     if (!applies()) return;
-    m_thread.reset(QThread::create([connection = m_connection.get()] {
-        connection->display = XOpenDisplay(nullptr);
-        if (!connection->display) return;
-        int count = 0;
-        const int attributes[] = {GLX_RENDER_TYPE, GLX_RGBA_BIT, GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, 0};
-        if (GLXFBConfig *configs =
-                glXChooseFBConfig(connection->display, DefaultScreen(connection->display), attributes, &count))
-            XFree(configs);
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display *display = x11 ? x11->display() : nullptr;
+    if (!display) return;
+    m_thread.reset(QThread::create([display] {
+        // For these vendors the platform tests with a window (GLX pixel buffers do not work
+        // there), which only the UI thread may make.
+        const char *vendor = glXGetClientString(display, GLX_VENDOR);
+        if (!vendor || qstrcmp(vendor, "ATI") == 0 || qstrcmp(vendor, "Chromium") == 0) return;
+        QOpenGLContext::supportsThreadedOpenGL();
     }));
     m_thread->setObjectName(QStringLiteral("GL driver warm-up"));
     m_thread->start();
@@ -37,6 +35,4 @@ GlDriverWarmUp::GlDriverWarmUp() : m_connection(std::make_unique<Connection>()) 
 
 GlDriverWarmUp::~GlDriverWarmUp() {
     if (m_thread) m_thread->wait();
-    // The driver's libraries stay: the render loop's own connection holds them too.
-    if (m_connection->display) XCloseDisplay(m_connection->display);
 }

@@ -4,20 +4,22 @@
 
 class QThread;
 
-// Loads the OpenGL driver on a thread of its own while the app sets itself up. The scene graph's
-// render loop loads it on the UI thread when the first window is made (a software driver with its
-// compiler is a few hundred ms of loading and relocating), and while it loads, every other library
-// load waits, the QML modules' plugins on the engine's loader thread among them. Loaded earlier,
-// beside the settings and the root, the render loop finds it in place.
+// Loads the OpenGL driver and has the platform test it, on a thread of its own, while the app sets
+// itself up. The scene graph's render loop asks, as the first window is made, whether GL may draw
+// outside the UI thread, and the platform answers with a throwaway context and surface: on the UI
+// thread that is the driver's loading (a software driver with its compiler is a few hundred ms of
+// loading and relocating) and a context's making, during which the UI thread serves none of the
+// engine's loader thread's calls into it and every other library load waits, the QML modules'
+// plugins among them. Answered here, the platform keeps the answer and the render loop finds it.
 //
-// Under X11 with GLX only: the thread talks to the X server over a connection of its own and asks
-// for the screen's GL configurations, which is what loads the driver. Elsewhere it does nothing.
+// Under X11 with GLX only. Elsewhere, and where the platform's test needs a window (which only the
+// UI thread may make), it does nothing and the render loop tests on the UI thread as before.
 class GlDriverWarmUp {
 public:
     // After the QGuiApplication: it tells which platform runs the windows.
     GlDriverWarmUp();
-    // Waits for the thread and closes its connection; the driver stays loaded once the render
-    // loop has loaded it too, so drop this after the first window (or a throwaway one) was made.
+    // Waits for the thread. Drop it before the first window is made: until then the UI thread
+    // must leave GL alone, since the platform sets up its GL support on first use.
     ~GlDriverWarmUp();
     GlDriverWarmUp(const GlDriverWarmUp &) = delete;
     GlDriverWarmUp &operator=(const GlDriverWarmUp &) = delete;
@@ -26,7 +28,5 @@ public:
     static bool applies();
 
 private:
-    struct Connection;
-    std::unique_ptr<Connection> m_connection;
     std::unique_ptr<QThread> m_thread;
 };

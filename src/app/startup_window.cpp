@@ -20,9 +20,6 @@ StartupWindow::~StartupWindow() = default;
 void StartupWindow::start() {
     // The making's own load finds these types loaded, or waits only for the rest of them.
     m_preload = std::make_unique<QQmlComponent>(&m_engine, m_source, QQmlComponent::Asynchronous);
-    // The first window sets up the render loop (with the GL driver the app's warm-up thread has
-    // loaded or is loading): a throwaway one does it now, while the types load.
-    { QQuickWindow renderLoopWarmUp; }
     // Queued: the ready signal fires before the settings notify, and the shell (palette, fonts,
     // language) follows the notification.
     connect(&m_root.settingsController()->ready(), &ReadySignal::fired, this, &StartupWindow::make,
@@ -38,6 +35,7 @@ bool StartupWindow::ready() const {
 
 void StartupWindow::make() {
     if (std::exchange(m_made, true)) return;
+    emit making();
     // Built hidden whatever the source says: what is built now is drawn first once shown.
     m_engine.setInitialProperties({{QStringLiteral("visible"), false}});
     m_engine.load(m_source);

@@ -18,8 +18,8 @@ class QuillmereAppState;
 // themselves: its first frame has the stored palette and the lists' counts, never the defaults
 // and 0/0, and the todos arrive after it. A store that never answers shows it after a longer wait.
 //
-// Meanwhile the QML types load on the engine's loader thread, from start() on, and the UI thread
-// sets up the scene graph's render loop: the window's making only creates its objects.
+// Meanwhile the QML types load on the engine's loader thread, from start() on, while the UI thread
+// stays free to answer the loader's calls into it: the window's making only creates its objects.
 class StartupWindow : public QObject {
     Q_OBJECT
 
@@ -36,6 +36,8 @@ public:
     QQuickWindow *window() const { return m_window; }
 
 signals:
+    // The window is about to be made: the first GL work of the UI thread follows.
+    void making();
     // The window exists and is still hidden.
     void made(QQuickWindow *window);
     // The source made no window.
