@@ -147,4 +147,18 @@ QStringList fontFamilies(const AppFontSpec &spec) {
     return fontFamilies(spec, QFontInfo(QGuiApplication::font()).family(), simplifiedChineseFace());
 }
 
+int drawnWeight(const QStringList &families, int weight) {
+    if (weight >= QFont::Bold || families.isEmpty()) return weight;
+    int drawn = -1;
+    for (const QString &family : families) {
+        QFont probe(family);
+        probe.setWeight(static_cast<QFont::Weight>(weight));
+        const QFontInfo face(probe);
+        const int faceWeight = QFontDatabase::weight(face.family(), face.styleName());
+        if (faceWeight <= 0 || (drawn >= 0 && faceWeight != drawn)) return weight;
+        drawn = faceWeight;
+    }
+    return drawn;
+}
+
 }  // namespace AppTypography
