@@ -91,7 +91,10 @@ QuillmereWindow {
                 Label { text: card.modelData.progress }
                 Repeater {
                     model: card.modelData.previews
-                    Label { required property string modelData; width: parent.width; elide: Text.ElideRight; text: "•  " + modelData }
+                    Label {
+                        required property string modelData
+                        width: parent.width; elide: Text.ElideRight; text: "•  " + modelData
+                    }
                 }
             }
         }
@@ -117,7 +120,8 @@ QuillmereWindow {
     }
 })qml";
 
-// CPU time the calling thread has used: the load moves it much less than the time on the clock.
+// CPU time used by the calling thread or the whole process: the load moves it much less than the time
+// on the clock.
 double cpuMs(clockid_t clock) {
     timespec ts{};
     clock_gettime(clock, &ts);
@@ -205,7 +209,8 @@ QVariantList bareRows(const ListsController &lists, const TodoController &todos,
     QVariantList rows;
     for (const TodoCategory &list : lists.categories())
         rows.append(QVariantMap{{"name", list.name},
-                                {"progress", QStringLiteral("%1/%2").arg(done.value(list.id)).arg(total.value(list.id))},
+                                {"progress",
+                                 QStringLiteral("%1/%2").arg(done.value(list.id)).arg(total.value(list.id))},
                                 {"previews", titles.value(list.id)}});
     return rows;
 }
@@ -283,8 +288,10 @@ int main(int argc, char **argv) {
     }
     const QVariantList rows = bareRows(lists, todos, previews);
     QVariantMap bareList = properties, bareGrid = properties;
-    bareList.insert({{"rows", rows}, {"top", listTop}, {"grid", false}, {"columns", columns}, {"cellHeight", cellHeight}});
-    bareGrid.insert({{"rows", rows}, {"top", gridTop}, {"grid", true}, {"columns", columns}, {"cellHeight", cellHeight}});
+    bareList.insert({{"rows", rows}, {"top", listTop}, {"grid", false}, {"columns", columns},
+                     {"cellHeight", cellHeight}});
+    bareGrid.insert({{"rows", rows}, {"top", gridTop}, {"grid", true}, {"columns", columns},
+                     {"cellHeight", cellHeight}});
 
     // First frames, alternating so that all see the same machine; the first of each warms caches.
     // The page is also made with no count ahead (it counts on the UI thread, as after a change of
