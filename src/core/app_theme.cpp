@@ -57,6 +57,7 @@ void AppTheme::setFontSpec(const AppFontSpec &spec) {
     if (spec == m_fontSpec) return;
     m_fontSpec = spec;
     m_fontFamilies.reset();
+    m_drawnWeights.clear();
     emit fontChanged();
 }
 
@@ -86,7 +87,8 @@ QFont AppTheme::font(double pixelSize, int weight) const {
     const QStringList families = fontFamilies();
     if (!families.isEmpty()) f.setFamilies(families);
     f.setPixelSize(qMax(1, qRound(pixelSize * AppTypography::effectiveTextScale(1.0, m_fontScale))));
-    f.setWeight(static_cast<QFont::Weight>(weight));
+    if (!m_drawnWeights.contains(weight)) m_drawnWeights.insert(weight, AppTypography::drawnWeight(families, weight));
+    f.setWeight(static_cast<QFont::Weight>(m_drawnWeights.value(weight)));
     // Set explicitly so the Material style's upper-case button font does not leak through.
     f.setCapitalization(QFont::MixedCase);
     return f;

@@ -3,6 +3,7 @@
 #include "core/app_palette.h"
 #include "core/app_typography.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QStringList>
 #include <QtCore/QVariantMap>
@@ -169,6 +170,8 @@ private:
     AppFontSpec m_fontSpec;
     // Found at the first font asked for, not when made: the lookup reads the whole font database.
     mutable std::optional<QStringList> m_fontFamilies;
+    // Each weight asked for, as the faces of the families draw it.
+    mutable QHash<int, int> m_drawnWeights;
     double m_fontScale = 1.0;
     QVariantAnimation *m_animation;
 };

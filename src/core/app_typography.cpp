@@ -147,4 +147,30 @@ QStringList fontFamilies(const AppFontSpec &spec) {
     return fontFamilies(spec, QFontInfo(QGuiApplication::font()).family(), simplifiedChineseFace());
 }
 
+int drawnWeight(const QStringList &families, int weight) {
+    if (weight >= QFont::Bold || families.isEmpty()) return weight;
+    int drawn = -1;
+    for (const QString &family : families) {
+        // The upright face nearest in weight, as the font database matches it, read from the faces'
+        // weights: asking for a font's face (QFontInfo) would load a font engine for each weight.
+        int nearest = -1;
+        bool tie = false;
+        for (const QString &style : QFontDatabase::styles(family)) {
+            if (QFontDatabase::italic(family, style)) continue;
+            const int faceWeight = QFontDatabase::weight(family, style);
+            if (faceWeight <= 0) continue;
+            const int distance = qAbs(faceWeight - weight), best = qAbs(nearest - weight);
+            if (nearest < 0 || distance < best) {
+                nearest = faceWeight;
+                tie = false;
+            } else if (distance == best && faceWeight != nearest) {
+                tie = true;
+            }
+        }
+        if (nearest < 0 || tie || (drawn >= 0 && nearest != drawn)) return weight;
+        drawn = nearest;
+    }
+    return drawn;
+}
+
 }  // namespace AppTypography

@@ -50,4 +50,10 @@ QString simplifiedChineseFace();
 QStringList fontFamilies(const AppFontSpec &spec, const QString &defaultFamily, const QString &hanFace);
 // The same for this process: the family the application font resolves to and the installed Han face.
 QStringList fontFamilies(const AppFontSpec &spec);
+// The weight of the faces that draw `weight` in each of `families`, when they all have that one weight
+// and it is below bold (a bold request may be drawn emboldened from a lighter face); else `weight`.
+// Asked for by the faces' own weight, a font the families have no face for (a medium where only regular
+// and bold exist) draws the very glyphs of its face and shares the font engines and glyph caches of the
+// texts asking for that face, each of which the render thread loads for itself before a first frame.
+int drawnWeight(const QStringList &families, int weight);
 }  // namespace AppTypography

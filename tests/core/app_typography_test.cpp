@@ -132,6 +132,45 @@ TEST(AppTypography, ThemeFontDrawsHanWithTheSimplifiedChineseFace) {
     theme->setFontSpec(before);
 }
 
+namespace {
+// The faces the laid-out text's glyphs were drawn with.
+std::string drawnFaces(const QString &text, const QFont &font) {
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList out;
+    for (const QGlyphRun &run : layout.glyphRuns())
+        out.append(run.rawFont().familyName() + u' ' + run.rawFont().styleName());
+    out.sort();
+    return out.join(u',').toStdString();
+}
+}  // namespace
+
+// A weight below bold is asked for by the weight of the faces that draw it: the texts drawn with the
+// same faces share one font, and each keeps the faces it had. Bold and above stay as asked, as a
+// lighter face may be emboldened for them.
+TEST(AppTypography, ThemeFontAsksForTheWeightOfTheFacesThatDrawIt) {
+    AppTheme *theme = AppTheme::instance();
+    const QString sample = QStringLiteral("Groceries 2024 周末购物清单");
+    const auto plain = [&](int weight) {
+        QFont font;
+        font.setFamilies(theme->fontFamilies());
+        font.setPixelSize(14);
+        font.setWeight(static_cast<QFont::Weight>(weight));
+        return font;
+    };
+    for (int a = 100; a <= 900; a += 100) {
+        const QFont themed = theme->font(14, a);
+        EXPECT_EQ(drawnFaces(sample, themed), drawnFaces(sample, plain(a))) << a;
+        if (a >= QFont::Bold) EXPECT_EQ(themed.weight(), a);
+        for (int b = 100; b < QFont::Bold && a < QFont::Bold; b += 100) {
+            if (drawnFaces(sample, plain(a)) == drawnFaces(sample, plain(b)))
+                EXPECT_EQ(themed, theme->font(14, b)) << a << " and " << b;
+        }
+    }
+}
+
 TEST(AppTypography, NormalizesTheScaleOntoTheGrid) {
     const std::pair<std::optional<double>, double> cases[] = {
         {std::nullopt, 1.0}, {0.5, 0.8}, {2.0, 1.6}, {1.02, 1.0},   {1.03, 1.05}, {1.23, 1.25},

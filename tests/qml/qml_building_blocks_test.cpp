@@ -340,7 +340,9 @@ TEST_F(QmlBuildingBlocks, BindingsFollowLanguageFontAndPaletteChanges) {
     EXPECT_EQ(looked->property("text").toString(), QStringLiteral("<b>Pip</b> Todos"));
     EXPECT_EQ(error->property("text").toString(), QStringLiteral("The group does not exist."));
     EXPECT_EQ(picked->property("font").value<QFont>().pixelSize(), 15);
-    EXPECT_EQ(picked->property("font").value<QFont>().weight(), QFont::DemiBold);
+    // The theme's demibold: the weight of the face that draws it.
+    EXPECT_EQ(picked->property("font").value<QFont>().weight(),
+              AppTheme::instance()->font(10, QFont::DemiBold).weight());
     EXPECT_EQ(looked->property("font").value<QFont>().pixelSize(), 18);
     EXPECT_EQ(error->property("color").value<QColor>(), QColor(0xE0, 0xB1, 0x5A));
 

@@ -36,7 +36,6 @@ T.AbstractButton {
                              implicitContentHeight + topPadding + bottomPadding)
     hoverEnabled: true
     Accessible.name: card.name
-    clip: true
 
     HomeLiftArea {
         anchors.fill: parent
@@ -54,7 +53,7 @@ T.AbstractButton {
                             : AppTheme.cardBackground
         border.width: 1
         border.color: Qt.rgba(AppTheme.outline.r, AppTheme.outline.g, AppTheme.outline.b, 0.45)
-        clip: true
+        // The strip lies inside the card: no clip, as in a tile.
         Rectangle {
             width: parent.width
             height: 5
@@ -65,8 +64,11 @@ T.AbstractButton {
     // widths from the card's own, not layouts: a screen of cards is built at once, and each text
     // is then laid out once, at its final width. The texts keep 12 from the left and 36 from the
     // right (the menu); the ids stay inside the deferred content item. Plain texts, as in a tile.
+    // Clipped only when the texts outgrow the card (a large text scale): each clip draws its card
+    // in batches of its own, with scissored pipelines.
     contentItem: Item { // qmllint disable deferred-property-id
         z: 1
+        clip: progress.y + progress.height > height || progress.x + progress.width > width
         Item {
             id: titleRow
             x: 12
@@ -125,7 +127,8 @@ T.AbstractButton {
             y: progress.y + progress.height + 4
             width: Math.max(0, card.width - 48)
             height: Math.max(0, card.height - 8 - y)
-            clip: true
+            // Only when the lines do not fit (a large text scale), as the card's.
+            clip: implicitHeight > height
             // Hidden, it still takes the rest of the card, so the title stays at the top.
             opacity: card.showPreviews && !card.isPrivate ? 1 : 0
             Repeater {
