@@ -18,6 +18,7 @@ StartupWindow::StartupWindow(QQmlApplicationEngine &engine, QuillmereAppState &r
 StartupWindow::~StartupWindow() = default;
 
 void StartupWindow::start() {
+    m_engine.setIncubationController(&m_incubation);
     // The making's own load finds these types loaded, or waits only for the rest of them.
     m_preload = std::make_unique<QQmlComponent>(&m_engine, m_source, QQmlComponent::Asynchronous);
     // The first window sets up the render loop (with the GL driver the app's warm-up thread has
