@@ -189,5 +189,7 @@ void PacedIncubation::slice() {
     QElapsedTimer took;
     took.start();
     incubateFor(kSliceMs);
-    if (incubatingObjectCount() > 0) m_next.start(std::max(0, kFrameMs - static_cast<int>(took.elapsed())));
+    // A slice that ran over still leaves the rest of a frame before the next one.
+    if (incubatingObjectCount() > 0)
+        m_next.start(kFrameMs - std::min(kSliceMs, static_cast<int>(took.elapsed())));
 }
