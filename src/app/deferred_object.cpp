@@ -3,6 +3,7 @@
 #include "app/startup_probe.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QEvent>
 #include <QtCore/QTimer>
 #include <QtQml/QQmlComponent>
@@ -163,4 +164,32 @@ bool DeferredObject::eventFilter(QObject *watched, QEvent *event) {
         break;
     }
     return QObject::eventFilter(watched, event);
+}
+
+namespace {
+
+// A slice a frame at 60 Hz: what a slice begins (one object, one view's completion) it finishes, so
+// a slice may run over, and the frame keeps the rest for its own polish and events.
+constexpr int kSliceMs = 4;
+constexpr int kFrameMs = 16;
+
+}  // namespace
+
+PacedIncubation::PacedIncubation(QObject *parent) : QObject(parent) {
+    m_next.setSingleShot(true);
+    m_next.setTimerType(Qt::PreciseTimer);
+    connect(&m_next, &QTimer::timeout, this, &PacedIncubation::slice);
+}
+
+void PacedIncubation::incubatingObjectCountChanged(int count) {
+    if (count > 0 && !m_next.isActive()) m_next.start(0);
+}
+
+void PacedIncubation::slice() {
+    QElapsedTimer took;
+    took.start();
+    incubateFor(kSliceMs);
+    // A slice that ran over still leaves the rest of a frame before the next one.
+    if (incubatingObjectCount() > 0)
+        m_next.start(kFrameMs - std::min(kSliceMs, static_cast<int>(took.elapsed())));
 }

@@ -2,8 +2,10 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtCore/QVariantMap>
+#include <QtQml/QQmlIncubationController>
 #include <QtQml/QQmlParserStatus>
 #include <QtQml/qqmlregistration.h>
 #include <QtQuick/QQuickWindow>
@@ -84,4 +86,23 @@ private:
     bool m_complete = false;
     bool m_failed = false;
     bool m_watchingInput = false;
+};
+
+// Gives the engine's asynchronous builds (a deferred object, a list's page built beside the lists,
+// the rows its view builds meanwhile) one short slice of the UI thread a frame. The window's own
+// controller gives a slice of a third of a frame after each frame and twice that on a timer in
+// between: a frame could then wait for two slices besides its own polish (20 ms and more of UI
+// work while a list's page was built). Set on the engine before its window is made, which then
+// keeps it.
+class PacedIncubation : public QObject, public QQmlIncubationController {
+public:
+    explicit PacedIncubation(QObject *parent = nullptr);
+
+protected:
+    void incubatingObjectCountChanged(int count) override;
+
+private:
+    void slice();
+
+    QTimer m_next;
 };

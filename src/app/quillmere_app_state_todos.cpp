@@ -313,12 +313,6 @@ QCoro::Task<> QuillmereAppState::restoreTodos() {
     co_await nextTurn();
     if (!self || m_disposed) co_return;
     migrateTodoCategoryReferences();
-#if defined(__GLIBC__)
-    // Decoding a large list leaves its parse tree's pages in the decoding thread's arena, which
-    // glibc does not give back by itself. Trimming walks the whole heap page by page (100 ms and
-    // more for 10,000 todos), so it runs off the UI thread.
-    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
-#endif
     co_await ensureColdArchiveOwner();
     if (!self || m_disposed) co_return;
     co_await nextTurn();
@@ -326,7 +320,16 @@ QCoro::Task<> QuillmereAppState::restoreTodos() {
     start(runColdArchiveSweep(), "archive sweep");
     co_await nextTurn();
     if (!self || m_disposed) co_return;
-    start(m_reminders->sync(m_todos->todos()), "reminders");
+    auto reminders = m_reminders->sync(m_todos->todos());
+    co_await reminders;
+#if defined(__GLIBC__)
+    if (!self || m_disposed) co_return;
+    // Decoding a large list leaves its parse tree's pages in the decoding thread's arena, which
+    // glibc does not give back by itself. Trimming walks the whole heap page by page (100 ms and
+    // more for 10,000 todos), so it runs off the UI thread, and once the todos' arrival is done with:
+    // it holds each arena's lock in turn, and the UI thread's allocations wait for it meanwhile.
+    QThreadPool::globalInstance()->start([] { malloc_trim(0); });
+#endif
 }
 
 QCoro::Task<> QuillmereAppState::nextTurn() {

@@ -18,6 +18,7 @@ StartupWindow::StartupWindow(QQmlApplicationEngine &engine, QuillmereAppState &r
 StartupWindow::~StartupWindow() = default;
 
 void StartupWindow::start() {
+    m_engine.setIncubationController(&m_incubation);
     // The making's own load finds these types loaded, or waits only for the rest of them.
     m_preload = std::make_unique<QQmlComponent>(&m_engine, m_source, QQmlComponent::Asynchronous);
     // Queued: the ready signal fires before the settings notify, and the shell (palette, fonts,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "app/deferred_object.h"
+
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QUrl>
@@ -56,4 +58,6 @@ private:
     QPointer<QQuickWindow> m_window;
     // Loads the source's types ahead of the making; dropped once the window is made.
     std::unique_ptr<QQmlComponent> m_preload;
+    // The engine's asynchronous builds after the first frame; the window keeps a controller set first.
+    PacedIncubation m_incubation;
 };

@@ -11,6 +11,7 @@
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -200,6 +201,58 @@ TEST_F(DeferredObjectInWindow, ASourceThatFailsGivesNullAndAWarningOnce) {
     QTest::qWait(100);
     EXPECT_EQ(deferred->object(), nullptr);
     EXPECT_EQ(messages.messages().filter(u"Broken.qml"_s).size(), 1) << messages.messages().join(u'\n').toStdString();
+}
+
+// A build of many objects is driven to its end without anyone asking, a slice at a time: the event
+// loop turns between slices (a call queued meanwhile sees it part-built), and an object asked for
+// meanwhile is finished at once.
+TEST(PacedIncubation, BuildsInSlicesWithTheEventLoopTurningBetween) {
+    QQmlEngine engine;
+    PacedIncubation pacing;
+    engine.setIncubationController(&pacing);
+    QQmlComponent hostComponent(&engine);
+    hostComponent.setData("import QtQuick\nItem { property int parts: 0 }", QUrl());
+    QQmlComponent component(&engine);
+    component.setData(R"qml(
+import QtQuick
+Item {
+    required property Item host
+    Repeater {
+        model: 3000
+        Item { Component.onCompleted: host.parts++ }
+    }
+})qml",
+                      QUrl());
+    ASSERT_TRUE(component.isReady()) << component.errorString().toStdString();
+    for (const bool asked : {false, true}) {
+        SCOPED_TRACE(asked ? "asked for meanwhile" : "left to its slices");
+        std::unique_ptr<QObject> host(hostComponent.create());
+        ASSERT_TRUE(host);
+        QQmlIncubator build(QQmlIncubator::Asynchronous);
+        build.setInitialProperties({{u"host"_s, QVariant::fromValue(host.get())}});
+        component.create(build);
+        ASSERT_EQ(build.status(), QQmlIncubator::Loading);
+        // The parts each turn of the event loop sees. The turns' calls still queued at the end go
+        // with their context.
+        QList<int> seen;
+        QObject turns;
+        const std::function<void()> watch = [&] {
+            seen.append(host->property("parts").toInt());
+            if (build.isLoading()) QMetaObject::invokeMethod(&turns, watch, Qt::QueuedConnection);
+        };
+        QMetaObject::invokeMethod(&turns, watch, Qt::QueuedConnection);
+        if (asked) {
+            ASSERT_TRUE(waitUntil([&] { return !seen.isEmpty(); }));
+            build.forceCompletion();
+        }
+        ASSERT_TRUE(waitUntil([&] { return build.isReady(); }));
+        std::unique_ptr<QObject> made(build.object());
+        EXPECT_EQ(host->property("parts").toInt(), 3000);
+        if (!asked)
+            EXPECT_TRUE(std::ranges::any_of(seen, [](int parts) { return parts > 0 && parts < 3000; }))
+                << "no turn of the event loop between slices";
+        EXPECT_EQ(pacing.incubatingObjectCount(), 0);
+    }
 }
 
 }  // namespace deferred_object_test

@@ -76,6 +76,8 @@ TEST_F(RootFixture, TheFirstFrameShowsTheStoredPaletteAndCounts) {
         EXPECT_EQ(seen->scheme, "night");
         EXPECT_EQ(seen->background, QColor(stored.pageBackground.toQColor()));
         EXPECT_EQ(seen->progress, "1/3");
+        // The window's asynchronous builds are paced by the start's controller, not the window's.
+        EXPECT_TRUE(dynamic_cast<PacedIncubation *>(engine.incubationController()));
         stop();
     }
 }
