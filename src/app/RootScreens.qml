@@ -37,10 +37,6 @@ Item {
         screens.homePage.listDetailPage = listDetailPage
     }
 
-    // The list page's first card and group header, built once unseen in the spare time after the
-    // window's first frame, so that opening the first list pays no more than opening the next.
-    TodoCardWarmUp {}
-
     function showMessage(text: string) {
         screens.snackBar.duration = 4000
         screens.snackBar.show(text)
