@@ -46,7 +46,11 @@
 
 namespace {
 
-constexpr int kRuns = 7;
+// Rounds of each case; RUNS=n changes it (two are enough under callgrind: the cold one and a warm one).
+int runs() {
+    const int n = qEnvironmentVariableIntValue("RUNS");
+    return n > 0 ? n : 7;
+}
 constexpr double kFrameMs = 16.7;
 
 using namespace frame_timing;
@@ -61,8 +65,11 @@ struct Times {
     double first = 0, later = 0;
 };
 
-// Runs `work` under a name of its own, for callgrind's --toggle-collect='*countedOpening*'.
+// Runs `work` under a name of its own, for callgrind's --toggle-collect='*countedOpening*'; the
+// first opening of the list in the app's window runs under countedOpeningCold, so that the two
+// show apart (callgrind_annotate --inclusive=yes).
 Q_NEVER_INLINE void countedOpening(const std::function<void()> &work) { work(); }
+Q_NEVER_INLINE void countedOpeningCold(const std::function<void()> &work) { work(); }
 
 // Builds the window from `qml`, then runs `open` on it (nothing for a view built open); times
 // both and the polish after them. With `counted`, that work runs inside countedOpening.
@@ -283,7 +290,7 @@ ListView {
         };
         QList<Times> bareRuns, listRuns;
         QList<double> listShown;  // from the click until the rows show
-        for (int run = 0; run < kRuns; ++run) {
+        for (int run = 0; run < runs(); ++run) {
             {
                 QElapsedTimer timer;
                 timer.start();
@@ -298,7 +305,7 @@ ListView {
             {
                 QElapsedTimer timer;
                 timer.start();
-                countedOpening([&] {
+                (run == 0 ? countedOpeningCold : countedOpening)([&] {
                     open("cat:" + largest);
                     polishAll(window->contentItem());
                 });
@@ -400,13 +407,13 @@ int main(int argc, char **argv) {
 
     QList<Times> bare, recent, daily;
     // Taking turns, so that every case sees the same machine; every round counted.
-    for (int run = 0; run < kRuns; ++run) {
+    for (int run = 0; run < runs(); ++run) {
         bare.append(timeOpen(engine, kBarePage, {}, nothing));
         recent.append(timeOpen(engine, kListPage, page, nothing));
         daily.append(timeOpen(engine, kDailyReport, dailyProperties, openDaily));
     }
     const double reference = medianFirst(bare);
-    std::printf("a window of its own, %d todos, median of %d (goal: within one frame, %.1f ms)%s\n", count, kRuns,
+    std::printf("a window of its own, %d todos, median of %d (goal: within one frame, %.1f ms)%s\n", count, runs(),
                 kFrameMs, engine.incubationController() ? "" : ", rows below the fold built at once");
     line("bare page, 100 rows", bare, reference);
     line("list page, recently updated", recent, reference);

@@ -68,8 +68,13 @@ Page {
             snackBar = snackBarComponent.createObject(page) as AppSnackBar
         snackBar.show(text)
     }
-    // Runs `action` once the user proved to know a private list's passcode.
+    // Runs `action` once the user proved to know a private list's passcode; at once for a list that
+    // needs none, without building the dialog (the first list opened built it for nothing).
     function withPasscode(listId: string, action: var) {
+        if (!vm.needsPasscode(listId)) {
+            action()
+            return
+        }
         (passcode() as PrivatePasscodeDialog).verify(listId, ok => {
             if (ok)
                 action()

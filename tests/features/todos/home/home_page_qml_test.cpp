@@ -678,6 +678,8 @@ TEST_F(HomePageQml, MoveSheetMovesATodoToTheChosenList) {
     click(item("list-" + work));
     ASSERT_TRUE(waitUntil([&] { return item("todo-menu-" + id) != nullptr; }));
     settle(300);  // the push transition
+    // A list without a passcode opens without the passcode dialog being built.
+    EXPECT_FALSE(window->findChild<QQuickItem *>("homePage")->property("passcodeDialog").value<QObject *>());
 
     const auto openSheet = [&] {
         click(item("todo-menu-" + id));
