@@ -248,9 +248,10 @@ Item {
         ASSERT_TRUE(waitUntil([&] { return build.isReady(); }));
         std::unique_ptr<QObject> made(build.object());
         EXPECT_EQ(host->property("parts").toInt(), 3000);
-        if (!asked)
+        if (!asked) {
             EXPECT_TRUE(std::ranges::any_of(seen, [](int parts) { return parts > 0 && parts < 3000; }))
                 << "no turn of the event loop between slices";
+        }
         EXPECT_EQ(pacing.incubatingObjectCount(), 0);
     }
 }

@@ -837,7 +837,9 @@ TEST_F(HomePageQml, ScreenReadersHearNamesAndNoIconGlyph) {
             names.append(node.name);
             EXPECT_FALSE(home_page_qml_test::hasIconGlyph(node.name)) << node.name.toStdString();
             // Only an icon that means something is in the tree, with words for a name (the lock).
-            if (home_page_qml_test::hasIconGlyph(node.drawn)) EXPECT_FALSE(node.name.isEmpty());
+            if (home_page_qml_test::hasIconGlyph(node.drawn)) {
+                EXPECT_FALSE(node.name.isEmpty());
+            }
         }
         for (const char *name : {"Work", "Diary", "Private list", "More"})
             EXPECT_TRUE(names.contains(QString::fromLatin1(name))) << name;
