@@ -83,10 +83,14 @@ QColor AppTheme::readableOn(const QColor &wanted, const QColor &background, doub
 QString AppTheme::iconGlyph(const QString &name) const { return MaterialIcons::glyph(name); }
 
 QFont AppTheme::font(double pixelSize, int weight) const {
+    return fontAtPixels(qRound(pixelSize * AppTypography::effectiveTextScale(1.0, m_fontScale)), weight);
+}
+
+QFont AppTheme::fontAtPixels(int pixels, int weight) const {
     QFont f;
     const QStringList families = fontFamilies();
     if (!families.isEmpty()) f.setFamilies(families);
-    f.setPixelSize(qMax(1, qRound(pixelSize * AppTypography::effectiveTextScale(1.0, m_fontScale))));
+    f.setPixelSize(qMax(1, pixels));
     if (!m_drawnWeights.contains(weight)) m_drawnWeights.insert(weight, AppTypography::drawnWeight(families, weight));
     f.setWeight(static_cast<QFont::Weight>(m_drawnWeights.value(weight)));
     // Set explicitly so the Material style's upper-case button font does not leak through.

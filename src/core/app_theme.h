@@ -146,6 +146,8 @@ public:
 
     // A font of the theme's family at `pixelSize` times the size factor.
     Q_INVOKABLE QFont font(double pixelSize, int weight = QFont::Normal) const;
+    // The same at exactly `pixels`, for text sized by hand or from another theme font's size.
+    QFont fontAtPixels(int pixels, int weight = QFont::Normal) const;
     // The sixteen colours (and isDark, cardColor) of a scheme, for previews of other palettes.
     // `customSeedsJson` is the seeds' JSON text; it matters only for "custom".
     Q_INVOKABLE QVariantMap paletteColors(const QString &schemeId, const QString &customSeedsJson = {}) const;
@@ -190,6 +192,9 @@ public:
     FontsScope *current() { return this; }
 
     Q_INVOKABLE QFont fontAt(double size, int weight) const { return AppTheme::instance()->font(size, weight); }
+    Q_INVOKABLE QFont fixedAt(int pixels, int weight) const {
+        return AppTheme::instance()->fontAtPixels(pixels, weight);
+    }
     Q_INVOKABLE int pxAt(double size) const;
 
 signals:

@@ -90,9 +90,7 @@ FullscreenBottomSheet {
                     text: sheet.pageModel.detailTitle
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
-                    font.family: AppTheme.titleMedium.family
-                    font.pixelSize: 16
-                    font.bold: true
+                    font: Fonts.fixed(16, Font.Bold)
                     color: AppTheme.ink
                 }
                 ScrollView {
@@ -112,8 +110,7 @@ FullscreenBottomSheet {
                         readOnly: true
                         selectByMouse: true
                         wrapMode: TextEdit.Wrap
-                        font.family: AppTheme.bodyMedium.family
-                        font.pixelSize: 14
+                        font: Fonts.fixed(14)
                         color: AppTheme.ink
                         selectionColor: AppTheme.highlightSoft
                         selectedTextColor: AppTheme.ink

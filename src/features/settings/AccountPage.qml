@@ -129,9 +129,7 @@ Page {
                                     textFormat: Text.PlainText
                                     elide: Text.ElideRight
                                     maximumLineCount: 1
-                                    font.family: AppTheme.titleMedium.family
-                                    font.pixelSize: AppTheme.titleMedium.pixelSize
-                                    font.weight: Font.DemiBold
+                                    font: Fonts.fixed(AppTheme.titleMedium.pixelSize, Font.DemiBold)
                                     color: AppTheme.ink
                                 }
                                 Rectangle {
@@ -145,9 +143,7 @@ Page {
                                         anchors.centerIn: parent
                                         text: L10n.t("accountSignedInBadge")
                                         textFormat: Text.PlainText
-                                        font.family: AppTheme.baseFont.family
-                                        font.pixelSize: 11
-                                        font.weight: Font.DemiBold
+                                        font: Fonts.fixed(11, Font.DemiBold)
                                         color: AppTheme.accent
                                     }
                                 }
@@ -286,9 +282,7 @@ Page {
                                 objectName: "account-guest-name"
                                 text: vm.displayName
                                 textFormat: Text.PlainText
-                                font.family: AppTheme.titleMedium.family
-                                font.pixelSize: AppTheme.titleMedium.pixelSize
-                                font.weight: Font.DemiBold
+                                font: Fonts.fixed(AppTheme.titleMedium.pixelSize, Font.DemiBold)
                                 color: AppTheme.ink
                             }
                             Text {

@@ -38,8 +38,7 @@ RowLayout {
             text: row.label
             textFormat: Text.PlainText
             elide: Text.ElideRight
-            font.family: AppTheme.baseFont.family
-            font.pixelSize: 12
+            font: Fonts.fixed(12)
             color: AppTheme.mutedInk
         }
         Text {
@@ -50,9 +49,7 @@ RowLayout {
             wrapMode: Text.WrapAnywhere
             maximumLineCount: 2
             elide: Text.ElideRight
-            font.family: AppTheme.baseFont.family
-            font.pixelSize: 14
-            font.weight: Font.Medium
+            font: Fonts.fixed(14, Font.Medium)
             color: AppTheme.ink
         }
         Text {
@@ -61,8 +58,7 @@ RowLayout {
             text: row.hint
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            font.family: AppTheme.baseFont.family
-            font.pixelSize: 11
+            font: Fonts.fixed(11)
             color: AppTheme.mutedInk
         }
     }

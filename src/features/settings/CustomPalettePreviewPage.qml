@@ -476,10 +476,7 @@ Page {
                         text: L10n.t("customPalettePreviewSample")
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
-                        font.family: AppTheme.bodyLarge.family
-                        font.pixelSize: AppTheme.bodyLarge.pixelSize
-                        font.weight: Font.DemiBold
-                        font.strikeout: mock.done
+                        font: { const f = Fonts.fixed(AppTheme.bodyLarge.pixelSize, Font.DemiBold); f.strikeout = mock.done; return f }
                         color: mock.colors.ink
                     }
                     MaterialIcon { name: "flag"; size: 20; color: mock.colors.highlight }

@@ -25,9 +25,7 @@ AppOutlinedButton {
             Layout.alignment: Qt.AlignVCenter
             text: button.text
             textFormat: Text.PlainText
-            font.family: AppTheme.baseFont.family
-            font.pixelSize: 16
-            font.weight: Font.Medium
+            font: Fonts.fixed(16, Font.Medium)
             color: AppTheme.ink
         }
         Item { Layout.fillWidth: true }

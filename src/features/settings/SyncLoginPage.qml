@@ -97,10 +97,7 @@ Page {
             Layout.topMargin: Metrics.space9
             text: vm.productName
             textFormat: Text.PlainText
-            font.family: AppTheme.baseFont.family
-            font.pixelSize: 22
-            font.weight: Font.DemiBold
-            font.letterSpacing: 0.3
+            font: { const f = Fonts.fixed(22, Font.DemiBold); f.letterSpacing = 0.3; return f }
             color: AppTheme.ink
         }
         Item { Layout.fillHeight: true; Layout.preferredHeight: 2 }
@@ -147,8 +144,7 @@ Page {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             horizontalAlignment: Text.AlignHCenter
-            font.family: AppTheme.baseFont.family
-            font.pixelSize: 13
+            font: Fonts.fixed(13)
             color: AppTheme.errorColor
         }
         Item { Layout.fillHeight: true; Layout.preferredHeight: 3 }

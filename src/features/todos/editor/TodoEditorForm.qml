@@ -339,8 +339,7 @@ Item {
             text: form.editor.errorText
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
-            font.family: AppTheme.bodyMedium.family
-            font.pixelSize: 13
+            font: Fonts.fixed(13)
             color: AppTheme.errorColor
         }
 

@@ -47,9 +47,7 @@ ColumnLayout {
                 text: rowItem.row.title
                 placeholderText: L10n.t("editorStepHint")
                 placeholderTextColor: AppTheme.mutedInk
-                font.family: AppTheme.bodyLarge.family
-                font.pixelSize: AppTheme.bodyLarge.pixelSize
-                font.strikeout: rowItem.row.completed
+                font: { const f = Fonts.fixed(AppTheme.bodyLarge.pixelSize); f.strikeout = rowItem.row.completed; return f }
                 color: rowItem.row.completed ? AppTheme.mutedInk : AppTheme.ink
                 background: null
                 // A stored step over the limit shows whole; only typed or pasted text is cut.

@@ -217,9 +217,7 @@ Page {
                             textFormat: Text.PlainText
                             wrapMode: Text.Wrap
                             horizontalAlignment: Text.AlignHCenter
-                            font.family: AppTheme.bodyMedium.family
-                            font.pixelSize: AppTheme.bodyMedium.pixelSize
-                            font.weight: railEntry.selected ? Font.DemiBold : Font.Normal
+                            font: Fonts.fixed(AppTheme.bodyMedium.pixelSize, railEntry.selected ? Font.DemiBold : Font.Normal)
                             color: railEntry.selected ? AppTheme.ink : AppTheme.mutedInk
                         }
                     }
@@ -321,9 +319,7 @@ Page {
                     textFormat: Text.PlainText
                     elide: Text.ElideRight
                     maximumLineCount: 1
-                    font.family: AppTheme.bodyLarge.family
-                    font.pixelSize: AppTheme.bodyLarge.pixelSize
-                    font.weight: Font.DemiBold
+                    font: Fonts.fixed(AppTheme.bodyLarge.pixelSize, Font.DemiBold)
                     color: AppTheme.ink
                 }
                 Text {

@@ -95,9 +95,11 @@ Item {
                                     .createObject(card, { card: card }) as NumberAnimation
         card._completeRun.start()
     }
-    // A subtask row's font, struck through on a done subtask.
+    // A theme font struck through on a done todo or subtask, with all the theme's faces.
     function struck(base: font, strike: bool): font {
-        return Qt.font({ family: base.family, pixelSize: base.pixelSize, weight: base.weight, strikeout: strike })
+        const f = Fonts.fixed(base.pixelSize, base.weight)
+        f.strikeout = strike
+        return f
     }
     function startAppear() {
         if (!appearPending)
@@ -256,10 +258,7 @@ Item {
             elide: Text.ElideRight
             maximumLineCount: 1
             // The body font, struck through on a done todo.
-            font.family: AppTheme.bodyLarge.family
-            font.pixelSize: AppTheme.bodyLarge.pixelSize
-            font.weight: AppTheme.bodyLarge.weight
-            font.strikeout: card.dimmed || card.completed
+            font: card.struck(AppTheme.bodyLarge, card.dimmed || card.completed)
             color: card.dimmed ? card.metaInk : card.titleInk
         }
         // Built only for a todo with a reminder. By its URL, as the fox badge below.

@@ -46,9 +46,7 @@ AppDialog {
                         text: dialog.texts[1 + 2 * step.index] ?? ""
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
-                        font.family: AppTheme.titleSmall.family
-                        font.pixelSize: AppTheme.titleSmall.pixelSize
-                        font.bold: true
+                        font: Fonts.fixed(AppTheme.titleSmall.pixelSize, Font.Bold)
                         color: AppTheme.ink
                     }
                     Label {

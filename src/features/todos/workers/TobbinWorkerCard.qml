@@ -106,10 +106,7 @@ Rectangle {
                 text: card.checksText
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
-                font.family: AppTheme.settingsHintFont.family
-                font.pixelSize: AppTheme.settingsHintFont.pixelSize
-                font.weight: Font.DemiBold
-                font.underline: true
+                font: { const f = Fonts.fixed(AppTheme.settingsHintFont.pixelSize, Font.DemiBold); f.underline = true; return f }
                 color: card.openCheckCount > 0 ? AppTheme.warning : AppTheme.accent
                 MouseArea {
                     anchors.fill: parent

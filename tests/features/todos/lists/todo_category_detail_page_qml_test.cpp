@@ -3,6 +3,7 @@
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
 #include "core/app_theme.h"
+#include "core/app_typography.h"
 #include "data/local/preference_store.h"
 #include "data/remote/tobbin_mutterings_remote_store.h"
 #include "features/todos/home/home_page_view_model.h"
@@ -15,6 +16,9 @@
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
+#include <QtGui/QGlyphRun>
+#include <QtGui/QRawFont>
+#include <QtGui/QTextLayout>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -833,6 +837,27 @@ TEST_F(ListDetailQml, OnlyAReminderShowsTheAlarmAndNoRowWatchesTheScroll) {
         return false;
     });
     EXPECT_TRUE(watching.isEmpty()) << watching.join(u'\n').toStdString();
+}
+
+// A title is drawn with every face the theme names, the Simplified Chinese one among them: named by
+// its first family alone, its Han text fell back to whatever face the system prefers.
+TEST_F(ListDetailQml, ATitleDrawsHanWithTheThemesChineseFace) {
+    const QString han = simplifiedChineseFace();
+    if (han.isEmpty()) GTEST_SKIP() << "no Simplified Chinese face installed";
+    const Todo todo = add(QStringLiteral("周末购物清单"), 2);
+    load(520, 800);
+    openWork();
+    QQuickItem *card = wait("todo-card-" + todo.id);
+    ASSERT_TRUE(card);
+    QQuickItem *title = qml_screen::findVisibleItem(card, "todo-title");
+    ASSERT_TRUE(title);
+    const QFont font = title->property("font").value<QFont>();
+    EXPECT_EQ(font.families(), AppTheme::instance()->bodyLarge().families());
+    QTextLayout layout(todo.title, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    for (const QGlyphRun &run : layout.glyphRuns()) EXPECT_EQ(run.rawFont().familyName(), han);
 }
 
 // A card's buttons name what they do in a tooltip once the pointer rests on them; no card builds
