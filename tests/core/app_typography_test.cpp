@@ -163,10 +163,13 @@ TEST(AppTypography, ThemeFontAsksForTheWeightOfTheFacesThatDrawIt) {
     for (int a = 100; a <= 900; a += 100) {
         const QFont themed = theme->font(14, a);
         EXPECT_EQ(drawnFaces(sample, themed), drawnFaces(sample, plain(a))) << a;
-        if (a >= QFont::Bold) EXPECT_EQ(themed.weight(), a);
+        if (a >= QFont::Bold) {
+            EXPECT_EQ(themed.weight(), a);
+        }
         for (int b = 100; b < QFont::Bold && a < QFont::Bold; b += 100) {
-            if (drawnFaces(sample, plain(a)) == drawnFaces(sample, plain(b)))
+            if (drawnFaces(sample, plain(a)) == drawnFaces(sample, plain(b))) {
                 EXPECT_EQ(themed, theme->font(14, b)) << a << " and " << b;
+            }
         }
     }
 }

@@ -842,7 +842,7 @@ TEST_F(ListDetailQml, OnlyAReminderShowsTheAlarmAndNoRowWatchesTheScroll) {
 // A title is drawn with every face the theme names, the Simplified Chinese one among them: named by
 // its first family alone, its Han text fell back to whatever face the system prefers.
 TEST_F(ListDetailQml, ATitleDrawsHanWithTheThemesChineseFace) {
-    const QString han = simplifiedChineseFace();
+    const QString han = AppTypography::simplifiedChineseFace();
     if (han.isEmpty()) GTEST_SKIP() << "no Simplified Chinese face installed";
     const Todo todo = add(QStringLiteral("周末购物清单"), 2);
     load(520, 800);
