@@ -1,11 +1,9 @@
 #include "core/app_typography.h"
 
 #include "core/app_theme.h"
+#include "support/drawn_fonts.h"
 
 #include <QtGui/QFontDatabase>
-#include <QtGui/QGlyphRun>
-#include <QtGui/QRawFont>
-#include <QtGui/QTextLayout>
 #include <gtest/gtest.h>
 
 using namespace AppTypography;
@@ -100,12 +98,8 @@ TEST(AppTypography, FontFamiliesEndWithTheHanFaceUnlessListed) {
 namespace {
 // The families the laid-out text's glyphs were drawn from, in order.
 std::string drawnFamilies(const QString &text, const QFont &font) {
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
     QStringList out;
-    for (const QGlyphRun &run : layout.glyphRuns()) out.append(run.rawFont().familyName());
+    for (const QRawFont &drawn : drawnFonts(text, font)) out.append(drawn.familyName());
     return out.join(u',').toStdString();
 }
 }  // namespace
@@ -135,13 +129,8 @@ TEST(AppTypography, ThemeFontDrawsHanWithTheSimplifiedChineseFace) {
 namespace {
 // The faces the laid-out text's glyphs were drawn with.
 std::string drawnFaces(const QString &text, const QFont &font) {
-    QTextLayout layout(text, font);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
     QStringList out;
-    for (const QGlyphRun &run : layout.glyphRuns())
-        out.append(run.rawFont().familyName() + u' ' + run.rawFont().styleName());
+    for (const QRawFont &drawn : drawnFonts(text, font)) out.append(drawn.familyName() + u' ' + drawn.styleName());
     out.sort();
     return out.join(u',').toStdString();
 }

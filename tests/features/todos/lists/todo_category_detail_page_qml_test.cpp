@@ -10,15 +10,13 @@
 #include "features/todos/lists/todo_appear_gate.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
+#include "support/drawn_fonts.h"
 #include "support/qml_screen_support.h"
 #include "support/test_support.h"
 
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
-#include <QtGui/QGlyphRun>
-#include <QtGui/QRawFont>
-#include <QtGui/QTextLayout>
 #include <QtQuick/QQuickWindow>
 #include <QtTest/QTest>
 #include <gtest/gtest.h>
@@ -853,11 +851,7 @@ TEST_F(ListDetailQml, ATitleDrawsHanWithTheThemesChineseFace) {
     ASSERT_TRUE(title);
     const QFont font = title->property("font").value<QFont>();
     EXPECT_EQ(font.families(), AppTheme::instance()->bodyLarge().families());
-    QTextLayout layout(todo.title, font);
-    layout.beginLayout();
-    layout.createLine();
-    layout.endLayout();
-    for (const QGlyphRun &run : layout.glyphRuns()) EXPECT_EQ(run.rawFont().familyName(), han);
+    for (const QRawFont &drawn : drawnFonts(todo.title, font)) EXPECT_EQ(drawn.familyName(), han);
 }
 
 // A card's buttons name what they do in a tooltip once the pointer rests on them; no card builds
