@@ -320,8 +320,7 @@ QCoro::Task<> QuillmereAppState::restoreTodos() {
     start(runColdArchiveSweep(), "archive sweep");
     co_await nextTurn();
     if (!self || m_disposed) co_return;
-    auto reminders = m_reminders->sync(m_todos->todos());
-    co_await reminders;
+    co_await m_reminders->sync(m_todos->todos());
 #if defined(__GLIBC__)
     if (!self || m_disposed) co_return;
     // Decoding a large list leaves its parse tree's pages in the decoding thread's arena, which
