@@ -922,7 +922,11 @@ TEST_F(HomePageQml, ARestoredSelectionShowsLoadingUntilItsPageIsThere) {
     if (const QString dir = qml_screen::screenshotDir(); !dir.isEmpty())
         qml_screen::shoot(window.get(), dir, "home-split-restored-loading");
     window->setProperty("listPageReady", true);
-    ASSERT_TRUE(waitUntil([&] { return item("todo-list-detail-pane-cat:" + work) != nullptr; }));
+    // The page is there once shown in the pane: while it is still being built it already exists.
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem *pane = item("todo-list-detail-pane-cat:" + work);
+        return pane && item("homePage")->property("splitPaneItem").value<QQuickItem *>() == pane;
+    }));
     EXPECT_FALSE(item("split-detail-loading"));
     EXPECT_FALSE(item("split-detail-placeholder"));
     expectNoWarnings();
