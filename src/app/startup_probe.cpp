@@ -149,9 +149,13 @@ void StartupProbe::tick() {
     if (m_traceStalls && stall > 16) {
         // The UI thread's own CPU time in the stall, and how often it waited or was preempted: a stall
         // on a loaded machine may be mostly waiting.
-        std::fprintf(stderr, "stall %lld ms (%lld ms CPU, %ld waits, %ld preemptions) ending at +%lld ms%s\n",
+        // The monotonic clock's time too, to line the stall up with a profile or another program's record.
+        timespec now{};
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        std::fprintf(stderr, "stall %lld ms (%lld ms CPU, %ld waits, %ld preemptions) ending at +%lld ms, monotonic %.3f s%s\n",
                      static_cast<long long>(stall), static_cast<long long>(cpuInStall), switches.first - before.first,
                      switches.second - before.second, static_cast<long long>(g_sinceStart.elapsed()),
+                     static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9,
                      shown ? "" : " (before the first frame)");
     }
 }

@@ -621,7 +621,10 @@ bool HomePageViewModel::ensureMutteringsLoaded() {
     const QString code = TobbinMutteringsRemoteStore::normalizeLanguageCode(texts().localeName());
     if (m_mutteringsLanguage == code) return false;
     m_mutteringsLanguage = code;
-    auto store = m_mutteringsStore ? m_mutteringsStore : std::make_shared<TobbinMutteringsRemoteStore>();
+    // Kept for the page's life: the store's network manager joins its own thread as it goes, which
+    // on the UI thread after each load was a pause of up to 18 ms just after the first frame.
+    if (!m_mutteringsStore) m_mutteringsStore = std::make_shared<TobbinMutteringsRemoteStore>();
+    auto store = m_mutteringsStore;
     QStringList bundled;
     try {
         bundled = store->loadBundled(code).phrases;
