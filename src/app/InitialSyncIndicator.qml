@@ -6,7 +6,7 @@ import Quillmere.Ui
 // The first sync's spinner and what it says, over the layer that holds the window meanwhile.
 Column {
     spacing: Metrics.space8
-    BusyIndicator {
+    AppBusyIndicator {
         anchors.horizontalCenter: parent.horizontalCenter
         running: true
         Material.accent: AppTheme.accent

@@ -99,6 +99,11 @@ void StartupProbe::step(const char *what) {
 }
 
 void StartupProbe::attach(QQuickWindow *window) {
+    if (m_traceStalls) {
+        connect(window, &QQuickWindow::frameSwapped, this, [] {
+            std::fprintf(stderr, "frame at +%lld ms\n", static_cast<long long>(g_sinceStart.elapsed()));
+        }, Qt::DirectConnection);
+    }
     connect(
         window, &QQuickWindow::frameSwapped, this,
         [this] {

@@ -18,8 +18,9 @@ class QQuickWindow;
 // started (and at least a minimum time after that frame), and the CPU time the UI thread, the QML
 // loader thread and the render thread spent until the first frame; then it quits the application.
 // With the variable set to "trace" it also writes every stall over 16 ms, each start step the root
-// marks, and every thread's CPU time until the first frame, to standard error; set to "frame" it
-// reports and quits at the first frame, for counting what the process did until then.
+// marks, each frame as it is swapped, and every thread's CPU time until the first frame, to standard
+// error; set to "frame" it reports and quits at the first frame, for counting what the process did
+// until then.
 class StartupProbe : public QObject {
     Q_OBJECT
 public:

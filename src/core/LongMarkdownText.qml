@@ -29,7 +29,7 @@ Column {
     Loader {
         active: pieces.showAll && !pieces.piecesShown
         visible: active
-        sourceComponent: BusyIndicator {
+        sourceComponent: AppBusyIndicator {
             objectName: "markdownCutting"
             implicitWidth: 32
             implicitHeight: 32

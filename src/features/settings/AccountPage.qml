@@ -63,7 +63,7 @@ Page {
         bottomInset: 4
         contentItem: Row {
             spacing: Metrics.space3
-            BusyIndicator {
+            AppBusyIndicator {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: rowButton.busy
                 running: visible
@@ -330,7 +330,7 @@ Page {
                         contentItem: RowLayout {
                             Item { Layout.fillWidth: true }
                             spacing: Metrics.space4
-                            BusyIndicator {
+                            AppBusyIndicator {
                                 Layout.alignment: Qt.AlignVCenter
                                 visible: vm.authBusy
                                 running: visible
@@ -393,7 +393,7 @@ Page {
                     contentItem: RowLayout {
                         Item { Layout.fillWidth: true }
                         spacing: Metrics.space4
-                        BusyIndicator {
+                        AppBusyIndicator {
                             Layout.alignment: Qt.AlignVCenter
                             visible: vm.deleting
                             running: visible

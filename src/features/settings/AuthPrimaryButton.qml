@@ -14,7 +14,7 @@ AppFilledButton {
     contentItem: RowLayout {
         Item { Layout.fillWidth: true }
         spacing: Metrics.space4
-        BusyIndicator {
+        AppBusyIndicator {
             Layout.alignment: Qt.AlignVCenter
             visible: button.busy
             running: button.busy

@@ -198,7 +198,7 @@ FullscreenBottomSheet {
                                 color: AppTheme.onHighlight
                             }
                         }
-                        BusyIndicator {
+                        AppBusyIndicator {
                             objectName: "share-preview-busy"
                             anchors.centerIn: parent
                             visible: vm.busy

@@ -461,7 +461,7 @@ Page {
                         font: AppTheme.font(16, Font.DemiBold)
                         color: AppTheme.ink
                     }
-                    BusyIndicator {
+                    AppBusyIndicator {
                         anchors.centerIn: parent
                         running: true
                     }

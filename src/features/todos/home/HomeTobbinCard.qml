@@ -146,7 +146,7 @@ Rectangle {
             Loader {
                 anchors.centerIn: parent
                 active: card.vm.checkingStatus
-                sourceComponent: BusyIndicator {
+                sourceComponent: AppBusyIndicator {
                     width: 24
                     height: 24
                     running: true

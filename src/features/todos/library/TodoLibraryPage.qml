@@ -91,7 +91,7 @@ Page {
         Item {
             objectName: "todo-library-templates-pane"
 
-            BusyIndicator {
+            AppBusyIndicator {
                 anchors.centerIn: parent
                 visible: !vm.templatesLoaded
                 running: visible
@@ -155,7 +155,7 @@ Page {
                     onClicked: vm.retry()
                 }
             }
-            BusyIndicator {
+            AppBusyIndicator {
                 objectName: "todo-library-loading"
                 anchors.centerIn: parent
                 visible: vm.libraryState === "loading"

@@ -72,7 +72,7 @@ AppCard {
                         name: "terminal"
                         size: Metrics.iconMd
                     }
-                    BusyIndicator {
+                    AppBusyIndicator {
                         anchors.centerIn: parent
                         visible: card.opening
                         running: card.opening

@@ -100,7 +100,7 @@ FullscreenBottomSheet {
                 width: scroller.width
                 spacing: Metrics.space8
 
-                BusyIndicator {
+                AppBusyIndicator {
                     objectName: "tobbin-report-building"
                     Layout.alignment: Qt.AlignHCenter
                     visible: vm.building

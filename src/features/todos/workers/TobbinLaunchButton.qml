@@ -38,7 +38,7 @@ Button {
                 size: Metrics.iconMd
                 color: AppTheme.accent
             }
-            BusyIndicator {
+            AppBusyIndicator {
                 anchors.centerIn: parent
                 visible: control.busy
                 running: control.busy

@@ -145,7 +145,7 @@ Rectangle {
                 toolTipText: L10n.t("tobbinWorkerStatusTooltip")
                 onClicked: card.statusCheckRequested()
             }
-            BusyIndicator {
+            AppBusyIndicator {
                 objectName: "tobbin-worker-checking"
                 anchors.centerIn: parent
                 visible: card.checking

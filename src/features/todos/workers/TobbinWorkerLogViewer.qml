@@ -104,7 +104,7 @@ FullscreenBottomSheet {
                 width: viewer.narrow ? body.width : vm.clampedPaneWidth(vm.leftPaneWidth, body.width)
                 height: parent.height
 
-                BusyIndicator {
+                AppBusyIndicator {
                     anchors.centerIn: parent
                     visible: vm.loadingSessions
                     running: visible
@@ -196,7 +196,7 @@ FullscreenBottomSheet {
                 width: body.width - x
                 height: parent.height
 
-                BusyIndicator {
+                AppBusyIndicator {
                     anchors.centerIn: parent
                     visible: vm.detailState === "loading"
                     running: visible
@@ -267,7 +267,7 @@ FullscreenBottomSheet {
                                         size: Metrics.iconMd
                                         color: vm.canOpenSession ? AppTheme.accent : AppTheme.mutedInk
                                     }
-                                    BusyIndicator {
+                                    AppBusyIndicator {
                                         anchors.centerIn: parent
                                         visible: vm.openingConsole
                                         running: visible
