@@ -78,9 +78,21 @@ Window {
     EXPECT_FALSE(animation->property("running").toBool()) << "a stopped spinner still turns";
 }
 
-// Any other spinner in the app's screens would bring the frames back.
-TEST(AppBusyIndicatorQml, TheAppsScreensShowNoOtherSpinner) {
+// The block that opens at the brace of the given match, braces counted.
+QString blockAt(const QString &text, qsizetype brace) {
+    int depth = 0;
+    for (qsizetype i = brace; i < text.size(); ++i) {
+        if (text[i] == u'{') ++depth;
+        if (text[i] == u'}' && --depth == 0) return text.mid(brace, i - brace + 1);
+    }
+    return text.mid(brace);
+}
+
+// The style's spinner, or its sliding bar left to itself, anywhere in the app's screens would bring
+// the frames back.
+TEST(AppBusyIndicatorQml, TheAppsScreensShowNoSpinnerOfTheStyle) {
     const QRegularExpression styleSpinner(uR"(\bBusyIndicator\s*\{)"_s);
+    const QRegularExpression progressBar(uR"(\bProgressBar\s*\{)"_s);
     QStringList offenders;
     QDirIterator files(QStringLiteral(QUILLMERE_SOURCE_DIR "/src"), {u"*.qml"_s}, QDir::Files,
                        QDirIterator::Subdirectories);
@@ -91,7 +103,13 @@ TEST(AppBusyIndicatorQml, TheAppsScreensShowNoOtherSpinner) {
         QFile file(path);
         ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << path.toStdString();
         ++seen;
-        if (styleSpinner.match(QString::fromUtf8(file.readAll())).hasMatch()) offenders.append(path);
+        const QString text = QString::fromUtf8(file.readAll());
+        if (styleSpinner.match(text).hasMatch()) offenders.append(path);
+        for (const QRegularExpressionMatch &bar : progressBar.globalMatch(text)) {
+            const QString block = blockAt(text, bar.capturedEnd() - 1);
+            if (block.contains(u"indeterminate: true"_s) && !block.contains(u"contentItem:"_s))
+                offenders.append(path + u" (an indeterminate bar)"_s);
+        }
     }
     EXPECT_GT(seen, 50);
     EXPECT_TRUE(offenders.isEmpty()) << offenders.join(u", "_s).toStdString();

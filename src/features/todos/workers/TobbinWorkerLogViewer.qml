@@ -222,10 +222,30 @@ FullscreenBottomSheet {
                     spacing: 0
 
                     ProgressBar {
+                        id: roundsProgress
                         Layout.fillWidth: true
                         Layout.preferredHeight: 2
                         indeterminate: true
                         visible: vm.loadingRounds
+                        // A segment sliding along the track by an ordinary animation, which the
+                        // window steps at the display's rate: the style's own asks for a frame as
+                        // each is shown, as its busy spinner does (see AppBusyIndicator).
+                        contentItem: Item {
+                            implicitHeight: 2
+                            clip: true
+                            Rectangle {
+                                width: roundsProgress.availableWidth / 3
+                                height: parent.height
+                                color: AppTheme.accent
+                                NumberAnimation on x {
+                                    from: -roundsProgress.availableWidth / 3
+                                    to: roundsProgress.availableWidth
+                                    duration: 1200
+                                    loops: Animation.Infinite
+                                    running: roundsProgress.visible
+                                }
+                            }
+                        }
                     }
                     // The caption over the Open Session button on a narrow pane.
                     GridLayout {
