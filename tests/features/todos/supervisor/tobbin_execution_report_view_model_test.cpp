@@ -12,6 +12,7 @@
 #include "support/recording_process_starter.h"
 #include "support/test_support.h"
 
+#include <QtCore/QSemaphore>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QThreadPool>
 #include <QtTest/QSignalSpy>
@@ -20,6 +21,33 @@
 namespace {
 
 using Group = TobbinReportGroupListModel::Group;
+
+// Holds the global pool's only thread until released: a read started meanwhile cannot end, even on
+// a loaded machine, before the test has looked at what the sheet shows while it runs. (A read that
+// has ended by the time the view model awaits it goes on at once, rightly.)
+class PoolGate {
+public:
+    PoolGate() : m_threads(QThreadPool::globalInstance()->maxThreadCount()) {
+        QThreadPool::globalInstance()->waitForDone();
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        QThreadPool::globalInstance()->start([this] { m_open.acquire(); });
+    }
+    ~PoolGate() {
+        release();
+        QThreadPool::globalInstance()->waitForDone();
+        QThreadPool::globalInstance()->setMaxThreadCount(m_threads);
+    }
+    PoolGate(const PoolGate &) = delete;
+    PoolGate &operator=(const PoolGate &) = delete;
+    void release() {
+        if (!std::exchange(m_released, true)) m_open.release();
+    }
+
+private:
+    int m_threads;
+    QSemaphore m_open;
+    bool m_released = false;
+};
 
 TobbinExecutionRun run(const QString &session, const QString &status, const QString &summary, const Instant &at,
                        std::optional<QString> provider = std::nullopt) {
@@ -178,9 +206,12 @@ TEST_F(TobbinExecutionReport, LongRunsFillInOffTheUiThreadAndStaleReadsAreDroppe
     light.runs = {run("s-short", "completed", "short", at(12, 11, 9, 0))};
     ASSERT_TRUE(TobbinExecutionReportViewModel::buildsInPlace(light));
 
-    report.open(heavy);
-    EXPECT_TRUE(report.building());
-    EXPECT_EQ(report.groups()->count(), 0);
+    {
+        PoolGate gate;
+        report.open(heavy);
+        EXPECT_TRUE(report.building());
+        EXPECT_EQ(report.groups()->count(), 0);
+    }
     ASSERT_TRUE(waitUntil([&] { return !report.building(); }));
     const auto expected = TobbinExecutionReportViewModel::groupsForDisplay(heavy, AppLocalizations::english(), clock->now());
     ASSERT_EQ(report.groups()->count(), 1);
@@ -201,9 +232,12 @@ TEST_F(TobbinExecutionReport, LongRunsFillInOffTheUiThreadAndStaleReadsAreDroppe
     // A new language keeps the groups shown until they are read again in it.
     report.open(heavy);
     ASSERT_TRUE(waitUntil([&] { return !report.building(); }));
-    LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
-    EXPECT_TRUE(report.building());
-    EXPECT_EQ(headersOf(report.groups()->groups()), QStringList{"Agent session s-long"});
+    {
+        PoolGate gate;
+        LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+        EXPECT_TRUE(report.building());
+        EXPECT_EQ(headersOf(report.groups()->groups()), QStringList{"Agent session s-long"});
+    }
     ASSERT_TRUE(waitUntil([&] { return !report.building(); }));
     EXPECT_EQ(headersOf(report.groups()->groups()), QStringList{"Agent 会话 s-long"});
 
