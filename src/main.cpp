@@ -30,6 +30,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtNetwork/QSslConfiguration>
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlComponent>
 #include <QtQuick/QQuickWindow>
 #include <QtQuickControls2/QQuickStyle>
 #include <QtWidgets/QApplication>
@@ -81,9 +82,6 @@ int main(int argc, char *argv[]) {
     if (StartupProbe::requested()) probe = std::make_unique<StartupProbe>();
     AppRootServices services;
     services.preferences = openPreferences();
-    // After the preferences: their SQL plugin loads first instead of waiting for the driver's
-    // libraries. Dropped as the window is made, the UI thread's first GL work.
-    auto glDriverWarmUp = std::make_unique<GlDriverWarmUp>();
     // A session whose removal failed at sign-out must stay signed out across restarts.
     PbAuthStorage::setSignOutLedger(services.preferences);
     services.appLinks = links;
@@ -111,7 +109,30 @@ int main(int argc, char *argv[]) {
         QObject::connect(window, &QQuickWindow::frameSwapped, window, &first_frame::release, Qt::SingleShotConnection);
         if (probe) probe->attach(window);
     });
-    QObject::connect(&startupWindow, &StartupWindow::making, &app, [&] { glDriverWarmUp.reset(); });
+    // The GL driver loads on a thread of its own once the engine's loader thread has loaded the Qt
+    // modules' plugins: loading a library (the driver with its compiler is most of 200 ms) holds
+    // every other load and the start of every thread, so started first it held the loader for as
+    // long, and the window's types came in after the driver. The window is made once the driver is
+    // in: its render loop asks the platform about GL as it is made, and the warm-up has the answer.
+    // Dropped as the window is made, the UI thread's first GL work.
+    std::unique_ptr<GlDriverWarmUp> glDriverWarmUp;
+    bool making = false;
+    startupWindow.holdMaking();
+    QQmlComponent qtModules(&engine, QUrl(QStringLiteral("qrc:/Quillmere/StartupModules.qml")),
+                            QQmlComponent::Asynchronous);
+    const auto warmUpDriver = [&] {
+        if (making || glDriverWarmUp) return;
+        glDriverWarmUp = std::make_unique<GlDriverWarmUp>();
+        glDriverWarmUp->whenDone(&startupWindow, [&] { startupWindow.releaseMaking(); });
+    };
+    QObject::connect(&qtModules, &QQmlComponent::statusChanged, &app, [&](QQmlComponent::Status status) {
+        if (status != QQmlComponent::Loading) warmUpDriver();
+    });
+    if (!qtModules.isLoading()) warmUpDriver();
+    QObject::connect(&startupWindow, &StartupWindow::making, &app, [&] {
+        making = true;
+        glDriverWarmUp.reset();
+    });
     QObject::connect(&startupWindow, &StartupWindow::failed, &app, [] { first_frame::release(); });
     startupWindow.start();
     const int code = app.exec();

@@ -1,5 +1,7 @@
 #include "app/gl_driver_warm_up.h"
 
+#include "app/startup_probe.h"
+
 #include <QtCore/QThread>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QOpenGLContext>
@@ -23,14 +25,26 @@ GlDriverWarmUp::GlDriverWarmUp() {
     Display *display = x11 ? x11->display() : nullptr;
     if (!display) return;
     m_thread.reset(QThread::create([display] {
+        StartupProbe::step("GL driver loading");
         // For these vendors the platform tests with a window (GLX pixel buffers do not work
         // there), which only the UI thread may make.
         const char *vendor = glXGetClientString(display, GLX_VENDOR);
         if (!vendor || qstrcmp(vendor, "ATI") == 0 || qstrcmp(vendor, "Chromium") == 0) return;
         QOpenGLContext::supportsThreadedOpenGL();
+        StartupProbe::step("GL driver loaded");
     }));
     m_thread->setObjectName(QStringLiteral("GL driver warm-up"));
     m_thread->start();
+}
+
+void GlDriverWarmUp::whenDone(QObject *context, std::function<void()> done) const {
+    auto once = std::make_shared<std::function<void()>>(std::move(done));
+    const auto fire = [once] {
+        if (const auto f = std::exchange(*once, nullptr)) f();
+    };
+    if (m_thread) QObject::connect(m_thread.get(), &QThread::finished, context, fire);
+    // Finished before the connection, the thread has nothing more to say.
+    if (!m_thread || m_thread->isFinished()) QMetaObject::invokeMethod(context, fire, Qt::QueuedConnection);
 }
 
 GlDriverWarmUp::~GlDriverWarmUp() {

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
+class QObject;
 class QThread;
 
 // Loads the OpenGL driver and has the platform test it, on a thread of its own, while the app sets
@@ -23,6 +25,9 @@ public:
     ~GlDriverWarmUp();
     GlDriverWarmUp(const GlDriverWarmUp &) = delete;
     GlDriverWarmUp &operator=(const GlDriverWarmUp &) = delete;
+
+    // Calls done in context's thread once the driver is loaded (at once, queued, if nothing loads).
+    void whenDone(QObject *context, std::function<void()> done) const;
 
     // Whether this platform's windows draw through GLX, the case the warm-up covers.
     static bool applies();

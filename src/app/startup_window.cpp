@@ -21,13 +21,30 @@ void StartupWindow::start() {
     m_engine.setIncubationController(&m_incubation);
     // The making's own load finds these types loaded, or waits only for the rest of them.
     m_preload = std::make_unique<QQmlComponent>(&m_engine, m_source, QQmlComponent::Asynchronous);
+    connect(m_preload.get(), &QQmlComponent::statusChanged, this, [this](QQmlComponent::Status status) {
+        if (status == QQmlComponent::Loading) return;
+        StartupProbe::step("types loaded");
+        makeIfReady();
+    });
     // Queued: the ready signal fires before the settings notify, and the shell (palette, fonts,
     // language) follows the notification.
-    connect(&m_root.settingsController()->ready(), &ReadySignal::fired, this, &StartupWindow::make,
+    connect(&m_root.settingsController()->ready(), &ReadySignal::fired, this, &StartupWindow::makeIfReady,
             Qt::QueuedConnection);
     QTimer::singleShot(m_waits.make, this, &StartupWindow::make);
-    if (m_root.settingsController()->ready().isSet())
-        QMetaObject::invokeMethod(this, &StartupWindow::make, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(this, &StartupWindow::makeIfReady, Qt::QueuedConnection);
+}
+
+void StartupWindow::holdMaking() { ++m_holds; }
+
+void StartupWindow::releaseMaking() {
+    if (m_holds > 0 && --m_holds == 0) makeIfReady();
+}
+
+void StartupWindow::makeIfReady() {
+    // Made while the types still load, the window would hold the UI thread in the loader's wait,
+    // and the loader's own calls into the UI thread would wait with it.
+    const bool typesLoading = m_preload && m_preload->status() == QQmlComponent::Loading;
+    if (m_holds == 0 && !typesLoading && m_root.settingsController()->ready().isSet()) make();
 }
 
 bool StartupWindow::ready() const {
@@ -40,7 +57,8 @@ void StartupWindow::make() {
     // Built hidden whatever the source says: what is built now is drawn first once shown.
     m_engine.setInitialProperties({{QStringLiteral("visible"), false}});
     m_engine.load(m_source);
-    m_preload.reset();
+    // Later: the making may run from the preload's own status signal.
+    if (m_preload) m_preload.release()->deleteLater();
     m_window = m_engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(m_engine.rootObjects().first());
     if (!m_window) {
         emit failed();

@@ -21,7 +21,8 @@ class QuillmereAppState;
 // and 0/0, and the todos arrive after it. A store that never answers shows it after a longer wait.
 //
 // Meanwhile the QML types load on the engine's loader thread, from start() on, while the UI thread
-// stays free to answer the loader's calls into it: the window's making only creates its objects.
+// stays free to answer the loader's calls into it: the window is made once they are in (or at the
+// making's wait), so its making only creates its objects and never blocks the UI thread on the loader.
 class StartupWindow : public QObject {
     Q_OBJECT
 
@@ -35,6 +36,11 @@ public:
                   QObject *parent = nullptr);
     ~StartupWindow() override;
     void start();
+    // Something else the making waits for (the GL driver loading on a thread of its own, which the
+    // window's render loop asks about as it is made); release it once done. The making's wait
+    // (Waits::make) does not wait for it.
+    void holdMaking();
+    void releaseMaking();
     QQuickWindow *window() const { return m_window; }
 
 signals:
@@ -46,6 +52,7 @@ signals:
     void failed();
 
 private:
+    void makeIfReady();
     void make();
     void showWhenReady();
     bool ready() const;
@@ -55,6 +62,7 @@ private:
     QUrl m_source;
     Waits m_waits;
     bool m_made = false;
+    int m_holds = 0;
     QPointer<QQuickWindow> m_window;
     // Loads the source's types ahead of the making; dropped once the window is made.
     std::unique_ptr<QQmlComponent> m_preload;

@@ -11,6 +11,7 @@
 #include <QtCore/QPromise>
 
 #include <QtQml/QQmlApplicationEngine>
+#include <QtQml/QQmlComponent>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 
@@ -250,4 +251,41 @@ TEST_F(RootFixture, ATodoAddedBeforeTheStoredTodosArriveJoinsThem) {
         return prefs->getString(TodoLocalStore::kPreferenceKey).value_or(QString()).contains(added->title);
     }));
     EXPECT_EQ(todos()->takeDirtyIds(), QStringList{added->id});
+}
+
+// The window is made once its types are in, the settings are in and every hold on the making is
+// released (the GL driver's loading holds it at start-up), so the making never blocks the UI thread
+// on the loader; the making's wait stands over a hold.
+TEST_F(RootFixture, TheWindowIsMadeOnceItsTypesTheSettingsAndEveryHoldAreIn) {
+    const QUrl main(QStringLiteral("qrc:/Quillmere/Main.qml"));
+    for (const bool waitOverHolds : {false, true}) {
+        SCOPED_TRACE(waitOverHolds ? "the making's wait ends" : "the holds are released");
+        start(false);
+        QuillmereAppState::setInstance(root.get());
+        QQmlApplicationEngine engine;
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        const StartupWindow::Waits waits{waitOverHolds ? std::chrono::milliseconds(0) : std::chrono::milliseconds(60000),
+                                         std::chrono::milliseconds(60000)};
+        StartupWindow startup(engine, *root, main, waits);
+        QQuickWindow *made = nullptr;
+        QObject::connect(&startup, &StartupWindow::made, [&](QQuickWindow *window) { made = window; });
+        startup.holdMaking();
+        startup.holdMaking();
+        startup.start();
+        if (waitOverHolds) {
+            EXPECT_TRUE(waitUntil([&] { return made != nullptr; }));
+            stop();
+            continue;
+        }
+        // The window's types, shared with the making's own load: told in the same pass as its.
+        QQmlComponent types(&engine, main, QQmlComponent::Asynchronous);
+        ASSERT_TRUE(waitUntil([&] { return !types.isLoading() && root->settingsController()->ready().isSet(); }));
+        QCoreApplication::processEvents();
+        startup.releaseMaking();
+        QCoreApplication::processEvents();
+        EXPECT_EQ(made, nullptr);
+        startup.releaseMaking();
+        EXPECT_TRUE(waitUntil([&] { return made != nullptr; }));
+        stop();
+    }
 }
