@@ -120,10 +120,22 @@ int main(int argc, char *argv[]) {
     startupWindow.holdMaking();
     QQmlComponent qtModules(&engine, QUrl(QStringLiteral("qrc:/Quillmere/StartupModules.qml")),
                             QQmlComponent::Asynchronous);
+    // The UI thread's font engines load while it waits for the types and the driver, but only once
+    // the Qt modules' plugins are in: their loading calls into the UI thread and waited for each
+    // font, which put off the driver's start by 20 to 40 ms.
+    UiFontEngineWarmUp uiFonts;
+    const auto warmUpUiFonts = [&] {
+        if (!making && glDriverWarmUp && root->settingsController()->ready().isSet())
+            uiFonts.start(UiFontEngineWarmUp::firstScreenFonts(root->settingsController()->language() ==
+                                                               AppLanguage::simplifiedChinese));
+    };
+    QObject::connect(&root->settingsController()->ready(), &ReadySignal::fired, &uiFonts, warmUpUiFonts,
+                     Qt::QueuedConnection);
     const auto warmUpDriver = [&] {
         if (making || glDriverWarmUp) return;
         glDriverWarmUp = std::make_unique<GlDriverWarmUp>();
         glDriverWarmUp->whenDone(&startupWindow, [&] { startupWindow.releaseMaking(); });
+        warmUpUiFonts();
     };
     QObject::connect(&qtModules, &QQmlComponent::statusChanged, &app, [&](QQmlComponent::Status status) {
         if (status != QQmlComponent::Loading) warmUpDriver();
@@ -132,6 +144,7 @@ int main(int argc, char *argv[]) {
     QObject::connect(&startupWindow, &StartupWindow::making, &app, [&] {
         making = true;
         glDriverWarmUp.reset();
+        uiFonts.stop();
     });
     QObject::connect(&startupWindow, &StartupWindow::failed, &app, [] { first_frame::release(); });
     startupWindow.start();

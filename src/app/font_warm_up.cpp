@@ -1,6 +1,12 @@
 #include "app/font_warm_up.h"
 
+#include "core/app_theme.h"
+#include "core/material_icons.h"
+
 #include <QtCore/QThread>
+#include <QtCore/QTimer>
+#include <QtGui/QFontMetricsF>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QFont>
 #include <QtGui/QFontDatabase>
 #include <QtGui/QTextLayout>
@@ -37,3 +43,37 @@ FontWarmUp::FontWarmUp(AppFontSpec spec)
 }
 
 FontWarmUp::~FontWarmUp() { m_thread->wait(); }
+
+QList<UiFontEngineWarmUp::Request> UiFontEngineWarmUp::firstScreenFonts(bool chinese) {
+    QList<Request> requests;
+    const AppTheme *theme = AppTheme::instance();
+    for (const int pixels : {14, 12, 11}) requests.append({theme->font(pixels), chinese || pixels == 14});
+    for (const int pixels : {16, 14, 13}) requests.append({theme->font(pixels, QFont::Bold), chinese});
+    // As an icon asks for it: the application font with the icon family and a pixel size.
+    QFont icons = QGuiApplication::font();
+    icons.setFamily(MaterialIcons::fontFamily());
+    for (const int pixels : {24, 20, 18, 22, 40}) {
+        icons.setPixelSize(pixels);
+        requests.append({icons, false});
+    }
+    return requests;
+}
+
+void UiFontEngineWarmUp::start(QList<Request> requests) {
+    m_requests = std::move(requests);
+    QTimer::singleShot(0, this, &UiFontEngineWarmUp::next);
+}
+
+void UiFontEngineWarmUp::next() {
+    if (m_requests.isEmpty()) return;
+    const Request request = m_requests.takeFirst();
+    // A text's height loads the font's primary face, as laying a text out does.
+    QFontMetricsF(request.font).height();
+    if (request.han) {
+        QTextLayout layout(FontWarmUp::sampleTexts().value(1).left(4), request.font);
+        layout.beginLayout();
+        layout.createLine();
+        layout.endLayout();
+    }
+    QTimer::singleShot(0, this, &UiFontEngineWarmUp::next);
+}

@@ -2,7 +2,9 @@
 
 #include "core/app_typography.h"
 
+#include <QtCore/QObject>
 #include <QtCore/QStringList>
+#include <QtGui/QFont>
 #include <memory>
 
 class QThread;
@@ -27,4 +29,26 @@ public:
 
 private:
     std::unique_ptr<QThread> m_thread;
+};
+
+// Loads the UI thread's own font engines for the first screen's fonts, one font per turn of the
+// event loop, while the thread waits for the window's types and the GL driver: loaded as the window
+// is made, each is a fontconfig match and a face opened (about 1 ms), on the way to the first frame.
+// Stops when the window's making begins; what it did not reach, the making loads.
+class UiFontEngineWarmUp : public QObject {
+public:
+    struct Request {
+        QFont font;
+        bool han = false;  // also the face that draws Han characters in it
+    };
+    explicit UiFontEngineWarmUp(QObject *parent = nullptr) : QObject(parent) {}
+    // The fonts the home page's texts and icons ask for, at the theme's family and scale as they
+    // stand. Chinese texts use the Han face at every size; English ones seldom but in the body font.
+    static QList<Request> firstScreenFonts(bool chinese);
+    void start(QList<Request> requests);
+    void stop() { m_requests.clear(); }
+
+private:
+    void next();
+    QList<Request> m_requests;
 };

@@ -103,6 +103,18 @@ void StartupProbe::attach(QQuickWindow *window) {
         connect(window, &QQuickWindow::frameSwapped, this, [] {
             std::fprintf(stderr, "frame at +%lld ms\n", static_cast<long long>(g_sinceStart.elapsed()));
         }, Qt::DirectConnection);
+        // The first frame's stages on the render thread, to see which one the frame waits for.
+        const auto mark = [this, window](auto signal, const char *what) {
+            connect(window, signal, this, [this, what] {
+                if (m_firstFrameAtMs.load() < 0) step(what);
+            }, Qt::DirectConnection);
+        };
+        mark(&QQuickWindow::sceneGraphInitialized, "render: scene graph initialized");
+        mark(&QQuickWindow::beforeSynchronizing, "render: sync begins");
+        mark(&QQuickWindow::afterSynchronizing, "render: sync done");
+        mark(&QQuickWindow::beforeRenderPassRecording, "render: pass recording");
+        mark(&QQuickWindow::afterRendering, "render: rendered");
+        mark(&QQuickWindow::afterAnimating, "ui: polishing");
     }
     connect(
         window, &QQuickWindow::frameSwapped, this,
