@@ -206,6 +206,11 @@ public:
             QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connection);
             db.setDatabaseName(m_path);
             if (!db.open()) throw StateError(QStringLiteral("Cannot open preferences: ") + db.lastError().text());
+            // Closed below before the writer opens its own, this is the file's last connection: its
+            // close would bring the log an unclean exit left (a kill, a session's end) into the file
+            // and sync it here, on the caller's (the UI) thread, before the window. The writer's does.
+            if (sqlite3 *handle = sqliteHandle(db))
+                sqlite3_db_config(handle, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
             QSqlQuery q(db);
             q.exec(QStringLiteral("PRAGMA journal_mode=WAL"));
             q.exec(QStringLiteral("PRAGMA synchronous=NORMAL"));

@@ -7,10 +7,12 @@
 #include "todo_samples.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QTemporaryDir>
 #include <QtSql/QSqlDatabase>
 #include <QtSql/QSqlQuery>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 TEST(PreferenceStore, TypedValuesAndTypeMismatchReadsAsAbsent) {
     auto store = PreferenceStore::inMemory();
@@ -51,6 +53,41 @@ TEST(PreferenceStore, PersistsAcrossReopenInWriteOrder) {
     EXPECT_EQ(reopened->getStringList("empty"), QStringList{});
     EXPECT_EQ(reopened->getString("unicode"), QStringLiteral("中文 \"quoted\" 😀"));
     EXPECT_EQ(reopened->getBool("flag"), false);
+}
+
+// A store an unclean exit left (its last writes only in the write-ahead log) opens with them, and
+// opening leaves the log to the writer: reading closes the caller's connection before the writer
+// opens its own, and that close copied the log into the file and synced it on the caller's thread.
+// The writer's connection brings it in at the close.
+TEST(PreferenceStore, OpeningLeavesAnUncleanExitsLogToTheWriter) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("preferences.sqlite");
+    {
+        sqlite3 *db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.toUtf8().constData(), &db), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(db,
+                               "PRAGMA journal_mode=WAL;"
+                               "CREATE TABLE prefs (key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, value);"
+                               "INSERT INTO prefs VALUES ('left', 0, 'in the log');",
+                               nullptr, nullptr, nullptr),
+                  SQLITE_OK);
+        // As a killed process leaves it: nothing brought into the file.
+        sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+        sqlite3_close(db);
+    }
+    const QString log = path + QStringLiteral("-wal");
+    ASSERT_GT(QFileInfo(log).size(), 0);
+    {
+        auto store = PreferenceStore::openSqlite(path);
+        EXPECT_EQ(store->getString("left"), QStringLiteral("in the log"));
+        EXPECT_GT(QFileInfo(log).size(), 0);
+        store->setString("later", "x");
+        runTask(store->flush());
+    }
+    EXPECT_EQ(QFileInfo(log).size(), 0);  // gone, or emptied
+    auto reopened = PreferenceStore::openSqlite(path);
+    EXPECT_EQ(reopened->getString("left"), QStringLiteral("in the log"));
+    EXPECT_EQ(reopened->getString("later"), QStringLiteral("x"));
 }
 
 // The caller hands its writes over and goes on: while another connection holds the file's write
