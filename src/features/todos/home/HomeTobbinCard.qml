@@ -63,6 +63,9 @@ Rectangle {
         width: 96
         height: 96
         source: "qrc:/Quillmere/assets/images/fox.png"
+        // A faint decoration, read off the UI thread: the window's first frame waited for its
+        // decoding (and the image plugins' loading) and for a program the renderer compiles to draw it.
+        asynchronous: true
         fillMode: Image.PreserveAspectFit
         opacity: 0.14
         Accessible.ignored: true
