@@ -1,6 +1,7 @@
 #include "app/font_warm_up.h"
 #include "app/root_fixture.h"
 #include "domain/todo/todo_category.h"
+#include "support/qml_screen_support.h"
 
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQuick/QQuickItem>
@@ -16,14 +17,6 @@ QString engineKey(const QFont &font) {
         .arg(font.pixelSize())
         .arg(font.weight())
         .arg(font.italic() ? QStringLiteral(" italic") : QString());
-}
-
-// Rows of a view are not its QObject children: found through the item tree.
-QQuickItem *findItem(QQuickItem *item, const QString &name) {
-    if (item->objectName() == name) return item;
-    for (QQuickItem *child : item->childItems())
-        if (QQuickItem *found = findItem(child, name)) return found;
-    return nullptr;
 }
 
 void collectTextFonts(QQuickItem *item, QSet<QString> &keys) {
@@ -80,7 +73,7 @@ TEST_F(RootFixture, FontWarmUpCoversTheHomePagesFonts) {
     window->setVisible(true);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
     ASSERT_TRUE(waitUntil([&] {
-        auto *tile = findItem(home, QStringLiteral("list-") + lists.first().id);
+        auto *tile = qml_screen::findItem(home, QStringLiteral("list-") + lists.first().id);
         return tile && tile->isVisible();
     }));
     QSet<QString> shown;
