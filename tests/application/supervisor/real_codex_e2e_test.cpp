@@ -127,8 +127,12 @@ protected:
 
     std::string account(const QString &id) {
         const Todo t = todo(id);
+        // The runs recorded too: a wait for a run count can end with the right status and another count.
+        QStringList runs;
+        for (const TobbinExecutionRun &r : t.tobbinExecutionRuns()) runs.append(r.status + " " + r.sessionId);
         return ("status " + t.tobbinExecutionStatus().value_or("-") + "\nsummary " +
-                t.tobbinExecutionSummary().value_or("-") + "\nworker:\n" + run->output())
+                t.tobbinExecutionSummary().value_or("-") + "\nruns (" + QString::number(runs.size()) + ") " +
+                runs.join(", ") + "\nworker:\n" + run->output())
             .toStdString();
     }
 
