@@ -122,7 +122,8 @@ protected:
             const Todo t = d->todo(todoId);
             parts << QString(d == &a ? "A: " : "B: ") + t.tobbinExecutionStatus().value_or("-") +
                          (t.tobbinPaused() ? " paused " : " ") + t.tobbinInterruptResult().value_or("") + " (" +
-                         t.tobbinExecutionSummary().value_or("") + ")";
+                         t.tobbinExecutionSummary().value_or("") + ") runs " +
+                         QString::number(t.tobbinExecutionRuns().size());
         }
         return parts.join("; ").toStdString();
     }
@@ -155,7 +156,8 @@ TEST_F(TwoDeviceDispatchE2e, ATodoHandedOverOnBRunsOnAAndComesBackCompletedThenR
     handOverFromB(created->id);
     ASSERT_TRUE(reachesOnB(created->id, [](const Todo &t) {
         return isStatus(t, "completed") && t.tobbinExecutionRuns().size() == 2;
-    })) << workerRun().output().toStdString();
+    })) << states(created->id) << "\n"
+        << workerRun().output().toStdString();
     const QString thread = b.todo(created->id).tobbinExecutionRuns().first().sessionId;
     ASSERT_FALSE(thread.isEmpty());
     bool resumed = false;

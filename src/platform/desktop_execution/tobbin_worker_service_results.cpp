@@ -81,6 +81,16 @@ TobbinMailboxResult completeFromOutput(TobbinMailboxResult result, const QString
 
 // A session id becomes a mailbox folder and a resume argument: one that is no valid id is dropped,
 // so the run is recorded without it and the next hand-over starts a new session.
+// The worker names no conversation and stamps its finish to the second, so two runs of one todo
+// ending in the same second would share the id made from that stamp and the todo would keep only
+// the later. The file's own write time tells them apart, and names a result read again after a
+// failed delete as before, so that read replaces rather than repeats its run.
+std::optional<QString> conversationOfUnnamedRun(const TobbinMailboxResult &result, const QString &path) {
+    const QDateTime written = QFileInfo(path).lastModified();
+    if (!written.isValid()) return std::nullopt;
+    return result.taskId.trimmed() + QLatin1Char('-') + QString::number(written.toMSecsSinceEpoch());
+}
+
 TobbinMailboxResult withValidSession(TobbinMailboxResult result) {
     if (result.sessionId) {
         const QString id = result.sessionId->trimmed();
@@ -159,11 +169,12 @@ QCoro::Task<QList<TobbinConsumedResult>> TobbinWorkerService::consumeResults(QSt
             for (const QString &path : paths) {
                 const auto text = files::readText(root, path);
                 if (!text) continue;  // tried again on the next pass
-                const TobbinMailboxResult decoded = TobbinMailboxProtocol::decodeResult(*text);
+                TobbinMailboxResult decoded = TobbinMailboxProtocol::decodeResult(*text);
                 // A result for no todo id (or one that could climb out of the conversations folder)
                 // can never be applied: it stays where it is.
                 if (!TobbinMailboxIds::isValidTaskId(decoded.taskId.trimmed())) continue;
                 if (!belongsTo(decoded, provider, workerId)) continue;
+                if (!decoded.conversationId) decoded.conversationId = conversationOfUnnamedRun(decoded, path);
                 try {
                     consumed.append(
                         TobbinConsumedResult{withValidSession(completeFromOutput(decoded, workspacePath)), path});

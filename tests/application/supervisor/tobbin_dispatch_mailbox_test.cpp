@@ -196,6 +196,35 @@ TEST_F(DispatchMailbox, OneWorkersResultsAreNeverConsumedTwiceAtOnce) {
     EXPECT_EQ(get("5").tobbinExecutionRuns().size(), 1);
 }
 
+// The worker stamps its finish to the second and names no conversation: a quick failure and the
+// run handed over right after it may end in the same second, and the todo keeps both.
+TEST_F(DispatchMailbox, TwoRunsEndingInTheSameSecondAreBothKept) {
+    beat(w, "ws", 1);
+    const QString file = mailbox("ws") + "/results/6.result";
+    withStatus("6", "running");
+    const auto finish = [&](const QString &status, qint64 writtenMs) {
+        result("6", {{"status", status}, {"summary", status}, {"finished_at", "2025-03-07T09:00:05Z"}});
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(f.setFileTime(QDateTime::fromMSecsSinceEpoch(writtenMs, Qt::UTC),
+                                  QFileDevice::FileModificationTime));
+    };
+    const qint64 second = QDateTime(QDate(2025, 3, 7), QTime(9, 0, 5), Qt::UTC).toMSecsSinceEpoch();
+    finish("failed", second + 120);
+    pass();
+    finish("completed", second + 870);
+    pass();
+    QStringList statuses;
+    for (const TobbinExecutionRun &run : get("6").tobbinExecutionRuns()) statuses.append(run.status);
+    EXPECT_EQ(statuses, (QStringList{"failed", "completed"}));
+    EXPECT_EQ(runTask(TobbinConversationIndex::read(workspace("ws"), "6")).size(), 2);
+
+    // The same file read again (its delete failed) is the same run: replaced, not repeated.
+    finish("completed", second + 870);
+    pass();
+    EXPECT_EQ(get("6").tobbinExecutionRuns().size(), 2);
+}
+
 TEST_F(DispatchMailbox, AResultThatCannotBeAppliedNeverHoldsUpTheOthersOrTheWorker) {
     beat(w, "ws", 1);
     const QString conversations = mailbox("ws") + "/conversations";
