@@ -63,9 +63,9 @@ Rectangle {
         width: 96
         height: 96
         source: "qrc:/Quillmere/assets/images/fox.png"
-        // A faint decoration, read off the UI thread: the window's first frame waited for its
-        // decoding (and the image plugins' loading) and for a program the renderer compiles to draw it.
-        asynchronous: true
+        // Read with the first frame, not after it: the program a software renderer compiles for its
+        // first image (about 10 ms) then falls into that frame instead of one the list's page is
+        // built under, where the UI thread waited for it.
         fillMode: Image.PreserveAspectFit
         opacity: 0.14
         Accessible.ignored: true
