@@ -79,8 +79,6 @@ TobbinMailboxResult completeFromOutput(TobbinMailboxResult result, const QString
     return result;
 }
 
-// A session id becomes a mailbox folder and a resume argument: one that is no valid id is dropped,
-// so the run is recorded without it and the next hand-over starts a new session.
 // The worker names no conversation and stamps its finish to the second, so two runs of one todo
 // ending in the same second would share the id made from that stamp and the todo would keep only
 // the later. The file's own write time tells them apart, and names a result read again after a
@@ -91,6 +89,8 @@ std::optional<QString> conversationOfUnnamedRun(const TobbinMailboxResult &resul
     return result.taskId.trimmed() + QLatin1Char('-') + QString::number(written.toMSecsSinceEpoch());
 }
 
+// A session id becomes a mailbox folder and a resume argument: one that is no valid id is dropped,
+// so the run is recorded without it and the next hand-over starts a new session.
 TobbinMailboxResult withValidSession(TobbinMailboxResult result) {
     if (result.sessionId) {
         const QString id = result.sessionId->trimmed();
