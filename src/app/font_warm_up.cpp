@@ -10,6 +10,7 @@
 #include <QtGui/QFont>
 #include <QtGui/QFontDatabase>
 #include <QtGui/QTextLayout>
+#include <utility>
 
 QStringList FontWarmUp::sampleTexts() {
     return {QStringLiteral("My Lists Today Important Planned Search 0123456789 / % · …"),
@@ -60,6 +61,7 @@ QList<UiFontEngineWarmUp::Request> UiFontEngineWarmUp::firstScreenFonts(bool chi
 }
 
 void UiFontEngineWarmUp::start(QList<Request> requests) {
+    if (std::exchange(m_started, true)) return;
     m_requests = std::move(requests);
     QTimer::singleShot(0, this, &UiFontEngineWarmUp::next);
 }

@@ -45,10 +45,12 @@ public:
     // The fonts the home page's texts and icons ask for, at the theme's family and scale as they
     // stand. Chinese texts use the Han face at every size; English ones seldom but in the body font.
     static QList<Request> firstScreenFonts(bool chinese);
+    // Once: both the driver's start and the settings' arrival may ask, whichever comes last.
     void start(QList<Request> requests);
     void stop() { m_requests.clear(); }
 
 private:
     void next();
     QList<Request> m_requests;
+    bool m_started = false;
 };
