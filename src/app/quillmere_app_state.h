@@ -368,7 +368,8 @@ private:
     std::shared_ptr<LocalSyncStore> guardedStoreFor(const QString &userId);
     QCoro::Task<> seedTobbinWorkersIfRemoteEmpty();
     QCoro::Task<> seedTodoUserTemplatesIfRemoteEmpty();
-    QCoro::Task<> queueDocument(QString entityType, OrderedJsonObject payload);
+    // Stores and queues a change of a synced document; `payloadAt` writes it with the change's time.
+    QCoro::Task<> queueDocument(QString entityType, std::function<OrderedJsonObject(const Instant &)> payloadAt);
     QCoro::Task<> takeRequeueRequest();
     // Waits at most 30 s (60 × 500 ms) for a running pass; true when none runs any more.
     QCoro::Task<bool> waitForRunningPass();

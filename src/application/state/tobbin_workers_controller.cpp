@@ -5,6 +5,7 @@
 #include "core/json/json_reader.h"
 #include "data/local/preference_salvage.h"
 #include "data/local/preference_store.h"
+#include "domain/sync/change_stamp.h"
 #include "core/app_error.h"
 
 namespace {
@@ -184,7 +185,8 @@ bool TobbinWorkersController::upsertTobbinWorker(const TobbinWorkerEdit &edit) {
     worker.workspaceLabel = path ? std::optional<QString>(TobbinWorker::labelFromPath(*path)) : std::nullopt;
     worker.homeDeviceId = existing ? existing->homeDeviceId : std::nullopt;
     worker.enabled = edit.enabled;
-    worker.updatedAt = m_clock->nowUtc();
+    worker.updatedAt =
+        changeStamp(m_clock->nowUtc(), existing ? std::optional<Instant>(existing->updatedAt) : std::nullopt);
 
     QList<TobbinWorker> next = m_workers;
     if (position >= 0) {
@@ -219,7 +221,7 @@ QCoro::Task<> TobbinWorkersController::fillHomeDevice(QString workerId) {
         if (w.homeDeviceId && !w.homeDeviceId->trimmed().isEmpty()) co_return;
         QList<TobbinWorker> next = m_workers;
         next[i].homeDeviceId = deviceId;
-        next[i].updatedAt = m_clock->nowUtc();
+        next[i].updatedAt = changeStamp(m_clock->nowUtc(), w.updatedAt);
         m_workers = next;
         persistTobbinWorkers(true);
         emit changed();

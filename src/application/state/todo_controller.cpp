@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/todo_colors.h"
 #include "data/local/cold_archive_policy.h"
+#include "domain/sync/change_stamp.h"
 #include "core/app_error.h"
 
 #include <QtCore/QVarLengthArray>
@@ -116,6 +117,8 @@ TodoController::TodoController(std::shared_ptr<Clock> clock, QObject *parent)
 TodoController::~TodoController() = default;
 
 Instant TodoController::now() const { return m_clock->now(); }
+
+Instant TodoController::stampFor(const Todo &stored) const { return changeStamp(now(), stored.updatedAt); }
 
 // ---- index -------------------------------------------------------------------------------------------
 
@@ -584,7 +587,7 @@ bool TodoController::update(const Todo &todo, const TodoEdit &e) {
         return false;
     }
 
-    const Instant at = now();
+    const Instant at = stampFor(cur);
     m_badgeDismissals.remove(cur.id);
     Todo t = cur;
     t.title = title;
@@ -613,14 +616,15 @@ void TodoController::toggleCompleted(const Todo &todo) {
     const qsizetype i = indexOf(todo.id);
     if (i < 0) return;
     const Todo &cur = m_todos.at(i);
-    const Instant at = now();
+    const Instant stamp = stampFor(cur);
     const bool completing = cur.status != TodoStatus::completed;
-    dismissBadge(cur.id, at);
+    dismissBadge(cur.id, stamp);
 
-    TodoChanges c{
-        .status = completing ? TodoStatus::completed : TodoStatus::pending, .updatedAt = at, .clearArchivedAt = true};
+    TodoChanges c{.status = completing ? TodoStatus::completed : TodoStatus::pending,
+                  .updatedAt = stamp,
+                  .clearArchivedAt = true};
     if (completing) {
-        if (!cur.firstCompletedAt) c.firstCompletedAt = at;
+        if (!cur.firstCompletedAt) c.firstCompletedAt = now();
         QList<TodoSubtask> subtasks = cur.subtasks.toList();
         for (TodoSubtask &s : subtasks) s.completed = true;
         c.subtasks = std::move(subtasks);
@@ -670,7 +674,7 @@ bool TodoController::toggleSubtaskCompleted(const Todo &todo, const QString &sub
         std::find_if(subtasks.begin(), subtasks.end(), [&](const TodoSubtask &s) { return s.id == subtaskId; });
     if (it == subtasks.end()) return false;
     it->completed = !it->completed;
-    const Instant at = now();
+    const Instant at = stampFor(cur);
     dismissBadge(cur.id, at);
     replaceAt(i, cur.copyWith({.updatedAt = at, .subtasks = std::move(subtasks)}));
     clearError();
@@ -682,8 +686,7 @@ bool TodoController::appendSubtasks(const Todo &todo, const QStringList &titles)
     const qsizetype i = indexOf(todo.id);
     if (i < 0) return false;
     const Todo &cur = m_todos.at(i);
-    const Instant at = now();
-    const QString stamp = QString::number(at.microsSinceEpoch());
+    const QString stamp = QString::number(now().microsSinceEpoch());
     const QList<TodoSubtask> stored = cur.subtasks.toList();
     QList<TodoSubtask> all = stored;
     for (qsizetype k = 0; k < titles.size(); ++k)
@@ -694,7 +697,7 @@ bool TodoController::appendSubtasks(const Todo &todo, const QStringList &titles)
         emit changed();
         return false;
     }
-    replaceAt(i, cur.copyWith({.updatedAt = at, .subtasks = std::move(*normalized)}));
+    replaceAt(i, cur.copyWith({.updatedAt = stampFor(cur), .subtasks = std::move(*normalized)}));
     clearError();
     emitUpdated(todo.id);
     return true;
@@ -707,7 +710,7 @@ void TodoController::setCategoryId(const Todo &todo, const QString &listId) {
     QString target = listId.trimmed();
     if (target.isEmpty()) target = kDefaultCategoryId;
     if (cur.categoryId == target && cur.membershipCategoryIds().size() == 1) return;
-    const Instant at = now();
+    const Instant at = stampFor(cur);
     dismissBadge(cur.id, at);
     replaceAt(i, cur.copyWith({.categoryId = target, .categoryIds = QStringList(), .updatedAt = at}));
     emitUpdated(todo.id);
@@ -716,7 +719,7 @@ void TodoController::setCategoryId(const Todo &todo, const QString &listId) {
 void TodoController::setTobbinTask(const Todo &todo, bool flag) {
     const qsizetype i = indexOf(todo.id);
     if (i < 0) return;
-    const Instant at = now();
+    const Instant at = stampFor(m_todos.at(i));
     dismissBadge(todo.id, at);
     replaceAt(i, m_todos.at(i).copyWith({.isTobbinTask = flag, .updatedAt = at}));
     emitUpdated(todo.id);
@@ -725,9 +728,9 @@ void TodoController::setTobbinTask(const Todo &todo, bool flag) {
 void TodoController::deleteTodo(const Todo &todo) {
     const qsizetype i = indexOf(todo.id);
     if (i < 0) return;
-    const Instant at = now();
+    const Instant at = stampFor(m_todos.at(i));
     dismissBadge(todo.id, at);
-    replaceAt(i, m_todos.at(i).copyWith({.updatedAt = at, .deletedAt = at}));
+    replaceAt(i, m_todos.at(i).copyWith({.updatedAt = at, .deletedAt = now()}));
     emitRemoved(todo.id);
 }
 
@@ -747,7 +750,6 @@ void TodoController::reorder(const QList<Todo> &shown, qsizetype from, qsizetype
     const std::optional<int> slot = importanceForInsertIndex(order, to);
     order.insert(to, moved);
     const Instant at = now();
-    dismissBadge(moved.id, at);
 
     bool stored = false;
     for (qsizetype pos = 0; pos < order.size(); ++pos) {
@@ -755,8 +757,11 @@ void TodoController::reorder(const QList<Todo> &shown, qsizetype from, qsizetype
         if (i < 0) continue;
         Todo t = m_todos.at(i);
         t.sortOrder = pos;
-        t.updatedAt = at;
-        if (pos == to) adoptSlotImportance(t, slot);
+        t.updatedAt = changeStamp(at, t.updatedAt);
+        if (pos == to) {
+            adoptSlotImportance(t, slot);
+            dismissBadge(t.id, t.updatedAt);
+        }
         replaceAt(i, std::move(t));
         stored = true;
     }
@@ -772,7 +777,6 @@ void TodoController::reorderIntoGroup(const Todo &todo, const QList<Todo> &group
     if (targetGroup->isEmpty() || *targetGroup == kDefaultGroupId) targetGroup.reset();
 
     const Instant at = now();
-    dismissBadge(todo.id, at);
     QList<Todo> others = groupTodos;
     others.removeAt(dropAt);
     const std::optional<int> slot = importanceForInsertIndex(others, std::min(dropAt, others.size()));
@@ -783,10 +787,11 @@ void TodoController::reorderIntoGroup(const Todo &todo, const QList<Todo> &group
         if (i < 0) continue;
         Todo t = m_todos.at(i);
         t.sortOrder = pos;
-        t.updatedAt = at;
+        t.updatedAt = changeStamp(at, t.updatedAt);
         if (pos == dropAt) {
             t.groupId = targetGroup;
             adoptSlotImportance(t, slot);
+            dismissBadge(t.id, t.updatedAt);
         }
         replaceAt(i, std::move(t));
         stored = true;
@@ -800,8 +805,9 @@ void TodoController::clearGroupId(const QString &groupId) {
     const Instant at = now();
     bool any = false;
     for (qsizetype i = 0; i < m_todos.size(); ++i) {
-        if (m_todos.at(i).groupId != target) continue;
-        replaceAt(i, m_todos.at(i).copyWith({.updatedAt = at, .clearGroupId = true}));
+        const Todo &t = m_todos.at(i);
+        if (t.groupId != target) continue;
+        replaceAt(i, t.copyWith({.updatedAt = changeStamp(at, t.updatedAt), .clearGroupId = true}));
         any = true;
     }
     if (any) emitReset();
@@ -851,7 +857,8 @@ void TodoController::clearNewBadge(const Todo &todo) {
 
 namespace {
 Todo archivedCopy(const Todo &t, const Instant &at) {
-    Todo a = t.copyWith({.status = TodoStatus::archived, .updatedAt = at, .clearReminderAt = true});
+    Todo a = t.copyWith(
+        {.status = TodoStatus::archived, .updatedAt = changeStamp(at, t.updatedAt), .clearReminderAt = true});
     if (!a.archivedAt) a.archivedAt = at;
     return a;
 }
@@ -859,8 +866,8 @@ Todo archivedCopy(const Todo &t, const Instant &at) {
 
 std::optional<Todo> TodoController::archiveAt(qsizetype index, const Instant &at) {
     const Todo &cur = m_todos.at(index);
-    dismissBadge(cur.id, at);
     Todo archived = archivedCopy(cur, at);
+    dismissBadge(cur.id, archived.updatedAt);
     countProgress(cur, -1);
     m_todos.removeAt(index);
     invalidateIndex();
@@ -895,8 +902,8 @@ QList<Todo> TodoController::coldArchiveDue(bool autoArchiveEnabled, qsizetype al
             kept.append(t);
             continue;
         }
-        dismissBadge(t.id, at);
         Todo a = archivedCopy(t, at);
+        dismissBadge(t.id, a.updatedAt);
         removeDirty(a.id);
         addPendingDelete(a.id);
         m_coldArchiveQueue.append(a);
@@ -915,13 +922,13 @@ QList<Todo> TodoController::coldArchiveDue(bool autoArchiveEnabled, qsizetype al
 Todo TodoController::restoreFromColdArchive(const Todo &todo) {
     const Instant at = now();
     Todo t = todo.copyWith({.status = todo.firstCompletedAt ? TodoStatus::completed : TodoStatus::pending,
-                            .updatedAt = at,
+                            .updatedAt = changeStamp(at, todo.updatedAt),
                             .clearArchivedAt = true,
                             .clearDeletedAt = true,
                             .clearReminderAt = true});
     const QString oldId = todo.id;
     t.id = newTodoId(at);
-    dismissBadge(t.id, at);
+    dismissBadge(t.id, t.updatedAt);
     const qsizetype i = indexOf(oldId);
     if (i >= 0) {
         // A stale copy under the retired id leaves the list; its server record must go too.

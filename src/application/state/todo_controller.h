@@ -322,6 +322,8 @@ private:
     void indexInsert(const QString &id, qsizetype row, bool replace) const;
     void indexAppended();
     QString newTodoId(const Instant &now) const;
+    // The update time an edit of `stored` writes (changeStamp): never before the time it carries.
+    Instant stampFor(const Todo &stored) const;
     void replaceAt(qsizetype index, Todo todo);
     void addDirty(const QString &id);
     void addPendingDelete(const QString &id);

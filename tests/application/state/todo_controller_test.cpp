@@ -986,3 +986,62 @@ TEST_F(TodoControllerTest, RowSignalsNameWhatChanged) {
     expectOne([&] { controller.create({.title = QStringLiteral("c")}); }, QStringLiteral("inserted %1 after 0").arg(created));
     expectOne([&] { controller.restore({record(QStringLiteral("x"))}); }, QStringLiteral("reset"));
 }
+
+// A todo stamped later than the clock reads (the clock set back, or another device's clock ahead):
+// every edit stamps it one microsecond after that time, so the edit still wins its sync, and the
+// edits that hide the badge hide it at the time they wrote.
+TEST_F(TodoControllerTest, EveryEditStampsAfterTheTimeTheTodoCarries) {
+    const Instant ahead = kStart().addSeconds(30);  // within the badge's minute
+    const Todo t = record("t", [&](Todo &r) {
+        r.updatedAt = ahead;
+        r.subtasks = QList<TodoSubtask>{{QStringLiteral("s"), QStringLiteral("Step"), false}};
+        r.groupId = QStringLiteral("g");
+        r.isTobbinTask = true;
+        r.editTobbinFields().tobbinExecutionStatus = QStringLiteral("running");
+        r.editTobbinFields().tobbinTargetWorkerId = QStringLiteral("w");
+    });
+    const Todo other = record("o", [&](Todo &r) { r.updatedAt = ahead; });
+    struct Case {
+        const char *name;
+        std::function<void()> edit;
+        bool hidesBadge;
+    };
+    const QList<Case> cases = {
+        {"update", [&] { controller.update(t, {.title = QStringLiteral("New")}); }, false},
+        {"complete", [&] { controller.toggleCompleted(t); }, true},
+        {"step", [&] { controller.toggleSubtaskCompleted(t, QStringLiteral("s")); }, true},
+        {"append steps", [&] { controller.appendSubtasks(t, {QStringLiteral("More")}); }, false},
+        {"move to a list", [&] { controller.setCategoryId(t, QStringLiteral("L")); }, true},
+        {"supervisor flag", [&] { controller.setTobbinTask(t, false); }, true},
+        {"delete", [&] { controller.deleteTodo(t); }, true},
+        {"reorder", [&] { controller.reorder({t, other}, 1, 0); }, false},
+        {"into a group", [&] { controller.reorderIntoGroup(t, {other, t}, QStringLiteral("h")); }, true},
+        {"group removed", [&] { controller.clearGroupId(QStringLiteral("g")); }, false},
+        {"execution step", [&] { controller.setExecutionState("t", QStringLiteral("failed"), QStringLiteral("x")); },
+         false},
+        {"interrupt", [&] { controller.requestTobbinInterrupt(t); }, false},
+        {"reassign", [&] { controller.reassignTobbinWorker(t, "codex", "d", "w2", "Other"); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        restore({t, other});
+        c.edit();
+        const Todo after = controller.todoById("t").value();
+        EXPECT_EQ(after.updatedAt, ahead.addMicros(1));
+        if (c.hidesBadge) EXPECT_FALSE(controller.isNewBadgeVisible(after));
+    }
+    // Moved away from the todos it replaced, an archived copy and a restored one are stamped alike.
+    restore({record("done", [&](Todo &r) {
+        r.status = TodoStatus::completed;
+        r.updatedAt = ahead;
+    })});
+    const Todo archived = controller.archive(controller.todoById("done").value()).value();
+    EXPECT_EQ(archived.updatedAt, ahead.addMicros(1));
+    EXPECT_EQ(archived.archivedAt, clock->now());
+    EXPECT_EQ(controller.restoreFromColdArchive(archived).updatedAt, ahead.addMicros(2));
+    // A clock past the stored time stamps its own time.
+    restore({t});
+    clock->set(ahead.addSeconds(5));
+    controller.update(t, {.title = QStringLiteral("Later")});
+    EXPECT_EQ(controller.todoById("t")->updatedAt, clock->now());
+}
