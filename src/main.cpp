@@ -149,6 +149,8 @@ int main(int argc, char *argv[]) {
     QObject::connect(&startupWindow, &StartupWindow::failed, &app, [] { first_frame::release(); });
     startupWindow.start();
     const int code = app.exec();
+    // A tick whose card was still completing, and the saves under way, land before the app goes.
+    root->settleBeforeQuit();
     root->dispose();
     // Todos are saved on every change; this only waits for the writes already handed to the disk.
     root->preferences()->flushBlocking();

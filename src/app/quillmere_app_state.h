@@ -174,6 +174,9 @@ public:
     static void setInstance(QuillmereAppState *state);
     static QuillmereAppState *create(QQmlEngine *, QJSEngine *);
 
+    // Before the app goes: applies the completions a card still shows under way, then waits (at most
+    // `limit`, running the event loop) until every save started so far has landed.
+    void settleBeforeQuit(std::chrono::milliseconds limit = std::chrono::seconds(10));
     // Cancels every timer and the link subscription, removes the callbacks and disposes the
     // controllers. Saves nothing. Idempotent; the destructor calls it.
     void dispose();

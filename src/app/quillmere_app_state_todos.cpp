@@ -31,9 +31,11 @@
 #include "platform/notifications/todo_reminder_service.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QSet>
 #include <QtCore/QThreadPool>
+#include <QtCore/QTimer>
 #include <QCoro/QCoroTimer>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -243,6 +245,32 @@ QCoro::Task<> QuillmereAppState::persistTodosNow() {
         if (!self) co_return;
     }
     scheduleDebouncedSync();
+}
+
+void QuillmereAppState::settleBeforeQuit(std::chrono::milliseconds limit) {
+    if (m_disposed) return;
+    m_todos->applyHeldCompletions();
+    // Shared with the save, which may outlive this wait when the limit passes first.
+    struct Wait {
+        bool done = false;
+        QPointer<QEventLoop> loop;
+    };
+    const auto wait = std::make_shared<Wait>();
+    // Saves take their turns in call order: this one ends after every save started before it.
+    start(
+        [](QuillmereAppState *self, std::shared_ptr<Wait> wait) -> QCoro::Task<> {
+            const auto ended = qScopeGuard([&] {
+                wait->done = true;
+                if (wait->loop) wait->loop->quit();
+            });
+            co_await self->persistTodos();
+        }(this, wait),
+        "save before quit");
+    if (wait->done) return;
+    QEventLoop loop;
+    wait->loop = &loop;
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    loop.exec();
 }
 
 TodoLocalStore::Describe QuillmereAppState::describeTodosForNextStart() const {

@@ -853,6 +853,25 @@ void TodoController::clearNewBadge(const Todo &todo) {
     emitUpdated(todo.id);
 }
 
+// ---- completions under way ---------------------------------------------------------------------------
+
+void TodoController::holdCompletion(const QString &id, QObject *holder) { m_heldCompletions.insert(id, holder); }
+
+void TodoController::releaseCompletion(const QString &id, QObject *holder) {
+    if (const auto it = m_heldCompletions.constFind(id); it != m_heldCompletions.cend() && *it == holder)
+        m_heldCompletions.erase(it);
+}
+
+void TodoController::applyHeldCompletions() {
+    const auto held = std::exchange(m_heldCompletions, {});
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        const qsizetype i = indexOf(it.key());
+        if (!it.value() || i < 0) continue;
+        const Todo &t = m_todos.at(i);
+        if (!t.isDeleted() && t.status != TodoStatus::completed) toggleCompleted(it.key());
+    }
+}
+
 // ---- cold archive ------------------------------------------------------------------------------------
 
 namespace {

@@ -9,6 +9,7 @@
 #include <QtCore/QHash>
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -298,6 +299,15 @@ public:
     Q_INVOKABLE bool requestTobbinSteer(const QString &id, const QString &note);
     Q_INVOKABLE bool releaseTobbinWorkerAssignment(const QString &id);
 
+    // ---- completions a screen shows under way -----------------------------------------------------------
+    // A card completes its todo a moment after the tap, once its animation has run. Meanwhile it holds
+    // the completion here, so that a quit before then still completes the todo (applyHeldCompletions).
+    // `holder` is the card: a card that goes, or moves on to another todo, takes its hold with it.
+    Q_INVOKABLE void holdCompletion(const QString &id, QObject *holder);
+    Q_INVOKABLE void releaseCompletion(const QString &id, QObject *holder);
+    // Completes every held todo that is still open, and forgets the holds.
+    void applyHeldCompletions();
+
 signals:
     void changed();
     // A todo joined the list (created, or brought back from the archive).
@@ -373,7 +383,8 @@ private:
     QStringList m_pendingDeleteOrder;
     QSet<QString> m_pendingDeletes;
     QList<Todo> m_coldArchiveQueue;
-    QHash<QString, std::int64_t> m_badgeDismissals;  // id -> updatedAt in ms at dismissal
+    QHash<QString, std::int64_t> m_badgeDismissals;       // id -> updatedAt in ms at dismissal
+    QHash<QString, QPointer<QObject>> m_heldCompletions;  // id -> the card that holds it
     std::optional<QString> m_lastErrorKey;
     // What each property signal last told; checked after every `changed()`.
     struct Told {

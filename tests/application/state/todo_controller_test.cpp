@@ -1028,7 +1028,9 @@ TEST_F(TodoControllerTest, EveryEditStampsAfterTheTimeTheTodoCarries) {
         c.edit();
         const Todo after = controller.todoById("t").value();
         EXPECT_EQ(after.updatedAt, ahead.addMicros(1));
-        if (c.hidesBadge) EXPECT_FALSE(controller.isNewBadgeVisible(after));
+        if (c.hidesBadge) {
+            EXPECT_FALSE(controller.isNewBadgeVisible(after));
+        }
     }
     // Moved away from the todos it replaced, an archived copy and a restored one are stamped alike.
     restore({record("done", [&](Todo &r) {
@@ -1044,4 +1046,28 @@ TEST_F(TodoControllerTest, EveryEditStampsAfterTheTimeTheTodoCarries) {
     clock->set(ahead.addSeconds(5));
     controller.update(t, {.title = QStringLiteral("Later")});
     EXPECT_EQ(controller.todoById("t")->updatedAt, clock->now());
+}
+
+// Completions held while a card runs: applied once, only while their card still holds them and the
+// todo is still open; a completed todo is never reopened by them.
+TEST_F(TodoControllerTest, HeldCompletionsApplyOnlyWhileTheirCardHoldsThem) {
+    restore({record("held"), record("released"), record("gone"),
+             record("done", [](Todo &t) { t.status = TodoStatus::completed; }),
+             record("deleted", [](Todo &t) { t.deletedAt = kStart(); })});
+    QObject card, other;
+    auto goneCard = std::make_unique<QObject>();
+    for (const char *id : {"held", "released", "done", "deleted"}) controller.holdCompletion(id, &card);
+    controller.holdCompletion("gone", goneCard.get());
+    controller.releaseCompletion("released", &card);
+    controller.releaseCompletion("held", &other);  // another card's release leaves this hold
+    goneCard.reset();
+    controller.applyHeldCompletions();
+    EXPECT_EQ(controller.todoById("held")->status, TodoStatus::completed);
+    for (const char *id : {"released", "gone"}) EXPECT_EQ(controller.todoById(id)->status, TodoStatus::pending) << id;
+    EXPECT_EQ(controller.todoById("done")->status, TodoStatus::completed);
+    EXPECT_EQ(controller.todoById("deleted")->status, TodoStatus::pending);
+    EXPECT_EQ(controller.dirtyIds(), QStringList{"held"});
+    controller.toggleCompleted(controller.todoById("held").value());  // reopened by hand
+    controller.applyHeldCompletions();
+    EXPECT_EQ(controller.todoById("held")->status, TodoStatus::pending);
 }
