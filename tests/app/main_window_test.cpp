@@ -14,6 +14,19 @@
 
 using namespace Qt::StringLiterals;
 
+namespace main_window_test {
+
+// The main window loaded into `engine` and shown; none when it did not load or show.
+QQuickWindow *shown(QQmlApplicationEngine &engine) {
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.load(QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
+    if (engine.rootObjects().size() != 1) return nullptr;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    return window && waitUntil([&] { return window->isExposed(); }) ? window : nullptr;
+}
+
+}  // namespace main_window_test
+
 // The window over a real root: loads without warnings, shows the home page with the restored todos, and the first
 // sync's layer follows the settings flag.
 TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
@@ -287,11 +300,8 @@ TEST_F(RootFixture, FirstSyncLayerHoldsTheKeyboard) {
     MessageCatcher catcher;
     {
         QQmlApplicationEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        engine.load(QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
-        ASSERT_EQ(engine.rootObjects().size(), 1);
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-        ASSERT_TRUE(window && waitUntil([&] { return window->isExposed(); }));
+        QQuickWindow *window = main_window_test::shown(engine);
+        ASSERT_TRUE(window);
         auto *stack = window->findChild<QQuickItem *>(QStringLiteral("pageStack"));
         const auto current = [&] { return stack->property("currentItem").value<QQuickItem *>(); };
         QQuickItem *home = current();
@@ -334,11 +344,8 @@ TEST_F(RootFixture, AQuitRightAfterATickKeepsTheTick) {
     MessageCatcher catcher;
     {
         QQmlApplicationEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        engine.load(QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
-        ASSERT_EQ(engine.rootObjects().size(), 1);
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-        ASSERT_TRUE(window && waitUntil([&] { return window->isExposed(); }));
+        QQuickWindow *window = main_window_test::shown(engine);
+        ASSERT_TRUE(window);
         QMetaObject::invokeMethod(
             window, "openPage", Q_ARG(int, AppPage::ListDetail),
             Q_ARG(QVariant, QVariant(QVariantMap{{QStringLiteral("target"), QStringLiteral("cat:") + listId}})));
