@@ -349,13 +349,16 @@ TEST_F(RootFixture, AQuitRightAfterATickKeepsTheTick) {
         QMetaObject::invokeMethod(
             window, "openPage", Q_ARG(int, AppPage::ListDetail),
             Q_ARG(QVariant, QVariant(QVariantMap{{QStringLiteral("target"), QStringLiteral("cat:") + listId}})));
+        // The page takes taps once its push has ended.
+        auto *stack = window->findChild<QQuickItem *>(QStringLiteral("pageStack"));
         QQuickItem *button = nullptr;
         ASSERT_TRUE(waitUntil([&] {
             button = qml_screen::findVisibleItem(window->contentItem(), QStringLiteral("todo-complete-") + todo->id);
-            return button != nullptr;
+            return button && !stack->property("busy").toBool();
         }));
         qml_screen::click(window, button);
-        auto *card = qml_screen::findItem(window->contentItem(), QStringLiteral("todo-card-") + todo->id);
+        QQuickItem *card = button;
+        while (card && card->objectName() != QStringLiteral("todo-card-") + todo->id) card = card->parentItem();
         ASSERT_TRUE(card && card->property("completing").toBool());
         EXPECT_EQ(todos()->todoById(todo->id)->status, TodoStatus::pending);
 
