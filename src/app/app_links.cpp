@@ -67,10 +67,11 @@ bool LocalSocketAppLinks::claim(const QString &lockPath, int patienceMs) {
         }
         if (m_lock->error() != QLockFile::LockFailedError) {
             // No lock can be made there (a folder that cannot be written): the store cannot be
-            // written either, and the one start that listens runs.
+            // written either, and this start runs on what it keeps in memory.
             qCWarning(lcPlatform).noquote() << "No lock beside the store at" << lockPath;
             m_lock.reset();
-            return listen();
+            listen();
+            return true;
         }
         if (waited.elapsed() > patienceMs) {
             qCWarning(lcPlatform).noquote() << "The running instance holds" << lockPath << "but does not answer";
