@@ -101,10 +101,11 @@ public:
     GuardedFolder(const GuardedFolder &) = delete;
     GuardedFolder &operator=(const GuardedFolder &) = delete;
 
-    // A regular file at the name (created, or only created when `exclusive`), opened for writing
-    // and never through a link nor blocking on a FIFO; StateError otherwise.
-    int openFile(const QString &name, bool exclusive, const QString &path) const {
-        const int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | (exclusive ? O_EXCL : 0);
+    // A new regular file at the name, opened for writing; StateError when anything stands there.
+    // Nothing is ever written into an existing file: it could be a hard link whose other names lie
+    // outside the mailbox.
+    int createFile(const QString &name, const QString &path) const {
+        const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
         const int fd = ::openat(m_fd, nameBytes(name).constData(), flags, 0644);
         if (fd < 0) {
             if (errno == ELOOP || errno == EEXIST || errno == ENXIO || errno == EISDIR) refuseLink(path);
@@ -151,9 +152,8 @@ private:
 };
 
 void writeAll(int fd, const QByteArray &bytes, const QString &path) {
-    const bool truncated = ::ftruncate(fd, 0) == 0;
     qsizetype done = 0;
-    while (truncated && done < bytes.size()) {
+    while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
@@ -161,7 +161,7 @@ void writeAll(int fd, const QByteArray &bytes, const QString &path) {
     }
     const int error = errno;
     ::close(fd);
-    if (!truncated || done != bytes.size())
+    if (done != bytes.size())
         throw StateError(QStringLiteral("Cannot write %1: %2").arg(path, QString::fromLocal8Bit(strerror(error))));
 }
 #else
@@ -188,10 +188,10 @@ public:
         }
     }
     QString pathOf(const QString &name) const { return m_folder + QLatin1Char('/') + name; }
-    std::unique_ptr<QFile> openFile(const QString &name, bool exclusive, const QString &path) const {
-        if (!holdsRegularFileOrNothing(name) || (exclusive && exists(name))) refuseLink(path);
+    std::unique_ptr<QFile> createFile(const QString &name, const QString &path) const {
+        if (exists(name)) refuseLink(path);
         auto file = std::make_unique<QFile>(pathOf(name));
-        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly))
             throw StateError(QStringLiteral("Cannot write %1: %2").arg(path, file->errorString()));
         return file;
     }
@@ -309,15 +309,6 @@ std::optional<QString> readLogText(const QString &root, const QString &path, qin
     return QString::fromUtf8(*bytes);
 }
 
-void writeDirectly(const QString &path, const QByteArray &bytes) {
-    const GuardedFolder folder(path, false);
-    const QString name = QFileInfo(path).fileName();
-    // An existing flag is written over in place, but only a regular file: never through a link, and
-    // never a FIFO (opened without blocking, then checked).
-    auto fd = folder.openFile(name, false, path);
-    writeAll(std::move(fd), bytes, path);
-}
-
 void writeThenRename(const QString &temporaryPath, const QString &finalPath, const QByteArray &bytes) {
     const GuardedFolder folder(finalPath, false);
     const QString temporaryName = QFileInfo(temporaryPath).fileName();
@@ -327,7 +318,7 @@ void writeThenRename(const QString &temporaryPath, const QString &finalPath, con
     // A leftover temporary file (or a link planted at its name) is removed, never written through;
     // the new one is created exclusively, so nothing can stand in its place meanwhile.
     folder.removeStale(temporaryName, temporaryPath);
-    writeAll(folder.openFile(temporaryName, true, temporaryPath), bytes, temporaryPath);
+    writeAll(folder.createFile(temporaryName, temporaryPath), bytes, temporaryPath);
     // rename() would replace a link at the final name rather than follow it, but whatever a
     // repository planted there is left alone and the write refused.
     if (!folder.holdsRegularFileOrNothing(finalName)) {
@@ -341,7 +332,7 @@ bool writeIfMissing(const QString &path, const QByteArray &bytes) {
     const GuardedFolder folder(path, false);
     const QString name = QFileInfo(path).fileName();
     if (folder.exists(name)) return false;
-    writeAll(folder.openFile(name, true, path), bytes, path);
+    writeAll(folder.createFile(name, path), bytes, path);
     return true;
 }
 

@@ -50,10 +50,10 @@ inline const QString kUnreadableLogMessage = QStringLiteral("无法读取执行�
 // is refused with a StateError that says so; the file it points to is never touched.
 //
 // Writes `bytes` to `temporaryPath` (created afresh, in the same folder) and renames it over
-// `finalPath`, so a reader of the final name sees the old file or the whole new one.
+// `finalPath`, so a reader of the final name sees the old file or the whole new one, and a hard
+// link standing at the final name loses that name without its other names seeing the write.
+// Nothing here writes into an existing file.
 void writeThenRename(const QString &temporaryPath, const QString &finalPath, const QByteArray &bytes);
-// Writes the file in place. StateError on failure.
-void writeDirectly(const QString &path, const QByteArray &bytes);
 // Creates the file with `bytes` when nothing (not even a dangling link) stands at its name; true
 // when it wrote.
 bool writeIfMissing(const QString &path, const QByteArray &bytes);

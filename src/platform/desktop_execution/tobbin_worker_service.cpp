@@ -380,10 +380,11 @@ QCoro::Task<> TobbinWorkerService::requestInterrupt(QString workspacePath, QStri
     auto work = runFileWork([workspacePath, taskId = *id, stamp] {
         for (const auto &mailbox : controlTargetMailboxes(workspacePath, taskId)) {
             ensureMailbox(mailbox);
-            // Readers go by presence alone, so no temporary name is needed.
-            files::writeDirectly(mailbox.folderPath(TobbinSessionMailbox::kControl) + QLatin1Char('/') +
-                                     TobbinSessionMailbox::interruptFlagName(taskId),
-                                 stamp);
+            // Readers go by presence alone, but a file written in place could be a hard link a
+            // repository shipped, whose other names would take the stamp: a new file replaces it.
+            const QString path = mailbox.folderPath(TobbinSessionMailbox::kControl) + QLatin1Char('/') +
+                                 TobbinSessionMailbox::interruptFlagName(taskId);
+            files::writeThenRename(path + QStringLiteral(".tmp"), path, stamp);
         }
     });
     co_await work;
