@@ -327,7 +327,7 @@ TobbinWorkerStatusDescription TobbinWorkersController::statusForWorker(const Tob
 
 void TobbinWorkersController::updateTobbinWorkerSnapshot(const QString &workerId,
                                                          const TobbinMailboxSnapshot &snapshot) {
-    m_workerStatus.insert(workerId, describeMailboxSnapshot(snapshot, m_clock->nowUtc()));
+    m_workerStatus.insert(workerId, describeMailboxSnapshot(snapshot, *m_clock));
     emit tobbinWorkerStatusChanged();
     emit changed();
 }

@@ -575,8 +575,7 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker
         QSet<QString> changed;
         m_host.setApplyingRemote(true);
         applying = true;
-        const Instant now = m_parts.clock->nowUtc();
-        const bool stale = TobbinRunningRecovery::isWorkerGone(own.heartbeatAt, now);
+        const bool stale = TobbinRunningRecovery::isWorkerGone(own, *m_parts.clock);
         TodoController &todos = *m_parts.todos;
 
         // A run still held here for a todo reassigned away is told to stop.
@@ -774,10 +773,11 @@ QCoro::Task<> TobbinDispatch::publishWorkerPresence(TobbinMailboxSnapshot snapsh
     SyncEngine *engine = m_host.syncEngine();
     if (!engine || !m_host.canUseSync()) co_return;
     const TobbinWorkerPresence presence = m_parts.workerService->describeWorkerStatus(snapshot).presence;
-    const Instant now = m_parts.clock->nowUtc();
+    // On the monotonic clock: the wall clock moved back an hour would hold the next one back as long.
+    const std::int64_t now = m_parts.clock->monotonicMicros();
     const auto last = m_presencePublishedAt.constFind(worker.id);
     const bool due = last == m_presencePublishedAt.cend() || m_presenceStatus.value(worker.id) != presence ||
-                     last->microsTo(now) >= kPresenceRepublishMicros;
+                     now - *last >= kPresenceRepublishMicros;
     if (!due) co_return;
     m_presencePublishedAt.insert(worker.id, now);
     m_presenceStatus.insert(worker.id, presence);

@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 
+class TobbinHeartbeatWatch;
+
 // What enqueueTodo writes: the todo as a task for one worker.
 struct TobbinEnqueueRequest {
     QString workspacePath;
@@ -78,8 +80,8 @@ struct TobbinWorkerLogRound {
     std::optional<QString> subline;
 };
 
-// The application's side of a workspace mailbox. It keeps no state: every operation works on the
-// files of the workspace it is given. File work runs off the UI thread (runFileWork); the awaiting
+// The application's side of a workspace mailbox. It keeps no state but what it has seen of the
+// heartbeats (TobbinHeartbeatWatch): every operation works on the files of the workspace it is given. File work runs off the UI thread (runFileWork); the awaiting
 // coroutine resumes on its own thread. Agent output (logs, reports) is read with
 // TobbinExecutionSummary.
 class TobbinWorkerService {
@@ -121,7 +123,7 @@ public:
     QCoro::Task<TobbinMailboxSnapshot> readMailboxSnapshot(QString workspacePath,
                                                            std::optional<QString> workerId = std::nullopt) const;
     static TobbinWorkerStatusDescription describeWorkerStatus(const TobbinMailboxSnapshot &snapshot,
-                                                              const Instant &now);
+                                                              const Clock &clock);
     TobbinWorkerStatusDescription describeWorkerStatus(const TobbinMailboxSnapshot &snapshot) const;
 
     // ---- control files --------------------------------------------------------------------------
@@ -170,4 +172,5 @@ public:
 
 private:
     std::shared_ptr<const Clock> m_clock;
+    std::shared_ptr<TobbinHeartbeatWatch> m_heartbeats;
 };

@@ -108,6 +108,41 @@ TEST_F(DispatchMailbox, LostRunningTasksNeedAttention) {
     }
 }
 
+TEST_F(DispatchMailbox, MovingTheClockNeverTakesALiveWorkerForGone) {
+    const QList<std::pair<const char *, std::int64_t>> jumps = {
+        {"an hour back", -3600}, {"a day back", -86400}, {"a day ahead", 86400}};
+    QStringList ids;
+    for (const auto &[what, seconds] : jumps) {
+        SCOPED_TRACE(what);
+        const QString id = QString::number(ids.size() + 1);
+        ids.append(id);
+        beat(w, "ws", 0);
+        withStatus(id, "running");
+        task(mailbox("ws"), "running", id, w.id);
+        pass();
+        // The worker beats once more, then the clock is moved before the next pass.
+        clock->advanceSeconds(1);
+        beat(w, "ws", 0);
+        clock->set(clock->nowUtc().addSeconds(seconds));
+        pass();
+        clock->advanceSeconds(5);
+        pass();
+        for (const QString &held : ids) {
+            EXPECT_EQ(get(held).tobbinExecutionStatus(), "running") << held.toStdString();
+            EXPECT_TRUE(exists(mailbox("ws") + "/running/" + held + ".task")) << held.toStdString();
+        }
+        EXPECT_TRUE(workers.statusForWorker(w).hasOnlinePresence());
+        EXPECT_EQ(runTask(dispatch->queueTobbinTask(get(id), w)), TobbinDispatch::kTaskAlreadyRunning);
+    }
+    // Once the worker stops beating, its runs are lost 300 s later, as ever.
+    clock->advanceSeconds(301);
+    pass();
+    for (const QString &id : ids) {
+        EXPECT_EQ(get(id).tobbinExecutionStatus(), "requiresAttention");
+        EXPECT_FALSE(exists(mailbox("ws") + "/running/" + id + ".task"));
+    }
+}
+
 TEST_F(DispatchMailbox, InboxCopiesOfSettledTodosAreCleanedUp) {
     beat(w, "ws", 1);
     withStatus("c", "completed");
