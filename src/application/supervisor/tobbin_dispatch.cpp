@@ -583,9 +583,14 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker
         for (const QString &id : own.runningTaskIds)
             if (aimedElsewhere(todos.todoById(id), worker.id)) abandoned.append(id);
         if (!abandoned.isEmpty()) {
-            const QSet<QString> requested = co_await service->readInterruptRequestedTaskIds(w);
-            for (const QString &id : abandoned)
-                if (!requested.contains(id)) co_await service->requestInterrupt(w, id);
+            // A control folder that is no real folder refuses the request: the pass goes on.
+            try {
+                const QSet<QString> requested = co_await service->readInterruptRequestedTaskIds(w);
+                for (const QString &id : abandoned)
+                    if (!requested.contains(id)) co_await service->requestInterrupt(w, id);
+            } catch (...) {
+                logFailure(QStringLiteral("Tobbin 中断请求写入失败: "), std::current_exception());
+            }
             if (!*alive) co_return;
         }
 

@@ -203,12 +203,14 @@ TobbinWorkerStatusDescription describeMailboxSnapshot(const TobbinMailboxSnapsho
     if (!snapshot.heartbeatAt) {
         TobbinWorkerStatusDescription none = TobbinWorkerStatusDescription::noHeartbeat();
         none.notReadyReason = snapshot.notReadyReason;
+        none.passedOverFolders = snapshot.passedOverFolders;
         return none;
     }
     const std::int64_t age = *snapshot.heartbeatAge(clock);
     auto make = [&](P presence, K kind, std::int64_t count) {
         TobbinWorkerStatusDescription d{presence, kind, count, 0, snapshot.heartbeatAt->toLocal(), std::nullopt};
         d.heartbeatMonotonicAt = snapshot.heartbeatMonotonicAt;
+        d.passedOverFolders = snapshot.passedOverFolders;
         return d;
     };
     if (isLocalHeartbeatAgeExpired(age)) return make(P::stale, K::heartbeatExpired, 0);

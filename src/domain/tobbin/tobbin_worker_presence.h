@@ -62,6 +62,8 @@ struct TobbinWorkerStatusDescription {
     // A local heartbeat's moment on the monotonic clock (TobbinMailboxSnapshot): with it, isOnline
     // ages the heartbeat on that clock, whatever the wall clock was set to since.
     std::optional<std::int64_t> heartbeatMonotonicAt;
+    // A local mailbox's folders passed over (TobbinMailboxSnapshot).
+    QStringList passedOverFolders;
 
     static TobbinWorkerStatusDescription noWorker();
     static TobbinWorkerStatusDescription noHeartbeat();
@@ -140,6 +142,9 @@ struct TobbinMailboxSnapshot {
     // When the heartbeat was written on this machine's monotonic clock (Clock::monotonicMicros), as
     // far as the worker service has seen it change; none: its stamp against the wall clock tells.
     std::optional<std::int64_t> heartbeatMonotonicAt;
+    // The mailbox's folders that are no real folders (a link a repository shipped), relative to the
+    // workspace: the worker service passes them over.
+    QStringList passedOverFolders;
 
     // The heartbeat's age now, none without a heartbeat.
     std::optional<std::int64_t> heartbeatAge(const Clock &clock) const;
@@ -150,5 +155,6 @@ struct TobbinMailboxSnapshot {
 // The status of a local worker from its mailbox: no heartbeat gives noHeartbeat; older than 300 s
 // (or more than 300 s ahead) heartbeatExpired and older than 15 s recentHeartbeat (both stale);
 // otherwise running, inboxWaiting or idle. The age is the snapshot's (heartbeatAge). Carries the
-// heartbeat in local time and its monotonic moment, and no reference time. Never throws.
+// heartbeat in local time and its monotonic moment, the folders passed over, and no reference
+// time. Never throws.
 TobbinWorkerStatusDescription describeMailboxSnapshot(const TobbinMailboxSnapshot &snapshot, const Clock &clock);

@@ -8,7 +8,9 @@
 #include "platform/desktop_execution/tobbin_mailbox_ids.h"
 #include "platform/desktop_execution/tobbin_workspace_access.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <exception>
 
 namespace files = TobbinMailboxFiles;
 
@@ -18,7 +20,25 @@ const QString kTaskSuffix = QStringLiteral(".task");
 const QString kInterruptSuffix = QStringLiteral(".interrupt");
 const QString kSharedHeartbeat = QStringLiteral("worker.heartbeat");
 
+const QStringList kMailboxFolders = {TobbinSessionMailbox::kInbox, TobbinSessionMailbox::kRunning,
+                                     TobbinSessionMailbox::kResults, TobbinSessionMailbox::kLogs,
+                                     TobbinSessionMailbox::kControl};
+
 QString stem(const QString &fileName, const QString &suffix) { return fileName.left(fileName.size() - suffix.size()); }
+
+// The root mailbox, then one for each folder in its "sessions" folder, those on a link's far side
+// included.
+QList<TobbinSessionMailbox> namedMailboxes(const QString &workspacePath) {
+    const QString root = TobbinSessionMailbox::workspaceRoot(workspacePath);
+    QList<TobbinSessionMailbox> mailboxes{TobbinSessionMailbox(root, std::nullopt)};
+    const QString sessions = root + QLatin1Char('/') + TobbinSessionMailbox::kSessions;
+    for (const QString &segment : files::folderNames(sessions)) {
+        // The folder's own name builds the path; the decoded id is only a label.
+        mailboxes.append(TobbinSessionMailbox(sessions + QLatin1Char('/') + segment,
+                                              TobbinSessionMailbox::decodeSessionSegment(segment)));
+    }
+    return mailboxes;
+}
 
 std::optional<Instant> readHeartbeatFile(const QString &root, const QString &path) {
     const QString text = files::readText(root, path).value_or(QString()).trimmed();
@@ -163,6 +183,21 @@ QList<TobbinSessionMailbox> controlTargetMailboxes(const QString &workspacePath,
     return targets;
 }
 
+// Writes into each mailbox in turn: one that refuses (its control folder a link) keeps none of the
+// others from theirs, and the first failure is raised once all were tried.
+template <typename Write>
+void writeEach(const QList<TobbinSessionMailbox> &mailboxes, Write write) {
+    std::exception_ptr first;
+    for (const auto &mailbox : mailboxes) {
+        try {
+            write(mailbox);
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+    if (first) std::rethrow_exception(first);
+}
+
 void removeControlFile(const QString &workspacePath, const QString &name) {
     for (const auto &mailbox : TobbinWorkerService::listMailboxes(workspacePath)) {
         files::removeIfExists(mailbox.folderPath(TobbinSessionMailbox::kControl) + QLatin1Char('/') + name);
@@ -210,23 +245,36 @@ QString TobbinWorkerService::noteForEnqueue(const Todo &todo, const QString &lis
 }
 
 QList<TobbinSessionMailbox> TobbinWorkerService::listMailboxes(const QString &workspacePath) {
-    const QString root = TobbinSessionMailbox::workspaceRoot(workspacePath);
-    QList<TobbinSessionMailbox> mailboxes{TobbinSessionMailbox(root, std::nullopt)};
-    const QString sessions = root + QLatin1Char('/') + TobbinSessionMailbox::kSessions;
-    for (const QString &segment : files::folderNames(sessions)) {
-        // The folder's own name builds the path; the decoded id is only a label.
-        mailboxes.append(TobbinSessionMailbox(sessions + QLatin1Char('/') + segment,
-                                              TobbinSessionMailbox::decodeSessionSegment(segment)));
-    }
+    QList<TobbinSessionMailbox> mailboxes = namedMailboxes(workspacePath);
+    mailboxes.removeIf([](const TobbinSessionMailbox &mailbox) {
+        return !mailbox.isRoot() && files::firstBlockedFolder(mailbox.directoryPath());
+    });
     return mailboxes;
 }
 
+QStringList TobbinWorkerService::passedOverFolders(const QString &workspacePath) {
+    QStringList passed;
+    const QDir workspace(QDir::cleanPath(workspacePath));
+    auto note = [&](const std::optional<QString> &folder) {
+        if (folder && !passed.contains(workspace.relativeFilePath(*folder)))
+            passed.append(workspace.relativeFilePath(*folder));
+    };
+    for (const TobbinSessionMailbox &mailbox : namedMailboxes(workspacePath)) {
+        if (const auto blocked = files::firstBlockedFolder(mailbox.directoryPath())) {
+            note(blocked);
+            continue;
+        }
+        for (const QString &folder : kMailboxFolders) note(files::firstBlockedFolder(mailbox.folderPath(folder)));
+    }
+    return passed;
+}
+
 void TobbinWorkerService::ensureMailbox(const TobbinSessionMailbox &mailbox) {
+    if (files::firstBlockedFolder(mailbox.directoryPath())) return;
     files::makeFolder(mailbox.directoryPath());
-    for (const QString &folder :
-         {TobbinSessionMailbox::kInbox, TobbinSessionMailbox::kRunning, TobbinSessionMailbox::kResults,
-          TobbinSessionMailbox::kLogs, TobbinSessionMailbox::kControl}) {
-        files::makeFolder(mailbox.folderPath(folder));
+    for (const QString &folder : kMailboxFolders) {
+        const QString path = mailbox.folderPath(folder);
+        if (!files::firstBlockedFolder(path)) files::makeFolder(path);
     }
 }
 
@@ -361,6 +409,7 @@ QCoro::Task<TobbinMailboxSnapshot> TobbinWorkerService::readMailboxSnapshot(QStr
             snapshot.heartbeatMonotonicAt = look.monotonicNow - *look.age(beat->path, beat->stamp);
         }
         if (workerId) snapshot.notReadyReason = readNotReadyReason(workspacePath, workerId);
+        snapshot.passedOverFolders = passedOverFolders(workspacePath);
         return snapshot;
     });
     co_return co_await work;
@@ -382,12 +431,12 @@ QCoro::Task<> TobbinWorkerService::steerTask(QString workspacePath, QString todo
     if (todoId.trimmed().isEmpty() || text.isEmpty()) co_return;
     const QString taskId = TobbinMailboxIds::requireTaskId(todoId);
     auto work = runFileWork([workspacePath, taskId, bytes = text.toUtf8()] {
-        for (const auto &mailbox : controlTargetMailboxes(workspacePath, taskId)) {
+        writeEach(controlTargetMailboxes(workspacePath, taskId), [&](const TobbinSessionMailbox &mailbox) {
             ensureMailbox(mailbox);
             const QString path = mailbox.folderPath(TobbinSessionMailbox::kControl) + QLatin1Char('/') +
                                  TobbinSessionMailbox::steerFlagName(taskId);
             files::writeThenRename(path + QStringLiteral(".tmp"), path, bytes);
-        }
+        });
     });
     co_await work;
 }
@@ -404,14 +453,14 @@ QCoro::Task<> TobbinWorkerService::requestInterrupt(QString workspacePath, QStri
     if (!id) co_return;
     const QByteArray stamp = m_clock->nowUtc().toIsoString().toUtf8();
     auto work = runFileWork([workspacePath, taskId = *id, stamp] {
-        for (const auto &mailbox : controlTargetMailboxes(workspacePath, taskId)) {
+        writeEach(controlTargetMailboxes(workspacePath, taskId), [&](const TobbinSessionMailbox &mailbox) {
             ensureMailbox(mailbox);
             // Readers go by presence alone, but a file written in place could be a hard link a
             // repository shipped, whose other names would take the stamp: a new file replaces it.
             const QString path = mailbox.folderPath(TobbinSessionMailbox::kControl) + QLatin1Char('/') +
                                  TobbinSessionMailbox::interruptFlagName(taskId);
             files::writeThenRename(path + QStringLiteral(".tmp"), path, stamp);
-        }
+        });
     });
     co_await work;
 }

@@ -102,9 +102,17 @@ public:
                                        const std::optional<QString> &sessionId);
     // The task note: open subtasks as "- " lines, the todo's note, "分类备注：" + the list's note.
     static QString noteForEnqueue(const Todo &todo, const QString &listNote);
-    // The root mailbox first, then each folder directly in its "sessions" folder.
+    // A repository can ship any folder of a mailbox as a link out of it (or a file in its place).
+    // Such a folder is passed over: nothing is read from it, nothing written into it, and the
+    // workspace's other mailboxes and folders go on working. A write aimed into it is refused.
+    //
+    // The root mailbox first, then each folder directly in its "sessions" folder, but no session
+    // mailbox whose way holds a folder that is not a real folder.
     static QList<TobbinSessionMailbox> listMailboxes(const QString &workspacePath);
-    // Creates the mailbox folder and its inbox, running, results, logs and control folders.
+    // Those folders, relative to the workspace (".tobbin/logs", ".tobbin/sessions/<segment>").
+    static QStringList passedOverFolders(const QString &workspacePath);
+    // Creates the mailbox folder and its inbox, running, results, logs and control folders where
+    // missing, passing over the ones that are not real folders.
     static void ensureMailbox(const TobbinSessionMailbox &mailbox);
 
     // ---- enqueueing and task copies -------------------------------------------------------------
