@@ -87,7 +87,7 @@ namespace TobbinRunningRecovery {
 
 bool isWorkerGone(const TobbinMailboxSnapshot &snapshot, const Clock &clock) {
     const auto age = snapshot.heartbeatAge(clock);
-    return !age || tobbin_presence::isLocalHeartbeatAgeExpired(*age);
+    return !age || tobbin_presence::isLocalHeartbeatExpired(*age);
 }
 
 QList<Todo> staleRunningTodos(bool workerGone, const QSet<QString> &inboxIds, const QSet<QString> &liveRunningIds,

@@ -184,11 +184,7 @@ TobbinWorkerStatusDescription TobbinWorkerPresenceRecord::describeSummary(
 
 // ---- local mailbox -----------------------------------------------------------------------------------
 
-bool tobbin_presence::isLocalHeartbeatExpired(const Instant &heartbeatAt, const Instant &now) {
-    return isLocalHeartbeatAgeExpired(heartbeatAt.microsTo(now));
-}
-
-bool tobbin_presence::isLocalHeartbeatAgeExpired(std::int64_t ageMicros) {
+bool tobbin_presence::isLocalHeartbeatExpired(std::int64_t ageMicros) {
     return ageMicros > kExpiredAfterMicros || ageMicros < -kExpiredAfterMicros;
 }
 
@@ -213,7 +209,7 @@ TobbinWorkerStatusDescription describeMailboxSnapshot(const TobbinMailboxSnapsho
         d.passedOverFolders = snapshot.passedOverFolders;
         return d;
     };
-    if (isLocalHeartbeatAgeExpired(age)) return make(P::stale, K::heartbeatExpired, 0);
+    if (isLocalHeartbeatExpired(age)) return make(P::stale, K::heartbeatExpired, 0);
     if (age > kLocalFreshWithinMicros) return make(P::stale, K::recentHeartbeat, 0);
     if (!snapshot.runningTaskIds.isEmpty()) return make(P::onlineRunning, K::running, snapshot.runningTaskIds.size());
     if (!snapshot.inboxTaskIds.isEmpty()) return make(P::onlineIdle, K::inboxWaiting, snapshot.inboxTaskIds.size());

@@ -41,11 +41,10 @@ namespace tobbin_presence {
 inline constexpr std::int64_t kExpiredAfterMicros = 300LL * 1000 * 1000;     // a pulled or local heartbeat
 inline constexpr std::int64_t kFreshWithinMicros = 60LL * 1000 * 1000;       // a pulled heartbeat, and isOnline
 inline constexpr std::int64_t kLocalFreshWithinMicros = 15LL * 1000 * 1000;  // a heartbeat read from a local mailbox
-// A local heartbeat more than 300 s old, or stamped more than 300 s ahead: a clock that jumped
-// must not keep a dead worker (and the task it held) alive for ever. For a heartbeat read by the
-// worker service, judge its watched age instead (isLocalHeartbeatAgeExpired).
-bool isLocalHeartbeatExpired(const Instant &heartbeatAt, const Instant &now);
-bool isLocalHeartbeatAgeExpired(std::int64_t ageMicros);
+// A local heartbeat more than 300 s old (TobbinMailboxSnapshot::heartbeatAge), or stamped more than
+// 300 s ahead of a clock it is compared with: a clock that jumped must not keep a dead worker (and
+// the task it held) alive for ever.
+bool isLocalHeartbeatExpired(std::int64_t ageMicros);
 }  // namespace tobbin_presence
 
 // One worker's status: the verdict, why, and the numbers and times behind it.

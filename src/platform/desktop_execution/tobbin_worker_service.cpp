@@ -72,7 +72,7 @@ HeartbeatLook lookAt(const Clock &clock, std::shared_ptr<TobbinHeartbeatWatch> w
 }
 
 bool isLive(const std::optional<std::int64_t> &age) {
-    return age && !tobbin_presence::isLocalHeartbeatAgeExpired(*age);
+    return age && !tobbin_presence::isLocalHeartbeatExpired(*age);
 }
 
 // Something other than a regular file at a heartbeat's name (a folder, a FIFO, a link) is no
