@@ -157,8 +157,11 @@ void QuillmereAppState::plantCallbacks() {
         connect(m_services.appLinks.get(), &AppLinkSource::activated, this, &QuillmereAppState::activationRequested);
     m_workers->setDeviceIdProvider([identity = m_deviceIdentity] { return identity->currentId(); });
     if (!m_services.workerMailboxReader) {
-        m_services.workerMailboxReader =
-            std::make_shared<TobbinWorkerServiceMailboxReader>(std::make_shared<TobbinWorkerService>(m_services.clock));
+        // One service for the status checks and the dispatch: both judge heartbeats by what it has
+        // seen of them.
+        if (!m_services.workerService)
+            m_services.workerService = std::make_shared<TobbinWorkerService>(m_services.clock);
+        m_services.workerMailboxReader = std::make_shared<TobbinWorkerServiceMailboxReader>(m_services.workerService);
     }
     m_workers->setMailboxReader(m_services.workerMailboxReader);
 }

@@ -978,6 +978,8 @@ const TextEntry kEntries[] = {
     {u"tobbinStatusInboxWaiting", u"Online with {n} queued tasks to claim."},
     {u"tobbinStatusIdle", u"Online, waiting for tasks."},
     {u"tobbinStatusUnavailable", u"Currently unavailable."},
+    {u"tobbinStatusFoldersPassedOver", u"Skipped mailbox folders that are not real folders (a link elsewhere?): {folders}"},
+    {u"tobbinStatusFolderSeparator", u", "},
     {u"tobbinStatusSummaryRunning", u"{n} Workers online, {m} running."},
     {u"tobbinStatusSummaryIdle", u"{n} Workers online, waiting for tasks."},
     {u"tobbinStatusSummaryStale", u"{n} Workers have expired heartbeats."},

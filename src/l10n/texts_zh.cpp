@@ -947,6 +947,8 @@ const TextEntry kEntries[] = {
     {u"tobbinStatusInboxWaiting", u"在线，队列中有 {n} 个待领取任务。"},
     {u"tobbinStatusIdle", u"在线，等待任务。"},
     {u"tobbinStatusUnavailable", u"当前不可用。"},
+    {u"tobbinStatusFoldersPassedOver", u"已跳过不是真实文件夹的邮箱目录（可能是指向别处的链接）：{folders}"},
+    {u"tobbinStatusFolderSeparator", u"、"},
     {u"tobbinStatusSummaryRunning", u"{n} 个 Worker 在线，其中 {m} 个正在执行。"},
     {u"tobbinStatusSummaryIdle", u"{n} 个 Worker 在线，等待任务。"},
     {u"tobbinStatusSummaryStale", u"{n} 个 Worker 心跳已过期。"},

@@ -164,4 +164,31 @@ TEST_F(TobbinMailboxWrites, AFolderOnTheWayThatIsALinkIsNeverEntered) {
     EXPECT_EQ(fileBytes(outside + "/folder/101.task"), "outside task");
 }
 
+TEST_F(TobbinMailboxWrites, AHardLinkAtANameTheAppWritesLosesTheNameAndItsOtherNamesKeepTheirBytes) {
+    TobbinEnqueueRequest request{ws, todoWithId("101"), "list", "", std::nullopt, TobbinAgentProvider::codex,
+                                 std::nullopt, "prompt", "w1"};
+    struct Write {
+        QString name;  // below the mailbox root
+        std::function<QCoro::Task<>()> call;
+    };
+    const QList<Write> writes = {
+        {"control/101.interrupt", [&] { return service.requestInterrupt(ws, "101"); }},
+        {"control/" + TobbinSessionMailbox::steerFlagName("101"),
+         [&] { return service.steerTask(ws, "101", "also do this"); }},
+        {"inbox/101.task", [&] { return service.enqueueTodo(request); }},
+    };
+    for (const Write &write : writes) {
+        SCOPED_TRACE(write.name.toStdString());
+        const QString path = root + "/" + write.name;
+        QFile::remove(path);
+        ASSERT_EQ(::link(QFile::encodeName(outside + "/bashrc").constData(), QFile::encodeName(path).constData()), 0);
+        runTask(write.call());
+        EXPECT_EQ(fileBytes(outside + "/bashrc"), "the user's own file");
+        EXPECT_NE(fileBytes(path), "the user's own file");
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(outside + "/bashrc").constData(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u);
+    }
+}
+
 }  // namespace tobbin_mailbox_writes_test

@@ -399,7 +399,7 @@ TEST_F(TobbinWorkerScriptPwshTest, AWorkspaceTheUserMarkedUntrustedGetsNoWorker)
     const TobbinMailboxSnapshot snapshot = runTask(TobbinWorkerService().readMailboxSnapshot(run.workspace(), "w1"));
     EXPECT_TRUE(snapshot.notReadyReason.value_or(QString()).startsWith("Codex 未就绪：配置 " + config))
         << snapshot.notReadyReason.value_or(QString()).toStdString();
-    EXPECT_EQ(describeMailboxSnapshot(snapshot, Clock::system()->nowUtc()).notReadyReason, snapshot.notReadyReason);
+    EXPECT_EQ(describeMailboxSnapshot(snapshot, *Clock::system()).notReadyReason, snapshot.notReadyReason);
 }
 
 // The console speaks the language the app had when it exported the script, whatever it speaks

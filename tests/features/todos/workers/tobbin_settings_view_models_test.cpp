@@ -480,8 +480,8 @@ TEST_F(TobbinSettingsViewModels, SelfCheckRowsForTheirCases) {
     // A worker that stopped at its start and left word why: the agent row says so, as the point to fix.
     TobbinMailboxSnapshot stopped;
     stopped.notReadyReason = u"Codex 未就绪：工作区被设为不信任。"_s;
-    const auto refused = TobbinWorkerCheckRow::build(
-        AppLocalizations::english(), describeMailboxSnapshot(stopped, Clock::system()->nowUtc()), offWorker);
+    const auto refused = TobbinWorkerCheckRow::build(AppLocalizations::english(),
+                                                     describeMailboxSnapshot(stopped, *Clock::system()), offWorker);
     EXPECT_EQ(refused[3].item.state, TobbinWorkerCheckState::blocked);
     EXPECT_EQ(refused[3].detail, u"The Worker stopped at its start: Codex 未就绪：工作区被设为不信任。"_s);
     const auto zh =
