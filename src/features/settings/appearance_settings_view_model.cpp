@@ -40,7 +40,7 @@ QVariant ColorSchemeOptionModel::data(const QModelIndex &index, int role) const 
         AppPalette::forId(id, m_settings ? m_settings->customPalette() : AppPaletteSeeds::defaults());
     switch (role) {
     case SchemeIdRole: return name;
-    case NameRole: return texts().text(QStringLiteral("appearanceScheme") + capitalized(name));
+    case NameRole: return AppearanceSettingsViewModel::schemeName(id);
     case SubtitleRole:
         return texts().text(QStringLiteral("appearanceScheme") + capitalized(name) + QStringLiteral("Subtitle"));
     case IsCurrentRole: return current;
@@ -78,10 +78,7 @@ int FontFamilyOptionModel::rowCount(const QModelIndex &parent) const {
 }
 
 QString FontFamilyOptionModel::labelOf(AppFontFamilyId id) const {
-    if (id == AppFontFamilyId::custom && m_settings && !m_settings->customFontFamily().isEmpty()) {
-        return m_settings->customFontFamily();
-    }
-    return texts().text(QStringLiteral("appearanceFont") + capitalized(appFontFamilyIdName(id)));
+    return AppearanceSettingsViewModel::fontLabel(id, m_settings ? m_settings->customFontFamily() : QString());
 }
 
 QVariant FontFamilyOptionModel::data(const QModelIndex &index, int role) const {
@@ -227,4 +224,13 @@ void AppearanceSettingsViewModel::setReduceMotion(bool value) {
 
 QString AppearanceSettingsViewModel::percentText(double scale) {
     return QString::number(std::lround(scale * 100)) + QLatin1Char('%');
+}
+
+QString AppearanceSettingsViewModel::schemeName(AppColorSchemeId id) {
+    return texts().text(QStringLiteral("appearanceScheme") + capitalized(appColorSchemeIdName(id)));
+}
+
+QString AppearanceSettingsViewModel::fontLabel(AppFontFamilyId id, const QString &customFamily) {
+    if (id == AppFontFamilyId::custom && !customFamily.isEmpty()) return customFamily;
+    return texts().text(QStringLiteral("appearanceFont") + capitalized(appFontFamilyIdName(id)));
 }
