@@ -367,6 +367,8 @@ const TextEntry kEntries[] = {
     {u"listDeleteAnyway", u"Delete Anyway"},
     // Home page, drawer, list dialogs and passcodes.
     {u"homeOtherList", u"Other"},
+    // The list a new todo goes to while the user has none.
+    {u"defaultListName", u"Tasks"},
     {u"recentlyUpdatedTitleDays", u"Last {count} days"},
     {u"recentlyUpdatedTitleHours", u"Last {count} hours"},
     {u"recentlyUpdatedTitleMinutes", u"Last {count} minutes"},

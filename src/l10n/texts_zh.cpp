@@ -355,6 +355,8 @@ const TextEntry kEntries[] = {
     {u"listDeleteAnyway", u"仍要删除"},
     // Home page, drawer, list dialogs and passcodes.
     {u"homeOtherList", u"其他"},
+    // The list a new todo goes to while the user has none.
+    {u"defaultListName", u"任务"},
     {u"recentlyUpdatedTitleDays", u"最近 {count} 天"},
     {u"recentlyUpdatedTitleHours", u"最近 {count} 小时"},
     {u"recentlyUpdatedTitleMinutes", u"最近 {count} 分钟"},
