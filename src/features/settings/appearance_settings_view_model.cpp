@@ -35,9 +35,13 @@ QVariant ColorSchemeOptionModel::data(const QModelIndex &index, int role) const 
     const AppColorSchemeId id = allAppColorSchemeIds()[static_cast<size_t>(index.row())];
     const QString name = appColorSchemeIdName(id);
     const bool current = m_settings && m_settings->colorSchemeId() == id;
-    // The stored custom seeds are the defaults until a custom palette is applied.
-    const AppPalette palette =
-        AppPalette::forId(id, m_settings ? m_settings->customPalette() : AppPaletteSeeds::defaults());
+    // The stored custom seeds are the defaults until a custom palette is applied. Drawn as the app
+    // will draw it once chosen: each foreground made to read on its surfaces.
+    const auto colours = [&] {
+        return AppShownPalette::of(
+                   AppPalette::forId(id, m_settings ? m_settings->customPalette() : AppPaletteSeeds::defaults()))
+            .palette;
+    };
     switch (role) {
     case SchemeIdRole: return name;
     case NameRole: return AppearanceSettingsViewModel::schemeName(id);
@@ -45,12 +49,12 @@ QVariant ColorSchemeOptionModel::data(const QModelIndex &index, int role) const 
         return texts().text(QStringLiteral("appearanceScheme") + capitalized(name) + QStringLiteral("Subtitle"));
     case IsCurrentRole: return current;
     case IsCustomRole: return id == AppColorSchemeId::custom;
-    case PageBackgroundRole: return palette.pageBackground.toQColor();
-    case InkRole: return palette.ink.toQColor();
-    case MutedInkRole: return palette.mutedInk.toQColor();
-    case AccentRole: return palette.accent.toQColor();
-    case HighlightRole: return palette.highlight.toQColor();
-    case OutlineRole: return palette.outline.toQColor();
+    case PageBackgroundRole: return colours().pageBackground.toQColor();
+    case InkRole: return colours().ink.toQColor();
+    case MutedInkRole: return colours().mutedInk.toQColor();
+    case AccentRole: return colours().accent.toQColor();
+    case HighlightRole: return colours().highlight.toQColor();
+    case OutlineRole: return colours().outline.toQColor();
     default: return {};
     }
 }
