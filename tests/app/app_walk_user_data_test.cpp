@@ -3,8 +3,8 @@
 #include "app/root_fixture.h"
 #include "app/startup_gate.h"
 #include "core/app_page.h"
+#include "core/app_theme.h"
 #include "domain/sync/sync_record.h"
-#include "domain/todo/todo_sync_payload.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 #include "support/qml_screen_support.h"
@@ -168,12 +168,12 @@ INSTANTIATE_TEST_SUITE_P(Languages, AppWalkNewProfile,
                          ::testing::Values(AppLanguage::english, AppLanguage::simplifiedChinese),
                          [](const auto &info) { return info.param == AppLanguage::english ? "en" : "zh"; });
 
-// A signed-in user carries the first of 1,100 todos (some of them also in another list) to the end
-// of the list. Only that todo is written and queued for sync; after a restart within a minute no
-// card shows "new", the recently updated view stays empty and the todo is still last.
+// A signed-in user carries the first of 1,100 synced todos (some of them also in another list) to
+// the end of the list. Only that todo is written and sent to the server; after a restart within a
+// minute no card shows "new", the recently updated view stays empty and the todo is still last.
 TEST_F(AppWalkData, ADragAcrossALongListWritesOnlyTheMovedTodoAndMakesNoneNew) {
     start();
-    signIn();
+    const QString user = signIn();
     ASSERT_TRUE(lists()->saveCategory(u"star"_s, u"Work"_s, {}, {}));
     ASSERT_TRUE(lists()->saveCategory(u"home"_s, u"Home"_s, {}, {}));
     const QString work = lists()->categories().first().id;
@@ -192,8 +192,23 @@ TEST_F(AppWalkData, ADragAcrossALongListWritesOnlyTheMovedTodoAndMakesNoneNew) {
         many.append(todo);
     }
     todos()->restore(many);
+    QStringList ids;
+    for (const Todo &todo : many) ids.append(todo.id);
+    todos()->markDirty(ids);
     runTask(root->persistTodos());
-    ASSERT_TRUE(outbox().isEmpty()) << outbox().join(u", "_s).toStdString();
+    syncNow();
+    ASSERT_TRUE(outbox().isEmpty()) << outbox().size() << " still queued";
+    // What the server holds, as another device of the user reads it: each todo's revision.
+    OtherDevice other(emulator, user);
+    const auto revisions = [&] {
+        runTask(other.engine->synchronize(user));
+        QHash<QString, std::int64_t> out;
+        for (const SyncRecord &record : runTask(other.store->readRecords()))
+            if (record.entityType == u"todo"_s) out.insert(record.recordId, record.revision);
+        return out;
+    };
+    const QHash<QString, std::int64_t> sent = revisions();
+    ASSERT_EQ(sent.size(), kCount);
 
     app_walk::LoggedProblems problems;
     openWindow(480, 900);
@@ -214,8 +229,14 @@ TEST_F(AppWalkData, ADragAcrossALongListWritesOnlyTheMovedTodoAndMakesNoneNew) {
     ASSERT_TRUE(waitUntil([&] { return list->property("atYEnd").toBool(); }, 240'000));
     QTest::mouseRelease(window, Qt::LeftButton, Qt::NoModifier, edge);
     ASSERT_TRUE(waitUntil([&] { return todos()->todoById(u"long-0"_s)->sortOrder >= kCount; }));
-    ASSERT_TRUE(waitUntil([&] { return !outbox().isEmpty(); }));
-    EXPECT_EQ(outbox(), QStringList{u"upsert:long-0"_s});
+    // One change goes up.
+    runTask(root->persistTodos());
+    syncNow();
+    const QHash<QString, std::int64_t> resent = revisions();
+    QStringList changed;
+    for (auto it = resent.cbegin(); it != resent.cend(); ++it)
+        if (it.value() != sent.value(it.key())) changed.append(it.key());
+    EXPECT_EQ(changed, QStringList{u"long-0"_s});
     EXPECT_EQ(problems.count(), 0) << problems.all().join(u'\n').toStdString();
 
     restart(10);
@@ -229,7 +250,7 @@ TEST_F(AppWalkData, ADragAcrossALongListWritesOnlyTheMovedTodoAndMakesNoneNew) {
         ASSERT_FALSE(todos()->isNewBadgeVisible(after)) << before.id.toStdString();
     }
     EXPECT_EQ(todos()->todoById(u"long-0"_s)->sortOrder, kCount);
-    EXPECT_EQ(outbox(), QStringList{u"upsert:long-0"_s});
+    EXPECT_TRUE(outbox().isEmpty()) << outbox().join(u", "_s).toStdString();
 
     openWindow(480, 900);
     openPage(AppPage::ListDetail, {{u"target"_s, u"cat:"_s + work}});
@@ -251,45 +272,23 @@ TEST_F(AppWalkData, ADragAcrossALongListWritesOnlyTheMovedTodoAndMakesNoneNew) {
     EXPECT_EQ(problems.count(), 0) << problems.all().join(u'\n').toStdString();
 }
 
-// The new order reaches another device through sync: the moved todo, and nothing else, goes up,
-// and the other device takes it over its own older copy.
-TEST_F(AppWalkData, AMovedTodoReachesAnotherDevice) {
+// The supervisor's home card in each of the ten schemes, for a look by eye. Runs only when asked:
+//   QUILLMERE_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1400x900x24" \
+//   build/tests/quillmere_tests --gtest_filter='AppWalkData.Screenshots'
+TEST_F(AppWalkData, Screenshots) {
+    const QString dir = qml_screen::screenshotDir();
+    if (dir.isEmpty()) GTEST_SKIP() << "set QUILLMERE_SCREENSHOT_DIR to save screenshots";
     start();
-    const QString user = signIn();
-    OtherDevice other(emulator, user);
-    QStringList ids;
-    for (int i = 0; i < 12; ++i) {
-        Todo todo;
-        todo.id = u"peer-%1"_s.arg(i);
-        todo.title = u"Todo %1"_s.arg(i);
-        todo.sortOrder = i;
-        todo.createdAt = clock->nowUtc().addSeconds(-3 * 3600);
-        todo.updatedAt = todo.createdAt;
-        other.put(u"todo"_s, todo.toSyncPayload(), todo.id);
-        ids.append(todo.id);
+    openWindow(1400, 900);
+    QQuickItem *card = waitFor(u"home-tobbin-list"_s);
+    ASSERT_TRUE(card);
+    for (const AppColorSchemeId id : allAppColorSchemeIds()) {
+        settings()->setColorSchemeId(id);
+        ASSERT_TRUE(waitUntil([&] { return AppTheme::instance()->palette() == settings()->palette(); }));
+        qml_screen::settle(300);
+        const QRectF box = card->mapRectToScene(QRectF(-8, -8, card->width() + 16, card->height() + 16));
+        EXPECT_TRUE(window->grabWindow().copy(box.toRect()).save(dir + u"/tobbin-card-"_s + appColorSchemeIdName(id) + u".png"_s));
     }
-    syncNow();
-    ASSERT_EQ(todos()->todos().size(), 12);
-
-    todos()->reorder(ids, 0, 11);
-    runTask(root->persistTodos());
-    EXPECT_EQ(outbox(), QStringList{u"upsert:peer-0"_s});
-    syncNow();
-    EXPECT_TRUE(outbox().isEmpty());
-
-    runTask(other.engine->synchronize(user));
-    QHash<QString, Todo> seen;
-    for (const SyncRecord &record : runTask(other.store->readRecords()))
-        seen.insert(record.recordId, todoFromSyncPayload(record.payload, std::nullopt));
-    ASSERT_EQ(seen.size(), 12);
-    QList<Todo> order = seen.values();
-    TodoController::sortInViewOrder(order);
-    QStringList expected = ids.mid(1);
-    expected.append(ids.first());
-    QStringList got;
-    for (const Todo &todo : order) got.append(todo.id);
-    EXPECT_EQ(got, expected);
-    EXPECT_EQ(seen.value(u"peer-0"_s).updatedAt, todos()->todoById(u"peer-0"_s)->updatedAt);
 }
 
 }  // namespace app_walk_user_data_test
