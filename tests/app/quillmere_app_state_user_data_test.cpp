@@ -1,9 +1,7 @@
 #include "app/root_fixture.h"
-#include "data/local/todo_local_store.h"
 #include "domain/sync/sync_record.h"
 #include "domain/todo/todo_sync_payload.h"
-
-#include <QtCore/QPromise>
+#include "support/held_todo_loads.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -42,25 +40,6 @@ protected:
         EXPECT_TRUE(outbox().isEmpty());
         return ids;
     }
-};
-
-// Holds every todo load back until released.
-class HeldLoads {
-public:
-    HeldLoads() {
-        m_promise.start();
-        TodoLocalStore::holdLoadsForTesting(m_promise.future());
-    }
-    ~HeldLoads() { release(); }
-    void release() {
-        if (std::exchange(m_released, true)) return;
-        m_promise.finish();
-        TodoLocalStore::holdLoadsForTesting(std::nullopt);
-    }
-
-private:
-    QPromise<void> m_promise;
-    bool m_released = false;
 };
 
 }  // namespace
@@ -105,7 +84,7 @@ TEST_F(RootUserData, APassThatPullsBeforeTheStoredTodosAreReadSendsNothingAgain)
     stop();
 
     // The stored todos are read while the first pass's pull is answered.
-    HeldLoads held;
+    HeldTodoLoads held;
     emulator.setInterceptor([&](const PocketBaseEmulator::Request &r) -> std::optional<PocketBaseEmulator::Response> {
         if (r.method == "GET" && r.path.contains(u"sync_records"_s)) held.release();
         return std::nullopt;
