@@ -36,6 +36,7 @@ class ColdArchiveController;
 class DeviceIdentity;
 class DevicePreferredLanguages;
 class FocusSessionController;
+struct ImportedSettings;
 class LocalNotifications;
 class ListsController;
 class LocalSyncStore;
@@ -204,7 +205,7 @@ public:
     QCoro::Task<std::optional<QString>> exportAppData();
     // Merges the chosen backup in: the number of todos afterwards, or none when cancelled (also by
     // `check`, asked with the backup's language once it is read and before anything changes).
-    QCoro::Task<std::optional<int>> importAppData(std::function<QCoro::Task<bool>(QString language)> check = {});
+    QCoro::Task<std::optional<int>> importAppData(std::function<QCoro::Task<bool>(ImportedSettings settings)> check = {});
     QCoro::Task<> restoreColdArchivedTodo(Todo todo);
     QCoro::Task<> deleteColdArchivedTodo(Todo todo);
 

@@ -305,7 +305,12 @@ const TextEntry kEntries[] = {
     {u"localDataImportConfirmTitle", u"Import Data"},
     {u"localDataImportConfirmText",
      u"This merges todos from the backup (same IDs keep the newer version) and replaces local categories with the backup's categories. Continue?"},
-    {u"localDataImportSwitchesLanguage", u"This backup was made in {language}: importing it also switches the app to {language}."},
+    {u"localDataImportChangesSettings", u"Importing it also changes these settings:"},
+    {u"localDataImportSettingLine", u"• {name}: {value}"},
+    {u"localDataImportColorScheme", u"Color scheme"},
+    {u"localDataImportBackupColors", u"the backup's four colors"},
+    {u"localDataImportOn", u"On"},
+    {u"localDataImportOff", u"Off"},
     {u"localDataImportConfirm", u"Import"},
     {u"localDataImported", u"Import complete. {count} todo records are now on this device."},
     {u"localDataImportCanceled", u"Import canceled"},
@@ -362,6 +367,8 @@ const TextEntry kEntries[] = {
     {u"listDeleteAnyway", u"Delete Anyway"},
     // Home page, drawer, list dialogs and passcodes.
     {u"homeOtherList", u"Other"},
+    // The list a new todo goes to while the user has none.
+    {u"defaultListName", u"Tasks"},
     {u"recentlyUpdatedTitleDays", u"Last {count} days"},
     {u"recentlyUpdatedTitleHours", u"Last {count} hours"},
     {u"recentlyUpdatedTitleMinutes", u"Last {count} minutes"},

@@ -293,7 +293,12 @@ const TextEntry kEntries[] = {
     {u"localDataExportFailed", u"导出失败：{message}"},
     {u"localDataImportConfirmTitle", u"导入数据"},
     {u"localDataImportConfirmText", u"将从备份文件合并待办（同 ID 保留较新版本），并用备份中的分类覆盖本机分类。是否继续？"},
-    {u"localDataImportSwitchesLanguage", u"这份备份的语言是{language}，导入后 App 的界面也会切换为{language}。"},
+    {u"localDataImportChangesSettings", u"导入后，这些设置也会随之改变："},
+    {u"localDataImportSettingLine", u"• {name}：{value}"},
+    {u"localDataImportColorScheme", u"配色"},
+    {u"localDataImportBackupColors", u"备份中的四种颜色"},
+    {u"localDataImportOn", u"开启"},
+    {u"localDataImportOff", u"关闭"},
     {u"localDataImportConfirm", u"导入"},
     {u"localDataImported", u"导入完成，当前共 {count} 条待办记录。"},
     {u"localDataImportCanceled", u"已取消导入"},
@@ -350,6 +355,8 @@ const TextEntry kEntries[] = {
     {u"listDeleteAnyway", u"仍要删除"},
     // Home page, drawer, list dialogs and passcodes.
     {u"homeOtherList", u"其他"},
+    // The list a new todo goes to while the user has none.
+    {u"defaultListName", u"任务"},
     {u"recentlyUpdatedTitleDays", u"最近 {count} 天"},
     {u"recentlyUpdatedTitleHours", u"最近 {count} 小时"},
     {u"recentlyUpdatedTitleMinutes", u"最近 {count} 分钟"},

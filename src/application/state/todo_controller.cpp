@@ -740,6 +740,46 @@ void adoptSlotImportance(Todo &t, const std::optional<int> &slot) {
     if (!slot || *slot == TodoController::importanceOf(t.backgroundColorId)) return;
     t.backgroundColorId = TodoController::backgroundColorIdForImportance(*slot);
 }
+
+using SortOrders = QHash<qsizetype, std::int64_t>;
+
+// The sortOrder values that must change for a list to read in `keys`' order (view order keys,
+// the moved todo's importance as it will be) once the todo at `moved` was put at its place: only
+// the moved todo's, where its neighbours of the same importance leave a free value between them;
+// else it and the fewest of its neighbours on one side, each one step further. A drag across a
+// list of a thousand todos changes one, not a thousand. None when the rest of the list does not
+// read in order by itself.
+std::optional<SortOrders> sortOrdersForMove(const std::vector<ViewKey> &keys, qsizetype moved) {
+    const qsizetype n = static_cast<qsizetype>(keys.size());
+    const auto fits = [&](qsizetype i) { return i <= 0 || i >= n || ViewKey::precedes(keys[i - 1], keys[i]); };
+    for (qsizetype i = 1; i < n; ++i)
+        if (i != moved && i != moved + 1 && !fits(i)) return std::nullopt;
+    if (fits(moved) && fits(moved + 1)) return SortOrders{};
+    const int level = keys[moved].importance;
+    if ((moved > 0 && keys[moved - 1].importance < level) || (moved + 1 < n && keys[moved + 1].importance > level))
+        return std::nullopt;
+    const bool boundBefore = moved > 0 && keys[moved - 1].importance == level;
+    const bool boundAfter = moved + 1 < n && keys[moved + 1].importance == level;
+    if (!boundAfter) return SortOrders{{moved, keys[moved - 1].sortOrder + 1}};
+    if (!boundBefore) return SortOrders{{moved, keys[moved + 1].sortOrder - 1}};
+    const std::int64_t low = keys[moved - 1].sortOrder;
+    const std::int64_t high = keys[moved + 1].sortOrder;
+    if (high - low >= 2) return SortOrders{{moved, low + (high - low) / 2}};
+    // No free value between them: the later todos move up one by one until one is clear of the
+    // last, or the earlier ones down; whichever moves fewer.
+    SortOrders up{{moved, low + 1}};
+    for (qsizetype j = moved + 1; j < n && keys[j].importance == level && keys[j].sortOrder <= up[j - 1]; ++j)
+        up.insert(j, up[j - 1] + 1);
+    SortOrders down{{moved, high - 1}};
+    for (qsizetype j = moved - 1; j >= 0 && keys[j].importance == level && keys[j].sortOrder >= down[j + 1]; --j)
+        down.insert(j, down[j + 1] - 1);
+    return up.size() <= down.size() ? up : down;
+}
+
+// A todo's time after a change of its place alone: its own time a millisecond on, not the time of
+// the drag. The newer copy still wins on the server and on other devices, which compare times to
+// the millisecond, while the todo reads neither as new nor as recently edited.
+Instant placeChangeStamp(const Instant &updatedAt) { return updatedAt.addMicros(1000); }
 }  // namespace
 
 void TodoController::reorder(const QList<Todo> &shown, qsizetype from, qsizetype to) {
@@ -749,23 +789,7 @@ void TodoController::reorder(const QList<Todo> &shown, qsizetype from, qsizetype
     const Todo moved = order.takeAt(from);
     const std::optional<int> slot = importanceForInsertIndex(order, to);
     order.insert(to, moved);
-    const Instant at = now();
-
-    bool stored = false;
-    for (qsizetype pos = 0; pos < order.size(); ++pos) {
-        const qsizetype i = indexOf(order.at(pos).id);
-        if (i < 0) continue;
-        Todo t = m_todos.at(i);
-        t.sortOrder = pos;
-        t.updatedAt = changeStamp(at, t.updatedAt);
-        if (pos == to) {
-            adoptSlotImportance(t, slot);
-            dismissBadge(t.id, t.updatedAt);
-        }
-        replaceAt(i, std::move(t));
-        stored = true;
-    }
-    if (stored) emitReset();
+    moveTodos(order, to, slot, std::nullopt);
 }
 
 void TodoController::reorderIntoGroup(const Todo &todo, const QList<Todo> &groupTodos, const QString &groupId) {
@@ -775,28 +799,58 @@ void TodoController::reorderIntoGroup(const Todo &todo, const QList<Todo> &group
     const qsizetype dropAt = it - groupTodos.cbegin();
     std::optional<QString> targetGroup = groupId.trimmed();
     if (targetGroup->isEmpty() || *targetGroup == kDefaultGroupId) targetGroup.reset();
-
-    const Instant at = now();
     QList<Todo> others = groupTodos;
     others.removeAt(dropAt);
     const std::optional<int> slot = importanceForInsertIndex(others, std::min(dropAt, others.size()));
+    moveTodos(groupTodos, dropAt, slot, targetGroup);
+}
 
-    bool stored = false;
-    for (qsizetype pos = 0; pos < groupTodos.size(); ++pos) {
-        const qsizetype i = indexOf(groupTodos.at(pos).id);
-        if (i < 0) continue;
-        Todo t = m_todos.at(i);
-        t.sortOrder = pos;
-        t.updatedAt = changeStamp(at, t.updatedAt);
-        if (pos == dropAt) {
-            t.groupId = targetGroup;
-            adoptSlotImportance(t, slot);
-            dismissBadge(t.id, t.updatedAt);
+void TodoController::moveTodos(const QList<Todo> &order, qsizetype moved, const std::optional<int> &slot,
+                               const std::optional<std::optional<QString>> &group) {
+    // The stored copies by their place in `order`, the moved one as it lands.
+    QList<qsizetype> stored;
+    stored.reserve(order.size());
+    std::vector<ViewKey> keys;
+    keys.reserve(order.size());
+    std::optional<Todo> landed;
+    qsizetype movedAt = -1;
+    for (qsizetype pos = 0; pos < order.size(); ++pos) {
+        const qsizetype i = indexOf(order.at(pos).id);
+        if (i < 0) continue;  // gone meanwhile
+        if (pos == moved) {
+            landed = m_todos.at(i);
+            adoptSlotImportance(*landed, slot);
+            if (group) landed->groupId = *group;
+            movedAt = stored.size();
         }
-        replaceAt(i, std::move(t));
-        stored = true;
+        keys.push_back(ViewKey::of(pos == moved ? *landed : m_todos.at(i), i));
+        stored.append(i);
     }
-    if (stored) emitReset();
+    if (!landed) return;
+    SortOrders changes;
+    if (const std::optional<SortOrders> found = sortOrdersForMove(keys, movedAt)) {
+        changes = *found;
+    } else {
+        // A list that did not read in order by itself is numbered through.
+        for (qsizetype pos = 0; pos < stored.size(); ++pos)
+            if (keys[pos].sortOrder != pos) changes.insert(pos, pos);
+    }
+    const Todo &before = m_todos.at(stored.at(movedAt));
+    if (landed->backgroundColorId != before.backgroundColorId || landed->groupId != before.groupId)
+        changes.insert(movedAt, changes.value(movedAt, landed->sortOrder));
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        const qsizetype i = stored.at(it.key());
+        Todo t = it.key() == movedAt ? *landed : m_todos.at(i);
+        t.sortOrder = it.value();
+        t.updatedAt = placeChangeStamp(t.updatedAt);
+        replaceAt(i, std::move(t));
+    }
+    // The moved todo's new badge is dismissed, whether or not its record changed.
+    dismissBadge(landed->id, m_todos.at(stored.at(movedAt)).updatedAt);
+    if (changes.isEmpty())
+        emitUpdated(landed->id);
+    else
+        emitReset();
 }
 
 void TodoController::clearGroupId(const QString &groupId) {

@@ -335,6 +335,11 @@ private:
     // The update time an edit of `stored` writes (changeStamp): never before the time it carries.
     Instant stampFor(const Todo &stored) const;
     void replaceAt(qsizetype index, Todo todo);
+    // Writes the new places of `order` (a shown list or group with the moved todo at `moved`, which
+    // takes the importance `slot` and, when given, the group): only the todos whose sortOrder must
+    // change, each keeping its own time, so that a drag makes no todo look new.
+    void moveTodos(const QList<Todo> &order, qsizetype moved, const std::optional<int> &slot,
+                   const std::optional<std::optional<QString>> &group);
     void addDirty(const QString &id);
     void addPendingDelete(const QString &id);
     void removePendingDelete(const QString &id);

@@ -602,11 +602,15 @@ TEST_F(TodoControllerTest, MoveFlagAndDelete) {
     EXPECT_EQ(stored(t).deletedAt, clock->now());
 }
 
+// A drop lands the todo where it was let go, with the importance of the todo that will follow it;
+// only the todos whose place value must change are written, each keeping its own time (a
+// millisecond on, for sync), so that no todo reads as new or just edited.
 TEST_F(TodoControllerTest, ReorderRules) {
     auto withColour = [](const char *id, std::optional<QString> colour, int order) {
         return record(QString::fromUtf8(id), [&](Todo &t) {
             t.backgroundColorId = colour;
             t.sortOrder = order;
+            t.updatedAt = kStart();  // just edited: each shows "new"
         });
     };
     const QList<Todo> shown = {withColour("a", QStringLiteral("3"), 0), withColour("b", QStringLiteral("3"), 1),
@@ -617,15 +621,17 @@ TEST_F(TodoControllerTest, ReorderRules) {
         QStringList order;  // empty: nothing happens
         QString moved;
         std::optional<QString> colour;  // of the moved todo afterwards
+        QStringList written;
     };
     const QList<Case> cases = {
-        {"same index", 1, 1, {}, {}, {}},
-        {"from outside", -1, 2, {}, {}, {}},
-        {"to outside", 0, 4, {}, {}, {}},
-        {"onto a slot without importance", 0, 2, {"b", "c", "a", "d"}, "a", std::nullopt},
-        {"onto importance 3", 2, 0, {"c", "a", "b", "d"}, "c", QStringLiteral("3")},
-        {"named colour keeps its colour beside none", 3, 2, {"a", "b", "d", "c"}, "d", QStringLiteral("sage")},
-        {"same importance keeps the colour", 1, 0, {"b", "a", "c", "d"}, "b", QStringLiteral("3")},
+        {"same index", 1, 1, {}, {}, {}, {}},
+        {"from outside", -1, 2, {}, {}, {}, {}},
+        {"to outside", 0, 4, {}, {}, {}, {}},
+        // No free value between c (2) and d (3): d moves up one.
+        {"onto a slot without importance", 0, 2, {"b", "c", "a", "d"}, "a", std::nullopt, {"a", "d"}},
+        {"onto importance 3", 2, 0, {"c", "a", "b", "d"}, "c", QStringLiteral("3"), {"c"}},
+        {"named colour keeps its colour beside none", 3, 2, {"a", "b", "d", "c"}, "d", QStringLiteral("sage"), {"d"}},
+        {"same importance keeps the colour", 1, 0, {"b", "a", "c", "d"}, "b", QStringLiteral("3"), {"b"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -639,18 +645,66 @@ TEST_F(TodoControllerTest, ReorderRules) {
             continue;
         }
         EXPECT_EQ(spy.count(), 1);
-        EXPECT_EQ(controller.dirtyIds().size(), 4);
-        for (qsizetype i = 0; i < c.order.size(); ++i) {
-            const Todo t = controller.todoById(c.order[i]).value();
-            EXPECT_EQ(t.sortOrder, i);
-            EXPECT_EQ(t.updatedAt, clock->now());
-            const bool isMoved = t.id == c.moved;
-            if (isMoved) {
-                EXPECT_EQ(t.backgroundColorId, c.colour);
-            }
-            // Only the moved todo's badge is dismissed.
-            EXPECT_EQ(controller.isNewBadgeVisible(t), !isMoved) << t.id.toStdString();
+        QStringList written = controller.dirtyIds();
+        written.sort();
+        EXPECT_EQ(written, c.written);
+        QList<Todo> after;
+        for (const Todo &t : shown) after.append(controller.todoById(t.id).value());
+        TodoController::sortInViewOrder(after);
+        QStringList order;
+        for (const Todo &t : after) order.append(t.id);
+        EXPECT_EQ(order, c.order);
+        for (const Todo &t : after) {
+            const Todo &was = *std::find_if(shown.cbegin(), shown.cend(), [&](const Todo &s) { return s.id == t.id; });
+            EXPECT_EQ(t.updatedAt, c.written.contains(t.id) ? was.updatedAt.addMicros(1000) : was.updatedAt)
+                << t.id.toStdString();
+            if (t.id == c.moved) EXPECT_EQ(t.backgroundColorId, c.colour);
+            // Only the moved todo's badge is dismissed; the others read as they did.
+            EXPECT_EQ(controller.isNewBadgeVisible(t), t.id != c.moved) << t.id.toStdString();
         }
+    }
+}
+
+// The fewest todos change: the moved one takes a free value between its new neighbours; with none
+// free, the shorter run of neighbours on one side moves one step. A list that does not read in
+// order by itself is numbered through, as the screen shows it.
+TEST_F(TodoControllerTest, ReorderWritesOnlyTheTodosWhosePlaceMustChange) {
+    struct Case {
+        const char *name;
+        QList<int> orders;  // the shown todos' sortOrder, in the order shown ("t0", "t1", ...)
+        qsizetype from, to;
+        QHash<QString, int> written;
+    };
+    const QList<int> dense = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const Case cases[] = {
+        {"top to the end", dense, 0, 9, {{"t0", 10}}},
+        {"end to the top", dense, 9, 0, {{"t9", -1}}},
+        {"into the middle: the shorter run moves", dense, 2, 5, {{"t2", 5}, {"t5", 4}, {"t4", 3}, {"t3", 2}}},
+        {"into the middle, nearer the end", dense, 1, 7, {{"t1", 8}, {"t8", 9}, {"t9", 10}}},
+        {"a free value between", {0, 10, 20, 30}, 3, 1, {{"t3", 5}}},
+        {"ties are parted", {0, 5, 5, 5}, 0, 2, {{"t0", 6}, {"t3", 7}}},
+        {"out of order as shown: numbered through", {3, 1, 2, 0}, 0, 1, {{"t1", 0}, {"t0", 1}, {"t3", 3}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<Todo> shown;
+        for (qsizetype i = 0; i < c.orders.size(); ++i)
+            shown.append(record(QStringLiteral("t%1").arg(i), [&](Todo &t) {
+                t.sortOrder = c.orders[i];
+                t.createdAt = t.createdAt.addMicros(i);
+            }));
+        restore(shown);
+        controller.reorder(shown, c.from, c.to);
+        QHash<QString, int> written;
+        for (const QString &id : controller.dirtyIds()) written.insert(id, int(controller.todoById(id)->sortOrder));
+        EXPECT_EQ(written, c.written);
+        QList<Todo> after = controller.todos().toList();
+        TodoController::sortInViewOrder(after);
+        QStringList order, expected;
+        for (const Todo &t : after) order.append(t.id);
+        for (const Todo &t : shown) expected.append(t.id);
+        expected.move(c.from, c.to);
+        EXPECT_EQ(order, expected);
     }
 }
 
@@ -668,15 +722,16 @@ TEST_F(TodoControllerTest, ReorderIntoGroup) {
     EXPECT_EQ(spy.count(), 1);
     Todo nb = controller.todoById("b").value();
     EXPECT_FALSE(nb.groupId);
-    EXPECT_EQ(nb.sortOrder, 0);
     EXPECT_EQ(nb.backgroundColorId, QStringLiteral("4"));
-    EXPECT_EQ(controller.todoById("a")->sortOrder, 1);
-    EXPECT_EQ(controller.todoById("other")->sortOrder, 0);  // not in the group's list
+    EXPECT_TRUE(TodoController::precedesInView(nb, controller.todoById("a").value()));
+    EXPECT_EQ(controller.dirtyIds(), QStringList{"b"});  // a keeps its place value
+    EXPECT_EQ(nb.updatedAt, b.updatedAt.addMicros(1000));
 
     // a dropped last into a user group beside b: importance stays 4 (b has 4 now).
     controller.reorderIntoGroup(a, {nb, controller.todoById("a").value()}, QStringLiteral(" group_z "));
     EXPECT_EQ(controller.todoById("a")->groupId, QStringLiteral("group_z"));
     EXPECT_EQ(controller.todoById("a")->backgroundColorId, QStringLiteral("4"));
+    EXPECT_EQ(controller.todoById("other")->sortOrder, 0);  // not in the group's list
 }
 
 TEST_F(TodoControllerTest, ClearGroupIdAndMigrateReferences) {

@@ -112,7 +112,7 @@ ColumnLayout {
                             visible: chip.selected
                             name: "check"
                             size: Metrics.iconSm
-                            color: AppTheme.highlight
+                            color: AppTheme.accent
                         }
                     }
                     AppToolTip {

@@ -142,8 +142,7 @@ T.AbstractButton {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     font: AppTheme.bodySmall
-                    color: AppTheme.ink
-                    opacity: 0.8
+                    color: AppTheme.mutedInk
                 }
             }
         }
