@@ -9,6 +9,12 @@ QCoro::Task<bool> OnboardingLocalStore::shouldShow() {
     try {
         if (!m_store) throw StateError(QStringLiteral("no preference store"));
         if (m_store->getBool(kCompletedKey).value_or(false)) co_return false;
+        // A damaged file was there: whatever could be read of it, its user is no new one.
+        // Not waiting for the disk: the window's first phase is decided on the spot.
+        if (m_store->recovery()) {
+            m_store->setBool(kCompletedKey, true);
+            co_return false;
+        }
         const bool legacy = co_await hasLegacyUsage();
         if (legacy) {
             co_await markCompleted();
