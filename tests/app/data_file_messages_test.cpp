@@ -74,9 +74,31 @@ private:
 
 }  // namespace data_file_messages_test
 
-// The window over a real root and a store on disk, watching for QML warnings.
-class DataFileWindow : public RootFixture {
+struct DataFileLook {
+    AppLanguage language;
+    AppColorSchemeId scheme;
+    const char *name;
+};
+
+// The window over a real root and a store on disk, in a language and a scheme, watching for QML
+// warnings. With QUILLMERE_SCREENSHOT_DIR set, each message is written as a picture.
+class DataFileWindow : public RootFixture, public ::testing::WithParamInterface<DataFileLook> {
 protected:
+    const AppLocalizations &texts() const {
+        return GetParam().language == AppLanguage::english ? AppLocalizations::english() : AppLocalizations::chinese();
+    }
+    void startInLook() {
+        start();
+        settings()->setLanguage(GetParam().language);
+        settings()->setColorSchemeId(GetParam().scheme);
+        settle();
+    }
+    void shoot(const QString &what) {
+        qml_screen::settle(200);
+        if (const QString shots = qml_screen::screenshotDir(); !shots.isEmpty())
+            qml_screen::shoot(window, shots, what + u"-"_s + QString::fromLatin1(GetParam().name));
+    }
+
     void TearDown() override {
         engine.reset();
         QuillmereAppState::setInstance(nullptr);
@@ -111,7 +133,7 @@ protected:
 // A user's file found damaged (here under a wrong header): the app starts with what it read, goes
 // to the home page instead of the tutorial, and says what happened, what it kept and where the
 // damaged file is, until the user closes the notice.
-TEST_F(DataFileWindow, ADamagedFileOpensWithItsNoticeAndNoTutorial) {
+TEST_P(DataFileWindow, ADamagedFileOpensWithItsNoticeAndNoTutorial) {
     const QString path = dir.filePath(u"data/preferences.sqlite"_s);
     {
         auto before = PreferenceStore::openSqlite(path);
@@ -141,7 +163,7 @@ TEST_F(DataFileWindow, ADamagedFileOpensWithItsNoticeAndNoTutorial) {
     ASSERT_TRUE(prefs->recovery());
     const QString copy = prefs->recovery()->damagedCopy;
     StartupGate::setPreferences(prefs);
-    start();
+    startInLook();
     load();
     ASSERT_FALSE(HasFatalFailure());
 
@@ -151,14 +173,14 @@ TEST_F(DataFileWindow, ADamagedFileOpensWithItsNoticeAndNoTutorial) {
     EXPECT_EQ(todos()->todoCount(), 3);
     QQuickItem *text = item(u"data-file-notice-text"_s);
     ASSERT_TRUE(text);
-    EXPECT_EQ(text->property("text").toString(),
-              DataFileStatus::recoveryTextFor(AppLocalizations::english(), *prefs->recovery(), {3, 1}));
-    EXPECT_TRUE(text->property("text").toString().contains(u"todos: 3, lists: 1"_s));
+    EXPECT_EQ(text->property("text").toString(), DataFileStatus::recoveryTextFor(texts(), *prefs->recovery(), {3, 1}));
+    EXPECT_TRUE(text->property("text").toString().contains(
+        GetParam().language == AppLanguage::english ? u"todos: 3, lists: 1"_s : u"3 条待办、1 个清单"_s));
     EXPECT_EQ(item(u"data-file-notice-path"_s)->property("text").toString(), QDir::toNativeSeparators(copy));
     EXPECT_TRUE(QFile::exists(copy));
-    qml_screen::settle(200);
-    if (const QString shots = qml_screen::screenshotDir(); !shots.isEmpty())
-        qml_screen::shoot(window, shots, u"data-file-notice"_s);
+    shoot(u"data-file-notice"_s);
+    window->resize(360, 760);
+    shoot(u"data-file-notice-narrow"_s);
 
     QMetaObject::invokeMethod(item(u"data-file-notice-ok"_s), "clicked");
     ASSERT_TRUE(waitUntil([&] { return !root->dataFileStatus()->recoveryNoticeDue(); }));
@@ -169,12 +191,12 @@ TEST_F(DataFileWindow, ADamagedFileOpensWithItsNoticeAndNoTutorial) {
 // A full disk refuses the save of a new todo: the message bar says so and why, with Retry, and the
 // todo stays; once there is room again the save lands by itself, the bar says so, and another start
 // finds the todo.
-TEST_F(DataFileWindow, AFullDiskSaysSoKeepsTheChangeAndSavesItOnceThereIsRoom) {
+TEST_P(DataFileWindow, AFullDiskSaysSoKeepsTheChangeAndSavesItOnceThereIsRoom) {
     using namespace data_file_messages_test;
     FillableFolder disk(dir.filePath(u"disk"_s));
     const QString path = dir.filePath(u"disk/preferences.sqlite"_s);
     prefs = PreferenceStore::openSqlite(path);
-    start();
+    startInLook();
     load();
     ASSERT_FALSE(HasFatalFailure());
     QQuickItem *bar = qml_screen::findItem(window->contentItem(), u"windowSnackBar"_s);
@@ -184,23 +206,21 @@ TEST_F(DataFileWindow, AFullDiskSaysSoKeepsTheChangeAndSavesItOnceThereIsRoom) {
     disk.fill();
     ASSERT_FALSE(HasFatalFailure());
     ASSERT_TRUE(todos()->create(TodoDraft{.title = u"Written on a full disk"_s}));
-    const QString refused = DataFileStatus::saveFailureTextFor(AppLocalizations::english(),
-                                                               PreferenceSaveFailure::noSpace);
+    const QString refused = DataFileStatus::saveFailureTextFor(texts(), PreferenceSaveFailure::noSpace);
     ASSERT_TRUE(waitUntil([&] { return bar->isVisible() && bar->property("text").toString() == refused; }))
         << bar->property("text").toString().toStdString();
-    EXPECT_TRUE(refused.contains(u"the disk is full"_s));
+    EXPECT_TRUE(refused.contains(texts().text(u"dataFileSaveNoSpace"_s)));
     EXPECT_EQ(prefs->saveFailure(), PreferenceSaveFailure::noSpace);
     EXPECT_TRUE(item(u"snackbar-action"_s)) << "Retry";
     EXPECT_EQ(titles(), QStringList{u"Written on a full disk"_s});
-    qml_screen::settle(200);
-    if (const QString shots = qml_screen::screenshotDir(); !shots.isEmpty())
-        qml_screen::shoot(window, shots, u"data-file-save-failed"_s);
+    shoot(u"data-file-save-failed"_s);
 
     disk.makeRoom();
-    const QString saved = AppLocalizations::english().text(u"dataFileSaved"_s);
+    const QString saved = texts().text(u"dataFileSaved"_s);
     ASSERT_TRUE(waitUntil([&] { return bar->isVisible() && bar->property("text").toString() == saved; }))
         << bar->property("text").toString().toStdString();
     EXPECT_FALSE(prefs->saveFailure());
+    shoot(u"data-file-saved"_s);
     EXPECT_TRUE(warnings.isEmpty()) << warnings.join(u'\n').toStdString();
 
     engine.reset();
@@ -211,3 +231,12 @@ TEST_F(DataFileWindow, AFullDiskSaysSoKeepsTheChangeAndSavesItOnceThereIsRoom) {
     for (const Todo &todo : runTask(TodoLocalStore(reopened).load())) stored << todo.title;
     EXPECT_EQ(stored, QStringList{u"Written on a full disk"_s});
 }
+
+INSTANTIATE_TEST_SUITE_P(Looks, DataFileWindow,
+                         ::testing::Values(DataFileLook{AppLanguage::english, AppColorSchemeId::xilan, "EnglishLight"},
+                                           DataFileLook{AppLanguage::english, AppColorSchemeId::night, "EnglishNight"},
+                                           DataFileLook{AppLanguage::simplifiedChinese, AppColorSchemeId::sakura,
+                                                        "ChineseLight"},
+                                           DataFileLook{AppLanguage::simplifiedChinese, AppColorSchemeId::night,
+                                                        "ChineseNight"}),
+                         [](const ::testing::TestParamInfo<DataFileLook> &info) { return std::string(info.param.name); });
