@@ -107,11 +107,17 @@ PreferenceStore::Value valueOf(sqlite3_stmt *row) {
     }
 }
 
-SqliteReading readWithSqlite(const FileSet &set, const QList<qint64> &rowids) {
-    QTemporaryDir dir;
+// The set written to `dir` as a file SQLite opens with its log.
+QString copyOf(const FileSet &set, const QTemporaryDir &dir) {
     const QString path = dir.filePath(u"copy.sqlite"_s);
     writeFile(path, set.file);
     if (!set.log.isEmpty()) writeFile(path + u"-wal"_s, set.log);
+    return path;
+}
+
+SqliteReading readWithSqlite(const FileSet &set, const QList<qint64> &rowids) {
+    QTemporaryDir dir;
+    const QString path = copyOf(set, dir);
     SqliteReading reading;
     sqlite3 *db = nullptr;
     if (sqlite3_open(path.toUtf8().constData(), &db) != SQLITE_OK) {
@@ -141,9 +147,7 @@ SqliteReading readWithSqlite(const FileSet &set, const QList<qint64> &rowids) {
 
 QList<qint64> rowidsOf(const FileSet &set) {
     QTemporaryDir dir;
-    const QString path = dir.filePath(u"copy.sqlite"_s);
-    writeFile(path, set.file);
-    if (!set.log.isEmpty()) writeFile(path + u"-wal"_s, set.log);
+    const QString path = copyOf(set, dir);
     QList<qint64> rowids;
     sqlite3 *db = nullptr;
     sqlite3_open(path.toUtf8().constData(), &db);
