@@ -603,6 +603,7 @@ private:
 namespace {
 constexpr int kFirstRetryMs = 1000;
 constexpr int kLongestRetryMs = 60 * 1000;
+constexpr int kMostNewFiles = 3;
 
 QByteArray readWholeFile(const QString &path) {
     QFile file(path);
@@ -666,7 +667,8 @@ void PreferenceStore::startOverFromDamagedFile(bool everything) {
     m_notifier->startFile(++m_epoch);
     m_retryTimer.stop();
     m_retryDelayMs = 0;
-    if (aside) {
+    // A new file found damaged again and again is a disk that does not keep what it is given.
+    if (aside && m_epoch <= kMostNewFiles) {
         try {
             startWriter();
         } catch (const StateError &e) {

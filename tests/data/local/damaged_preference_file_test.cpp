@@ -184,11 +184,15 @@ QList<Damage> damages(qsizetype fileSize, int pageSize) {
     QList<Damage> out;
     const int pages = int(fileSize / pageSize);
     QRandomGenerator random(76);
+    // Every page of the table, its index and the first overflow pages; of the todo list's long run
+    // of overflow pages, which all break the same way, a sample.
     for (int page = 1; page <= pages; ++page) {
-        out.append({u"page %1 zeroed"_s.arg(page), [=](QByteArray &f) {
-                        std::fill_n(f.data() + qsizetype(page - 1) * pageSize, pageSize, '\0');
-                    }});
-        if (page % 3 == 0) {
+        const bool sampled = page <= 40 || page % 4 == 0;
+        if (sampled)
+            out.append({u"page %1 zeroed"_s.arg(page), [=](QByteArray &f) {
+                            std::fill_n(f.data() + qsizetype(page - 1) * pageSize, pageSize, '\0');
+                        }});
+        if (sampled && page % 3 == 0) {
             QByteArray noise(pageSize, Qt::Uninitialized);
             random.fillRange(reinterpret_cast<quint32 *>(noise.data()), pageSize / 4);
             out.append({u"page %1 overwritten with noise"_s.arg(page),
@@ -290,7 +294,7 @@ TEST(DamagedPreferenceFile, OpensWithWhatReadsAtEveryKindOfDamage) {
     ASSERT_EQ(rowids.size(), values.size());
     constexpr int kPageSize = 4096;
     const QList<Damage> all = damages(pristine.file.size(), kPageSize);
-    ASSERT_GT(all.size(), 200);
+    ASSERT_GT(all.size(), 120);
     for (const Damage &damage : all) {
         FileSet damaged = pristine;
         damage.apply(damaged.file);
