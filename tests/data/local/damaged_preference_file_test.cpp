@@ -337,12 +337,28 @@ TEST(DamagedPreferenceFile, OnlyDamageStartsOverAndItSkipsTheTutorial) {
         EXPECT_FALSE(prefs->recovery().has_value());
         EXPECT_TRUE(runTask(OnboardingLocalStore(prefs).shouldShow()));
     }
+    MessageCatcher quiet;
     const QString path = dir.filePath(u"preferences.sqlite"_s);
     writeFile(path, QByteArray("this is no database, but it was one once").repeated(200));
-    MessageCatcher quiet;
     auto prefs = PreferenceStore::openSqlite(path);
     ASSERT_TRUE(prefs->recovery().has_value());
     EXPECT_EQ(prefs->recovery()->valuesKept, 0);
     EXPECT_FALSE(runTask(OnboardingLocalStore(prefs).shouldShow()));
     EXPECT_TRUE(QFileInfo::exists(prefs->recovery()->damagedCopy));
+
+    // A file that opens, holding only a todo list with a page in its middle gone: the damage comes
+    // out as the tutorial's question reads the list, and the answer is still no.
+    const QString listOnly = dir.filePath(u"list-only.sqlite"_s);
+    {
+        auto before = PreferenceStore::openSqlite(listOnly);
+        before->setLargeText(u"todos.v1"_s, QByteArray("[{\"id\":\"t\"}] ").repeated(40000));
+        runTask(before->flush());
+    }
+    QByteArray file = readFile(listOnly);
+    std::fill_n(file.data() + file.size() / 8192 * 4096, 4096, '\0');
+    writeFile(listOnly, file);
+    prefs = PreferenceStore::openSqlite(listOnly);
+    ASSERT_FALSE(prefs->recovery().has_value());
+    EXPECT_FALSE(runTask(OnboardingLocalStore(prefs).shouldShow()));
+    EXPECT_TRUE(prefs->recovery().has_value());
 }
