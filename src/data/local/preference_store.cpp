@@ -115,6 +115,8 @@ int readWhole(const QSqlDatabase &db, qint64 rowid, std::optional<QByteArray> &o
 struct FileText {
     std::optional<QByteArray> utf8;
     bool damaged = false;
+    // The key's row was not found: for a key the file is known to hold, its index is damaged.
+    bool missing = false;
 };
 
 // One text value straight from the file as UTF-8, on the calling thread's own connection.
@@ -122,6 +124,8 @@ FileText readTextFromFile(const QString &path, const QString &key) {
     const QString connection = QUuid::createUuid().toString();
     std::optional<QByteArray> out;
     bool damaged = false;
+    bool found = false;
+    bool failed = false;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connection);
         db.setDatabaseName(path);
@@ -139,6 +143,7 @@ FileText readTextFromFile(const QString &path, const QString &key) {
                 "SELECT rowid, typeof(value) IN ('text', 'blob') FROM prefs WHERE key = ? AND type = 0"));
             q.bindValue(0, key);
             if (q.exec() && q.next()) {
+                found = true;
                 if (q.value(1).toBool()) damaged = isDamagedFileCode(readWhole(db, q.value(0).toLongLong(), out));
                 q.finish();
                 // What the handle cannot read (a null, a row changed meanwhile) goes through a query.
@@ -149,6 +154,7 @@ FileText readTextFromFile(const QString &path, const QString &key) {
                 }
             }
             if (q.lastError().isValid()) {
+                failed = true;
                 damaged = damaged || isDamagedFileCode(nativeCode(q.lastError()));
                 qCWarning(lcStorage).noquote() << "Preference read failed:" << key << q.lastError().text();
             }
@@ -157,11 +163,12 @@ FileText readTextFromFile(const QString &path, const QString &key) {
             if (inTransaction) db.commit();
             db.close();
         } else {
+            failed = true;
             qCWarning(lcStorage).noquote() << "Preference read cannot open" << path << db.lastError().text();
         }
     }
     QSqlDatabase::removeDatabase(connection);
-    return {damaged ? std::nullopt : std::move(out), damaged};
+    return {damaged ? std::nullopt : std::move(out), damaged, !found && !failed};
 }
 
 QString encodeList(const QStringList &list) {
@@ -740,7 +747,9 @@ const PreferenceStore::Value *PreferenceStore::resident(const QString &key) cons
     }
     if (m_onDisk.contains(key) && m_writer) {
         FileText read = readTextFromFile(m_path, key);
-        if (read.damaged) {
+        // Every write of the key is on disk (else it would still be in memory): a row not found
+        // is a damaged index.
+        if (read.damaged || read.missing) {
             // A read is no change to the store's values, but its file is to be left: the store
             // starts over, holding what could be read of this value too (the file alone had it).
             const_cast<PreferenceStore *>(this)->recoverFromDamage();
@@ -830,9 +839,11 @@ QCoro::Task<std::optional<QByteArray>> PreferenceStore::readLargeText(QString ke
     });
     const QPointer<WriteNotifier> alive(m_notifier.get());
     const int epoch = m_epoch;
+    const std::uint64_t issued = m_issued;
     FileText text = co_await read;
-    if (!text.damaged) co_return std::move(text.utf8);
-    if (!alive) co_return std::nullopt;
+    if (!text.damaged && !text.missing) co_return std::move(text.utf8);
+    // A row not found is a damaged index, unless a write (a removal) came in between.
+    if (!alive || (!text.damaged && m_issued != issued)) co_return std::nullopt;
     // The store starts over from what could be read (unless it did so already meanwhile), this
     // value included when it reads.
     if (m_epoch == epoch) recoverFromDamage();

@@ -47,12 +47,15 @@ Values userValues() {
     return values;
 }
 
+// In the keys' order: the same file, page for page, in every run.
 void store(PreferenceStore &prefs, const Values &values) {
-    for (auto it = values.cbegin(); it != values.cend(); ++it) {
-        if (it.key() == u"todos.v1"_s)
-            prefs.setLargeText(it.key(), std::get<QString>(*it).toUtf8());
+    QStringList keys = values.keys();
+    keys.sort();
+    for (const QString &key : std::as_const(keys)) {
+        if (key == u"todos.v1"_s)
+            prefs.setLargeText(key, std::get<QString>(values.value(key)).toUtf8());
         else
-            prefs.setValue(it.key(), *it);
+            prefs.setValue(key, values.value(key));
     }
 }
 
@@ -174,10 +177,14 @@ bool healthy(const QString &path) {
 }
 
 struct Damage {
+    enum Kind {
+        gone,        // bytes zeroed or cut off
+        noise,       // bytes overwritten with others: a row's own bytes may read differently
+        headerOnly,  // only the file's header is hit: every row still reads
+    };
     QString name;
     std::function<void(QByteArray &file)> apply;
-    // Only the file's header is hit: every row still reads.
-    bool headerOnly = false;
+    Kind kind = gone;
 };
 
 QList<Damage> damages(qsizetype fileSize, int pageSize) {
@@ -196,24 +203,35 @@ QList<Damage> damages(qsizetype fileSize, int pageSize) {
             QByteArray noise(pageSize, Qt::Uninitialized);
             random.fillRange(reinterpret_cast<quint32 *>(noise.data()), pageSize / 4);
             out.append({u"page %1 overwritten with noise"_s.arg(page),
-                        [=](QByteArray &f) { f.replace(qsizetype(page - 1) * pageSize, pageSize, noise); }});
+                        [=](QByteArray &f) { f.replace(qsizetype(page - 1) * pageSize, pageSize, noise); },
+                        Damage::noise});
         }
         if (page % 5 == 1) {
             QByteArray noise(64, Qt::Uninitialized);
             random.fillRange(reinterpret_cast<quint32 *>(noise.data()), 16);
             const qsizetype at = qsizetype(page - 1) * pageSize + random.bounded(pageSize - 64);
-            out.append({u"64 bytes of noise at %1"_s.arg(at), [=](QByteArray &f) { f.replace(at, 64, noise); }});
+            out.append({u"64 bytes of noise at %1"_s.arg(at), [=](QByteArray &f) { f.replace(at, 64, noise); },
+                        Damage::noise});
         }
     }
     for (const qsizetype size : {qsizetype(20), qsizetype(100), qsizetype(1000), qsizetype(pageSize + 7),
                                  qsizetype(3 * pageSize), fileSize / 3 + 123, fileSize / 2, fileSize - pageSize,
                                  fileSize - 1})
         out.append({u"cut at %1 bytes"_s.arg(size), [=](QByteArray &f) { f.truncate(size); }});
+    // Noise that leaves the index's pages sound but names the todo list otherwise there: a look-up
+    // by its key finds nothing, a scan of the table finds it.
+    out.append({u"the index's entry of the todo list renamed"_s, [=](QByteArray &f) {
+                    for (qsizetype at = f.indexOf("todos.v1"); at >= 0; at = f.indexOf("todos.v1", at + 1)) {
+                        const char kind = f.at(at / pageSize * pageSize);
+                        if (kind == 0x0A || kind == 0x02) f.replace(at, 8, "todos.v2");
+                    }
+                },
+                Damage::noise});
     out.append({u"another format's header"_s, [](QByteArray &f) { f.replace(0, 16, QByteArray("SQLite format 2\0", 16)); },
-                true});
-    out.append({u"header zeroed"_s, [](QByteArray &f) { std::fill_n(f.data(), 100, '\0'); }, true});
-    out.append({u"an impossible page size"_s, [](QByteArray &f) { f[16] = 3; }, true});
-    out.append({u"a wrong page size"_s, [](QByteArray &f) { f[16] = 2; f[17] = 0; }, true});
+                Damage::headerOnly});
+    out.append({u"header zeroed"_s, [](QByteArray &f) { std::fill_n(f.data(), 100, '\0'); }, Damage::headerOnly});
+    out.append({u"an impossible page size"_s, [](QByteArray &f) { f[16] = 3; }, Damage::headerOnly});
+    out.append({u"a wrong page size"_s, [](QByteArray &f) { f[16] = 2; f[17] = 0; }, Damage::headerOnly});
     return out;
 }
 
@@ -221,7 +239,7 @@ QList<Damage> damages(qsizetype fileSize, int pageSize) {
 // the store holds against what SQLite can read, the damaged file kept aside, the new file and the
 // notice.
 void openDamaged(const QString &name, const FileSet &damaged, const Values &expected, const QList<qint64> &rowids,
-                 bool headerOnly) {
+                 Damage::Kind kind) {
     SCOPED_TRACE(name.toStdString());
     const SqliteReading sqlite = readWithSqlite(damaged, rowids);
     QTemporaryDir dir;
@@ -238,15 +256,18 @@ void openDamaged(const QString &name, const FileSet &damaged, const Values &expe
     prefs->setString(u"after"_s, u"written after opening"_s);
     ASSERT_NO_THROW(runTask(prefs->flush()));
 
-    // Every row SQLite still reads whole is there; nothing is there that was not stored.
+    // Every row SQLite still reads whole is there. No key is there that was not stored, unless noise
+    // fell on a row's bytes: nothing in the file tells a key changed so from a stored one.
     for (auto it = sqlite.rows.cbegin(); it != sqlite.rows.cend(); ++it) {
         if (expected.value(it.key()) == *it) {
             EXPECT_EQ(prefs->value(it.key()), *it) << it.key().toStdString();
         }
     }
-    for (const QString &key : prefs->keys())
-        EXPECT_TRUE(expected.contains(key) || key == u"after"_s) << key.toStdString();
-    if (headerOnly) {
+    if (kind != Damage::noise) {
+        for (const QString &key : prefs->keys())
+            EXPECT_TRUE(expected.contains(key) || key == u"after"_s) << key.toStdString();
+    }
+    if (kind == Damage::headerOnly) {
         for (auto it = expected.cbegin(); it != expected.cend(); ++it)
             EXPECT_EQ(prefs->value(it.key()), *it) << it.key().toStdString();
     }
@@ -298,7 +319,7 @@ TEST(DamagedPreferenceFile, OpensWithWhatReadsAtEveryKindOfDamage) {
     for (const Damage &damage : all) {
         FileSet damaged = pristine;
         damage.apply(damaged.file);
-        openDamaged(damage.name, damaged, values, rowids, damage.headerOnly);
+        openDamaged(damage.name, damaged, values, rowids, damage.kind);
         if (HasFatalFailure()) return;
     }
 }
@@ -316,10 +337,12 @@ TEST(DamagedPreferenceFile, TakesTheNewestValuesFromTheLog) {
     for (auto it = later.cbegin(); it != later.cend(); ++it) values.insert(it.key(), *it);
     const QList<qint64> rowids = rowidsOf(pristine);
     for (const Damage &damage : damages(pristine.file.size(), 4096)) {
-        if (!damage.name.startsWith(u"page 2 ") && !damage.name.startsWith(u"page 3 ") && !damage.headerOnly) continue;
+        if (!damage.name.startsWith(u"page 2 ") && !damage.name.startsWith(u"page 3 ") &&
+            damage.kind != Damage::headerOnly)
+            continue;
         FileSet damaged = pristine;
         damage.apply(damaged.file);
-        openDamaged(damage.name + u" (with a log)"_s, damaged, values, rowids, damage.headerOnly);
+        openDamaged(damage.name + u" (with a log)"_s, damaged, values, rowids, damage.kind);
         if (HasFatalFailure()) return;
     }
 }
