@@ -123,6 +123,32 @@ QuillmereWindow {
         properties: ({ parent: window.contentItem })
     }
 
+    // A notice that the data file was found damaged: its dialog (and the types it loads) only while due.
+    Loader {
+        objectName: "dataFileNoticeLoader"
+        active: QuillmereAppState.dataFileStatus.recoveryNoticeDue
+        source: "DataFileNotice.qml"
+    }
+    // Saves the disk refuses: the message bar says why and stays, with Retry, until they land (or
+    // another message takes its place); then it says so.
+    Connections {
+        target: QuillmereAppState.dataFileStatus
+        function onSaveFailed(text: string) {
+            window.showSaveFailure(text)
+        }
+        function onSaved(text: string) {
+            window.showMessage(text)
+        }
+        Component.onCompleted: {
+            if (QuillmereAppState.dataFileStatus.saveFailureText !== "")
+                window.showSaveFailure(QuillmereAppState.dataFileStatus.saveFailureText)
+        }
+    }
+    function showSaveFailure(text: string) {
+        windowSnackBar.showWithAction(text, L10n.t("dataFileSaveRetry"),
+                                      () => QuillmereAppState.dataFileStatus.retrySaving())
+    }
+
     // App links (a list, or home) and tapped reminders (a todo), each taken once: those that came
     // with the start once the window shows, later ones as they come, the list before the todo. A
     // second start, with a link or without, brings this window to the front.

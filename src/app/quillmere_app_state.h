@@ -33,6 +33,7 @@ class AppLocalizations;
 class AppReviewController;
 class AppStorefrontCountry;
 class ColdArchiveController;
+class DataFileStatus;
 class DeviceIdentity;
 class DevicePreferredLanguages;
 class FocusSessionController;
@@ -114,6 +115,7 @@ class QuillmereAppState : public QObject {
     Q_MOC_INCLUDE("application/state/account_controller.h")
     Q_MOC_INCLUDE("application/state/app_review_controller.h")
     Q_MOC_INCLUDE("application/state/cold_archive_controller.h")
+    Q_MOC_INCLUDE("application/state/data_file_status.h")
     Q_MOC_INCLUDE("application/state/focus_session_controller.h")
     Q_MOC_INCLUDE("application/state/lists_controller.h")
     Q_MOC_INCLUDE("application/state/mailbox_controller.h")
@@ -139,6 +141,8 @@ class QuillmereAppState : public QObject {
     Q_PROPERTY(ScreenServices *screenServices READ screenServices CONSTANT)
     // The supervisor's actions the screens call (queue, stop, steer, ...).
     Q_PROPERTY(TobbinActions *tobbinActions READ tobbinActions CONSTANT)
+    // A damaged preference file found, and saves the disk refuses: what the window tells the user.
+    Q_PROPERTY(DataFileStatus *dataFileStatus READ dataFileStatus CONSTANT)
     // The window's title in the current language.
     Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY shellChanged)
     // "en" or "zh".
@@ -198,6 +202,7 @@ public:
     AppReviewController *appReviewController() const { return m_review.get(); }
     TodoReminderService *reminderService() const { return m_reminders.get(); }
     const std::shared_ptr<PreferenceStore> &preferences() const { return m_services.preferences; }
+    DataFileStatus *dataFileStatus() const { return m_dataFile.get(); }
 
     // ---- backup and cold archive (quillmere_app_state_backup.cpp) -----------------------------
     ScreenServices *screenServices() const;
@@ -447,6 +452,7 @@ private:
     bool m_appLinksStarted = false;
     std::unique_ptr<AppDataBackupService> m_backup;
     std::unique_ptr<RootScreenServices> m_screenServices;
+    std::unique_ptr<DataFileStatus> m_dataFile;
     // Saves of the todo list run one after another in call order.
     std::shared_ptr<AsyncSerialLock> m_saveChain = std::make_shared<AsyncSerialLock>();
 };

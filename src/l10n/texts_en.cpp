@@ -1024,6 +1024,26 @@ const TextEntry kEntries[] = {
     {u"handOffGuideStep4Detail", u"Queue → run → review. You get a notification when it finishes."},
     {u"handOffGuideDone", u"Got it, let me write"},
     {u"commonClose", u"Close"},
+
+    // The data file: found damaged, and saves the disk refuses.
+    {u"dataFileDamagedTitle", u"Saved Data Was Damaged"},
+    {u"dataFileDamagedText",
+     u"The file that holds your todos, lists and settings was damaged. Everything that could still be read from it "
+     u"was kept (todos: {todos}, lists: {lists}), and the app carries on from there."},
+    {u"dataFileDamagedNothingRead",
+     u"The file that holds your todos, lists and settings was damaged, and nothing could be read from it. The app "
+     u"starts again without them."},
+    {u"dataFileDamagedInMemory",
+     u"No new file could be made in its place: changes made now are kept only until the app is closed."},
+    {u"dataFileDamagedCopy", u"The damaged file is kept as it was found, at:"},
+    {u"dataFileDamagedOk", u"OK"},
+    {u"dataFileSaveFailed", u"Changes could not be saved: {reason}. They are kept, and saving is tried again until it works."},
+    {u"dataFileSaveNoSpace", u"the disk is full"},
+    {u"dataFileSaveNotWritable", u"the data folder cannot be written to"},
+    {u"dataFileSaveInUse", u"another program is using the data file"},
+    {u"dataFileSaveDiskError", u"the disk reported an error"},
+    {u"dataFileSaveRetry", u"Retry"},
+    {u"dataFileSaved", u"All changes are saved."},
 };
 
 const QStringList kMorning = {u"A fresh new day"_s,

@@ -993,6 +993,21 @@ const TextEntry kEntries[] = {
     {u"handOffGuideStep4Detail", u"排队 → 执行 → 验收；跑完会通知。"},
     {u"handOffGuideDone", u"知道了，开始写"},
     {u"commonClose", u"关闭"},
+
+    // The data file: found damaged, and saves the disk refuses.
+    {u"dataFileDamagedTitle", u"保存的数据已损坏"},
+    {u"dataFileDamagedText", u"保存待办、清单和设置的文件已损坏。其中仍能读取的内容已全部保留（{todos} 条待办、{lists} 个清单），应用将从这里继续。"},
+    {u"dataFileDamagedNothingRead", u"保存待办、清单和设置的文件已损坏，其中的内容都无法读取。应用将不带这些内容重新开始。"},
+    {u"dataFileDamagedInMemory", u"无法在原处新建文件：现在做的更改只保留到应用关闭。"},
+    {u"dataFileDamagedCopy", u"损坏的文件已原样保留在："},
+    {u"dataFileDamagedOk", u"知道了"},
+    {u"dataFileSaveFailed", u"更改未能保存：{reason}。更改仍然保留，并会一直重试保存，直到成功。"},
+    {u"dataFileSaveNoSpace", u"磁盘空间已满"},
+    {u"dataFileSaveNotWritable", u"数据文件夹无法写入"},
+    {u"dataFileSaveInUse", u"数据文件正被其他程序使用"},
+    {u"dataFileSaveDiskError", u"磁盘读写出错"},
+    {u"dataFileSaveRetry", u"重试"},
+    {u"dataFileSaved", u"所有更改均已保存。"},
 };
 
 const QStringList kMorning = {

@@ -12,6 +12,7 @@
 #include "platform/notifications/todo_reminder_policy.h"
 #include "support/qml_screen_support.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QFontMetricsF>
@@ -576,6 +577,41 @@ protected:
         backHome();
     }
 
+    // Another start over the same data, found damaged in its file (a wrong header): the notice of
+    // what was kept and where the damaged file is, over the home page, until its OK.
+    void walkDamagedFileStart() {
+        const QString path = dir.filePath(u"damaged/preferences.sqlite"_s);
+        {
+            auto file = PreferenceStore::openSqlite(path);
+            for (const QString &key : prefs->keys())
+                if (const auto value = prefs->value(key)) file->setValue(key, *value);
+            runTask(file->flush());
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write("SQLite format 2");
+        file.close();
+        stop();
+        {
+            MessageCatcher logged;  // the damage found is a warning in the log
+            prefs = PreferenceStore::openSqlite(path);
+        }
+        ASSERT_TRUE(prefs->recovery());
+        start();
+        load();
+        ASSERT_FALSE(HasFatalFailure());
+        problems.setStep(u"damaged data file notice"_s);
+        EXPECT_TRUE(waitUntil([&] {
+            const QList<QObject *> open = openPopups();
+            return open.size() == 1 && open.first()->objectName() == u"data-file-notice"_s &&
+                   open.first()->property("opened").toBool();
+        })) << "the notice did not open";
+        look(u"damaged data file notice"_s);
+        press(u"data-file-notice-ok"_s);
+        EXPECT_TRUE(waitUntil([&] { return openPopups().isEmpty(); }));
+        unload();
+    }
+
     app_walk::LoggedProblems problems;
     std::unique_ptr<QQmlApplicationEngine> engine;
     std::unique_ptr<app_walk::InertControls> inertControls;
@@ -626,6 +662,7 @@ TEST_P(AppWalk, OpensEveryScreenWithoutWarningsOrDeadControls) {
     walkMailAndAbout();
     walkAccount();
     unload();
+    walkDamagedFileStart();
     EXPECT_EQ(problems.count(), 0) << problems.all().join(u'\n').toStdString();
     QStringList dead;
     for (auto it = inert.cbegin(); it != inert.cend(); ++it)

@@ -162,7 +162,9 @@ TEST_F(RootFixture, TheFirstFrameShowsTheFiguresStoredBesideTheTodos) {
         std::optional<HomeSeen> first;
         QObject::connect(&startup, &StartupWindow::made, [&](QQuickWindow *made) {
             window = made;
-            QObject::connect(made, &QWindow::visibleChanged, [&] {
+            // Gone with `startup`, before the window: the window's end (in the engine's, declared
+            // before these) hides it, when it is a QQuickWindow no more and `first` is gone.
+            QObject::connect(made, &QWindow::visibleChanged, &startup, [&] {
                 if (!first && window->isVisible()) first = homeSeen(window, *root);
             });
         });
