@@ -18,6 +18,8 @@
 #include <memory>
 #include <optional>
 
+class AppLocalizations;
+
 // What enqueueTodo writes: the todo as a task for one worker.
 struct TobbinEnqueueRequest {
     QString workspacePath;
@@ -164,9 +166,12 @@ public:
                                                                      TobbinAgentProvider provider,
                                                                      QString systemPrompt) const;
     static QList<TobbinWorkerLogSession> groupLogsBySession(const QList<TobbinWorkerLogFile> &logs);
-    QCoro::Task<QList<TobbinWorkerLogRound>> readSessionRounds(TobbinWorkerLogSession session) const;
+    // Each round as the log viewer shows it, events it reads line by line in the language of `texts`
+    // (one of AppLocalizations' own, which live for the program's life).
+    QCoro::Task<QList<TobbinWorkerLogRound>> readSessionRounds(TobbinWorkerLogSession session,
+                                                               const AppLocalizations &texts) const;
     // StateError "找不到执行日志。" when the file is gone.
-    QCoro::Task<QString> readLogTranscript(QString path) const;
+    QCoro::Task<QString> readLogTranscript(QString path, const AppLocalizations &texts) const;
 
 private:
     std::shared_ptr<const Clock> m_clock;
