@@ -154,6 +154,9 @@ public:
     void addArguments(const QStringList &more) { m_arguments += more; }
     // A variable of the worker's environment, over the defaults (CODEX_HOME for a real agent).
     void setEnvironment(const QString &name, const QString &value) { m_environment.insert(name, value); }
+    // A program and its arguments that start pwsh, given after them with its own arguments.
+    void setLauncher(const QStringList &launcher) { m_launcher = launcher; }
+    qint64 pid() const { return m_process->processId(); }
 
     // Starts the worker; with `commands`, through the function loader instead, which runs them
     // (they may replace one of the script's functions) and then the worker with its arguments.
@@ -180,17 +183,19 @@ public:
             ::setpgid(0, 0);
             ::signal(SIGINT, SIG_DFL);  // a test runner started in the background ignores it
         });
+        const QString program = m_launcher.isEmpty() ? m_pwsh : m_launcher.first();
+        const QStringList launcher = m_launcher.isEmpty() ? QStringList() : m_launcher.mid(1) + QStringList{m_pwsh};
         if (commands.isEmpty()) {
-            m_process->start(m_pwsh,
-                             QStringList{"-NoProfile", "-File", mailbox() + "/tobbin-worker.ps1"} + m_arguments);
+            m_process->start(program, launcher + QStringList{"-NoProfile", "-File", mailbox() + "/tobbin-worker.ps1"} +
+                                          m_arguments);
         } else {
             QStringList quoted;
             for (const QString &argument : m_arguments) quoted.append(psQuoted(argument));
             const QString path = root() + QStringLiteral("/commands.ps1");
             writeBytes(path, (commands + "\nStart-Worker @(" + quoted.join(", ") + ")\n").toUtf8());
-            m_process->start(
-                m_pwsh, QStringList{"-NoProfile", "-File", functionLoaderPath(), "-ScriptPath",
-                                    mailbox() + "/tobbin-worker.ps1", "-CommandsPath", path, "-MailboxDir", mailbox()});
+            m_process->start(program, launcher + QStringList{"-NoProfile", "-File", functionLoaderPath(), "-ScriptPath",
+                                                             mailbox() + "/tobbin-worker.ps1", "-CommandsPath", path,
+                                                             "-MailboxDir", mailbox()});
         }
         ASSERT_TRUE(m_process->waitForStarted(10000));
     }
@@ -263,6 +268,7 @@ private:
     QStringList m_arguments;
     bool m_signedIn = true;
     QProcessEnvironment m_environment;
+    QStringList m_launcher;
     std::unique_ptr<QProcess> m_process;
     QString m_output;
 };

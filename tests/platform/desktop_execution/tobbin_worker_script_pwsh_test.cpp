@@ -515,6 +515,47 @@ Save-Result $r
     EXPECT_EQ(r.value("signal").toString(), "SIGTERM");
 }
 
+// A full disk when the result of a finished run is written: the worker keeps the result and the
+// task's running copy, says so, and writes the result once there is room. The results folder is a
+// full 64 KiB tmpfs in a mount namespace of the worker's own; the test reaches into it through the
+// worker's /proc root.
+TEST_F(TobbinWorkerScriptPwshTest, AResultTheDiskCannotTakeWaitsWithTheRunningCopyUntilItIsWritten) {
+    // Root may mount in a namespace of its own; anyone else needs a user namespace to.
+    const QStringList unshare = ::geteuid() == 0 ? QStringList{"unshare", "-m"} : QStringList{"unshare", "-r", "-m"};
+    QProcess probe;
+    probe.start(unshare.first(), unshare.mid(1) + QStringList{"sh", "-c", "mount -t tmpfs -o size=4k tmpfs /mnt"});
+    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "no mount namespace with a tmpfs here (unshare -m, or unshare -r -m without root): "
+                     << probe.readAllStandardError().toStdString();
+
+    WorkerRun run(m_pwsh, TobbinAgentProvider::codex, workerArgs("codex"));
+    const QString results = run.mailbox() + "/results";
+    QDir().mkpath(results);
+    run.setLauncher(unshare + QStringList{"sh", "-c",
+                                          "mount -t tmpfs -o size=64k tmpfs \"$0\" && "
+                                          "{ dd if=/dev/zero of=\"$0/filler\" bs=4096 2>/dev/null; exec \"$@\"; }",
+                                          results});
+    writeBytes(run.mailbox() + "/inbox/801.task", taskText("801", "Finish on a full disk", TobbinAgentProvider::codex));
+    run.start();
+
+    ASSERT_TRUE(run.waitForOutput("[waiting] 801：结果暂时无法写入（")) << run.output().toStdString();
+    EXPECT_TRUE(run.output().contains("No space left on device")) << run.output().toStdString();
+    EXPECT_TRUE(run.output().contains("），保留结果与执行中的副本，每 2 秒重试")) << run.output().toStdString();
+    EXPECT_TRUE(QFile::exists(run.mailbox() + "/running/801.task"));
+    const QString inside = QString("/proc/%1/root").arg(run.pid()) + results;
+    EXPECT_FALSE(QFile::exists(inside + "/801.result"));
+
+    ASSERT_TRUE(QFile::remove(inside + "/filler"));
+    ASSERT_TRUE(run.waitForOutput("[written] 801：结果已写入")) << run.output().toStdString();
+    const auto result = resultOf(inside + "/801.result");
+    EXPECT_EQ(result.status, "completed");
+    EXPECT_EQ(result.summary, "执行完成");
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(run.mailbox() + "/running/801.task"); }, kWorkerStepMs));
+    run.stopWithCtrlC();
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_TRUE(waitUntil([&] { return run.livingProcesses().isEmpty(); })) << run.livingProcesses().size();
+}
+
 TEST_F(TobbinWorkerScriptPwshTest, AWorkerWhoseAgentIsNotReadyStopsBeforeItsLoop) {
     struct Case {
         const char *name;
