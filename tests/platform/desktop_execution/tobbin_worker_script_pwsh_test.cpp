@@ -66,6 +66,21 @@ void setModified(const QString &path, int secondsAgo) {
     file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-secondsAgo), QFileDevice::FileModificationTime);
 }
 
+// Starts the worker on one "fake:tree" task and waits until the agent has started its commands;
+// answers the three processes the run stands on (the agent, its command of a session of its own and
+// the one left to init), or fewer when it never got there.
+QList<qint64> startTreeRun(WorkerRun &run, const QString &id, TobbinAgentProvider provider,
+                           const TaskOptions &options = {}) {
+    writeBytes(run.mailbox() + "/inbox/" + id + ".task", taskText(id, "fake:tree", provider, options));
+    run.start();
+    const QString pids =
+        run.record() + (provider == TobbinAgentProvider::codex ? "/codex.pids" : "/cursor-agent.pids");
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(pids); }, kWorkerStepMs)) << run.output().toStdString();
+    const QList<qint64> started = pidsIn(readBytes(pids));
+    for (const qint64 pid : started) EXPECT_TRUE(processAlive(pid)) << pid;
+    return started;
+}
+
 // Runs `commands` with the worker script's functions loaded, the mailbox in `dir` + "/ws/.tobbin"
 // and the home folder in `dir` + "/home"; answers what they saved with Save-Result (as JSON) and
 // what they printed.
@@ -301,13 +316,8 @@ TEST_F(TobbinWorkerScriptPwshTest, ASteerNoteWaitingWhenTheRunEndsContinuesTheSa
 // started is left, a command in a session of its own and one whose parent exited included.
 TEST_F(TobbinWorkerScriptPwshTest, AnInterruptEndsTheAgentAndItsChildren) {
     WorkerRun run(m_pwsh, TobbinAgentProvider::cursorAgent, workerArgs("cursor"));
-    writeBytes(run.mailbox() + "/inbox/201.task", taskText("201", "fake:tree", TobbinAgentProvider::cursorAgent));
-    run.start();
-    const QString pids = run.record() + "/cursor-agent.pids";
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(pids); }, kWorkerStepMs)) << run.output().toStdString();
-    const QList<qint64> agentPids = pidsIn(readBytes(pids));
+    const QList<qint64> agentPids = startTreeRun(run, "201", TobbinAgentProvider::cursorAgent);
     ASSERT_EQ(agentPids.size(), 3);
-    for (const qint64 pid : agentPids) ASSERT_TRUE(processAlive(pid)) << pid;
 
     writeBytes(run.mailbox() + "/control/201.interrupt", "2025-03-07T09:05:03.042Z");
     // An agent that ran its course would report success: an interrupted result is the interrupt's.
@@ -337,11 +347,7 @@ TEST_F(TobbinWorkerScriptPwshTest, AStoppedWorkerEndsItsAgentWithAllItStartedAnd
     for (const auto &[signal, how] : ways) {
         SCOPED_TRACE(how.toStdString());
         WorkerRun run(m_pwsh, TobbinAgentProvider::codex, workerArgs("codex"));
-        writeBytes(run.mailbox() + "/inbox/601.task", taskText("601", "fake:tree", TobbinAgentProvider::codex));
-        run.start();
-        const QString pids = run.record() + "/codex.pids";
-        ASSERT_TRUE(waitUntil([&] { return QFile::exists(pids); }, kWorkerStepMs)) << run.output().toStdString();
-        const QList<qint64> agentPids = pidsIn(readBytes(pids));
+        const QList<qint64> agentPids = startTreeRun(run, "601", TobbinAgentProvider::codex);
         ASSERT_EQ(agentPids.size(), 3);
         ASSERT_EQ(QDir(run.mailbox()).entryList({"worker.w1.*.run"}).size(), 1);
 
@@ -370,11 +376,7 @@ TEST_F(TobbinWorkerScriptPwshTest, AStoppedWorkerEndsItsAgentWithAllItStartedAnd
 TEST_F(TobbinWorkerScriptPwshTest, AKilledWorkersNextStartEndsWhatItLeftAndSettlesItsTasks) {
     WorkerRun run(m_pwsh, TobbinAgentProvider::codex, workerArgs("codex"));
     const QString running = run.mailbox() + "/running/";
-    writeBytes(run.mailbox() + "/inbox/701.task", taskText("701", "fake:tree", TobbinAgentProvider::codex, {{}, "w1"}));
-    run.start();
-    const QString pids = run.record() + "/codex.pids";
-    ASSERT_TRUE(waitUntil([&] { return QFile::exists(pids); }, kWorkerStepMs)) << run.output().toStdString();
-    const QList<qint64> agentPids = pidsIn(readBytes(pids));
+    const QList<qint64> agentPids = startTreeRun(run, "701", TobbinAgentProvider::codex, {{}, "w1"});
     ASSERT_EQ(agentPids.size(), 3);
     run.signalWorker(SIGKILL, true);
     ASSERT_TRUE(run.waitForExit());
