@@ -6,6 +6,7 @@
 #include "l10n/stored_texts.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
@@ -818,8 +819,9 @@ QString readableItem(const QString &type, const JsonObject &item, const AppLocal
         const QString command = textOr(item, "command");
         const auto code = item.value("exit_code");
         if (type == QLatin1String("item.completed") && code && code->isInteger())
-            return texts.text(QStringLiteral("tobbinLogLineCommandDone"),
-                              {{QStringLiteral("command"), command}, {QStringLiteral("code"), QString::number(code->toInteger())}});
+            return texts.text(
+                QStringLiteral("tobbinLogLineCommandDone"),
+                {{QStringLiteral("command"), command}, {QStringLiteral("code"), QString::number(code->toInteger())}});
         return type == QLatin1String("item.started")
                    ? texts.text(QStringLiteral("tobbinLogLineCommand"), {{QStringLiteral("command"), command}})
                    : QString();
@@ -832,10 +834,12 @@ QString readableItem(const QString &type, const JsonObject &item, const AppLocal
         }
         paths.removeAll(QString());
         return paths.isEmpty() ? QString()
-                               : texts.text(QStringLiteral("tobbinLogLineFiles"), {{QStringLiteral("paths"), paths.join(QStringLiteral(", "))}});
+                               : texts.text(QStringLiteral("tobbinLogLineFiles"),
+                                            {{QStringLiteral("paths"), paths.join(QStringLiteral(", "))}});
     }
     if (kind == QLatin1String("error"))
-        return texts.text(QStringLiteral("tobbinLogLineWarning"), {{QStringLiteral("message"), textOr(item, "message")}});
+        return texts.text(QStringLiteral("tobbinLogLineWarning"),
+                          {{QStringLiteral("message"), textOr(item, "message")}});
     // Messages and reasoning show their words once finished; a kind it does not know, its name.
     if (type != QLatin1String("item.completed")) return QString();
     const QString words = textOr(item, "text");
@@ -847,7 +851,8 @@ QString readableEvent(const JsonObject &o, const AppLocalizations &texts) {
     auto say = [&](const char *key, const char *name = nullptr, const QString &value = QString()) {
         return name ? texts.text(QLatin1String(key), {{QLatin1String(name), value}}) : texts.text(QLatin1String(key));
     };
-    if (type == QLatin1String("prompt") || type == QLatin1String("user") || type == QLatin1String("thinking")) return {};
+    if (type == QLatin1String("prompt") || type == QLatin1String("user") || type == QLatin1String("thinking"))
+        return {};
     if (type == QLatin1String("thread.started") || type == QLatin1String("system")) {
         const QString id = textOr(o, "thread_id", textOr(o, "session_id"));
         return id.isEmpty() ? QString() : say("tobbinLogLineSession", "id", id);
@@ -856,7 +861,8 @@ QString readableEvent(const JsonObject &o, const AppLocalizations &texts) {
     if (type == QLatin1String("turn.completed")) return say("tobbinLogLineTurnCompleted");
     if (type == QLatin1String("turn.failed") || type == QLatin1String("error")) {
         QString message = textOr(o, "message");
-        if (const auto error = o.value("error"); error && error->isObject()) message = textOr(error->toObject(), "message");
+        if (const auto error = o.value("error"); error && error->isObject())
+            message = textOr(error->toObject(), "message");
         return say(type == QLatin1String("error") ? "tobbinLogLineError" : "tobbinLogLineTurnFailed", "message",
                    readableFailureMessage(message));
     }
@@ -868,11 +874,11 @@ QString readableEvent(const JsonObject &o, const AppLocalizations &texts) {
         // Cursor Agent names the tool by the one key of "tool_call", a shell call by its command.
         const auto call = o.value("tool_call");
         if (textOr(o, "subtype") != QLatin1String("started") || !call || !call->isObject()) return {};
-        const QString command = call->toObject().toQt().value(QStringLiteral("shellToolCall")).toObject()
-                                    .value(QStringLiteral("args")).toObject().value(QStringLiteral("command")).toString();
+        const QJsonObject tool = call->toObject().toQt();
+        const QString command =
+            tool.value(QStringLiteral("shellToolCall"))[QStringLiteral("args")][QStringLiteral("command")].toString();
         if (!command.isEmpty()) return say("tobbinLogLineCommand", "command", command);
-        const QStringList keys = call->toObject().toQt().keys();
-        return keys.isEmpty() ? QString() : say("tobbinLogLineTool", "name", keys.first());
+        return tool.isEmpty() ? QString() : say("tobbinLogLineTool", "name", tool.keys().first());
     }
     if (const auto content = contentFromJson(o, stringifyContent(o.value("content")))) return content->trimmed();
     if (type == QLatin1String("result")) return say("tobbinLogLineTurnCompleted");

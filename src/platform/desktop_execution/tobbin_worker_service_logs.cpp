@@ -197,7 +197,7 @@ QList<TobbinWorkerLogSession> TobbinWorkerService::groupLogsBySession(const QLis
 // ---- reading --------------------------------------------------------------------------------------------
 
 QCoro::Task<QList<TobbinWorkerLogRound>> TobbinWorkerService::readSessionRounds(TobbinWorkerLogSession session,
-                                                                               const AppLocalizations &texts) const {
+                                                                                const AppLocalizations &texts) const {
     auto work = runFileWork([logs = session.logs, &texts] {
         QList<TobbinWorkerLogRound> rounds;
         for (const auto &log : logs) {

@@ -476,4 +476,3 @@ TEST_F(RealCodexE2e, AThreadCodexHasNoRecordOfFailsOnceAndIsForgotten) {
 }  // namespace
 
 }  // namespace real_codex_e2e_test
-

@@ -318,7 +318,8 @@ TEST(TobbinExecutionSummary, ARunWhoseAgentSaidNothingIsTheWorkersAccount) {
         "Reading additional input from stdin...",
         "执行器被信号 SIGKILL 结束（退出码 137）。",
     });
-    const QString account = QStringLiteral("执行器被信号 SIGKILL 结束（退出码 137）。最后的错误输出：\nwarning: slow\nkilled");
+    const QString account =
+        QStringLiteral("执行器被信号 SIGKILL 结束（退出码 137）。最后的错误输出：\nwarning: slow\nkilled");
     const QString stopped = QStringLiteral("Worker 在执行期间停止（Ctrl-C），已结束执行器及其启动的命令。");
     const QString interruptText = QStringLiteral("已中断本次执行（processTree），可继续执行或重新排队。");
     struct Case {
@@ -392,7 +393,8 @@ TEST(TobbinExecutionSummary, EachEventReadsAsOneLine) {
         {R"({"type":"item.started","item":{"type":"web_search"}})", ""},
         {R"({"type":"tool_call","subtype":"started","tool_call":{"shellToolCall":{"args":{"command":"make"}}}})",
          "Running: make"},
-        {R"({"type":"tool_call","subtype":"started","tool_call":{"readToolCall":{"args":{}}}})", "Tool call: readToolCall"},
+        {R"({"type":"tool_call","subtype":"started","tool_call":{"readToolCall":{"args":{}}}})",
+         "Tool call: readToolCall"},
         {R"({"type":"tool_call","subtype":"completed","tool_call":{"readToolCall":{}}})", ""},
         {R"({"type":"assistant","message":{"content":[{"type":"text","text":"Hello"}]}})", "Hello"},
         {R"({"type":"result","subtype":"success","result":""})", "Turn completed"},
@@ -401,6 +403,7 @@ TEST(TobbinExecutionSummary, EachEventReadsAsOneLine) {
         {"任务已结束，但未返回可显示的结果。", "The task ended without a result to show."},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(S::readableLines(QString::fromUtf8(c.event), AppLocalizations::english()), QString::fromUtf8(c.english))
+        EXPECT_EQ(S::readableLines(QString::fromUtf8(c.event), AppLocalizations::english()),
+                  QString::fromUtf8(c.english))
             << c.event;
 }

@@ -186,8 +186,8 @@ public:
         const QString program = m_launcher.isEmpty() ? m_pwsh : m_launcher.first();
         const QStringList launcher = m_launcher.isEmpty() ? QStringList() : m_launcher.mid(1) + QStringList{m_pwsh};
         if (commands.isEmpty()) {
-            m_process->start(program, launcher + QStringList{"-NoProfile", "-File", mailbox() + "/tobbin-worker.ps1"} +
-                                          m_arguments);
+            m_process->start(
+                program, launcher + QStringList{"-NoProfile", "-File", mailbox() + "/tobbin-worker.ps1"} + m_arguments);
         } else {
             QStringList quoted;
             for (const QString &argument : m_arguments) quoted.append(psQuoted(argument));

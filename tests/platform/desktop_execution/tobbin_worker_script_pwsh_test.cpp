@@ -73,8 +73,7 @@ QList<qint64> startTreeRun(WorkerRun &run, const QString &id, TobbinAgentProvide
                            const TaskOptions &options = {}) {
     writeBytes(run.mailbox() + "/inbox/" + id + ".task", taskText(id, "fake:tree", provider, options));
     run.start();
-    const QString pids =
-        run.record() + (provider == TobbinAgentProvider::codex ? "/codex.pids" : "/cursor-agent.pids");
+    const QString pids = run.record() + (provider == TobbinAgentProvider::codex ? "/codex.pids" : "/cursor-agent.pids");
     EXPECT_TRUE(waitUntil([&] { return QFile::exists(pids); }, kWorkerStepMs)) << run.output().toStdString();
     const QList<qint64> started = pidsIn(readBytes(pids));
     for (const qint64 pid : started) EXPECT_TRUE(processAlive(pid)) << pid;
@@ -363,7 +362,8 @@ TEST_F(TobbinWorkerScriptPwshTest, AStoppedWorkerEndsItsAgentWithAllItStartedAnd
         EXPECT_EQ(result.exitCode, 137);
         EXPECT_TRUE(readBytes(run.mailbox() + "/logs/601.log")
                         .endsWith(("\n执行器被信号 SIGKILL 结束（退出码 137）。\n\n" + summary + "\n").toUtf8()));
-        EXPECT_TRUE(readBytes(run.mailbox() + "/logs/601.log").startsWith("{\"type\":\"prompt\",\"title\":\"fake:tree\""));
+        EXPECT_TRUE(
+            readBytes(run.mailbox() + "/logs/601.log").startsWith("{\"type\":\"prompt\",\"title\":\"fake:tree\""));
         EXPECT_FALSE(QFile::exists(run.mailbox() + "/running/601.task"));
         EXPECT_TRUE(QDir(run.mailbox()).entryList({"*.run", "*.run.tmp", "*.heartbeat"}).isEmpty());
     }
@@ -390,13 +390,14 @@ TEST_F(TobbinWorkerScriptPwshTest, AKilledWorkersNextStartEndsWhatItLeftAndSettl
     writeBytes(running + "703.task", taskText("703", "Not mine", TobbinAgentProvider::codex, {{}, "w2"}));
     writeBytes(running + "704.task", taskText("704", "Live copy", TobbinAgentProvider::codex, {{}, "w1"}));
     const QString live = QString("worker.w1.%1.run").arg(::getpid());
-    writeBytes(run.mailbox() + "/" + live,
-               QJsonDocument(QJsonObject{{"worker", QJsonObject{{"Id", qint64(::getpid())},
-                                                                {"Started", processStartTicks(::getpid())}}},
-                                         {"boot", QString::fromUtf8(readBytes("/proc/sys/kernel/random/boot_id").trimmed())},
-                                         {"mailbox", run.mailbox()},
-                                         {"task", "704"}})
-                   .toJson());
+    writeBytes(
+        run.mailbox() + "/" + live,
+        QJsonDocument(
+            QJsonObject{{"worker", QJsonObject{{"Id", qint64(::getpid())}, {"Started", processStartTicks(::getpid())}}},
+                        {"boot", QString::fromUtf8(readBytes("/proc/sys/kernel/random/boot_id").trimmed())},
+                        {"mailbox", run.mailbox()},
+                        {"task", "704"}})
+            .toJson());
 
     run.start();
     const auto settled = run.waitForResult(run.mailbox(), "701");
@@ -502,17 +503,21 @@ Save-Result $r
     const qint64 created = QDateTime(QDate(2025, 3, 7), QTime(9, 5, 3), Qt::UTC).toMSecsSinceEpoch() * 10000 +
                            Q_INT64_C(621355968000000000);
     EXPECT_EQ(numbers("cim"), (QList<qint64>{4, 0, created, 9, 4, 0}));
-    EXPECT_EQ(numbers("ps"), (QList<qint64>{412, 1, QDateTime(QDate(2025, 12, 17), QTime(15, 51, 2), Qt::UTC).toSecsSinceEpoch() + Q_INT64_C(62135596800),
-                                            7, 412, 5 + Q_INT64_C(62135596800)}));
+    EXPECT_EQ(numbers("ps"),
+              (QList<qint64>{
+                  412, 1,
+                  QDateTime(QDate(2025, 12, 17), QTime(15, 51, 2), Qt::UTC).toSecsSinceEpoch() + Q_INT64_C(62135596800),
+                  7, 412, 5 + Q_INT64_C(62135596800)}));
     EXPECT_EQ(texts("windowsCalls"), (QStringList{"end 100,101", "end 102"}));
     EXPECT_EQ(numbers("windowsEnded"), (QList<qint64>{100, 101, 102}));
     EXPECT_EQ(texts("unixCalls"), (QStringList{"STOP 100,101", "STOP 102", "KILL 100,101,102"}));
-    EXPECT_EQ(texts("ends"), (QStringList{"执行器被信号 SIGKILL 结束（退出码 137）。", "执行器被信号 SIGTERM 结束（退出码 143）。",
-                                          "执行器被信号 7 结束（退出码 135）。", "执行器退出，退出码 1。", "执行器退出，退出码 128。",
-                                          "执行器退出，退出码 255。", "执行器退出，退出码 0xC000013A。", "执行器退出，退出码 137。",
-                                          "执行器退出，退出码 1。"}));
-    EXPECT_EQ(r.value("account").toString(), "执行器退出，退出码 1。最后的错误输出：\nsecond\nthird\nfourth\nfifth\n" +
-                                                 QString(300, 'x') + "…");
+    EXPECT_EQ(texts("ends"),
+              (QStringList{"执行器被信号 SIGKILL 结束（退出码 137）。", "执行器被信号 SIGTERM 结束（退出码 143）。",
+                           "执行器被信号 7 结束（退出码 135）。", "执行器退出，退出码 1。", "执行器退出，退出码 128。",
+                           "执行器退出，退出码 255。", "执行器退出，退出码 0xC000013A。", "执行器退出，退出码 137。",
+                           "执行器退出，退出码 1。"}));
+    EXPECT_EQ(r.value("account").toString(),
+              "执行器退出，退出码 1。最后的错误输出：\nsecond\nthird\nfourth\nfifth\n" + QString(300, 'x') + "…");
     EXPECT_EQ(r.value("quiet").toString(), "执行器退出，退出码 1。");
     EXPECT_EQ(r.value("signal").toString(), "SIGTERM");
 }

@@ -180,11 +180,13 @@ TEST_F(TobbinWorkerServiceLogs, FifosAndLinksOutOfTheMailboxAreNotRead) {
         runWithoutHanging(service.listWorkerLogSessions(ws, TobbinAgentProvider::codex, QString()), fifos);
     ASSERT_EQ(sessions.size(), 1);
     EXPECT_EQ(namesOf(sessions[0].logs), QStringList{"ok.log"});
-    EXPECT_EQ(runWithoutHanging(service.readLogTranscript(root + "/logs/ok.log", AppLocalizations::chinese()), fifos), "kept");
+    EXPECT_EQ(runWithoutHanging(service.readLogTranscript(root + "/logs/ok.log", AppLocalizations::chinese()), fifos),
+              "kept");
     EXPECT_TRUE(runWithoutHanging(TobbinConversationIndex::read(ws, "7"), fifos).isEmpty());
     for (const QString &path : {root + "/logs/f.log", root + "/logs/zero.log", root + "/logs/out.log",
                                 sessionMailbox("s2") + "/logs/s.log"}) {
         SCOPED_TRACE(path.toStdString());
-        EXPECT_THROW(runWithoutHanging(service.readLogTranscript(path, AppLocalizations::chinese()), fifos), StateError);
+        EXPECT_THROW(runWithoutHanging(service.readLogTranscript(path, AppLocalizations::chinese()), fifos),
+                     StateError);
     }
 }

@@ -242,13 +242,16 @@ TEST_F(TobbinWorkerLogViewerQml, Screenshots) {
                "\n"
                R"({"type":"item.started","item":{"type":"command_execution","command":"/bin/bash -lc 'make index'"}})"
                "\n"
-               "\n执行器被信号 SIGKILL 结束（退出码 137）。\n\nWorker 在执行期间停止（SIGHUP），已结束执行器及其启动的命令。\n");
+               "\n执行器被信号 SIGKILL 结束（退出码 137）。\n"
+               "\nWorker 在执行期间停止（SIGHUP），已结束执行器及其启动的命令。\n");
     file.close();
     for (const bool chinese : {false, true}) {
-        LocalizationState::instance()->setLocalizations(chinese ? AppLocalizations::chinese() : AppLocalizations::english());
+        LocalizationState::instance()->setLocalizations(chinese ? AppLocalizations::chinese()
+                                                                : AppLocalizations::english());
         window->resize(1100, 760);
         ASSERT_NO_FATAL_FAILURE(openViewer());
-        EXPECT_TRUE(qml_screen::shoot(window.get(), shots, QStringLiteral("logs-killed-dark-") + (chinese ? "zh" : "en")));
+        EXPECT_TRUE(
+            qml_screen::shoot(window.get(), shots, QStringLiteral("logs-killed-dark-") + (chinese ? "zh" : "en")));
         QMetaObject::invokeMethod(viewer, "close");
         qml_screen::settle();
     }
