@@ -384,9 +384,10 @@ TEST_F(RealCodexE2e, AStoppedOrKilledWorkerLeavesNothingRunningAndTheTodoSaysWha
         EXPECT_TRUE(waitUntil([&] { return processesIn(run->workspace()).isEmpty(); }, kRunMs))
             << describe(processesIn(run->workspace()));
         for (const qint64 pid : started) EXPECT_FALSE(processAlive(pid)) << describe({pid});
-        if (way.signal != SIGKILL)
+        if (way.signal != SIGKILL) {
             EXPECT_TRUE(waitUntil([&] { return run->livingProcesses().isEmpty(); }, kRunMs))
                 << describe(run->livingProcesses());
+        }
     }
 }
 
