@@ -190,7 +190,7 @@ bool CodexModelServer::handleRequest(const QHttpServerRequest &httpRequest, QTcp
     }
     QByteArray body;
     if (scenario == QLatin1String("sleep"))
-        body = commandTurn(id, QStringLiteral("printf started > %1 && sleep 300").arg(kSleepMarker));
+        body = commandTurn(id, QStringLiteral("printf started > %1 && (sleep 301 &) && sleep 300").arg(kSleepMarker));
     else if (scenario == QLatin1String("command") && !request.carriesCommandOutput)
         body = commandTurn(id, QStringLiteral("printf '%1' > %2 && cat %2").arg(kMadeText, kMadeFile));
     else if (scenario == QLatin1String("command"))

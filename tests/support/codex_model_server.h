@@ -20,8 +20,9 @@ class QTcpSocket;
 // - long: a markdown answer of about 20 KB;
 // - chinese: a Chinese answer;
 // - silent: the request is taken and never answered;
-// - sleep: a call of the shell tool that writes kSleepMarker and then sleeps for 300 s; the request
-//   that brings its output back (Codex hands back after about 10 s) is never answered.
+// - sleep: a call of the shell tool that writes kSleepMarker, leaves a process of 301 s to init (as a
+//   command that starts a server in the background does) and sleeps for 300 s; the request that
+//   brings its output back (Codex hands back after about 10 s) is never answered.
 class CodexModelServer : public QAbstractHttpServer {
     Q_OBJECT
 public:
