@@ -7,6 +7,7 @@
 #include "domain/tobbin/tobbin_worker.h"
 #include "domain/tobbin/tobbin_worker_presence.h"
 #include "domain/todo/todo.h"
+#include "l10n/app_localizations.h"
 #include "platform/desktop_execution/tobbin_mailbox_protocol.h"
 #include "platform/desktop_execution/tobbin_session_mailbox.h"
 
@@ -17,8 +18,6 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
-
-class AppLocalizations;
 
 // What enqueueTodo writes: the todo as a task for one worker.
 struct TobbinEnqueueRequest {
