@@ -661,6 +661,17 @@ const TextEntry kEntries[] = {
     {u"tobbinLogOpenSession", u"Open Session"},
     {u"tobbinLogRoundCount", u"{count} rounds"},
     {u"tobbinLogRoundFallback", u"Round {n}"},
+    // A run's events, line by line, when its agent said nothing.
+    {u"tobbinLogLineSession", u"Session started: {id}"},
+    {u"tobbinLogLineTurnStarted", u"Turn started"},
+    {u"tobbinLogLineTurnCompleted", u"Turn completed"},
+    {u"tobbinLogLineTurnFailed", u"Turn failed: {message}"},
+    {u"tobbinLogLineError", u"Error: {message}"},
+    {u"tobbinLogLineWarning", u"Warning: {message}"},
+    {u"tobbinLogLineCommand", u"Running: {command}"},
+    {u"tobbinLogLineCommandDone", u"Command finished (exit code {code}): {command}"},
+    {u"tobbinLogLineFiles", u"Changed files: {paths}"},
+    {u"tobbinLogLineTool", u"Tool call: {name}"},
     // Calendar sheet, daily report and the share preview and poster.
     {u"calendarTitle", u"Calendar"},
     {u"calendarDailyReport", u"Daily Report"},

@@ -644,6 +644,17 @@ const TextEntry kEntries[] = {
     {u"tobbinLogOpenSession", u"打开会话"},
     {u"tobbinLogRoundCount", u"{count} 轮"},
     {u"tobbinLogRoundFallback", u"第 {n} 轮"},
+    // A run's events, line by line, when its agent said nothing.
+    {u"tobbinLogLineSession", u"会话开始：{id}"},
+    {u"tobbinLogLineTurnStarted", u"本轮开始"},
+    {u"tobbinLogLineTurnCompleted", u"本轮结束"},
+    {u"tobbinLogLineTurnFailed", u"本轮失败：{message}"},
+    {u"tobbinLogLineError", u"错误：{message}"},
+    {u"tobbinLogLineWarning", u"警告：{message}"},
+    {u"tobbinLogLineCommand", u"执行命令：{command}"},
+    {u"tobbinLogLineCommandDone", u"命令结束（退出码 {code}）：{command}"},
+    {u"tobbinLogLineFiles", u"修改文件：{paths}"},
+    {u"tobbinLogLineTool", u"调用工具：{name}"},
     // Calendar sheet, daily report and the share preview and poster.
     {u"calendarTitle", u"日历"},
     {u"calendarDailyReport", u"日报"},

@@ -7,6 +7,7 @@
 #include "domain/tobbin/tobbin_worker.h"
 #include "domain/tobbin/tobbin_worker_presence.h"
 #include "domain/todo/todo.h"
+#include "l10n/app_localizations.h"
 #include "platform/desktop_execution/tobbin_mailbox_protocol.h"
 #include "platform/desktop_execution/tobbin_session_mailbox.h"
 
@@ -174,9 +175,12 @@ public:
                                                                      TobbinAgentProvider provider,
                                                                      QString systemPrompt) const;
     static QList<TobbinWorkerLogSession> groupLogsBySession(const QList<TobbinWorkerLogFile> &logs);
-    QCoro::Task<QList<TobbinWorkerLogRound>> readSessionRounds(TobbinWorkerLogSession session) const;
+    // Each round as the log viewer shows it, events it reads line by line in the language of `texts`
+    // (one of AppLocalizations' own, which live for the program's life).
+    QCoro::Task<QList<TobbinWorkerLogRound>> readSessionRounds(TobbinWorkerLogSession session,
+                                                               const AppLocalizations &texts) const;
     // StateError "找不到执行日志。" when the file is gone.
-    QCoro::Task<QString> readLogTranscript(QString path) const;
+    QCoro::Task<QString> readLogTranscript(QString path, const AppLocalizations &texts) const;
 
 private:
     std::shared_ptr<const Clock> m_clock;
