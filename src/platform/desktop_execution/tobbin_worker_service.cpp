@@ -2,6 +2,7 @@
 
 #include "core/app_error.h"
 #include "domain/todo/todo_clipboard_text.h"
+#include "platform/desktop_execution/tobbin_conversation_index.h"
 #include "platform/desktop_execution/tobbin_file_work.h"
 #include "platform/desktop_execution/tobbin_heartbeat_watch.h"
 #include "platform/desktop_execution/tobbin_mailbox_files.h"
@@ -266,6 +267,7 @@ QStringList TobbinWorkerService::passedOverFolders(const QString &workspacePath)
         }
         for (const QString &folder : kMailboxFolders) note(files::firstBlockedFolder(mailbox.folderPath(folder)));
     }
+    note(files::firstBlockedFolder(TobbinConversationIndex::directoryPath(workspacePath)));
     return passed;
 }
 

@@ -178,6 +178,7 @@ TEST_F(DispatchMailbox, AFolderThatIsNoRealFolderIsPassedOverAndTheRestOfTheWork
         {".tobbin/sessions", true, false, true, false},
         {".tobbin/sessions/" + segment, true, false, true, false},
         {".tobbin/sessions/" + segment + "/results", true, false, true, true},
+        {".tobbin/conversations", true, true, true, true},
     };
     const QString accepted = "已加入「Builder」的本机执行队列。";
     for (const Case &c : cases) {
