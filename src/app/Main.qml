@@ -78,6 +78,13 @@ QuillmereWindow {
     function openPage(kind: int, properties: var) {
         window.screens().openPage(kind, properties)
     }
+    function keyboardInPopup(): bool {
+        for (let at = window.activeFocusItem; at; at = at.parent) {
+            if (at === window.overlay)
+                return true
+        }
+        return false
+    }
     function openExecutionReport(todoId: string, followUp: bool): bool {
         return window.screens().openExecutionReport(todoId, followUp)
     }
@@ -99,6 +106,13 @@ QuillmereWindow {
         objectName: "pageStack"
         anchors.fill: parent
         focus: true
+        // The page shown takes the keyboard, pushed or uncovered, so that Esc and its keys work at
+        // once wherever the keyboard was: on a message bar's button that hid with its bar, on the
+        // tutorial that ended. A dialog or sheet open over the pages keeps it.
+        onCurrentItemChanged: {
+            if (pageStack.currentItem && !window.keyboardInPopup())
+                pageStack.currentItem.forceActiveFocus()
+        }
         initialItem: HomePage {
             id: homePage
             settings: window.settings
