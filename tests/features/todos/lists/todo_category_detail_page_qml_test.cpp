@@ -565,6 +565,50 @@ TEST_F(ListDetailQml, SupervisorListOffersNewTodoAndItsEmptyState) {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
 
+// Each entry closes its menu, also one whose choice changes the menu's own entries: the list
+// menu's expand subtasks and pin, recently updated's time windows.
+TEST_F(ListDetailQml, MenusCloseAfterTheirEntry) {
+    add("Bread", 1);
+    load(520, 800);
+    openWork();
+    ASSERT_TRUE(wait("todo-list-detail-page-cat:" + work));
+    qml_screen::settle(500);  // the push transition
+    const auto choose = [&](const char *button, const QString &entry, const char *shownWhileOpen) {
+        click(wait(button));
+        ASSERT_TRUE(wait(entry));
+        qml_screen::settle(300);  // the menu's opening transition moves its entries
+        click(item(entry));
+        EXPECT_TRUE(waitUntil([&] { return item(shownWhileOpen) == nullptr; }))
+            << "the menu stayed open after " << entry.toStdString();
+    };
+    for (const char *entry : {"list-expand-subtasks", "list-expand-subtasks", "list-pin"}) {
+        SCOPED_TRACE(entry);
+        choose("list-more-button", entry, "list-search");
+        // The first pin explains itself on a sheet.
+        if (QQuickItem *ok = wait("pin-guide-ok"); ok && std::string(entry) == "list-pin") {
+            click(ok);
+            ASSERT_TRUE(waitUntil([&] { return item("pin-guide-ok") == nullptr; }));
+        }
+    }
+    EXPECT_TRUE(lists->pinnedListId().has_value());
+    EXPECT_FALSE(settings->expandTodoSubtasks());
+    choose("list-more-button", "list-pin", "list-search");
+    EXPECT_FALSE(lists->pinnedListId().has_value());
+
+    QMetaObject::invokeMethod(window.get(), "popPage");
+    click(wait("home-avatar"));
+    click(wait("home-smart-recently-updated"));
+    ASSERT_TRUE(wait("todo-list-detail-page-recentlyUpdated"));
+    qml_screen::settle(400);
+    for (const int minutes : {360, 1440}) {
+        SCOPED_TRACE(minutes);
+        choose("recently-updated-window-button", "recently-updated-window-" + QString::number(minutes),
+               "recently-updated-window-60");
+        EXPECT_EQ(settings->recentlyUpdatedWindowMinutes(), minutes);
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
 // Recently updated: the time-window button is the app bar's one action, and a choice retitles
 // the page and widens its rows at once.
 TEST_F(ListDetailQml, RecentlyUpdatedWindowButtonChangesTheRows) {
