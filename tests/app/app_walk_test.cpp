@@ -534,6 +534,55 @@ protected:
             })) << "the card's steer dialog did not open";
         });
         backHome();
+        walkHandOffFrom(u"search"_s);
+        walkHandOffFrom(u"supervisor's list"_s);
+    }
+
+    // A waiting supervisor's todo opened from the search results or from the supervisor's list: the
+    // same editor either way, its hand-off row above the worker choice, and its worker settings
+    // offering each worker's logs.
+    void walkHandOffFrom(const QString &opener) {
+        const QString todoId = u"s6"_s;
+        if (opener == u"search"_s) {
+            openPage(AppPage::Search);
+            QQuickItem *field = item(u"list-search-field"_s);
+            ASSERT_TRUE(field);
+            field->setProperty("text", u"Supervised task 6"_s);
+        } else {
+            openPage(AppPage::ListDetail, {{u"target"_s, u"tobbin"_s}});
+        }
+        QQuickItem *card = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (card = item(u"todo-card-"_s + todoId)) != nullptr; })) << opener.toStdString();
+        problems.setStep(u"editor from "_s + opener);
+        qml_screen::click(window, qml_screen::findVisibleItem(card, u"todo-title"_s));
+        QQuickItem *handOff = nullptr;
+        QQuickItem *manage = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            handOff = item(u"todo-editor-handoff-switch"_s);
+            manage = item(u"tobbin-worker-manage-button"_s);
+            return handOff && manage && openPopups().size() == 1 && openPopups().first()->property("opened").toBool();
+        })) << opener.toStdString() << ": no editor with its worker choice";
+        look(u"editor from "_s + opener);
+        // The hand-off row, from its title to the switch, ends above the worker choice's row.
+        for (QQuickItem *part : {handOff, item(u"todo-editor-handoff-help"_s)}) {
+            ASSERT_TRUE(part);
+            const QRectF drawn = part->mapRectToScene(QRectF(0, 0, part->width(), part->height()));
+            const qreal manageTop = manage->mapToScene(QPointF(0, 0)).y();
+            EXPECT_LE(drawn.bottom(), manageTop + 0.5)
+                << opener.toStdString() << ": " << part->objectName().toStdString() << " reaches " << drawn.bottom()
+                << ", the worker choice starts at " << manageTop;
+        }
+        problems.setStep(u"worker settings from the editor from "_s + opener);
+        qml_screen::click(window, manage);
+        QQuickItem *menuButton = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (menuButton = item(u"tobbin-worker-menu"_s)) != nullptr; }));
+        qml_screen::click(window, menuButton);
+        QQuickItem *logs = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (logs = item(u"tobbin-worker-menu-viewLogs"_s)) != nullptr; }));
+        EXPECT_TRUE(logs->isEnabled()) << opener.toStdString() << ": the worker settings offer no logs";
+        look(u"worker menu from the editor from "_s + opener);
+        closePopups();
+        backHome();
     }
 
     // The worker cards at the narrowest window in every look: a card's agent line and status wrap
