@@ -933,6 +933,58 @@ TEST_F(ListDetailQml, CardButtonsNameThemselvesWhenThePointerRests) {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
 
+// A tick moves the card away from the resting pointer: no tip stays behind, wherever the pointer
+// came from (resting on the button until its tip showed, or clicking before it did).
+TEST_F(ListDetailQml, NoTipStaysAfterATick) {
+    const QString trip = *lists->addTodoGroup(work, "Trip");
+    add("Book flights", 4, trip);
+    add("Pack", 2, trip);
+    add("Buy a map", 2, trip);
+    add("Water plants", 1);
+    add("Buy bread", 1);
+    load(520, 800);
+    openWork();
+    ASSERT_TRUE(wait("todo-list-detail-page-cat:" + work));
+    qml_screen::settle(500);  // the push transition
+    // The tips shown: a card's tip belongs to its button in a delegate, out of the window's
+    // children; a shown one lies in the window's overlay.
+    const auto openTips = [&] {
+        QStringList out;
+        qml_screen::findItemWhere(window->contentItem(), [&](QQuickItem *at) {
+            QObject *tip = at->inherits("QQuickPopupItem") ? at->parent() : nullptr;
+            if (tip && tip->inherits("QQuickToolTip") && at->isVisible()) out.append(tip->property("text").toString());
+            return false;
+        });
+        return out;
+    };
+    for (const bool waitForTheTip : {true, false}) {
+        SCOPED_TRACE(waitForTheTip ? "clicked once the tip showed" : "clicked at once");
+        // The group's first card, under its header: the next one moves up under the pointer.
+        Todo first;
+        QQuickItem *button = nullptr;
+        for (const Todo &todo : todos->todos()) {
+            QQuickItem *complete = todo.status == TodoStatus::pending && todo.groupId == trip
+                                       ? wait("todo-complete-" + todo.id) : nullptr;
+            if (complete && (!button || complete->mapToScene({}).y() < button->mapToScene({}).y())) {
+                first = todo;
+                button = complete;
+            }
+        }
+        ASSERT_TRUE(button);
+        const QPoint at = qml_screen::restingCentre(button);
+        QTest::mouseMove(window.get(), at - QPoint(0, 4));  // into the window, then onto the button
+        QTest::mouseMove(window.get(), at);
+        if (waitForTheTip) ASSERT_TRUE(waitUntil([&] { return !openTips().isEmpty(); }));
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, at);
+        ASSERT_TRUE(waitUntil([&] { return item("done-" + first.id) != nullptr; }));
+        qml_screen::settle(1500);  // past the tip's delay, the rows at rest
+        EXPECT_TRUE(openTips().isEmpty()) << openTips().join(QStringLiteral(", ")).toStdString();
+        QTest::mouseMove(window.get(), QPoint(2, 2));
+        ASSERT_TRUE(waitUntil([&] { return openTips().isEmpty(); }));
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
 TEST_F(ListDetailQml, DISABLED_Screenshots) {
     const QString dir = qml_screen::screenshotDir();
     if (dir.isEmpty()) GTEST_SKIP() << "QUILLMERE_SCREENSHOT_DIR is not set";
