@@ -225,6 +225,19 @@ protected:
         }
     }
 
+    // At the largest text what sits beside text grows with it: a text to its size times the text
+    // scale, an icon to its own times half as much.
+    static void expectScaledText(const char *what, QQuickItem *text, int size) {
+        ASSERT_TRUE(text) << what;
+        EXPECT_EQ(text->property("font").value<QFont>().pixelSize(), AppTheme::instance()->font(size).pixelSize())
+            << what << " keeps its size at the largest text";
+    }
+    static void expectScaledIcon(const char *what, QQuickItem *icon, int size) {
+        ASSERT_TRUE(icon) << what;
+        const double iconScale = 1 + (AppTheme::instance()->fontScale() - 1) / 2;
+        EXPECT_EQ(icon->property("size").toInt(), qRound(size * iconScale)) << what << " keeps its size at the largest text";
+    }
+
     // Texts cut or over one another that stay so once the view is at rest: on a loaded machine a
     // row may be looked at between two layout passes, with a text not yet given its width.
     QStringList cutTextsAtRest() {
@@ -294,6 +307,16 @@ protected:
     void walkHome() {
         resizeWindow(1100);
         look(u"home, wide"_s);
+        if (GetParam().fontScale > 1) {
+            QQuickItem *date = item(u"home-date"_s);
+            QQuickItem *tile = item(u"list-"_s + listIds[0]);
+            QQuickItem *count = item(u"home-tobbin-count-value"_s);
+            ASSERT_TRUE(date && tile && count);
+            expectScaledText("the home header's date", date, 13);
+            expectScaledIcon("a list's icon", qml_screen::findVisibleItem(tile, u"list-icon"_s), 22);
+            expectScaledIcon("the supervisor card's count icon", count->parentItem()->childItems().value(0),
+                             18);
+        }
         lookAtPopup(u"home list menu"_s, [&] {
             evaluate(home, u"openListMenu(this, \"%1\", false, false, false)"_s.arg(listIds[0]));
         });
@@ -301,6 +324,11 @@ protected:
         evaluate(home, u"openDrawer()"_s);
         waitUntil([&] { return home->property("drawerValue").toReal() == 1; });
         look(u"drawer"_s);
+        if (GetParam().fontScale > 1) {
+            QQuickItem *drawer = item(u"home-profile-drawer-scroll"_s);
+            ASSERT_TRUE(drawer);
+            EXPECT_GE(drawer->width(), 320 * GetParam().fontScale) << "the drawer at the largest text";
+        }
         evaluate(home, u"closeDrawer()"_s);
         waitUntil([&] { return !home->property("drawerVisible").toBool(); });
         // The split layout's right pane.
@@ -429,12 +457,22 @@ protected:
             press(u"daily-report-filter"_s);
             press(u"daily-report-filter-category-dropdown"_s);
             EXPECT_TRUE(waitUntil([&] { return item(u"daily-report-filter-include-subtasks"_s) != nullptr; }));
+            if (GetParam().fontScale > 1) {
+                QObject *filter = window->findChild<QObject *>(u"daily-report-filter-dialog"_s);
+                ASSERT_TRUE(filter);
+                expectScaledText("the filter dialog's title", filter->property("header").value<QQuickItem *>(), 16);
+            }
         });
         openPage(AppPage::SharePreview);
         look(u"poster"_s);
         closePopups();
         openPage(AppPage::Library);
         look(u"library"_s);
+        if (GetParam().fontScale > 1) {
+            QQuickItem *rail = item(u"todo-library-rail"_s);
+            ASSERT_TRUE(rail);
+            EXPECT_GE(rail->width(), 88 * GetParam().fontScale) << "the library's rail at the largest text";
+        }
         backHome();
         openPage(AppPage::Search);
         look(u"search"_s);

@@ -6,6 +6,7 @@
 #include "application/state/todo_controller.h"
 #include "core/app_page.h"
 #include "core/app_theme.h"
+#include "core/app_typography.h"
 #include "data/local/preference_store.h"
 #include "data/remote/tobbin_mutterings_remote_store.h"
 #include "features/todos/home/home_page_view_model.h"
@@ -554,6 +555,21 @@ TEST_F(HomePageQml, HeaderNameBesideOrBelowTheSalutation) {
         }
         window.reset();
     }
+    expectNoWarnings();
+}
+
+// The text size chosen while the home page lives reaches its header's date, as every other text.
+TEST_F(HomePageQml, TheDateFollowsTheTextSize) {
+    load();
+    QQuickItem *date = item("home-date");
+    ASSERT_TRUE(date);
+    const auto pixels = [&] { return date->property("font").value<QFont>().pixelSize(); };
+    EXPECT_EQ(pixels(), 13);
+    AppTheme::instance()->setFontScale(AppTypography::maxFontScale);
+    EXPECT_EQ(pixels(), AppTheme::instance()->font(13).pixelSize());
+    EXPECT_GT(pixels(), 13);
+    AppTheme::instance()->setFontScale(1.0);
+    EXPECT_EQ(pixels(), 13);
     expectNoWarnings();
 }
 

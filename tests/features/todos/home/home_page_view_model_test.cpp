@@ -226,6 +226,11 @@ TEST_F(HomeViewModel, LayoutFollowsTheWindowWidth) {
         EXPECT_EQ(vm.layoutMode(), c.split ? HomePageViewModel::ListLayout : HomePageViewModel::GridLayout);
         EXPECT_EQ(vm.showLayoutControls(), !c.split);
     }
+    // The drawer widens with the text, up to the same share of the window.
+    EXPECT_EQ(HomePageViewModel::drawerWidthFor(1200, 1.6), 512);
+    EXPECT_EQ(HomePageViewModel::drawerWidthFor(1200, 1.25), 400);
+    EXPECT_NEAR(HomePageViewModel::drawerWidthFor(600, 1.6), 432, 1e-9);
+    EXPECT_EQ(HomePageViewModel::drawerWidthFor(1200, 0.85), 320);
     EXPECT_EQ(HomePageViewModel::edgeStripWidthFor(0), 28);
     EXPECT_EQ(HomePageViewModel::edgeStripWidthFor(40), 64);
 
