@@ -2,6 +2,7 @@
 #include "app/qml_engine_setup.h"
 #include "app/root_fixture.h"
 #include "app/startup_gate.h"
+#include "application/state/cold_archive_controller.h"
 #include "application/state/mailbox_controller.h"
 #include "application/state/screen_services.h"
 #include "core/app_page.h"
@@ -724,6 +725,31 @@ TEST_F(AppWalkKeyboard, PageKeysScrollTheLists) {
         openPage(AppPage::ListDetail, {{u"target"_s, page.target}});
         QQuickItem *view = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (view = item(page.view)) != nullptr; }));
+        checkKeys(view);
+        backHome();
+    }
+
+    // The archive's sheet, as it opens from the settings.
+    {
+        SCOPED_TRACE("archive");
+        QList<Todo> archived;
+        for (int i = 0; i < 300; ++i) {
+            Todo todo = todoNow(u"archived-%1"_s.arg(i), u"Archived %1"_s.arg(i));
+            todo.status = TodoStatus::archived;
+            todo.archivedAt = clock->now().addSeconds(-60LL * i);
+            archived.append(todo);
+        }
+        runTask(root->coldArchiveController()->upsertAll(archived));
+        openPage(AppPage::Settings);
+        press(u"settings-archived-entry"_s);
+        // The sheet lies in the window's overlay, beside its content.
+        QObject *sheet = window->findChild<QObject *>(u"archive-sheet"_s);
+        ASSERT_TRUE(sheet);
+        QQuickItem *view = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            view = qml_screen::findVisibleItem(sheet->property("contentItem").value<QQuickItem *>(), u"archive-list"_s);
+            return view && view->property("count").toInt() == 300 && sheet->property("opened").toBool();
+        }));
         checkKeys(view);
         backHome();
     }
