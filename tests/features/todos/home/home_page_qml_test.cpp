@@ -320,7 +320,10 @@ TEST_F(HomePageQml, APasscodeSetInTheEditorUnlocksTheList) {
     retype("123");
     click(item("passcode-confirm"));
     EXPECT_TRUE(waitUntil([&] { return errorText() == "Incorrect passcode"; }));
-    retype("12345678901");
+    // A wrong passcode leaves the field empty for the next try, with the keys.
+    EXPECT_EQ(item("passcode-field")->property("text").toString(), "");
+    EXPECT_TRUE(waitUntil([&] { return item("passcode-field")->hasActiveFocus(); }));
+    type("12345678901");
     EXPECT_EQ(item("passcode-field")->property("text").toString(), "1234567890");
     QTest::keyClick(window.get(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !item("passcode-field"); }));
@@ -602,10 +605,10 @@ TEST_F(HomePageQml, ListActionsAndThePasscode) {
     click(item("passcode-confirm"));
     ASSERT_TRUE(waitUntil([&] { return item("passcode-error") != nullptr; }));
     EXPECT_EQ(item("passcode-error")->property("text").toString(), "Incorrect passcode");
+    EXPECT_EQ(item("passcode-field")->property("text").toString(), "");
     click(item("passcode-remember"));
     ASSERT_TRUE(item("passcode-field"));
     EXPECT_TRUE(item("passcode-remember")->property("checked").toBool());
-    item("passcode-field")->setProperty("text", QString());
     item("passcode-field")->forceActiveFocus();
     type("2468");
     QTest::keyClick(window.get(), Qt::Key_Return);
