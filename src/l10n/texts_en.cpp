@@ -365,6 +365,8 @@ const TextEntry kEntries[] = {
     {u"recentlyUpdatedTitleDays", u"Last {count} days"},
     {u"recentlyUpdatedTitleHours", u"Last {count} hours"},
     {u"recentlyUpdatedTitleMinutes", u"Last {count} minutes"},
+    {u"recentlyUpdatedTitleOneHour", u"Last hour"},
+    {u"recentlyUpdatedTitleOneDay", u"Last day"},
     {u"homeGridSize_small", u"Small"},
     {u"homeGridSize_medium", u"Medium"},
     {u"homeGridSize_large", u"Large"},

@@ -353,6 +353,8 @@ const TextEntry kEntries[] = {
     {u"recentlyUpdatedTitleDays", u"最近 {count} 天"},
     {u"recentlyUpdatedTitleHours", u"最近 {count} 小时"},
     {u"recentlyUpdatedTitleMinutes", u"最近 {count} 分钟"},
+    {u"recentlyUpdatedTitleOneHour", u"最近 1 小时"},
+    {u"recentlyUpdatedTitleOneDay", u"最近 1 天"},
     {u"homeGridSize_small", u"小"},
     {u"homeGridSize_medium", u"中"},
     {u"homeGridSize_large", u"大"},

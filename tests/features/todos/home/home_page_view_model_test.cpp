@@ -125,8 +125,8 @@ TEST(TodoListTarget, ResolvesAndTitles) {
 
 TEST(RecentlyUpdatedListTitle, TakesTheLargestWholeUnit) {
     const std::pair<int, const char *> english[] = {
-        {30, "Last 30 minutes"}, {60, "Last 1 hours"},  {120, "Last 2 hours"}, {360, "Last 6 hours"},
-        {720, "Last 12 hours"},  {1440, "Last 1 days"}, {4320, "Last 3 days"}, {10080, "Last 7 days"},
+        {30, "Last 30 minutes"}, {60, "Last hour"},  {120, "Last 2 hours"}, {360, "Last 6 hours"},
+        {720, "Last 12 hours"},  {1440, "Last day"}, {4320, "Last 3 days"}, {10080, "Last 7 days"},
         {90, "Last 90 minutes"}, {0, "Last 0 minutes"},
     };
     for (const auto &[minutes, title] : english)
