@@ -2,7 +2,6 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEvent>
-#include <QtGui/QWindow>
 #include <QtQml/QJSEngine>
 
 PointerMotion::PointerMotion() {

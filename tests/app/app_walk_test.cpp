@@ -574,12 +574,15 @@ protected:
         backHome();
         walkHandOffFrom(u"search"_s);
         walkHandOffFrom(u"supervisor's list"_s);
+        resizeWindow(380);
+        walkHandOffFrom(u"search"_s, u", narrow"_s);
+        resizeWindow(1100);
     }
 
     // A waiting supervisor's todo opened from the search results or from the supervisor's list: the
     // same editor either way, its hand-off row above the worker choice, and its worker settings
     // offering each worker's logs.
-    void walkHandOffFrom(const QString &opener) {
+    void walkHandOffFrom(const QString &opener, const QString &where = {}) {
         const QString todoId = u"s6"_s;
         if (opener == u"search"_s) {
             openPage(AppPage::Search);
@@ -600,7 +603,7 @@ protected:
             manage = item(u"tobbin-worker-manage-button"_s);
             return handOff && manage && openPopups().size() == 1 && openPopups().first()->property("opened").toBool();
         })) << opener.toStdString() << ": no editor with its worker choice";
-        look(u"editor from "_s + opener);
+        look(u"editor from "_s + opener + where);
         // The hand-off row, from its title to the switch, ends above the worker choice's row.
         for (QQuickItem *part : {handOff, item(u"todo-editor-handoff-help"_s)}) {
             ASSERT_TRUE(part);
@@ -618,7 +621,7 @@ protected:
         QQuickItem *logs = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (logs = item(u"tobbin-worker-menu-viewLogs"_s)) != nullptr; }));
         EXPECT_TRUE(logs->isEnabled()) << opener.toStdString() << ": the worker settings offer no logs";
-        look(u"worker menu from the editor from "_s + opener);
+        look(u"worker menu from the editor from "_s + opener + where);
         closePopups();
         backHome();
     }

@@ -137,6 +137,8 @@ TEST_F(TodoLibraryPageQml, TheRailKeepsEachProfessionsWordsWholeAtTheLargestText
                 split.append(title);
         }
         EXPECT_TRUE(split.isEmpty()) << split.join(u", ").toStdString();
+        if (const QString dir = qml_screen::screenshotDir(); !dir.isEmpty())
+            qml_screen::shoot(window.get(), dir, chinese ? "library-largest-text-zh" : "library-largest-text-en");
     }
     AppTheme::instance()->setFontScale(1.0);
     expectNoWarnings();
