@@ -613,11 +613,9 @@ protected:
                 << opener.toStdString() << ": " << part->objectName().toStdString() << " reaches " << drawn.bottom()
                 << ", the worker choice starts at " << manageTop;
         }
-        problems.setStep(u"worker settings from the editor from "_s + opener);
-        qml_screen::click(window, manage);
-        QQuickItem *menuButton = nullptr;
-        ASSERT_TRUE(waitUntil([&] { return (menuButton = item(u"tobbin-worker-menu"_s)) != nullptr; }));
-        qml_screen::click(window, menuButton);
+        press(u"tobbin-worker-manage-button"_s);
+        problems.setStep(u"worker settings from the editor from "_s + opener + where);
+        press(u"tobbin-worker-menu"_s);
         QQuickItem *logs = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (logs = item(u"tobbin-worker-menu-viewLogs"_s)) != nullptr; }));
         EXPECT_TRUE(logs->isEnabled()) << opener.toStdString() << ": the worker settings offer no logs";

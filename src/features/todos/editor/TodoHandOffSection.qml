@@ -60,17 +60,25 @@ ColumnLayout {
         visible: section.handOff.showsWorkerPicker
         spacing: Metrics.space4
 
-        RowLayout {
+        // Placed by hand as the row above; the label wraps beside the button on a narrow window.
+        Item {
             Layout.fillWidth: true
+            implicitHeight: Math.max(targetLabel.implicitHeight, manageButton.implicitHeight)
             Text {
-                Layout.fillWidth: true
+                id: targetLabel
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - manageButton.width - Metrics.space2
                 text: L10n.t("queueTargetWorker")
                 textFormat: Text.PlainText
+                wrapMode: Text.Wrap
                 font: AppTheme.labelLarge
                 color: AppTheme.mutedInk
             }
             AppTextButton {
+                id: manageButton
                 objectName: "tobbin-worker-manage-button"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 text: L10n.t("handOffManageWorkers")
                 onClicked: section.manageWorkersClicked()
             }
