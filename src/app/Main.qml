@@ -78,6 +78,18 @@ QuillmereWindow {
     function openPage(kind: int, properties: var) {
         window.screens().openPage(kind, properties)
     }
+    // A shown item beside the pages holds the keyboard: a dialog, sheet or menu (one still closing
+    // too), the first sync's layer.
+    function keyboardHeldBesidePages(): bool {
+        const holder = window.activeFocusItem
+        if (!holder || !holder.visible || holder === window.contentItem)
+            return false
+        for (let at = holder; at; at = at.parent) {
+            if (at === pageStack)
+                return false
+        }
+        return true
+    }
     function openExecutionReport(todoId: string, followUp: bool): bool {
         return window.screens().openExecutionReport(todoId, followUp)
     }
@@ -99,6 +111,13 @@ QuillmereWindow {
         objectName: "pageStack"
         anchors.fill: parent
         focus: true
+        // The page shown takes the keyboard, pushed or uncovered, so that Esc and its keys work at
+        // once: also when the keyboard was with nothing shown (a message bar's button that hid with
+        // its bar, the tutorial that ended). What is shown over the pages keeps it.
+        onCurrentItemChanged: {
+            if (pageStack.currentItem && !window.keyboardHeldBesidePages())
+                pageStack.currentItem.forceActiveFocus()
+        }
         initialItem: HomePage {
             id: homePage
             settings: window.settings

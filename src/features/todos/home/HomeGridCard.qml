@@ -78,7 +78,7 @@ T.AbstractButton {
             MaterialIcon {
                 anchors.verticalCenter: parent.verticalCenter
                 name: card.iconName
-                size: Metrics.iconMd
+                size: Math.round(Metrics.iconMd * Metrics.iconScale)
                 color: AppTheme.accent
             }
             Text {

@@ -32,7 +32,7 @@ Rectangle {
             transformOrigin: Item.Left
             MaterialIcon {
                 name: countItem.icon
-                size: Metrics.iconMd
+                size: Math.round(Metrics.iconMd * Metrics.iconScale)
                 color: AppTheme.onHighlight
             }
             Text {

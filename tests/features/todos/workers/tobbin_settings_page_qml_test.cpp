@@ -181,6 +181,7 @@ TEST_F(TobbinSettingsPageQml, AddsAWorkerThroughTheEditorAndLaunchesIt) {
 }
 
 TEST_F(TobbinSettingsPageQml, CardActionsReachTheRootAndItsAnswersBecomeMessages) {
+    ScopedTobbinDesktopFakes fakes;
     settings->setWorkerSetupPromptAnswered();
     const QString id = addWorker(u"Builder"_s);
     load();
@@ -193,16 +194,21 @@ TEST_F(TobbinSettingsPageQml, CardActionsReachTheRootAndItsAnswersBecomeMessages
     ASSERT_TRUE(waitUntil([&] { return !snack().isEmpty(); }));
     EXPECT_EQ(snack(), u"Online, waiting for tasks."_s);
 
-    // The menu: logs, release with its count, then a refused delete with the root's text.
+    // The menu: logs, launch, release with its count, then a refused delete with the root's text.
+    // The menu closes after each entry, also one that changes the card's entries as it runs.
     const auto choose = [&](const QString &entry) {
         click(u"tobbin-worker-menu"_s, card);
         ASSERT_TRUE(await(u"tobbin-worker-menu-"_s + entry));
         qml_screen::settle(300);  // the menu's opening transition moves its entries
         click(u"tobbin-worker-menu-"_s + entry);
         // The menu has closed once its entries are gone.
-        waitUntil([&] { return !item(u"tobbin-worker-menu-delete"_s); });
+        ASSERT_TRUE(waitUntil([&] { return !item(u"tobbin-worker-menu-delete"_s); }))
+            << "the menu stayed open after " << entry.toStdString();
     };
     choose(u"viewLogs"_s);
+    choose(u"launch"_s);
+    ASSERT_TRUE(waitUntil([&] { return snack().startsWith(u"Started"_s); })) << snack().toStdString();
+    EXPECT_EQ(fakes.starter->runs.size(), 1);
     choose(u"releaseTasks"_s);
     ASSERT_TRUE(waitUntil([&] { return snack() == u"Unassigned 3 queued task(s) from \"Builder\""_s; }));
     QObject *fake = window->findChild<QObject *>(u"fake"_s);
