@@ -138,12 +138,13 @@ TEST_F(TobbinMailboxWrites, AFolderOnTheWayThatIsALinkIsNeverEntered) {
     struct Case {
         const char *folder;  // below the workspace
         std::function<QCoro::Task<>()> call;
+        bool refused = true;  // or passed over: the run still reaches its todo without its copy here
     };
     const QList<Case> cases = {
         {".tobbin", [&]() -> QCoro::Task<> { co_await TobbinWorkerScript::exportWorkerScript(root, TobbinAgentProvider::codex); }},
         {".tobbin/inbox", [&] { return service.enqueueTodo(request); }},
         {".tobbin/control", [&] { return service.requestInterrupt(ws, "101"); }},
-        {".tobbin/conversations", [&] { return TobbinConversationIndex::append(ws, "101", run); }},
+        {".tobbin/conversations", [&] { return TobbinConversationIndex::append(ws, "101", run); }, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.folder);
@@ -151,7 +152,7 @@ TEST_F(TobbinMailboxWrites, AFolderOnTheWayThatIsALinkIsNeverEntered) {
         const QString aside = folder + ".real";
         ASSERT_TRUE(QDir().rename(folder, aside));
         makeLink(outside + "/folder", folder);
-        EXPECT_FALSE(runsWithoutWritingOutside(c.call, {}));
+        EXPECT_EQ(runsWithoutWritingOutside(c.call, {}), !c.refused);
         EXPECT_EQ(treeOf(outside), outsideBefore);
         QFile::remove(folder);
         ASSERT_TRUE(QDir().rename(aside, folder));
