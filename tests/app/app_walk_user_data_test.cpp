@@ -246,7 +246,9 @@ TEST_F(AppWalkData, ADragAcrossALongListWritesOnlyTheMovedTodoAndMakesNoneNew) {
         const bool moved = before.id == u"long-0"_s;
         ASSERT_EQ(after.updatedAt.microsSinceEpoch(), before.updatedAt.microsSinceEpoch() + (moved ? 1000 : 0))
             << before.id.toStdString();
-        if (!moved) ASSERT_EQ(after.sortOrder, before.sortOrder) << before.id.toStdString();
+        if (!moved) {
+            ASSERT_EQ(after.sortOrder, before.sortOrder) << before.id.toStdString();
+        }
         ASSERT_FALSE(todos()->isNewBadgeVisible(after)) << before.id.toStdString();
     }
     EXPECT_EQ(todos()->todoById(u"long-0"_s)->sortOrder, kCount);
@@ -273,7 +275,7 @@ TEST_F(AppWalkData, ADragAcrossALongListWritesOnlyTheMovedTodoAndMakesNoneNew) {
 }
 
 // The supervisor's home card in each of the ten schemes, for a look by eye. Runs only when asked:
-//   QUILLMERE_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1400x900x24" \
+//   QUILLMERE_SCREENSHOT_DIR=/tmp/shots QT_QPA_PLATFORM=xcb xvfb-run -a -s "-screen 0 1400x900x24"
 //   build/tests/quillmere_tests --gtest_filter='AppWalkData.Screenshots'
 TEST_F(AppWalkData, Screenshots) {
     const QString dir = qml_screen::screenshotDir();

@@ -658,7 +658,9 @@ TEST_F(TodoControllerTest, ReorderRules) {
             const Todo &was = *std::find_if(shown.cbegin(), shown.cend(), [&](const Todo &s) { return s.id == t.id; });
             EXPECT_EQ(t.updatedAt, c.written.contains(t.id) ? was.updatedAt.addMicros(1000) : was.updatedAt)
                 << t.id.toStdString();
-            if (t.id == c.moved) EXPECT_EQ(t.backgroundColorId, c.colour);
+            if (t.id == c.moved) {
+                EXPECT_EQ(t.backgroundColorId, c.colour);
+            }
             // Only the moved todo's badge is dismissed; the others read as they did.
             EXPECT_EQ(controller.isNewBadgeVisible(t), t.id != c.moved) << t.id.toStdString();
         }

@@ -974,7 +974,9 @@ TEST_F(ListDetailQml, NoTipStaysAfterATick) {
         const QPoint at = qml_screen::restingCentre(button);
         QTest::mouseMove(window.get(), at - QPoint(0, 4));  // into the window, then onto the button
         QTest::mouseMove(window.get(), at);
-        if (waitForTheTip) ASSERT_TRUE(waitUntil([&] { return !openTips().isEmpty(); }));
+        if (waitForTheTip) {
+            ASSERT_TRUE(waitUntil([&] { return !openTips().isEmpty(); }));
+        }
         QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, at);
         ASSERT_TRUE(waitUntil([&] { return item("done-" + first.id) != nullptr; }));
         qml_screen::settle(1500);  // past the tip's delay, the rows at rest
