@@ -1,5 +1,4 @@
 #include "app/app_walk_support.h"
-#include "app/qml_engine_setup.h"
 #include "app/root_fixture.h"
 #include "app/startup_gate.h"
 #include "application/state/cold_archive_controller.h"
@@ -67,17 +66,12 @@ protected:
 
         QuillmereAppState::setInstance(root.get());
         engine = std::make_unique<QQmlApplicationEngine>();
-        prepareQmlEngine(*engine);
-        engine->load(QUrl(u"qrc:/Quillmere/Main.qml"_s));
-        ASSERT_EQ(engine->rootObjects().size(), 1);
-        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+        window = app_walk::showMainWindow(*engine);
         ASSERT_TRUE(window);
         stack = window->findChild<QQuickItem *>(u"pageStack"_s);
         ASSERT_TRUE(stack);
         home = current();
-        ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
-        window->requestActivate();
-        ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() == window; }));
+        ASSERT_TRUE(app_walk::activate(window));
     }
     void TearDown() override {
         if (engine) closePopups();

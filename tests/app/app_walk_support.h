@@ -1,20 +1,50 @@
 #pragma once
 
+#include "app/qml_engine_setup.h"
 #include "support/test_support.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QMetaMethod>
 #include <QtCore/QStringList>
+#include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtGui/QFont>
+#include <QtGui/QGuiApplication>
 #include <QtQuick/QQuickItem>
+#include <QtQuick/QQuickWindow>
+#include <gtest/gtest.h>
 #include <functional>
 #include <memory>
 
-// What the app walk watches: every warning and error Qt logs (QML's among them), and the buttons
-// and menu items in view that do nothing when pressed.
+// The app's window as the walks open it, and what they watch: every warning and error Qt logs
+// (QML's among them), and the buttons and menu items in view that do nothing when pressed.
 namespace app_walk {
+
+// The app's window, loaded into `engine` (readied as the app readies its own) over the root set as
+// QuillmereAppState's instance, once it shows; null, with the failure recorded, when it does not
+// load or show.
+inline QQuickWindow *showMainWindow(QQmlApplicationEngine &engine) {
+    prepareQmlEngine(engine);
+    engine.load(QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
+    const QList<QObject *> roots = engine.rootObjects();
+    auto *window = roots.size() == 1 ? qobject_cast<QQuickWindow *>(roots.first()) : nullptr;
+    if (!window) {
+        ADD_FAILURE() << "the main window did not load";
+        return nullptr;
+    }
+    if (!waitUntil([&] { return window->isExposed(); })) {
+        ADD_FAILURE() << "the main window did not show";
+        return nullptr;
+    }
+    return window;
+}
+
+// The window takes the keyboard, as a click on it gives it; false when it never does.
+inline bool activate(QQuickWindow *window) {
+    window->requestActivate();
+    return waitUntil([&] { return QGuiApplication::focusWindow() == window; });
+}
 
 // The signals through which a button or menu item does something.
 inline constexpr const char *kActionSignals[] = {"clicked()",     "pressed()", "released()", "pressAndHold()",

@@ -1,5 +1,4 @@
 #include "app/app_walk_support.h"
-#include "app/qml_engine_setup.h"
 #include "app/root_fixture.h"
 #include "app/startup_gate.h"
 #include "core/app_page.h"
@@ -39,17 +38,13 @@ protected:
     void openWindow(int width, int height) {
         QuillmereAppState::setInstance(root.get());
         engine = std::make_unique<QQmlApplicationEngine>();
-        prepareQmlEngine(*engine);
-        engine->load(QUrl(u"qrc:/Quillmere/Main.qml"_s));
-        ASSERT_EQ(engine->rootObjects().size(), 1);
-        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+        window = app_walk::showMainWindow(*engine);
         ASSERT_TRUE(window);
         window->resize(width, height);
         stack = window->findChild<QQuickItem *>(u"pageStack"_s);
         ASSERT_TRUE(stack);
-        ASSERT_TRUE(waitUntil([&] { return window->isExposed() && current() && current()->width() == width; }));
-        window->requestActivate();
-        ASSERT_TRUE(waitUntil([&] { return QGuiApplication::focusWindow() == window; }));
+        ASSERT_TRUE(waitUntil([&] { return current() && current()->width() == width; }));
+        ASSERT_TRUE(app_walk::activate(window));
     }
     void closeWindow() {
         if (engine) app_walk::closePopups(window);

@@ -1,4 +1,4 @@
-#include "app/qml_engine_setup.h"
+#include "app/app_walk_support.h"
 #include "app/root_fixture.h"
 #include "app/startup_gate.h"
 #include "application/state/data_file_status.h"
@@ -111,12 +111,8 @@ protected:
         QObject::connect(engine.get(), &QQmlEngine::warnings, [&](const QList<QQmlError> &list) {
             for (const auto &e : list) warnings.append(e.toString());
         });
-        prepareQmlEngine(*engine);
-        engine->load(QUrl(u"qrc:/Quillmere/Main.qml"_s));
-        ASSERT_EQ(engine->rootObjects().size(), 1);
-        window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
+        window = app_walk::showMainWindow(*engine);
         ASSERT_TRUE(window);
-        ASSERT_TRUE(waitUntil([&] { return window->isExposed(); }));
     }
     QObject *openPopup(const QString &name) const {
         for (QObject *o : window->findChildren<QObject *>(name))

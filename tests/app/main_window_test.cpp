@@ -1,3 +1,4 @@
+#include "app/app_walk_support.h"
 #include "app/guest_merge_prompt.h"
 #include "app/root_fixture.h"
 #include "core/app_page.h"
@@ -13,19 +14,6 @@
 #include <QtTest/QTest>
 
 using namespace Qt::StringLiterals;
-
-namespace main_window_test {
-
-// The main window loaded into `engine` and shown; none when it did not load or show.
-QQuickWindow *shown(QQmlApplicationEngine &engine) {
-    engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.load(QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
-    if (engine.rootObjects().size() != 1) return nullptr;
-    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-    return window && waitUntil([&] { return window->isExposed(); }) ? window : nullptr;
-}
-
-}  // namespace main_window_test
 
 // The window over a real root: loads without warnings, shows the home page with the restored todos, and the first
 // sync's layer follows the settings flag.
@@ -300,7 +288,7 @@ TEST_F(RootFixture, FirstSyncLayerHoldsTheKeyboard) {
     MessageCatcher catcher;
     {
         QQmlApplicationEngine engine;
-        QQuickWindow *window = main_window_test::shown(engine);
+        QQuickWindow *window = app_walk::showMainWindow(engine);
         ASSERT_TRUE(window);
         auto *stack = window->findChild<QQuickItem *>(QStringLiteral("pageStack"));
         const auto current = [&] { return stack->property("currentItem").value<QQuickItem *>(); };
@@ -344,7 +332,7 @@ TEST_F(RootFixture, AQuitRightAfterATickKeepsTheTick) {
     MessageCatcher catcher;
     {
         QQmlApplicationEngine engine;
-        QQuickWindow *window = main_window_test::shown(engine);
+        QQuickWindow *window = app_walk::showMainWindow(engine);
         ASSERT_TRUE(window);
         QMetaObject::invokeMethod(
             window, "openPage", Q_ARG(int, AppPage::ListDetail),
