@@ -92,13 +92,6 @@ protected:
     void shoot(const QString &name) const {
         if (const QString dir = qml_screen::screenshotDir(); !dir.isEmpty()) qml_screen::shoot(window, dir, name);
     }
-    // The todos' changes waiting to go up.
-    QStringList outbox() const {
-        QStringList out;
-        for (const SyncOperation &op : runTask(root->syncStore()->readOutbox()))
-            if (op.record.entityType == u"todo"_s) out.append(syncOperationTypeName(op.type) + u":"_s + op.record.recordId);
-        return out;
-    }
 
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
@@ -192,7 +185,7 @@ TEST_F(AppWalkData, ADragAcrossALongListWritesOnlyTheMovedTodoAndMakesNoneNew) {
     todos()->markDirty(ids);
     runTask(root->persistTodos());
     syncNow();
-    ASSERT_TRUE(outbox().isEmpty()) << outbox().size() << " still queued";
+    ASSERT_TRUE(outbox(u"todo"_s).isEmpty()) << outbox(u"todo"_s).size() << " still queued";
     // What the server holds, as another device of the user reads it: each todo's revision.
     OtherDevice other(emulator, user);
     const auto revisions = [&] {
@@ -247,7 +240,7 @@ TEST_F(AppWalkData, ADragAcrossALongListWritesOnlyTheMovedTodoAndMakesNoneNew) {
         ASSERT_FALSE(todos()->isNewBadgeVisible(after)) << before.id.toStdString();
     }
     EXPECT_EQ(todos()->todoById(u"long-0"_s)->sortOrder, kCount);
-    EXPECT_TRUE(outbox().isEmpty()) << outbox().join(u", "_s).toStdString();
+    EXPECT_TRUE(outbox(u"todo"_s).isEmpty()) << outbox(u"todo"_s).join(u", "_s).toStdString();
 
     openWindow(480, 900);
     openPage(AppPage::ListDetail, {{u"target"_s, u"cat:"_s + work}});

@@ -39,13 +39,6 @@ QList<Todo> storedTodos(PreferenceStore &prefs) {
     return runTask(store.load()).toList();
 }
 
-QStringList outboxIds(QuillmereAppState &root) {
-    QStringList out;
-    for (const SyncOperation &op : runTask(root.syncStore()->readOutbox()))
-        out.append(syncOperationTypeName(op.type) + u":"_s + op.record.recordId);
-    return out;
-}
-
 }  // namespace
 
 // ---- start-up and tear-down -------------------------------------------------------------------------------------
@@ -191,7 +184,7 @@ TEST_F(RootFixture, WithoutAnAccountEditsAreSavedAndTheirIdsStayMarked) {
     todos()->deleteTodo(*b);
     ASSERT_TRUE(waitUntil([&] { return storedTodos(*prefs).size() == 2; }));
     EXPECT_EQ(todos()->dirtyIds(), (QStringList{a->id, b->id}));
-    EXPECT_TRUE(outboxIds(*root).isEmpty());
+    EXPECT_TRUE(outbox().isEmpty());
     EXPECT_FALSE(root->isDebouncedSyncPending());
 }
 
@@ -211,7 +204,7 @@ TEST_F(RootFixture, AnIdBothDirtyAndDeletedGoesUpOnceAsADelete) {
     QStringList expected{a->id + u" deleted"_s, b->id + u" live"_s};
     expected.sort();
     EXPECT_EQ(rows, expected);
-    EXPECT_TRUE(outboxIds(*root).isEmpty());
+    EXPECT_TRUE(outbox().isEmpty());
 }
 
 TEST_F(RootFixture, OverlappingSavesEndInCallOrderAndTheLastListWins) {
@@ -496,10 +489,10 @@ TEST_F(RootFixture, MergeBackRebuildsFromRecordsAndKeepsWhatOnlyThisDeviceHas) {
     EXPECT_TRUE(log.lines().contains(u"Tobbin 同步：1 条本地待办因云端已删除而移出列表（Deleted elsewhere#101）"_s));
     EXPECT_TRUE(log.lines().contains(u"Tobbin 同步：1 条本地待办因在本机冷归档而移出列表（Archived here#102）"_s));
     // Queued again: the archived todo's delete, the re-dated todo and the local-only todo.
-    const QStringList outbox = outboxIds(*root);
-    EXPECT_TRUE(outbox.contains(u"delete:102"_s)) << outbox.join(u", "_s).toStdString();
-    EXPECT_TRUE(outbox.contains(u"upsert:103"_s));
-    EXPECT_TRUE(outbox.contains(u"upsert:200"_s));
+    const QStringList queued = outbox();
+    EXPECT_TRUE(queued.contains(u"delete:102"_s)) << queued.join(u", "_s).toStdString();
+    EXPECT_TRUE(queued.contains(u"upsert:103"_s));
+    EXPECT_TRUE(queued.contains(u"upsert:200"_s));
     EXPECT_TRUE(root->isDebouncedSyncPending());
     EXPECT_GE(dispatch->claims, 2);
     EXPECT_GE(dispatch->notices, 2);

@@ -12,13 +12,6 @@ namespace {
 
 class RootUserData : public RootFixture {
 protected:
-    // The todos' changes waiting to go up.
-    QStringList outbox() const {
-        QStringList out;
-        for (const SyncOperation &op : runTask(root->syncStore()->readOutbox()))
-            if (op.record.entityType == u"todo"_s) out.append(syncOperationTypeName(op.type) + u":"_s + op.record.recordId);
-        return out;
-    }
     // `count` todos made three hours ago, stored here and on the server.
     QStringList syncedTodos(int count) {
         QList<Todo> made;
@@ -37,7 +30,7 @@ protected:
         todos()->markDirty(ids);
         runTask(root->persistTodos());
         syncNow();
-        EXPECT_TRUE(outbox().isEmpty());
+        EXPECT_TRUE(outbox(u"todo"_s).isEmpty());
         return ids;
     }
 };
@@ -55,9 +48,9 @@ TEST_F(RootUserData, AMovedTodoReachesAnotherDevice) {
 
     todos()->reorder(ids, 0, 11);
     runTask(root->persistTodos());
-    EXPECT_EQ(outbox(), QStringList{u"upsert:peer-0"_s});
+    EXPECT_EQ(outbox(u"todo"_s), QStringList{u"upsert:peer-0"_s});
     syncNow();
-    EXPECT_TRUE(outbox().isEmpty());
+    EXPECT_TRUE(outbox(u"todo"_s).isEmpty());
 
     runTask(other.engine->synchronize(user));
     QHash<QString, Todo> seen;
@@ -94,7 +87,7 @@ TEST_F(RootUserData, APassThatPullsBeforeTheStoredTodosAreReadSendsNothingAgain)
     runTask(root->persistTodos());
     EXPECT_EQ(todos()->todos().size(), 20);
     EXPECT_TRUE(todos()->dirtyIds().isEmpty()) << todos()->dirtyIds().join(u", "_s).toStdString();
-    EXPECT_TRUE(outbox().isEmpty()) << outbox().join(u", "_s).toStdString();
+    EXPECT_TRUE(outbox(u"todo"_s).isEmpty()) << outbox(u"todo"_s).join(u", "_s).toStdString();
 }
 
 }  // namespace quillmere_app_state_user_data_test

@@ -17,6 +17,7 @@
 #include "data/sync/pocketbase_sync_gateway.h"
 #include "data/sync/sync_engine.h"
 #include "data/sync/wechat_sign_in_service.h"
+#include "domain/sync/sync_record.h"
 #include "features/todos/library/todo_library_page_model.h"
 #include "platform/notifications/local_notifications.h"
 #include "support/pocketbase_account_routes.h"
@@ -191,6 +192,15 @@ protected:
     QStringList titles() const {
         QStringList out;
         for (const Todo &t : todos()->todos()) out.append(t.title);
+        return out;
+    }
+    // The changes waiting to go up, each as "upsert:<id>" or "delete:<id>"; of one type ("todo")
+    // when it is given.
+    QStringList outbox(const QString &entityType = {}) const {
+        QStringList out;
+        for (const SyncOperation &op : runTask(root->syncStore()->readOutbox()))
+            if (entityType.isEmpty() || op.record.entityType == entityType)
+                out.append(syncOperationTypeName(op.type) + QStringLiteral(":") + op.record.recordId);
         return out;
     }
 
