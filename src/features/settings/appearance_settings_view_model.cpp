@@ -35,13 +35,6 @@ QVariant ColorSchemeOptionModel::data(const QModelIndex &index, int role) const 
     const AppColorSchemeId id = allAppColorSchemeIds()[static_cast<size_t>(index.row())];
     const QString name = appColorSchemeIdName(id);
     const bool current = m_settings && m_settings->colorSchemeId() == id;
-    // The stored custom seeds are the defaults until a custom palette is applied. Drawn as the app
-    // will draw it once chosen: each foreground made to read on its surfaces.
-    const auto colours = [&] {
-        return AppShownPalette::of(
-                   AppPalette::forId(id, m_settings ? m_settings->customPalette() : AppPaletteSeeds::defaults()))
-            .palette;
-    };
     switch (role) {
     case SchemeIdRole: return name;
     case NameRole: return AppearanceSettingsViewModel::schemeName(id);
@@ -49,12 +42,12 @@ QVariant ColorSchemeOptionModel::data(const QModelIndex &index, int role) const 
         return texts().text(QStringLiteral("appearanceScheme") + capitalized(name) + QStringLiteral("Subtitle"));
     case IsCurrentRole: return current;
     case IsCustomRole: return id == AppColorSchemeId::custom;
-    case PageBackgroundRole: return colours().pageBackground.toQColor();
-    case InkRole: return colours().ink.toQColor();
-    case MutedInkRole: return colours().mutedInk.toQColor();
-    case AccentRole: return colours().accent.toQColor();
-    case HighlightRole: return colours().highlight.toQColor();
-    case OutlineRole: return colours().outline.toQColor();
+    case PageBackgroundRole: return shownPalette(id).pageBackground.toQColor();
+    case InkRole: return shownPalette(id).ink.toQColor();
+    case MutedInkRole: return shownPalette(id).mutedInk.toQColor();
+    case AccentRole: return shownPalette(id).accent.toQColor();
+    case HighlightRole: return shownPalette(id).highlight.toQColor();
+    case OutlineRole: return shownPalette(id).outline.toQColor();
     default: return {};
     }
 }
@@ -66,6 +59,16 @@ QHash<int, QByteArray> ColorSchemeOptionModel::roleNames() const {
             {InkRole, "ink"},           {MutedInkRole, "mutedInk"},
             {AccentRole, "accent"},     {HighlightRole, "highlight"},
             {OutlineRole, "outline"}};
+}
+
+const AppPalette &ColorSchemeOptionModel::shownPalette(AppColorSchemeId id) const {
+    // The stored custom seeds are the defaults until a custom palette is applied.
+    const AppPalette raw =
+        AppPalette::forId(id, m_settings ? m_settings->customPalette() : AppPaletteSeeds::defaults());
+    auto known = m_shown.find(static_cast<int>(id));
+    if (known == m_shown.end() || known->first != raw)
+        known = m_shown.insert(static_cast<int>(id), {raw, AppShownPalette::of(raw).palette});
+    return known->second;
 }
 
 void ColorSchemeOptionModel::setSettings(SettingsController *settings) {

@@ -6,11 +6,13 @@
 #include "core/app_typography.h"
 
 #include <QtCore/QAbstractListModel>
+#include <QtCore/QHash>
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
 #include <QtCore/QString>
 #include <QtGui/QFont>
 #include <QtQml/qqmlregistration.h>
+#include <utility>
 
 class SettingsController;
 
@@ -46,7 +48,14 @@ public:
     void refresh();
 
 private:
+    // The scheme as the app draws it once chosen, each foreground made to read on its surfaces.
+    // Working that out takes a millisecond or two a palette, and a refresh (any appearance setting
+    // that changes) has every card read each of its colours again: it is kept until the palette
+    // changes (the custom one, with its seeds).
+    const AppPalette &shownPalette(AppColorSchemeId id) const;
+
     QPointer<SettingsController> m_settings;
+    mutable QHash<int, std::pair<AppPalette, AppPalette>> m_shown;  // by scheme: the palette, as drawn
 };
 
 // The six font families, each label carrying the font it names.
