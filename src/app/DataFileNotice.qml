@@ -15,7 +15,6 @@ Item {
         objectName: "data-file-notice"
         acceptButton: okButton
         title: notice.status.recoveryTitle
-        header: PlainDialogTitle { owner: dialog }
         Component.onCompleted: dialog.open()
         onClosed: notice.status.dismissRecoveryNotice()
 

@@ -52,8 +52,9 @@ Dialog {
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-    // The title as typed, at the text size.
+    // The title as typed, at the text size, named after the dialog ("<objectName>-title").
     header: PlainDialogTitle {
+        objectName: dialog.objectName === "" ? "" : dialog.objectName + "-title"
         owner: dialog
     }
 

@@ -17,10 +17,6 @@ AppDialog {
     property bool _yes: false
 
     acceptButton: confirm
-    header: PlainDialogTitle {
-        objectName: dialog.objectName === "" ? "" : dialog.objectName + "-title"
-        owner: dialog
-    }
     onAboutToShow: _yes = false
     onClosed: answered(_yes)
 

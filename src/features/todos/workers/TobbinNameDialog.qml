@@ -28,10 +28,6 @@ AppDialog {
 
     width: Math.min(360 + leftPadding + rightPadding, (parent ? parent.width : 400) - 24)
     title: page.renameTitle
-    header: PlainDialogTitle {
-        objectName: dialog.objectName === "" ? "" : dialog.objectName + "-title"
-        owner: dialog
-    }
 
     ColumnLayout {
         anchors.fill: parent

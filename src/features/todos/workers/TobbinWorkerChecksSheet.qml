@@ -26,10 +26,6 @@ AppDialog {
     width: Math.min(520 + leftPadding + rightPadding, (parent ? parent.width : 560) - 24)
     height: Math.min(implicitHeight, (parent ? parent.height : 800) - 48)
     title: vm.title
-    header: PlainDialogTitle {
-        objectName: sheet.objectName === "" ? "" : sheet.objectName + "-title"
-        owner: sheet
-    }
     onClosed: {
         if (_action !== "")
             actionChosen(_action, vm.workerId)
