@@ -35,8 +35,9 @@ Rectangle {
         contentItem: RowLayout {
             spacing: Metrics.space7
             MaterialIcon {
+                objectName: smart.objectName + "-icon"
                 name: smart.iconName
-                size: Metrics.iconXl
+                size: Math.round(Metrics.iconXl * Metrics.iconScale)
             }
             Label {
                 Layout.fillWidth: true
@@ -69,7 +70,7 @@ Rectangle {
             opacity: entry.enabled ? 1 : 0.45
             MaterialIcon {
                 name: entry.iconName
-                size: Metrics.iconXl
+                size: Math.round(Metrics.iconXl * Metrics.iconScale)
             }
             Label {
                 Layout.fillWidth: true
@@ -81,7 +82,7 @@ Rectangle {
             }
             MaterialIcon {
                 name: "chevron_right"
-                size: Metrics.iconLg
+                size: Math.round(Metrics.iconLg * Metrics.iconScale)
                 color: AppTheme.mutedInk
             }
         }

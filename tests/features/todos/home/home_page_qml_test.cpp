@@ -562,17 +562,26 @@ TEST_F(HomePageQml, HeaderNameBesideOrBelowTheSalutation) {
 }
 
 // The text size chosen while the home page lives reaches its header's date, as every other text.
-TEST_F(HomePageQml, TheDateFollowsTheTextSize) {
+TEST_F(HomePageQml, TheDateAndTheDrawerFollowTheTextSize) {
     load();
     QQuickItem *date = item("home-date");
     ASSERT_TRUE(date);
+    click(item("home-avatar"));
+    ASSERT_TRUE(waitUntil([&] { return drawerValue() == 1; }));
+    QQuickItem *icon = item("home-smart-today-icon");
+    ASSERT_TRUE(icon);
     const auto pixels = [&] { return date->property("font").value<QFont>().pixelSize(); };
+    const auto iconSize = [&] { return icon->property("size").toInt(); };
     EXPECT_EQ(pixels(), 13);
+    EXPECT_EQ(iconSize(), 22);
     AppTheme::instance()->setFontScale(AppTypography::maxFontScale);
     EXPECT_EQ(pixels(), AppTheme::instance()->font(13).pixelSize());
     EXPECT_GT(pixels(), 13);
+    // Icons beside text grow half as much as the text.
+    EXPECT_EQ(iconSize(), qRound(22 * (1 + (AppTypography::maxFontScale - 1) / 2)));
     AppTheme::instance()->setFontScale(1.0);
     EXPECT_EQ(pixels(), 13);
+    EXPECT_EQ(iconSize(), 22);
     expectNoWarnings();
 }
 
