@@ -281,17 +281,21 @@ QCoro::Task<> QuillmereAppState::runSyncPass(QString userId, SyncPassOptions opt
     // Edits made while the pass awaited are not in the records it read: they win over the
     // rebuilt copies and are marked again for the next save. So do edits from before the pass that
     // are still on their way to the outbox (a save encoding the whole list, a flush between its
-    // queueings): put back to the records' copies, they would be lost, and a finished run would
-    // be claimed and run again.
+    // queueings), and edits newer than the copy read that reached the records only after the read
+    // (made just before it, queued while the pass awaited the archive): put back to the records'
+    // copies, they would be lost, and a finished run would be claimed and run again.
     QStringList editedDuringPass;
     QHash<QString, qsizetype> mergedIndex;
     for (qsizetype i = 0; i < merged.size(); ++i) mergedIndex.insert(merged[i].id, i);
     for (const Todo &current : m_todos->todos()) {
         const auto before = previous.constFind(current.id);
         const bool unchanged = before != previous.cend() && *before == current;
-        if (unchanged && !(m_todos->owesOutbox(current.id) && mergedIndex.contains(current.id))) continue;
+        const auto at = mergedIndex.constFind(current.id);
+        const bool keptLocal = at != mergedIndex.cend() &&
+                               (m_todos->owesOutbox(current.id) || current.updatedAt.isAfter(merged[*at].updatedAt));
+        if (unchanged && !keptLocal) continue;
         editedDuringPass.append(current.id);
-        if (const auto at = mergedIndex.constFind(current.id); at != mergedIndex.cend()) {
+        if (at != mergedIndex.cend()) {
             merged[*at] = current;
         } else {
             mergedIndex.insert(current.id, merged.size());

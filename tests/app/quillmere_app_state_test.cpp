@@ -7,6 +7,7 @@
 #include "core/app_theme.h"
 #include "data/local/todo_local_store.h"
 #include "domain/todo/todo_categories_document.h"
+#include "domain/todo/todo_sync_payload.h"
 #include "domain/todo/todo_user_template.h"
 #include "platform/notifications/todo_reminder_policy.h"
 #include "platform/notifications/todo_reminder_service.h"
@@ -226,45 +227,64 @@ TEST_F(RootFixture, OverlappingSavesEndInCallOrderAndTheLastListWins) {
     EXPECT_EQ(stored, (QStringList{u"one"_s, u"two"_s}));
 }
 
-// A save encodes the whole list before it queues the changed todos: a pass that reads its records
-// meanwhile holds the todo as it was, and must not put that copy back over the edit.
-TEST_F(RootFixture, AnEditStillOnItsWayToTheOutboxOutlivesAPassThatReadTheOlderRecord) {
+// A save encodes the whole list before it queues the changed todos, and a pass awaits the archive
+// between reading its records and applying them. A pass that read a todo as it was must not put that
+// copy back over the edit, whether the edit is still on its way to the outbox when the pass applies
+// or reached it while the pass awaited (a run's result put back to "queued" was claimed and run again).
+TEST_F(RootFixture, AnEditMadeBeforeAPassReadTheOlderRecordOutlivesIt) {
     start();
     signIn();
-    const auto created = todos()->create({.title = u"Sort the inbox"_s});
-    ASSERT_TRUE(created);
-    runTask(root->persistTodos());
-    syncNow();
-    const auto serverStatus = [&] {
+    const auto serverStatus = [&](const QString &id) {
         for (const QJsonObject &row : emulator.rows(u"sync_records"_s))
-            if (row.value(u"record_id"_s).toString() == created->id) {
+            if (row.value(u"record_id"_s).toString() == id) {
                 const QJsonValue payload = row.value(u"payload"_s);
-                const QJsonObject o =
-                    payload.isObject() ? payload.toObject() : QJsonDocument::fromJson(payload.toString().toUtf8()).object();
+                const QJsonObject o = payload.isObject()
+                                          ? payload.toObject()
+                                          : QJsonDocument::fromJson(payload.toString().toUtf8()).object();
                 return o.value(u"status"_s).toString();
             }
         return QString();
     };
-    ASSERT_EQ(serverStatus(), u"pending"_s);
+    for (const bool queuedWhileThePassAwaits : {false, true}) {
+        SCOPED_TRACE(queuedWhileThePassAwaits ? "queued while the pass awaits" : "still on its way");
+        const auto created = todos()->create({.title = u"Sort the inbox"_s});
+        ASSERT_TRUE(created);
+        runTask(root->persistTodos());
+        syncNow();
+        ASSERT_EQ(serverStatus(created->id), u"pending"_s);
 
-    QPromise<void> held;
-    held.start();
-    TodoLocalStore::holdSavesForTesting(held.future());
-    const auto release = [&] {
-        if (held.future().isFinished()) return;
-        TodoLocalStore::holdSavesForTesting(std::nullopt);
-        held.finish();
-    };
-    const auto releaseAtEnd = qScopeGuard(release);
-    todos()->toggleCompleted(*created);
-    // The save goes on once the pass has applied what it read.
-    const auto applied = QObject::connect(todos(), &TodoController::todosReset, release);
-    syncNow();
-    QObject::disconnect(applied);
-    EXPECT_EQ(todos()->todoById(created->id)->status, TodoStatus::completed);
-    syncNow();
-    EXPECT_EQ(todos()->todoById(created->id)->status, TodoStatus::completed);
-    EXPECT_EQ(serverStatus(), u"completed"_s);
+        QPromise<void> held;
+        held.start();
+        TodoLocalStore::holdSavesForTesting(held.future());
+        const auto release = [&] {
+            if (held.future().isFinished()) return;
+            TodoLocalStore::holdSavesForTesting(std::nullopt);
+            held.finish();
+        };
+        const auto releaseAtEnd = qScopeGuard(release);
+        // Another owner's archive: the pass switches back to this one's after it has read its records.
+        if (queuedWhileThePassAwaits) runTask(root->coldArchiveController()->switchOwner(u"elsewhere"_s));
+        todos()->toggleCompleted(*created);
+        bool queuedInPass = false;
+        // What the save does once its list is written: the changed todos go to the outbox.
+        const auto queue = QObject::connect(root->coldArchiveController(), &ColdArchiveController::changed, [&] {
+            if (!queuedWhileThePassAwaits || queuedInPass || !root->isSyncing()) return;
+            queuedInPass = true;
+            const TodoController::OutboxTake taken = todos()->takeDirtyIdsForOutbox();
+            for (const QString &id : taken.ids())
+                runTask(root->syncEngine()->queueUpsert(u"todo"_s, todoSyncPayload(*todos()->todoById(id)), id));
+        });
+        // The save goes on once the pass has applied what it read.
+        const auto applied = QObject::connect(todos(), &TodoController::todosReset, release);
+        syncNow();
+        QObject::disconnect(applied);
+        QObject::disconnect(queue);
+        EXPECT_EQ(queuedInPass, queuedWhileThePassAwaits);
+        EXPECT_EQ(todos()->todoById(created->id)->status, TodoStatus::completed);
+        syncNow();
+        EXPECT_EQ(todos()->todoById(created->id)->status, TodoStatus::completed);
+        EXPECT_EQ(serverStatus(created->id), u"completed"_s);
+    }
 }
 
 // The clock set back a day: the edits made after it still win over what the server holds, on

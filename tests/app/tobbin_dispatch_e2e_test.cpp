@@ -242,7 +242,8 @@ TEST_F(TwoDeviceDispatchE2e, ARequeueStartsANewAgentSessionAndContinueResumesIt)
     const auto completedRuns = [](qsizetype n) {
         return [n](const Todo &t) { return isStatus(t, "completed") && t.tobbinExecutionRuns().size() == n; };
     };
-    ASSERT_TRUE(reachesOnB(created->id, completedRuns(1))) << workerRun().output().toStdString();
+    ASSERT_TRUE(reachesOnB(created->id, completedRuns(1))) << states(created->id) << "\n"
+                                                           << workerRun().output().toStdString();
 
     const auto requeue = [&](bool inSession) {
         ASSERT_TRUE(b.todos()->requeueTobbinTodo(b.todo(created->id), inSession));
@@ -252,11 +253,13 @@ TEST_F(TwoDeviceDispatchE2e, ARequeueStartsANewAgentSessionAndContinueResumesIt)
     const auto lastRun = [&] { return recordedRuns(workerRun().record() + "/codex.args").last(); };
 
     requeue(false);
-    ASSERT_TRUE(reachesOnB(created->id, completedRuns(2))) << workerRun().output().toStdString();
+    ASSERT_TRUE(reachesOnB(created->id, completedRuns(2))) << states(created->id) << "\n"
+                                                           << workerRun().output().toStdString();
     EXPECT_FALSE(lastRun().contains("resume")) << lastRun().join(' ').toStdString();
 
     requeue(true);
-    ASSERT_TRUE(reachesOnB(created->id, completedRuns(3))) << workerRun().output().toStdString();
+    ASSERT_TRUE(reachesOnB(created->id, completedRuns(3))) << states(created->id) << "\n"
+                                                           << workerRun().output().toStdString();
     const QString thread = b.todo(created->id).tobbinExecutionRuns().at(1).sessionId;
     EXPECT_TRUE(lastRun().contains("resume") && lastRun().contains(thread)) << lastRun().join(' ').toStdString();
 }

@@ -197,6 +197,17 @@ QCoro::Task<TobbinEnqueueDecision> TobbinDispatch::enqueueToLocalMailbox(Todo to
     const std::optional<QString> resumeSession = co_await resumeSessionFor(todo, agent);
     // The service goes with the dispatch's owner: nothing is handed over once the dispatch is gone.
     if (!*alive) co_return TobbinEnqueueDecision::rejectRunning;
+    if (asksForFreshStart(todo)) {
+        // The claim replaces the summary that asks for it: a later hand-over of the todo (its copy
+        // lost, say) must not go back to the session the user left. The new run stores its own.
+        std::optional<TobbinLocalExecutionState> stored = co_await m_parts.executionStore->loadFor(todo.id);
+        if (!*alive) co_return TobbinEnqueueDecision::rejectRunning;
+        if (stored && stored->sessionFor(agent)) {
+            (agent == TobbinAgentProvider::codex ? stored->codexThreadId : stored->cursorSessionId).reset();
+            co_await m_parts.executionStore->saveFor(todo.id, *stored);
+            if (!*alive) co_return TobbinEnqueueDecision::rejectRunning;
+        }
+    }
 
     TobbinWorkerService *service = m_parts.workerService;
     TobbinEnqueueRequest request;
@@ -403,6 +414,11 @@ QCoro::Task<> TobbinDispatch::claimAndEnqueue(Todo todo, TobbinWorker worker) {
         const TobbinAgentProvider agent = agentFor(todo, worker);
         const bool resumes = (co_await resumeSessionFor(todo, agent)).has_value();
         if (!*alive) co_return;
+        // A claim can take seconds: a todo that changed meanwhile (its run's result taken in, a stop
+        // or a requeue from another device) is decided on by the next pass. Handed over from the copy
+        // read before, it would run again, and its "queued" would land over the newer state.
+        const std::optional<Todo> current = m_parts.todos->todoById(todo.id);
+        if (!current || current->updatedAt != todo.updatedAt) co_return;
         const TobbinEnqueueDecision decision = co_await enqueueToLocalMailbox(todo, worker, executionId);
         if (decision == TobbinEnqueueDecision::rejectRunning || !*alive) co_return;
         const QString label = workerLabel(worker);

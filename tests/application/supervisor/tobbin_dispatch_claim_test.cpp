@@ -11,11 +11,13 @@ public:
     QHash<QString, QString> refusals;     // task id -> failure text
     QHash<QString, QString> grantsOther;  // task id -> the task id the reply names instead
     QString lastWorkerId;
+    std::function<void(const QString &)> whileClaiming;  // what reaches the todo while the claim is in flight
 
     QCoro::Task<TobbinClaimResult> claim(QString deviceId, QString executionId, QString taskId,
                                          QString workerId) override {
         claimed.append(taskId);
         lastWorkerId = workerId;
+        if (whileClaiming) whileClaiming(taskId);
         if (refusals.contains(taskId)) throw StateError(refusals.value(taskId));
         const QJsonObject reply{
             {"taskId", grantsOther.value(taskId, taskId)}, {"executionId", executionId}, {"status", "claimed"}};
@@ -114,6 +116,37 @@ TEST_F(DispatchClaim, CopiesInTheMailboxDecideBetweenSkippingAndSuperseding) {
           TobbinMailboxProtocol::encodeMap({{"task_id", "7"}, {"status", "completed"}, {"worker_id", a.id}}).toUtf8());
     runTask(dispatch->claimQueuedTobbinTasks());
     EXPECT_TRUE(gateway.claimed.isEmpty());
+}
+
+// The claim goes to the server and back; what changed the todo meanwhile decides, not the copy the
+// pass read before it.
+TEST_F(DispatchClaim, ATodoThatChangedWhileItsClaimWasInFlightIsNotHandedOver) {
+    const TobbinWorker a = addWorker("A", QString("a"));
+    beat(a, "a", 1);
+    struct Case {
+        const char *what;
+        std::function<void(const Todo &)> change;
+        QString status;
+    };
+    const QList<Case> cases = {
+        {"its run's result taken in", [&](const Todo &t) { todos.setExecutionState(t.id, "completed", "done"); },
+         "completed"},
+        {"stopped on another device", [&](const Todo &t) { ASSERT_TRUE(todos.stopTobbinQueue(t)); }, "waiting"},
+    };
+    for (qsizetype i = 0; i < cases.size(); ++i) {
+        const Case &c = cases[i];
+        const QString id = QString::number(20 + i);
+        queued(id, [&](Todo &t) { t.editTobbinFields().tobbinTargetWorkerId = a.id; });
+        gateway.whileClaiming = [&](const QString &taskId) {
+            clock->advanceMicros(1);
+            c.change(get(taskId));
+        };
+        runTask(dispatch->claimQueuedTobbinTasks());
+        EXPECT_TRUE(gateway.claimed.contains(id)) << c.what;
+        EXPECT_TRUE(runTask(service.readOutstandingExecutions(workspace("a"))).isEmpty()) << c.what;
+        EXPECT_EQ(get(id).tobbinExecutionStatus(), c.status) << c.what;
+    }
+    gateway.whileClaiming = nullptr;
 }
 
 TEST_F(DispatchClaim, RefusalsAreSilentAndOtherFailuresAreLoggedAndLeaveTheTodoQueued) {
@@ -261,5 +294,17 @@ TEST_F(DispatchClaim, ARequeueForAFreshStartCarriesNoResumeSession) {
         EXPECT_EQ(get(id).tobbinExecutionSummary(),
                   c.resumed ? "已由「A」领取，将在已有 Agent 会话中继续执行。" : "已由「A」领取，等待本机创建新会话。")
             << c.what;
+
+        // The copy lost before the worker took it: claimed again, the todo keeps the first claim's
+        // choice, though that claim replaced the summary that asked for a fresh start.
+        QFile::remove(path);
+        runTask(dispatch->claimQueuedTobbinTasks());
+        path.clear();
+        for (const auto &copy : runTask(service.readOutstandingExecutions(workspace("a"))))
+            if (copy.taskId == id) path = copy.path;
+        ASSERT_FALSE(path.isEmpty()) << c.what;
+        const QString again = taskFile(path).value("resume_session_id");
+        EXPECT_EQ(again.isEmpty() ? std::nullopt : std::optional<QString>(again), c.resumed) << c.what << " again";
+        QFile::remove(path);
     }
 }
