@@ -8,7 +8,8 @@
 # the UI thread spent in one stall (a loaded machine lengthens a stall by waits, hardly its CPU
 # time), the resident memory then and the CPU time the UI thread, the QML loader thread and the
 # render thread spent until the first frame (it moves far less than wall-clock time when other
-# programs load the machine); then each store's differences and ratios to the bare window against
+# programs load the machine), and the most CPU time the render thread spent on one frame after the
+# first (the UI thread waits for such a frame at its next sync); then each store's differences and ratios to the bare window against
 # the goals (+150 ms, +40 MB, stall <= 16 ms), as the median of each pair's difference (an app start
 # and the bare start of its round) and as the difference of the medians; the load before and after.
 # APP=<binary> measures another build of the app (an older one, to compare) against the same bare
@@ -60,7 +61,7 @@ fresh_store() {
     cp -a "$dir/seeded/home" "$dir/seeded/share" "$dir/seeded/config" "$dir/"
 }
 
-once() {  # program store -> "first_frame_ms stall_ms rss_mb ui_cpu_ms stall_cpu_ms loader_cpu_ms render_cpu_ms"
+once() {  # program store -> "first_frame_ms stall_ms rss_mb ui_cpu_ms stall_cpu_ms loader_cpu_ms render_cpu_ms render_frame_cpu_ms"
     local program="$1" store="$2"
     if [ -n "${FIRST_START:-}" ]; then fresh_store "$store"; fi
     local start line
@@ -76,7 +77,8 @@ once() {  # program store -> "first_frame_ms stall_ms rss_mb ui_cpu_ms stall_cpu
     stall_cpu=$(grep -oE 'max_ui_stall_cpu_ms=[0-9-]+' <<<"$line" | cut -d= -f2 || true)
     loader=$(grep -oE 'loader_cpu_to_first_frame_ms=[0-9-]+' <<<"$line" | cut -d= -f2 || true)
     render=$(grep -oE 'render_cpu_to_first_frame_ms=[0-9-]+' <<<"$line" | cut -d= -f2 || true)
-    echo "$((frame - start)) $stall $rss $cpu ${stall_cpu:--1} ${loader:--1} ${render:--1}"
+    render_frame=$(grep -oE 'max_render_frame_cpu_ms=[0-9-]+' <<<"$line" | cut -d= -f2 || true)
+    echo "$((frame - start)) $stall $rss $cpu ${stall_cpu:--1} ${loader:--1} ${render:--1} ${render_frame:--1}"
 }
 app="${APP:-$build/quillmere}"
 bare="$build/bench/quillmere_bare_window"
@@ -94,13 +96,13 @@ stores = sys.argv[1:]
 rows = {name: [] for name in ["bare"] + stores}
 for line in sys.stdin:
     parts = line.split()
-    if len(parts) == 8: rows[parts[0]].append([int(p) for p in parts[1:]])
+    if len(parts) == 9: rows[parts[0]].append([int(p) for p in parts[1:]])
 def med(name, i): return statistics.median(r[i] for r in rows[name])
 for name in ["bare"] + stores:
     print(f"{name:7} first frame {med(name,0):7.0f} ms   max UI stall {max(r[1] for r in rows[name]):4d} ms "
           f"(most UI CPU in one {max(r[4] for r in rows[name]):3d} ms)   memory {med(name,2):5.0f} MB   "
           f"CPU to first frame: UI thread {med(name,3):4.0f} ms, QML loader {med(name,5):4.0f} ms, "
-          f"render {med(name,6):4.0f} ms   ({len(rows[name])} runs)")
+          f"render {med(name,6):4.0f} ms   most render CPU in one later frame {max(r[7] for r in rows[name]):3d} ms   ({len(rows[name])} runs)")
 for store in stores:
     pairs = list(zip(rows["bare"], rows[store]))
     frame = sorted(a[0] - b[0] for b, a in pairs)
