@@ -56,12 +56,23 @@ inline void wait(int ms) {
     loop.exec();
 }
 
-// Scrolls `list` down by `step` each frame for `count` frames; answers the time between frames.
-inline QList<double> scroll(QQuickWindow *window, QQuickItem *list, int count, double step) {
+inline double threadCpuMs();
+
+// Scrolls `list` down by `step` each frame for `count` frames; answers the time between frames,
+// and with `renderCpuMs` the render thread's CPU time a frame.
+inline QList<double> scroll(QQuickWindow *window, QQuickItem *list, int count, double step, double *renderCpuMs = nullptr) {
     QList<double> out;
     QElapsedTimer clock;
     QEventLoop loop;
     int frames = 0;
+    // Read on the render thread as it swaps: the first frame's swap and the last's.
+    auto renderCpu = std::make_shared<std::pair<std::atomic<double>, std::atomic<double>>>(-1.0, 0.0);
+    const auto cpuConnection = QObject::connect(window, &QQuickWindow::frameSwapped, window, [renderCpu] {
+        const double now = threadCpuMs();
+        double none = -1;
+        renderCpu->first.compare_exchange_strong(none, now);
+        renderCpu->second = now;
+    }, Qt::DirectConnection);
     const auto connection = QObject::connect(window, &QQuickWindow::frameSwapped, &loop, [&] {
         if (frames > 0) out.append(clock.nsecsElapsed() / 1e6);
         clock.restart();
@@ -76,6 +87,8 @@ inline QList<double> scroll(QQuickWindow *window, QQuickItem *list, int count, d
     window->update();
     loop.exec();
     QObject::disconnect(connection);
+    QObject::disconnect(cpuConnection);
+    if (renderCpuMs && frames > 1) *renderCpuMs = (renderCpu->second - renderCpu->first) / (frames - 1);
     return out;
 }
 

@@ -153,16 +153,21 @@ QuillmereWindow {
     }
 
     // The two take turns, each from the top, so that load from other programs falls on both alike.
-    const auto round = [&](QQuickWindow *window, QQuickItem *view) {
+    // The render thread's CPU time a frame too, which a loaded machine moves far less.
+    QList<double> bareRender, pageRender;
+    const auto round = [&](QQuickWindow *window, QQuickItem *view, QList<double> *renderCpu) {
         window->raise();
         view->setProperty("contentY", view->property("originY"));
         wait(300);
-        return summarise(scroll(window, view, frames, 24));
+        double cpu = 0;
+        const Frames summary = summarise(scroll(window, view, frames, 24, &cpu));
+        renderCpu->append(cpu);
+        return summary;
     };
     QList<Frames> bareRounds, pageRounds;
     for (int i = 0; i < rounds; ++i) {
-        bareRounds.append(round(bare.get(), bareList));
-        pageRounds.append(round(page.get(), list));
+        bareRounds.append(round(bare.get(), bareList, &bareRender));
+        pageRounds.append(round(page.get(), list, &pageRender));
     }
     bare.reset();
     const Frames reference = medianOf(bareRounds);
@@ -192,6 +197,8 @@ QuillmereWindow {
                 listPage.worst);
     std::printf("  ratio to bare  median x%.2f  p95 x%.2f\n", listPage.median / reference.median,
                 listPage.p95 / reference.p95);
+    std::printf("  render thread's CPU a frame  bare %.2f ms  list page %.2f ms  x%.2f\n", median(bareRender),
+                median(pageRender), median(pageRender) / median(bareRender));
     const double p95Ratio = listPage.p95 / reference.p95;
     std::printf("  goal p95 <= x1.15 the bare ListView's: x%.2f, %s\n", p95Ratio, p95Ratio <= 1.15 ? "met" : "missed");
     // The first completion after the scrolling pays for whatever the page and the heap left cold.

@@ -70,8 +70,23 @@ struct Times {
 // Runs `work` under a name of its own, for callgrind's --toggle-collect='*countedOpening*'; the
 // first opening of the list in the app's window runs under countedOpeningCold, so that the two
 // show apart (callgrind_annotate --inclusive=yes).
-Q_NEVER_INLINE void countedOpening(const std::function<void()> &work) { work(); }
-Q_NEVER_INLINE void countedOpeningCold(const std::function<void()> &work) { work(); }
+// Each counts its calls, so that the compiler does not fold the three into one.
+Q_NEVER_INLINE void countedOpening(const std::function<void()> &work) {
+    static volatile int calls = 0;
+    calls = calls + 1;
+    work();
+}
+Q_NEVER_INLINE void countedOpeningCold(const std::function<void()> &work) {
+    static volatile int calls = 0;
+    calls = calls + 2;
+    work();
+}
+// Each search keystroke until its results show, for --toggle-collect='*countedKeystroke*'.
+Q_NEVER_INLINE void countedKeystroke(const std::function<void()> &work) {
+    static volatile int calls = 0;
+    calls = calls + 3;
+    work();
+}
 
 // Builds the window from `qml`, then runs `open` on it (nothing for a view built open); times
 // both and the polish after them. With `counted`, that work runs inside countedOpening.
@@ -347,8 +362,9 @@ ListView {
                 }));
                 delete item;
                 settleFrames(window);
-                // A click on the list's tile in the lists pane: pressed, then released a moment later,
-                // the release timed until the frame that shows the list's rows.
+                // A click on the list's tile in the lists pane: pressed, then released at once (a
+                // slow machine's wait in between could turn it into a press and hold), the release
+                // timed until the frame that shows the list's rows.
                 QQuickItem *tile = findItem(window->contentItem(), QStringLiteral("list-") + largest);
                 if (!tile) {
                     std::fprintf(stderr, "the lists pane shows no tile of the largest list\n");
@@ -357,7 +373,6 @@ ListView {
                 }
                 const QPoint at = tile->mapToScene(QPointF(tile->width() / 2, tile->height() / 2)).toPoint();
                 QTest::mousePress(window, Qt::LeftButton, {}, at);
-                wait(60);
                 const auto click = [&] {
                     return watch.measure([&] { QTest::mouseRelease(window, Qt::LeftButton, {}, at); },
                                          [&] { return showsRows(findItem(detailPane, paneName), QStringLiteral("list-detail-list")); });
@@ -436,9 +451,12 @@ ListView {
                 for (const Key &key : keys) {
                     // Shown: the field holds the keystroke's text, and the results show rows unless
                     // the search has none to show.
-                    const Waited w = watch.measure(key.type, [&] {
-                        return field->property("text").toString() == key.text &&
-                               (!resultsView->isVisible() || showsRows(resultsView, resultsView->objectName()));
+                    Waited w;
+                    countedKeystroke([&] {
+                        w = watch.measure(key.type, [&] {
+                            return field->property("text").toString() == key.text &&
+                                   (!resultsView->isVisible() || showsRows(resultsView, resultsView->objectName()));
+                        });
                     });
                     if (!w.shown()) {
                         std::fprintf(stderr, "the search did not show \"%s\"\n", qPrintable(key.text));
