@@ -10,6 +10,7 @@
 // instruction counts under callgrind (--toggle-collect='*countedScroll*').
 #include "../frames/frame_timing.h"
 #include "../heavy_store.h"
+#include "app/scene_graph_settings.h"
 #include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
@@ -214,6 +215,7 @@ QuillmereWindow {
 }  // namespace
 
 int main(int argc, char **argv) {
+    applySceneGraphSettings();  // as the app draws
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     const QByteArray only = argc > 1 ? QByteArray(argv[1]) : QByteArray();

@@ -14,6 +14,7 @@
 #include "../frames/frame_timing.h"
 #include "../heavy_store.h"
 #include "../quiet_notifications.h"
+#include "app/scene_graph_settings.h"
 #include "app/qml_engine_setup.h"
 #include "app/quillmere_app_state.h"
 #include "application/state/lists_controller.h"
@@ -553,6 +554,7 @@ int ownWindowRounds(int count, heavy::Store store, const QByteArray &only) {
 // daily report in windows of their own), "recent" and "daily" (one of those, once, for callgrind);
 // all of them without one. HEAVY_STORE=english or chinese runs one store.
 int main(int argc, char **argv) {
+    applySceneGraphSettings();  // as the app draws
     QApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     const int count = argc > 1 ? std::max(100, atoi(argv[1])) : 10000;
