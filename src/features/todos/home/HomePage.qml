@@ -389,9 +389,7 @@ Page {
                     required property string modelData
                     width: detailPane.width
                     height: detailPane.height
-                    // Not drawn while its page is being built, the pane showing it loading meanwhile;
-                    // still visible, as the page's list builds its rows only while it is.
-                    opacity: paneHost.build === null ? 1 : 0
+                    // While its page is being built: the incubator; the pane shows it loading.
                     property var build: null
                     Component.onCompleted: {
                         page.splitPaneSearching = false
@@ -405,9 +403,13 @@ Page {
                             return
                         }
                         page.paneInBackground = false
-                        // Sized from the start, its list builds the rows in view as part of it.
+                        // Sized from the start, its list builds the rows in view as part of it. The
+                        // pane's child, but out of the window until it shows: in it, even undrawn,
+                        // each frame of the building handed its new texts to the render thread,
+                        // which made their glyphs.
                         properties.width = paneHost.width
                         properties.height = paneHost.height
+                        properties.parent = null
                         const build = page.paneComponent.incubateObject(paneHost, properties)
                         if (build.status !== Component.Loading) {
                             paneHost.show(build.object)
@@ -439,6 +441,7 @@ Page {
                         const pane = made as TodoCategoryDetailPage
                         if (!pane)
                             return
+                        pane.parent = paneHost
                         pane.anchors.fill = paneHost
                         page.splitPaneItem = pane
                         pane.inPageSearchChanged.connect(() => page.splitPaneSearching = pane.inPageSearch)

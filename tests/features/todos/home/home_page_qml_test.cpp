@@ -941,8 +941,8 @@ public:
 }  // namespace
 
 // The restored selection's page is built a slice at a time beside the lists (once the stored todos
-// are in), the pane showing it loading until the page shows with the rows in view. Ctrl+N meanwhile
-// finishes it at once and starts the new todo in that list.
+// are in), out of the window, the pane showing it loading until the page shows with the rows in
+// view. Ctrl+N meanwhile finishes it at once and starts the new todo in that list.
 TEST_F(HomePageQml, ARestoredSelectionsPageIsBuiltInSlicesUntilDoneOrNeeded) {
     const QString work = addList("Work");
     for (int i = 0; i < 40; ++i) addTodo(QStringLiteral("Task %1").arg(i), work);
@@ -994,6 +994,10 @@ TEST_F(HomePageQml, ARestoredSelectionsPageIsBuiltInSlicesUntilDoneOrNeeded) {
         ASSERT_TRUE(waitUntil([&] { return slices.incubatingObjectCount() > 0; }));
         slices.incubateFor(1);
         EXPECT_TRUE(item("split-detail-loading"));
+        // Out of the window while it is built: nothing of it is drawn, nor its texts handed over.
+        EXPECT_FALSE(qml_screen::findItemWhere(window->contentItem(), [](QQuickItem *part) {
+            return QByteArray(part->metaObject()->className()).startsWith("TodoCategoryDetailPage");
+        }));
         finish();
         // The rows in view come with the page: built as it completes, or at the latest by the
         // polish that precedes the frame it first shows in (the rows beyond them are built later).
