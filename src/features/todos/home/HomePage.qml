@@ -219,6 +219,11 @@ Page {
     }
     // Whether the split pane's list page has its in-page search open.
     property bool splitPaneSearching: false
+    // Follows the pane's page (of the home page, not of the pane: the page outlives its pane).
+    function followPaneSearch() {
+        const pane = page.splitPaneItem as TodoCategoryDetailPage
+        page.splitPaneSearching = pane !== null && pane.inPageSearch
+    }
     // The split pane's list page while it shows one. Typed as an Item, as are the dialogs below: a
     // type named in a declaration loads with the home page, before the window's first frame.
     property Item splitPaneItem: null
@@ -248,6 +253,16 @@ Page {
     property bool paneInBackground: false
     // While the pane's page is being built: its incubator.
     property var paneBuild: null
+    // The list page the pane showed last, while the pane moves to another selection: the next
+    // pane moves it on to the user list picked next (its rows then show that list's todos rather
+    // than being built again, most of opening a long list); nothing taking it, it goes. The pages
+    // are the home page's children, so that one outlives its pane.
+    property Item sparePane: null
+    function dropSparePane() {
+        if (page.sparePane)
+            page.sparePane.destroy()
+        page.sparePane = null
+    }
     onListDetailPageChanged: {
         page.paneInBackground = page.listDetailPage !== null && page.paneComponent === null && vm.selection !== ""
                                 && vm.splitLayout
@@ -398,10 +413,22 @@ Page {
                             title: vm.targetTitle(paneHost.modelData),
                             embedded: true
                         }
+                        const spare = page.sparePane as TodoCategoryDetailPage
+                        page.sparePane = null
                         if (!page.paneInBackground) {
-                            paneHost.show(page.paneComponent.createObject(paneHost, properties))
+                            if (spare && spare.canMoveTo(properties.target)) {
+                                spare.moveTo(properties.target, properties.title)
+                                paneHost.show(spare, false)
+                                return
+                            }
+                            if (spare)
+                                spare.destroy()
+                            properties.parent = paneHost
+                            paneHost.show(page.paneComponent.createObject(page, properties), true)
                             return
                         }
+                        if (spare)
+                            spare.destroy()
                         page.paneInBackground = false
                         // Sized from the start, its list builds the rows in view as part of it. The
                         // pane's child, but out of the window until it shows: in it, even undrawn,
@@ -410,9 +437,9 @@ Page {
                         properties.width = paneHost.width
                         properties.height = paneHost.height
                         properties.parent = null
-                        const build = page.paneComponent.incubateObject(paneHost, properties)
+                        const build = page.paneComponent.incubateObject(page, properties)
                         if (build.status !== Component.Loading) {
-                            paneHost.show(build.object)
+                            paneHost.show(build.object, true)
                             return
                         }
                         paneHost.build = build
@@ -422,14 +449,23 @@ Page {
                                 return
                             paneHost.build = null
                             page.paneBuild = null
-                            paneHost.show(build.object)
+                            paneHost.show(build.object, true)
                         }
                     }
-                    // A page still being built when the pane changes is finished, then dropped.
+                    // The pane's page: the next pane may take it. A page still being built when the
+                    // pane changes is finished, then dropped.
+                    property Item shown: null
                     Component.onDestruction: {
                         const build = paneHost.build
-                        if (!build)
+                        if (!build) {
+                            if (paneHost.shown) {
+                                page.dropSparePane()
+                                paneHost.shown.parent = null
+                                page.sparePane = paneHost.shown
+                                Qt.callLater(page.dropSparePane)
+                            }
                             return
+                        }
                         paneHost.build = null
                         page.paneBuild = null
                         build.onStatusChanged = null
@@ -437,14 +473,17 @@ Page {
                         if (build.object)
                             build.object.destroy()
                     }
-                    function show(made: Item) {
+                    function show(made: Item, fresh: bool) {
                         const pane = made as TodoCategoryDetailPage
                         if (!pane)
                             return
                         pane.parent = paneHost
                         pane.anchors.fill = paneHost
+                        paneHost.shown = pane
                         page.splitPaneItem = pane
-                        pane.inPageSearchChanged.connect(() => page.splitPaneSearching = pane.inPageSearch)
+                        page.splitPaneSearching = pane.inPageSearch
+                        if (fresh)
+                            pane.inPageSearchChanged.connect(page.followPaneSearch)
                     }
                 }
             }

@@ -416,6 +416,46 @@ TEST_F(HomePageQml, EscClosesTheTopmostThingAndNeverOpensTheDrawer) {
     expectNoWarnings();
 }
 
+// Picking another user list in the split layout moves the pane's page on to it, as a new page
+// would show it (its rows that list's todos, the former list's search gone); a smart list gets a
+// page of its own.
+TEST_F(HomePageQml, PickingAnotherListMovesThePanesPageOnToIt) {
+    const QString work = addList("Work");
+    const QString home = addList("Home");
+    addTodo("Plan the week", work);
+    addTodo("Fix the sink", home);
+    load(900, 760);
+    QQuickItem *homePage = item("homePage");
+    const auto paneShowing = [&](const QString &target, const QString &title) {
+        QQuickItem *pane = item("todo-list-detail-pane-" + target);
+        if (!pane || homePage->property("splitPaneItem").value<QQuickItem *>() != pane) return (QQuickItem *)nullptr;
+        QQuickItem *row = qml_screen::findVisibleItemStartingWith(pane, "todo-row-");
+        QObject *card = row ? row->property("card").value<QObject *>() : nullptr;
+        return card && card->property("title").toString() == title ? pane : nullptr;
+    };
+    click(item("list-" + work));
+    QPointer<QQuickItem> page;
+    ASSERT_TRUE(waitUntil([&] { return (page = paneShowing("cat:" + work, "Plan the week")); }));
+    QMetaObject::invokeMethod(page, "startSearch");
+    ASSERT_TRUE(waitUntil([&] { return homePage->property("splitPaneSearching").toBool(); }));
+
+    click(item("list-" + home));
+    ASSERT_TRUE(waitUntil([&] { return paneShowing("cat:" + home, "Fix the sink") != nullptr; }));
+    EXPECT_EQ(paneShowing("cat:" + home, "Fix the sink"), page.data());
+    EXPECT_FALSE(page->property("inPageSearch").toBool());
+    EXPECT_FALSE(homePage->property("splitPaneSearching").toBool());
+    EXPECT_FALSE(item("todo-list-detail-pane-cat:" + work));
+
+    QMetaObject::invokeMethod(homePage, "openList", Q_ARG(QString, "today"));
+    ASSERT_TRUE(waitUntil([&] { return item("todo-list-detail-pane-today") != nullptr; }));
+    EXPECT_NE(item("todo-list-detail-pane-today"), page.data());
+    EXPECT_TRUE(waitUntil([&] {  // the former page goes
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return page.isNull();
+    }));
+    expectNoWarnings();
+}
+
 // In the wide layout the banners sit in one row each; their messages and the supervisor card's
 // title wrap instead of being cut.
 // The first start shows the empty state until a list comes; a todo in no list shows the Other tile.
