@@ -255,14 +255,9 @@ Page {
     property var paneBuild: null
     // The list page the pane showed last, while the pane moves to another selection: the next
     // pane moves it on to the user list picked next (its rows then show that list's todos rather
-    // than being built again, most of opening a long list); nothing taking it, it goes. The pages
-    // are the home page's children, so that one outlives its pane.
+    // than being built again, most of opening a long list), or drops it. The pages are the home
+    // page's children, so that one outlives its pane.
     property Item sparePane: null
-    function dropSparePane() {
-        if (page.sparePane)
-            page.sparePane.destroy()
-        page.sparePane = null
-    }
     onListDetailPageChanged: {
         page.paneInBackground = page.listDetailPage !== null && page.paneComponent === null && vm.selection !== ""
                                 && vm.splitLayout
@@ -430,10 +425,9 @@ Page {
                         if (spare)
                             spare.destroy()
                         page.paneInBackground = false
-                        // Sized from the start, its list builds the rows in view as part of it. The
-                        // pane's child, but out of the window until it shows: in it, even undrawn,
-                        // each frame of the building handed its new texts to the render thread,
-                        // which made their glyphs.
+                        // Sized from the start, its list builds the rows in view as part of it. Out of
+                        // the window until it shows: in it, even undrawn, each frame of the building
+                        // handed its new texts to the render thread, which made their glyphs.
                         properties.width = paneHost.width
                         properties.height = paneHost.height
                         properties.parent = null
@@ -452,17 +446,23 @@ Page {
                             paneHost.show(build.object, true)
                         }
                     }
-                    // The pane's page: the next pane may take it. A page still being built when the
-                    // pane changes is finished, then dropped.
+                    // The pane's page. When the pane goes, the next pane may take it (one comes when a
+                    // list is still selected and the pane shows); otherwise it goes too. A page still
+                    // being built when the pane changes is finished, then dropped.
                     property Item shown: null
                     Component.onDestruction: {
                         const build = paneHost.build
                         if (!build) {
-                            if (paneHost.shown) {
-                                page.dropSparePane()
-                                paneHost.shown.parent = null
-                                page.sparePane = paneHost.shown
-                                Qt.callLater(page.dropSparePane)
+                            const shown = paneHost.shown as TodoCategoryDetailPage
+                            if (!shown)
+                                return
+                            shown.parent = null
+                            if (detailPane.visible && detailPane.showsList && page.splitPaneItem === shown) {
+                                if (page.sparePane)
+                                    page.sparePane.destroy()
+                                page.sparePane = shown
+                            } else {
+                                shown.destroy()
                             }
                             return
                         }
