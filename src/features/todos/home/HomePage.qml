@@ -215,6 +215,8 @@ Page {
         page.showPaneNow()
         if (page.paneBuild)
             page.paneBuild.forceCompletion()
+        if (page.paneGlyphs)
+            page.paneGlyphs.finish()
         return page.splitPaneItem
     }
     // Whether the split pane's list page has its in-page search open.
@@ -253,6 +255,11 @@ Page {
     property bool paneInBackground: false
     // While the pane's page is being built: its incubator.
     property var paneBuild: null
+    // Once built, before it shows: its texts, handed to the render thread a few a frame (drawn clear
+    // in the pane's loading placeholder), so that it makes their glyphs and loads their fonts then.
+    // Made in the frame the page first showed in, they were most of that frame's work, and the UI
+    // thread waited for it. `texts` are the ones drawn this frame; finish() shows the page now.
+    property var paneGlyphs: null
     // The list page the pane showed last, while the pane moves to another selection: the next
     // pane moves it on to the user list picked next (its rows then show that list's todos rather
     // than being built again, most of opening a long list), or drops it. The pages are the home
@@ -443,7 +450,51 @@ Page {
                                 return
                             paneHost.build = null
                             page.paneBuild = null
-                            paneHost.show(build.object, true)
+                            paneHost.primeThenShow(build.object)
+                        }
+                    }
+                    // The built page's texts a few a frame, then the page.
+                    property Item primed: null
+                    property var textsToPrime: []
+                    function primeThenShow(made: Item) {
+                        const texts = []
+                        paneHost.collectTexts(made, texts)
+                        paneHost.primed = made
+                        paneHost.textsToPrime = texts
+                        page.paneGlyphs = { texts: [], finish: paneHost.finishPriming }
+                        priming.start()
+                    }
+                    // The texts an item and the items in it draw, with their fonts.
+                    function collectTexts(item: Item, out: var) {
+                        if (!item.visible)
+                            return
+                        const text = item as Text
+                        if (text && text.text !== "")
+                            out.push({ font: text.font, text: text.text })
+                        const children = item.children
+                        for (let i = 0; i < children.length; ++i)
+                            paneHost.collectTexts(children[i], out)
+                    }
+                    function finishPriming() {
+                        priming.stop()
+                        const made = paneHost.primed
+                        paneHost.primed = null
+                        paneHost.textsToPrime = []
+                        page.paneGlyphs = null
+                        paneHost.show(made, true)
+                    }
+                    Timer {
+                        id: priming
+                        interval: 16
+                        repeat: true
+                        onTriggered: {
+                            const left = paneHost.textsToPrime
+                            if (left.length === 0) {
+                                paneHost.finishPriming()
+                                return
+                            }
+                            page.paneGlyphs = { texts: left.slice(0, 4), finish: paneHost.finishPriming }
+                            paneHost.textsToPrime = left.slice(4)
                         }
                     }
                     // The pane's page. When the pane goes, the next pane may take it (one comes when a
@@ -451,6 +502,12 @@ Page {
                     // being built when the pane changes is finished, then dropped.
                     property Item shown: null
                     Component.onDestruction: {
+                        if (paneHost.primed) {
+                            priming.stop()
+                            page.paneGlyphs = null
+                            paneHost.primed.destroy()
+                            return
+                        }
                         const build = paneHost.build
                         if (!build) {
                             const shown = paneHost.shown as TodoCategoryDetailPage
@@ -489,7 +546,8 @@ Page {
             }
             Loader {
                 anchors.fill: parent
-                active: detailPane.visible && vm.selection !== "" && (!detailPane.showsList || page.paneBuild !== null)
+                active: detailPane.visible && vm.selection !== ""
+                        && (!detailPane.showsList || page.paneBuild !== null || page.paneGlyphs !== null)
                 sourceComponent: Item {
                     objectName: "split-detail-loading"
                     Text {
@@ -506,6 +564,15 @@ Page {
                     AppBusyIndicator {
                         anchors.centerIn: parent
                         running: true
+                    }
+                    Repeater {
+                        model: page.paneGlyphs ? page.paneGlyphs.texts : []
+                        delegate: Text {
+                            required property var modelData
+                            opacity: 0
+                            text: modelData.text
+                            font: modelData.font
+                        }
                     }
                 }
             }

@@ -981,8 +981,9 @@ public:
 }  // namespace
 
 // The restored selection's page is built a slice at a time beside the lists (once the stored todos
-// are in), out of the window, the pane showing it loading until the page shows with the rows in
-// view. Ctrl+N meanwhile finishes it at once and starts the new todo in that list.
+// are in), out of the window, its texts then handed to the render thread a few a frame, the pane
+// showing it loading until the page shows with the rows in view. Ctrl+N meanwhile finishes it at
+// once and starts the new todo in that list.
 TEST_F(HomePageQml, ARestoredSelectionsPageIsBuiltInSlicesUntilDoneOrNeeded) {
     const QString work = addList("Work");
     for (int i = 0; i < 40; ++i) addTodo(QStringLiteral("Task %1").arg(i), work);
@@ -1039,10 +1040,20 @@ TEST_F(HomePageQml, ARestoredSelectionsPageIsBuiltInSlicesUntilDoneOrNeeded) {
             return QByteArray(part->metaObject()->className()).startsWith("TodoCategoryDetailPage");
         }));
         finish();
+        if (std::string(what).starts_with("slices")) {
+            // Built, its texts go to the render thread a few a frame, drawn clear under the loading
+            // placeholder, before the page shows (Ctrl+N shows it at once).
+            ASSERT_TRUE(waitUntil([&] {
+                QQuickItem *loading = item("split-detail-loading");
+                return loading && qml_screen::findItemWhere(loading, [](QQuickItem *text) {
+                    return text->property("text").toString().startsWith("Task ");
+                });
+            }));
+        }
         // The rows in view come with the page: built as it completes, or at the latest by the
         // polish that precedes the frame it first shows in (the rows beyond them are built later).
-        QQuickItem *pane = item("todo-list-detail-pane-cat:" + work);
-        ASSERT_TRUE(pane);
+        QQuickItem *pane = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (pane = item("todo-list-detail-pane-cat:" + work)) != nullptr; }));
         QQuickItem *row = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (row = qml_screen::findVisibleItemStartingWith(pane, "todo-row-")); }));
         EXPECT_TRUE(row->property("card").value<QObject *>());
