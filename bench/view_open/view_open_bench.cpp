@@ -35,7 +35,6 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
-#include <QtCore/QFile>
 #include <QtCore/QEventLoop>
 #include <QtCore/QHash>
 #include <QtCore/QTimer>
