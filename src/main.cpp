@@ -58,12 +58,12 @@ int main(int argc, char *argv[]) {
     // Widgets (not just Gui): tray notices and the print dialog need a QApplication.
     QApplication app(argc, argv);
 
-    // One running instance: a second start hands its link over and quits.
-    const QString linkServer = LocalSocketAppLinks::defaultServerName();
-    const auto startLink = LocalSocketAppLinks::linkFromArguments(QCoreApplication::arguments());
-    if (LocalSocketAppLinks::handOverToRunningInstance(linkServer, startLink)) return 0;
-    auto links = std::make_shared<LocalSocketAppLinks>(linkServer, startLink);
-    links->listen();
+    // One running instance a profile, which owns its store: a later start, however soon, hands its
+    // link over and quits.
+    auto links =
+        std::make_shared<LocalSocketAppLinks>(LocalSocketAppLinks::defaultServerName(),
+                                              LocalSocketAppLinks::linkFromArguments(QCoreApplication::arguments()));
+    if (!links->claim(PreferenceStore::defaultPath() + QStringLiteral(".lock"))) return 0;
     // The theme's fonts as they stand before the settings are in: the platform's default for most.
     const FontWarmUp fontWarmUp(AppTheme::instance()->fontSpec());
     // Images handed to another program for sharing are left for it to read; after a day they go.
@@ -147,6 +147,9 @@ int main(int argc, char *argv[]) {
     QObject::connect(&startupWindow, &StartupWindow::failed, &app, [] { first_frame::release(); });
     startupWindow.start();
     const int code = app.exec();
+    links->stopListening();
+    // A tick whose card was still completing, and the saves under way, land before the app goes.
+    root->settleBeforeQuit();
     root->dispose();
     // Todos are saved on every change; this only waits for the writes already handed to the disk.
     root->preferences()->flushBlocking();

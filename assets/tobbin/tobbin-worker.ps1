@@ -38,9 +38,7 @@ $script:CodexReady = $false
 $script:CursorReady = $false
 $script:CodexTrustRefused = $null
 $script:CodexTrustFile = ''
-$script:RunningAgent = $null
-$script:RunningAgentOwnGroup = $false
-$script:TakenCopy = $null
+$script:Stopping = $false
 $script:PendingDeletes = New-Object System.Collections.Generic.List[string]
 $script:LoopErrors = @{}
 $script:Usage = (Say '用法：tobbin-worker.bat [--interval 秒数] [--showlog] [--no-trust] [--provider cursor|codex] [--worker-id id]' 'Usage: tobbin-worker.bat [--interval seconds] [--showlog] [--no-trust] [--provider cursor|codex] [--worker-id id]')
@@ -475,9 +473,9 @@ function Prepend-PromptToLog([string]$LogPath, [string]$PromptLine) {
 }
 
 # A log that cannot be written costs the log, not the task's result.
-function Write-LogFile([string]$LogPath, [string]$Text) {
+function Write-LogFile([string]$LogPath, [string]$Text, [switch]$Append) {
     try {
-        Write-MailboxFile $LogPath $Text
+        Write-MailboxFile $LogPath $Text -Append:$Append
     } catch {
         Write-LoopError $LogPath $_
     }
@@ -494,15 +492,27 @@ function Write-TaskResult($Mailbox, $TaskId, $Status, $Summary, $LogPath, $ExitC
     if (-not (Test-BlankText $Provider)) { $fields.Add('agent_provider=' + (ConvertTo-Base64Text $Provider)) }
     $results = Join-Path $Mailbox 'results'
     $temporary = Join-Path $results ($TaskId + '.result.tmp')
+    $waiting = $false
     for ($attempt = 1; $true; $attempt++) {
         try {
             Write-MailboxFile $temporary ([string]::Join("`n", $fields))
             Move-MailboxFile $temporary (Join-Path $results ($TaskId + '.result'))
+            if ($waiting) { Write-Host ('[written] ' + $TaskId + (Say '：结果已写入' ': the result is written')) }
             return
         } catch {
-            # A refusal stays a refusal however often it is tried.
-            if ($attempt -ge 5 -or $_.Exception -is [System.InvalidOperationException]) { throw }
-            Start-Sleep -Milliseconds 200
+            # A refusal stays a refusal however often it is tried, and a stopping worker tries a few times.
+            if ($_.Exception -is [System.InvalidOperationException] -or (Get-StopSignal) -ne '') { throw }
+            if ($attempt -lt 5) { Start-Sleep -Milliseconds 200; continue }
+            # A full disk (or a file held open for long): the finished run is kept, its running copy
+            # with it, and the result is tried again every two seconds while the worker lives.
+            if ($script:Stopping -or -not ((Get-InnerException $_.Exception) -is [System.IO.IOException])) { throw }
+            if (-not $waiting) {
+                $waiting = $true
+                Write-Host ('[waiting] ' + $TaskId + (Say '：结果暂时无法写入（' ': the result cannot be written yet (') +
+                    (Get-InnerException $_.Exception).Message + (Say '），保留结果与执行中的副本，每 2 秒重试' '); keeping it and the running copy, retrying every 2 s'))
+            }
+            Write-Heartbeat
+            Wait-Interval 2000
         }
     }
 }
@@ -1203,6 +1213,238 @@ function Test-ProviderReady([string]$Provider) {
     return $script:CursorReady
 }
 
+# ---------------------------------------------------------------- the agent's processes
+
+# An agent runs each shell command it is asked for in a session of its own, so neither its process
+# group nor its session holds all it started, and once the agent is gone its commands belong to
+# init. Every run is marked in the agent's environment, which each process it starts inherits; on
+# Linux the mark finds even a command whose parent has gone. Everywhere the run's processes are its
+# agent and every descendant, whatever their session.
+$script:RunMarkName = 'TOBBIN_RUN_MARK'
+
+# One process as the tables below hold it: Started grows with the start time and reads the same for
+# a process however often it is read (clock ticks since boot on Linux, seconds on macOS, a file time
+# on Windows), so that a process id taken again by a newer process is told apart.
+function New-ProcessRow([long]$Id, [long]$ParentId, [long]$Started, [bool]$Marked) {
+    return @{ Id = $Id; ParentId = $ParentId; Started = $Started; Marked = $Marked }
+}
+
+# The rows of Win32_Process objects (ProcessId, ParentProcessId, CreationDate).
+function ConvertFrom-WindowsProcesses($Processes) {
+    $rows = New-Object System.Collections.Generic.List[object]
+    foreach ($p in $Processes) {
+        $started = [long]0
+        if ($p.CreationDate -is [DateTime]) { $started = $p.CreationDate.ToUniversalTime().Ticks }
+        $rows.Add((New-ProcessRow $p.ProcessId $p.ParentProcessId $started $false))
+    }
+    return ,$rows
+}
+
+# The rows of "ps -A -o pid= -o ppid= -o lstart=" lines ("  412     1 Wed Dec 17 15:51:02 2025").
+function ConvertFrom-PsListing([string[]]$Lines) {
+    $rows = New-Object System.Collections.Generic.List[object]
+    $culture = [System.Globalization.CultureInfo]::InvariantCulture
+    foreach ($line in $Lines) {
+        $parts = ([string]$line).Trim() -split '\s+', 3
+        if ($parts.Count -lt 3) { continue }
+        $id = [long]0; $parent = [long]0; $at = [DateTime]::MinValue
+        if (-not [long]::TryParse($parts[0], [ref]$id) -or -not [long]::TryParse($parts[1], [ref]$parent)) { continue }
+        if (-not [DateTime]::TryParseExact($parts[2], 'ddd MMM d HH:mm:ss yyyy', $culture,
+                [System.Globalization.DateTimeStyles]::AllowInnerWhite, [ref]$at)) { continue }
+        $rows.Add((New-ProcessRow $id $parent ([long]($at.Ticks / 10000000)) $false))
+    }
+    return ,$rows
+}
+
+# One process's row from its /proc folder, or $null once it has gone (a killed process whose parent
+# has not reaped it yet has gone too); $Needle the run's mark as its environment holds it.
+function Read-ProcfsRow([string]$Folder, [long]$Id, [string]$Needle) {
+    try { $stat = [System.IO.File]::ReadAllText($Folder + '/stat') } catch { return $null }
+    # The name in brackets may hold blanks and brackets itself: the fields follow its last ")".
+    $fields = $stat.Substring($stat.LastIndexOf(')') + 2).Split(' ')
+    if ($fields[0] -eq 'Z' -or $fields[0] -eq 'X') { return $null }
+    $marked = $false
+    if ($Needle -ne '') {
+        try {
+            $environment = [System.Text.Encoding]::UTF8.GetString([System.IO.File]::ReadAllBytes($Folder + '/environ'))
+            $marked = ([char]0 + $environment).Contains($Needle)
+        } catch {
+        }
+    }
+    return New-ProcessRow $Id ([long]$fields[1]) ([long]$fields[19]) $marked
+}
+
+# The processes of this machine; given a run's mark, those that carry it are marked (Linux only:
+# elsewhere one process cannot read another's environment).
+function Get-ProcessTable([string]$Mark) {
+    if ($script:OnWindows) {
+        return ConvertFrom-WindowsProcesses (Get-CimInstance -ClassName Win32_Process -Property ProcessId, ParentProcessId, CreationDate)
+    }
+    if (-not [System.IO.Directory]::Exists('/proc/self')) {
+        # Start times in the C locale's words, which the listing is read in.
+        $locale = $env:LC_ALL
+        $env:LC_ALL = 'C'
+        try { return ConvertFrom-PsListing @(& ps -A -o 'pid=' -o 'ppid=' -o 'lstart=' 2>$null) } finally { $env:LC_ALL = $locale }
+    }
+    $needle = ''
+    if ($Mark -ne '') { $needle = [string][char]0 + $script:RunMarkName + '=' + $Mark + [char]0 }
+    $rows = New-Object System.Collections.Generic.List[object]
+    foreach ($folder in [System.IO.Directory]::GetDirectories('/proc')) {
+        $id = [long]0
+        if (-not [long]::TryParse([System.IO.Path]::GetFileName($folder), [ref]$id)) { continue }
+        $row = Read-ProcfsRow $folder $id $needle
+        if ($null -ne $row) { $rows.Add($row) }
+    }
+    return ,$rows
+}
+
+# One process's row (no mark), or $null when no process has that id.
+function Get-ProcessRow([long]$Id) {
+    if (-not $script:OnWindows -and [System.IO.Directory]::Exists('/proc/self')) {
+        return Read-ProcfsRow ('/proc/' + $Id) $Id ''
+    }
+    foreach ($row in (Get-ProcessTable '')) { if ($row.Id -eq $Id) { return $row } }
+    return $null
+}
+
+# Which start of the machine this is: Linux counts a process's start from the boot, so a record made
+# before a restart names no process of this one. Elsewhere start times are dates, and this is ''.
+function Get-BootId {
+    try { return [System.IO.File]::ReadAllText('/proc/sys/kernel/random/boot_id').Trim() } catch { return '' }
+}
+
+function Test-ProcessAlive($Known) {
+    if ($null -eq $Known) { return $false }
+    $row = Get-ProcessRow ([long]$Known.Id)
+    return $null -ne $row -and $row.Started -eq [long]$Known.Started
+}
+
+# The rows of $Table that belong to a run: the processes $Known names (by id and start), those that
+# carry the run's mark, and every descendant of these. A process is the child of a run's process when
+# it names that process as its parent and started after it; that parent may have gone (on Windows a
+# child keeps its parent's id), unless a newer process took the id before the child started.
+function Get-RunProcesses($Table, $Known) {
+    $byId = @{}
+    foreach ($row in $Table) { $byId[[string]$row.Id] = $row }
+    $members = @{}
+    foreach ($k in @($Known)) { if ($null -ne $k) { $members[[string]$k.Id] = [long]$k.Started } }
+    foreach ($row in $Table) { if ($row.Marked) { $members[[string]$row.Id] = [long]$row.Started } }
+    do {
+        $grew = $false
+        foreach ($row in $Table) {
+            $key = [string]$row.Id
+            if ($members.ContainsKey($key) -and $members[$key] -eq $row.Started) { continue }
+            $parent = [string]$row.ParentId
+            if ($parent -eq $key -or -not $members.ContainsKey($parent)) { continue }
+            $parentStarted = $members[$parent]
+            if ($row.Started -lt $parentStarted) { continue }
+            $holder = $byId[$parent]
+            if ($null -ne $holder -and $holder.Started -ne $parentStarted -and $holder.Started -le $row.Started) { continue }
+            $members[$key] = [long]$row.Started
+            $grew = $true
+        }
+    } while ($grew)
+    # Never this worker, nor the system's first process, whatever a record says.
+    return @($Table | Where-Object {
+            $members.ContainsKey([string]$_.Id) -and $members[[string]$_.Id] -eq $_.Started -and $_.Id -gt 1 -and $_.Id -ne $PID })
+}
+
+# Sends a signal to processes by id; $false when there is no kill program to send it with.
+function Send-ProcessSignal([string]$Signal, $Rows) {
+    $kill = Find-Application 'kill'
+    if ($null -eq $kill) { return $false }
+    $ids = @($Rows | ForEach-Object { [string]$_.Id })
+    # One of them may have exited already: the others are still signalled.
+    if ($ids.Count -gt 0) { & $kill -s $Signal -- @ids 2>&1 | Out-Null }
+    return $true
+}
+
+# Ends a run's processes: $Known (the agent, what a record names) and the rest of the run as above.
+# The whole tree is taken before any of it ends: outside Windows each process is stopped as it is
+# found, so that none starts another or leaves its children to init by exiting, and the search goes on
+# until it finds no more; then all are killed. Windows has no stop: a process started meanwhile still
+# names its parent, and the search after the kill finds it. Answers the processes it ended.
+function Stop-RunProcesses($Known, [string]$Mark) {
+    $taken = New-Object System.Collections.Generic.List[object]
+    $seen = @{}
+    for ($round = 0; $round -lt 50; $round++) {
+        $found = @(Get-RunProcesses (Get-ProcessTable $Mark) (@($Known) + $taken.ToArray()) |
+            Where-Object { -not $seen.ContainsKey([string]$_.Id + ':' + $_.Started) })
+        if ($found.Count -eq 0) { break }
+        foreach ($row in $found) { $seen[[string]$row.Id + ':' + $row.Started] = $true; $taken.Add($row) }
+        if ($script:OnWindows) { Stop-ProcessRows $found }
+        elseif (-not (Send-ProcessSignal 'STOP' $found)) { Stop-ProcessRows $found }
+    }
+    if (-not $script:OnWindows -and $taken.Count -gt 0 -and -not (Send-ProcessSignal 'KILL' $taken)) { Stop-ProcessRows $taken }
+    return $taken.ToArray()
+}
+
+function Stop-ProcessRows($Rows) {
+    foreach ($row in $Rows) {
+        try { [System.Diagnostics.Process]::GetProcessById([int]$row.Id).Kill() } catch { }
+    }
+}
+
+# ---------------------------------------------------------------- stopping
+
+# Ctrl-C stops the script's pipeline, and the worker's "finally" ends the run. A closed console
+# (SIGHUP; on Windows its close event) or a request to end (SIGTERM) would end the process at once:
+# under PowerShell 7 each sets an event instead, which the loops look at, so that the same "finally"
+# runs. Windows ends a process whose console closed once the handler returns, so there the handler
+# waits (at most the few seconds Windows allows) until the worker is done. Windows PowerShell 5.1
+# has no such registration: there the worker's next start settles what it left.
+$script:StopSignals = [ordered]@{}
+$script:StopDone = New-Object System.Threading.ManualResetEventSlim $false
+$script:SignalRegistrations = @()
+
+function Register-StopSignals {
+    try {
+        $expression = [System.Linq.Expressions.Expression]
+        $context = $expression::Parameter([System.Runtime.InteropServices.PosixSignalContext], 'context')
+        foreach ($name in @('SIGHUP', 'SIGTERM')) {
+            $event = New-Object System.Threading.ManualResetEventSlim $false
+            $steps = @(
+                $expression::Assign($expression::Property($context, 'Cancel'), $expression::Constant($true)),
+                $expression::Call($expression::Constant($event), [System.Threading.ManualResetEventSlim].GetMethod('Set', [Type[]]@())))
+            if ($script:OnWindows) {
+                $wait = [System.Threading.ManualResetEventSlim].GetMethod('Wait', [Type[]]@([int]))
+                $steps += $expression::Call($expression::Constant($script:StopDone), $wait, $expression::Constant(4500))
+            }
+            # A compiled expression needs no runspace on the thread the signal arrives on.
+            $handler = $expression::Lambda([Action[System.Runtime.InteropServices.PosixSignalContext]],
+                $expression::Block([System.Linq.Expressions.Expression[]]$steps), $context).Compile()
+            $script:SignalRegistrations += [System.Runtime.InteropServices.PosixSignalRegistration]::Create(
+                [System.Runtime.InteropServices.PosixSignal]$name, $handler)
+            $script:StopSignals[$name] = $event
+        }
+    } catch {
+    }
+}
+
+# The signal that asked the worker to stop, or ''.
+function Get-StopSignal {
+    foreach ($name in $script:StopSignals.Keys) {
+        if ($script:StopSignals[$name].IsSet) { return $name }
+    }
+    return ''
+}
+
+function Assert-NotStopping {
+    $signal = Get-StopSignal
+    if ($signal -ne '') { throw (New-Object System.OperationCanceledException ($signal)) }
+}
+
+# Waits the worker's interval in short steps, so that a stop is seen at once.
+function Wait-Interval([int]$Milliseconds) {
+    $until = [DateTime]::UtcNow.AddMilliseconds($Milliseconds)
+    while ($true) {
+        Assert-NotStopping
+        $left = [int]($until - [DateTime]::UtcNow).TotalMilliseconds
+        if ($left -le 0) { return }
+        Start-Sleep -Milliseconds ([Math]::Min($left, 250))
+    }
+}
+
 # ---------------------------------------------------------------- running the agent
 
 # One argument in quotes as the C runtime splits it: backslashes before a quote, and those at the
@@ -1239,9 +1481,10 @@ function Get-CmdShimCommandLine([string]$Program, [string[]]$Arguments) {
 }
 
 # Builds the start information with each argument kept whole; never one command string to split.
-function New-AgentStartInfo([string]$Program, [string[]]$Arguments) {
+function New-AgentStartInfo([string]$Program, [string[]]$Arguments, [string]$Mark) {
     $info = New-Object System.Diagnostics.ProcessStartInfo
     $info.UseShellExecute = $false
+    if ($Mark -ne '') { $info.EnvironmentVariables[$script:RunMarkName] = $Mark }
     $info.WorkingDirectory = $script:WorkspaceDir
     $info.RedirectStandardInput = $true
     $info.RedirectStandardOutput = $true
@@ -1258,7 +1501,8 @@ function New-AgentStartInfo([string]$Program, [string[]]$Arguments) {
         $info.Arguments = ($all | ForEach-Object { ConvertTo-WindowsArgument $_ }) -join ' '
         return $info
     }
-    # Elsewhere the agent leads a process group of its own, so that an interrupt ends its children too.
+    # Elsewhere the agent leads a session of its own, out of reach of the console's Ctrl-C: the
+    # worker ends it, with all it started.
     $setsid = Find-Application 'setsid'
     if ($null -ne $setsid) {
         $info.FileName = $setsid
@@ -1270,16 +1514,10 @@ function New-AgentStartInfo([string]$Program, [string[]]$Arguments) {
     return $info
 }
 
-function Stop-AgentTree($Process, [bool]$OwnGroup) {
-    if ($script:OnWindows) {
-        & taskkill /PID $Process.Id /T /F 2>&1 | Out-Null
-    } elseif ($OwnGroup) {
-        $kill = Find-Application 'kill'
-        if ($null -ne $kill) { & $kill -s KILL -- ('-' + $Process.Id) 2>&1 | Out-Null }
-    }
-    if (-not $Process.HasExited) {
-        try { $Process.Kill($true) } catch { try { $Process.Kill() } catch { } }
-    }
+# Ends the running agent and everything it started.
+function Stop-CurrentAgent {
+    $run = $script:CurrentRun
+    [void](Stop-RunProcesses $run.Processes $run.Mark)
 }
 
 function Get-AgentCommand($Task) {
@@ -1407,27 +1645,32 @@ function Close-AgentInput($Process) {
 
 function Invoke-Agent($Task) {
     $command = Get-AgentCommand $Task
-    $errPath = $Task.LogPath + '.err'
-    $info = New-AgentStartInfo $command.Program $command.Arguments
-    $ownGroup = (-not $script:OnWindows) -and ($info.FileName -ne $command.Program)
+    $run = $script:CurrentRun
+    $run.Mark = [Guid]::NewGuid().ToString('N')
+    $run.ErrPath = $Task.LogPath + '.err'
+    $info = New-AgentStartInfo $command.Program $command.Arguments $run.Mark
     $stage = ''
     $stalled = $null
+    $process = $null
     if ($script:ShowLog) { Write-Host (Say '----- AI 日志开始 -----' '----- AI log begins -----') }
     # A steer run adds to the log of the run it continues.
     $out = New-AgentOutputFile $Task.LogPath -Append:([bool]$Task.AppendLog)
-    try { $err = New-AgentOutputFile $errPath } catch { $out.Dispose(); throw }
+    try { $err = New-AgentOutputFile $run.ErrPath } catch { $out.Dispose(); throw }
     try {
         $process = [System.Diagnostics.Process]::Start($info)
-        $script:RunningAgent = $process
-        $script:RunningAgentOwnGroup = $ownGroup
+        $run.Process = $process
         $copies = @($process.StandardOutput.BaseStream.CopyToAsync($out), $process.StandardError.BaseStream.CopyToAsync($err))
         $inputWrite = Start-AgentInput $process $command.Input
-        $watch = New-StallWatch @($Task.LogPath, $errPath)
+        $run.Processes = @(Get-ProcessRow $process.Id | Where-Object { $null -ne $_ })
+        Save-RunRecord
+        $watch = New-StallWatch @($Task.LogPath, $run.ErrPath)
         $interruptPath = Join-Path (Join-Path $Task.Mailbox 'control') ($Task.Id + '.interrupt')
-        # Interrupts are looked for four times a second; the heartbeat is written and the output
-        # watched once a second.
+        # Interrupts and stops are looked for four times a second; the heartbeat is written and the
+        # output watched once a second; the record follows the run's processes every 15 seconds, for
+        # a successor that cannot find them by their mark.
         $tick = 0
         while ($true) {
+            Assert-NotStopping
             if ($null -ne $inputWrite -and $inputWrite.IsCompleted) {
                 Close-AgentInput $process
                 $inputWrite = $null
@@ -1435,7 +1678,7 @@ function Invoke-Agent($Task) {
             if ($stage -eq '' -and (Test-Path -LiteralPath $interruptPath)) {
                 $stage = 'processTree'
                 Write-Host ('[interrupt] ' + $Task.Id + (Say '：收到中断请求，结束本次执行进程' ': interrupt requested, ending this run''s process'))
-                Stop-AgentTree $process $ownGroup
+                Stop-CurrentAgent
             }
             if ($process.WaitForExit(250)) { break }
             $tick++
@@ -1444,7 +1687,14 @@ function Invoke-Agent($Task) {
                 if ($stage -eq '' -and $null -eq $stalled -and (Test-AgentStalled $watch)) {
                     $stalled = Get-StallReason $watch
                     Write-Host ('[stalled] ' + $Task.Id + '：' + $stalled)
-                    Stop-AgentTree $process $ownGroup
+                    Stop-CurrentAgent
+                }
+            }
+            if ($tick % 60 -eq 0) {
+                try {
+                    $run.Processes = @(Get-RunProcesses (Get-ProcessTable '') (@($run.Processes)))
+                    Save-RunRecord
+                } catch {
                 }
             }
         }
@@ -1453,20 +1703,69 @@ function Invoke-Agent($Task) {
         [void][System.Threading.Tasks.Task]::WaitAll($copies, 3000)
         $exitCode = $process.ExitCode
     } finally {
-        $script:RunningAgent = $null
+        # However the loop ends (Ctrl-C, a signal, an error), the agent does not outlive it.
+        if ($null -ne $process -and -not $process.HasExited) {
+            try { Stop-CurrentAgent; [void]$process.WaitForExit(5000) } catch { }
+        }
         $out.Dispose()
         $err.Dispose()
         if ($script:ShowLog) { Write-Host (Say '----- AI 日志结束 -----' '----- AI log ends -----') }
     }
+    $errText = Complete-AgentLog $Task.LogPath $exitCode
+    # The reason a stalled run was stopped ends its log, on a line of its own.
+    if ($null -ne $stalled) { Write-LogFile $Task.LogPath ("`n" + $stalled + "`n") -Append }
+    return @{ ExitCode = $exitCode; Stage = $stage; Stalled = $stalled; ErrText = $errText }
+}
+
+# Adds what the agent wrote on its error output to its log and, when it did not end well, how it
+# ended; answers that error output. A log that cannot be written costs the log, not the result.
+function Complete-AgentLog([string]$LogPath, [long]$ExitCode) {
+    $errPath = $script:CurrentRun.ErrPath
+    if ($null -eq $errPath) { return '' }
+    $script:CurrentRun.ErrPath = $null
     $errText = ''
     try { $errText = Read-MailboxText $errPath $script:LogCap } catch { }
-    if (-not (Test-BlankText $errText)) {
-        Write-MailboxFile $Task.LogPath $errText -Append
-    }
+    if ($null -eq $errText) { $errText = '' }
+    if (-not (Test-BlankText $errText)) { Write-LogFile $LogPath $errText -Append }
     try { Remove-MailboxFile $errPath } catch { }
-    # The reason a stalled run was stopped ends its log, on a line of its own.
-    if ($null -ne $stalled) { Write-MailboxFile $Task.LogPath ("`n" + $stalled + "`n") -Append }
-    return @{ ExitCode = $exitCode; Stage = $stage; Stalled = $stalled }
+    if ($ExitCode -ne 0) { Write-LogFile $LogPath ("`n" + (Get-AgentEndText $ExitCode $script:OnWindows) + "`n") -Append }
+    return $errText
+}
+
+# How the agent ended, as its exit code tells. Outside Windows a code above 128 is the signal that
+# ended it, as .NET reports such an exit (only the signals numbered alike on Linux and macOS are
+# named); Windows has no signals, and a status code there reads in hex.
+$script:SignalNames = @{ 1 = 'SIGHUP'; 2 = 'SIGINT'; 3 = 'SIGQUIT'; 4 = 'SIGILL'; 6 = 'SIGABRT'; 8 = 'SIGFPE'
+    9 = 'SIGKILL'; 11 = 'SIGSEGV'; 13 = 'SIGPIPE'; 14 = 'SIGALRM'; 15 = 'SIGTERM' }
+
+function Get-AgentEndText([long]$ExitCode, [bool]$Windows) {
+    if (-not $Windows -and $ExitCode -gt 128 -and $ExitCode -lt 192) {
+        $name = $script:SignalNames[[int]($ExitCode - 128)]
+        if ($null -eq $name) { $name = [string]($ExitCode - 128) }
+        return '执行器被信号 ' + $name + ' 结束（退出码 ' + $ExitCode + '）。'
+    }
+    $code = [string]$ExitCode
+    if ($Windows -and ($ExitCode -lt 0 -or $ExitCode -gt 65535)) {
+        $code = '0x' + ($ExitCode -band [long]4294967295).ToString('X8', [System.Globalization.CultureInfo]::InvariantCulture)
+    }
+    return '执行器退出，退出码 ' + $code + '。'
+}
+
+# The last lines the agent wrote on its error output, each cut to a readable length; the notice Codex
+# prints on every run, that it reads its prompt from standard input, tells nothing and is left out.
+function Get-LastErrorLines([string]$Text, [int]$Count) {
+    $lines = @([regex]::Split($Text, "\r\n|\r|\n") | ForEach-Object { $_.Trim() } |
+        Where-Object { $_ -ne '' -and $_ -cne 'Reading additional input from stdin...' })
+    if ($lines.Count -gt $Count) { $lines = $lines[($lines.Count - $Count)..($lines.Count - 1)] }
+    return @($lines | ForEach-Object { if ($_.Length -gt 300) { $_.Substring(0, 300) + '…' } else { $_ } })
+}
+
+# What the summary of a run whose agent failed says: how the agent ended and its last error lines.
+function Get-AgentAccount([long]$ExitCode, [string]$ErrText) {
+    $text = Get-AgentEndText $ExitCode $script:OnWindows
+    $lines = @(Get-LastErrorLines $ErrText 5)
+    if ($lines.Count -gt 0) { $text += '最后的错误输出：' + "`n" + ($lines -join "`n") }
+    return $text
 }
 
 # The session the run's events name ("thread_id" for Codex, "session_id" for Cursor Agent), or ''.
@@ -1509,6 +1808,170 @@ function Invoke-SteerRuns($Task, $Outcome) {
     return $Outcome
 }
 
+# ---------------------------------------------------------------- what a worker leaves behind
+
+# What this worker is running, for its successor: a worker killed outright (or whose console closed
+# under Windows PowerShell 5.1) runs no cleanup of its own, and the same worker's next start ends the
+# processes its record names and settles the task it holds. One record a worker process, so that two
+# copies of one worker never read each other's as left behind.
+$script:CurrentRun = $null
+$script:WorkerSelf = $null
+
+function Get-RunRecordPrefix {
+    $key = Get-HeartbeatKey
+    if ($key -eq '') { return 'worker.' }
+    return 'worker.' + $key + '.'
+}
+
+function Get-RunRecordPath {
+    return Join-Path $script:MailboxDir ((Get-RunRecordPrefix) + $PID + '.run')
+}
+
+# The records of this worker's earlier processes: "worker.<key>.<pid>.run".
+function Get-LeftRunRecords {
+    $prefix = Get-RunRecordPrefix
+    $found = @()
+    try {
+        foreach ($file in (Get-ChildItem -LiteralPath $script:MailboxDir -File -Filter ($prefix + '*.run') -ErrorAction Stop)) {
+            $middle = $file.Name.Substring($prefix.Length, $file.Name.Length - $prefix.Length - 4)
+            if ($middle -match '^[0-9]+$' -and $file.FullName -ne (Get-RunRecordPath)) { $found += $file.FullName }
+        }
+    } catch {
+    }
+    return $found
+}
+
+function ConvertTo-KnownProcesses($Rows) {
+    return @($Rows | ForEach-Object { @{ Id = [long]$_.Id; Started = [long]$_.Started } })
+}
+
+function Save-RunRecord {
+    if ($null -eq $script:WorkerSelf) { return }
+    $record = @{ worker = $script:WorkerSelf; boot = (Get-BootId) }
+    $run = $script:CurrentRun
+    if ($null -ne $run) {
+        $record.mailbox = $run.Mailbox
+        $record.task = $run.TaskId
+        $record.mark = $run.Mark
+        $record.processes = @(ConvertTo-KnownProcesses $run.Processes)
+        if ($null -ne $run.Outcome) { $record.outcome = $run.Outcome }
+    }
+    $path = Get-RunRecordPath
+    try {
+        Write-MailboxFile ($path + '.tmp') (ConvertTo-Json -InputObject $record -Depth 5 -Compress)
+        Move-MailboxFile ($path + '.tmp') $path
+        Clear-LoopError 'record'
+    } catch {
+        Write-LoopError 'record' $_
+    }
+}
+
+function Read-RunRecord([string]$Path) {
+    try {
+        $text = Read-MailboxText $Path $script:RecordCap
+        if ($null -eq $text) { return $null }
+        return ConvertFrom-Json -InputObject $text
+    } catch {
+        return $null
+    }
+}
+
+function Start-RunRecord {
+    $self = Get-ProcessRow $PID
+    if ($null -eq $self) { return }
+    $script:WorkerSelf = @{ Id = [long]$self.Id; Started = [long]$self.Started }
+    Save-RunRecord
+}
+
+function Remove-RunRecord {
+    $path = Get-RunRecordPath
+    foreach ($name in @($path, ($path + '.tmp'))) {
+        try { Remove-MailboxFile $name } catch { }
+    }
+}
+
+# The mailbox a record names when it is one this worker serves, else $null.
+function Resolve-RecordMailbox([string]$Mailbox) {
+    foreach ($known in (Get-Mailboxes)) {
+        if ($known -ceq $Mailbox) { return $known }
+    }
+    return $null
+}
+
+# A task id the worker took from a file name, safe to build paths with.
+function Test-TaskIdName([string]$TaskId) {
+    return $TaskId -ne '' -and $TaskId -ne '.' -and $TaskId -ne '..' -and $TaskId.IndexOfAny([char[]]@('/', '\', ':')) -lt 0
+}
+
+# Ends what earlier processes of this worker left running and settles the tasks they held. A record
+# whose worker still runs belongs to another copy of this worker and is left alone, as are the tasks
+# it holds; a running copy of this worker's own that no live record holds is settled as well.
+function Resolve-LeftRuns {
+    $held = @{}
+    foreach ($path in (Get-LeftRunRecords)) {
+        $record = Read-RunRecord $path
+        $sameBoot = $null -ne $record -and [string]$record.boot -eq (Get-BootId)
+        if ($sameBoot -and (Test-ProcessAlive $record.worker)) {
+            if ($null -ne $record.task) { $held[[string]$record.mailbox + '|' + [string]$record.task] = $true }
+            continue
+        }
+        if ($null -ne $record) {
+            $known = @(ConvertTo-KnownProcesses $record.processes)
+            $ended = @()
+            if ($sameBoot -and ($known.Count -gt 0 -or -not (Test-BlankText ([string]$record.mark)))) {
+                $ended = @(Stop-RunProcesses $known ([string]$record.mark))
+            }
+            $mailbox = Resolve-RecordMailbox ([string]$record.mailbox)
+            $taskId = [string]$record.task
+            if ($null -ne $mailbox -and (Test-TaskIdName $taskId)) {
+                try { Complete-LeftTask $mailbox $taskId $record.outcome $ended.Count } catch { Write-LoopError $taskId $_ }
+            }
+        }
+        try { Remove-MailboxFile $path } catch { Write-LoopError $path $_ }
+    }
+    if (Test-BlankText $script:WorkerId) { return }
+    foreach ($mailbox in (Get-Mailboxes)) {
+        $folder = Join-Path $mailbox 'running'
+        if (-not (Test-RealFolders $folder)) { continue }
+        try { $copies = @(Get-ChildItem -LiteralPath $folder -File -Filter '*.task' -ErrorAction Stop) } catch { continue }
+        foreach ($copy in $copies) {
+            $taskId = [System.IO.Path]::GetFileNameWithoutExtension($copy.Name)
+            if ($held.ContainsKey($mailbox + '|' + $taskId) -or -not (Test-TaskIdName $taskId)) { continue }
+            try {
+                if ((Read-TaskField $copy.FullName 'worker_id').Trim() -cne $script:WorkerId) { continue }
+                Complete-LeftTask $mailbox $taskId $null 0
+            } catch {
+                Write-LoopError $taskId $_
+            }
+        }
+    }
+}
+
+# Settles a task an earlier process of this worker held: its result when that process got as far as
+# one, else a failure that says the worker stopped during the run; then its running copy goes.
+function Complete-LeftTask([string]$Mailbox, [string]$TaskId, $Outcome, [int]$Ended) {
+    $running = Join-Path (Join-Path $Mailbox 'running') ($TaskId + '.task')
+    if ((Get-EntryKind $running) -ne 'file') { return }
+    $result = Join-Path (Join-Path $Mailbox 'results') ($TaskId + '.result')
+    if ((Get-EntryKind $result) -eq 'none') {
+        $logPath = Join-Path (Join-Path $Mailbox 'logs') ($TaskId + '.log')
+        $prompt = Read-TaskPrompt $running
+        $provider = $prompt.Provider
+        if ($null -ne $Outcome) {
+            $status = [string]$Outcome.status; $summary = [string]$Outcome.summary
+            $exitCode = [long]$Outcome.exit_code; $stage = [string]$Outcome.stage; $provider = [string]$Outcome.provider
+        } else {
+            $status = 'failed'; $summary = $script:LeftRunSummary; $exitCode = 1; $stage = ''
+            Write-LogFile $logPath ("`n" + $summary + "`n") -Append
+        }
+        Prepend-PromptToLog $logPath $prompt.Line
+        Write-TaskResult $Mailbox $TaskId $status $summary $logPath $exitCode $provider $stage
+        Write-Host ('[' + $status + '] ' + $TaskId + (Say '：上次 Worker 在执行期间退出，已结束其遗留的 ' ': the worker quit during this run last time; ended the ') +
+            $Ended + (Say ' 个进程' ' processes it left'))
+    }
+    Remove-RunningCopy $running
+}
+
 # ---------------------------------------------------------------- the task loop
 
 # Session ids reach the agent's command line: only the plain forms the agents issue are passed on.
@@ -1516,6 +1979,21 @@ function Get-ResumeSessionId([string]$Text) {
     $id = $Text.Trim()
     if ($id -match '^[A-Za-z0-9_][A-Za-z0-9._:-]*$') { return $id }
     return ''
+}
+
+# The prompt a task file asks for, the worker's prompt line for its log, and the agent it names.
+function Read-TaskPrompt([string]$Path) {
+    $fields = Read-TaskFields $Path
+    $get = { param($Key) if ($fields.ContainsKey($Key)) { return $fields[$Key] } return '' }
+    $title = & $get 'title'
+    $note = & $get 'note'
+    $systemPrompt = & $get 'system_prompt'
+    $provider = & $get 'agent_provider'
+    $prompt = $title
+    if (-not (Test-BlankText $note)) { $prompt = $title + "`n`n" + $note }
+    if (-not (Test-BlankText $systemPrompt)) { $prompt = $systemPrompt + "`n`n" + $prompt }
+    return @{ Text = $prompt; Line = (Get-PromptLine $title $prompt $provider); Provider = $provider
+        ResumeSessionId = (Get-ResumeSessionId (& $get 'resume_session_id')) }
 }
 
 function Process-Task($File, [string]$Mailbox) {
@@ -1537,29 +2015,26 @@ function Process-Task($File, [string]$Mailbox) {
     # No run of the worker leaves a link there.
     if ($runningKind -eq 'link') { Remove-Entry $running }
     elseif ($runningKind -ne 'none') { throw (New-RefusalError $running) }
+    # Recorded before the copy moves: whatever this worker takes, its successor finds.
+    $script:CurrentRun = @{ Mailbox = $Mailbox; TaskId = $taskId; Running = $running; LogPath = $logPath
+        Mark = ''; Process = $null; Processes = @(); ErrPath = $null; Outcome = $null }
+    Save-RunRecord
     try {
         Move-Item -LiteralPath $File.FullName -Destination $running
     } catch {
+        $script:CurrentRun = $null
+        Save-RunRecord
         return
     }
-    $script:TakenCopy = $running
     if ($tooLarge) {
         $reason = '任务文件超过 1 MiB，已拒绝执行。'
         Write-Host ('[failed] ' + $taskId + (Say '：任务文件超过 1 MiB，已拒绝执行' ': the task file is over 1 MiB, refused'))
         Write-LogFile $logPath $reason
-        Write-TaskResult $Mailbox $taskId 'failed' $reason $logPath 1 '' ''
-        Remove-RunningCopy $running
-        $script:TakenCopy = $null
+        Complete-Task 'failed' $reason 1 '' ''
         return
     }
-    $provider = Read-TaskField $running 'agent_provider'
-    $title = Read-TaskField $running 'title'
-    $note = Read-TaskField $running 'note'
-    $systemPrompt = Read-TaskField $running 'system_prompt'
-    $prompt = $title
-    if (-not (Test-BlankText $note)) { $prompt = $title + "`n`n" + $note }
-    if (-not (Test-BlankText $systemPrompt)) { $prompt = $systemPrompt + "`n`n" + $prompt }
-    $promptLine = Get-PromptLine $title $prompt $provider
+    $prompt = Read-TaskPrompt $running
+    $provider = $prompt.Provider
     $agentKey = 'cursorAgent'
     if ($provider -eq 'codex') { $agentKey = 'codex' }
     if (-not (Test-ProviderReady $agentKey)) {
@@ -1567,17 +2042,15 @@ function Process-Task($File, [string]$Mailbox) {
         if ($agentKey -eq 'codex') { $name = 'Codex' }
         Write-Host ('[failed] ' + $taskId + (Say ('：' + $name + ' 未安装或未登录') (': ' + $name + ' is not installed or not signed in')))
         Write-LogFile $logPath ($name + ' 未就绪，请重启 Worker 并完成安装/登录。')
-        Prepend-PromptToLog $logPath $promptLine
-        Write-TaskResult $Mailbox $taskId 'failed' ($name + ' 未就绪，请重启 Worker 完成安装与登录。') $logPath 127 $provider ''
-        Remove-RunningCopy $running
-        $script:TakenCopy = $null
+        Prepend-PromptToLog $logPath $prompt.Line
+        Complete-Task 'failed' ($name + ' 未就绪，请重启 Worker 完成安装与登录。') 127 $provider ''
         return
     }
     Write-Host ('[running] ' + $taskId + ' (' + $provider + ')')
     Write-Heartbeat
     $task = @{
-        Id = $taskId; Mailbox = $Mailbox; Provider = $agentKey; Prompt = $prompt; LogPath = $logPath
-        ResumeSessionId = (Get-ResumeSessionId (Read-TaskField $running 'resume_session_id'))
+        Id = $taskId; Mailbox = $Mailbox; Provider = $agentKey; Prompt = $prompt.Text; LogPath = $logPath
+        ResumeSessionId = $prompt.ResumeSessionId
     }
     $stage = ''
     try {
@@ -1592,20 +2065,69 @@ function Process-Task($File, [string]$Mailbox) {
         } elseif ($exitCode -eq 0) {
             $status = 'completed'; $summary = '执行完成'
         } else {
-            $status = 'failed'; $summary = '执行失败，查看日志定位原因'
+            $status = 'failed'; $summary = Get-AgentAccount $exitCode $outcome.ErrText
         }
     } catch {
+        # A stop ends the run in the worker's "finally", which says so.
+        if ((Get-StopSignal) -ne '') { throw }
         $status = 'failed'; $exitCode = 1
         $summary = '执行失败：' + $_.Exception.Message
         Write-LogFile $logPath $summary
     }
-    Prepend-PromptToLog $logPath $promptLine
+    Prepend-PromptToLog $logPath $prompt.Line
     Write-Heartbeat
     [void](Remove-FileWithRetry (Join-Path (Join-Path $Mailbox 'control') ($taskId + '.interrupt')))
-    Write-TaskResult $Mailbox $taskId $status $summary $logPath $exitCode $provider $stage
-    Remove-RunningCopy $running
-    $script:TakenCopy = $null
+    Complete-Task $status $summary $exitCode $provider $stage
     Write-Host ('[' + $status + '] ' + $taskId)
+}
+
+# Writes the current run's result, then lets its running copy go. The outcome stays with the run
+# (and its record) until the result is written, so that a stop meanwhile still writes this one.
+function Complete-Task([string]$Status, [string]$Summary, [long]$ExitCode, [string]$Provider, [string]$Stage) {
+    $run = $script:CurrentRun
+    $run.Outcome = @{ status = $Status; summary = $Summary; exit_code = $ExitCode; provider = $Provider; stage = $Stage }
+    Save-RunRecord
+    Write-TaskResult $run.Mailbox $run.TaskId $Status $Summary $run.LogPath $ExitCode $Provider $Stage
+    Remove-RunningCopy $run.Running
+    $script:CurrentRun = $null
+    Save-RunRecord
+}
+
+# What the worker's words on a run that a stop cut short: how the worker stopped.
+function Get-StoppedRunSummary([string]$How) {
+    return 'Worker 在执行期间停止（' + $How + '），已结束执行器及其启动的命令。'
+}
+
+$script:LeftRunSummary = 'Worker 在执行期间退出，重新启动时已结束本次执行留下的进程。'
+
+# Ends the run a stop cut short and settles its task: its result when the run got as far as one,
+# else a failure that says how the worker stopped. The result is tried once: a disk still full leaves
+# the copy and the record to the worker's next start. Answers whether the task is settled.
+function Stop-CurrentRun([string]$How) {
+    $run = $script:CurrentRun
+    if ($null -eq $run) { return $true }
+    try {
+        if ($null -eq $run.Outcome) {
+            [void](Stop-RunProcesses $run.Processes $run.Mark)
+            $exitCode = 1
+            if ($null -ne $run.Process -and $run.Process.WaitForExit(5000)) { $exitCode = $run.Process.ExitCode }
+            [void](Complete-AgentLog $run.LogPath $exitCode)
+            $summary = Get-StoppedRunSummary $How
+            Write-LogFile $run.LogPath ("`n" + $summary + "`n") -Append
+            $prompt = Read-TaskPrompt $run.Running
+            Prepend-PromptToLog $run.LogPath $prompt.Line
+            $run.Outcome = @{ status = 'failed'; summary = $summary; exit_code = $exitCode; provider = $prompt.Provider; stage = '' }
+            Save-RunRecord
+        }
+        $o = $run.Outcome
+        Write-TaskResult $run.Mailbox $run.TaskId $o.status $o.summary $run.LogPath $o.exit_code $o.provider $o.stage
+        Remove-RunningCopy $run.Running
+        $script:CurrentRun = $null
+        try { Write-Host ('[' + $o.status + '] ' + $run.TaskId + '：' + $o.summary) } catch { }
+        return $true
+    } catch {
+        return $false
+    }
 }
 
 # The root mailbox first, then each session mailbox: a todo handed over again to continue its
@@ -1645,11 +2167,15 @@ function Invoke-Task($File, [string]$Mailbox) {
         Process-Task $File $Mailbox
         Clear-LoopError $key
     } catch {
+        if ((Get-StopSignal) -ne '') { throw }
         if (-not (Test-VanishedError $_.Exception)) { Write-LoopError $key $_ }
     }
-    if ($null -ne $script:TakenCopy) {
-        Remove-RunningCopy $script:TakenCopy
-        $script:TakenCopy = $null
+    $run = $script:CurrentRun
+    if ($null -ne $run) {
+        if ($null -ne $run.Process -and -not $run.Process.HasExited) { Stop-CurrentAgent }
+        Remove-RunningCopy $run.Running
+        $script:CurrentRun = $null
+        Save-RunRecord
     }
 }
 
@@ -1659,11 +2185,18 @@ function Start-Worker([object[]]$Arguments) {
     # A mailbox folder the worker may not use is said, and its tasks wait; the rest is served.
     try { Initialize-MailboxFolders $script:MailboxDir } catch { Write-LoopError 'mailbox' $_ }
     Write-MailboxGitIgnore
+    # Before anything else, even a start that finds its agent not ready: what an earlier process of
+    # this worker left running ends, and the tasks it held leave "running".
+    Resolve-LeftRuns
     Ensure-Runtime
     try { Remove-MailboxFile (Get-NotReadyPath) } catch { }
+    Start-RunRecord
+    Register-StopSignals
     $mode = (Say ' 秒检查一次，Ctrl-C 停止）' ' s, Ctrl-C stops)')
     if ($script:ShowLog) { $mode = (Say ' 秒检查一次，已开启 showlog，Ctrl-C 停止）' ' s, showlog on, Ctrl-C stops)') }
     Write-Host ((Say 'ZIzod Worker 已启动：' 'ZIzod Worker started: ') + $script:WorkspaceDir + (Say '（每 ' ' (checking every ') + $script:IntervalSeconds + $mode)
+    # How the worker stopped, for the run it cut short: Ctrl-C skips the "catch".
+    $how = 'Ctrl-C'
     try {
         while ($true) {
             Write-Heartbeat
@@ -1674,19 +2207,25 @@ function Start-Worker([object[]]$Arguments) {
                     Write-Heartbeat
                 }
             }
-            Start-Sleep -Milliseconds ([int]($script:IntervalSeconds * 1000))
+            Wait-Interval ([int]($script:IntervalSeconds * 1000))
         }
+    } catch {
+        $how = Get-StopSignal
+        if ($how -eq '') { $how = (Get-InnerException $_.Exception).Message }
+        throw
     } finally {
-        if ($null -ne $script:RunningAgent -and -not $script:RunningAgent.HasExited) {
-            Stop-AgentTree $script:RunningAgent $script:RunningAgentOwnGroup
-        }
+        $script:Stopping = $true
+        if (Stop-CurrentRun $how) { Remove-RunRecord }
         Remove-Heartbeat
+        $script:StopDone.Set()
     }
 }
 
 try {
     Start-Worker $args
 } catch {
+    # Asked to stop by a signal, the worker has said what it did; a console that closed takes no more.
+    if ((Get-StopSignal) -ne '') { exit 0 }
     Write-Host $_.Exception.Message
     exit 1
 }

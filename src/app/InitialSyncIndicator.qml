@@ -15,6 +15,7 @@ Column {
         objectName: "initialSyncText"
         text: QuillmereAppState.initialSyncText
         font: AppTheme.titleMedium
-        color: "white"
+        // On the layer that dims the window (black at 0.35 over the page).
+        color: AppTheme.readableOn("white", Qt.rgba(0, 0, 0, 0.35))
     }
 }

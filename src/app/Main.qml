@@ -78,6 +78,18 @@ QuillmereWindow {
     function openPage(kind: int, properties: var) {
         window.screens().openPage(kind, properties)
     }
+    // A shown item beside the pages holds the keyboard: a dialog, sheet or menu (one still closing
+    // too), the first sync's layer.
+    function keyboardHeldBesidePages(): bool {
+        const holder = window.activeFocusItem
+        if (!holder || !holder.visible || holder === window.contentItem)
+            return false
+        for (let at = holder; at; at = at.parent) {
+            if (at === pageStack)
+                return false
+        }
+        return true
+    }
     function openExecutionReport(todoId: string, followUp: bool): bool {
         return window.screens().openExecutionReport(todoId, followUp)
     }
@@ -99,6 +111,13 @@ QuillmereWindow {
         objectName: "pageStack"
         anchors.fill: parent
         focus: true
+        // The page shown takes the keyboard, pushed or uncovered, so that Esc and its keys work at
+        // once: also when the keyboard was with nothing shown (a message bar's button that hid with
+        // its bar, the tutorial that ended). What is shown over the pages keeps it.
+        onCurrentItemChanged: {
+            if (pageStack.currentItem && !window.keyboardHeldBesidePages())
+                pageStack.currentItem.forceActiveFocus()
+        }
         initialItem: HomePage {
             id: homePage
             settings: window.settings
@@ -121,6 +140,32 @@ QuillmereWindow {
         source: "GuestMergePresenter.qml"
         window: window
         properties: ({ parent: window.contentItem })
+    }
+
+    // A notice that the data file was found damaged: its dialog (and the types it loads) only while due.
+    Loader {
+        objectName: "dataFileNoticeLoader"
+        active: QuillmereAppState.dataFileStatus.recoveryNoticeDue
+        source: "DataFileNotice.qml"
+    }
+    // Saves the disk refuses: the message bar says why and stays, with Retry, until they land (or
+    // another message takes its place); then it says so.
+    Connections {
+        target: QuillmereAppState.dataFileStatus
+        function onSaveFailed(text: string) {
+            window.showSaveFailure(text)
+        }
+        function onSaved(text: string) {
+            window.showMessage(text)
+        }
+        Component.onCompleted: {
+            if (QuillmereAppState.dataFileStatus.saveFailureText !== "")
+                window.showSaveFailure(QuillmereAppState.dataFileStatus.saveFailureText)
+        }
+    }
+    function showSaveFailure(text: string) {
+        windowSnackBar.showWithAction(text, L10n.t("dataFileSaveRetry"),
+                                      () => QuillmereAppState.dataFileStatus.retrySaving())
     }
 
     // App links (a list, or home) and tapped reminders (a todo), each taken once: those that came

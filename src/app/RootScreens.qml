@@ -157,6 +157,7 @@ Item {
             todos: screens.todos
             dispatch: QuillmereAppState.tobbinActions
             templates: QuillmereAppState.templateController
+            services: screens.services
             onOpenPageRequested: (kind, properties) => screens.openPage(kind, properties)
         }
     }

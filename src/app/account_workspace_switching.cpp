@@ -2,6 +2,7 @@
 
 #include "app/guest_merge_prompt.h"
 #include "app/quillmere_app_state.h"
+#include "app/signal_or_timeout.h"
 #include "application/state/account_controller.h"
 #include "application/state/mailbox_controller.h"
 #include "application/state/lists_controller.h"
@@ -23,31 +24,12 @@
 
 #include <QtCore/QDebug>
 #include <QtCore/QJsonArray>
-#include <QtCore/QPromise>
 #include <QtCore/QSet>
-#include <QtCore/QTimer>
 #include <QCoro/QCoroFuture>
 #include <algorithm>
 #include <chrono>
 
 namespace {
-
-// Finishes when the root emits `signal` or after `timeout`, whichever comes first. QCoro's own
-// signal awaiter with a time-out resumes on the timer while the signal's queued call may still be
-// on its way, which then runs on the awaiter already gone; here both only finish a shared promise.
-template <typename Signal>
-QFuture<void> signalOrTimeout(QuillmereAppState *root, Signal signal, std::chrono::milliseconds timeout) {
-    auto promise = std::make_shared<QPromise<void>>();
-    promise->start();
-    auto connection = std::make_shared<QMetaObject::Connection>();
-    const auto finish = [promise, connection] {
-        QObject::disconnect(*connection);
-        if (!promise->future().isFinished()) promise->finish();
-    };
-    *connection = QObject::connect(root, signal, root, finish);
-    QTimer::singleShot(timeout, root, finish);
-    return promise->future();
-}
 
 // Reads each element alone, so one unreadable list or worker does not cost the others.
 template <typename T, typename Read>

@@ -1,8 +1,14 @@
 #include "app/app_links.h"
 
+#include "core/log_categories.h"
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QDir>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QFileInfo>
+#include <QtCore/QLockFile>
+#include <QtCore/QThread>
 #include <QtNetwork/QLocalServer>
 #include <QtNetwork/QLocalSocket>
 
@@ -47,6 +53,39 @@ bool LocalSocketAppLinks::handOverToRunningInstance(const QString &serverName, c
     return true;
 }
 
+bool LocalSocketAppLinks::claim(const QString &lockPath, int patienceMs) {
+    QDir().mkpath(QFileInfo(lockPath).absolutePath());
+    m_lock = std::make_unique<QLockFile>(lockPath);
+    // Held for the whole run, so it never goes stale by age; an owner that is gone leaves it stale.
+    m_lock->setStaleLockTime(0);
+    QElapsedTimer waited;
+    waited.start();
+    while (!handOverToRunningInstance(m_serverName, m_startLink)) {
+        if (m_lock->tryLock()) {
+            listen();
+            return true;
+        }
+        if (m_lock->error() != QLockFile::LockFailedError) {
+            // No lock can be made there (a folder that cannot be written): the store cannot be
+            // written either, and this start runs on what it keeps in memory.
+            qCWarning(lcPlatform).noquote() << "No lock beside the store at" << lockPath;
+            m_lock.reset();
+            listen();
+            return true;
+        }
+        if (waited.elapsed() > patienceMs) {
+            qCWarning(lcPlatform).noquote() << "The running instance holds" << lockPath << "but does not answer";
+            return false;
+        }
+        QThread::msleep(20);
+    }
+    return false;
+}
+
+void LocalSocketAppLinks::stopListening() {
+    if (m_server) m_server->close();
+}
+
 bool LocalSocketAppLinks::listen() {
     if (m_server) return m_server->isListening();
     m_server = new QLocalServer(this);
@@ -88,6 +127,7 @@ void LocalSocketAppLinks::drain(QLocalSocket *socket) {
         }
         line = line.trimmed();
         if (line.isEmpty()) continue;
+        qCDebug(lcPlatform) << "A later start came to this instance";
         emit activated();
         if (line == kActivateOnly) continue;
         const QUrl url = QUrl::fromEncoded(line, QUrl::StrictMode);

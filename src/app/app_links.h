@@ -4,9 +4,11 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
+#include <memory>
 #include <optional>
 
 class QLocalServer;
+class QLockFile;
 class QLocalSocket;
 
 // Incoming app links: the link the application was started with and the links received while it
@@ -25,9 +27,10 @@ signals:
     void failed(const QString &error);
 };
 
-// The desktop's app links. The system starts the program with the link as an argument; a program
-// already running listens on a local socket, and a second start hands its link over there and
-// quits, so every link reaches the one running instance.
+// The desktop's app links, and the one running instance of a profile. The system starts the program
+// with the link as an argument; the instance that owns the profile's store holds a lock file beside
+// it for its whole run and listens on a local socket, and a later start hands its link over there
+// and quits, so every link reaches the one running instance and one process writes the store.
 class LocalSocketAppLinks final : public AppLinkSource {
     Q_OBJECT
 public:
@@ -44,8 +47,18 @@ public:
     // should then quit. Waits at most `timeoutMs` for it.
     static bool handOverToRunningInstance(const QString &serverName, const std::optional<QUrl> &link,
                                           int timeoutMs = 1000);
+    // Makes this process the profile's running instance: takes the lock at `lockPath` (before the
+    // store opens) and listens. True when it did. False when the start went to the instance that
+    // holds the lock instead: that one answers once it listens, which it does just after taking the
+    // lock, so a start that finds the lock taken and nobody listening asks again until it does
+    // (false also, with a warning, when it never does within `patienceMs`). This process should then
+    // quit. An owner that died leaves a lock that the next start takes over.
+    bool claim(const QString &lockPath, int patienceMs = 30000);
     // Starts listening; false when the socket cannot be taken.
     bool listen();
+    // Later starts wait for this one to let go of the lock instead of handing it their links: a
+    // quitting instance would take them and then go.
+    void stopListening();
 
     std::optional<QUrl> initialLink() override;
 
@@ -56,4 +69,5 @@ private:
     QString m_serverName;
     std::optional<QUrl> m_startLink;
     QLocalServer *m_server = nullptr;
+    std::unique_ptr<QLockFile> m_lock;
 };

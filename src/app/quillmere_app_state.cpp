@@ -6,6 +6,7 @@
 #include "application/state/account_controller.h"
 #include "application/state/app_review_controller.h"
 #include "application/state/cold_archive_controller.h"
+#include "application/state/data_file_status.h"
 #include "application/state/focus_session_controller.h"
 #include "application/state/mailbox_controller.h"
 #include "application/state/lists_controller.h"
@@ -66,6 +67,13 @@ QuillmereAppState::QuillmereAppState(AppRootServices services, QObject *parent)
     createDispatch();
     createActions();
     m_screenServices = std::make_unique<RootScreenServices>(this);
+    // What a notice of a damaged file says was kept: the todos (once the stored ones are in) and lists.
+    m_dataFile = std::make_unique<DataFileStatus>(m_services.preferences, [this] {
+        int live = 0;
+        for (const Todo &todo : m_todos->todos()) live += todo.deletedAt ? 0 : 1;
+        return DataFileStatus::Counts{live, int(m_lists->categories().size())};
+    });
+    connect(this, &QuillmereAppState::todosRestoredChanged, m_dataFile.get(), &DataFileStatus::countsReady);
     // Not awaited: each goes on at its own awaits, so todo notifications may come before the engine.
     start(restoreTodos(), "restore");
     start(m_templates->load(), "template load");
@@ -157,8 +165,11 @@ void QuillmereAppState::plantCallbacks() {
         connect(m_services.appLinks.get(), &AppLinkSource::activated, this, &QuillmereAppState::activationRequested);
     m_workers->setDeviceIdProvider([identity = m_deviceIdentity] { return identity->currentId(); });
     if (!m_services.workerMailboxReader) {
-        m_services.workerMailboxReader =
-            std::make_shared<TobbinWorkerServiceMailboxReader>(std::make_shared<TobbinWorkerService>(m_services.clock));
+        // One service for the status checks and the dispatch: both judge heartbeats by what it has
+        // seen of them.
+        if (!m_services.workerService)
+            m_services.workerService = std::make_shared<TobbinWorkerService>(m_services.clock);
+        m_services.workerMailboxReader = std::make_shared<TobbinWorkerServiceMailboxReader>(m_services.workerService);
     }
     m_workers->setMailboxReader(m_services.workerMailboxReader);
 }

@@ -33,9 +33,11 @@ class AppLocalizations;
 class AppReviewController;
 class AppStorefrontCountry;
 class ColdArchiveController;
+class DataFileStatus;
 class DeviceIdentity;
 class DevicePreferredLanguages;
 class FocusSessionController;
+struct ImportedSettings;
 class LocalNotifications;
 class ListsController;
 class LocalSyncStore;
@@ -113,6 +115,7 @@ class QuillmereAppState : public QObject {
     Q_MOC_INCLUDE("application/state/account_controller.h")
     Q_MOC_INCLUDE("application/state/app_review_controller.h")
     Q_MOC_INCLUDE("application/state/cold_archive_controller.h")
+    Q_MOC_INCLUDE("application/state/data_file_status.h")
     Q_MOC_INCLUDE("application/state/focus_session_controller.h")
     Q_MOC_INCLUDE("application/state/lists_controller.h")
     Q_MOC_INCLUDE("application/state/mailbox_controller.h")
@@ -138,6 +141,8 @@ class QuillmereAppState : public QObject {
     Q_PROPERTY(ScreenServices *screenServices READ screenServices CONSTANT)
     // The supervisor's actions the screens call (queue, stop, steer, ...).
     Q_PROPERTY(TobbinActions *tobbinActions READ tobbinActions CONSTANT)
+    // A damaged preference file found, and saves the disk refuses: what the window tells the user.
+    Q_PROPERTY(DataFileStatus *dataFileStatus READ dataFileStatus CONSTANT)
     // The window's title in the current language.
     Q_PROPERTY(QString windowTitle READ windowTitle NOTIFY shellChanged)
     // "en" or "zh".
@@ -174,6 +179,9 @@ public:
     static void setInstance(QuillmereAppState *state);
     static QuillmereAppState *create(QQmlEngine *, QJSEngine *);
 
+    // Before the app goes: applies the completions a card still shows under way, then waits (at most
+    // `limit`, running the event loop) until every save started so far has landed.
+    void settleBeforeQuit(std::chrono::milliseconds limit = std::chrono::seconds(10));
     // Cancels every timer and the link subscription, removes the callbacks and disposes the
     // controllers. Saves nothing. Idempotent; the destructor calls it.
     void dispose();
@@ -194,6 +202,7 @@ public:
     AppReviewController *appReviewController() const { return m_review.get(); }
     TodoReminderService *reminderService() const { return m_reminders.get(); }
     const std::shared_ptr<PreferenceStore> &preferences() const { return m_services.preferences; }
+    DataFileStatus *dataFileStatus() const { return m_dataFile.get(); }
 
     // ---- backup and cold archive (quillmere_app_state_backup.cpp) -----------------------------
     ScreenServices *screenServices() const;
@@ -201,7 +210,7 @@ public:
     QCoro::Task<std::optional<QString>> exportAppData();
     // Merges the chosen backup in: the number of todos afterwards, or none when cancelled (also by
     // `check`, asked with the backup's language once it is read and before anything changes).
-    QCoro::Task<std::optional<int>> importAppData(std::function<QCoro::Task<bool>(QString language)> check = {});
+    QCoro::Task<std::optional<int>> importAppData(std::function<QCoro::Task<bool>(ImportedSettings settings)> check = {});
     QCoro::Task<> restoreColdArchivedTodo(Todo todo);
     QCoro::Task<> deleteColdArchivedTodo(Todo todo);
 
@@ -368,7 +377,8 @@ private:
     std::shared_ptr<LocalSyncStore> guardedStoreFor(const QString &userId);
     QCoro::Task<> seedTobbinWorkersIfRemoteEmpty();
     QCoro::Task<> seedTodoUserTemplatesIfRemoteEmpty();
-    QCoro::Task<> queueDocument(QString entityType, OrderedJsonObject payload);
+    // Stores and queues a change of a synced document; `payloadAt` writes it with the change's time.
+    QCoro::Task<> queueDocument(QString entityType, std::function<OrderedJsonObject(const Instant &)> payloadAt);
     QCoro::Task<> takeRequeueRequest();
     // Waits at most 30 s (60 × 500 ms) for a running pass; true when none runs any more.
     QCoro::Task<bool> waitForRunningPass();
@@ -442,6 +452,7 @@ private:
     bool m_appLinksStarted = false;
     std::unique_ptr<AppDataBackupService> m_backup;
     std::unique_ptr<RootScreenServices> m_screenServices;
+    std::unique_ptr<DataFileStatus> m_dataFile;
     // Saves of the todo list run one after another in call order.
     std::shared_ptr<AsyncSerialLock> m_saveChain = std::make_shared<AsyncSerialLock>();
 };

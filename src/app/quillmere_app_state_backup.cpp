@@ -46,13 +46,28 @@ QCoro::Task<std::optional<QString>> QuillmereAppState::exportAppData() {
     co_return co_await write;
 }
 
-QCoro::Task<std::optional<int>> QuillmereAppState::importAppData(std::function<QCoro::Task<bool>(QString)> check) {
+QCoro::Task<std::optional<int>> QuillmereAppState::importAppData(
+    std::function<QCoro::Task<bool>(ImportedSettings)> check) {
     QPointer self(this);
     auto read = backupService(m_backup, m_services).importFromFile();
     const std::optional<AppDataBackup> backup = co_await read;
     if (!backup || !self || m_disposed) co_return std::nullopt;
+    const ImportedSettings settings{
+        backup->ambientSound,
+        backup->autoMinimizeOnFocusStart,
+        backup->colorSchemeId,
+        backup->customFontFamily,
+        backup->customPalette,
+        backup->fontFamilyId,
+        backup->fontScale,
+        backup->language,
+        backup->notificationsEnabled,
+        backup->reduceMotion,
+        backup->showsCompanionOverlay,
+        backup->syncIntervalMinutes,
+    };
     if (check) {
-        auto ask = check(backup->language.value_or(QString()));
+        auto ask = check(settings);
         const bool go = co_await ask;
         if (!go || !self || m_disposed) co_return std::nullopt;
     }
@@ -66,20 +81,7 @@ QCoro::Task<std::optional<int>> QuillmereAppState::importAppData(std::function<Q
     if (!self || m_disposed) co_return std::nullopt;
     if (!backup->categories.isEmpty()) m_lists->applyImportedCategories(backup->categories, canUseSync());
     migrateTodoCategoryReferences();
-    m_settings->applyImportedSettings(ImportedSettings{
-        backup->ambientSound,
-        backup->autoMinimizeOnFocusStart,
-        backup->colorSchemeId,
-        backup->customFontFamily,
-        backup->customPalette,
-        backup->fontFamilyId,
-        backup->fontScale,
-        backup->language,
-        backup->notificationsEnabled,
-        backup->reduceMotion,
-        backup->showsCompanionOverlay,
-        backup->syncIntervalMinutes,
-    });
+    m_settings->applyImportedSettings(settings);
     // Every imported todo goes up again, also those the server already holds.
     if (canUseSync()) {
         QStringList ids;

@@ -1,6 +1,7 @@
 // One sync pass and its merge-back into the controllers.
 #include "app/quillmere_app_state.h"
 
+#include "app/signal_or_timeout.h"
 #include "application/state/account_controller.h"
 #include "application/state/cold_archive_controller.h"
 #include "application/state/lists_controller.h"
@@ -24,6 +25,7 @@
 #include <QtCore/QDebug>
 #include <QtCore/QJsonArray>
 #include <QtCore/QSet>
+#include <QCoro/QCoroFuture>
 
 namespace {
 
@@ -182,6 +184,16 @@ QCoro::Task<> QuillmereAppState::runSyncPass(QString userId, SyncPassOptions opt
     SyncEngine engine(guardedStoreFor(userId), m_syncGateway, m_services.clock);
     co_await engine.synchronize(userId, options.pushOutbox, options.resetCursor);
     if (!self || userChangedSince(userId)) co_return;
+
+    // The merge tells this device's edits from the records by the todos as they stand now: read
+    // before the stored list is in (a pass can start first), every todo would count as an edit made
+    // meanwhile and go up again.
+    while (self && !m_todosRestored && !m_disposed) {
+        QFuture<void> restored =
+            signalOrTimeout(this, &QuillmereAppState::todosRestoredChanged, std::chrono::milliseconds(1000));
+        co_await restored;
+    }
+    if (!self || m_disposed || userChangedSince(userId)) co_return;
 
     // 2.–4. Rebuild the todos from the stored records.
     const QList<SyncRecord> records = co_await m_syncStore->readRecords();

@@ -18,6 +18,7 @@
 #include "data/local/shared_preferences_sync_store.h"
 #include "data/local/todo_local_store.h"
 #include "data/sync/sync_engine.h"
+#include "domain/sync/change_stamp.h"
 #include "domain/sync/sync_record.h"
 #include "domain/todo/todo_categories_document.h"
 #include "domain/todo/todo_sync_payload.h"
@@ -30,9 +31,11 @@
 #include "platform/notifications/todo_reminder_service.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QEventLoop>
 #include <QtCore/QScopeGuard>
 #include <QtCore/QSet>
 #include <QtCore/QThreadPool>
+#include <QtCore/QTimer>
 #include <QCoro/QCoroTimer>
 #if defined(__GLIBC__)
 #include <malloc.h>
@@ -244,6 +247,32 @@ QCoro::Task<> QuillmereAppState::persistTodosNow() {
     scheduleDebouncedSync();
 }
 
+void QuillmereAppState::settleBeforeQuit(std::chrono::milliseconds limit) {
+    if (m_disposed) return;
+    m_todos->applyHeldCompletions();
+    // Shared with the save, which may outlive this wait when the limit passes first.
+    struct Wait {
+        bool done = false;
+        QPointer<QEventLoop> loop;
+    };
+    const auto wait = std::make_shared<Wait>();
+    // Saves take their turns in call order: this one ends after every save started before it.
+    start(
+        [](QuillmereAppState *self, std::shared_ptr<Wait> wait) -> QCoro::Task<> {
+            const auto ended = qScopeGuard([&] {
+                wait->done = true;
+                if (wait->loop) wait->loop->quit();
+            });
+            co_await self->persistTodos();
+        }(this, wait),
+        "save before quit");
+    if (wait->done) return;
+    QEventLoop loop;
+    wait->loop = &loop;
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
 TodoLocalStore::Describe QuillmereAppState::describeTodosForNextStart() const {
     return [inputs = HomeStoredFigures::nextStartInputs(m_lists.get(), m_settings.get()),
             now = m_todos->now()](const ChunkedTodos &todos) { return HomeStoredFigures::describe(todos, inputs, now); };
@@ -376,39 +405,6 @@ QCoro::Task<> QuillmereAppState::runColdArchiveSweep() {
 
 // ---- synced documents ----------------------------------------------------------------------------------------
 
-QCoro::Task<> QuillmereAppState::queueDocument(QString entityType, OrderedJsonObject payload) {
-    QPointer self(this);
-    const auto engine = m_syncEngine;
-    if (!engine || !canUseSync()) co_return;
-    co_await engine->queueUpsert(entityType, std::move(payload), kTodosDefaultRecordId);
-    if (self) scheduleDebouncedSync();
-}
-
-QCoro::Task<> QuillmereAppState::queueCategoriesSync() {
-    TodoCategoriesDocument document;
-    document.categories = m_lists->categories();
-    document.updatedAt = m_services.clock->nowUtc();
-    document.pinnedListId = m_lists->pinnedListId();
-    const OrderedJsonObject payload = OrderedJsonObject::of(document);
-    co_await queueDocument(QStringLiteral("todo_categories"), payload);
-}
-
-QCoro::Task<> QuillmereAppState::queueTodoUserTemplatesSync() {
-    TodoUserTemplatesDocument document;
-    document.templates = m_templates->templates();
-    document.updatedAt = m_services.clock->nowUtc();
-    const OrderedJsonObject payload = OrderedJsonObject::of(document);
-    co_await queueDocument(QStringLiteral("todo_user_templates"), payload);
-}
-
-QCoro::Task<> QuillmereAppState::queueTobbinWorkersSync() {
-    TobbinWorkersDocument document;
-    document.workers = m_workers->tobbinWorkers();
-    document.updatedAt = m_services.clock->nowUtc();
-    const OrderedJsonObject payload = OrderedJsonObject::of(document);
-    co_await queueDocument(QStringLiteral("tobbin_workers"), payload);
-}
-
 namespace {
 
 // The live "default" record of a type, the last one when the store holds several.
@@ -420,7 +416,50 @@ std::optional<SyncRecord> liveDocument(const QList<SyncRecord> &records, const Q
     return found;
 }
 
+// The payload of a document as changed at a given time.
+template <typename Document>
+std::function<OrderedJsonObject(const Instant &)> changedAt(Document document) {
+    return [document = std::move(document)](const Instant &at) mutable {
+        document.updatedAt = at;
+        return OrderedJsonObject::of(document);
+    };
+}
+
 }  // namespace
+
+// The change is stamped after the version the sync store holds, whatever the clock says: with an
+// earlier time every device, this one too after its next pull, would keep that version instead.
+QCoro::Task<> QuillmereAppState::queueDocument(QString entityType,
+                                               std::function<OrderedJsonObject(const Instant &)> payloadAt) {
+    QPointer self(this);
+    const auto engine = m_syncEngine;
+    if (!engine || !canUseSync()) co_return;
+    const Instant now = m_services.clock->nowUtc();
+    const auto stored = liveDocument(co_await engine->store().readRecords(), entityType);
+    const OrderedJsonObject payload =
+        payloadAt(changeStamp(now, stored ? std::optional(stored->updatedAt) : std::nullopt));
+    co_await engine->queueUpsert(entityType, payload, kTodosDefaultRecordId);
+    if (self) scheduleDebouncedSync();
+}
+
+QCoro::Task<> QuillmereAppState::queueCategoriesSync() {
+    TodoCategoriesDocument document;
+    document.categories = m_lists->categories();
+    document.pinnedListId = m_lists->pinnedListId();
+    co_await queueDocument(QStringLiteral("todo_categories"), changedAt(std::move(document)));
+}
+
+QCoro::Task<> QuillmereAppState::queueTodoUserTemplatesSync() {
+    TodoUserTemplatesDocument document;
+    document.templates = m_templates->templates();
+    co_await queueDocument(QStringLiteral("todo_user_templates"), changedAt(std::move(document)));
+}
+
+QCoro::Task<> QuillmereAppState::queueTobbinWorkersSync() {
+    TobbinWorkersDocument document;
+    document.workers = m_workers->tobbinWorkers();
+    co_await queueDocument(QStringLiteral("tobbin_workers"), changedAt(std::move(document)));
+}
 
 QCoro::Task<> QuillmereAppState::seedCategoriesIfRemoteEmpty() {
     const auto store = m_syncStore;

@@ -52,6 +52,10 @@ Dialog {
     modal: true
     focus: true
     closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+    // The title as typed, at the text size.
+    header: PlainDialogTitle {
+        owner: dialog
+    }
 
     // The style draws a dialog's body through its shadow shader, which some GL stacks (Xvfb's
     // among them) leave blank: the body is drawn here, in the palette's sheet colour, which the

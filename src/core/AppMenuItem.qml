@@ -9,6 +9,14 @@ import Quillmere.Types
 // name's markup shows as typed.
 MenuItem {
     id: control
+    // The menu closes before the entry's own handler runs (this type's handler is connected
+    // first). An entry whose choice changes the menu's entries (a list's pin, a time window, a
+    // worker's launch) has them rebuilt, itself among them, while it is handled, and the menu,
+    // which closes once it hears of the choice after the handler, would then hear nothing.
+    onTriggered: {
+        if (control.menu && !control.subMenu)
+            control.menu.close()
+    }
     // The text colour for a contentItem of the caller's own.
     readonly property color textColor: control.highlighted ? AppTheme.onMenuHighlight : AppTheme.ink
     Material.foreground: control.textColor

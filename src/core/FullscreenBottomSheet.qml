@@ -31,6 +31,9 @@ Popup {
     // Below 1 the sheet (when not a card) rises only this part of the window's height from the
     // bottom, with rounded top corners and a drag handle; a tap above it closes it.
     property real heightFraction: 1
+    // The list that Home, End, Page Up and Page Down scroll while the sheet holds the keyboard
+    // (a control inside that takes them keeps them).
+    property Item scrollView: null
     readonly property bool isPartial: !isCard && heightFraction < 1
 
     readonly property bool isCard: SystemUi.sheetIsCard(width, cardOnWideScreen)
@@ -100,10 +103,15 @@ Popup {
 
     // Children of the popup fill its content item (padding 0).
     Item {
+        id: body
         anchors.fill: parent
         focus: true
         Keys.onEscapePressed: sheet.dismiss()
         transform: Translate { id: slide }
+        ScrollKeys {
+            page: body
+            view: sheet.scrollView
+        }
 
         // Beside the card: the barrier the user taps to close, as the back action would. Only once
         // the sheet is in, and never on the second click of a double click on whatever opened it:

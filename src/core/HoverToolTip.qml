@@ -19,7 +19,7 @@ QtObject {
     readonly property Component tipComponent: Component {
         AppToolTip {
             text: lazy.text
-            visible: lazy.shown && lazy.text !== ""
+            hovered: lazy.shown && lazy.text !== ""
             delay: lazy.delay
         }
     }

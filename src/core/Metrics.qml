@@ -1,5 +1,6 @@
 pragma Singleton
 import QtQuick
+import Quillmere.Types
 
 // The sizes every screen shares, so a size changes in one place. Spacing, margins and paddings
 // sit on a 2-pixel grid: spaceN is N grid steps (space4 is 8 px).
@@ -37,6 +38,8 @@ QtObject {
     readonly property int iconLg: 20
     readonly property int iconXl: 22
     readonly property int icon2xl: 24
+    // Icons beside text grow with the text size, half as much: at 160 % text they are drawn at 130 %.
+    readonly property real iconScale: 1 + (Math.max(1, AppTheme.fontScale) - 1) / 2
 
     // Control heights and round buttons' sides.
     readonly property int controlXs: 28

@@ -1,8 +1,9 @@
 import QtQuick
 import QtQuick.Controls
 
-// A dialog's title read as plain text, for titles that carry a name the user typed (a worker, the
-// supervisor): the style's own title would take "<b>" in a name as markup.
+// A dialog's title read as plain text (titles carry names the user typed: a worker, the
+// supervisor; the style's own title would take "<b>" in a name as markup), at the style's size times
+// the text size, wrapping when it does not fit. Every AppDialog has it.
 //
 //   Dialog { id: dialog; title: ...; header: PlainDialogTitle { owner: dialog } }
 Label {
@@ -12,9 +13,8 @@ Label {
     text: label.owner.title
     textFormat: Text.PlainText
     visible: label.owner.title !== ""
-    elide: Label.ElideRight
+    wrapMode: Label.Wrap
     padding: 24
     bottomPadding: 0
-    font.bold: true
-    font.pixelSize: 16
+    font: Fonts.font(16, Font.Bold)
 }

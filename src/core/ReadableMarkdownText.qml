@@ -142,7 +142,7 @@ Column {
                         text: orderedRow.modelData.label
                         textFormat: Text.PlainText
                         font: root.baseFont(root.baseSize, Font.DemiBold)
-                        color: AppTheme.accentSoft
+                        color: AppTheme.accent  // a number is read as text; a bullet (above) is a mark
                     }
                     MarkdownInlineText {
                         width: parent.width - parent.leftPadding - label.width

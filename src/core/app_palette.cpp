@@ -8,6 +8,7 @@
 #include <QtCore/QVariant>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 #include <limits>
 
 namespace {
@@ -461,11 +462,42 @@ std::array<AppColor, 5> AppShownPalette::textSurfaces(const AppPalette &p) {
     return {p.pageBackground, p.sheetBackground, p.cardBackground, p.cardColor(), p.highlightSoft};
 }
 
+namespace {
+// The faint tints that rows, chips and code lines lay over the page, the sheet and the cards to mark
+// a choice, a hover or a kind: the accent, the ink, the outline and the soft accent as `drawn` draws
+// them, each at the most the screens lay it on.
+std::vector<AppColor> tintedSurfaces(const AppPalette &raw, const AppPalette &drawn) {
+    const std::array<AppColor, 4> tints = {drawn.accent.withAlpha(0.12), drawn.ink.withAlpha(0.08),
+                                           drawn.outline.withAlpha(0.45), drawn.accentSoft.withAlpha(0.14)};
+    std::vector<AppColor> out;
+    for (const AppColor &under : {raw.pageBackground, raw.sheetBackground, raw.cardBackground, raw.cardColor()})
+        for (const AppColor &tint : tints) out.push_back(tint.over(under));
+    return out;
+}
+}  // namespace
+
 AppShownPalette AppShownPalette::of(const AppPalette &raw) {
-    const std::array<AppColor, 5> surfaces = textSurfaces(raw);
-    // The page's own surfaces, without the soft highlight: a user's highlight can sit so far from
-    // the page that nothing reads on both, and then the soft highlight gives way, not the text.
-    const std::span<const AppColor> pageSurfaces(surfaces.data(), 4);
+    // The tints are made of the colours being worked out: the second round takes them from the
+    // first, and so on until the colours hold still (a round or two).
+    AppShownPalette shown = shownWithTintsOf(raw, raw);
+    for (int round = 0; round < 4; ++round) {
+        AppShownPalette next = shownWithTintsOf(raw, shown.palette);
+        if (next == shown) break;
+        shown = std::move(next);
+    }
+    return shown;
+}
+
+AppShownPalette AppShownPalette::shownWithTintsOf(const AppPalette &raw, const AppPalette &drawn) {
+    const std::array<AppColor, 5> plain = textSurfaces(raw);
+    const std::vector<AppColor> tinted = tintedSurfaces(raw, drawn);
+    // The page's own surfaces (and their tints) first, the soft highlight last: a user's highlight
+    // can sit so far from the page that nothing reads on both, and then the soft highlight gives
+    // way, not the text.
+    std::vector<AppColor> surfaces(plain.begin(), plain.begin() + 4);
+    surfaces.insert(surfaces.end(), tinted.begin(), tinted.end());
+    surfaces.push_back(plain[4]);
+    const std::span<const AppColor> pageSurfaces(surfaces.data(), surfaces.size() - 1);
     bool highlightGivesWay = false;
     const auto readable = [&](const AppColor &c, double ratio) {
         const AppColor onAll = readableOn(c, surfaces, ratio);

@@ -173,9 +173,14 @@ struct AppShownPalette {
     AppColor snackBarAction;
 
     static AppShownPalette of(const AppPalette &palette);
-    // The surfaces the text roles read on.
+    // The surfaces the text roles read on, besides the faint tints of the accent, ink, outline and
+    // soft accent that rows and chips lay over the first four.
     static std::array<AppColor, 5> textSurfaces(const AppPalette &palette);
 
     friend bool operator==(const AppShownPalette &, const AppShownPalette &) = default;
+
+private:
+    // One round: the text roles made to read on the surfaces and on tints made of `drawn`'s colours.
+    static AppShownPalette shownWithTintsOf(const AppPalette &raw, const AppPalette &drawn);
 };
 

@@ -102,7 +102,7 @@ QVariantMap AppTheme::paletteColors(const QString &schemeId, const QString &cust
     const AppColorSchemeId id = appColorSchemeIdFromStorage(schemeId);
     std::optional<AppPaletteSeeds> seeds;
     if (!customSeedsJson.isEmpty()) seeds = AppPaletteSeeds::fromJsonText(customSeedsJson.toUtf8());
-    const AppPalette palette = AppPalette::forId(id, seeds);
+    const AppPalette palette = AppShownPalette::of(AppPalette::forId(id, seeds)).palette;
     QVariantMap out;
     const auto colors = palette.colors();
     for (size_t i = 0; i < colors.size(); ++i) {

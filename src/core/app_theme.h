@@ -148,7 +148,8 @@ public:
     Q_INVOKABLE QFont font(double pixelSize, int weight = QFont::Normal) const;
     // The same at exactly `pixels`, for text sized by hand or from another theme font's size.
     QFont fontAtPixels(int pixels, int weight = QFont::Normal) const;
-    // The sixteen colours (and isDark, cardColor) of a scheme, for previews of other palettes.
+    // The sixteen colours (and isDark, cardColor) of a scheme, for previews of other palettes: as
+    // they are drawn once that scheme is in force, each foreground made to read on its surfaces.
     // `customSeedsJson` is the seeds' JSON text; it matters only for "custom".
     Q_INVOKABLE QVariantMap paletteColors(const QString &schemeId, const QString &customSeedsJson = {}) const;
     // `wanted` as it reads on `background` (laid over the page when translucent) at `minRatio`:

@@ -11,8 +11,26 @@ ScrollKeys::~ScrollKeys() {
 
 void ScrollKeys::setView(QQuickItem *view) {
     if (m_view == view) return;
+    if (m_view) disconnect(m_view, nullptr, this, nullptr);
     m_view = view;
+    m_heldKey = 0;
+    if (m_view && m_view->metaObject()->indexOfSignal("originYChanged()") >= 0) {
+        connect(m_view, SIGNAL(originYChanged()), this, SLOT(holdEdge()));
+        connect(m_view, SIGNAL(contentHeightChanged()), this, SLOT(holdEdge()));
+    }
     emit viewChanged();
+}
+
+void ScrollKeys::holdEdge() {
+    if (!m_view || m_heldKey == 0 || m_holding) return;
+    if (m_view->property("contentY").toReal() != m_heldAt) {
+        m_heldKey = 0;
+        return;
+    }
+    m_holding = true;  // the positioning moves the origin again
+    scroll(m_view, m_heldKey);
+    m_holding = false;
+    m_heldAt = m_view->property("contentY").toReal();
 }
 
 void ScrollKeys::setPage(QQuickItem *page) {
@@ -64,7 +82,12 @@ bool ScrollKeys::eventFilter(QObject *watched, QEvent *event) {
         auto *key = static_cast<QKeyEvent *>(event);
         const Qt::KeyboardModifiers mods = key->modifiers() & ~Qt::KeypadModifier;
         const bool ctrlEnd = mods == Qt::ControlModifier && (key->key() == Qt::Key_Home || key->key() == Qt::Key_End);
-        if ((mods == Qt::NoModifier || ctrlEnd) && scroll(m_view, key->key())) return true;
+        if ((mods == Qt::NoModifier || ctrlEnd) && scroll(m_view, key->key())) {
+            const bool edge = key->key() == Qt::Key_Home || key->key() == Qt::Key_End;
+            m_heldKey = edge ? key->key() : 0;
+            m_heldAt = m_view->property("contentY").toReal();
+            return true;
+        }
     }
     return QObject::eventFilter(watched, event);
 }

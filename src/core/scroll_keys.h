@@ -39,7 +39,16 @@ signals:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
 
+private slots:
+    // A list builds the rows at its end (or top) as it gets there, and rows of differing heights
+    // then move its origin: Home and End keep the view at its edge until it is laid out, unless
+    // it was moved meanwhile.
+    void holdEdge();
+
 private:
     QPointer<QQuickItem> m_view;
     QPointer<QQuickItem> m_page;
+    int m_heldKey = 0;  // Qt::Key_Home or Qt::Key_End while held
+    qreal m_heldAt = 0;
+    bool m_holding = false;
 };

@@ -25,6 +25,17 @@ constexpr StoredText kStoredTexts[] = {
     {u"执行失败：{reason}", u"Failed: {reason}"},
     {u"已中断本次执行（{stage}），可继续执行或重新排队。", u"Run interrupted ({stage}); you can continue it or queue it again."},
     {u"任务文件超过 1 MiB，已拒绝执行。", u"The task file is over 1 MiB; it was refused."},
+    // How an agent that said nothing ended. The error output keeps its own leading line break or
+    // blank, so none follows the colon.
+    {u"执行器被信号 {signal} 结束（退出码 {code}）。最后的错误输出：{output}",
+     u"The agent was ended by signal {signal} (exit code {code}). Its last error output:{output}"},
+    {u"执行器被信号 {signal} 结束（退出码 {code}）。", u"The agent was ended by signal {signal} (exit code {code})."},
+    {u"执行器退出，退出码 {code}。最后的错误输出：{output}", u"The agent exited with code {code}. Its last error output:{output}"},
+    {u"执行器退出，退出码 {code}。", u"The agent exited with code {code}."},
+    {u"Worker 在执行期间停止（{how}），已结束执行器及其启动的命令。",
+     u"The worker stopped during the run ({how}); the agent and the commands it started were ended."},
+    {u"Worker 在执行期间退出，重新启动时已结束本次执行留下的进程。",
+     u"The worker quit during the run; when it started again it ended the processes the run had left."},
     // Written by the todo controller and the dispatch loop.
     {u"未执行：待办在排队期间被直接标记完成。", u"Not run: the todo was marked done while it was queued."},
     {u"已停止排队，等待重新确认派发。", u"Queueing stopped; waiting for the hand-over to be confirmed again."},

@@ -2,6 +2,7 @@
 #include "app/qml_engine_setup.h"
 #include "app/root_fixture.h"
 #include "app/startup_gate.h"
+#include "application/state/cold_archive_controller.h"
 #include "application/state/mailbox_controller.h"
 #include "application/state/screen_services.h"
 #include "core/app_page.h"
@@ -24,11 +25,19 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// What a control is called in a failure: its key, else its type and text or name.
+QString describeItem(QQuickItem *item) {
+    if (!item->objectName().isEmpty()) return item->objectName();
+    QString text = item->property("text").toString();
+    if (text.isEmpty()) text = item->property("name").toString();
+    return QString::fromLatin1(item->metaObject()->className()) + u" '"_s + text.left(30) + u'\'';
+}
+
 class AppWalkKeyboard : public RootFixture {
 protected:
     void SetUp() override {
         RootFixture::SetUp();
-        StartupGate::setPreferences(nullptr);  // no tutorial over the pages
+        StartupGate::setPreferences(tutorialStore);  // none: no tutorial over the pages
         start();
         ASSERT_TRUE(lists()->saveCategory(u"star"_s, u"Work"_s, {}, {}));
         ASSERT_TRUE(lists()->saveCategory(u"lock"_s, u"Diary"_s, {},
@@ -74,6 +83,7 @@ protected:
         if (engine) closePopups();
         engine.reset();
         QuillmereAppState::setInstance(nullptr);
+        StartupGate::setPreferences(nullptr);
         RootFixture::TearDown();
         LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
     }
@@ -117,6 +127,14 @@ protected:
     }
     QList<QObject *> openPopups() const { return app_walk::openPopups(window); }
     void closePopups() { app_walk::closePopups(window); }
+    // Runs `opener` (an expression in the window's scope) as the action of the window's message
+    // bar, taken with the mouse: the bar's button takes the keyboard and hides with the bar, so the
+    // keyboard is nowhere as the screen opens.
+    void fromMessageBar(const QString &opener) {
+        evaluate(window, u"windowSnackBar.showWithAction(\"Go on\", \"Go\", () => %1)"_s.arg(opener));
+        clickItem(u"snackbar-action"_s);
+        waitStill();
+    }
     QObject *openDialog(const QString &name) {
         QObject *found = nullptr;
         waitUntil([&] {
@@ -165,12 +183,23 @@ protected:
         return false;
     }
 
+    // Where the start-up gate reads whether the tutorial is due; none: it never is.
+    std::shared_ptr<PreferenceStore> tutorialStore;
     std::unique_ptr<QQmlApplicationEngine> engine;
     QQuickWindow *window = nullptr;
     QQuickItem *stack = nullptr;
     QQuickItem *home = nullptr;
     QStringList listIds;
     QString workerId;
+};
+
+// A first start: the tutorial is due.
+class AppWalkKeyboardFirstStart : public AppWalkKeyboard {
+protected:
+    void SetUp() override {
+        tutorialStore = PreferenceStore::inMemory();
+        AppWalkKeyboard::SetUp();
+    }
 };
 
 struct DialogRow {
@@ -280,52 +309,98 @@ struct PageRow {
 };
 }  // namespace
 
-TEST_F(AppWalkKeyboard, EscLeavesEveryPushedPage) {
+namespace {
+// A screen opened from the window's message bar, whose button held the keyboard until the bar
+// hid with it: `opener` runs as the bar's action, in the window's scope; `then`, when set, goes on
+// from the screen it opened.
+struct EscRow {
+    const char *name;
+    QString opener;
+    std::function<void()> then = {};
+};
+}  // namespace
+
+// Every page, sheet and dialog takes the keyboard as it opens, wherever the keyboard was: the
+// first Esc closes it (a sheet or dialog before the page it opened over), with nothing pressed
+// before.
+TEST_F(AppWalkKeyboard, EscClosesEveryPageAndSheetAsItOpens) {
     app_walk::LoggedProblems problems;
-    const auto fromSettings = [&](const QString &entry) {
-        return [this, entry] {
-            openPage(AppPage::Settings);
-            press(entry);
-        };
+    settings()->setWorkerSetupPromptAnswered();  // no greeting over the worker settings
+    runTask(root->mailboxController()->receiveAll(
+        {SystemMailDraft{SystemMailTemplate::accountSignedIn, {{u"device"_s, u"Desk"_s}}, u"guest"_s}}));
+    const auto page = [](const char *kind, const QString &properties = u"{}"_s) {
+        return u"window.openPage(AppPage.%1, %2)"_s.arg(QString::fromLatin1(kind), properties);
     };
-    const auto fromAbout = [&](const QString &entry) {
-        return [this, entry] {
-            openPage(AppPage::About);
-            press(entry);
-        };
-    };
-    const std::vector<PageRow> rows = {
-        {"settings", [&] { openPage(AppPage::Settings); }},
-        {"notifications", fromSettings(u"settings-notifications-entry"_s)},
-        {"appearance", fromSettings(u"settings-entry-appearance"_s)},
-        {"custom palette",
+    const QString firstList = u"{ target: \"cat:%1\" }"_s.arg(listIds.first());
+    const std::vector<EscRow> rows = {
+        {"settings", page("Settings")},
+        {"notifications", page("Settings"), [&] { press(u"settings-notifications-entry"_s); }},
+        {"appearance", page("Appearance")},
+        {"custom palette", page("Appearance"),
          [&] {
-             openPage(AppPage::Appearance);
              evaluate(current(), u"openCustomPaletteEditor()"_s);
              waitStill();
          }},
-        {"worker settings from settings", fromSettings(u"settings-entry-workers"_s)},
-        {"worker settings", [&] { openPage(AppPage::TobbinSettings); }},
-        {"about", [&] { openPage(AppPage::About); }},
-        {"help", fromAbout(u"about-help-feedback-entry"_s)},
-        {"web page", fromAbout(u"about-terms"_s)},
-        {"library", [&] { openPage(AppPage::Library); }},
-        {"mailbox", [&] { openPage(AppPage::Mailbox); }},
-        {"getting started", [&] { openPage(AppPage::Tutorial); }},
-        {"sign-in", [&] { openPage(AppPage::SignIn); }},
+        {"archive", page("Settings"), [&] { press(u"settings-archived-entry"_s); }},
+        {"worker settings from settings", page("Settings"), [&] { press(u"settings-entry-workers"_s); }},
+        {"worker settings", page("TobbinSettings")},
+        {"self-check", page("TobbinSettings"),
+         [&] {
+             QObject *sheet = current()->findChild<QObject *>(u"tobbin-worker-checks"_s);
+             ASSERT_TRUE(sheet);
+             QMetaObject::invokeMethod(sheet, "showTobbinWorkerChecks", Q_ARG(QString, workerId));
+         }},
+        {"about", page("About")},
+        {"help", page("About"), [&] { press(u"about-help-feedback-entry"_s); }},
+        {"web page", page("About"), [&] { press(u"about-terms"_s); }},
+        {"library", page("Library")},
+        {"mailbox", page("Mailbox")},
+        {"mail", page("Mailbox"),
+         [&] {
+             QQuickItem *tile = nullptr;
+             ASSERT_TRUE(waitUntil([&] {
+                 return (tile = qml_screen::findVisibleItemStartingWith(current(), u"mailbox-tile-"_s)) != nullptr;
+             }));
+             press(tile->objectName());
+         }},
+        {"getting started", page("Tutorial")},
+        {"sign-in", page("SignIn")},
+        {"account, signed out", page("Account")},
+        {"e-mail sign-in", page("SignIn"), [&] { press(u"sync-login-email"_s); }},
+        {"list page", page("ListDetail", firstList)},
+        {"supervisor's list", page("ListDetail", u"{ target: \"tobbin\" }"_s)},
+        {"search", page("Search")},
+        {"calendar", page("Calendar")},
+        {"daily report", page("Calendar"), [&] { press(u"calendar-daily-report"_s); }},
+        {"poster", page("SharePreview", u"{ listId: \"%1\" }"_s.arg(listIds.first()))},
+        {"new list", page("ListEditor")},
+        {"new todo", u"window.screens().newTodo(\"%1\", \"\", false, true)"_s.arg(listIds.first())},
+        {"todo", u"window.screens().editTodo(\"running-task\")"_s},
+        {"report", u"window.openExecutionReport(\"running-task\", false)"_s},
+        {"worker logs", u"window.openWorkerLogs(\"%1\")"_s.arg(workerId)},
     };
-    for (const PageRow &row : rows) {
+    for (const EscRow &row : rows) {
         SCOPED_TRACE(row.name);
         problems.setStep(QString::fromLatin1(row.name));
-        row.open();
-        // A first visit may greet with a dialog; Esc would close that first.
-        closePopups();
-        const int before = depth();
-        QQuickItem *page = current();
-        ASSERT_GT(before, 1) << row.name << " pushed nothing";
+        const int depthBefore = depth();
+        fromMessageBar(row.opener);
+        if (row.then) row.then();
+        ASSERT_FALSE(HasFatalFailure());
+        // At rest: the page pushed, the popup in.
+        ASSERT_TRUE(waitUntil([&] {
+            const QList<QObject *> open = openPopups();
+            return !stack->property("busy").toBool() && (depth() > depthBefore || !open.isEmpty()) &&
+                   std::all_of(open.cbegin(), open.cend(), [](QObject *p) { return p->property("opened").toBool(); });
+        })) << row.name << " opened nothing";
+        const qsizetype popupsOpen = openPopups().size();
+        const int depthOpen = depth();
+        QQuickItem *focused = window->activeFocusItem();
         QTest::keyClick(window, Qt::Key_Escape);
-        EXPECT_TRUE(waitUntil([&] { return depth() == before - 1 && !stack->property("busy").toBool(); }))
-            << row.name << " stayed (" << page->objectName().toStdString() << ")";
+        EXPECT_TRUE(waitUntil([&] {
+            return popupsOpen > 0 ? openPopups().size() == popupsOpen - 1 && depth() == depthOpen
+                                  : depth() == depthOpen - 1 && !stack->property("busy").toBool();
+        })) << row.name << " stayed; the keyboard was with "
+            << (focused ? describeItem(focused).toStdString() : "nothing");
         backHome();
     }
 
@@ -333,26 +408,43 @@ TEST_F(AppWalkKeyboard, EscLeavesEveryPushedPage) {
     openPage(AppPage::Tutorial);
     press(u"onboarding-close"_s);
     EXPECT_TRUE(waitUntil([&] { return current() == home && !stack->property("busy").toBool(); }));
+    EXPECT_EQ(problems.count(), 0) << problems.all().join(u'\n').toStdString();
+}
 
-    // The log viewer is a sheet over the window: Esc closes it.
-    bool opened = false;
-    QMetaObject::invokeMethod(window, "openWorkerLogs", Q_RETURN_ARG(bool, opened), Q_ARG(QString, workerId));
-    ASSERT_TRUE(opened);
-    ASSERT_TRUE(waitUntil([&] { return openDialog(u"rootLogViewer"_s) != nullptr; }));
+// The tutorial of a first start, gone through with the keyboard alone, hands over to the sign-in
+// page, which takes Esc at once.
+TEST_F(AppWalkKeyboardFirstStart, TheSignInAfterTheTutorialTakesEscAtOnce) {
+    app_walk::LoggedProblems problems;
+    QObject *tutorial = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        QQuickItem *layer = item(u"startup-onboarding"_s);
+        tutorial = layer ? layer->property("pageModel").value<QObject *>() : nullptr;
+        return layer && layer->opacity() == 1 && tutorial;
+    }));
+    for (int page = 0; !item(u"onboarding-usage-skip"_s); ++page) {
+        ASSERT_LT(page, 6) << "the tutorial never asked its question";
+        ASSERT_TRUE(tabTo(u"onboarding-primary"_s));
+        QTest::keyClick(window, Qt::Key_Return);
+        waitUntil([&] { return tutorial->property("currentPage").toInt() > page || item(u"onboarding-usage-skip"_s); });
+    }
+    ASSERT_TRUE(waitUntil([&] {
+        QObject *sheet = window->findChild<QObject *>(u"onboarding-usage-sheet"_s);
+        return sheet && sheet->property("opened").toBool();
+    }));
+    ASSERT_TRUE(tabTo(u"onboarding-usage-skip"_s));
+    QTest::keyClick(window, Qt::Key_Return);
+    ASSERT_TRUE(waitUntil([&] {
+        return current()->objectName() == u"syncLoginPage"_s && !stack->property("busy").toBool();
+    }));
+    QQuickItem *focused = window->activeFocusItem();
     QTest::keyClick(window, Qt::Key_Escape);
-    EXPECT_TRUE(waitUntil([&] { return openPopups().isEmpty(); }));
+    EXPECT_TRUE(waitUntil([&] { return current() == home && !stack->property("busy").toBool(); }))
+        << "the sign-in page stayed; the keyboard was with "
+        << (focused ? describeItem(focused).toStdString() : "nothing");
     EXPECT_EQ(problems.count(), 0) << problems.all().join(u'\n').toStdString();
 }
 
 namespace {
-
-// What a control is called in a failure: its key, else its type and text or name.
-QString describeItem(QQuickItem *item) {
-    if (!item->objectName().isEmpty()) return item->objectName();
-    QString text = item->property("text").toString();
-    if (text.isEmpty()) text = item->property("name").toString();
-    return QString::fromLatin1(item->metaObject()->className()) + u" '"_s + text.left(30) + u'\'';
-}
 
 // Why the window's ring does not show around `focused` ("" when it does): the ring must be shown,
 // around that control, drawn inside the window, and its line must enclose the control's centre.
@@ -633,6 +725,31 @@ TEST_F(AppWalkKeyboard, PageKeysScrollTheLists) {
         openPage(AppPage::ListDetail, {{u"target"_s, page.target}});
         QQuickItem *view = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (view = item(page.view)) != nullptr; }));
+        checkKeys(view);
+        backHome();
+    }
+
+    // The archive's sheet, as it opens from the settings.
+    {
+        SCOPED_TRACE("archive");
+        QList<Todo> archived;
+        for (int i = 0; i < 300; ++i) {
+            Todo todo = todoNow(u"archived-%1"_s.arg(i), u"Archived %1"_s.arg(i));
+            todo.status = TodoStatus::archived;
+            todo.archivedAt = clock->now().addSeconds(-60LL * i);
+            archived.append(todo);
+        }
+        runTask(root->coldArchiveController()->upsertAll(archived));
+        openPage(AppPage::Settings);
+        press(u"settings-archived-entry"_s);
+        // The sheet lies in the window's overlay, beside its content.
+        QObject *sheet = window->findChild<QObject *>(u"archive-sheet"_s);
+        ASSERT_TRUE(sheet);
+        QQuickItem *view = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            view = qml_screen::findVisibleItem(sheet->property("contentItem").value<QQuickItem *>(), u"archive-list"_s);
+            return view && view->property("count").toInt() == 300 && sheet->property("opened").toBool();
+        }));
         checkKeys(view);
         backHome();
     }

@@ -12,6 +12,7 @@
 #include "platform/notifications/todo_reminder_policy.h"
 #include "support/qml_screen_support.h"
 
+#include <QtCore/QFile>
 #include <QtCore/QPointer>
 #include <QtCore/QRegularExpression>
 #include <QtGui/QFontMetricsF>
@@ -225,6 +226,19 @@ protected:
         }
     }
 
+    // At the largest text what sits beside text grows with it: a text to its size times the text
+    // scale, an icon to its own times half as much.
+    static void expectScaledText(const char *what, QQuickItem *text, int size) {
+        ASSERT_TRUE(text) << what;
+        EXPECT_EQ(text->property("font").value<QFont>().pixelSize(), AppTheme::instance()->font(size).pixelSize())
+            << what << " keeps its size at the largest text";
+    }
+    static void expectScaledIcon(const char *what, QQuickItem *icon, int size) {
+        ASSERT_TRUE(icon) << what;
+        const double iconScale = 1 + (AppTheme::instance()->fontScale() - 1) / 2;
+        EXPECT_EQ(icon->property("size").toInt(), qRound(size * iconScale)) << what << " keeps its size at the largest text";
+    }
+
     // Texts cut or over one another that stay so once the view is at rest: on a loaded machine a
     // row may be looked at between two layout passes, with a text not yet given its width.
     QStringList cutTextsAtRest() {
@@ -294,6 +308,16 @@ protected:
     void walkHome() {
         resizeWindow(1100);
         look(u"home, wide"_s);
+        if (GetParam().fontScale > 1) {
+            QQuickItem *date = item(u"home-date"_s);
+            QQuickItem *tile = item(u"list-"_s + listIds[0]);
+            QQuickItem *count = item(u"home-tobbin-count-value"_s);
+            ASSERT_TRUE(date && tile && count);
+            expectScaledText("the home header's date", date, 13);
+            expectScaledIcon("a list's icon", qml_screen::findVisibleItem(tile, u"list-icon"_s), 22);
+            expectScaledIcon("the supervisor card's count icon", count->parentItem()->childItems().value(0),
+                             18);
+        }
         lookAtPopup(u"home list menu"_s, [&] {
             evaluate(home, u"openListMenu(this, \"%1\", false, false, false)"_s.arg(listIds[0]));
         });
@@ -301,6 +325,11 @@ protected:
         evaluate(home, u"openDrawer()"_s);
         waitUntil([&] { return home->property("drawerValue").toReal() == 1; });
         look(u"drawer"_s);
+        if (GetParam().fontScale > 1) {
+            QQuickItem *drawer = item(u"home-profile-drawer-scroll"_s);
+            ASSERT_TRUE(drawer);
+            EXPECT_GE(drawer->width(), 320 * GetParam().fontScale) << "the drawer at the largest text";
+        }
         evaluate(home, u"closeDrawer()"_s);
         waitUntil([&] { return !home->property("drawerVisible").toBool(); });
         // The split layout's right pane.
@@ -429,12 +458,22 @@ protected:
             press(u"daily-report-filter"_s);
             press(u"daily-report-filter-category-dropdown"_s);
             EXPECT_TRUE(waitUntil([&] { return item(u"daily-report-filter-include-subtasks"_s) != nullptr; }));
+            if (GetParam().fontScale > 1) {
+                QObject *filter = window->findChild<QObject *>(u"daily-report-filter-dialog"_s);
+                ASSERT_TRUE(filter);
+                expectScaledText("the filter dialog's title", filter->property("header").value<QQuickItem *>(), 16);
+            }
         });
         openPage(AppPage::SharePreview);
         look(u"poster"_s);
         closePopups();
         openPage(AppPage::Library);
         look(u"library"_s);
+        if (GetParam().fontScale > 1) {
+            QQuickItem *rail = item(u"todo-library-rail"_s);
+            ASSERT_TRUE(rail);
+            EXPECT_GE(rail->width(), 88 * GetParam().fontScale) << "the library's rail at the largest text";
+        }
         backHome();
         openPage(AppPage::Search);
         look(u"search"_s);
@@ -534,6 +573,56 @@ protected:
             })) << "the card's steer dialog did not open";
         });
         backHome();
+        walkHandOffFrom(u"search"_s);
+        walkHandOffFrom(u"supervisor's list"_s);
+        resizeWindow(380);
+        walkHandOffFrom(u"search"_s, u", narrow"_s);
+        resizeWindow(1100);
+    }
+
+    // A waiting supervisor's todo opened from the search results or from the supervisor's list: the
+    // same editor either way, its hand-off row above the worker choice, and its worker settings
+    // offering each worker's logs.
+    void walkHandOffFrom(const QString &opener, const QString &where = {}) {
+        const QString todoId = u"s6"_s;
+        if (opener == u"search"_s) {
+            openPage(AppPage::Search);
+            QQuickItem *field = item(u"list-search-field"_s);
+            ASSERT_TRUE(field);
+            field->setProperty("text", u"Supervised task 6"_s);
+        } else {
+            openPage(AppPage::ListDetail, {{u"target"_s, u"tobbin"_s}});
+        }
+        QQuickItem *card = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (card = item(u"todo-card-"_s + todoId)) != nullptr; })) << opener.toStdString();
+        problems.setStep(u"editor from "_s + opener);
+        qml_screen::click(window, qml_screen::findVisibleItem(card, u"todo-title"_s));
+        QQuickItem *handOff = nullptr;
+        QQuickItem *manage = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            handOff = item(u"todo-editor-handoff-switch"_s);
+            manage = item(u"tobbin-worker-manage-button"_s);
+            return handOff && manage && openPopups().size() == 1 && openPopups().first()->property("opened").toBool();
+        })) << opener.toStdString() << ": no editor with its worker choice";
+        look(u"editor from "_s + opener + where);
+        // The hand-off row, from its title to the switch, ends above the worker choice's row.
+        for (QQuickItem *part : {handOff, item(u"todo-editor-handoff-help"_s)}) {
+            ASSERT_TRUE(part);
+            const QRectF drawn = part->mapRectToScene(QRectF(0, 0, part->width(), part->height()));
+            const qreal manageTop = manage->mapToScene(QPointF(0, 0)).y();
+            EXPECT_LE(drawn.bottom(), manageTop + 0.5)
+                << opener.toStdString() << ": " << part->objectName().toStdString() << " reaches " << drawn.bottom()
+                << ", the worker choice starts at " << manageTop;
+        }
+        press(u"tobbin-worker-manage-button"_s);
+        problems.setStep(u"worker settings from the editor from "_s + opener + where);
+        press(u"tobbin-worker-menu"_s);
+        QQuickItem *logs = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (logs = item(u"tobbin-worker-menu-viewLogs"_s)) != nullptr; }));
+        EXPECT_TRUE(logs->isEnabled()) << opener.toStdString() << ": the worker settings offer no logs";
+        look(u"worker menu from the editor from "_s + opener + where);
+        closePopups();
+        backHome();
     }
 
     // The worker cards at the narrowest window in every look: a card's agent line and status wrap
@@ -574,6 +663,41 @@ protected:
         ASSERT_EQ(current()->objectName(), u"accountPage"_s);
         look(u"account"_s);
         backHome();
+    }
+
+    // Another start over the same data, found damaged in its file (a wrong header): the notice of
+    // what was kept and where the damaged file is, over the home page, until its OK.
+    void walkDamagedFileStart() {
+        const QString path = dir.filePath(u"damaged/preferences.sqlite"_s);
+        {
+            auto file = PreferenceStore::openSqlite(path);
+            for (const QString &key : prefs->keys())
+                if (const auto value = prefs->value(key)) file->setValue(key, *value);
+            runTask(file->flush());
+        }
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        file.write("SQLite format 2");
+        file.close();
+        stop();
+        {
+            MessageCatcher logged;  // the damage found is a warning in the log
+            prefs = PreferenceStore::openSqlite(path);
+        }
+        ASSERT_TRUE(prefs->recovery());
+        start();
+        load();
+        ASSERT_FALSE(HasFatalFailure());
+        problems.setStep(u"damaged data file notice"_s);
+        EXPECT_TRUE(waitUntil([&] {
+            const QList<QObject *> open = openPopups();
+            return open.size() == 1 && open.first()->objectName() == u"data-file-notice"_s &&
+                   open.first()->property("opened").toBool();
+        })) << "the notice did not open";
+        look(u"damaged data file notice"_s);
+        press(u"data-file-notice-ok"_s);
+        EXPECT_TRUE(waitUntil([&] { return openPopups().isEmpty(); }));
+        unload();
     }
 
     app_walk::LoggedProblems problems;
@@ -626,6 +750,7 @@ TEST_P(AppWalk, OpensEveryScreenWithoutWarningsOrDeadControls) {
     walkMailAndAbout();
     walkAccount();
     unload();
+    walkDamagedFileStart();
     EXPECT_EQ(problems.count(), 0) << problems.all().join(u'\n').toStdString();
     QStringList dead;
     for (auto it = inert.cbegin(); it != inert.cend(); ++it)

@@ -2,6 +2,8 @@
 #include "app/root_fixture.h"
 #include "core/app_page.h"
 #include "application/state/screen_services.h"
+#include "data/local/todo_local_store.h"
+#include "support/qml_screen_support.h"
 
 #include <QtCore/QPointer>
 #include <QtQml/QQmlApplicationEngine>
@@ -11,6 +13,19 @@
 #include <QtTest/QTest>
 
 using namespace Qt::StringLiterals;
+
+namespace main_window_test {
+
+// The main window loaded into `engine` and shown; none when it did not load or show.
+QQuickWindow *shown(QQmlApplicationEngine &engine) {
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    engine.load(QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
+    if (engine.rootObjects().size() != 1) return nullptr;
+    auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
+    return window && waitUntil([&] { return window->isExposed(); }) ? window : nullptr;
+}
+
+}  // namespace main_window_test
 
 // The window over a real root: loads without warnings, shows the home page with the restored todos, and the first
 // sync's layer follows the settings flag.
@@ -285,11 +300,8 @@ TEST_F(RootFixture, FirstSyncLayerHoldsTheKeyboard) {
     MessageCatcher catcher;
     {
         QQmlApplicationEngine engine;
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        engine.load(QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
-        ASSERT_EQ(engine.rootObjects().size(), 1);
-        auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
-        ASSERT_TRUE(window && waitUntil([&] { return window->isExposed(); }));
+        QQuickWindow *window = main_window_test::shown(engine);
+        ASSERT_TRUE(window);
         auto *stack = window->findChild<QQuickItem *>(QStringLiteral("pageStack"));
         const auto current = [&] { return stack->property("currentItem").value<QQuickItem *>(); };
         QQuickItem *home = current();
@@ -315,6 +327,48 @@ TEST_F(RootFixture, FirstSyncLayerHoldsTheKeyboard) {
         EXPECT_NE(window->activeFocusItem(), layer);
         QTest::keyClick(window, Qt::Key_Escape);
         EXPECT_TRUE(waitUntil([&] { return current() == home; }));
+    }
+    QuillmereAppState::setInstance(nullptr);
+    EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();
+}
+
+// A quit right after a tick, while the card still runs the short animation before the completion
+// applies: the quit applies it, and the store holds it once the app would go.
+TEST_F(RootFixture, AQuitRightAfterATickKeepsTheTick) {
+    start();
+    ASSERT_TRUE(lists()->saveCategory(QStringLiteral("list_alt"), QStringLiteral("Work"), QString()));
+    const QString listId = lists()->categories().constLast().id;
+    const auto todo = todos()->create({.title = QStringLiteral("Post the letter"), .categoryId = listId});
+    ASSERT_TRUE(todo);
+    QuillmereAppState::setInstance(root.get());
+    MessageCatcher catcher;
+    {
+        QQmlApplicationEngine engine;
+        QQuickWindow *window = main_window_test::shown(engine);
+        ASSERT_TRUE(window);
+        QMetaObject::invokeMethod(
+            window, "openPage", Q_ARG(int, AppPage::ListDetail),
+            Q_ARG(QVariant, QVariant(QVariantMap{{QStringLiteral("target"), QStringLiteral("cat:") + listId}})));
+        // The page takes taps once its push has ended.
+        auto *stack = window->findChild<QQuickItem *>(QStringLiteral("pageStack"));
+        QQuickItem *button = nullptr;
+        ASSERT_TRUE(waitUntil([&] {
+            button = qml_screen::findVisibleItem(window->contentItem(), QStringLiteral("todo-complete-") + todo->id);
+            return button && !stack->property("busy").toBool();
+        }));
+        qml_screen::click(window, button);
+        QQuickItem *card = button;
+        while (card && card->objectName() != QStringLiteral("todo-card-") + todo->id) card = card->parentItem();
+        ASSERT_TRUE(card && card->property("completing").toBool());
+        EXPECT_EQ(todos()->todoById(todo->id)->status, TodoStatus::pending);
+
+        window->close();
+        root->settleBeforeQuit();
+        EXPECT_EQ(todos()->todoById(todo->id)->status, TodoStatus::completed);
+        TodoLocalStore store(prefs);
+        const ChunkedTodos stored = runTask(store.load());
+        ASSERT_EQ(stored.size(), 1);
+        EXPECT_EQ(stored[0].status, TodoStatus::completed);
     }
     QuillmereAppState::setInstance(nullptr);
     EXPECT_TRUE(catcher.messages().isEmpty()) << catcher.messages().join('\n').toStdString();

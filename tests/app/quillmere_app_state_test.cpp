@@ -274,6 +274,51 @@ TEST_F(RootFixture, AnEditStillOnItsWayToTheOutboxOutlivesAPassThatReadTheOlderR
     EXPECT_EQ(serverStatus(), u"completed"_s);
 }
 
+// The clock set back a day: the edits made after it still win over what the server holds, on
+// this device after its own pull and on another device of the same account.
+TEST_F(RootFixture, EditsAfterTheClockWentBackADayReachAnotherDevice) {
+    start();
+    signIn();
+    const auto kept = todos()->create({.title = u"Draft"_s});
+    const auto dropped = todos()->create({.title = u"Spare"_s});
+    ASSERT_TRUE(kept && dropped);
+    ASSERT_TRUE(lists()->saveCategory(u"list_alt"_s, u"Work"_s, QString()));
+    const QString listId = lists()->categories().constLast().id;
+    ASSERT_TRUE(workers()->upsertTobbinWorker({.name = u"Builder"_s}));
+    const QString workerId = workers()->tobbinWorkers().constFirst().id;
+    runTask(root->templateController()->addFromTodos({*kept}));
+    runTask(root->persistTodos());
+    syncNow();
+
+    clock->set(clock->nowUtc().addSeconds(-24 * 60 * 60));
+    ASSERT_TRUE(todos()->update(*kept, {.title = u"Final"_s}));
+    todos()->deleteTodo(*dropped);
+    ASSERT_TRUE(lists()->saveCategory(u"list_alt"_s, u"Office"_s, QString(), {.previousId = listId}));
+    ASSERT_TRUE(workers()->upsertTobbinWorker({.id = workerId, .name = u"Reviewer"_s}));
+    runTask(root->templateController()->addFromTodos({todos()->todoById(kept->id).value()}));
+    runTask(root->persistTodos());
+    syncNow();
+
+    EXPECT_EQ(todos()->todoById(kept->id)->title, u"Final"_s);
+    EXPECT_EQ(lists()->categories().constLast().name, u"Office"_s);
+    EXPECT_EQ(workers()->tobbinWorkers().constFirst().name, u"Reviewer"_s);
+    EXPECT_EQ(root->templateController()->count(), 2);
+
+    OtherDevice other(emulator, userId);
+    runTask(other.engine->synchronize(userId));
+    QHash<QString, SyncRecord> records;
+    for (const SyncRecord &r : runTask(other.store->readRecords())) records.insert(r.key(), r);
+    const auto payload = [&](const QString &key) { return records.value(key).payload.toQt(); };
+    EXPECT_EQ(payload(u"todo:"_s + kept->id).value(u"title"_s).toString(), u"Final"_s);
+    EXPECT_TRUE(records.value(u"todo:"_s + dropped->id).isDeleted());
+    const QJsonArray otherLists = payload(u"todo_categories:default"_s).value(u"categories"_s).toArray();
+    EXPECT_TRUE(std::any_of(otherLists.begin(), otherLists.end(), [](const QJsonValue &list) {
+        return list.toObject().value(u"name"_s).toString() == u"Office"_s;
+    })) << records.value(u"todo_categories:default"_s).toString().toStdString();
+    EXPECT_EQ(payload(u"tobbin_workers:default"_s).value(u"workers"_s)[0][u"name"_s].toString(), u"Reviewer"_s);
+    EXPECT_EQ(payload(u"todo_user_templates:default"_s).value(u"templates"_s).toArray().size(), 2);
+}
+
 TEST_F(RootFixture, ReminderServiceFollowsTheNotificationSetting) {
     start();
     EXPECT_EQ(root->reminderService()->remindersEnabled(), settings()->notificationsEnabled());

@@ -17,6 +17,7 @@
 #include "data/sync/pocketbase_sync_gateway.h"
 #include "data/sync/sync_engine.h"
 #include "data/sync/wechat_sign_in_service.h"
+#include "features/todos/library/todo_library_page_model.h"
 #include "platform/notifications/local_notifications.h"
 #include "support/pocketbase_account_routes.h"
 #include "support/pocketbase_emulator.h"
@@ -99,6 +100,9 @@ protected:
         stop();
         PocketBaseClient::resetShared();
         PbAuthStorage::setBackend(nullptr);
+        // Held there past the test, a store on disk would end with the process, after the SQL
+        // driver's own registry it closes its file through.
+        TodoLibraryPageModel::setDefaultPreferences(nullptr);
     }
 
     AppRootServices services() {

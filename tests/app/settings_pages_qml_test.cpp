@@ -10,6 +10,8 @@
 #include "support/qml_screen_support.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QJsonDocument>
+#include <QtCore/QJsonObject>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlEngine>
 #include <QtQuick/QQuickItem>
@@ -225,16 +227,20 @@ TEST_F(SettingsPages, EditAListExportImportAndRestoreFromTheArchive) {
     EXPECT_EQ(lists()->categories().constLast().name, u"Errands & more"_s);
     EXPECT_EQ(titles(), (QStringList{u"Buy stamps"_s, u"After export"_s}));
 
-    // A backup made in the other language says, before anything changes, that the app's
-    // language switches with it; cancelled, nothing changes.
+    // A backup made in the other language, in another scheme and text size names, before anything
+    // changes, every setting it will change; cancelled, nothing changes.
     QFile file(written);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-    QByteArray json = file.readAll();
+    QJsonObject backup = QJsonDocument::fromJson(file.readAll()).object();
     file.close();
-    ASSERT_TRUE(json.contains(R"("language":"en")") || json.contains(R"("language": "en")"));
-    json.replace(R"("language":"en")", R"("language":"zh-Hans")").replace(R"("language": "en")", R"("language": "zh-Hans")");
+    QJsonObject carried = backup.value(u"settings"_s).toObject();
+    ASSERT_EQ(carried.value(u"language"_s).toString(), u"en"_s);
+    carried.insert(u"language"_s, u"zh-Hans"_s);
+    carried.insert(u"colorSchemeId"_s, u"night"_s);
+    carried.insert(u"fontScale"_s, 1.6);
+    backup.insert(u"settings"_s, carried);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    file.write(json);
+    file.write(QJsonDocument(backup).toJson());
     file.close();
     ASSERT_TRUE(todos()->create(TodoDraft{.title = u"After the first import"_s}));
     click(item(u"settings-import"_s));
@@ -244,13 +250,15 @@ TEST_F(SettingsPages, EditAListExportImportAndRestoreFromTheArchive) {
         return question && question->property("opened").toBool();
     }));
     EXPECT_TRUE(question->property("text").toString().endsWith(
-        u"This backup was made in 简体中文: importing it also switches the app to 简体中文."_s))
+        u"Importing it also changes these settings:\n• Language: 简体中文\n• Color scheme: Xilan Night\n• Text size: 160%"_s))
         << question->property("text").toString().toStdString();
     if (const QString dir = qml_screen::screenshotDir(); !dir.isEmpty())
         qml_screen::shoot(window.get(), dir, "settings-import-language-switch");
     click(waitFor(u"settings-import-confirm-cancel"_s));
     ASSERT_TRUE(waitUntil([&] { return snackText() == u"Import canceled"_s; }));
     EXPECT_EQ(settings()->language(), AppLanguage::english);
+    EXPECT_NE(settings()->colorSchemeId(), AppColorSchemeId::night);
+    EXPECT_EQ(settings()->fontScale(), 1.0);
     EXPECT_EQ(titles(), (QStringList{u"Buy stamps"_s, u"After export"_s, u"After the first import"_s}));
 
     // A cancelled open dialog says so, and asks nothing.

@@ -7,8 +7,7 @@
 #include "domain/todo/todo_category.h"
 #include "features/todos/home/home_page_view_model.h"
 #include "features/todos/home/home_stored_figures.h"
-
-#include <QtCore/QPromise>
+#include "support/held_todo_loads.h"
 
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlComponent>
@@ -85,25 +84,6 @@ TEST_F(RootFixture, TheFirstFrameShowsTheStoredPaletteAndCounts) {
 
 namespace startup_window_test {
 
-// Holds every todo load back until released, or until it goes.
-class HeldLoads {
-public:
-    HeldLoads() {
-        m_promise.start();
-        TodoLocalStore::holdLoadsForTesting(m_promise.future());
-    }
-    ~HeldLoads() { release(); }
-    void release() {
-        if (std::exchange(m_released, true)) return;
-        m_promise.finish();
-        TodoLocalStore::holdLoadsForTesting(std::nullopt);
-    }
-
-private:
-    QPromise<void> m_promise;
-    bool m_released = false;
-};
-
 struct HomeSeen {
     bool visible = false;
     bool todosIn = false;
@@ -171,7 +151,7 @@ TEST_F(RootFixture, TheFirstFrameShowsTheFiguresStoredBesideTheTodos) {
                           Case{"the next day", 24 * 3600, false, 0, 0}}) {
         SCOPED_TRACE(c.name);
         clock->set(firstStart.addMicros(c.laterSeconds * 1'000'000));
-        HeldLoads held;
+        HeldTodoLoads held;
         start(false);
         QuillmereAppState::setInstance(root.get());
         QQmlApplicationEngine engine;
@@ -182,7 +162,9 @@ TEST_F(RootFixture, TheFirstFrameShowsTheFiguresStoredBesideTheTodos) {
         std::optional<HomeSeen> first;
         QObject::connect(&startup, &StartupWindow::made, [&](QQuickWindow *made) {
             window = made;
-            QObject::connect(made, &QWindow::visibleChanged, [&] {
+            // Gone with `startup`, before the window: the window's end (in the engine's, declared
+            // before these) hides it, when it is a QQuickWindow no more and `first` is gone.
+            QObject::connect(made, &QWindow::visibleChanged, &startup, [&] {
                 if (!first && window->isVisible()) first = homeSeen(window, *root);
             });
         });
@@ -237,7 +219,7 @@ TEST_F(RootFixture, ATodoAddedBeforeTheStoredTodosArriveJoinsThem) {
     stored.title = QStringLiteral("Stored");
     stored.createdAt = stored.updatedAt = Instant::fromUtcFields(2025, 3, 1, 8);
     prefs->setString(TodoLocalStore::kPreferenceKey, QString::fromUtf8(encodeTodoList({stored})));
-    startup_window_test::HeldLoads held;
+    HeldTodoLoads held;
     start(false);
     const std::optional<Todo> added = todos()->create({.title = QStringLiteral("Added meanwhile")});
     ASSERT_TRUE(added);

@@ -134,6 +134,33 @@ TEST_F(AppToolTipQml, ClosesWhenItsButtonMovesUnderTheStillPointer) {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
 
+// The tip is for an item the pointer came onto: a button that moves under the still pointer shows
+// none until the pointer moves, and a press hides the tip until the pointer has left the button.
+TEST_F(AppToolTipQml, ShowsOnlyForAButtonThePointerCameOnto) {
+    MessageCatcher messages;
+    flick->setProperty("contentY", 60);
+    QTest::mouseMove(window.get(), centre() + QPoint(0, 60));  // where the button comes back to
+    flick->setProperty("contentY", 0);
+    qml_screen::settle(900);  // past the tip's delay
+    EXPECT_TRUE(tipClosed());
+    QTest::mouseMove(window.get(), centre() + QPoint(1, 1));
+    EXPECT_TRUE(waitUntil([&] { return tipOpen(); }));
+
+    QTest::mousePress(window.get(), Qt::LeftButton, Qt::NoModifier, centre());
+    EXPECT_TRUE(waitUntil([&] { return tipClosed(); }));
+    qml_screen::settle(900);  // held down on the button, past the tip's delay
+    EXPECT_TRUE(tipClosed());
+    QTest::mouseRelease(window.get(), Qt::LeftButton, Qt::NoModifier, {380, 380});  // away: no click
+    // The release away dragged the view: it springs back first.
+    ASSERT_TRUE(waitUntil([&] {
+        return !flick->property("moving").toBool() && !flick->property("flicking").toBool() &&
+               flick->property("contentY") == 0;
+    }));
+    leave();
+    hover();
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
 TEST_F(AppToolTipQml, ClosesWhenAMenuOpens) {
     MessageCatcher messages;
     hover();

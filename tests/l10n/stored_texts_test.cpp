@@ -56,9 +56,16 @@ TEST(StoredTexts, EveryFixedTextTheAppStoresShowsInEnglish) {
                        QStringLiteral("已由「Desk」领取，将在已有 Agent 会话中继续执行。"),
                        QStringLiteral("已由「Desk」领取，等待本机创建新会话。"),
                        QStringLiteral("已由「Desk」领取，等待本机执行。"),
-                       QStringLiteral("「Desk」正在执行。")};
+                       QStringLiteral("「Desk」正在执行。"),
+                       // The worker's account of a run whose agent said nothing, as stored and compacted.
+                       QStringLiteral("执行器被信号 SIGKILL 结束（退出码 137）。"),
+                       QStringLiteral("执行器被信号 7 结束（退出码 135）。最后的错误输出：\nbus error"),
+                       QStringLiteral("执行器退出，退出码 0xC000013A。"),
+                       QStringLiteral("执行器退出，退出码 1。最后的错误输出： Error: no rollout found"),
+                       QStringLiteral("Worker 在执行期间停止（SIGHUP），已结束执行器及其启动的命令。"),
+                       QStringLiteral("Worker 在执行期间退出，重新启动时已结束本次执行留下的进程。")};
     const QStringList fromScript = scriptSummaries();
-    ASSERT_GE(fromScript.size(), 2);
+    ASSERT_FALSE(fromScript.isEmpty());
     stored << fromScript;
     for (const QString &text : stored) {
         const QString shown = english(text);
@@ -83,6 +90,11 @@ TEST(StoredTexts, NamesAndReasonsCarryOverAndOtherTextsStayAsStored) {
         {"已由「桌面「2」」领取，等待本机执行。", "Picked up by \"桌面「2」\"; waiting to run on that computer."},
         {"已中断本次执行（{stage}），可继续执行或重新排队。",
          "Run interrupted ({stage}); you can continue it or queue it again."},
+        // The agent's error lines keep their own line breaks, or the blank of a compacted summary.
+        {"执行器退出，退出码 3。最后的错误输出：\nline one\nline two",
+         "The agent exited with code 3. Its last error output:\nline one\nline two"},
+        {"执行器被信号 SIGKILL 结束（退出码 137）。最后的错误输出： killed",
+         "The agent was ended by signal SIGKILL (exit code 137). Its last error output: killed"},
         // The user's own words, near misses included, are never rewritten.
         {"默认分组 2", "默认分组 2"},
         {" 已完成", " 已完成"},

@@ -177,7 +177,8 @@ bool CodexModelServer::handleRequest(const QHttpServerRequest &httpRequest, QTcp
     m_requests.append(request);
     const QString id = QString::number(m_requests.size());
     const QString &scenario = request.scenario;
-    if (scenario == QLatin1String("silent")) return true;  // the connection stays open, unanswered
+    if (scenario == QLatin1String("silent") || (scenario == QLatin1String("sleep") && request.carriesCommandOutput))
+        return true;  // the connection stays open, unanswered
     auto responder = makeResponder(httpRequest, socket);
     if (scenario == QLatin1String("http500") || scenario == QLatin1String("http429")) {
         const int status = scenario == QLatin1String("http500") ? 500 : 429;
@@ -188,7 +189,9 @@ bool CodexModelServer::handleRequest(const QHttpServerRequest &httpRequest, QTcp
         return true;
     }
     QByteArray body;
-    if (scenario == QLatin1String("command") && !request.carriesCommandOutput)
+    if (scenario == QLatin1String("sleep"))
+        body = commandTurn(id, QStringLiteral("printf started > %1 && (sleep 301 &) && sleep 300").arg(kSleepMarker));
+    else if (scenario == QLatin1String("command") && !request.carriesCommandOutput)
         body = commandTurn(id, QStringLiteral("printf '%1' > %2 && cat %2").arg(kMadeText, kMadeFile));
     else if (scenario == QLatin1String("command"))
         body = messageTurn(id, commandAnswer());

@@ -19,7 +19,10 @@ class QTcpSocket;
 //   status;
 // - long: a markdown answer of about 20 KB;
 // - chinese: a Chinese answer;
-// - silent: the request is taken and never answered.
+// - silent: the request is taken and never answered;
+// - sleep: a call of the shell tool that writes kSleepMarker, leaves a process of 301 s to init (as a
+//   command that starts a server in the background does) and sleeps for 300 s; the request that
+//   brings its output back (Codex hands back after about 10 s) is never answered.
 class CodexModelServer : public QAbstractHttpServer {
     Q_OBJECT
 public:
@@ -35,6 +38,7 @@ public:
 
     static inline const QString kMadeFile = QStringLiteral("made-by-codex.txt");
     static inline const QString kMadeText = QStringLiteral("written through the shell tool");
+    static inline const QString kSleepMarker = QStringLiteral("long-command.started");
     static inline const QString kFailedTurnMessage = QStringLiteral("The scripted model failed this turn.");
 
     explicit CodexModelServer(QObject *parent = nullptr);

@@ -5,14 +5,14 @@
 
 MessageCatcher *MessageCatcher::s_current = nullptr;
 
-MessageCatcher::MessageCatcher() {
+MessageCatcher::MessageCatcher() : m_outer(s_current) {
     s_current = this;
     m_previous = qInstallMessageHandler(&MessageCatcher::handler);
 }
 
 MessageCatcher::~MessageCatcher() {
     qInstallMessageHandler(m_previous);
-    s_current = nullptr;
+    s_current = m_outer;  // a catcher within another hands the messages back to it
 }
 
 void MessageCatcher::handler(QtMsgType type, const QMessageLogContext &, const QString &msg) {

@@ -62,6 +62,7 @@ public:
 private:
     static void handler(QtMsgType type, const QMessageLogContext &ctx, const QString &msg);
     QtMessageHandler m_previous;
+    MessageCatcher *m_outer;
     QStringList m_messages;
     static MessageCatcher *s_current;
 };

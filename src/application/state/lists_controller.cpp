@@ -8,6 +8,8 @@
 #include "data/local/preference_salvage.h"
 #include "data/local/preference_store.h"
 #include "core/app_error.h"
+#include "domain/todo/todo.h"
+#include "l10n/app_localizations.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QSet>
@@ -191,18 +193,7 @@ bool ListsController::saveCategory(const QString &iconId, const QString &name, c
     }
 
     if (!options.previousId) {
-        bool signedIn = false;
-        if (m_isSignedInQuery) {
-            try {
-                signedIn = m_isSignedInQuery();
-            } catch (...) {
-            }
-        }
-        if (signedIn && m_categories.size() >= kSignedInListLimit) {
-            setLastErrorKey(errorKey(AppErrorCode::syncQuotaListExceeded));
-            emit changed();
-            return false;
-        }
+        if (refusesNewList()) return false;
         const QSet<QString> taken = idSet(m_categories);
         QString id = TodoCategory::legacyIdForName(trimmedName);
         if (taken.contains(id)) {
@@ -238,6 +229,40 @@ bool ListsController::saveCategory(const QString &iconId, const QString &name, c
     setLastErrorKey(std::nullopt);
     emit changed();
     return true;
+}
+
+bool ListsController::refusesNewList() {
+    bool signedIn = false;
+    if (m_isSignedInQuery) {
+        try {
+            signedIn = m_isSignedInQuery();
+        } catch (...) {
+        }
+    }
+    if (!signedIn || m_categories.size() < kSignedInListLimit) return false;
+    setLastErrorKey(errorKey(AppErrorCode::syncQuotaListExceeded));
+    emit changed();
+    return true;
+}
+
+std::optional<QString> ListsController::ensureDefaultList(const QString &name) {
+    if (indexOfCategory(kDefaultCategoryId) >= 0) return kDefaultCategoryId;
+    const QString trimmedName = name.trimmed();
+    for (const TodoCategory &list : m_categories)
+        if (list.name == trimmedName) return list.id;
+    if (refusesNewList()) return std::nullopt;
+    TodoCategory list;
+    list.id = kDefaultCategoryId;
+    list.name = trimmedName;
+    list.iconId = TodoListIcons::kDefaultId;
+    list.backgroundColorId = TodoBackgroundColorId::fromStorage(std::nullopt).storedWord();
+    list.groups = TodoListGroup::ensureDefaults({});
+    m_categories.append(list);
+    persistCategories(true);
+    ensurePinnedListStillValid(true);
+    setLastErrorKey(std::nullopt);
+    emit changed();
+    return kDefaultCategoryId;
 }
 
 bool ListsController::deleteCategory(const QString &id) {
@@ -524,11 +549,15 @@ std::optional<TodoCategory> categoryById(const QList<TodoCategory> &lists, const
     return std::nullopt;
 }
 
-QString displayNameForId(const QList<TodoCategory> &lists, const QString &id) {
+QString displayNameForId(const QList<TodoCategory> &lists, const QString &id, const AppLocalizations &texts) {
     for (const auto &c : lists) {
         if (c.id == id) return c.name;
     }
-    return id;
+    return missingListName(id, texts);
+}
+
+QString missingListName(const QString &id, const AppLocalizations &texts) {
+    return texts.text(id == kDefaultCategoryId ? QStringLiteral("defaultListName") : QStringLiteral("homeOtherList"));
 }
 
 QStringList ids(const QList<TodoCategory> &lists) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class AppLocalizations;
 class PreferenceStore;
 
 // Named arguments of ListsController::saveCategory.
@@ -63,6 +64,11 @@ public:
     // AppError (categoryNameInvalid, syncQuotaListExceeded) when a list cannot be made, so no
     // todo is saved into a list that does not exist.
     QStringList ensurePendingLists(const QStringList &ids, const QList<TodoCategory> &offered);
+    // A todo saved into the built-in list (offered while the user has none) makes that list
+    // exist: id "todo_cat_work", `name` (the UI language's), the default icon. A list of that name
+    // made meanwhile takes the todo instead. The id the todo goes to; none, with the failure's
+    // key in lastErrorKey(), when no list can be made (signed in with 100 lists).
+    std::optional<QString> ensureDefaultList(const QString &name);
     bool deleteCategory(const QString &id);
     bool setCategoryCollapsed(const QString &id, bool collapsed);
     // A drag among the expanded named lists; `to` counts places before the moved list is taken out.
@@ -106,6 +112,8 @@ private:
     static bool categoriesEqual(const QList<TodoCategory> &a, const QList<TodoCategory> &b);
     QList<TodoCategory> normalizeIncomingCategories(const QList<TodoCategory> &lists) const;
     bool isPinnableId(const QString &id) const;
+    // Creating one more list is refused (the failure's key set, notified).
+    bool refusesNewList();
     int indexOfCategory(const QString &id) const;
     void storeGroups(int listIndex, const QList<TodoListGroup> &groups);
 
@@ -121,8 +129,11 @@ private:
 namespace TodoCategoryListX {
 // The first list whose id equals `id` exactly.
 std::optional<TodoCategory> categoryById(const QList<TodoCategory> &lists, const QString &id);
-// That list's name, else the id itself.
-QString displayNameForId(const QList<TodoCategory> &lists, const QString &id);
+// That list's name, else missingListName: a screen never shows a list's raw id.
+QString displayNameForId(const QList<TodoCategory> &lists, const QString &id, const AppLocalizations &texts);
+// What a todo's list shows as while no list has its id: the built-in list's name for
+// "todo_cat_work", else the name of the smart list such todos are gathered in ("Other").
+QString missingListName(const QString &id, const AppLocalizations &texts);
 // The lists' ids in list order, each once.
 QStringList ids(const QList<TodoCategory> &lists);
 }  // namespace TodoCategoryListX

@@ -12,6 +12,8 @@
 #include <functional>
 #include <optional>
 
+struct ImportedSettings;
+
 // What the screens may ask of the window and the root besides the controllers: open a page, say
 // something in the window's message bar, open the window's todo editor (also prefilled from a
 // template or a library item), the manual sync, a worker's logs, and the settings pages' backup
@@ -59,8 +61,8 @@ public:
     virtual QCoro::Task<std::optional<QString>> exportData() = 0;
     // The number of todo records after the merge (deletion marks included), or none when the user
     // cancelled the open dialog or `check` answered false. `check` is asked once the file is read,
-    // before anything changes, with the backup's language ("en", "zh-Hans"; empty without one).
-    using ImportCheck = std::function<QCoro::Task<bool>(QString language)>;
+    // before anything changes, with the settings the backup carries (which the import applies).
+    using ImportCheck = std::function<QCoro::Task<bool>(ImportedSettings settings)>;
     virtual QCoro::Task<std::optional<int>> importData(ImportCheck check) = 0;
     virtual QCoro::Task<> restoreArchived(Todo todo) = 0;
     virtual QCoro::Task<> deleteArchived(Todo todo) = 0;

@@ -408,6 +408,40 @@ void SettingsController::applyImportedSettings(const ImportedSettings &in) {
         setSyncIntervalMinutes(clampToInt(*in.syncIntervalMinutes));
 }
 
+ImportedSettingsChanges SettingsController::changesFromImport(const ImportedSettings &in) const {
+    ImportedSettingsChanges out;
+    const auto moved = [](auto &slot, const auto &now, const auto &next) {
+        if (next != now) slot = next;
+    };
+    if (in.language)
+        if (const auto imported = appLanguageFromStorageCode(*in.language)) moved(out.language, language(), *imported);
+    if (in.colorSchemeId) moved(out.colorScheme, colorSchemeId(), appColorSchemeIdFromStorage(*in.colorSchemeId));
+    out.customPalette = in.customPalette && (!hasCustomPalette() || *in.customPalette != customPalette());
+    // As applied: a custom family makes it the one in use, then a family id is taken unless it names
+    // a custom family that is still blank.
+    AppFontFamilyId family = fontFamilyId();
+    QString customFamily = customFontFamily();
+    if (in.customFontFamily && !in.customFontFamily->trimmed().isEmpty()) {
+        customFamily = in.customFontFamily->trimmed();
+        family = AppFontFamilyId::custom;
+    }
+    if (in.fontFamilyId) {
+        const AppFontFamilyId id = appFontFamilyIdFromStorage(*in.fontFamilyId);
+        if (id != AppFontFamilyId::custom || !customFamily.isEmpty()) family = id;
+    }
+    if (family != fontFamilyId() || (family == AppFontFamilyId::custom && customFamily != customFontFamily())) {
+        out.fontFamily = family;
+        out.customFontFamily = customFamily;
+    }
+    if (in.fontScale) moved(out.fontScale, fontScale(), AppTypography::normalizeFontScale(*in.fontScale));
+    if (in.reduceMotion) moved(out.reduceMotion, reduceMotion(), *in.reduceMotion);
+    if (in.notificationsEnabled) moved(out.notificationsEnabled, notificationsEnabled(), *in.notificationsEnabled);
+    if (in.ambientSound) moved(out.ambientSound, ambientSound(), *in.ambientSound);
+    if (in.syncIntervalMinutes && *in.syncIntervalMinutes > 0)
+        moved(out.syncIntervalMinutes, syncIntervalMinutes(), normalizeSyncInterval(*in.syncIntervalMinutes));
+    return out;
+}
+
 // ---- supervisor name -----------------------------------------------------------------------------------------
 
 bool SettingsController::setTobbinName(const QString &name) {

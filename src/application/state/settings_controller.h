@@ -45,6 +45,27 @@ struct ImportedSettings {
     std::optional<std::int64_t> syncIntervalMinutes;
 };
 
+// What applying an import would change among the settings the user has a screen for, each with the
+// value it would take (none: left as it is). The companion overlay and auto-minimise switches are
+// carried too, but nothing here shows or uses them.
+struct ImportedSettingsChanges {
+    std::optional<AppLanguage> language;
+    std::optional<AppColorSchemeId> colorScheme;
+    bool customPalette = false;  // the stored custom colours
+    std::optional<AppFontFamilyId> fontFamily;
+    QString customFontFamily;  // the family's name when fontFamily is custom
+    std::optional<double> fontScale;
+    std::optional<bool> reduceMotion;
+    std::optional<bool> notificationsEnabled;
+    std::optional<bool> ambientSound;
+    std::optional<int> syncIntervalMinutes;
+
+    bool isEmpty() const {
+        return !language && !colorScheme && !customPalette && !fontFamily && !fontScale && !reduceMotion &&
+               !notificationsEnabled && !ambientSound && !syncIntervalMinutes;
+    }
+};
+
 // The stored preferences, one row each: the kind, the held type, the name (and its capitalised
 // form for the setter), the store key, the default, how the store keeps it, the normaliser from a
 // stored or given value to the held one, and the stored form of a held value (none: as held).
@@ -223,6 +244,8 @@ public:
     static int normalizeRecentlyUpdatedWindowMinutes(std::optional<std::int64_t> minutes);
 
     void applyImportedSettings(const ImportedSettings &settings);
+    // What applyImportedSettings would change now, under the same rules.
+    ImportedSettingsChanges changesFromImport(const ImportedSettings &settings) const;
 
     // The last validation failure (an AppErrorCode name); none after a successful edit.
     const std::optional<QString> &lastErrorKey() const { return m_lastErrorKey; }

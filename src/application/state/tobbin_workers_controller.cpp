@@ -5,7 +5,9 @@
 #include "core/json/json_reader.h"
 #include "data/local/preference_salvage.h"
 #include "data/local/preference_store.h"
+#include "domain/sync/change_stamp.h"
 #include "core/app_error.h"
+#include "core/log_categories.h"
 
 namespace {
 
@@ -184,7 +186,8 @@ bool TobbinWorkersController::upsertTobbinWorker(const TobbinWorkerEdit &edit) {
     worker.workspaceLabel = path ? std::optional<QString>(TobbinWorker::labelFromPath(*path)) : std::nullopt;
     worker.homeDeviceId = existing ? existing->homeDeviceId : std::nullopt;
     worker.enabled = edit.enabled;
-    worker.updatedAt = m_clock->nowUtc();
+    worker.updatedAt =
+        changeStamp(m_clock->nowUtc(), existing ? std::optional<Instant>(existing->updatedAt) : std::nullopt);
 
     QList<TobbinWorker> next = m_workers;
     if (position >= 0) {
@@ -219,7 +222,7 @@ QCoro::Task<> TobbinWorkersController::fillHomeDevice(QString workerId) {
         if (w.homeDeviceId && !w.homeDeviceId->trimmed().isEmpty()) co_return;
         QList<TobbinWorker> next = m_workers;
         next[i].homeDeviceId = deviceId;
-        next[i].updatedAt = m_clock->nowUtc();
+        next[i].updatedAt = changeStamp(m_clock->nowUtc(), w.updatedAt);
         m_workers = next;
         persistTobbinWorkers(true);
         emit changed();
@@ -234,6 +237,7 @@ bool TobbinWorkersController::deleteTobbinWorker(const QString &id) {
     if (next.removeIf([&](const TobbinWorker &w) { return w.id == trimmed; }) == 0) return false;
     m_workers = next;
     m_workerStatus.remove(trimmed);
+    m_passedOverLogged.remove(trimmed);
     persistTobbinWorkers(true);
     emit tobbinWorkerStatusChanged();
     emit changed();
@@ -275,6 +279,7 @@ void TobbinWorkersController::replaceTobbinWorkersForAccountSwitch(const QList<T
     m_presenceRecords.clear();
     m_presenceFetchedAt.reset();
     m_workerStatus.clear();
+    m_passedOverLogged.clear();
     if (differs) {
         m_workers = workers;
         persistTobbinWorkers(false);
@@ -327,7 +332,18 @@ TobbinWorkerStatusDescription TobbinWorkersController::statusForWorker(const Tob
 
 void TobbinWorkersController::updateTobbinWorkerSnapshot(const QString &workerId,
                                                          const TobbinMailboxSnapshot &snapshot) {
-    m_workerStatus.insert(workerId, describeMailboxSnapshot(snapshot, m_clock->nowUtc()));
+    // Said once, not at every pass; a folder mended and planted again is said again.
+    QStringList &logged = m_passedOverLogged[workerId];
+    for (const QString &folder : snapshot.passedOverFolders) {
+        if (logged.contains(folder)) continue;
+        const auto worker = tobbinWorkerById(workerId);
+        qCWarning(lcSupervisor).noquote()
+            << QStringLiteral(
+                   "Worker %1: %2 in %3 is not a real folder (a link?); its tasks and results are passed over")
+                   .arg(workerId, folder, worker ? worker->workspacePath.value_or(QString()) : QString());
+    }
+    logged = snapshot.passedOverFolders;
+    m_workerStatus.insert(workerId, describeMailboxSnapshot(snapshot, *m_clock));
     emit tobbinWorkerStatusChanged();
     emit changed();
 }

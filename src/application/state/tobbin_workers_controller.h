@@ -135,6 +135,7 @@ private:
     QList<TobbinWorkerPresenceRecord> m_presenceRecords;
     std::optional<Instant> m_presenceFetchedAt;
     QHash<QString, TobbinWorkerStatusDescription> m_workerStatus;
+    QHash<QString, QStringList> m_passedOverLogged;  // by worker: the folders the log has named
     bool m_checkingTobbinStatus = false;
     std::optional<QString> m_checkingTobbinWorkerId;
     std::optional<QString> m_lastErrorKey;

@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/todo_colors.h"
 #include "data/local/cold_archive_policy.h"
+#include "domain/sync/change_stamp.h"
 #include "core/app_error.h"
 
 #include <QtCore/QVarLengthArray>
@@ -116,6 +117,8 @@ TodoController::TodoController(std::shared_ptr<Clock> clock, QObject *parent)
 TodoController::~TodoController() = default;
 
 Instant TodoController::now() const { return m_clock->now(); }
+
+Instant TodoController::stampFor(const Todo &stored) const { return changeStamp(now(), stored.updatedAt); }
 
 // ---- index -------------------------------------------------------------------------------------------
 
@@ -584,7 +587,7 @@ bool TodoController::update(const Todo &todo, const TodoEdit &e) {
         return false;
     }
 
-    const Instant at = now();
+    const Instant at = stampFor(cur);
     m_badgeDismissals.remove(cur.id);
     Todo t = cur;
     t.title = title;
@@ -613,14 +616,15 @@ void TodoController::toggleCompleted(const Todo &todo) {
     const qsizetype i = indexOf(todo.id);
     if (i < 0) return;
     const Todo &cur = m_todos.at(i);
-    const Instant at = now();
+    const Instant stamp = stampFor(cur);
     const bool completing = cur.status != TodoStatus::completed;
-    dismissBadge(cur.id, at);
+    dismissBadge(cur.id, stamp);
 
-    TodoChanges c{
-        .status = completing ? TodoStatus::completed : TodoStatus::pending, .updatedAt = at, .clearArchivedAt = true};
+    TodoChanges c{.status = completing ? TodoStatus::completed : TodoStatus::pending,
+                  .updatedAt = stamp,
+                  .clearArchivedAt = true};
     if (completing) {
-        if (!cur.firstCompletedAt) c.firstCompletedAt = at;
+        if (!cur.firstCompletedAt) c.firstCompletedAt = now();
         QList<TodoSubtask> subtasks = cur.subtasks.toList();
         for (TodoSubtask &s : subtasks) s.completed = true;
         c.subtasks = std::move(subtasks);
@@ -670,7 +674,7 @@ bool TodoController::toggleSubtaskCompleted(const Todo &todo, const QString &sub
         std::find_if(subtasks.begin(), subtasks.end(), [&](const TodoSubtask &s) { return s.id == subtaskId; });
     if (it == subtasks.end()) return false;
     it->completed = !it->completed;
-    const Instant at = now();
+    const Instant at = stampFor(cur);
     dismissBadge(cur.id, at);
     replaceAt(i, cur.copyWith({.updatedAt = at, .subtasks = std::move(subtasks)}));
     clearError();
@@ -682,8 +686,7 @@ bool TodoController::appendSubtasks(const Todo &todo, const QStringList &titles)
     const qsizetype i = indexOf(todo.id);
     if (i < 0) return false;
     const Todo &cur = m_todos.at(i);
-    const Instant at = now();
-    const QString stamp = QString::number(at.microsSinceEpoch());
+    const QString stamp = QString::number(now().microsSinceEpoch());
     const QList<TodoSubtask> stored = cur.subtasks.toList();
     QList<TodoSubtask> all = stored;
     for (qsizetype k = 0; k < titles.size(); ++k)
@@ -694,7 +697,7 @@ bool TodoController::appendSubtasks(const Todo &todo, const QStringList &titles)
         emit changed();
         return false;
     }
-    replaceAt(i, cur.copyWith({.updatedAt = at, .subtasks = std::move(*normalized)}));
+    replaceAt(i, cur.copyWith({.updatedAt = stampFor(cur), .subtasks = std::move(*normalized)}));
     clearError();
     emitUpdated(todo.id);
     return true;
@@ -707,7 +710,7 @@ void TodoController::setCategoryId(const Todo &todo, const QString &listId) {
     QString target = listId.trimmed();
     if (target.isEmpty()) target = kDefaultCategoryId;
     if (cur.categoryId == target && cur.membershipCategoryIds().size() == 1) return;
-    const Instant at = now();
+    const Instant at = stampFor(cur);
     dismissBadge(cur.id, at);
     replaceAt(i, cur.copyWith({.categoryId = target, .categoryIds = QStringList(), .updatedAt = at}));
     emitUpdated(todo.id);
@@ -716,7 +719,7 @@ void TodoController::setCategoryId(const Todo &todo, const QString &listId) {
 void TodoController::setTobbinTask(const Todo &todo, bool flag) {
     const qsizetype i = indexOf(todo.id);
     if (i < 0) return;
-    const Instant at = now();
+    const Instant at = stampFor(m_todos.at(i));
     dismissBadge(todo.id, at);
     replaceAt(i, m_todos.at(i).copyWith({.isTobbinTask = flag, .updatedAt = at}));
     emitUpdated(todo.id);
@@ -725,9 +728,9 @@ void TodoController::setTobbinTask(const Todo &todo, bool flag) {
 void TodoController::deleteTodo(const Todo &todo) {
     const qsizetype i = indexOf(todo.id);
     if (i < 0) return;
-    const Instant at = now();
+    const Instant at = stampFor(m_todos.at(i));
     dismissBadge(todo.id, at);
-    replaceAt(i, m_todos.at(i).copyWith({.updatedAt = at, .deletedAt = at}));
+    replaceAt(i, m_todos.at(i).copyWith({.updatedAt = at, .deletedAt = now()}));
     emitRemoved(todo.id);
 }
 
@@ -737,6 +740,46 @@ void adoptSlotImportance(Todo &t, const std::optional<int> &slot) {
     if (!slot || *slot == TodoController::importanceOf(t.backgroundColorId)) return;
     t.backgroundColorId = TodoController::backgroundColorIdForImportance(*slot);
 }
+
+using SortOrders = QHash<qsizetype, std::int64_t>;
+
+// The sortOrder values that must change for a list to read in `keys`' order (view order keys,
+// the moved todo's importance as it will be) once the todo at `moved` was put at its place: only
+// the moved todo's, where its neighbours of the same importance leave a free value between them;
+// else it and the fewest of its neighbours on one side, each one step further. A drag across a
+// list of a thousand todos changes one, not a thousand. None when the rest of the list does not
+// read in order by itself.
+std::optional<SortOrders> sortOrdersForMove(const std::vector<ViewKey> &keys, qsizetype moved) {
+    const qsizetype n = static_cast<qsizetype>(keys.size());
+    const auto fits = [&](qsizetype i) { return i <= 0 || i >= n || ViewKey::precedes(keys[i - 1], keys[i]); };
+    for (qsizetype i = 1; i < n; ++i)
+        if (i != moved && i != moved + 1 && !fits(i)) return std::nullopt;
+    if (fits(moved) && fits(moved + 1)) return SortOrders{};
+    const int level = keys[moved].importance;
+    if ((moved > 0 && keys[moved - 1].importance < level) || (moved + 1 < n && keys[moved + 1].importance > level))
+        return std::nullopt;
+    const bool boundBefore = moved > 0 && keys[moved - 1].importance == level;
+    const bool boundAfter = moved + 1 < n && keys[moved + 1].importance == level;
+    if (!boundAfter) return SortOrders{{moved, keys[moved - 1].sortOrder + 1}};
+    if (!boundBefore) return SortOrders{{moved, keys[moved + 1].sortOrder - 1}};
+    const std::int64_t low = keys[moved - 1].sortOrder;
+    const std::int64_t high = keys[moved + 1].sortOrder;
+    if (high - low >= 2) return SortOrders{{moved, low + (high - low) / 2}};
+    // No free value between them: the later todos move up one by one until one is clear of the
+    // last, or the earlier ones down; whichever moves fewer.
+    SortOrders up{{moved, low + 1}};
+    for (qsizetype j = moved + 1; j < n && keys[j].importance == level && keys[j].sortOrder <= up[j - 1]; ++j)
+        up.insert(j, up[j - 1] + 1);
+    SortOrders down{{moved, high - 1}};
+    for (qsizetype j = moved - 1; j >= 0 && keys[j].importance == level && keys[j].sortOrder >= down[j + 1]; --j)
+        down.insert(j, down[j + 1] - 1);
+    return up.size() <= down.size() ? up : down;
+}
+
+// A todo's time after a change of its place alone: its own time a millisecond on, not the time of
+// the drag. The newer copy still wins on the server and on other devices, which compare times to
+// the millisecond, while the todo reads neither as new nor as recently edited.
+Instant placeChangeStamp(const Instant &updatedAt) { return updatedAt.addMicros(1000); }
 }  // namespace
 
 void TodoController::reorder(const QList<Todo> &shown, qsizetype from, qsizetype to) {
@@ -746,21 +789,7 @@ void TodoController::reorder(const QList<Todo> &shown, qsizetype from, qsizetype
     const Todo moved = order.takeAt(from);
     const std::optional<int> slot = importanceForInsertIndex(order, to);
     order.insert(to, moved);
-    const Instant at = now();
-    dismissBadge(moved.id, at);
-
-    bool stored = false;
-    for (qsizetype pos = 0; pos < order.size(); ++pos) {
-        const qsizetype i = indexOf(order.at(pos).id);
-        if (i < 0) continue;
-        Todo t = m_todos.at(i);
-        t.sortOrder = pos;
-        t.updatedAt = at;
-        if (pos == to) adoptSlotImportance(t, slot);
-        replaceAt(i, std::move(t));
-        stored = true;
-    }
-    if (stored) emitReset();
+    moveTodos(order, to, slot, std::nullopt);
 }
 
 void TodoController::reorderIntoGroup(const Todo &todo, const QList<Todo> &groupTodos, const QString &groupId) {
@@ -770,28 +799,58 @@ void TodoController::reorderIntoGroup(const Todo &todo, const QList<Todo> &group
     const qsizetype dropAt = it - groupTodos.cbegin();
     std::optional<QString> targetGroup = groupId.trimmed();
     if (targetGroup->isEmpty() || *targetGroup == kDefaultGroupId) targetGroup.reset();
-
-    const Instant at = now();
-    dismissBadge(todo.id, at);
     QList<Todo> others = groupTodos;
     others.removeAt(dropAt);
     const std::optional<int> slot = importanceForInsertIndex(others, std::min(dropAt, others.size()));
+    moveTodos(groupTodos, dropAt, slot, targetGroup);
+}
 
-    bool stored = false;
-    for (qsizetype pos = 0; pos < groupTodos.size(); ++pos) {
-        const qsizetype i = indexOf(groupTodos.at(pos).id);
-        if (i < 0) continue;
-        Todo t = m_todos.at(i);
-        t.sortOrder = pos;
-        t.updatedAt = at;
-        if (pos == dropAt) {
-            t.groupId = targetGroup;
-            adoptSlotImportance(t, slot);
+void TodoController::moveTodos(const QList<Todo> &order, qsizetype moved, const std::optional<int> &slot,
+                               const std::optional<std::optional<QString>> &group) {
+    // The stored copies by their place in `order`, the moved one as it lands.
+    QList<qsizetype> stored;
+    stored.reserve(order.size());
+    std::vector<ViewKey> keys;
+    keys.reserve(order.size());
+    std::optional<Todo> landed;
+    qsizetype movedAt = -1;
+    for (qsizetype pos = 0; pos < order.size(); ++pos) {
+        const qsizetype i = indexOf(order.at(pos).id);
+        if (i < 0) continue;  // gone meanwhile
+        if (pos == moved) {
+            landed = m_todos.at(i);
+            adoptSlotImportance(*landed, slot);
+            if (group) landed->groupId = *group;
+            movedAt = stored.size();
         }
-        replaceAt(i, std::move(t));
-        stored = true;
+        keys.push_back(ViewKey::of(pos == moved ? *landed : m_todos.at(i), i));
+        stored.append(i);
     }
-    if (stored) emitReset();
+    if (!landed) return;
+    SortOrders changes;
+    if (const std::optional<SortOrders> found = sortOrdersForMove(keys, movedAt)) {
+        changes = *found;
+    } else {
+        // A list that did not read in order by itself is numbered through.
+        for (qsizetype pos = 0; pos < stored.size(); ++pos)
+            if (keys[pos].sortOrder != pos) changes.insert(pos, pos);
+    }
+    const Todo &before = m_todos.at(stored.at(movedAt));
+    if (landed->backgroundColorId != before.backgroundColorId || landed->groupId != before.groupId)
+        changes.insert(movedAt, changes.value(movedAt, landed->sortOrder));
+    for (auto it = changes.cbegin(); it != changes.cend(); ++it) {
+        const qsizetype i = stored.at(it.key());
+        Todo t = it.key() == movedAt ? *landed : m_todos.at(i);
+        t.sortOrder = it.value();
+        t.updatedAt = placeChangeStamp(t.updatedAt);
+        replaceAt(i, std::move(t));
+    }
+    // The moved todo's new badge is dismissed, whether or not its record changed.
+    dismissBadge(landed->id, m_todos.at(stored.at(movedAt)).updatedAt);
+    if (changes.isEmpty())
+        emitUpdated(landed->id);
+    else
+        emitReset();
 }
 
 void TodoController::clearGroupId(const QString &groupId) {
@@ -800,8 +859,9 @@ void TodoController::clearGroupId(const QString &groupId) {
     const Instant at = now();
     bool any = false;
     for (qsizetype i = 0; i < m_todos.size(); ++i) {
-        if (m_todos.at(i).groupId != target) continue;
-        replaceAt(i, m_todos.at(i).copyWith({.updatedAt = at, .clearGroupId = true}));
+        const Todo &t = m_todos.at(i);
+        if (t.groupId != target) continue;
+        replaceAt(i, t.copyWith({.updatedAt = changeStamp(at, t.updatedAt), .clearGroupId = true}));
         any = true;
     }
     if (any) emitReset();
@@ -847,11 +907,31 @@ void TodoController::clearNewBadge(const Todo &todo) {
     emitUpdated(todo.id);
 }
 
+// ---- completions under way ---------------------------------------------------------------------------
+
+void TodoController::holdCompletion(const QString &id, QObject *holder) { m_heldCompletions.insert(id, holder); }
+
+void TodoController::releaseCompletion(const QString &id, QObject *holder) {
+    if (const auto it = m_heldCompletions.constFind(id); it != m_heldCompletions.cend() && *it == holder)
+        m_heldCompletions.erase(it);
+}
+
+void TodoController::applyHeldCompletions() {
+    const auto held = std::exchange(m_heldCompletions, {});
+    for (auto it = held.cbegin(); it != held.cend(); ++it) {
+        const qsizetype i = indexOf(it.key());
+        if (!it.value() || i < 0) continue;
+        const Todo &t = m_todos.at(i);
+        if (!t.isDeleted() && t.status != TodoStatus::completed) toggleCompleted(it.key());
+    }
+}
+
 // ---- cold archive ------------------------------------------------------------------------------------
 
 namespace {
 Todo archivedCopy(const Todo &t, const Instant &at) {
-    Todo a = t.copyWith({.status = TodoStatus::archived, .updatedAt = at, .clearReminderAt = true});
+    Todo a = t.copyWith(
+        {.status = TodoStatus::archived, .updatedAt = changeStamp(at, t.updatedAt), .clearReminderAt = true});
     if (!a.archivedAt) a.archivedAt = at;
     return a;
 }
@@ -859,8 +939,8 @@ Todo archivedCopy(const Todo &t, const Instant &at) {
 
 std::optional<Todo> TodoController::archiveAt(qsizetype index, const Instant &at) {
     const Todo &cur = m_todos.at(index);
-    dismissBadge(cur.id, at);
     Todo archived = archivedCopy(cur, at);
+    dismissBadge(cur.id, archived.updatedAt);
     countProgress(cur, -1);
     m_todos.removeAt(index);
     invalidateIndex();
@@ -895,8 +975,8 @@ QList<Todo> TodoController::coldArchiveDue(bool autoArchiveEnabled, qsizetype al
             kept.append(t);
             continue;
         }
-        dismissBadge(t.id, at);
         Todo a = archivedCopy(t, at);
+        dismissBadge(t.id, a.updatedAt);
         removeDirty(a.id);
         addPendingDelete(a.id);
         m_coldArchiveQueue.append(a);
@@ -915,13 +995,13 @@ QList<Todo> TodoController::coldArchiveDue(bool autoArchiveEnabled, qsizetype al
 Todo TodoController::restoreFromColdArchive(const Todo &todo) {
     const Instant at = now();
     Todo t = todo.copyWith({.status = todo.firstCompletedAt ? TodoStatus::completed : TodoStatus::pending,
-                            .updatedAt = at,
+                            .updatedAt = changeStamp(at, todo.updatedAt),
                             .clearArchivedAt = true,
                             .clearDeletedAt = true,
                             .clearReminderAt = true});
     const QString oldId = todo.id;
     t.id = newTodoId(at);
-    dismissBadge(t.id, at);
+    dismissBadge(t.id, t.updatedAt);
     const qsizetype i = indexOf(oldId);
     if (i >= 0) {
         // A stale copy under the retired id leaves the list; its server record must go too.

@@ -9,6 +9,7 @@
 #include <QtCore/QHash>
 
 #include <QtCore/QObject>
+#include <QtCore/QPointer>
 #include <QtCore/QSet>
 #include <QtCore/QStringList>
 #include <QtQml/qqmlregistration.h>
@@ -298,6 +299,15 @@ public:
     Q_INVOKABLE bool requestTobbinSteer(const QString &id, const QString &note);
     Q_INVOKABLE bool releaseTobbinWorkerAssignment(const QString &id);
 
+    // ---- completions a screen shows under way -----------------------------------------------------------
+    // A card completes its todo a moment after the tap, once its animation has run. Meanwhile it holds
+    // the completion here, so that a quit before then still completes the todo (applyHeldCompletions).
+    // `holder` is the card: a card that goes, or moves on to another todo, takes its hold with it.
+    Q_INVOKABLE void holdCompletion(const QString &id, QObject *holder);
+    Q_INVOKABLE void releaseCompletion(const QString &id, QObject *holder);
+    // Completes every held todo that is still open, and forgets the holds.
+    void applyHeldCompletions();
+
 signals:
     void changed();
     // A todo joined the list (created, or brought back from the archive).
@@ -322,7 +332,14 @@ private:
     void indexInsert(const QString &id, qsizetype row, bool replace) const;
     void indexAppended();
     QString newTodoId(const Instant &now) const;
+    // The update time an edit of `stored` writes (changeStamp): never before the time it carries.
+    Instant stampFor(const Todo &stored) const;
     void replaceAt(qsizetype index, Todo todo);
+    // Writes the new places of `order` (a shown list or group with the moved todo at `moved`, which
+    // takes the importance `slot` and, when given, the group): only the todos whose sortOrder must
+    // change, each keeping its own time, so that a drag makes no todo look new.
+    void moveTodos(const QList<Todo> &order, qsizetype moved, const std::optional<int> &slot,
+                   const std::optional<std::optional<QString>> &group);
     void addDirty(const QString &id);
     void addPendingDelete(const QString &id);
     void removePendingDelete(const QString &id);
@@ -371,7 +388,8 @@ private:
     QStringList m_pendingDeleteOrder;
     QSet<QString> m_pendingDeletes;
     QList<Todo> m_coldArchiveQueue;
-    QHash<QString, std::int64_t> m_badgeDismissals;  // id -> updatedAt in ms at dismissal
+    QHash<QString, std::int64_t> m_badgeDismissals;       // id -> updatedAt in ms at dismissal
+    QHash<QString, QPointer<QObject>> m_heldCompletions;  // id -> the card that holds it
     std::optional<QString> m_lastErrorKey;
     // What each property signal last told; checked after every `changed()`.
     struct Told {

@@ -4,6 +4,7 @@
 
 #include "core/clock.h"
 #include "core/utf16_text.h"
+#include "domain/sync/change_stamp.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ void TodoController::setExecutionState(const QString &todoId, const QString &sta
     if (i < 0) return;
     const Instant at = now();
     Todo t = m_todos.at(i);
+    const Instant stamp = stampFor(t);
 
     const bool interrupted = status == kInterrupted;
     const QString effective = status == kSucceeded ? kCompleted : interrupted ? kQueued : status;
@@ -88,7 +90,7 @@ void TodoController::setExecutionState(const QString &todoId, const QString &sta
     if (u.targetAgentProvider) tobbin.tobbinTargetAgentProvider = u.targetAgentProvider;
     if (u.targetSystemPrompt) tobbin.tobbinTargetSystemPrompt = u.targetSystemPrompt;
     if (u.clearTarget) t = t.copyWith({.clearTobbinTarget = true});
-    t.updatedAt = at;
+    t.updatedAt = stamp;
 
     replaceAt(i, std::move(t));
     emitUpdated(todoId);
@@ -123,7 +125,8 @@ bool TodoController::releaseTobbinWorkerAssignment(const Todo &todo) {
                !t.tobbinTargetWorkerId().value_or(QString()).trimmed().isEmpty();
     });
     if (i < 0) return false;
-    replaceAt(i, m_todos.at(i).copyWith({.updatedAt = now(), .tobbinQueueOrder = 0, .clearTobbinTarget = true}));
+    replaceAt(i, m_todos.at(i).copyWith(
+                     {.updatedAt = stampFor(m_todos.at(i)), .tobbinQueueOrder = 0, .clearTobbinTarget = true}));
     emitUpdated(todo.id);
     return true;
 }
@@ -135,7 +138,7 @@ bool TodoController::reassignTobbinWorker(const Todo &todo, const QString &agent
     const Todo &cur = m_todos.at(i);
     const QString newId = workerId.trimmed();
     const bool workerChanged = newId != cur.tobbinTargetWorkerId().value_or(QString()).trimmed();
-    TodoChanges c{.updatedAt = now(), .tobbinQueueOrder = 0};
+    TodoChanges c{.updatedAt = stampFor(m_todos.at(i)), .tobbinQueueOrder = 0};
     if (newId.isEmpty()) {
         c.clearTobbinTarget = true;
     } else {
@@ -158,7 +161,7 @@ bool TodoController::stopTobbinQueue(const Todo &todo) {
     const qsizetype i = storedIndexWhere(
         todo, [](const Todo &t) { return t.isTobbinTask && statusOf(t) == TobbinExecutionStatus::queued; });
     if (i < 0) return false;
-    replaceAt(i, m_todos.at(i).copyWith({.updatedAt = now(),
+    replaceAt(i, m_todos.at(i).copyWith({.updatedAt = stampFor(m_todos.at(i)),
                                          .tobbinExecutionStatus = kWaiting,
                                          .tobbinExecutionSummary = kStoppedQueueSummary,
                                          .tobbinQueueOrder = 0,
@@ -174,7 +177,7 @@ bool TodoController::requeueTobbinTodo(const Todo &todo, bool resumeInSession) {
     if (i < 0) return false;
     const Instant at = now();
     replaceAt(
-        i, m_todos.at(i).copyWith({.updatedAt = at,
+        i, m_todos.at(i).copyWith({.updatedAt = stampFor(m_todos.at(i)),
                                    .tobbinExecutionStatus = kQueued,
                                    .tobbinExecutionSummary = resumeInSession ? kRequeueResumeSummary : kRequeueSummary,
                                    .tobbinQueuedAt = at,
@@ -191,7 +194,7 @@ bool TodoController::requeueTobbinTodo(const Todo &todo, bool resumeInSession) {
 bool TodoController::setTobbinPaused(const Todo &todo) {
     const qsizetype i = storedIndexWhere(todo, [](const Todo &t) { return t.isTobbinTask && t.tobbinPaused(); });
     if (i < 0) return false;
-    replaceAt(i, m_todos.at(i).copyWith({.updatedAt = now(), .tobbinPaused = false}));
+    replaceAt(i, m_todos.at(i).copyWith({.updatedAt = stampFor(m_todos.at(i)), .tobbinPaused = false}));
     emitUpdated(todo.id);
     return true;
 }
@@ -200,7 +203,7 @@ bool TodoController::setTobbinQueueOrder(const Todo &todo) {
     const qsizetype i =
         storedIndexWhere(todo, [](const Todo &t) { return t.isTobbinTask && t.tobbinQueueOrder() != 1; });
     if (i < 0) return false;
-    replaceAt(i, m_todos.at(i).copyWith({.updatedAt = now(), .tobbinQueueOrder = 1}));
+    replaceAt(i, m_todos.at(i).copyWith({.updatedAt = stampFor(m_todos.at(i)), .tobbinQueueOrder = 1}));
     emitUpdated(todo.id);
     return true;
 }
@@ -210,7 +213,7 @@ bool TodoController::requestTobbinInterrupt(const Todo &todo) {
         todo, [](const Todo &t) { return storedStatusIs(t, kRunning) && !t.tobbinInterruptRequestedAt(); });
     if (i < 0) return false;
     const Instant at = now();
-    replaceAt(i, m_todos.at(i).copyWith({.updatedAt = at,
+    replaceAt(i, m_todos.at(i).copyWith({.updatedAt = stampFor(m_todos.at(i)),
                                          .tobbinExecutionSummary = kInterruptRequestedSummary,
                                          .tobbinInterruptRequestedAt = at,
                                          .tobbinInterruptResult = kRequested}));
@@ -224,7 +227,7 @@ bool TodoController::markTobbinInterruptUnresponsive(const Todo &todo) {
                t.tobbinInterruptResult() != kWorkerUnresponsive;
     });
     if (i < 0) return false;
-    replaceAt(i, m_todos.at(i).copyWith({.updatedAt = now(),
+    replaceAt(i, m_todos.at(i).copyWith({.updatedAt = stampFor(m_todos.at(i)),
                                          .tobbinExecutionSummary = kWorkerUnresponsiveSummary,
                                          .tobbinInterruptResult = kWorkerUnresponsive}));
     emitUpdated(todo.id);
@@ -237,7 +240,7 @@ bool TodoController::requestTobbinSteer(const Todo &todo, const QString &note) {
         todo, [&](const Todo &t) { return t.isTobbinTask && storedStatusIs(t, kRunning) && !trimmed.isEmpty(); });
     if (i < 0) return false;
     const Instant at = now();
-    replaceAt(i, m_todos.at(i).copyWith({.updatedAt = at,
+    replaceAt(i, m_todos.at(i).copyWith({.updatedAt = stampFor(m_todos.at(i)),
                                          .tobbinExecutionSummary = kSteerRequestedSummary,
                                          .tobbinSteerRequestedAt = at,
                                          .tobbinSteerNote = trimmed}));
@@ -250,7 +253,7 @@ bool TodoController::clearTobbinSteerRequest(const Todo &todo) {
         return t.tobbinSteerRequestedAt() || !t.tobbinSteerNote().value_or(QString()).isEmpty();
     });
     if (i < 0) return false;
-    replaceAt(i, m_todos.at(i).copyWith({.updatedAt = now(), .clearTobbinSteer = true}));
+    replaceAt(i, m_todos.at(i).copyWith({.updatedAt = stampFor(m_todos.at(i)), .clearTobbinSteer = true}));
     emitUpdated(todo.id);
     return true;
 }

@@ -145,8 +145,9 @@ QCoro::Task<QString> TobbinDispatch::queueTobbinTaskWithoutWorker(Todo todo) {
     TobbinExecutionUpdate update;
     update.clearTarget = true;
     m_parts.todos->setExecutionState(todo.id, QStringLiteral("queued"), QString(), update);
+    const auto alive = m_alive;
     co_await queueTodoUpsert(todo);
-    startSync();
+    if (*alive) startSync();
     co_return kNoAvailableWorker;
 }
 
@@ -254,6 +255,7 @@ QCoro::Task<> TobbinDispatch::flushTodoExecutionSyncBatch(QSet<QString> todoIds)
     for (const QString &id : todoIds)
         if (!pending.contains(id)) pending.append(id);
     bool queued = false;
+    const auto alive = m_alive;
     try {
         while (!pending.isEmpty()) {
             const QString id = pending.first();
@@ -265,10 +267,12 @@ QCoro::Task<> TobbinDispatch::flushTodoExecutionSyncBatch(QSet<QString> todoIds)
                 co_await engine->queueUpsert(QStringLiteral("todo"), todoSyncPayload(*todo), id);
                 queued = true;
             }
+            // The controllers go with the dispatch's owner.
+            if (!*alive) co_return;
             pending.removeFirst();
         }
     } catch (...) {
-        m_parts.todos->markDirty(pending);
+        if (*alive) m_parts.todos->markDirty(pending);
         throw;
     }
     if (queued) co_await m_host.synchronizeNow();
@@ -296,6 +300,7 @@ QCoro::Task<> TobbinDispatch::claimQueuedTobbinTasks() {
     try {
         for (const TobbinWorker &worker : workers) {
             co_await applySyncedInterruptRequests(worker);
+            if (!*alive) co_return;
             co_await claimQueuedForWorker(worker);
             if (!*alive) co_return;
         }
@@ -345,8 +350,12 @@ QCoro::Task<> TobbinDispatch::claimQueuedForWorker(TobbinWorker worker) {
             const TobbinClaimArbitration verdict = TobbinClaimPolicy::arbitrate(worker.id, known, online, copies);
             if (verdict == TobbinClaimArbitration::skip) continue;
             if (pendingResults.contains(todo.id)) continue;
-            if (verdict == TobbinClaimArbitration::supersede)
-                for (const auto &copy : copies) co_await service->discardOutstandingExecution(copy);
+            if (verdict == TobbinClaimArbitration::supersede) {
+                for (const auto &copy : copies) {
+                    co_await service->discardOutstandingExecution(copy);
+                    if (!*alive) co_return;
+                }
+            }
             co_await claimAndEnqueue(todo, worker);
         }
     } catch (...) {
@@ -386,6 +395,7 @@ QCoro::Task<> TobbinDispatch::claimAndEnqueue(Todo todo, TobbinWorker worker) {
     const auto alive = m_alive;
     try {
         const QString deviceId = co_await m_parts.deviceIdentity->currentId();
+        if (!*alive) co_return;
         const QString executionId =
             QStringLiteral("exec_") + QString::number(m_parts.clock->nowUtc().millisSinceEpoch());
         const TobbinClaimResult result = co_await claimWithTimeout(gateway, deviceId, executionId, todo.id, worker.id);
@@ -437,10 +447,13 @@ QCoro::Task<> TobbinDispatch::applySyncedInterruptRequests(TobbinWorker worker) 
         const QString w = TobbinWorkspaceAccess(worker.workspacePath).requirePath();
         if (!interruptIds.isEmpty()) {
             const QSet<QString> written = co_await service->readInterruptRequestedTaskIds(w);
-            for (const QString &id : interruptIds)
+            for (const QString &id : interruptIds) {
+                if (!*alive) co_return;
                 if (!written.contains(id)) co_await service->requestInterrupt(w, id);
+            }
         }
         for (const auto &[id, note] : steers) {
+            if (!*alive) co_return;
             co_await service->steerTask(w, id, note);
             if (!*alive) co_return;
             if (const auto todo = m_parts.todos->todoById(id)) {
@@ -575,8 +588,7 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker
         QSet<QString> changed;
         m_host.setApplyingRemote(true);
         applying = true;
-        const Instant now = m_parts.clock->nowUtc();
-        const bool stale = TobbinRunningRecovery::isWorkerGone(own.heartbeatAt, now);
+        const bool stale = TobbinRunningRecovery::isWorkerGone(own, *m_parts.clock);
         TodoController &todos = *m_parts.todos;
 
         // A run still held here for a todo reassigned away is told to stop.
@@ -584,9 +596,16 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker
         for (const QString &id : own.runningTaskIds)
             if (aimedElsewhere(todos.todoById(id), worker.id)) abandoned.append(id);
         if (!abandoned.isEmpty()) {
-            const QSet<QString> requested = co_await service->readInterruptRequestedTaskIds(w);
-            for (const QString &id : abandoned)
-                if (!requested.contains(id)) co_await service->requestInterrupt(w, id);
+            // A control folder that is no real folder refuses the request: the pass goes on.
+            try {
+                const QSet<QString> requested = co_await service->readInterruptRequestedTaskIds(w);
+                for (const QString &id : abandoned) {
+                    if (!*alive) co_return;
+                    if (!requested.contains(id)) co_await service->requestInterrupt(w, id);
+                }
+            } catch (...) {
+                logFailure(QStringLiteral("Tobbin 中断请求写入失败: "), std::current_exception());
+            }
             if (!*alive) co_return;
         }
 
@@ -622,6 +641,7 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker
 
         const QList<TobbinConsumedResult> consumed =
             co_await service->consumeResults(w, worker.agentProvider, worker.id);
+        if (!*alive) co_return;
         for (const TobbinConsumedResult &item : consumed) {
             if (!*alive) co_return;
             // One result that cannot be applied stays for the next pass; the later ones go on.
@@ -650,6 +670,7 @@ QCoro::Task<> TobbinDispatch::consumeMailboxResultsForWorker(TobbinWorker worker
 
         const QList<TobbinOutstandingExecution> outstanding = co_await service->readOutstandingExecutions(w);
         for (const TobbinOutstandingExecution &copy : outstanding) {
+            if (!*alive) co_return;
             if (copy.running || live.contains(copy.taskId)) continue;
             const auto todo = todos.todoById(copy.taskId);
             if (!todo || todo->deletedAt) continue;
@@ -689,11 +710,13 @@ QCoro::Task<> TobbinDispatch::applyResult(TobbinConsumedResult item, TobbinWorke
     const bool wasRunning = before && before->tobbinExecutionStatus() == QStringLiteral("running");
     const TobbinAgentProvider agent = result.agentProvider.value_or(worker.agentProvider);
     const TobbinExecutionRun run = co_await service->recordConversationRun(agent, result, w);
+    if (!*alive) co_return;
     const QString session = result.sessionId.value_or(QString()).trimmed();
     const QString unknown = result.unknownSessionId.value_or(QString());
     if (!session.isEmpty() || !unknown.isEmpty()) {
         TobbinLocalExecutionState state =
             (co_await m_parts.executionStore->loadFor(result.taskId)).value_or(TobbinLocalExecutionState{});
+        if (!*alive) co_return;
         std::optional<QString> &stored =
             agent == TobbinAgentProvider::codex ? state.codexThreadId : state.cursorSessionId;
         if (!session.isEmpty()) {
@@ -710,7 +733,7 @@ QCoro::Task<> TobbinDispatch::applyResult(TobbinConsumedResult item, TobbinWorke
     if (aimedElsewhere(todos.todoById(result.taskId), worker.id) && !fromWorkerSharingWorkspace(result, w)) {
         // Reassigned away: the new worker's run decides the todo.
         if (result.status == QStringLiteral("interrupted")) co_await service->clearInterruptRequest(w, result.taskId);
-        co_await service->confirmResultConsumed(item);
+        if (*alive) co_await service->confirmResultConsumed(item);
         co_return;
     }
     TobbinExecutionUpdate update;
@@ -731,7 +754,7 @@ QCoro::Task<> TobbinDispatch::applyResult(TobbinConsumedResult item, TobbinWorke
     }
     if (result.status == QStringLiteral("interrupted")) co_await service->clearInterruptRequest(w, result.taskId);
     // The file goes only now: a failure before this point leaves the result for the next pass.
-    co_await service->confirmResultConsumed(item);
+    if (*alive) co_await service->confirmResultConsumed(item);
 }
 
 // Workers of older versions named none in their results: such a result may come from any local
@@ -751,6 +774,7 @@ QCoro::Task<QSet<QString>> TobbinDispatch::heldByOtherLocalMailboxes(QList<Todo>
     for (const Todo &todo : candidates)
         if (todo.tobbinTargetWorkerId().value_or(QString()).trimmed().isEmpty()) untargeted.insert(todo.id);
     if (untargeted.isEmpty()) co_return held;
+    const auto alive = m_alive;
     QStringList seen{w};
     for (const TobbinWorker &other : m_parts.workers->localRunnableTobbinWorkers()) {
         const QString path = other.workspacePath.value_or(QString()).trimmed();
@@ -758,6 +782,7 @@ QCoro::Task<QSet<QString>> TobbinDispatch::heldByOtherLocalMailboxes(QList<Todo>
         seen.append(path);
         try {
             const TobbinMailboxSnapshot snapshot = co_await m_parts.workerService->readMailboxSnapshot(path);
+            if (!*alive) co_return held;
             for (const QString &id : snapshot.inboxTaskIds + snapshot.runningTaskIds)
                 if (untargeted.contains(id)) held.insert(id);
         } catch (...) {
@@ -774,10 +799,11 @@ QCoro::Task<> TobbinDispatch::publishWorkerPresence(TobbinMailboxSnapshot snapsh
     SyncEngine *engine = m_host.syncEngine();
     if (!engine || !m_host.canUseSync()) co_return;
     const TobbinWorkerPresence presence = m_parts.workerService->describeWorkerStatus(snapshot).presence;
-    const Instant now = m_parts.clock->nowUtc();
+    // On the monotonic clock: the wall clock moved back an hour would hold the next one back as long.
+    const std::int64_t now = m_parts.clock->monotonicMicros();
     const auto last = m_presencePublishedAt.constFind(worker.id);
     const bool due = last == m_presencePublishedAt.cend() || m_presenceStatus.value(worker.id) != presence ||
-                     last->microsTo(now) >= kPresenceRepublishMicros;
+                     now - *last >= kPresenceRepublishMicros;
     if (!due) co_return;
     m_presencePublishedAt.insert(worker.id, now);
     m_presenceStatus.insert(worker.id, presence);

@@ -179,7 +179,7 @@ private:
     bool m_consumingMailbox = false;
     bool m_checkingInterrupts = false;
     QSet<QString> m_busyWorkers;  // workers whose results are being consumed
-    QHash<QString, Instant> m_presencePublishedAt;
+    QHash<QString, std::int64_t> m_presencePublishedAt;  // monotonic
     QHash<QString, TobbinWorkerPresence> m_presenceStatus;
     QHash<QString, Instant> m_presenceHeartbeatAt;
 };

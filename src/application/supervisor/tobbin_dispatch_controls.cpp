@@ -56,7 +56,9 @@ QCoro::Task<std::optional<QString>> TobbinDispatch::deleteTobbinWorker(TobbinWor
     const QSet<QString> released = releaseAssignments(worker);
     // The copies go while the worker is still known: a copy owned by a worker nobody knows any
     // more is never claimed again, so a released todo would be stuck.
+    const auto alive = m_alive;
     co_await discardPendingMailboxCopiesOf(released);
+    if (!*alive) co_return std::nullopt;
     m_parts.workers->deleteTobbinWorker(worker.id);
     if (!released.isEmpty()) co_await flushTodoExecutionSyncBatch(released);
     co_return std::nullopt;
@@ -66,8 +68,9 @@ QCoro::Task<int> TobbinDispatch::releaseTobbinWorkerTasks(TobbinWorker worker) {
     const QSet<QString> released = releaseAssignments(worker);
     if (released.isEmpty()) co_return 0;
     // The worker's own inbox copies would make every claim skip the released todos.
+    const auto alive = m_alive;
     co_await discardPendingMailboxCopiesOf(released);
-    co_await flushTodoExecutionSyncBatch(released);
+    if (*alive) co_await flushTodoExecutionSyncBatch(released);
     co_return static_cast<int>(released.size());
 }
 
@@ -79,12 +82,16 @@ QCoro::Task<> TobbinDispatch::discardPendingMailboxCopies(QString todoId) {
 QCoro::Task<> TobbinDispatch::discardPendingMailboxCopiesOf(QSet<QString> todoIds) {
     if (todoIds.isEmpty()) co_return;
     TobbinWorkerService *service = m_parts.workerService;
+    const auto alive = m_alive;
     for (const TobbinWorker &worker : m_parts.workers->localRunnableTobbinWorkers()) {
         try {
             const QString w = TobbinWorkspaceAccess(worker.workspacePath).requirePath();
             const QList<TobbinOutstandingExecution> copies = co_await service->readOutstandingExecutions(w);
-            for (const TobbinOutstandingExecution &copy : copies)
+            for (const TobbinOutstandingExecution &copy : copies) {
+                if (!*alive) co_return;
                 if (!copy.running && todoIds.contains(copy.taskId)) co_await service->discardOutstandingExecution(copy);
+            }
+            if (!*alive) co_return;
         } catch (...) {
             logFailure(QStringLiteral("Tobbin 改派后清理旧副本失败: "), std::current_exception());
         }
@@ -108,6 +115,7 @@ QCoro::Task<TobbinReassignOutcome> TobbinDispatch::reassignTobbinWorker(Todo tod
         co_return TobbinReassignOutcome::refused;
 
     TobbinReassignOutcome outcome = TobbinReassignOutcome::requeued;
+    const auto alive = m_alive;
     if (wasRunning && !workerChanged) {
         outcome = TobbinReassignOutcome::stillRunning;
     } else if (current.status == TodoStatus::completed) {
@@ -137,8 +145,8 @@ QCoro::Task<TobbinReassignOutcome> TobbinDispatch::reassignTobbinWorker(Todo tod
             }
         }
     }
-    co_await discardPendingMailboxCopies(current.id);
-    co_await flushTodoExecutionSync(current.id);
+    if (*alive) co_await discardPendingMailboxCopies(current.id);
+    if (*alive) co_await flushTodoExecutionSync(current.id);
     co_return outcome;
 }
 
@@ -162,8 +170,9 @@ QString TobbinDispatch::reassignMessage(TobbinReassignOutcome outcome, const Tob
 QCoro::Task<bool> TobbinDispatch::stopTobbinQueuedTask(Todo todo) {
     const Todo current = currentCopy(todo);
     if (!m_parts.todos->stopTobbinQueue(current)) co_return false;
+    const auto alive = m_alive;
     co_await discardPendingMailboxCopies(current.id);
-    co_await flushTodoExecutionSync(current.id);
+    if (*alive) co_await flushTodoExecutionSync(current.id);
     co_return true;
 }
 
@@ -172,6 +181,7 @@ QCoro::Task<bool> TobbinDispatch::steerTobbinTask(Todo todo, QString note) {
     const QString trimmed = note.trimmed();
     if (trimmed.isEmpty() || !isRunning(current)) co_return false;
     bool delivered = false;
+    const auto alive = m_alive;
     if (const auto worker = workerForRunningTodo(current)) {
         try {
             co_await m_parts.workerService->steerTaskForWorker(*worker, current.id, trimmed);
@@ -179,6 +189,7 @@ QCoro::Task<bool> TobbinDispatch::steerTobbinTask(Todo todo, QString note) {
         } catch (...) {
             logFailure(QStringLiteral("Tobbin 补充说明写入失败: "), std::current_exception());
         }
+        if (!*alive) co_return false;
     }
     m_parts.todos->requestTobbinSteer(currentCopy(current), trimmed);
     // Not delivered here: the request stays on the todo and the owning device writes it.
@@ -190,12 +201,14 @@ QCoro::Task<bool> TobbinDispatch::steerTobbinTask(Todo todo, QString note) {
 QCoro::Task<bool> TobbinDispatch::requestTobbinInterrupt(Todo todo) {
     const Todo current = currentCopy(todo);
     if (!isRunning(current)) co_return false;
+    const auto alive = m_alive;
     if (const auto worker = workerForRunningTodo(current)) {
         try {
             co_await m_parts.workerService->requestInterruptForWorker(*worker, current.id);
         } catch (...) {
             logFailure(QStringLiteral("Tobbin 中断请求写入失败: "), std::current_exception());
         }
+        if (!*alive) co_return false;
     }
     m_parts.todos->requestTobbinInterrupt(currentCopy(current));
     co_await flushTodoExecutionSync(current.id);

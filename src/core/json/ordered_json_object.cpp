@@ -25,7 +25,10 @@ OrderedJsonObject OrderedJsonObject::fromJsonText(const QByteArray &utf8) {
     return fromObject(doc->root().toObject());
 }
 
-QJsonObject OrderedJsonObject::toQt() const { return QJsonDocument::fromJson(m_text).object(); }
+// Read with our reader and put together member by member: Qt's reader files its keys by comparing
+// them in their UTF-8 and UTF-16 forms, which order a lone surrogate differently, so beside a key
+// holding one, a key such as an emoji was sorted where no look-up finds it.
+QJsonObject OrderedJsonObject::toQt() const { return JsonDocument::parse(m_text)->root().toObject().toQt(); }
 
 QStringList OrderedJsonObject::keys() const {
     const auto doc = JsonDocument::parse(m_text);

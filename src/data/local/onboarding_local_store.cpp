@@ -9,8 +9,15 @@ QCoro::Task<bool> OnboardingLocalStore::shouldShow() {
     try {
         if (!m_store) throw StateError(QStringLiteral("no preference store"));
         if (m_store->getBool(kCompletedKey).value_or(false)) co_return false;
+        // A damaged file was there (found at opening, or in reading the todo list below): whatever
+        // could be read of it, its user is no new one. Not waiting for the disk here: the window's
+        // first phase is decided on the spot.
+        if (m_store->recovery()) {
+            m_store->setBool(kCompletedKey, true);
+            co_return false;
+        }
         const bool legacy = co_await hasLegacyUsage();
-        if (legacy) {
+        if (legacy || m_store->recovery()) {
             co_await markCompleted();
             co_return false;
         }

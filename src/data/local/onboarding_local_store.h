@@ -7,7 +7,8 @@
 class PreferenceStore;
 
 // Whether the start-up tutorial is due: one flag, "onboarding.completed.v1", written only as true.
-// A store that already holds data of an earlier version counts as having finished it.
+// A store that already holds data of an earlier version counts as having finished it, and so does
+// one that started over from a damaged file.
 class OnboardingLocalStore {
 public:
     static inline const QString kCompletedKey = QStringLiteral("onboarding.completed.v1");

@@ -7,7 +7,7 @@
 #include <QCoro/QCoroNetworkReply>
 
 namespace {
-struct ReplyDeleter {
+struct GetReplyDeleter {
     void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
 };
 
@@ -41,7 +41,7 @@ NetworkHttpGetClient::~NetworkHttpGetClient() = default;
 
 QCoro::Task<HttpGetReply> NetworkHttpGetClient::get(QUrl url, std::chrono::milliseconds timeout) {
     QNetworkRequest request(url);
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(m_network->get(request));
+    std::unique_ptr<QNetworkReply, GetReplyDeleter> reply(m_network->get(request));
     QNetworkReply *raw = reply.get();
     bool timedOut = false;
     // The timer lives on the reply, so it goes with it when the request ends first.

@@ -2,6 +2,7 @@
 
 #include "core/log_categories.h"
 #include "data/sync/sync_error_mapper.h"
+#include "domain/sync/change_stamp.h"
 
 #include <QtCore/QHash>
 #include <QtCore/QSet>
@@ -56,7 +57,7 @@ QCoro::Task<SyncRecord> SyncEngine::queueDelete(QString todoId) {
         record.entityType = QStringLiteral("todo");
         record.recordId = todoId;
         record.revision = stored ? stored->revision + 1 : 1;
-        record.updatedAt = now;
+        record.updatedAt = changeStamp(now, stored ? std::optional(stored->updatedAt) : std::nullopt);
         record.deletedAt = now;
         record.payload = stored && !stored->payload.isEmpty()
                              ? stored->payload

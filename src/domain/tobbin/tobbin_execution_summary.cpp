@@ -2,8 +2,11 @@
 
 #include "core/app_error.h"
 #include "core/json/json_reader.h"
+#include "l10n/app_localizations.h"
+#include "l10n/stored_texts.h"
 
 #include <QtCore/QHash>
+#include <QtCore/QJsonObject>
 #include <QtCore/QList>
 #include <QtCore/QRegularExpression>
 #include <QtCore/QStringList>
@@ -407,6 +410,15 @@ public:
     }
 
     bool isBlank() const { return m_blank; }
+
+    // The agent printed events but said nothing in them: no answer, no readable block, no failure
+    // they state. What else the log holds is how the agent was run and how it ended.
+    bool agentSaidNothing() {
+        if (m_blank) return false;
+        transcript();
+        failure();
+        return m_sawEvent && !answer() && !m_transcriptFromEvents && !m_failureFromEvents;
+    }
     qsizetype lineCount() const { return m_lines.size(); }
     QStringView line(qsizetype i) const { return m_lines[i]; }
 
@@ -566,11 +578,13 @@ private:
             if (auto block = transcriptBlock(*e); block && !::isBlank(*block)) blocks.append(block->trimmed());
         }
         scanAll();
+        m_transcriptFromEvents = true;
         if (!blocks.isEmpty()) return dedupeBlocks(blocks).join(QStringLiteral("\n\n"));
         if (const Event *last = lastJsonObject()) {
             if (auto block = transcriptBlock(*last); block && !::isBlank(*block)) return block->trimmed();
         }
         if (answer()) return *answer();
+        m_transcriptFromEvents = false;
         // Events without a word of their own: a failure they state is the account of the run (its
         // plain text is how the agent was run, not what happened); else what the agent printed as
         // plain text. Without events the log is plain text.
@@ -631,6 +645,7 @@ private:
     QString m_transcript;
     bool m_failureDone = false;
     bool m_failureFromEvents = false;
+    bool m_transcriptFromEvents = false;
     std::optional<QString> m_failure;
 };
 
@@ -766,6 +781,16 @@ TobbinRunOutcome TobbinExecutionSummary::summarizeRun(const QString &rawOutput, 
     out.unknownSessionId = unknownSession(rawOutput);
     // An interrupt keeps the worker's own words: what the agent said so far is in the report.
     const bool interrupted = status.trimmed().compare(QLatin1String("interrupted"), Qt::CaseInsensitive) == 0;
+    const bool failed = status.trimmed().compare(QLatin1String("failed"), Qt::CaseInsensitive) == 0;
+    // A run whose agent said nothing: the worker's account of it (how the agent ended and its last
+    // error lines, a stop, a stall) is the summary and the report; the log's plain text is the
+    // whole error output, noise first. An older worker's bare "see the log" is no account.
+    const QString account = summary.trimmed();
+    if ((interrupted || failed) && !account.isEmpty() && account != kSeeTheLog && log.agentSaidNothing()) {
+        out.report = account;
+        out.summary = interrupted ? summary : compact(account);
+        return out;
+    }
     if ((interrupted && !isBlank(summary)) || (!log.answer() && isBlank(log.transcript()) && !log.failure())) {
         out.summary = summary;
     } else {
@@ -773,4 +798,112 @@ TobbinRunOutcome TobbinExecutionSummary::summarizeRun(const QString &rawOutput, 
         if (out.summary.isEmpty()) out.summary = kNoDisplayableResult;
     }
     return out;
+}
+
+bool TobbinExecutionSummary::agentSaidNothing(const QString &text) {
+    AgentLog log(text);
+    return log.agentSaidNothing();
+}
+
+namespace {
+
+QString textOr(const JsonObject &o, std::string_view key, const QString &fallback = QString()) {
+    const auto v = o.value(key);
+    return v && v->isString() ? v->toString().trimmed() : fallback;
+}
+
+// An item of a Codex event ("item.started", "item.completed"), or "" when it says nothing to show.
+QString readableItem(const QString &type, const JsonObject &item, const AppLocalizations &texts) {
+    const QString kind = textOr(item, "type", textOr(item, "item_type"));
+    if (kind == QLatin1String("command_execution")) {
+        const QString command = textOr(item, "command");
+        const auto code = item.value("exit_code");
+        if (type == QLatin1String("item.completed") && code && code->isInteger())
+            return texts.text(
+                QStringLiteral("tobbinLogLineCommandDone"),
+                {{QStringLiteral("command"), command}, {QStringLiteral("code"), QString::number(code->toInteger())}});
+        return type == QLatin1String("item.started")
+                   ? texts.text(QStringLiteral("tobbinLogLineCommand"), {{QStringLiteral("command"), command}})
+                   : QString();
+    }
+    if (kind == QLatin1String("file_change")) {
+        QStringList paths;
+        if (const auto changes = item.value("changes"); changes && changes->isArray()) {
+            for (JsonValue change : changes->toArray())
+                if (change.isObject()) paths.append(textOr(change.toObject(), "path"));
+        }
+        paths.removeAll(QString());
+        return paths.isEmpty() ? QString()
+                               : texts.text(QStringLiteral("tobbinLogLineFiles"),
+                                            {{QStringLiteral("paths"), paths.join(QStringLiteral(", "))}});
+    }
+    if (kind == QLatin1String("error"))
+        return texts.text(QStringLiteral("tobbinLogLineWarning"),
+                          {{QStringLiteral("message"), textOr(item, "message")}});
+    // Messages and reasoning show their words once finished; a kind it does not know, its name.
+    if (type != QLatin1String("item.completed")) return QString();
+    const QString words = textOr(item, "text");
+    return words.isEmpty() ? kind : words;
+}
+
+QString readableEvent(const JsonObject &o, const AppLocalizations &texts) {
+    const QString type = textOr(o, "type");
+    auto say = [&](const char *key, const char *name = nullptr, const QString &value = QString()) {
+        return name ? texts.text(QLatin1String(key), {{QLatin1String(name), value}}) : texts.text(QLatin1String(key));
+    };
+    if (type == QLatin1String("prompt") || type == QLatin1String("user") || type == QLatin1String("thinking"))
+        return {};
+    if (type == QLatin1String("thread.started") || type == QLatin1String("system")) {
+        const QString id = textOr(o, "thread_id", textOr(o, "session_id"));
+        return id.isEmpty() ? QString() : say("tobbinLogLineSession", "id", id);
+    }
+    if (type == QLatin1String("turn.started")) return say("tobbinLogLineTurnStarted");
+    if (type == QLatin1String("turn.completed")) return say("tobbinLogLineTurnCompleted");
+    if (type == QLatin1String("turn.failed") || type == QLatin1String("error")) {
+        QString message = textOr(o, "message");
+        if (const auto error = o.value("error"); error && error->isObject())
+            message = textOr(error->toObject(), "message");
+        return say(type == QLatin1String("error") ? "tobbinLogLineError" : "tobbinLogLineTurnFailed", "message",
+                   readableFailureMessage(message));
+    }
+    if (type.startsWith(QLatin1String("item."))) {
+        const auto item = o.value("item");
+        return item && item->isObject() ? readableItem(type, item->toObject(), texts) : QString();
+    }
+    if (type == QLatin1String("tool_call")) {
+        // Cursor Agent names the tool by the one key of "tool_call", a shell call by its command.
+        const auto call = o.value("tool_call");
+        if (textOr(o, "subtype") != QLatin1String("started") || !call || !call->isObject()) return {};
+        const QJsonObject tool = call->toObject().toQt();
+        const QString command =
+            tool.value(QStringLiteral("shellToolCall"))[QStringLiteral("args")][QStringLiteral("command")].toString();
+        if (!command.isEmpty()) return say("tobbinLogLineCommand", "command", command);
+        return tool.isEmpty() ? QString() : say("tobbinLogLineTool", "name", tool.keys().first());
+    }
+    if (const auto content = contentFromJson(o, stringifyContent(o.value("content")))) return content->trimmed();
+    if (type == QLatin1String("result")) return say("tobbinLogLineTurnCompleted");
+    return type;
+}
+
+}  // namespace
+
+QString TobbinExecutionSummary::readableLines(const QString &text, const AppLocalizations &texts) {
+    QStringList out;
+    for (QStringView line : splitTrimmedLines(text)) {
+        QString shown;
+        if (line.startsWith(QLatin1Char('{'))) {
+            const auto doc = parseObject(line);
+            shown = doc ? readableEvent(doc->root().toObject(), texts) : line.toString();
+        } else {
+            shown = l10n::storedTextForDisplay(texts, line.toString());
+        }
+        if (!shown.trimmed().isEmpty()) out.append(shown);
+    }
+    return out.join(QLatin1Char('\n'));
+}
+
+QString TobbinExecutionSummary::logViewerText(const QString &text, const AppLocalizations &texts) {
+    AgentLog log(text);
+    if (log.agentSaidNothing() || (!log.isBlank() && isBlank(log.transcript()))) return readableLines(text, texts);
+    return log.transcript();
 }

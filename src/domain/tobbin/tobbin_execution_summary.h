@@ -5,6 +5,8 @@
 #include <QtCore/QString>
 #include <optional>
 
+class AppLocalizations;
+
 // The first paragraph of a run's prompt and the rest of it on one line.
 struct TobbinPromptHeadline {
     std::optional<QString> headline;
@@ -34,6 +36,8 @@ class TobbinExecutionSummary {
 public:
     // The summary stored when a run ended without anything to show.
     static inline const QString kNoDisplayableResult = QStringLiteral("任务已结束，但未返回可显示的结果。");
+    // What earlier worker scripts stored for any failed run.
+    static inline const QString kSeeTheLog = QStringLiteral("执行失败，查看日志定位原因");
 
     // Which agent wrote the output: the event shapes first, then the agent the prompt line
     // declared, then the worker script's "not ready" message.
@@ -57,6 +61,17 @@ public:
     // What to show for a run: the reported failure first, then the final answer, else the
     // transcript. Never raw event JSON: a log of events with nothing readable gives "".
     static QString fullText(const QString &text);
+    // Whether the text holds the agent's events but nothing the agent said in them: no answer, no
+    // readable block, no failure the events state (plain text beside them is how it ran and ended).
+    static bool agentSaidNothing(const QString &text);
+    // A log with events as the log viewer shows it when the agent said nothing: each event a short
+    // line in the language of `texts` (the prompt and its echo left out: the round shows its
+    // headline; an event it does not know by its type), each plain line as written, the worker's
+    // fixed texts among them in that language.
+    static QString readableLines(const QString &text, const AppLocalizations &texts);
+    // What the log viewer shows of one run: the readable transcript, or readableLines when the agent
+    // said nothing or the transcript is blank. Reads the text once.
+    static QString logViewerText(const QString &text, const AppLocalizations &texts);
     // The session a resume asked for that the agent has no record of (Codex: "no rollout found for
     // thread id <id>"): continuing it can only fail the same way again.
     static std::optional<QString> unknownSession(const QString &text);
@@ -67,6 +82,8 @@ public:
     // A result file's status, summary and session id refined by the run's raw output: the report
     // is fullText; the summary its compacted form (kNoDisplayableResult when that is empty), or
     // the given summary when the output holds nothing readable at all or the run was interrupted;
+    // for a failed or interrupted run whose agent said nothing (see agentSaidNothing) the given
+    // summary, unless it is kSeeTheLog, is the report as well (compacted as the summary of a failure);
     // the session id the given one, else the output's; the status through resolveReportedStatus.
     // Reads the output once.
     static TobbinRunOutcome summarizeRun(const QString &rawOutput, const QString &status, const QString &summary,

@@ -85,8 +85,9 @@ QList<TobbinOutstandingExecution> copiesToDiscard(const QString &targetPath,
 
 namespace TobbinRunningRecovery {
 
-bool isWorkerGone(const std::optional<Instant> &heartbeatAt, const Instant &now) {
-    return !heartbeatAt || tobbin_presence::isLocalHeartbeatExpired(*heartbeatAt, now);
+bool isWorkerGone(const TobbinMailboxSnapshot &snapshot, const Clock &clock) {
+    const auto age = snapshot.heartbeatAge(clock);
+    return !age || tobbin_presence::isLocalHeartbeatExpired(*age);
 }
 
 QList<Todo> staleRunningTodos(bool workerGone, const QSet<QString> &inboxIds, const QSet<QString> &liveRunningIds,

@@ -2,6 +2,7 @@
 
 #include "core/instant.h"
 #include "domain/tobbin/tobbin_execution.h"
+#include "domain/tobbin/tobbin_worker_presence.h"
 #include "domain/todo/chunked_todos.h"
 
 #include <QtCore/QList>
@@ -67,8 +68,9 @@ QList<TobbinOutstandingExecution> copiesToDiscard(const QString &targetPath,
 }  // namespace TobbinEnqueuePolicy
 
 namespace TobbinRunningRecovery {
-// A worker is gone when its mailbox has no heartbeat, or one more than 300 s old (or ahead).
-bool isWorkerGone(const std::optional<Instant> &heartbeatAt, const Instant &now);
+// A worker is gone when its mailbox has no heartbeat, or one more than 300 s old (or ahead), by
+// the snapshot's age of it.
+bool isWorkerGone(const TobbinMailboxSnapshot &snapshot, const Clock &clock);
 // The supervisor todos of this worker (or untargeted) marked running whose execution is lost.
 QList<Todo> staleRunningTodos(bool workerGone, const QSet<QString> &inboxIds, const QSet<QString> &liveRunningIds,
                               const QSet<QString> &orphanRunningIds, const QSet<QString> &runningIds,

@@ -56,6 +56,8 @@ TobbinWorkerStatusDescription TobbinWorkerStatusDescription::summaryOffline() {
 bool TobbinWorkerStatusDescription::isOnline(const Clock &clock) const {
     if (!hasOnlinePresence()) return false;
     if (!heartbeatAt) return true;
+    if (heartbeatMonotonicAt && !evaluatedAt)
+        return clock.monotonicMicros() - *heartbeatMonotonicAt <= tobbin_presence::kFreshWithinMicros;
     const Instant at = evaluatedAt ? *evaluatedAt : clock.nowUtc();
     return heartbeatAt->microsTo(at) <= tobbin_presence::kFreshWithinMicros;
 }
@@ -182,23 +184,32 @@ TobbinWorkerStatusDescription TobbinWorkerPresenceRecord::describeSummary(
 
 // ---- local mailbox -----------------------------------------------------------------------------------
 
-bool tobbin_presence::isLocalHeartbeatExpired(const Instant &heartbeatAt, const Instant &now) {
-    const std::int64_t age = heartbeatAt.microsTo(now);
-    return age > kExpiredAfterMicros || age < -kExpiredAfterMicros;
+bool tobbin_presence::isLocalHeartbeatExpired(std::int64_t ageMicros) {
+    return ageMicros > kExpiredAfterMicros || ageMicros < -kExpiredAfterMicros;
 }
 
-TobbinWorkerStatusDescription describeMailboxSnapshot(const TobbinMailboxSnapshot &snapshot, const Instant &now) {
+std::optional<std::int64_t> TobbinMailboxSnapshot::heartbeatAge(const Clock &clock) const {
+    if (!heartbeatAt) return std::nullopt;
+    if (heartbeatMonotonicAt) return clock.monotonicMicros() - *heartbeatMonotonicAt;
+    return heartbeatAt->microsTo(clock.nowUtc());
+}
+
+TobbinWorkerStatusDescription describeMailboxSnapshot(const TobbinMailboxSnapshot &snapshot, const Clock &clock) {
     using namespace tobbin_presence;
     if (!snapshot.heartbeatAt) {
         TobbinWorkerStatusDescription none = TobbinWorkerStatusDescription::noHeartbeat();
         none.notReadyReason = snapshot.notReadyReason;
+        none.passedOverFolders = snapshot.passedOverFolders;
         return none;
     }
-    const std::int64_t age = snapshot.heartbeatAt->microsTo(now);
+    const std::int64_t age = *snapshot.heartbeatAge(clock);
     auto make = [&](P presence, K kind, std::int64_t count) {
-        return TobbinWorkerStatusDescription{presence, kind, count, 0, snapshot.heartbeatAt->toLocal(), std::nullopt};
+        TobbinWorkerStatusDescription d{presence, kind, count, 0, snapshot.heartbeatAt->toLocal(), std::nullopt};
+        d.heartbeatMonotonicAt = snapshot.heartbeatMonotonicAt;
+        d.passedOverFolders = snapshot.passedOverFolders;
+        return d;
     };
-    if (isLocalHeartbeatExpired(*snapshot.heartbeatAt, now)) return make(P::stale, K::heartbeatExpired, 0);
+    if (isLocalHeartbeatExpired(age)) return make(P::stale, K::heartbeatExpired, 0);
     if (age > kLocalFreshWithinMicros) return make(P::stale, K::recentHeartbeat, 0);
     if (!snapshot.runningTaskIds.isEmpty()) return make(P::onlineRunning, K::running, snapshot.runningTaskIds.size());
     if (!snapshot.inboxTaskIds.isEmpty()) return make(P::onlineIdle, K::inboxWaiting, snapshot.inboxTaskIds.size());

@@ -41,9 +41,10 @@ namespace tobbin_presence {
 inline constexpr std::int64_t kExpiredAfterMicros = 300LL * 1000 * 1000;     // a pulled or local heartbeat
 inline constexpr std::int64_t kFreshWithinMicros = 60LL * 1000 * 1000;       // a pulled heartbeat, and isOnline
 inline constexpr std::int64_t kLocalFreshWithinMicros = 15LL * 1000 * 1000;  // a heartbeat read from a local mailbox
-// A local heartbeat more than 300 s old, or stamped more than 300 s ahead: a clock that jumped
-// must not keep a dead worker (and the task it held) alive for ever.
-bool isLocalHeartbeatExpired(const Instant &heartbeatAt, const Instant &now);
+// A local heartbeat more than 300 s old (TobbinMailboxSnapshot::heartbeatAge), or stamped more than
+// 300 s ahead of a clock it is compared with: a clock that jumped must not keep a dead worker (and
+// the task it held) alive for ever.
+bool isLocalHeartbeatExpired(std::int64_t ageMicros);
 }  // namespace tobbin_presence
 
 // One worker's status: the verdict, why, and the numbers and times behind it.
@@ -57,6 +58,11 @@ struct TobbinWorkerStatusDescription {
     // Why the worker's last start stopped before taking tasks, in the worker's words; only without
     // a heartbeat.
     std::optional<QString> notReadyReason;
+    // A local heartbeat's moment on the monotonic clock (TobbinMailboxSnapshot): with it, isOnline
+    // ages the heartbeat on that clock, whatever the wall clock was set to since.
+    std::optional<std::int64_t> heartbeatMonotonicAt;
+    // A local mailbox's folders passed over (TobbinMailboxSnapshot).
+    QStringList passedOverFolders;
 
     static TobbinWorkerStatusDescription noWorker();
     static TobbinWorkerStatusDescription noHeartbeat();
@@ -69,7 +75,7 @@ struct TobbinWorkerStatusDescription {
         return presence == TobbinWorkerPresence::onlineIdle || presence == TobbinWorkerPresence::onlineRunning;
     }
     // Available: online presence, and a heartbeat (when there is one) at most 60 s before
-    // evaluatedAt (or now).
+    // evaluatedAt (or now; a local one by the monotonic clock).
     bool isOnline(const Clock &clock) const;
     bool isOnline() const;
 
@@ -132,11 +138,22 @@ struct TobbinMailboxSnapshot {
     QStringList runningTaskIds;
     QStringList inboxTaskIds;
     std::optional<QString> notReadyReason;  // the worker's note of why its last start stopped
+    // When the heartbeat was written on this machine's monotonic clock (Clock::monotonicMicros), as
+    // far as the worker service has seen it change; none: its stamp against the wall clock tells.
+    std::optional<std::int64_t> heartbeatMonotonicAt;
+    // The mailbox's folders that are no real folders (a link a repository shipped), relative to the
+    // workspace: the worker service passes them over.
+    QStringList passedOverFolders;
+
+    // The heartbeat's age now, none without a heartbeat.
+    std::optional<std::int64_t> heartbeatAge(const Clock &clock) const;
 
     friend bool operator==(const TobbinMailboxSnapshot &, const TobbinMailboxSnapshot &) = default;
 };
 
 // The status of a local worker from its mailbox: no heartbeat gives noHeartbeat; older than 300 s
-// (or more than 300 s ahead) heartbeatExpired and older than 15 s recentHeartbeat (both stale); otherwise running, inboxWaiting
-// or idle. Carries the heartbeat in local time and no reference time. Never throws.
-TobbinWorkerStatusDescription describeMailboxSnapshot(const TobbinMailboxSnapshot &snapshot, const Instant &now);
+// (or more than 300 s ahead) heartbeatExpired and older than 15 s recentHeartbeat (both stale);
+// otherwise running, inboxWaiting or idle. The age is the snapshot's (heartbeatAge). Carries the
+// heartbeat in local time and its monotonic moment, the folders passed over, and no reference
+// time. Never throws.
+TobbinWorkerStatusDescription describeMailboxSnapshot(const TobbinMailboxSnapshot &snapshot, const Clock &clock);

@@ -101,13 +101,13 @@ Item {
                     TodoRow { barWidth: 120; mark: AppTheme.accent }
                 }
             }
-            // The reminder bell.
+            // The reminder bell (onHighlight is made to read on the highlight, not on the accent).
             Rectangle {
                 x: 238; y: 20
                 width: 44; height: 44
                 radius: Metrics.radius4xl
                 color: AppTheme.accent
-                MaterialIcon { anchors.centerIn: parent; name: "notifications"; size: 24; color: AppTheme.onHighlight }
+                MaterialIcon { anchors.centerIn: parent; name: "notifications"; size: 24; color: AppTheme.readableOn(AppTheme.onHighlight, AppTheme.accent, 3) }
             }
             // The plan date.
             Rectangle {
@@ -163,7 +163,7 @@ Item {
                 width: 44; height: 44
                 radius: Metrics.radius4xl
                 color: AppTheme.accent
-                MaterialIcon { anchors.centerIn: parent; name: "flag"; size: 24; color: AppTheme.onHighlight }
+                MaterialIcon { anchors.centerIn: parent; name: "flag"; size: 24; color: AppTheme.readableOn(AppTheme.onHighlight, AppTheme.accent, 3) }
             }
         }
     }
@@ -288,7 +288,7 @@ Item {
                 Rectangle { x: 0; y: 22; width: 96; height: 34; radius: 17; color: AppTheme.accent }
                 Rectangle { x: 16; y: 8; width: 40; height: 40; radius: 20; color: AppTheme.accent }
                 Rectangle { x: 44; y: 0; width: 44; height: 44; radius: 22; color: AppTheme.accent }
-                MaterialIcon { x: 34; y: 16; name: "sync"; size: 30; color: AppTheme.onHighlight }
+                MaterialIcon { x: 34; y: 16; name: "sync"; size: 30; color: AppTheme.readableOn(AppTheme.onHighlight, AppTheme.accent, 3) }
             }
             // The two ways the data goes.
             Repeater {

@@ -450,7 +450,7 @@ Page {
                         text: mock.counter
                         textFormat: Text.PlainText
                         font: AppTheme.bodyMedium
-                        color: Qt.rgba(mock.colors.ink.r, mock.colors.ink.g, mock.colors.ink.b, 0.45)
+                        color: mock.colors.mutedInk
                     }
                 }
             }
@@ -479,7 +479,7 @@ Page {
                         font: { const f = Fonts.fixed(AppTheme.bodyLarge.pixelSize, Font.DemiBold); f.strikeout = mock.done; return f }
                         color: mock.colors.ink
                     }
-                    MaterialIcon { name: "flag"; size: 20; color: mock.colors.highlight }
+                    MaterialIcon { name: "flag"; size: 20; color: AppTheme.readableOn(mock.colors.highlight, mock.colors.cardBackground, 3) }
                 }
                 MouseArea {
                     anchors.fill: parent

@@ -103,6 +103,7 @@ ColumnLayout {
         id: archiveSheet
         objectName: "archive-sheet"
         heightFraction: 0.72
+        scrollView: content ? content.rowsView : null
         // The sheet's loader builds this outside the section's context, so the component cannot be
         // bound; it reads the section's ids through the context chain.
         // qmllint disable unqualified

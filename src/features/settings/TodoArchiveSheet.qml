@@ -15,6 +15,8 @@ Item {
     property SettingsController settings
     signal restoreRequested(string todoId)
     signal deleteRequested(string todoId)
+    // The rows, for the sheet's page keys.
+    readonly property ListView rowsView: list
 
     TodoArchiveSheetViewModel {
         id: vm

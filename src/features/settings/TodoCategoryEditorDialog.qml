@@ -281,7 +281,7 @@ AppDialog {
             anchors.centerIn: parent
             name: tile.active ? "expand_less" : "expand_more"
             size: Metrics.iconXl
-            color: tile.active ? AppTheme.accent : AppTheme.mutedInk
+            color: tile.active ? AppTheme.onAccentSoft : AppTheme.mutedInk
         }
         MouseArea {
             id: tileArea
@@ -315,7 +315,7 @@ AppDialog {
             anchors.centerIn: parent
             name: chip.modelData.iconName
             size: Metrics.iconXl
-            color: chip.selected ? AppTheme.accent : AppTheme.ink
+            color: chip.selected ? AppTheme.onAccentSoft : AppTheme.ink
         }
         MouseArea {
             anchors.fill: parent

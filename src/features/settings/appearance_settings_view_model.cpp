@@ -35,22 +35,26 @@ QVariant ColorSchemeOptionModel::data(const QModelIndex &index, int role) const 
     const AppColorSchemeId id = allAppColorSchemeIds()[static_cast<size_t>(index.row())];
     const QString name = appColorSchemeIdName(id);
     const bool current = m_settings && m_settings->colorSchemeId() == id;
-    // The stored custom seeds are the defaults until a custom palette is applied.
-    const AppPalette palette =
-        AppPalette::forId(id, m_settings ? m_settings->customPalette() : AppPaletteSeeds::defaults());
+    // The stored custom seeds are the defaults until a custom palette is applied. Drawn as the app
+    // will draw it once chosen: each foreground made to read on its surfaces.
+    const auto colours = [&] {
+        return AppShownPalette::of(
+                   AppPalette::forId(id, m_settings ? m_settings->customPalette() : AppPaletteSeeds::defaults()))
+            .palette;
+    };
     switch (role) {
     case SchemeIdRole: return name;
-    case NameRole: return texts().text(QStringLiteral("appearanceScheme") + capitalized(name));
+    case NameRole: return AppearanceSettingsViewModel::schemeName(id);
     case SubtitleRole:
         return texts().text(QStringLiteral("appearanceScheme") + capitalized(name) + QStringLiteral("Subtitle"));
     case IsCurrentRole: return current;
     case IsCustomRole: return id == AppColorSchemeId::custom;
-    case PageBackgroundRole: return palette.pageBackground.toQColor();
-    case InkRole: return palette.ink.toQColor();
-    case MutedInkRole: return palette.mutedInk.toQColor();
-    case AccentRole: return palette.accent.toQColor();
-    case HighlightRole: return palette.highlight.toQColor();
-    case OutlineRole: return palette.outline.toQColor();
+    case PageBackgroundRole: return colours().pageBackground.toQColor();
+    case InkRole: return colours().ink.toQColor();
+    case MutedInkRole: return colours().mutedInk.toQColor();
+    case AccentRole: return colours().accent.toQColor();
+    case HighlightRole: return colours().highlight.toQColor();
+    case OutlineRole: return colours().outline.toQColor();
     default: return {};
     }
 }
@@ -78,10 +82,7 @@ int FontFamilyOptionModel::rowCount(const QModelIndex &parent) const {
 }
 
 QString FontFamilyOptionModel::labelOf(AppFontFamilyId id) const {
-    if (id == AppFontFamilyId::custom && m_settings && !m_settings->customFontFamily().isEmpty()) {
-        return m_settings->customFontFamily();
-    }
-    return texts().text(QStringLiteral("appearanceFont") + capitalized(appFontFamilyIdName(id)));
+    return AppearanceSettingsViewModel::fontLabel(id, m_settings ? m_settings->customFontFamily() : QString());
 }
 
 QVariant FontFamilyOptionModel::data(const QModelIndex &index, int role) const {
@@ -227,4 +228,13 @@ void AppearanceSettingsViewModel::setReduceMotion(bool value) {
 
 QString AppearanceSettingsViewModel::percentText(double scale) {
     return QString::number(std::lround(scale * 100)) + QLatin1Char('%');
+}
+
+QString AppearanceSettingsViewModel::schemeName(AppColorSchemeId id) {
+    return texts().text(QStringLiteral("appearanceScheme") + capitalized(appColorSchemeIdName(id)));
+}
+
+QString AppearanceSettingsViewModel::fontLabel(AppFontFamilyId id, const QString &customFamily) {
+    if (id == AppFontFamilyId::custom && !customFamily.isEmpty()) return customFamily;
+    return texts().text(QStringLiteral("appearanceFont") + capitalized(appFontFamilyIdName(id)));
 }

@@ -126,6 +126,9 @@ public:
     Q_INVOKABLE void setReduceMotion(bool value);
     // The scale as a whole percentage: 1.05 gives "105%".
     Q_INVOKABLE static QString percentText(double scale);
+    // A scheme's name and a font family's label as the page shows them (a custom family by its name).
+    static QString schemeName(AppColorSchemeId id);
+    static QString fontLabel(AppFontFamilyId id, const QString &customFamily);
 
 signals:
     void settingsChanged();

@@ -8,6 +8,7 @@
 void PaletteColors::setPalette(const AppPalette &palette) {
     if (palette == m_palette) return;
     m_palette = palette;
+    m_shown = AppShownPalette::of(palette).palette;
     emit changed();
 }
 

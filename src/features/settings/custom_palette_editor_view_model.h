@@ -13,7 +13,8 @@
 class SettingsController;
 
 // The named colours of one palette for QML, under the same names as AppTheme's, so a page can be
-// drawn in a palette other than the one in force.
+// drawn in a palette other than the one in force: as AppTheme would draw it once that palette is in
+// force, each foreground made to read on what it is drawn on.
 class PaletteColors : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -37,22 +38,23 @@ public:
     void setPalette(const AppPalette &palette);
 
     bool isDark() const { return m_palette.isDark(); }
-    QColor pageBackground() const { return m_palette.pageBackground.toQColor(); }
-    QColor sheetBackground() const { return m_palette.sheetBackground.toQColor(); }
-    QColor cardBackground() const { return m_palette.cardBackground.toQColor(); }
-    QColor ink() const { return m_palette.ink.toQColor(); }
-    QColor headingInk() const { return m_palette.headingInk.toQColor(); }
-    QColor mutedInk() const { return m_palette.mutedInk.toQColor(); }
-    QColor accent() const { return m_palette.accent.toQColor(); }
-    QColor highlight() const { return m_palette.highlight.toQColor(); }
-    QColor outline() const { return m_palette.outline.toQColor(); }
-    QColor onHighlight() const { return m_palette.onHighlight.toQColor(); }
+    QColor pageBackground() const { return m_shown.pageBackground.toQColor(); }
+    QColor sheetBackground() const { return m_shown.sheetBackground.toQColor(); }
+    QColor cardBackground() const { return m_shown.cardBackground.toQColor(); }
+    QColor ink() const { return m_shown.ink.toQColor(); }
+    QColor headingInk() const { return m_shown.headingInk.toQColor(); }
+    QColor mutedInk() const { return m_shown.mutedInk.toQColor(); }
+    QColor accent() const { return m_shown.accent.toQColor(); }
+    QColor highlight() const { return m_shown.highlight.toQColor(); }
+    QColor outline() const { return m_shown.outline.toQColor(); }
+    QColor onHighlight() const { return m_shown.onHighlight.toQColor(); }
 
 signals:
     void changed();
 
 private:
     AppPalette m_palette;
+    AppPalette m_shown;
 };
 
 // The custom palette editor: a draft of the four seeds, the palette derived from it (the page is

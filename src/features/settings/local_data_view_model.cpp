@@ -4,6 +4,8 @@
 #include "application/state/settings_controller.h"
 #include "core/account_region.h"
 #include "data/sync/sync_error_mapper.h"
+#include "features/settings/appearance_settings_view_model.h"
+#include "features/settings/settings_page_view_model.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
 
@@ -98,9 +100,9 @@ QCoro::Task<> LocalDataViewModel::runImport() {
     if (!m_actions || m_busy) co_return;
     QPointer self(this);
     setBusy(true);
-    auto step = importMessage(m_actions, [self](QString language) -> QCoro::Task<bool> {
+    auto step = importMessage(m_actions, [self](ImportedSettings settings) -> QCoro::Task<bool> {
         if (!self) co_return false;
-        auto ask = self->confirmImport(std::move(language));
+        auto ask = self->confirmImport(std::move(settings));
         co_return co_await ask;
     });
     if (!self) co_return;  // the step may have run to its end already
@@ -108,19 +110,45 @@ QCoro::Task<> LocalDataViewModel::runImport() {
     co_await report;
 }
 
-QString LocalDataViewModel::importConfirmText(const QString &language) const {
+namespace {
+
+QStringList changedSettingLines(const ImportedSettingsChanges &changes) {
+    const AppLocalizations &t = texts();
+    QStringList lines;
+    const auto line = [&](const char *nameKey, const QString &value) {
+        lines << t.text(QStringLiteral("localDataImportSettingLine"),
+                        {{QStringLiteral("name"), t.text(QString::fromLatin1(nameKey))}, {QStringLiteral("value"), value}});
+    };
+    const auto onOff = [&](bool on) { return t.text(on ? QStringLiteral("localDataImportOn") : QStringLiteral("localDataImportOff")); };
+    if (changes.language) line("settingsLanguageTitle", appLanguageLabel(*changes.language));
+    if (changes.colorScheme) line("localDataImportColorScheme", AppearanceSettingsViewModel::schemeName(*changes.colorScheme));
+    if (changes.customPalette) line("customPaletteTitle", t.text(QStringLiteral("localDataImportBackupColors")));
+    if (changes.fontFamily)
+        line("appearanceFontTitle", AppearanceSettingsViewModel::fontLabel(*changes.fontFamily, changes.customFontFamily));
+    if (changes.fontScale) line("appearanceTextSizeTitle", AppearanceSettingsViewModel::percentText(*changes.fontScale));
+    if (changes.reduceMotion) line("appearanceReduceMotion", onOff(*changes.reduceMotion));
+    if (changes.notificationsEnabled) line("notificationsTodoTitle", onOff(*changes.notificationsEnabled));
+    if (changes.ambientSound) line("notificationsAmbientTitle", onOff(*changes.ambientSound));
+    if (changes.syncIntervalMinutes)
+        line("settingsSyncIntervalTitle", SettingsPageViewModel::syncIntervalLabel(*changes.syncIntervalMinutes));
+    return lines;
+}
+
+}  // namespace
+
+QString LocalDataViewModel::importConfirmText(const ImportedSettings &settings) const {
     QString text = texts().text(QStringLiteral("localDataImportConfirmText"));
-    const std::optional<AppLanguage> backupLanguage = appLanguageFromStorageCode(language);
-    if (backupLanguage && m_settings && *backupLanguage != m_settings->language())
-        text += QStringLiteral("\n\n") + texts().text(QStringLiteral("localDataImportSwitchesLanguage"),
-                                                       {{QStringLiteral("language"), appLanguageLabel(*backupLanguage)}});
-    return text;
+    if (!m_settings) return text;
+    const QStringList lines = changedSettingLines(m_settings->changesFromImport(settings));
+    if (lines.isEmpty()) return text;
+    return text + QStringLiteral("\n\n") + texts().text(QStringLiteral("localDataImportChangesSettings")) +
+           QLatin1Char('\n') + lines.join(QLatin1Char('\n'));
 }
 
 // Asks the page; a page that goes meanwhile never answers, and the import never goes on.
-QCoro::Task<bool> LocalDataViewModel::confirmImport(QString language) {
+QCoro::Task<bool> LocalDataViewModel::confirmImport(ImportedSettings settings) {
     m_importAnswer.reset();
-    emit importConfirmRequested(importConfirmText(language));
+    emit importConfirmRequested(importConfirmText(settings));
     // An answer given at once, within the request, is there already.
     if (!m_importAnswer) co_await qCoro(this, &LocalDataViewModel::importAnswered);
     co_return m_importAnswer.value_or(false);

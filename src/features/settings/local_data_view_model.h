@@ -15,7 +15,7 @@ class SettingsController;
 // The local data card: backup export and import through the root, with their outcome in a snack
 // bar, and the cold archive's entry. A page closed while a callback runs gets no message. An
 // import asks for the page's confirmation once the backup is read (importConfirmRequested, answered
-// by answerImport), so the question can say that the backup's language will become the app's.
+// by answerImport), so the question can name the settings the backup will change.
 class LocalDataViewModel : public QObject {
     Q_OBJECT
     QML_ELEMENT
@@ -50,9 +50,9 @@ public:
     Q_INVOKABLE void importData();
     // The page's answer to importConfirmRequested: true imports, false cancels.
     Q_INVOKABLE void answerImport(bool confirmed);
-    // The import's question for a backup in `language` (its storage code; empty for none): what
-    // an import does, and that the app's language switches when the backup's is not the current one.
-    QString importConfirmText(const QString &language) const;
+    // The import's question for a backup carrying `settings`: what an import does, and every
+    // setting of this device it will change, with the value it takes.
+    QString importConfirmText(const ImportedSettings &settings) const;
     Q_INVOKABLE void restoreArchived(const QString &todoId);
     // After the page's confirmation.
     Q_INVOKABLE void deleteArchived(const QString &todoId);
@@ -73,7 +73,7 @@ signals:
 
 private:
     QCoro::Task<> reportOutcome(QCoro::Task<QString> step, QString failureKey);
-    QCoro::Task<bool> confirmImport(QString language);
+    QCoro::Task<bool> confirmImport(ImportedSettings settings);
     QCoro::Task<std::optional<Todo>> archivedTodo(QString id) const;
     void setBusy(bool busy);
 

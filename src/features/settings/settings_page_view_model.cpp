@@ -94,13 +94,15 @@ QVariantList SettingsPageViewModel::syncIntervalOptions() const {
         std::sort(minutes.begin(), minutes.end());
     }
     QVariantList out;
-    for (int m : minutes) {
-        const QString label = m == 0 ? texts().text(QStringLiteral("settingsSyncIntervalOff"))
-                                     : texts().text(QStringLiteral("settingsSyncIntervalEvery"),
-                                                    {{QStringLiteral("minutes"), QString::number(m)}});
-        out.append(QVariantMap{{QStringLiteral("minutes"), m}, {QStringLiteral("label"), label}});
-    }
+    for (int m : minutes)
+        out.append(QVariantMap{{QStringLiteral("minutes"), m}, {QStringLiteral("label"), syncIntervalLabel(m)}});
     return out;
+}
+
+QString SettingsPageViewModel::syncIntervalLabel(int minutes) {
+    return minutes == 0 ? texts().text(QStringLiteral("settingsSyncIntervalOff"))
+                        : texts().text(QStringLiteral("settingsSyncIntervalEvery"),
+                                       {{QStringLiteral("minutes"), QString::number(minutes)}});
 }
 
 int SettingsPageViewModel::syncIntervalIndex() const {

@@ -48,6 +48,7 @@ class SettingsPageViewModel : public QObject {
 
 public:
     static const QList<int> &syncIntervalChoices();  // 0, 5, 15, 30, 60
+    static QString syncIntervalLabel(int minutes);
 
     explicit SettingsPageViewModel(QObject *parent = nullptr);
 

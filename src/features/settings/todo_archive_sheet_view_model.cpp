@@ -25,10 +25,11 @@ void ArchiveSheetRowsModel::setLists(const QList<TodoCategory> &lists) {
 QVariant ArchiveSheetRowsModel::data(const QModelIndex &index, int role) const {
     if (role < ListNameRole) return QIdentityProxyModel::data(index, role);
     const QString categoryId = QIdentityProxyModel::data(index, TodoRoles::CategoryId).toString();
-    // A list that no longer exists is named by its id.
-    const QString listName = m_listNames.value(categoryId, categoryId);
-    const QDateTime at = QIdentityProxyModel::data(index, TodoRoles::ArchivedAt).toDateTime();
     const AppLocalizations &t = texts();
+    const auto named = m_listNames.constFind(categoryId);
+    const QString listName =
+        named != m_listNames.cend() ? *named : TodoCategoryListX::missingListName(categoryId, t);
+    const QDateTime at = QIdentityProxyModel::data(index, TodoRoles::ArchivedAt).toDateTime();
     const QString time = date_texts::dayAndTime(Instant::fromQDateTime(at), Clock::system()->now(), t.isChinese());
     switch (role) {
     case ListNameRole: return listName;

@@ -103,7 +103,7 @@ QList<Todo> SharePreviewViewModel::sourceTodos() const {
 
 QString SharePreviewViewModel::posterTitle() const {
     if (!m_title.isEmpty() || m_listId.isEmpty() || !m_listStore) return m_title;
-    return TodoCategoryListX::displayNameForId(m_listStore->categories(), m_listId);
+    return TodoCategoryListX::displayNameForId(m_listStore->categories(), m_listId, texts());
 }
 
 void SharePreviewViewModel::rebuild() {

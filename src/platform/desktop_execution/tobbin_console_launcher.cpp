@@ -113,6 +113,10 @@ QStringList TobbinConsoleLauncher::windowsKeepAliveConsoleArguments(const QStrin
             QLatin1Char('"') + command + QLatin1Char('"')};
 }
 
+bool TobbinConsoleLauncher::opensConsole() const {
+    return m_starter.isWindows() || m_starter.terminalCommand().has_value();
+}
+
 QCoro::Task<QString> TobbinConsoleLauncher::launchWorkerInTerminal(QString workspacePath, TobbinAgentProvider provider,
                                                                    QString workerId) {
     const TobbinWorkerLaunch launch = co_await launchWorker(std::move(workspacePath), provider, std::move(workerId));

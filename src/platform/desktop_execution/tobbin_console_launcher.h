@@ -53,6 +53,9 @@ public:
     // quoted, so that only the new console splits it at its "&&".
     static QStringList windowsKeepAliveConsoleArguments(const QString &command);
 
+    // Whether a worker started here gets a console window: cmd's on Windows, a terminal emulator's
+    // elsewhere. Without one it runs in the background (launchWorker).
+    bool opensConsole() const;
     // Exports the scripts and opens a worker console for the workspace; answers the path of what was
     // started (the launcher on Windows, the script elsewhere). Throws StateError when the path is
     // unusable or the console cannot be opened.

@@ -61,6 +61,9 @@ QList<TobbinExecutionRun> TobbinConversationIndex::readNow(const QString &worksp
 void TobbinConversationIndex::appendNow(const QString &workspacePath, const QString &todoId,
                                         const TobbinExecutionRun &run) {
     const QString path = filePath(workspacePath, todoId);
+    // A folder a repository shipped as a link is passed over (the worker's status names it): the run
+    // still reaches the todo, and a result must not wait on this copy for good.
+    if (TobbinMailboxFiles::firstBlockedFolder(directoryPath(workspacePath))) return;
     QMutexLocker lock(&g_appendMutex);
     TobbinMailboxFiles::makeFolder(directoryPath(workspacePath));
     Load current = load(workspacePath, todoId);

@@ -23,25 +23,45 @@ namespace {
 
 using TobbinMailboxFiles::kPathCase;
 
-QString realRootOf(const QString &root) {
-    // A mailbox folder that is itself a link leads out of the workspace: nothing in it is read.
-    if (QFileInfo(root).isSymLink()) return QString();
-    const QString real = QFileInfo(root).canonicalFilePath();
-    return real.isEmpty() ? QString() : real + QLatin1Char('/');
+// The mailbox root as its path names it and as it really is, both absolute and clean; empty when
+// the root itself is a link (it leads out of the workspace: nothing in it is read) or missing.
+struct MailboxRoot {
+    QString given;
+    QString real;
+};
+
+MailboxRoot rootOf(const QString &root) {
+    const QFileInfo info(root);
+    if (info.isSymLink()) return {};
+    return {QDir::cleanPath(info.absoluteFilePath()), info.canonicalFilePath()};
 }
 
 // Where a mailbox file really is; none for anything else. The worker never makes links, so a link
-// is refused outright (one to another mailbox file would be read twice, as two records); isFile()
-// then turns away a FIFO, a device or a folder without anything being opened.
-std::optional<QString> resolve(const QString &realRoot, const QFileInfo &info) {
-    if (realRoot.isEmpty() || info.isSymLink() || !info.isFile()) return std::nullopt;
+// is refused outright, at the file or at a folder on its way below the root (one to another mailbox
+// file or folder would be read twice, as two records); isFile() then turns away a FIFO, a device or
+// a folder without anything being opened.
+std::optional<QString> resolve(const MailboxRoot &root, const QFileInfo &info) {
+    if (root.real.isEmpty() || info.isSymLink() || !info.isFile()) return std::nullopt;
+    const QString given = QDir::cleanPath(info.absoluteFilePath());
+    QString below;
+    for (const QString &prefix : {root.given, root.real}) {
+        if (given.startsWith(prefix + QLatin1Char('/'), kPathCase)) {
+            below = given.mid(prefix.size());
+            break;
+        }
+    }
     const QString real = info.canonicalFilePath();
-    if (real.isEmpty() || !real.startsWith(realRoot, kPathCase)) return std::nullopt;
+    if (below.isEmpty() || real.compare(root.real + below, kPathCase) != 0) return std::nullopt;
     return real;
 }
 
-// A folder on the way to a file is missing: a delete then has nothing to do.
+// A folder on the way to a file is missing, or holds something other than a real folder (a link,
+// a file): nothing of the mailbox's can be there, so a delete has nothing to do.
 class MissingFolder : public StateError {
+public:
+    using StateError::StateError;
+};
+class BlockedFolder : public StateError {
 public:
     using StateError::StateError;
 };
@@ -59,9 +79,11 @@ std::pair<QString, QStringList> splitAtMailbox(const QString &folderPath) {
     return {base, folderPath.mid(at + 1).split(QLatin1Char('/'), Qt::SkipEmptyParts)};
 }
 
-[[noreturn]] void refuseLink(const QString &path) {
-    throw StateError(QStringLiteral("Refused to write %1: a link or special file stands on its way").arg(path));
+QString refusal(const QString &path) {
+    return QStringLiteral("Refused to write %1: a link or special file stands on its way").arg(path);
 }
+
+[[noreturn]] void refuseLink(const QString &path) { throw StateError(refusal(path)); }
 
 #ifdef Q_OS_UNIX
 QByteArray nameBytes(const QString &name) { return QFile::encodeName(name); }
@@ -89,7 +111,7 @@ public:
                 ::close(m_fd);
                 m_fd = -1;
                 if (error == ENOENT) throw MissingFolder(QStringLiteral("Cannot open folder ") + step);
-                refuseLink(path);
+                throw BlockedFolder(refusal(path));
             }
             ::close(m_fd);
             m_fd = next;
@@ -101,10 +123,11 @@ public:
     GuardedFolder(const GuardedFolder &) = delete;
     GuardedFolder &operator=(const GuardedFolder &) = delete;
 
-    // A regular file at the name (created, or only created when `exclusive`), opened for writing
-    // and never through a link nor blocking on a FIFO; StateError otherwise.
-    int openFile(const QString &name, bool exclusive, const QString &path) const {
-        const int flags = O_WRONLY | O_CREAT | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC | (exclusive ? O_EXCL : 0);
+    // A new regular file at the name, opened for writing; StateError when anything stands there.
+    // Nothing is ever written into an existing file: it could be a hard link whose other names lie
+    // outside the mailbox.
+    int createFile(const QString &name, const QString &path) const {
+        const int flags = O_WRONLY | O_CREAT | O_EXCL | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC;
         const int fd = ::openat(m_fd, nameBytes(name).constData(), flags, 0644);
         if (fd < 0) {
             if (errno == ELOOP || errno == EEXIST || errno == ENXIO || errno == EISDIR) refuseLink(path);
@@ -151,9 +174,8 @@ private:
 };
 
 void writeAll(int fd, const QByteArray &bytes, const QString &path) {
-    const bool truncated = ::ftruncate(fd, 0) == 0;
     qsizetype done = 0;
-    while (truncated && done < bytes.size()) {
+    while (done < bytes.size()) {
         const ssize_t n = ::write(fd, bytes.constData() + done, size_t(bytes.size() - done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
@@ -161,7 +183,7 @@ void writeAll(int fd, const QByteArray &bytes, const QString &path) {
     }
     const int error = errno;
     ::close(fd);
-    if (!truncated || done != bytes.size())
+    if (done != bytes.size())
         throw StateError(QStringLiteral("Cannot write %1: %2").arg(path, QString::fromLocal8Bit(strerror(error))));
 }
 #else
@@ -178,20 +200,20 @@ public:
             if (step == QLatin1String("..")) refuseLink(path);
             at += QLatin1Char('/') + step;
             const QFileInfo info(at);
-            if (info.isSymLink() || info.isJunction()) refuseLink(path);
+            if (info.isSymLink() || info.isJunction()) throw BlockedFolder(refusal(path));
             if (!info.exists()) {
                 if (!create) throw MissingFolder(QStringLiteral("Cannot open folder ") + at);
                 if (!QDir().mkdir(at)) throw StateError(QStringLiteral("Cannot create folder ") + at);
             } else if (!info.isDir()) {
-                refuseLink(path);
+                throw BlockedFolder(refusal(path));
             }
         }
     }
     QString pathOf(const QString &name) const { return m_folder + QLatin1Char('/') + name; }
-    std::unique_ptr<QFile> openFile(const QString &name, bool exclusive, const QString &path) const {
-        if (!holdsRegularFileOrNothing(name) || (exclusive && exists(name))) refuseLink(path);
+    std::unique_ptr<QFile> createFile(const QString &name, const QString &path) const {
+        if (exists(name)) refuseLink(path);
         auto file = std::make_unique<QFile>(pathOf(name));
-        if (!file->open(QIODevice::WriteOnly | QIODevice::Truncate))
+        if (!file->open(QIODevice::WriteOnly | QIODevice::NewOnly))
             throw StateError(QStringLiteral("Cannot write %1: %2").arg(path, file->errorString()));
         return file;
     }
@@ -246,11 +268,11 @@ QStringList fileNamesEndingWith(const QString &root, const QString &folderPath, 
     QStringList out;
     const QDir folder(folderPath);
     if (!folder.exists()) return out;
-    const QString realRoot = realRootOf(root);
+    const MailboxRoot mailboxRoot = rootOf(root);
     const QFileInfoList entries = folder.entryInfoList(QDir::Files | QDir::Hidden, QDir::NoSort);
     for (const QFileInfo &entry : entries) {
         const QString name = entry.fileName();
-        if (name.endsWith(suffix, cs) && resolve(realRoot, entry)) out.append(name);
+        if (name.endsWith(suffix, cs) && resolve(mailboxRoot, entry)) out.append(name);
     }
     return out;
 }
@@ -261,12 +283,22 @@ QStringList folderNames(const QString &folderPath) {
     return folder.entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden, QDir::NoSort);
 }
 
-bool isFile(const QString &root, const QString &path) {
-    return resolve(realRootOf(root), QFileInfo(path)).has_value();
+std::optional<QString> firstBlockedFolder(const QString &folderPath) {
+    const auto [base, steps] = splitAtMailbox(QDir::cleanPath(folderPath));
+    QString at = base;
+    for (const QString &step : steps) {
+        at += QLatin1Char('/') + step;
+        const QFileInfo info(at);
+        if (info.isSymLink() || info.isJunction() || (info.exists() && !info.isDir())) return at;
+        if (!info.exists()) break;
+    }
+    return std::nullopt;
 }
 
+bool isFile(const QString &root, const QString &path) { return resolve(rootOf(root), QFileInfo(path)).has_value(); }
+
 std::optional<QByteArray> readBytes(const QString &root, const QString &path, qint64 maxBytes) {
-    const auto real = resolve(realRootOf(root), QFileInfo(path));
+    const auto real = resolve(rootOf(root), QFileInfo(path));
     if (!real) return std::nullopt;
     QFile file;
 #ifdef Q_OS_UNIX
@@ -309,15 +341,6 @@ std::optional<QString> readLogText(const QString &root, const QString &path, qin
     return QString::fromUtf8(*bytes);
 }
 
-void writeDirectly(const QString &path, const QByteArray &bytes) {
-    const GuardedFolder folder(path, false);
-    const QString name = QFileInfo(path).fileName();
-    // An existing flag is written over in place, but only a regular file: never through a link, and
-    // never a FIFO (opened without blocking, then checked).
-    auto fd = folder.openFile(name, false, path);
-    writeAll(std::move(fd), bytes, path);
-}
-
 void writeThenRename(const QString &temporaryPath, const QString &finalPath, const QByteArray &bytes) {
     const GuardedFolder folder(finalPath, false);
     const QString temporaryName = QFileInfo(temporaryPath).fileName();
@@ -327,7 +350,7 @@ void writeThenRename(const QString &temporaryPath, const QString &finalPath, con
     // A leftover temporary file (or a link planted at its name) is removed, never written through;
     // the new one is created exclusively, so nothing can stand in its place meanwhile.
     folder.removeStale(temporaryName, temporaryPath);
-    writeAll(folder.openFile(temporaryName, true, temporaryPath), bytes, temporaryPath);
+    writeAll(folder.createFile(temporaryName, temporaryPath), bytes, temporaryPath);
     // rename() would replace a link at the final name rather than follow it, but whatever a
     // repository planted there is left alone and the write refused.
     if (!folder.holdsRegularFileOrNothing(finalName)) {
@@ -341,7 +364,7 @@ bool writeIfMissing(const QString &path, const QByteArray &bytes) {
     const GuardedFolder folder(path, false);
     const QString name = QFileInfo(path).fileName();
     if (folder.exists(name)) return false;
-    writeAll(folder.openFile(name, true, path), bytes, path);
+    writeAll(folder.createFile(name, path), bytes, path);
     return true;
 }
 
@@ -350,6 +373,8 @@ void removeIfExists(const QString &path) {
     try {
         folder.emplace(path, false);
     } catch (const MissingFolder &) {
+        return;
+    } catch (const BlockedFolder &) {
         return;
     }
     folder->removeIfExists(QFileInfo(path).fileName(), path);

@@ -9,9 +9,9 @@
 //
 // A workspace is any folder the user picks, often a cloned repository, so its mailbox can hold
 // whatever a repository can: a FIFO (opening one for reading blocks), a link to a device or to a
-// file anywhere else. The readers therefore take a file only when, once links are resolved, it is a
-// regular file inside the mailbox root (`root`: the workspace's ".tobbin" folder), and only up to a
-// size cap.
+// file or folder anywhere else. The readers therefore take a file only when it is a regular file
+// inside the mailbox root (`root`: the workspace's ".tobbin" folder) with no link on its way, and
+// only up to a size cap.
 namespace TobbinMailboxFiles {
 // Task, result and heartbeat files hold a few KB (a task carries the todo's note and the system
 // prompt); 1 MiB leaves a wide margin and still bounds what a stray file can cost.
@@ -26,13 +26,18 @@ inline constexpr Qt::CaseSensitivity kPathCase =
 // Logs and conversation files carry whole agent transcripts, megabytes on a long task.
 inline constexpr qint64 kLogCap = qint64(128) << 20;
 
+// The first folder from the mailbox root (".tobbin") down to `folderPath`, both included, that
+// holds something other than a real folder (a link, a junction, a file), as its path; none when
+// each is a real folder or missing. Nothing in or below such a folder is a mailbox file, and no
+// writer enters it.
+std::optional<QString> firstBlockedFolder(const QString &folderPath);
 // Names of the mailbox files (see isFile) directly in the folder whose name ends with the suffix
 // (exactly, or in any letter case), in listing order; a missing folder gives none.
 QStringList fileNamesEndingWith(const QString &root, const QString &folderPath, const QString &suffix,
                                 Qt::CaseSensitivity cs = Qt::CaseSensitive);
 // Names of the folders directly in the folder, in listing order.
 QStringList folderNames(const QString &folderPath);
-// True when the path resolves to a regular file inside the root.
+// True when the path names a regular file inside the root, with no link on its way below it.
 bool isFile(const QString &root, const QString &path);
 // The file's bytes; none when it is no mailbox file (see isFile), holds more than `maxBytes` or
 // cannot be read. Never blocks on a special file.
@@ -50,15 +55,15 @@ inline const QString kUnreadableLogMessage = QStringLiteral("无法读取执行�
 // is refused with a StateError that says so; the file it points to is never touched.
 //
 // Writes `bytes` to `temporaryPath` (created afresh, in the same folder) and renames it over
-// `finalPath`, so a reader of the final name sees the old file or the whole new one.
+// `finalPath`, so a reader of the final name sees the old file or the whole new one, and a hard
+// link standing at the final name loses that name without its other names seeing the write.
+// Nothing here writes into an existing file.
 void writeThenRename(const QString &temporaryPath, const QString &finalPath, const QByteArray &bytes);
-// Writes the file in place. StateError on failure.
-void writeDirectly(const QString &path, const QByteArray &bytes);
 // Creates the file with `bytes` when nothing (not even a dangling link) stands at its name; true
 // when it wrote.
 bool writeIfMissing(const QString &path, const QByteArray &bytes);
-// Deletes the file when it exists (a link there is removed, never its target). StateError when
-// it exists and cannot be deleted.
+// Deletes the file when it exists (a link there is removed, never its target); nothing when a
+// folder on its way is missing or no real folder. StateError when it exists and cannot be deleted.
 void removeIfExists(const QString &path);
 // Creates the folder with missing parents. StateError on failure or when a link stands on the way.
 void makeFolder(const QString &path);

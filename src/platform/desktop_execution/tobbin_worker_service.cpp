@@ -2,12 +2,16 @@
 
 #include "core/app_error.h"
 #include "domain/todo/todo_clipboard_text.h"
+#include "platform/desktop_execution/tobbin_conversation_index.h"
 #include "platform/desktop_execution/tobbin_file_work.h"
+#include "platform/desktop_execution/tobbin_heartbeat_watch.h"
 #include "platform/desktop_execution/tobbin_mailbox_files.h"
 #include "platform/desktop_execution/tobbin_mailbox_ids.h"
 #include "platform/desktop_execution/tobbin_workspace_access.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <exception>
 
 namespace files = TobbinMailboxFiles;
 
@@ -17,7 +21,25 @@ const QString kTaskSuffix = QStringLiteral(".task");
 const QString kInterruptSuffix = QStringLiteral(".interrupt");
 const QString kSharedHeartbeat = QStringLiteral("worker.heartbeat");
 
+const QStringList kMailboxFolders = {TobbinSessionMailbox::kInbox, TobbinSessionMailbox::kRunning,
+                                     TobbinSessionMailbox::kResults, TobbinSessionMailbox::kLogs,
+                                     TobbinSessionMailbox::kControl};
+
 QString stem(const QString &fileName, const QString &suffix) { return fileName.left(fileName.size() - suffix.size()); }
+
+// The root mailbox, then one for each folder in its "sessions" folder, those on a link's far side
+// included.
+QList<TobbinSessionMailbox> namedMailboxes(const QString &workspacePath) {
+    const QString root = TobbinSessionMailbox::workspaceRoot(workspacePath);
+    QList<TobbinSessionMailbox> mailboxes{TobbinSessionMailbox(root, std::nullopt)};
+    const QString sessions = root + QLatin1Char('/') + TobbinSessionMailbox::kSessions;
+    for (const QString &segment : files::folderNames(sessions)) {
+        // The folder's own name builds the path; the decoded id is only a label.
+        mailboxes.append(TobbinSessionMailbox(sessions + QLatin1Char('/') + segment,
+                                              TobbinSessionMailbox::decodeSessionSegment(segment)));
+    }
+    return mailboxes;
+}
 
 std::optional<Instant> readHeartbeatFile(const QString &root, const QString &path) {
     const QString text = files::readText(root, path).value_or(QString()).trimmed();
@@ -31,16 +53,27 @@ std::optional<QString> taskOwnerWorkerId(const QString &root, const QString &pat
     return TobbinMailboxProtocol::decodeTaskWorkerId(*text);
 }
 
-// The owner's own heartbeat when its id is valid and the file holds a time, else the shared one.
-std::optional<Instant> liveHeartbeatFor(const QString &workspacePath, const std::optional<QString> &ownerId) {
-    const QString root = TobbinSessionMailbox::workspaceRoot(workspacePath);
-    if (const auto id = TobbinMailboxIds::sanitizedWorkerId(ownerId)) {
-        if (const auto own = readHeartbeatFile(
-                root, root + QLatin1Char('/') + TobbinWorkerService::workerHeartbeatFileName(*id))) {
-            return own;
-        }
+// The clocks as read before the file work began, and the watch that ages what it has seen.
+struct HeartbeatLook {
+    Instant wallNow;
+    std::int64_t monotonicNow = 0;
+    std::shared_ptr<TobbinHeartbeatWatch> watch;
+
+    std::optional<std::int64_t> age(const QString &path, const std::optional<Instant> &stamp) const {
+        return watch->look(path, stamp, wallNow, monotonicNow);
     }
-    return readHeartbeatFile(root, root + QLatin1Char('/') + kSharedHeartbeat);
+    // The file's age; none when it holds no time.
+    std::optional<std::int64_t> ageOf(const QString &root, const QString &path) const {
+        return age(path, readHeartbeatFile(root, path));
+    }
+};
+
+HeartbeatLook lookAt(const Clock &clock, std::shared_ptr<TobbinHeartbeatWatch> watch) {
+    return HeartbeatLook{clock.nowUtc(), clock.monotonicMicros(), std::move(watch)};
+}
+
+bool isLive(const std::optional<std::int64_t> &age) {
+    return age && !tobbin_presence::isLocalHeartbeatExpired(*age);
 }
 
 // Something other than a regular file at a heartbeat's name (a folder, a FIFO, a link) is no
@@ -54,27 +87,27 @@ bool heartbeatNameTaken(const QString &path) {
 // with a result. It is therefore no one worker's task, and any live worker may hold its copy.
 bool overRecordCap(const QString &taskPath) { return QFileInfo(taskPath).size() > files::kRecordCap; }
 
-bool anyWorkerLive(const QString &root, const Instant &now) {
+bool anyWorkerLive(const QString &root, const HeartbeatLook &look) {
     for (const QString &name : files::fileNamesEndingWith(root, root, QStringLiteral(".heartbeat"))) {
-        const auto heartbeat = readHeartbeatFile(root, root + QLatin1Char('/') + name);
-        if (name.startsWith(QLatin1String("worker.")) && heartbeat &&
-            !tobbin_presence::isLocalHeartbeatExpired(*heartbeat, now))
+        if (name.startsWith(QLatin1String("worker.")) && isLive(look.ageOf(root, root + QLatin1Char('/') + name)))
             return true;
     }
     return false;
 }
 
-bool taskOwnerIsLive(const QString &workspacePath, const QString &taskPath, const Instant &now) {
+bool taskOwnerIsLive(const QString &workspacePath, const QString &taskPath, const HeartbeatLook &look) {
     const QString root = TobbinSessionMailbox::workspaceRoot(workspacePath);
-    if (overRecordCap(taskPath)) return anyWorkerLive(root, now);
-    const auto ownerId = taskOwnerWorkerId(root, taskPath);
+    if (overRecordCap(taskPath)) return anyWorkerLive(root, look);
+    // The owner's own heartbeat when its id is valid and the file holds a time, else the shared one.
     // When the heartbeat cannot be told, the copy the worker may be running is kept.
-    if (const auto id = TobbinMailboxIds::sanitizedWorkerId(ownerId);
-        id && heartbeatNameTaken(root + QLatin1Char('/') + TobbinWorkerService::workerHeartbeatFileName(*id)))
-        return true;
-    const auto heartbeat = liveHeartbeatFor(workspacePath, ownerId);
-    if (!heartbeat && heartbeatNameTaken(root + QLatin1Char('/') + kSharedHeartbeat)) return true;
-    return heartbeat && !tobbin_presence::isLocalHeartbeatExpired(*heartbeat, now);
+    if (const auto id = TobbinMailboxIds::sanitizedWorkerId(taskOwnerWorkerId(root, taskPath))) {
+        const QString own = root + QLatin1Char('/') + TobbinWorkerService::workerHeartbeatFileName(*id);
+        if (heartbeatNameTaken(own)) return true;
+        if (const auto age = look.ageOf(root, own)) return isLive(age);
+    }
+    const QString shared = root + QLatin1Char('/') + kSharedHeartbeat;
+    const auto age = look.ageOf(root, shared);
+    return age ? isLive(age) : heartbeatNameTaken(shared);
 }
 
 bool hasOtherWorkerHeartbeat(const QString &mailboxRoot, const QString &ownName) {
@@ -85,15 +118,25 @@ bool hasOtherWorkerHeartbeat(const QString &mailboxRoot, const QString &ownName)
     return false;
 }
 
-std::optional<Instant> readOwnHeartbeat(const QString &workspacePath, const std::optional<QString> &workerId) {
+struct HeartbeatFile {
+    QString path;
+    Instant stamp;
+};
+
+std::optional<HeartbeatFile> readOwnHeartbeat(const QString &workspacePath, const std::optional<QString> &workerId) {
     const QString root = TobbinSessionMailbox::workspaceRoot(workspacePath);
+    auto read = [&](const QString &name) -> std::optional<HeartbeatFile> {
+        const QString path = root + QLatin1Char('/') + name;
+        if (const auto stamp = readHeartbeatFile(root, path)) return HeartbeatFile{path, *stamp};
+        return std::nullopt;
+    };
     if (const auto id = TobbinMailboxIds::sanitizedWorkerId(workerId)) {
         const QString ownName = TobbinWorkerService::workerHeartbeatFileName(*id);
-        if (const auto own = readHeartbeatFile(root, root + QLatin1Char('/') + ownName)) return own;
+        if (const auto own = read(ownName)) return own;
         // Other workers keep files of their own: the shared one is not this worker's.
         if (hasOtherWorkerHeartbeat(root, ownName)) return std::nullopt;
     }
-    return readHeartbeatFile(root, root + QLatin1Char('/') + kSharedHeartbeat);
+    return read(kSharedHeartbeat);
 }
 
 // What a worker that stopped before its loop wrote about why ("worker.<id>.notready", or
@@ -141,6 +184,21 @@ QList<TobbinSessionMailbox> controlTargetMailboxes(const QString &workspacePath,
     return targets;
 }
 
+// Writes into each mailbox in turn: one that refuses (its control folder a link) keeps none of the
+// others from theirs, and the first failure is raised once all were tried.
+template <typename Write>
+void writeEach(const QList<TobbinSessionMailbox> &mailboxes, Write write) {
+    std::exception_ptr first;
+    for (const auto &mailbox : mailboxes) {
+        try {
+            write(mailbox);
+        } catch (...) {
+            if (!first) first = std::current_exception();
+        }
+    }
+    if (first) std::rethrow_exception(first);
+}
+
 void removeControlFile(const QString &workspacePath, const QString &name) {
     for (const auto &mailbox : TobbinWorkerService::listMailboxes(workspacePath)) {
         files::removeIfExists(mailbox.folderPath(TobbinSessionMailbox::kControl) + QLatin1Char('/') + name);
@@ -156,7 +214,7 @@ std::optional<QString> taskIdOrNothing(const QString &todoId) {
 }  // namespace
 
 TobbinWorkerService::TobbinWorkerService(std::shared_ptr<const Clock> clock)
-    : m_clock(clock ? std::move(clock) : Clock::system()) {}
+    : m_clock(clock ? std::move(clock) : Clock::system()), m_heartbeats(std::make_shared<TobbinHeartbeatWatch>()) {}
 
 // ---- addressing -------------------------------------------------------------------------------------
 
@@ -188,23 +246,37 @@ QString TobbinWorkerService::noteForEnqueue(const Todo &todo, const QString &lis
 }
 
 QList<TobbinSessionMailbox> TobbinWorkerService::listMailboxes(const QString &workspacePath) {
-    const QString root = TobbinSessionMailbox::workspaceRoot(workspacePath);
-    QList<TobbinSessionMailbox> mailboxes{TobbinSessionMailbox(root, std::nullopt)};
-    const QString sessions = root + QLatin1Char('/') + TobbinSessionMailbox::kSessions;
-    for (const QString &segment : files::folderNames(sessions)) {
-        // The folder's own name builds the path; the decoded id is only a label.
-        mailboxes.append(TobbinSessionMailbox(sessions + QLatin1Char('/') + segment,
-                                              TobbinSessionMailbox::decodeSessionSegment(segment)));
-    }
+    QList<TobbinSessionMailbox> mailboxes = namedMailboxes(workspacePath);
+    mailboxes.removeIf([](const TobbinSessionMailbox &mailbox) {
+        return !mailbox.isRoot() && files::firstBlockedFolder(mailbox.directoryPath());
+    });
     return mailboxes;
 }
 
+QStringList TobbinWorkerService::passedOverFolders(const QString &workspacePath) {
+    QStringList passed;
+    const QDir workspace(QDir::cleanPath(workspacePath));
+    auto note = [&](const std::optional<QString> &folder) {
+        if (folder && !passed.contains(workspace.relativeFilePath(*folder)))
+            passed.append(workspace.relativeFilePath(*folder));
+    };
+    for (const TobbinSessionMailbox &mailbox : namedMailboxes(workspacePath)) {
+        if (const auto blocked = files::firstBlockedFolder(mailbox.directoryPath())) {
+            note(blocked);
+            continue;
+        }
+        for (const QString &folder : kMailboxFolders) note(files::firstBlockedFolder(mailbox.folderPath(folder)));
+    }
+    note(files::firstBlockedFolder(TobbinConversationIndex::directoryPath(workspacePath)));
+    return passed;
+}
+
 void TobbinWorkerService::ensureMailbox(const TobbinSessionMailbox &mailbox) {
+    if (files::firstBlockedFolder(mailbox.directoryPath())) return;
     files::makeFolder(mailbox.directoryPath());
-    for (const QString &folder :
-         {TobbinSessionMailbox::kInbox, TobbinSessionMailbox::kRunning, TobbinSessionMailbox::kResults,
-          TobbinSessionMailbox::kLogs, TobbinSessionMailbox::kControl}) {
-        files::makeFolder(mailbox.folderPath(folder));
+    for (const QString &folder : kMailboxFolders) {
+        const QString path = mailbox.folderPath(folder);
+        if (!files::firstBlockedFolder(path)) files::makeFolder(path);
     }
 }
 
@@ -285,13 +357,12 @@ QCoro::Task<> TobbinWorkerService::discardRunningTask(QString workspacePath, QSt
                                                       bool evenWithLiveOwner) const {
     const auto id = taskIdOrNothing(todoId);
     if (!id) co_return;
-    const Instant now = m_clock->nowUtc();
-    auto work = runFileWork([workspacePath, taskId = *id, now, evenWithLiveOwner] {
+    auto work = runFileWork([workspacePath, taskId = *id, look = lookAt(*m_clock, m_heartbeats), evenWithLiveOwner] {
         for (const auto &mailbox : listMailboxes(workspacePath)) {
             const QString path =
                 mailbox.folderPath(TobbinSessionMailbox::kRunning) + QLatin1Char('/') + taskId + kTaskSuffix;
             if (files::isFile(TobbinSessionMailbox::workspaceRoot(workspacePath), path) &&
-                (evenWithLiveOwner || !taskOwnerIsLive(workspacePath, path, now)))
+                (evenWithLiveOwner || !taskOwnerIsLive(workspacePath, path, look)))
                 files::removeIfExists(path);
         }
     });
@@ -299,14 +370,13 @@ QCoro::Task<> TobbinWorkerService::discardRunningTask(QString workspacePath, QSt
 }
 
 QCoro::Task<QSet<QString>> TobbinWorkerService::readRunningTaskIdsHeldByLiveWorkers(QString workspacePath) const {
-    const Instant now = m_clock->nowUtc();
-    auto work = runFileWork([workspacePath, now] {
+    auto work = runFileWork([workspacePath, look = lookAt(*m_clock, m_heartbeats)] {
         QSet<QString> ids;
         const QString root = TobbinSessionMailbox::workspaceRoot(workspacePath);
         for (const auto &mailbox : listMailboxes(workspacePath)) {
             const QString folder = mailbox.folderPath(TobbinSessionMailbox::kRunning);
             for (const QString &name : files::fileNamesEndingWith(root, folder, kTaskSuffix)) {
-                if (taskOwnerIsLive(workspacePath, folder + QLatin1Char('/') + name, now))
+                if (taskOwnerIsLive(workspacePath, folder + QLatin1Char('/') + name, look))
                     ids.insert(stem(name, kTaskSuffix));
             }
         }
@@ -319,13 +389,16 @@ QCoro::Task<QSet<QString>> TobbinWorkerService::readRunningTaskIdsHeldByLiveWork
 
 QCoro::Task<std::optional<Instant>> TobbinWorkerService::readWorkerHeartbeat(QString workspacePath,
                                                                              std::optional<QString> workerId) const {
-    auto work = runFileWork([workspacePath, workerId] { return readOwnHeartbeat(workspacePath, workerId); });
+    auto work = runFileWork([workspacePath, workerId]() -> std::optional<Instant> {
+        if (const auto beat = readOwnHeartbeat(workspacePath, workerId)) return beat->stamp;
+        return std::nullopt;
+    });
     co_return co_await work;
 }
 
 QCoro::Task<TobbinMailboxSnapshot> TobbinWorkerService::readMailboxSnapshot(QString workspacePath,
                                                                             std::optional<QString> workerId) const {
-    auto work = runFileWork([workspacePath, workerId] {
+    auto work = runFileWork([workspacePath, workerId, look = lookAt(*m_clock, m_heartbeats)] {
         TobbinMailboxSnapshot snapshot;
         const QString root = TobbinSessionMailbox::workspaceRoot(workspacePath);
         for (const auto &mailbox : listMailboxes(workspacePath)) {
@@ -333,20 +406,24 @@ QCoro::Task<TobbinMailboxSnapshot> TobbinWorkerService::readMailboxSnapshot(QStr
                 listTaskIds(root, mailbox.folderPath(TobbinSessionMailbox::kRunning), workerId);
             snapshot.inboxTaskIds += listTaskIds(root, mailbox.inboxPath(), workerId);
         }
-        snapshot.heartbeatAt = readOwnHeartbeat(workspacePath, workerId);
+        if (const auto beat = readOwnHeartbeat(workspacePath, workerId)) {
+            snapshot.heartbeatAt = beat->stamp;
+            snapshot.heartbeatMonotonicAt = look.monotonicNow - *look.age(beat->path, beat->stamp);
+        }
         if (workerId) snapshot.notReadyReason = readNotReadyReason(workspacePath, workerId);
+        snapshot.passedOverFolders = passedOverFolders(workspacePath);
         return snapshot;
     });
     co_return co_await work;
 }
 
 TobbinWorkerStatusDescription TobbinWorkerService::describeWorkerStatus(const TobbinMailboxSnapshot &snapshot,
-                                                                        const Instant &now) {
-    return describeMailboxSnapshot(snapshot, now);
+                                                                        const Clock &clock) {
+    return describeMailboxSnapshot(snapshot, clock);
 }
 
 TobbinWorkerStatusDescription TobbinWorkerService::describeWorkerStatus(const TobbinMailboxSnapshot &snapshot) const {
-    return describeWorkerStatus(snapshot, m_clock->nowUtc());
+    return describeWorkerStatus(snapshot, *m_clock);
 }
 
 // ---- control files ------------------------------------------------------------------------------------
@@ -356,12 +433,12 @@ QCoro::Task<> TobbinWorkerService::steerTask(QString workspacePath, QString todo
     if (todoId.trimmed().isEmpty() || text.isEmpty()) co_return;
     const QString taskId = TobbinMailboxIds::requireTaskId(todoId);
     auto work = runFileWork([workspacePath, taskId, bytes = text.toUtf8()] {
-        for (const auto &mailbox : controlTargetMailboxes(workspacePath, taskId)) {
+        writeEach(controlTargetMailboxes(workspacePath, taskId), [&](const TobbinSessionMailbox &mailbox) {
             ensureMailbox(mailbox);
             const QString path = mailbox.folderPath(TobbinSessionMailbox::kControl) + QLatin1Char('/') +
                                  TobbinSessionMailbox::steerFlagName(taskId);
             files::writeThenRename(path + QStringLiteral(".tmp"), path, bytes);
-        }
+        });
     });
     co_await work;
 }
@@ -378,13 +455,14 @@ QCoro::Task<> TobbinWorkerService::requestInterrupt(QString workspacePath, QStri
     if (!id) co_return;
     const QByteArray stamp = m_clock->nowUtc().toIsoString().toUtf8();
     auto work = runFileWork([workspacePath, taskId = *id, stamp] {
-        for (const auto &mailbox : controlTargetMailboxes(workspacePath, taskId)) {
+        writeEach(controlTargetMailboxes(workspacePath, taskId), [&](const TobbinSessionMailbox &mailbox) {
             ensureMailbox(mailbox);
-            // Readers go by presence alone, so no temporary name is needed.
-            files::writeDirectly(mailbox.folderPath(TobbinSessionMailbox::kControl) + QLatin1Char('/') +
-                                     TobbinSessionMailbox::interruptFlagName(taskId),
-                                 stamp);
-        }
+            // Readers go by presence alone, but a file written in place could be a hard link a
+            // repository shipped, whose other names would take the stamp: a new file replaces it.
+            const QString path = mailbox.folderPath(TobbinSessionMailbox::kControl) + QLatin1Char('/') +
+                                 TobbinSessionMailbox::interruptFlagName(taskId);
+            files::writeThenRename(path + QStringLiteral(".tmp"), path, stamp);
+        });
     });
     co_await work;
 }

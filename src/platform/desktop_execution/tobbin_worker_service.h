@@ -7,6 +7,7 @@
 #include "domain/tobbin/tobbin_worker.h"
 #include "domain/tobbin/tobbin_worker_presence.h"
 #include "domain/todo/todo.h"
+#include "l10n/app_localizations.h"
 #include "platform/desktop_execution/tobbin_mailbox_protocol.h"
 #include "platform/desktop_execution/tobbin_session_mailbox.h"
 
@@ -17,6 +18,8 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+
+class TobbinHeartbeatWatch;
 
 // What enqueueTodo writes: the todo as a task for one worker.
 struct TobbinEnqueueRequest {
@@ -78,8 +81,8 @@ struct TobbinWorkerLogRound {
     std::optional<QString> subline;
 };
 
-// The application's side of a workspace mailbox. It keeps no state: every operation works on the
-// files of the workspace it is given. File work runs off the UI thread (runFileWork); the awaiting
+// The application's side of a workspace mailbox. It keeps no state but what it has seen of the
+// heartbeats (TobbinHeartbeatWatch): every operation works on the files of the workspace it is given. File work runs off the UI thread (runFileWork); the awaiting
 // coroutine resumes on its own thread. Agent output (logs, reports) is read with
 // TobbinExecutionSummary.
 class TobbinWorkerService {
@@ -100,9 +103,17 @@ public:
                                        const std::optional<QString> &sessionId);
     // The task note: open subtasks as "- " lines, the todo's note, "分类备注：" + the list's note.
     static QString noteForEnqueue(const Todo &todo, const QString &listNote);
-    // The root mailbox first, then each folder directly in its "sessions" folder.
+    // A repository can ship any folder of a mailbox as a link out of it (or a file in its place).
+    // Such a folder is passed over: nothing is read from it, nothing written into it, and the
+    // workspace's other mailboxes and folders go on working. A write aimed into it is refused.
+    //
+    // The root mailbox first, then each folder directly in its "sessions" folder, but no session
+    // mailbox whose way holds a folder that is not a real folder.
     static QList<TobbinSessionMailbox> listMailboxes(const QString &workspacePath);
-    // Creates the mailbox folder and its inbox, running, results, logs and control folders.
+    // Those folders, relative to the workspace (".tobbin/logs", ".tobbin/sessions/<segment>").
+    static QStringList passedOverFolders(const QString &workspacePath);
+    // Creates the mailbox folder and its inbox, running, results, logs and control folders where
+    // missing, passing over the ones that are not real folders.
     static void ensureMailbox(const TobbinSessionMailbox &mailbox);
 
     // ---- enqueueing and task copies -------------------------------------------------------------
@@ -121,7 +132,7 @@ public:
     QCoro::Task<TobbinMailboxSnapshot> readMailboxSnapshot(QString workspacePath,
                                                            std::optional<QString> workerId = std::nullopt) const;
     static TobbinWorkerStatusDescription describeWorkerStatus(const TobbinMailboxSnapshot &snapshot,
-                                                              const Instant &now);
+                                                              const Clock &clock);
     TobbinWorkerStatusDescription describeWorkerStatus(const TobbinMailboxSnapshot &snapshot) const;
 
     // ---- control files --------------------------------------------------------------------------
@@ -164,10 +175,14 @@ public:
                                                                      TobbinAgentProvider provider,
                                                                      QString systemPrompt) const;
     static QList<TobbinWorkerLogSession> groupLogsBySession(const QList<TobbinWorkerLogFile> &logs);
-    QCoro::Task<QList<TobbinWorkerLogRound>> readSessionRounds(TobbinWorkerLogSession session) const;
+    // Each round as the log viewer shows it, events it reads line by line in the language of `texts`
+    // (one of AppLocalizations' own, which live for the program's life).
+    QCoro::Task<QList<TobbinWorkerLogRound>> readSessionRounds(TobbinWorkerLogSession session,
+                                                               const AppLocalizations &texts) const;
     // StateError "找不到执行日志。" when the file is gone.
-    QCoro::Task<QString> readLogTranscript(QString path) const;
+    QCoro::Task<QString> readLogTranscript(QString path, const AppLocalizations &texts) const;
 
 private:
     std::shared_ptr<const Clock> m_clock;
+    std::shared_ptr<TobbinHeartbeatWatch> m_heartbeats;
 };

@@ -80,13 +80,12 @@ QString mailboxRootOfLog(const QString &path) {
     return mailbox;
 }
 
-QString readTranscript(const QString &path) {
+QString readTranscript(const QString &path, const AppLocalizations &texts) {
     if (!QFileInfo::exists(path)) throw StateError(kMissingLog);
     // A link in logs that leads out of the mailbox, or to a FIFO or a device, is not read.
     const auto text = files::readLogText(mailboxRootOfLog(path), path, files::kLogCap);
     if (!text) throw StateError(files::kUnreadableLogMessage);
-    const QString transcript = TobbinExecutionSummary::readableTranscript(*text);
-    return transcript.trimmed().isEmpty() ? text->trimmed() : transcript;
+    return TobbinExecutionSummary::logViewerText(*text, texts);
 }
 
 }  // namespace
@@ -197,11 +196,12 @@ QList<TobbinWorkerLogSession> TobbinWorkerService::groupLogsBySession(const QLis
 
 // ---- reading --------------------------------------------------------------------------------------------
 
-QCoro::Task<QList<TobbinWorkerLogRound>> TobbinWorkerService::readSessionRounds(TobbinWorkerLogSession session) const {
-    auto work = runFileWork([logs = session.logs] {
+QCoro::Task<QList<TobbinWorkerLogRound>> TobbinWorkerService::readSessionRounds(TobbinWorkerLogSession session,
+                                                                                const AppLocalizations &texts) const {
+    auto work = runFileWork([logs = session.logs, &texts] {
         QList<TobbinWorkerLogRound> rounds;
         for (const auto &log : logs) {
-            const QString transcript = readTranscript(log.path);
+            const QString transcript = readTranscript(log.path, texts);
             if (transcript.trimmed().isEmpty()) continue;
             rounds.append(TobbinWorkerLogRound{static_cast<int>(rounds.size()) + 1, log.modified, transcript,
                                                log.headline, log.subline});
@@ -211,7 +211,7 @@ QCoro::Task<QList<TobbinWorkerLogRound>> TobbinWorkerService::readSessionRounds(
     co_return co_await work;
 }
 
-QCoro::Task<QString> TobbinWorkerService::readLogTranscript(QString path) const {
-    auto work = runFileWork([path] { return readTranscript(path); });
+QCoro::Task<QString> TobbinWorkerService::readLogTranscript(QString path, const AppLocalizations &texts) const {
+    auto work = runFileWork([path, &texts] { return readTranscript(path, texts); });
     co_return co_await work;
 }

@@ -5,6 +5,7 @@
 #include "domain/todo/todo_categories_document.h"
 #include "core/json/json_reader.h"
 #include "data/local/preference_salvage.h"
+#include "l10n/app_localizations.h"
 
 #include <QtCore/QCryptographicHash>
 #include <QtCore/QTemporaryDir>
@@ -157,6 +158,35 @@ TEST_F(Lists, TheSignedInQuotaAppliesOnlyToCreating) {
     signedIn = false;
     EXPECT_TRUE(c->saveCategory("work", "One more", ""));
     EXPECT_EQ(c->categories().size(), 101);
+}
+
+// A todo saved into the built-in list makes it exist, stored and queued for sync like any list; a
+// list of that name made meanwhile takes the todo, and the quota refuses as it does for creating.
+TEST_F(Lists, TheBuiltInListIsMadeOnce) {
+    start();
+    EXPECT_EQ(c->ensureDefaultList(" Tasks "), std::optional<QString>("todo_cat_work"));
+    ASSERT_EQ(c->categories().size(), 1);
+    const TodoCategory &made = c->categories().first();
+    EXPECT_EQ(made.name, "Tasks");
+    EXPECT_EQ(made.iconId, "list_alt");
+    EXPECT_EQ(made.effectiveGroups().size(), 2);
+    EXPECT_EQ(storedLists(*store), c->categories());
+    EXPECT_EQ(listsChanged, 1);
+    // Once there, it is the list, whatever it is called now.
+    ASSERT_TRUE(c->saveCategory("work", "Work", "", {.previousId = QString("todo_cat_work")}));
+    EXPECT_EQ(c->ensureDefaultList("任务"), std::optional<QString>("todo_cat_work"));
+    EXPECT_EQ(namesOf(c->categories()), QStringList{"Work"});
+
+    ASSERT_TRUE(c->deleteCategory("todo_cat_work"));
+    ASSERT_TRUE(c->saveCategory("work", "Tasks", ""));
+    EXPECT_EQ(c->ensureDefaultList("Tasks"), std::optional<QString>("legacy_Tasks"));
+    EXPECT_EQ(c->categories().size(), 1);
+
+    for (int i = 1; i < 100; ++i) ASSERT_TRUE(c->saveCategory("work", QString("L%1").arg(i), ""));
+    signedIn = true;
+    EXPECT_EQ(c->ensureDefaultList("任务"), std::nullopt);
+    EXPECT_EQ(c->lastErrorKey(), "syncQuotaListExceeded");
+    EXPECT_EQ(c->categories().size(), 100);
 }
 
 TEST_F(Lists, PasscodesAndThePinnedList) {
@@ -353,8 +383,14 @@ TEST_F(Lists, Helpers) {
     const QList<TodoCategory> lists = {list("a", "A"), list("b", "B"), list("a", "A again")};
     EXPECT_EQ(TodoCategoryListX::categoryById(lists, "a")->name, "A");
     EXPECT_FALSE(TodoCategoryListX::categoryById(lists, "A").has_value());
-    EXPECT_EQ(TodoCategoryListX::displayNameForId(lists, "b"), "B");
-    EXPECT_EQ(TodoCategoryListX::displayNameForId(lists, "gone"), "gone");
+    // A screen never shows a list's raw id: the built-in list's id goes by its name, any other
+    // by the list its todos are gathered in.
+    const AppLocalizations &en = AppLocalizations::english();
+    EXPECT_EQ(TodoCategoryListX::displayNameForId(lists, "b", en), "B");
+    EXPECT_EQ(TodoCategoryListX::displayNameForId(lists, "gone", en), "Other");
+    EXPECT_EQ(TodoCategoryListX::displayNameForId(lists, "todo_cat_work", en), "Tasks");
+    EXPECT_EQ(TodoCategoryListX::displayNameForId(lists, "todo_cat_work", AppLocalizations::chinese()), "任务");
+    EXPECT_EQ(TodoCategoryListX::displayNameForId({list("todo_cat_work", "Work")}, "todo_cat_work", en), "Work");
     EXPECT_EQ(TodoCategoryListX::ids(lists), (QStringList{"a", "b"}));
 
     const QString h = hashCategoryPassword("1234");

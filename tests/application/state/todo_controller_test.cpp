@@ -602,11 +602,15 @@ TEST_F(TodoControllerTest, MoveFlagAndDelete) {
     EXPECT_EQ(stored(t).deletedAt, clock->now());
 }
 
+// A drop lands the todo where it was let go, with the importance of the todo that will follow it;
+// only the todos whose place value must change are written, each keeping its own time (a
+// millisecond on, for sync), so that no todo reads as new or just edited.
 TEST_F(TodoControllerTest, ReorderRules) {
     auto withColour = [](const char *id, std::optional<QString> colour, int order) {
         return record(QString::fromUtf8(id), [&](Todo &t) {
             t.backgroundColorId = colour;
             t.sortOrder = order;
+            t.updatedAt = kStart();  // just edited: each shows "new"
         });
     };
     const QList<Todo> shown = {withColour("a", QStringLiteral("3"), 0), withColour("b", QStringLiteral("3"), 1),
@@ -617,15 +621,17 @@ TEST_F(TodoControllerTest, ReorderRules) {
         QStringList order;  // empty: nothing happens
         QString moved;
         std::optional<QString> colour;  // of the moved todo afterwards
+        QStringList written;
     };
     const QList<Case> cases = {
-        {"same index", 1, 1, {}, {}, {}},
-        {"from outside", -1, 2, {}, {}, {}},
-        {"to outside", 0, 4, {}, {}, {}},
-        {"onto a slot without importance", 0, 2, {"b", "c", "a", "d"}, "a", std::nullopt},
-        {"onto importance 3", 2, 0, {"c", "a", "b", "d"}, "c", QStringLiteral("3")},
-        {"named colour keeps its colour beside none", 3, 2, {"a", "b", "d", "c"}, "d", QStringLiteral("sage")},
-        {"same importance keeps the colour", 1, 0, {"b", "a", "c", "d"}, "b", QStringLiteral("3")},
+        {"same index", 1, 1, {}, {}, {}, {}},
+        {"from outside", -1, 2, {}, {}, {}, {}},
+        {"to outside", 0, 4, {}, {}, {}, {}},
+        // No free value between c (2) and d (3): d moves up one.
+        {"onto a slot without importance", 0, 2, {"b", "c", "a", "d"}, "a", std::nullopt, {"a", "d"}},
+        {"onto importance 3", 2, 0, {"c", "a", "b", "d"}, "c", QStringLiteral("3"), {"c"}},
+        {"named colour keeps its colour beside none", 3, 2, {"a", "b", "d", "c"}, "d", QStringLiteral("sage"), {"d"}},
+        {"same importance keeps the colour", 1, 0, {"b", "a", "c", "d"}, "b", QStringLiteral("3"), {"b"}},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -639,18 +645,66 @@ TEST_F(TodoControllerTest, ReorderRules) {
             continue;
         }
         EXPECT_EQ(spy.count(), 1);
-        EXPECT_EQ(controller.dirtyIds().size(), 4);
-        for (qsizetype i = 0; i < c.order.size(); ++i) {
-            const Todo t = controller.todoById(c.order[i]).value();
-            EXPECT_EQ(t.sortOrder, i);
-            EXPECT_EQ(t.updatedAt, clock->now());
-            const bool isMoved = t.id == c.moved;
-            if (isMoved) {
-                EXPECT_EQ(t.backgroundColorId, c.colour);
-            }
-            // Only the moved todo's badge is dismissed.
-            EXPECT_EQ(controller.isNewBadgeVisible(t), !isMoved) << t.id.toStdString();
+        QStringList written = controller.dirtyIds();
+        written.sort();
+        EXPECT_EQ(written, c.written);
+        QList<Todo> after;
+        for (const Todo &t : shown) after.append(controller.todoById(t.id).value());
+        TodoController::sortInViewOrder(after);
+        QStringList order;
+        for (const Todo &t : after) order.append(t.id);
+        EXPECT_EQ(order, c.order);
+        for (const Todo &t : after) {
+            const Todo &was = *std::find_if(shown.cbegin(), shown.cend(), [&](const Todo &s) { return s.id == t.id; });
+            EXPECT_EQ(t.updatedAt, c.written.contains(t.id) ? was.updatedAt.addMicros(1000) : was.updatedAt)
+                << t.id.toStdString();
+            if (t.id == c.moved) EXPECT_EQ(t.backgroundColorId, c.colour);
+            // Only the moved todo's badge is dismissed; the others read as they did.
+            EXPECT_EQ(controller.isNewBadgeVisible(t), t.id != c.moved) << t.id.toStdString();
         }
+    }
+}
+
+// The fewest todos change: the moved one takes a free value between its new neighbours; with none
+// free, the shorter run of neighbours on one side moves one step. A list that does not read in
+// order by itself is numbered through, as the screen shows it.
+TEST_F(TodoControllerTest, ReorderWritesOnlyTheTodosWhosePlaceMustChange) {
+    struct Case {
+        const char *name;
+        QList<int> orders;  // the shown todos' sortOrder, in the order shown ("t0", "t1", ...)
+        qsizetype from, to;
+        QHash<QString, int> written;
+    };
+    const QList<int> dense = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9};
+    const Case cases[] = {
+        {"top to the end", dense, 0, 9, {{"t0", 10}}},
+        {"end to the top", dense, 9, 0, {{"t9", -1}}},
+        {"into the middle: the shorter run moves", dense, 2, 5, {{"t2", 5}, {"t5", 4}, {"t4", 3}, {"t3", 2}}},
+        {"into the middle, nearer the end", dense, 1, 7, {{"t1", 8}, {"t8", 9}, {"t9", 10}}},
+        {"a free value between", {0, 10, 20, 30}, 3, 1, {{"t3", 5}}},
+        {"ties are parted", {0, 5, 5, 5}, 0, 2, {{"t0", 6}, {"t3", 7}}},
+        {"out of order as shown: numbered through", {3, 1, 2, 0}, 0, 1, {{"t1", 0}, {"t0", 1}, {"t3", 3}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QList<Todo> shown;
+        for (qsizetype i = 0; i < c.orders.size(); ++i)
+            shown.append(record(QStringLiteral("t%1").arg(i), [&](Todo &t) {
+                t.sortOrder = c.orders[i];
+                t.createdAt = t.createdAt.addMicros(i);
+            }));
+        restore(shown);
+        controller.reorder(shown, c.from, c.to);
+        QHash<QString, int> written;
+        for (const QString &id : controller.dirtyIds()) written.insert(id, int(controller.todoById(id)->sortOrder));
+        EXPECT_EQ(written, c.written);
+        QList<Todo> after = controller.todos().toList();
+        TodoController::sortInViewOrder(after);
+        QStringList order, expected;
+        for (const Todo &t : after) order.append(t.id);
+        for (const Todo &t : shown) expected.append(t.id);
+        expected.move(c.from, c.to);
+        EXPECT_EQ(order, expected);
     }
 }
 
@@ -668,15 +722,16 @@ TEST_F(TodoControllerTest, ReorderIntoGroup) {
     EXPECT_EQ(spy.count(), 1);
     Todo nb = controller.todoById("b").value();
     EXPECT_FALSE(nb.groupId);
-    EXPECT_EQ(nb.sortOrder, 0);
     EXPECT_EQ(nb.backgroundColorId, QStringLiteral("4"));
-    EXPECT_EQ(controller.todoById("a")->sortOrder, 1);
-    EXPECT_EQ(controller.todoById("other")->sortOrder, 0);  // not in the group's list
+    EXPECT_TRUE(TodoController::precedesInView(nb, controller.todoById("a").value()));
+    EXPECT_EQ(controller.dirtyIds(), QStringList{"b"});  // a keeps its place value
+    EXPECT_EQ(nb.updatedAt, b.updatedAt.addMicros(1000));
 
     // a dropped last into a user group beside b: importance stays 4 (b has 4 now).
     controller.reorderIntoGroup(a, {nb, controller.todoById("a").value()}, QStringLiteral(" group_z "));
     EXPECT_EQ(controller.todoById("a")->groupId, QStringLiteral("group_z"));
     EXPECT_EQ(controller.todoById("a")->backgroundColorId, QStringLiteral("4"));
+    EXPECT_EQ(controller.todoById("other")->sortOrder, 0);  // not in the group's list
 }
 
 TEST_F(TodoControllerTest, ClearGroupIdAndMigrateReferences) {
@@ -985,4 +1040,90 @@ TEST_F(TodoControllerTest, RowSignalsNameWhatChanged) {
     const QString created = QString::number(clock->now().microsSinceEpoch());
     expectOne([&] { controller.create({.title = QStringLiteral("c")}); }, QStringLiteral("inserted %1 after 0").arg(created));
     expectOne([&] { controller.restore({record(QStringLiteral("x"))}); }, QStringLiteral("reset"));
+}
+
+// A todo stamped later than the clock reads (the clock set back, or another device's clock ahead):
+// every edit stamps it one microsecond after that time, so the edit still wins its sync, and the
+// edits that hide the badge hide it at the time they wrote.
+TEST_F(TodoControllerTest, EveryEditStampsAfterTheTimeTheTodoCarries) {
+    const Instant ahead = kStart().addSeconds(30);  // within the badge's minute
+    const Todo t = record("t", [&](Todo &r) {
+        r.updatedAt = ahead;
+        r.subtasks = QList<TodoSubtask>{{QStringLiteral("s"), QStringLiteral("Step"), false}};
+        r.groupId = QStringLiteral("g");
+        r.isTobbinTask = true;
+        r.editTobbinFields().tobbinExecutionStatus = QStringLiteral("running");
+        r.editTobbinFields().tobbinTargetWorkerId = QStringLiteral("w");
+    });
+    const Todo other = record("o", [&](Todo &r) { r.updatedAt = ahead; });
+    struct Case {
+        const char *name;
+        std::function<void()> edit;
+        bool hidesBadge;
+        // A move alone keeps the todo's own time a millisecond on, which is also after it.
+        qint64 aheadByMicros = 1;
+    };
+    const QList<Case> cases = {
+        {"update", [&] { controller.update(t, {.title = QStringLiteral("New")}); }, false},
+        {"complete", [&] { controller.toggleCompleted(t); }, true},
+        {"step", [&] { controller.toggleSubtaskCompleted(t, QStringLiteral("s")); }, true},
+        {"append steps", [&] { controller.appendSubtasks(t, {QStringLiteral("More")}); }, false},
+        {"move to a list", [&] { controller.setCategoryId(t, QStringLiteral("L")); }, true},
+        {"supervisor flag", [&] { controller.setTobbinTask(t, false); }, true},
+        {"delete", [&] { controller.deleteTodo(t); }, true},
+        {"into a group", [&] { controller.reorderIntoGroup(t, {other, t}, QStringLiteral("h")); }, true, 1000},
+        {"group removed", [&] { controller.clearGroupId(QStringLiteral("g")); }, false},
+        {"execution step", [&] { controller.setExecutionState("t", QStringLiteral("failed"), QStringLiteral("x")); },
+         false},
+        {"interrupt", [&] { controller.requestTobbinInterrupt(t); }, false},
+        {"reassign", [&] { controller.reassignTobbinWorker(t, "codex", "d", "w2", "Other"); }, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        restore({t, other});
+        c.edit();
+        const Todo after = controller.todoById("t").value();
+        EXPECT_EQ(after.updatedAt, ahead.addMicros(c.aheadByMicros));
+        if (c.hidesBadge) {
+            EXPECT_FALSE(controller.isNewBadgeVisible(after));
+        }
+    }
+    // Moved away from the todos it replaced, an archived copy and a restored one are stamped alike.
+    restore({record("done", [&](Todo &r) {
+        r.status = TodoStatus::completed;
+        r.updatedAt = ahead;
+    })});
+    const Todo archived = controller.archive(controller.todoById("done").value()).value();
+    EXPECT_EQ(archived.updatedAt, ahead.addMicros(1));
+    EXPECT_EQ(archived.archivedAt, clock->now());
+    EXPECT_EQ(controller.restoreFromColdArchive(archived).updatedAt, ahead.addMicros(2));
+    // A clock past the stored time stamps its own time.
+    restore({t});
+    clock->set(ahead.addSeconds(5));
+    controller.update(t, {.title = QStringLiteral("Later")});
+    EXPECT_EQ(controller.todoById("t")->updatedAt, clock->now());
+}
+
+// Completions held while a card runs: applied once, only while their card still holds them and the
+// todo is still open; a completed todo is never reopened by them.
+TEST_F(TodoControllerTest, HeldCompletionsApplyOnlyWhileTheirCardHoldsThem) {
+    restore({record("held"), record("released"), record("gone"),
+             record("done", [](Todo &t) { t.status = TodoStatus::completed; }),
+             record("deleted", [](Todo &t) { t.deletedAt = kStart(); })});
+    QObject card, other;
+    auto goneCard = std::make_unique<QObject>();
+    for (const char *id : {"held", "released", "done", "deleted"}) controller.holdCompletion(id, &card);
+    controller.holdCompletion("gone", goneCard.get());
+    controller.releaseCompletion("released", &card);
+    controller.releaseCompletion("held", &other);  // another card's release leaves this hold
+    goneCard.reset();
+    controller.applyHeldCompletions();
+    EXPECT_EQ(controller.todoById("held")->status, TodoStatus::completed);
+    for (const char *id : {"released", "gone"}) EXPECT_EQ(controller.todoById(id)->status, TodoStatus::pending) << id;
+    EXPECT_EQ(controller.todoById("done")->status, TodoStatus::completed);
+    EXPECT_EQ(controller.todoById("deleted")->status, TodoStatus::pending);
+    EXPECT_EQ(controller.dirtyIds(), QStringList{"held"});
+    controller.toggleCompleted(controller.todoById("held").value());  // reopened by hand
+    controller.applyHeldCompletions();
+    EXPECT_EQ(controller.todoById("held")->status, TodoStatus::pending);
 }

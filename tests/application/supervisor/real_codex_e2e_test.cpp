@@ -5,6 +5,7 @@
 #include "tobbin_dispatch_fixture.h"
 
 #include "domain/tobbin/tobbin_execution_summary.h"
+#include "l10n/stored_texts.h"
 #include "platform/desktop_execution/pwsh_worker_run.h"
 #include "support/codex_model_server.h"
 
@@ -32,6 +33,27 @@ QString runCodexVersion() {
     codex.start(installedCodex(), {QStringLiteral("--version")});
     waitUntil([&] { return codex.state() == QProcess::NotRunning; }, 60000);
     return QString::fromUtf8(codex.readAllStandardOutput()).trimmed().section(QLatin1Char(' '), -1);
+}
+
+// The processes working in `folder`: the agent and the commands it runs there (the worker itself
+// works in a folder of its own).
+QList<qint64> processesIn(const QString &folder) {
+    QList<qint64> found;
+    for (const QString &name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+        bool number = false;
+        const qint64 pid = name.toLongLong(&number);
+        const QString cwd = number ? QFileInfo("/proc/" + name + "/cwd").symLinkTarget() : QString();
+        if ((cwd == folder || cwd.startsWith(folder + '/')) && processAlive(pid)) found.append(pid);
+    }
+    return found;
+}
+
+std::string describe(const QList<qint64> &pids) {
+    QStringList lines;
+    for (const qint64 pid : pids)
+        lines.append(QString::number(pid) + " " +
+                     QString::fromUtf8(readBytes(QStringLiteral("/proc/%1/cmdline").arg(pid)).replace('\0', ' ')));
+    return lines.join('\n').toStdString();
 }
 
 class RealCodexE2e : public ::testing::Test {
@@ -146,13 +168,29 @@ protected:
         const auto sessions =
             runTask(service.listWorkerLogSessions(run->workspace(), TobbinAgentProvider::codex, worker.systemPrompt));
         for (const TobbinWorkerLogSession &session : sessions)
-            if (session.sessionId == thread) return runTask(service.readSessionRounds(session));
+            if (session.sessionId == thread)
+                return runTask(service.readSessionRounds(session, AppLocalizations::chinese()));
         ADD_FAILURE() << "no log session " << thread.toStdString() << " among " << sessions.size();
         return {};
     }
+    // Waits until the todo's long shell command runs and the worker has logged it (Codex then has
+    // nothing to print until the command hands back); answers the processes in the workspace.
+    QList<qint64> longCommandRunning(const QString &id) {
+        const QString log = run->mailbox() + "/logs/" + id + ".log";
+        EXPECT_TRUE(waitUntil(
+            [&] {
+                return QFile::exists(run->workspace() + "/" + CodexModelServer::kSleepMarker) &&
+                       readBytes(log).contains("\"type\":\"command_execution\"");
+            },
+            kRunMs))
+            << account(id);
+        QFile::remove(run->workspace() + "/" + CodexModelServer::kSleepMarker);
+        return processesIn(run->workspace());
+    }
+
     // The log viewer's one round of the run logged at `logPath`.
-    QString viewerText(const TobbinExecutionRun &run) {
-        return runTask(service.readLogTranscript(run.logPath.value_or(QString())));
+    QString viewerText(const TobbinExecutionRun &run, const AppLocalizations &texts = AppLocalizations::chinese()) {
+        return runTask(service.readLogTranscript(run.logPath.value_or(QString()), texts));
     }
 
     QTemporaryDir codexHome{QCoreApplication::applicationDirPath() + "/codex-home-XXXXXX"};
@@ -305,8 +343,92 @@ TEST_F(RealCodexE2e, AFailedTurnOrRequestIsTheWholeAccountAndAnInterruptKeepsThe
     const Todo interrupted = todo(silent);
     EXPECT_EQ(interrupted.tobbinInterruptResult(), "interrupted");
     EXPECT_EQ(interrupted.tobbinExecutionSummary(), "已中断本次执行（processTree），可继续执行或重新排队。");
-    EXPECT_FALSE(interrupted.tobbinExecutionReport().value_or("").contains("stdin"))
-        << interrupted.tobbinExecutionReport().value_or("").toStdString();
+    // The report says so too, and the log viewer reads the run line by line, how the agent ended last.
+    EXPECT_EQ(interrupted.tobbinExecutionReport(), interrupted.tobbinExecutionSummary());
+    const QString lines = viewerText(interrupted.tobbinExecutionRuns().first(), AppLocalizations::english());
+    EXPECT_FALSE(lines.contains("{\"")) << lines.toStdString();
+    EXPECT_TRUE(lines.startsWith("Session started: ")) << lines.toStdString();
+    EXPECT_TRUE(lines.endsWith("\nThe agent was ended by signal SIGKILL (exit code 137).")) << lines.toStdString();
+}
+
+// However the worker goes while its agent runs a long command (Ctrl-C, its console closed, or killed
+// outright and started again), neither the agent nor the command is left running, and the todo leaves
+// "running" with a summary that says what happened.
+TEST_F(RealCodexE2e, AStoppedOrKilledWorkerLeavesNothingRunningAndTheTodoSaysWhatHappened) {
+    struct Way {
+        const char *name;
+        int signal;
+        QString summary;
+    };
+    const QList<Way> ways = {
+        {"Ctrl-C", SIGINT, "Worker 在执行期间停止（Ctrl-C），已结束执行器及其启动的命令。"},
+        {"console closed", SIGHUP, "Worker 在执行期间停止（SIGHUP），已结束执行器及其启动的命令。"},
+        {"killed, then started again", SIGKILL, "Worker 在执行期间退出，重新启动时已结束本次执行留下的进程。"},
+    };
+    for (const Way &way : ways) {
+        SCOPED_TRACE(way.name);
+        startWorker();
+        const QString id = addTodo("Sleep through the stop scenario:sleep");
+        handOver(id);
+        const QList<qint64> started = longCommandRunning(id);
+        ASSERT_GE(started.size(), 3) << describe(started);  // Codex's launcher, Codex, the command
+        // The console's process group, as a terminal signals it; the agent leads a session of its own.
+        run->signalWorker(way.signal, true);
+        if (way.signal == SIGKILL) {
+            ASSERT_TRUE(run->waitForExit(kRunMs));
+            startWorker();
+        }
+        ASSERT_TRUE(reaches(id, {"failed"})) << account(id);
+        EXPECT_EQ(todo(id).tobbinExecutionSummary(), way.summary);
+        EXPECT_EQ(todo(id).tobbinExecutionReport(), way.summary);
+        EXPECT_TRUE(waitUntil([&] { return processesIn(run->workspace()).isEmpty(); }, kRunMs))
+            << describe(processesIn(run->workspace()));
+        for (const qint64 pid : started) EXPECT_FALSE(processAlive(pid)) << describe({pid});
+        if (way.signal != SIGKILL) {
+            EXPECT_TRUE(waitUntil([&] { return run->livingProcesses().isEmpty(); }, kRunMs))
+                << describe(run->livingProcesses());
+        }
+    }
+}
+
+TEST_F(RealCodexE2e, AnInterruptDuringALongCommandLeavesNoProcessBehind) {
+    startWorker();
+    const QString id = addTodo("Sleep until interrupted scenario:sleep");
+    handOver(id);
+    const QList<qint64> started = longCommandRunning(id);
+    ASSERT_GE(started.size(), 3) << describe(started);
+    ASSERT_TRUE(reaches(id, {"running"}, 0)) << account(id);
+    EXPECT_TRUE(runTask(dispatch->requestTobbinInterrupt(todo(id))));
+    ASSERT_TRUE(reaches(id, {"queued"})) << account(id);
+    EXPECT_EQ(todo(id).tobbinInterruptResult(), "interrupted");
+    EXPECT_TRUE(waitUntil([&] { return processesIn(run->workspace()).isEmpty(); }, kRunMs))
+        << describe(processesIn(run->workspace()));
+    for (const qint64 pid : started) EXPECT_FALSE(processAlive(pid)) << describe({pid});
+}
+
+// Killed from outside before the model said a word: the summary and the report say how the agent
+// ended, in the language of the screen, and the log viewer reads the run line by line.
+TEST_F(RealCodexE2e, ARunKilledBeforeItsFirstAnswerHasAReadableSummaryReportAndLog) {
+    startWorker();
+    const QString id = addTodo("Wait for the model scenario:silent");
+    handOver(id);
+    ASSERT_TRUE(waitUntil([&] { return server.silentRequests() == 1; }, kRunMs)) << account(id);
+    const QList<qint64> agent = processesIn(run->workspace());
+    ASSERT_FALSE(agent.isEmpty());
+    for (const qint64 pid : agent) ::kill(pid_t(pid), SIGKILL);
+    ASSERT_TRUE(reaches(id, {"failed"})) << account(id);
+    const Todo t = todo(id);
+    const QString ended = "执行器被信号 SIGKILL 结束（退出码 137）。";
+    EXPECT_TRUE(t.tobbinExecutionSummary().value_or("").startsWith(ended)) << account(id);
+    EXPECT_TRUE(t.tobbinExecutionReport().value_or("").startsWith(ended)) << account(id);
+    EXPECT_TRUE(l10n::storedTextForDisplay(AppLocalizations::english(), t.tobbinExecutionSummary().value_or(""))
+                    .startsWith("The agent was ended by signal SIGKILL (exit code 137)."));
+    const QString lines = viewerText(t.tobbinExecutionRuns().first(), AppLocalizations::english());
+    EXPECT_FALSE(lines.contains("{\"")) << lines.toStdString();
+    EXPECT_TRUE(lines.startsWith("Session started: " + t.tobbinExecutionRuns().first().sessionId + "\n"))
+        << lines.toStdString();
+    EXPECT_TRUE(lines.contains("\nTurn started\n")) << lines.toStdString();
+    EXPECT_TRUE(lines.endsWith("\nThe agent was ended by signal SIGKILL (exit code 137).")) << lines.toStdString();
 }
 
 TEST_F(RealCodexE2e, ARunWhoseAgentStallsFailsWithItsLastLineAndTheNextTaskRuns) {

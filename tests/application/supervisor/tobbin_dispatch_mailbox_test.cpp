@@ -1,7 +1,9 @@
 #include "tobbin_dispatch_fixture.h"
 
 #include "data/local/preference_salvage.h"
+#include "features/todos/workers/tobbin_worker_status_text.h"
 #include "platform/desktop_execution/tobbin_conversation_index.h"
+#include "platform/desktop_execution/special_files.h"
 #include "support/debug_log_catcher.h"
 
 class DispatchMailbox : public DispatchFixture {
@@ -105,6 +107,127 @@ TEST_F(DispatchMailbox, LostRunningTasksNeedAttention) {
         EXPECT_EQ(get("9").tobbinExecutionStatus(), "requiresAttention") << c.name;
         EXPECT_EQ(get("9").tobbinExecutionSummary(), c.summary) << c.name;
         EXPECT_FALSE(exists(mailbox("ws") + "/running/9.task")) << c.name;
+    }
+}
+
+TEST_F(DispatchMailbox, MovingTheClockNeverTakesALiveWorkerForGone) {
+    const QList<std::pair<const char *, std::int64_t>> jumps = {
+        {"an hour back", -3600}, {"a day back", -86400}, {"a day ahead", 86400}};
+    QStringList ids;
+    for (const auto &[what, seconds] : jumps) {
+        SCOPED_TRACE(what);
+        const QString id = QString::number(ids.size() + 1);
+        ids.append(id);
+        beat(w, "ws", 0);
+        withStatus(id, "running");
+        task(mailbox("ws"), "running", id, w.id);
+        pass();
+        // The worker beats once more, then the clock is moved before the next pass.
+        clock->advanceSeconds(1);
+        beat(w, "ws", 0);
+        clock->set(clock->nowUtc().addSeconds(seconds));
+        pass();
+        clock->advanceSeconds(5);
+        pass();
+        for (const QString &held : ids) {
+            EXPECT_EQ(get(held).tobbinExecutionStatus(), "running") << held.toStdString();
+            EXPECT_TRUE(exists(mailbox("ws") + "/running/" + held + ".task")) << held.toStdString();
+        }
+        EXPECT_TRUE(workers.statusForWorker(w).hasOnlinePresence());
+        EXPECT_EQ(runTask(dispatch->queueTobbinTask(get(id), w)), TobbinDispatch::kTaskAlreadyRunning);
+    }
+    // Once the worker stops beating, its runs are lost 300 s later, as ever.
+    clock->advanceSeconds(301);
+    pass();
+    for (const QString &id : ids) {
+        EXPECT_EQ(get(id).tobbinExecutionStatus(), "requiresAttention");
+        EXPECT_FALSE(exists(mailbox("ws") + "/running/" + id + ".task"));
+    }
+}
+
+// A repository can ship any folder of the mailbox as a link out of it. That folder is passed over,
+// never read or written through, and said once; every other mailbox of the workspace keeps working.
+TEST_F(DispatchMailbox, AFolderThatIsNoRealFolderIsPassedOverAndTheRestOfTheWorkspaceWorks) {
+    using special_files::makeLink;
+    using special_files::treeOf;
+    const QString segment = TobbinSessionMailbox::encodeSessionSegment("s1");
+    const QString session = mailbox("ws") + "/sessions/" + segment;
+    // Outside the workspace, what a mailbox folder would hold: none of it may be taken or changed.
+    const QString outside = dir.path() + "/outside";
+    const QByteArray trap =
+        TobbinMailboxProtocol::encodeMap(
+            {{"task_id", "3"}, {"worker_id", w.id}, {"status", "completed"}, {"summary", "from outside"}})
+            .toUtf8();
+    for (const QString &name :
+         QStringList{"3.result", "3.task", "1.log", segment + "/results/3.result", segment + "/inbox/3.task"})
+        write(outside + "/" + name, name.endsWith(".log") ? QByteArray("outside log") : trap);
+    const QStringList outsideBefore = treeOf(outside);
+    runTask(executionStore.saveFor(
+        "5", {.cursorSessionId = std::nullopt, .codexThreadId = QString("s1"), .lastAgentProvider = std::nullopt}));
+
+    struct Case {
+        QString folder;  // below the workspace
+        bool rootResultTaken, sessionResultTaken, rootHandOver, sessionHandOver;
+    };
+    const QList<Case> cases = {
+        {".tobbin/inbox", true, true, false, true},
+        {".tobbin/running", true, true, true, true},
+        {".tobbin/results", false, true, true, true},
+        {".tobbin/logs", true, true, true, true},
+        {".tobbin/control", true, true, true, true},
+        {".tobbin/sessions", true, false, true, false},
+        {".tobbin/sessions/" + segment, true, false, true, false},
+        {".tobbin/sessions/" + segment + "/results", true, false, true, true},
+        {".tobbin/conversations", true, true, true, true},
+    };
+    const QString accepted = "已加入「Builder」的本机执行队列。";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.folder.toStdString());
+        QDir(mailbox("ws")).removeRecursively();
+        for (const QString &box : QStringList{mailbox("ws"), session})
+            for (const QString folder : {"inbox", "running", "results", "logs", "control"})
+                QDir().mkpath(box + "/" + folder);
+        beat(w, "ws", 0);
+        for (const QString id : {"1", "2", "3"}) withStatus(id, "running");
+        result("1", {{"status", "completed"}, {"summary", "root done"}, {"log_path", "logs/1.log"}});
+        write(session + "/results/2.result",
+              TobbinMailboxProtocol::encodeMap({{"task_id", "2"}, {"worker_id", w.id}, {"status", "completed"}})
+                  .toUtf8());
+        const QString planted = workspace("ws") + "/" + c.folder;
+        QDir(planted).removeRecursively();
+        makeLink(outside, planted);
+
+        DebugLogCatcher log;
+        pass();
+        pass();
+        EXPECT_EQ(get("1").tobbinExecutionStatus() == "completed", c.rootResultTaken);
+        EXPECT_EQ(get("2").tobbinExecutionStatus() == "completed", c.sessionResultTaken);
+        EXPECT_FALSE(get("1").tobbinExecutionReport().value_or("").contains("outside"));
+        EXPECT_NE(get("3").tobbinExecutionStatus(), "completed");
+
+        // Said once in the log, and in the worker's status in both languages; the worker stays available.
+        const QStringList said = log.warnings("quillmere.supervisor").filter(c.folder);
+        EXPECT_EQ(said.size(), 1) << log.lines().join('\n').toStdString();
+        const TobbinWorkerStatusDescription status = workers.statusForWorker(w);
+        EXPECT_EQ(status.passedOverFolders, QStringList{c.folder});
+        EXPECT_EQ(status.kind, TobbinWorkerStatusKind::idle);
+        EXPECT_TRUE(workers.isTobbinWorkerOnline(w));
+        EXPECT_EQ(tobbinWorkerStatusText(AppLocalizations::chinese(), status, *clock),
+                  "在线，等待任务。\n已跳过不是真实文件夹的邮箱目录（可能是指向别处的链接）：" + c.folder);
+        EXPECT_EQ(tobbinWorkerStatusText(AppLocalizations::english(), status, *clock),
+                  "Online, waiting for tasks.\nSkipped mailbox folders that are not real folders (a link "
+                  "elsewhere?): " +
+                      c.folder);
+
+        // A new hand-over lands where its folders are real, and is refused where they are not.
+        const QString root = runTask(dispatch->queueTobbinTask(addTodo("4"), w));
+        EXPECT_EQ(root, c.rootHandOver ? accepted : TobbinDispatch::kLocalEnqueueFailedMessage);
+        EXPECT_EQ(exists(mailbox("ws") + "/inbox/4.task"), c.rootHandOver);
+        const QString resumed = runTask(dispatch->queueTobbinTask(addTodo("5"), w));
+        EXPECT_EQ(resumed, c.sessionHandOver ? accepted : TobbinDispatch::kLocalEnqueueFailedMessage);
+        EXPECT_EQ(exists(session + "/inbox/5.task"), c.sessionHandOver);
+
+        EXPECT_EQ(treeOf(outside), outsideBefore);
     }
 }
 

@@ -39,3 +39,42 @@ TEST(OrderedJsonObject, ContainsFindsKeysWhateverTheirEscapes) {
         EXPECT_FALSE(o.contains(QString()));
     }
 }
+
+// Each member comes through as a QJsonObject on its own merits, whatever the other keys hold: text
+// that is not UTF-8 and lone surrogate escapes beside characters beyond the basic plane.
+TEST(OrderedJsonObject, EveryMemberIsFoundWhateverTheOtherKeysHold) {
+    const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+    const QString rat = QString::fromUtf8("\xF0\x9F\x90\x80");
+    struct Case {
+        const char *name;
+        QByteArray text;
+        QStringList keys;  // as read, in the order of their values 0, 1, 2
+    };
+    const QList<Case> cases = {
+        {"invalid UTF-8 and a lone low surrogate beside an emoji",
+         "{\"a\":0,\"\xF0\x9F\x98\x80\":1,\"\xff\\udc00\":2}",
+         {"a", emoji, QStringLiteral("\uFFFD") + QChar(0xDC00)}},
+        {"invalid UTF-8 and a lone high surrogate beside an emoji",
+         "{\"\xF0\x9F\x98\x80\":0,\"\\ud800\xff\":1,\"a\":2}",
+         {emoji, QString(QChar(0xD800)) + QStringLiteral("\uFFFD"), "a"}},
+        {"a lone high surrogate beside another emoji",
+         "{\"a\":0,\"\xF0\x9F\x90\x80\":1,\"\\ud83d\":2}",
+         {"a", rat, QString(QChar(0xD83D))}},
+        {"a lone low surrogate first",
+         "{\"\\udc00\":0,\"a\":1,\"\xF0\x9F\x98\x80\":2}",
+         {QString(QChar(0xDC00)), "a", emoji}},
+        {"invalid UTF-8 in a value only", "{\"a\":0,\"b\":\"\xff\\ud800\",\"c\":2}", {"a", "b", "c"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const OrderedJsonObject o = OrderedJsonObject::fromJsonText(c.text);
+        EXPECT_EQ(o.keys(), c.keys);
+        const QJsonObject qt = o.toQt();
+        EXPECT_EQ(qt.size(), c.keys.size());
+        for (qsizetype i = 0; i < c.keys.size(); ++i) {
+            if (c.keys[i] == u"b") continue;  // the text value
+            EXPECT_EQ(qt.value(c.keys[i]).toInt(-1), i) << "member " << i << " of " << o.text().toStdString();
+            EXPECT_EQ(o.value(c.keys[i]).toInt(-1), i);
+        }
+    }
+}

@@ -291,3 +291,26 @@ TEST(PreferenceStore, FlushFailsWhileAWriteIsNotOnDiskAndEveryStorePassesItOn) {
     EXPECT_TRUE(runTask(AppReviewLocalStore(reopened).loadSnapshot()).hasRated);
     EXPECT_EQ(runTask(TodoLocalStore(reopened).load()).size(), 2);
 }
+
+// A refused write is not left for the next write to carry: it is retried by itself until it lands,
+// and the store says when writes begin and stop failing.
+TEST(PreferenceStore, ARefusedWriteLandsByItselfOnceTheDatabaseTakesWritesAgain) {
+    QTemporaryDir dir;
+    const QString path = dir.filePath("preferences.sqlite");
+    auto prefs = PreferenceStore::openSqlite(path);
+    int changes = 0;
+    QObject::connect(prefs->events(), &PreferenceFileEvents::savingChanged, [&] { ++changes; });
+    breakTable(path, true);
+    {
+        MessageCatcher warnings;
+        prefs->setString("n", "kept");
+        EXPECT_THROW(runTask(prefs->flush()), StateError);
+        EXPECT_EQ(prefs->saveFailure(), PreferenceSaveFailure::diskError);
+        EXPECT_EQ(changes, 1);
+        breakTable(path, false);
+        ASSERT_TRUE(waitUntil([&] { return !prefs->saveFailure(); }));
+    }
+    EXPECT_EQ(changes, 2);
+    prefs.reset();
+    EXPECT_EQ(PreferenceStore::openSqlite(path)->getString("n"), "kept");
+}

@@ -1,5 +1,7 @@
 #include "domain/tobbin/tobbin_execution_summary.h"
 
+#include "l10n/app_localizations.h"
+
 #include <QtCore/QFile>
 #include <gtest/gtest.h>
 
@@ -301,4 +303,107 @@ TEST(TobbinExecutionSummary, StoredReportsShowAsTheyAre) {
     const QString report = QStringLiteral("Set the option:\n{\"retries\": 3}\n");
     EXPECT_EQ(S::fullText(report), report.trimmed());
     EXPECT_EQ(S::compact(QStringLiteral("  a  b \n\n\t\n c\r\nd ")), QStringLiteral("a  b c d"));
+}
+
+// Killed before its first answer, Codex leaves only its start events, how it read its input and the
+// worker's line on how it ended: the worker's account is the summary and the report, and the log
+// viewer reads the events line by line.
+TEST(TobbinExecutionSummary, ARunWhoseAgentSaidNothingIsTheWorkersAccount) {
+    const QString killed = lines({
+        R"({"type":"prompt","title":"Release","content":"Release","agent_provider":"codex"})",
+        R"({"type":"thread.started","thread_id":"t-9"})",
+        R"({"type":"item.completed","item":{"id":"item_0","type":"error","message":"Model metadata not found."}})",
+        R"({"type":"turn.started"})",
+        R"({"type":"item.started","item":{"type":"command_execution","command":"sleep 300","status":"in_progress"}})",
+        "Reading additional input from stdin...",
+        "执行器被信号 SIGKILL 结束（退出码 137）。",
+    });
+    const QString account =
+        QStringLiteral("执行器被信号 SIGKILL 结束（退出码 137）。最后的错误输出：\nwarning: slow\nkilled");
+    const QString stopped = QStringLiteral("Worker 在执行期间停止（Ctrl-C），已结束执行器及其启动的命令。");
+    const QString interruptText = QStringLiteral("已中断本次执行（processTree），可继续执行或重新排队。");
+    struct Case {
+        const char *name;
+        QString log;
+        QString status;
+        QString given;
+        QString summary;
+        QString report;
+    };
+    const QList<Case> cases = {
+        {"failed", killed, "failed", account,
+         QStringLiteral("执行器被信号 SIGKILL 结束（退出码 137）。最后的错误输出： warning: slow killed"), account},
+        {"a stop", killed, "failed", stopped, stopped, stopped},
+        {"interrupted", killed, "interrupted", interruptText, interruptText, interruptText},
+        // Plain text beside no events at all is the run's whole account, as before.
+        {"plain log", QStringLiteral("Error: no rollout found"), "failed", account,
+         QStringLiteral("Error: no rollout found"), QStringLiteral("Error: no rollout found")},
+        // An earlier worker's "see the log" gives way to what the log says.
+        {"earlier worker", killed, "failed", kFailedSummary,
+         QStringLiteral("Reading additional input from stdin... 执行器被信号 SIGKILL 结束（退出码 137）。"),
+         QStringLiteral("Reading additional input from stdin...\n执行器被信号 SIGKILL 结束（退出码 137）。")},
+        // An agent that stated its failure keeps its own words.
+        {"failed turn", agentLog("codex_failed_turn_stdin.log"), "failed", account,
+         QStringLiteral("stream disconnected before completion: The model failed this turn."),
+         QStringLiteral("stream disconnected before completion: The model failed this turn.")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const TobbinRunOutcome outcome = S::summarizeRun(c.log, c.status, c.given, std::nullopt);
+        EXPECT_EQ(outcome.summary, c.summary);
+        EXPECT_EQ(outcome.report, c.report);
+    }
+
+    EXPECT_TRUE(S::agentSaidNothing(killed));
+    for (const char *file : {"codex_success.log", "codex_failed.log", "cursor_success.log", "cursor_resumed_empty.log"})
+        EXPECT_FALSE(S::agentSaidNothing(agentLog(file))) << file;
+    EXPECT_FALSE(S::agentSaidNothing(QStringLiteral("plain words")));
+    EXPECT_FALSE(S::agentSaidNothing(QString()));
+
+    EXPECT_EQ(S::logViewerText(killed, AppLocalizations::english()),
+              QStringLiteral("Session started: t-9\nWarning: Model metadata not found.\nTurn started\n"
+                             "Running: sleep 300\nReading additional input from stdin...\n"
+                             "The agent was ended by signal SIGKILL (exit code 137)."));
+    EXPECT_EQ(S::logViewerText(killed, AppLocalizations::chinese()),
+              QStringLiteral("会话开始：t-9\n警告：Model metadata not found.\n本轮开始\n执行命令：sleep 300\n"
+                             "Reading additional input from stdin...\n执行器被信号 SIGKILL 结束（退出码 137）。"));
+    // An agent that answered shows its answer, as before.
+    EXPECT_EQ(S::logViewerText(agentLog("codex_success.log"), AppLocalizations::english()),
+              S::readableTranscript(agentLog("codex_success.log")));
+}
+
+TEST(TobbinExecutionSummary, EachEventReadsAsOneLine) {
+    struct Case {
+        const char *event;
+        const char *english;  // "" leaves the event out
+    };
+    const QList<Case> cases = {
+        {R"({"type":"prompt","title":"t","content":"c"})", ""},
+        {R"({"type":"user","message":{"content":[{"type":"text","text":"echo"}]}})", ""},
+        {R"({"type":"system","subtype":"init","session_id":"c-1"})", "Session started: c-1"},
+        {R"({"type":"turn.completed","usage":{"input_tokens":3}})", "Turn completed"},
+        {R"({"type":"turn.failed","error":{"message":"{\"error\":{\"message\":\"quota\"}}"}})", "Turn failed: quota"},
+        {R"({"type":"error","message":"Reconnecting..."})", "Error: Reconnecting..."},
+        {R"({"type":"item.completed","item":{"type":"command_execution","command":"ls","exit_code":2}})",
+         "Command finished (exit code 2): ls"},
+        {R"({"type":"item.completed","item":{"type":"file_change","changes":[{"path":"a.txt"},{"path":"b.txt"}]}})",
+         "Changed files: a.txt, b.txt"},
+        {R"({"type":"item.completed","item":{"type":"reasoning","text":"Thinking it over"}})", "Thinking it over"},
+        {R"({"type":"item.completed","item":{"type":"web_search"}})", "web_search"},
+        {R"({"type":"item.started","item":{"type":"web_search"}})", ""},
+        {R"({"type":"tool_call","subtype":"started","tool_call":{"shellToolCall":{"args":{"command":"make"}}}})",
+         "Running: make"},
+        {R"({"type":"tool_call","subtype":"started","tool_call":{"readToolCall":{"args":{}}}})",
+         "Tool call: readToolCall"},
+        {R"({"type":"tool_call","subtype":"completed","tool_call":{"readToolCall":{}}})", ""},
+        {R"({"type":"assistant","message":{"content":[{"type":"text","text":"Hello"}]}})", "Hello"},
+        {R"({"type":"result","subtype":"success","result":""})", "Turn completed"},
+        {R"({"type":"something.new"})", "something.new"},
+        {R"({"broken)", R"({"broken)"},
+        {"任务已结束，但未返回可显示的结果。", "The task ended without a result to show."},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(S::readableLines(QString::fromUtf8(c.event), AppLocalizations::english()),
+                  QString::fromUtf8(c.english))
+            << c.event;
 }

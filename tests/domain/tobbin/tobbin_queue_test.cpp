@@ -1,4 +1,5 @@
 #include "domain/tobbin/tobbin_queue.h"
+#include "core/clock.h"
 #include "domain/todo/todo.h"
 #include "support/test_support.h"
 
@@ -133,11 +134,21 @@ TEST(TobbinRunningRecovery, StaleRunningTodos) {
               (QStringList{"inboxOnly", "orphan", "lost"}));
 
     const Instant now = Instant::fromUtcFields(2025, 3, 7, 12);
-    EXPECT_TRUE(TobbinRunningRecovery::isWorkerGone(std::nullopt, now));
-    EXPECT_FALSE(TobbinRunningRecovery::isWorkerGone(now.addSeconds(-300), now));
-    EXPECT_TRUE(TobbinRunningRecovery::isWorkerGone(now.addSeconds(-301), now));
-    EXPECT_FALSE(TobbinRunningRecovery::isWorkerGone(now.addSeconds(300), now));
-    EXPECT_TRUE(TobbinRunningRecovery::isWorkerGone(now.addSeconds(301), now));
+    const FakeClock clock(now);
+    auto gone = [&](std::optional<Instant> heartbeat, std::optional<std::int64_t> watchedAgeSeconds = {}) {
+        TobbinMailboxSnapshot snapshot{heartbeat, {}, {}};
+        if (watchedAgeSeconds) snapshot.heartbeatMonotonicAt = clock.monotonicMicros() - *watchedAgeSeconds * 1000000;
+        return TobbinRunningRecovery::isWorkerGone(snapshot, clock);
+    };
+    EXPECT_TRUE(gone(std::nullopt));
+    EXPECT_FALSE(gone(now.addSeconds(-300)));
+    EXPECT_TRUE(gone(now.addSeconds(-301)));
+    EXPECT_FALSE(gone(now.addSeconds(300)));
+    EXPECT_TRUE(gone(now.addSeconds(301)));
+    // A watched age outweighs the stamp, whatever the wall clock says of it.
+    EXPECT_FALSE(gone(now.addSeconds(-86400), 3));
+    EXPECT_FALSE(gone(now.addSeconds(3600), 3));
+    EXPECT_TRUE(gone(now, 301));
     EXPECT_EQ(TobbinRunningRecovery::staleSummary(true, QStringLiteral("Alpha")),
               QStringLiteral("「Alpha」已停止或任务残留，可重新加入执行队列。"));
     EXPECT_EQ(TobbinRunningRecovery::staleSummary(false, QStringLiteral("Alpha")),

@@ -145,6 +145,14 @@ TEST(TobbinWorkerStatusDescription, IsOnline) {
     EXPECT_FALSE((D{P::onlineRunning, K::running, 1, 0, hb, hb.addSeconds(61)}).isOnline(clock));
     clock.advanceSeconds(61);  // no reference: judged now
     EXPECT_FALSE((D{P::onlineIdle, K::idle, 0, 0, hb, std::nullopt}).isOnline(clock));
+    // A local heartbeat with its monotonic moment: judged on that clock, the wall clock moved or not.
+    D local{P::onlineIdle, K::idle, 0, 0, hb, std::nullopt};
+    local.heartbeatMonotonicAt = clock.monotonicMicros();
+    clock.set(kNow.addSeconds(86400));
+    clock.advanceSeconds(60);
+    EXPECT_TRUE(local.isOnline(clock));
+    clock.advanceSeconds(1);
+    EXPECT_FALSE(local.isOnline(clock));
 }
 
 TEST(TobbinWorkerPresenceRecord, Json) {
@@ -182,8 +190,9 @@ TEST(TobbinWorkerPresenceRecord, Json) {
 }
 
 TEST(TobbinMailboxSnapshot, DescribeLocalMailbox) {
+    FakeClock clock(kNow);
     const TobbinMailboxSnapshot none;
-    EXPECT_EQ(describeMailboxSnapshot(none, kNow), TobbinWorkerStatusDescription::noHeartbeat());
+    EXPECT_EQ(describeMailboxSnapshot(none, clock), TobbinWorkerStatusDescription::noHeartbeat());
     struct Case {
         std::int64_t age;
         QStringList running, inbox;
@@ -204,10 +213,18 @@ TEST(TobbinMailboxSnapshot, DescribeLocalMailbox) {
     };
     for (const auto &c : cases) {
         const TobbinMailboxSnapshot s{kNow.addMicros(-c.age), c.running, c.inbox};
-        const auto d = describeMailboxSnapshot(s, kNow);
+        const auto d = describeMailboxSnapshot(s, clock);
         EXPECT_EQ(d, (TobbinWorkerStatusDescription{c.presence, c.kind, c.count, 0, kNow.addMicros(-c.age).toLocal(),
                                                     std::nullopt}))
             << c.age;
+        // Seen by the worker service, the age is what the monotonic clock has seen pass since the
+        // beat, however far the wall clock has moved from its stamp.
+        TobbinMailboxSnapshot watched = s;
+        watched.heartbeatAt = kNow.addSeconds(-86400);
+        watched.heartbeatMonotonicAt = clock.monotonicMicros() - c.age;
+        const auto byMonotonic = describeMailboxSnapshot(watched, clock);
+        EXPECT_EQ(std::pair(byMonotonic.presence, byMonotonic.kind), std::pair(c.presence, c.kind)) << c.age;
+        EXPECT_EQ(byMonotonic.heartbeatMonotonicAt, watched.heartbeatMonotonicAt);
     }
 }
 

@@ -1,4 +1,5 @@
 #include "application/state/settings_controller.h"
+#include "core/app_theme.h"
 #include "data/local/preference_store.h"
 #include "features/settings/appearance_settings_view_model.h"
 #include "features/settings/custom_palette_editor_view_model.h"
@@ -204,9 +205,9 @@ TEST_F(AppearanceViewModels, SchemeOptionsDrawTheirOwnPaletteAndCustomOpensTheEd
     EXPECT_EQ(schemeRow(mint, ColorSchemeOptionModel::NameRole).toString(), QStringLiteral("Mint Macaron"));
     EXPECT_EQ(schemeRow(night, ColorSchemeOptionModel::PageBackgroundRole).value<QColor>(),
               AppPalette::forId(AppColorSchemeId::night).pageBackground.toQColor());
-    // Never stored: the custom option shows the default seeds.
+    // Never stored: the custom option shows the default seeds' palette.
     EXPECT_EQ(schemeRow(custom, ColorSchemeOptionModel::AccentRole).value<QColor>(),
-              AppPaletteSeeds::defaults().accent.toQColor());
+              AppShownPalette::of(AppPalette::fromSeeds(AppPaletteSeeds::defaults())).palette.accent.toQColor());
 
     // The current preset stores nothing; another one is stored.
     appearance.chooseScheme(settings->colorSchemeName());
@@ -221,11 +222,45 @@ TEST_F(AppearanceViewModels, SchemeOptionsDrawTheirOwnPaletteAndCustomOpensTheEd
     settings->applyCustomPalette(kMixed);
     appearance.chooseScheme(QStringLiteral("custom"));
     EXPECT_EQ(editorRequests.count(), 2);
-    EXPECT_EQ(schemeRow(custom, ColorSchemeOptionModel::AccentRole).value<QColor>(), kMixed.accent.toQColor());
+    EXPECT_EQ(schemeRow(custom, ColorSchemeOptionModel::AccentRole).value<QColor>(),
+              AppShownPalette::of(AppPalette::fromSeeds(kMixed)).palette.accent.toQColor());
     EXPECT_TRUE(schemeRow(custom, ColorSchemeOptionModel::IsCurrentRole).toBool());
 
     LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
     EXPECT_EQ(schemeRow(custom, ColorSchemeOptionModel::NameRole).toString(), QStringLiteral("自定义"));
+}
+
+// A preview draws what choosing or applying gives: the scheme cards and the custom palette editor
+// show each palette as AppTheme draws it once in force, every foreground made to read (a card's
+// subtitle on its page at 4.5:1 in every scheme), not the raw colours a low-contrast palette holds.
+TEST_F(AppearanceViewModels, PreviewsDrawWhatApplyingGives) {
+    const auto themeColour = [](const char *role) { return AppTheme::instance()->property(role).value<QColor>(); };
+    const char *const roles[] = {"pageBackground", "sheetBackground", "cardBackground", "ink",       "headingInk",
+                                 "mutedInk",       "accent",          "highlight",      "outline",   "onHighlight"};
+    // Brown on brown: every foreground of the raw palette reads poorly.
+    const AppPaletteSeeds brown{AppColor::fromArgb32(0xFF3E2723), AppColor::fromArgb32(0xFF5D4037),
+                                AppColor::fromArgb32(0xFF6D4C41), AppColor::fromArgb32(0xFF795548)};
+    settings->applyCustomPalette(brown);
+    auto editor = openEditor();
+    PaletteColors *preview = editor->draftPalette();
+    EXPECT_NE(preview->ink(), AppPalette::fromSeeds(brown).ink.toQColor()) << "the raw ink is drawn";
+    editor->confirm();
+    AppTheme::instance()->setPalette(settings->palette(), false);
+    for (const char *role : roles)
+        EXPECT_EQ(preview->property(role).value<QColor>(), themeColour(role)) << role;
+
+    for (int row = 0; row < appearance.schemes()->rowCount(); ++row) {
+        const AppColorSchemeId id = appColorSchemeIdFromStorage(schemeRow(row, ColorSchemeOptionModel::SchemeIdRole).toString());
+        settings->setColorSchemeId(id);
+        AppTheme::instance()->setPalette(settings->palette(), false);
+        const QColor page = schemeRow(row, ColorSchemeOptionModel::PageBackgroundRole).value<QColor>();
+        const QColor subtitle = schemeRow(row, ColorSchemeOptionModel::MutedInkRole).value<QColor>();
+        EXPECT_EQ(page, themeColour("pageBackground")) << row;
+        EXPECT_EQ(subtitle, themeColour("mutedInk")) << row;
+        EXPECT_EQ(schemeRow(row, ColorSchemeOptionModel::AccentRole).value<QColor>(), themeColour("accent")) << row;
+        EXPECT_GE(contrastRatio(AppColor::fromQColor(subtitle), AppColor::fromQColor(page)), kTextContrast)
+            << schemeRow(row, ColorSchemeOptionModel::NameRole).toString().toStdString();
+    }
 }
 
 TEST_F(AppearanceViewModels, ScaleTextsResetAndNormalising) {

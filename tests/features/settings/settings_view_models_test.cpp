@@ -392,11 +392,11 @@ public:
     QStringList restored, deleted;
 
     QCoro::Task<std::optional<QString>> exportData() override { co_return onExport(); }
-    // The backup read is in `importedLanguage`; an import the check refuses is cancelled.
-    std::optional<QString> importedLanguage;
+    // The backup read carries `imported`; an import the check refuses is cancelled.
+    std::optional<ImportedSettings> imported;
     QCoro::Task<std::optional<int>> importData(ImportCheck check) override {
-        if (importedLanguage && check) {
-            auto ask = check(*importedLanguage);
+        if (imported && check) {
+            auto ask = check(*imported);
             if (!co_await ask) co_return std::nullopt;
         }
         co_return onImport();
@@ -453,9 +453,9 @@ TEST_F(SettingsViewModels, ExportAndImportMessages) {
     EXPECT_EQ(last(), u"导入失败：notLoggedIn"_s);
 }
 
-// The import's question comes once the backup is read: a backup in the other language says that
-// the app's language switches with it; what the page answers decides.
-TEST_F(SettingsViewModels, ImportAsksOnceTheBackupIsReadAndNamesALanguageSwitch) {
+// The import's question comes once the backup is read and names every setting of this device
+// the backup will change, with the value it takes; what the page answers decides.
+TEST_F(SettingsViewModels, ImportAsksOnceTheBackupIsReadAndNamesEverySettingItChanges) {
     LocalizationState::instance()->setLocalizations(AppLocalizations::english());
     settings->setLanguage(AppLanguage::english);
     ScriptedActions actions;
@@ -463,10 +463,42 @@ TEST_F(SettingsViewModels, ImportAsksOnceTheBackupIsReadAndNamesALanguageSwitch)
     vm.setSettings(settings.get());
     vm.setActions(&actions);
     const QString plain = AppLocalizations::english().text(u"localDataImportConfirmText"_s);
-    EXPECT_EQ(vm.importConfirmText(u"en"_s), plain);
-    EXPECT_EQ(vm.importConfirmText(QString()), plain);
-    EXPECT_EQ(vm.importConfirmText(u"zh-Hans"_s),
-              plain + u"\n\nThis backup was made in 简体中文: importing it also switches the app to 简体中文."_s);
+    const AppPaletteSeeds brown{AppColor::fromArgb32(0xFF3E2723), AppColor::fromArgb32(0xFFEFE3DC),
+                                AppColor::fromArgb32(0xFFF48FB1), AppColor::fromArgb32(0xFFF8BBD0)};
+    // Values equal to this device's change nothing and are not named.
+    const ImportedSettings same{.ambientSound = settings->ambientSound(),
+                                .colorSchemeId = settings->colorSchemeName(),
+                                .fontScale = settings->fontScale(),
+                                .language = u"en"_s,
+                                .syncIntervalMinutes = settings->syncIntervalMinutes()};
+    EXPECT_EQ(vm.importConfirmText(same), plain);
+    EXPECT_EQ(vm.importConfirmText(ImportedSettings{}), plain);
+    const ImportedSettings everything{.ambientSound = !settings->ambientSound(),
+                                      .autoMinimizeOnFocusStart = true,
+                                      .colorSchemeId = u"night"_s,
+                                      .customFontFamily = u"Noto Serif"_s,
+                                      .customPalette = brown,
+                                      .fontScale = 1.6,
+                                      .language = u"zh-Hans"_s,
+                                      .notificationsEnabled = !settings->notificationsEnabled(),
+                                      .reduceMotion = !settings->reduceMotion(),
+                                      .showsCompanionOverlay = false,
+                                      .syncIntervalMinutes = 30};
+    const QString onOff[] = {u"Off"_s, u"On"_s};
+    EXPECT_EQ(vm.importConfirmText(everything),
+              plain + u"\n\nImporting it also changes these settings:"_s +
+                  u"\n• Language: 简体中文\n• Color scheme: Xilan Night\n• Custom colors: the backup's four colors"_s +
+                  u"\n• Font: Noto Serif\n• Text size: 160%\n• Reduce motion: "_s + onOff[!settings->reduceMotion()] +
+                  u"\n• Todo reminders: "_s + onOff[!settings->notificationsEnabled()] + u"\n• Ambient sound: "_s +
+                  onOff[!settings->ambientSound()] + u"\n• Sync interval: Every 30 min"_s);
+    // A family id naming a custom family that is still blank is not taken; a scale is taken as
+    // the page would hold it.
+    EXPECT_EQ(vm.importConfirmText({.fontFamilyId = u"custom"_s, .fontScale = 9.0}),
+              plain + u"\n\nImporting it also changes these settings:\n• Text size: 160%"_s);
+    // Once applied, the same backup changes nothing more.
+    settings->applyImportedSettings(everything);
+    EXPECT_TRUE(settings->changesFromImport(everything).isEmpty());
+    LocalizationState::instance()->setLocalizations(AppLocalizations::english());
 
     QSignalSpy snack(&vm, &LocalDataViewModel::snackBarRequested);
     QStringList asked;
@@ -477,9 +509,9 @@ TEST_F(SettingsViewModels, ImportAsksOnceTheBackupIsReadAndNamesALanguageSwitch)
     });
     int imports = 0;
     actions.onImport = [&] { return std::optional(++imports); };
-    actions.importedLanguage = u"zh-Hans"_s;
+    actions.imported = ImportedSettings{.language = u"en"_s};
     runTask(vm.runImport());
-    EXPECT_EQ(asked, QStringList{vm.importConfirmText(u"zh-Hans"_s)});
+    EXPECT_EQ(asked, QStringList{vm.importConfirmText(*actions.imported)});
     EXPECT_EQ(imports, 0);
     EXPECT_EQ(snack.takeLast().at(0).toString(), u"Import canceled"_s);
     answer = true;
@@ -571,15 +603,15 @@ TEST_F(SettingsViewModels, ArchiveCountAndFullSwitchAtTwentyThousand) {
             if (sheet.rows()->index(r, 0).data(TodoRoles::Id).toString() == id) return sheet.rows()->index(r, 0);
         return QModelIndex();
     };
-    // A list that is gone is named by its id; a todo without an archive time shows its update time. Times of
+    // A list that is gone is named as the list its todos gather in, never by its id; a todo without an archive time shows its update time. Times of
     // an earlier year than the clock's carry their year.
-    EXPECT_EQ(row(u"a0"_s).data(ArchiveSheetRowsModel::ListNameRole).toString(), u"gone"_s);
+    EXPECT_EQ(row(u"a0"_s).data(ArchiveSheetRowsModel::ListNameRole).toString(), u"Other"_s);
     EXPECT_EQ(row(u"a2"_s).data(ArchiveSheetRowsModel::ListNameRole).toString(), u"Home"_s);
     ASSERT_TRUE(lists->saveCategory(u"list_alt"_s, u"House"_s, {}, {.previousId = listId}));
     EXPECT_EQ(row(u"a2"_s).data(ArchiveSheetRowsModel::ListNameRole).toString(), u"House"_s);
     EXPECT_EQ(row(u"a1"_s).data(ArchiveSheetRowsModel::ArchivedTextRole).toString(), u"Archived 3/7/2025 09:05"_s);
     EXPECT_EQ(row(u"a0"_s).data(ArchiveSheetRowsModel::AccessibleLabelRole).toString(),
-              u"Archived 0, gone, archived 3/8/2025 14:30"_s);
+              u"Archived 0, Other, archived 3/8/2025 14:30"_s);
     LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
     EXPECT_EQ(row(u"a1"_s).data(ArchiveSheetRowsModel::ArchivedTextRole).toString(), u"归档于 2025年3月7日 09:05"_s);
     EXPECT_EQ(local.archiveSubtitle(), u"本机归档已满，删除旧归档后可继续自动归档。"_s);

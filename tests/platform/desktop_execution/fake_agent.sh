@@ -10,6 +10,8 @@
 # The prompt (last argument; "-" reads it from standard input) picks the behaviour:
 #   "fake:fail"    failure with exit code 3      "fake:tools"   tool calls, then success
 #   "fake:long"    runs 30 s (for interrupts)    "fake:stderr"  error output, then success
+#   "fake:tree"    runs 300 s in a command of a session of its own, and leaves one to init; writes
+#                  "<program>.pids": the agent, that command and the one left to init
 #   "fake:retry"   (codex) repeats one reconnect notice for ever
 #   anything else  success with a final message
 program=$(basename "$0")
@@ -25,6 +27,17 @@ long_run() {
     child=$!
     [ -n "$FAKE_AGENT_RECORD" ] && echo "$$ $child" >"$FAKE_AGENT_RECORD/$program.pids"
     wait "$child"
+}
+
+# As Codex runs a shell command, in a session of its own, and as a command that leaves a process
+# behind when it exits.
+tree_run() {
+    setsid sleep 300 &
+    own=$!
+    sh -c 'sleep 301 & echo $! > "$0"' "$FAKE_AGENT_RECORD/$program.orphan"
+    echo "$$ $own $(cat "$FAKE_AGENT_RECORD/$program.orphan")" >"$FAKE_AGENT_RECORD/$program.pids.tmp"
+    mv "$FAKE_AGENT_RECORD/$program.pids.tmp" "$FAKE_AGENT_RECORD/$program.pids"
+    wait "$own"
 }
 
 codex_run() {
@@ -55,6 +68,7 @@ codex_run() {
             echo "fatal: model refused" >&2
             exit 3 ;;
         *fake:long*) long_run ;;
+        *fake:tree*) tree_run ;;
         *fake:retry*)
             while true; do
                 echo '{"type":"error","message":"Reconnecting... waiting for network"}'
@@ -87,6 +101,7 @@ cursor_run() {
     case "$prompt" in
         *fake:fail*) echo "Error: model not allowed" >&2; exit 3 ;;
         *fake:long*) long_run ;;
+        *fake:tree*) tree_run ;;
         *fake:tools*)
             echo "{\"type\":\"tool_call\",\"subtype\":\"started\",\"call_id\":\"c1\",\"tool_call\":{\"shellToolCall\":{\"args\":{\"command\":\"ls\"}}},\"session_id\":\"$session\"}"
             echo "{\"type\":\"tool_call\",\"subtype\":\"completed\",\"call_id\":\"c1\",\"tool_call\":{\"shellToolCall\":{\"args\":{\"command\":\"ls\"},\"result\":{\"success\":{\"stdout\":\"README.md\"}}}},\"session_id\":\"$session\"}" ;;

@@ -81,6 +81,21 @@ inline bool processAlive(qint64 pid) {
     return close > 0 && stat.mid(close + 2, 1) != "Z";
 }
 
+// The start of a process in clock ticks since boot, as /proc/<pid>/stat gives it; 0 once it is gone.
+inline qint64 processStartTicks(qint64 pid) {
+    const QByteArray stat = readBytes(QStringLiteral("/proc/%1/stat").arg(pid));
+    const qsizetype close = stat.lastIndexOf(')');
+    return close < 0 ? 0 : stat.mid(close + 2).split(' ').value(19).toLongLong();
+}
+
+// The pids a line of blank-separated numbers names (what the fake agent writes in "<program>.pids").
+inline QList<qint64> pidsIn(const QByteArray &line) {
+    QList<qint64> pids;
+    for (const QByteArray &pid : line.trimmed().split(' '))
+        if (!pid.isEmpty()) pids.append(pid.toLongLong());
+    return pids;
+}
+
 // A PowerShell literal of the text (single quotes, inner ones doubled).
 inline QString psQuoted(const QString &text) {
     return QLatin1Char('\'') + QString(text).replace(QLatin1Char('\''), QStringLiteral("''")) + QLatin1Char('\'');
@@ -139,10 +154,15 @@ public:
     void addArguments(const QStringList &more) { m_arguments += more; }
     // A variable of the worker's environment, over the defaults (CODEX_HOME for a real agent).
     void setEnvironment(const QString &name, const QString &value) { m_environment.insert(name, value); }
+    // A program and its arguments that start pwsh, given after them with its own arguments.
+    void setLauncher(const QStringList &launcher) { m_launcher = launcher; }
+    qint64 pid() const { return m_process->processId(); }
 
     // Starts the worker; with `commands`, through the function loader instead, which runs them
     // (they may replace one of the script's functions) and then the worker with its arguments.
+    // A start after an earlier one waits for its own output, not the earlier start's.
     void start(const QString &commands = {}) {
+        m_output.clear();
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         for (const char *name : {"OPENAI_API_KEY", "CURSOR_API_KEY", "CODEX_HOME", "USERPROFILE", "RUST_BACKTRACE"})
             env.remove(name);
@@ -163,17 +183,19 @@ public:
             ::setpgid(0, 0);
             ::signal(SIGINT, SIG_DFL);  // a test runner started in the background ignores it
         });
+        const QString program = m_launcher.isEmpty() ? m_pwsh : m_launcher.first();
+        const QStringList launcher = m_launcher.isEmpty() ? QStringList() : m_launcher.mid(1) + QStringList{m_pwsh};
         if (commands.isEmpty()) {
-            m_process->start(m_pwsh,
-                             QStringList{"-NoProfile", "-File", mailbox() + "/tobbin-worker.ps1"} + m_arguments);
+            m_process->start(
+                program, launcher + QStringList{"-NoProfile", "-File", mailbox() + "/tobbin-worker.ps1"} + m_arguments);
         } else {
             QStringList quoted;
             for (const QString &argument : m_arguments) quoted.append(psQuoted(argument));
             const QString path = root() + QStringLiteral("/commands.ps1");
             writeBytes(path, (commands + "\nStart-Worker @(" + quoted.join(", ") + ")\n").toUtf8());
-            m_process->start(
-                m_pwsh, QStringList{"-NoProfile", "-File", functionLoaderPath(), "-ScriptPath",
-                                    mailbox() + "/tobbin-worker.ps1", "-CommandsPath", path, "-MailboxDir", mailbox()});
+            m_process->start(program, launcher + QStringList{"-NoProfile", "-File", functionLoaderPath(), "-ScriptPath",
+                                                             mailbox() + "/tobbin-worker.ps1", "-CommandsPath", path,
+                                                             "-MailboxDir", mailbox()});
         }
         ASSERT_TRUE(m_process->waitForStarted(10000));
     }
@@ -197,7 +219,26 @@ public:
 
     int exitCode() const { return m_process->exitCode(); }
 
-    void stopWithCtrlC() { ::kill(-pid_t(m_process->processId()), SIGINT); }
+    // The processes still running that carry this worker's environment: the worker, its agent and
+    // all the agent started, wherever they went.
+    QList<qint64> livingProcesses() const {
+        const QByteArray entry = "FAKE_AGENT_RECORD=" + record().toUtf8();
+        QList<qint64> found;
+        for (const QString &name : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool number = false;
+            const qint64 pid = name.toLongLong(&number);
+            if (number && readBytes("/proc/" + name + "/environ").split('\0').contains(entry) && processAlive(pid))
+                found.append(pid);
+        }
+        return found;
+    }
+
+    // Once the worker has exited its pid reads 0, and a signal to group 0 would reach the tests' own.
+    void stopWithCtrlC() { signalWorker(SIGINT, true); }
+    void signalWorker(int signal, bool wholeGroup) {
+        const pid_t pid = pid_t(m_process->processId());
+        if (pid > 0 && m_process->state() != QProcess::NotRunning) ::kill(wholeGroup ? -pid : pid, signal);
+    }
 
     // Waits while the worker keeps serving: `quietMilliseconds` count from its last line, so a
     // worker that works through many tasks on a loaded machine is waited for, and one that has
@@ -227,6 +268,7 @@ private:
     QStringList m_arguments;
     bool m_signedIn = true;
     QProcessEnvironment m_environment;
+    QStringList m_launcher;
     std::unique_ptr<QProcess> m_process;
     QString m_output;
 };

@@ -138,12 +138,13 @@ TEST_F(TobbinMailboxWrites, AFolderOnTheWayThatIsALinkIsNeverEntered) {
     struct Case {
         const char *folder;  // below the workspace
         std::function<QCoro::Task<>()> call;
+        bool refused = true;  // or passed over: the run still reaches its todo without its copy here
     };
     const QList<Case> cases = {
         {".tobbin", [&]() -> QCoro::Task<> { co_await TobbinWorkerScript::exportWorkerScript(root, TobbinAgentProvider::codex); }},
         {".tobbin/inbox", [&] { return service.enqueueTodo(request); }},
         {".tobbin/control", [&] { return service.requestInterrupt(ws, "101"); }},
-        {".tobbin/conversations", [&] { return TobbinConversationIndex::append(ws, "101", run); }},
+        {".tobbin/conversations", [&] { return TobbinConversationIndex::append(ws, "101", run); }, false},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.folder);
@@ -151,7 +152,7 @@ TEST_F(TobbinMailboxWrites, AFolderOnTheWayThatIsALinkIsNeverEntered) {
         const QString aside = folder + ".real";
         ASSERT_TRUE(QDir().rename(folder, aside));
         makeLink(outside + "/folder", folder);
-        EXPECT_FALSE(runsWithoutWritingOutside(c.call, {}));
+        EXPECT_EQ(runsWithoutWritingOutside(c.call, {}), !c.refused);
         EXPECT_EQ(treeOf(outside), outsideBefore);
         QFile::remove(folder);
         ASSERT_TRUE(QDir().rename(aside, folder));
@@ -162,6 +163,33 @@ TEST_F(TobbinMailboxWrites, AFolderOnTheWayThatIsALinkIsNeverEntered) {
     makeLink(outside + "/folder", root + "/running");
     runTask(service.discardRunningTask(ws, "101"));
     EXPECT_EQ(fileBytes(outside + "/folder/101.task"), "outside task");
+}
+
+TEST_F(TobbinMailboxWrites, AHardLinkAtANameTheAppWritesLosesTheNameAndItsOtherNamesKeepTheirBytes) {
+    TobbinEnqueueRequest request{ws, todoWithId("101"), "list", "", std::nullopt, TobbinAgentProvider::codex,
+                                 std::nullopt, "prompt", "w1"};
+    struct Write {
+        QString name;  // below the mailbox root
+        std::function<QCoro::Task<>()> call;
+    };
+    const QList<Write> writes = {
+        {"control/101.interrupt", [&] { return service.requestInterrupt(ws, "101"); }},
+        {"control/" + TobbinSessionMailbox::steerFlagName("101"),
+         [&] { return service.steerTask(ws, "101", "also do this"); }},
+        {"inbox/101.task", [&] { return service.enqueueTodo(request); }},
+    };
+    for (const Write &write : writes) {
+        SCOPED_TRACE(write.name.toStdString());
+        const QString path = root + "/" + write.name;
+        QFile::remove(path);
+        ASSERT_EQ(::link(QFile::encodeName(outside + "/bashrc").constData(), QFile::encodeName(path).constData()), 0);
+        runTask(write.call());
+        EXPECT_EQ(fileBytes(outside + "/bashrc"), "the user's own file");
+        EXPECT_NE(fileBytes(path), "the user's own file");
+        struct stat st {};
+        ASSERT_EQ(::stat(QFile::encodeName(outside + "/bashrc").constData(), &st), 0);
+        EXPECT_EQ(st.st_nlink, 1u);
+    }
 }
 
 }  // namespace tobbin_mailbox_writes_test

@@ -66,6 +66,20 @@ void setModified(const QString &path, int secondsAgo) {
     file.setFileTime(QDateTime::currentDateTimeUtc().addSecs(-secondsAgo), QFileDevice::FileModificationTime);
 }
 
+// Starts the worker on one "fake:tree" task and waits until the agent has started its commands;
+// answers the three processes the run stands on (the agent, its command of a session of its own and
+// the one left to init), or fewer when it never got there.
+QList<qint64> startTreeRun(WorkerRun &run, const QString &id, TobbinAgentProvider provider,
+                           const TaskOptions &options = {}) {
+    writeBytes(run.mailbox() + "/inbox/" + id + ".task", taskText(id, "fake:tree", provider, options));
+    run.start();
+    const QString pids = run.record() + (provider == TobbinAgentProvider::codex ? "/codex.pids" : "/cursor-agent.pids");
+    EXPECT_TRUE(waitUntil([&] { return QFile::exists(pids); }, kWorkerStepMs)) << run.output().toStdString();
+    const QList<qint64> started = pidsIn(readBytes(pids));
+    for (const qint64 pid : started) EXPECT_TRUE(processAlive(pid)) << pid;
+    return started;
+}
+
 // Runs `commands` with the worker script's functions loaded, the mailbox in `dir` + "/ws/.tobbin"
 // and the home folder in `dir` + "/home"; answers what they saved with Save-Result (as JSON) and
 // what they printed.
@@ -297,17 +311,12 @@ TEST_F(TobbinWorkerScriptPwshTest, ASteerNoteWaitingWhenTheRunEndsContinuesTheSa
     EXPECT_EQ(agentRuns().size(), 3);
 }
 
-// The agent runs until it is ended: the result says so, and neither the agent nor its child is left.
+// The agent runs until it is ended: the result says so, and neither the agent nor anything it
+// started is left, a command in a session of its own and one whose parent exited included.
 TEST_F(TobbinWorkerScriptPwshTest, AnInterruptEndsTheAgentAndItsChildren) {
     WorkerRun run(m_pwsh, TobbinAgentProvider::cursorAgent, workerArgs("cursor"));
-    writeBytes(run.mailbox() + "/inbox/201.task", taskText("201", "fake:long", TobbinAgentProvider::cursorAgent));
-    run.start();
-    const QString pids = run.record() + "/cursor-agent.pids";
-    ASSERT_TRUE(waitUntil([&] { return !readBytes(pids).trimmed().isEmpty(); }, kWorkerStepMs))
-        << run.output().toStdString();
-    const QList<QByteArray> agentPids = readBytes(pids).trimmed().split(' ');
-    ASSERT_EQ(agentPids.size(), 2);
-    for (const QByteArray &pid : agentPids) ASSERT_TRUE(processAlive(pid.toLongLong())) << pid.constData();
+    const QList<qint64> agentPids = startTreeRun(run, "201", TobbinAgentProvider::cursorAgent);
+    ASSERT_EQ(agentPids.size(), 3);
 
     writeBytes(run.mailbox() + "/control/201.interrupt", "2025-03-07T09:05:03.042Z");
     // An agent that ran its course would report success: an interrupted result is the interrupt's.
@@ -319,11 +328,239 @@ TEST_F(TobbinWorkerScriptPwshTest, AnInterruptEndsTheAgentAndItsChildren) {
     EXPECT_EQ(result.summary, "已中断本次执行（processTree），可继续执行或重新排队。");
     EXPECT_FALSE(QFile::exists(run.mailbox() + "/control/201.interrupt"));
     EXPECT_TRUE(run.waitForOutput("[interrupt] 201：收到中断请求，结束本次执行进程"));
-    for (const QByteArray &pid : agentPids)
-        EXPECT_TRUE(waitUntil([&] { return !processAlive(pid.toLongLong()); })) << "still running: " << pid.constData();
+    for (const qint64 pid : agentPids) EXPECT_TRUE(waitUntil([&] { return !processAlive(pid); })) << "running: " << pid;
+    // How the agent ended closes its log.
+    EXPECT_TRUE(readBytes(run.mailbox() + "/logs/201.log").endsWith("\n执行器被信号 SIGKILL 结束（退出码 137）。\n"));
     const QList<QStringList> runs = recordedRuns(run.record() + "/cursor-agent.args");
     EXPECT_TRUE(runs.contains(QStringList{"--print", "--output-format", "stream-json", "--force", "--trust",
-                                          "--workspace", run.workspace(), "--", "fake:long"}));
+                                          "--workspace", run.workspace(), "--", "fake:tree"}));
+    run.stopWithCtrlC();
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_TRUE(waitUntil([&] { return run.livingProcesses().isEmpty(); })) << run.livingProcesses().size();
+}
+
+// Ctrl-C, a closed console (SIGHUP to the console's process group) and a request to end: the
+// worker ends its agent and all it started, and the task leaves "running" saying so.
+TEST_F(TobbinWorkerScriptPwshTest, AStoppedWorkerEndsItsAgentWithAllItStartedAndSettlesTheTask) {
+    const QList<std::pair<int, QString>> ways = {{SIGINT, "Ctrl-C"}, {SIGHUP, "SIGHUP"}, {SIGTERM, "SIGTERM"}};
+    for (const auto &[signal, how] : ways) {
+        SCOPED_TRACE(how.toStdString());
+        WorkerRun run(m_pwsh, TobbinAgentProvider::codex, workerArgs("codex"));
+        const QList<qint64> agentPids = startTreeRun(run, "601", TobbinAgentProvider::codex);
+        ASSERT_EQ(agentPids.size(), 3);
+        ASSERT_EQ(QDir(run.mailbox()).entryList({"worker.w1.*.run"}).size(), 1);
+
+        run.signalWorker(signal, true);
+        // The console's own process exits at the signal; the worker's goes once it is done.
+        ASSERT_TRUE(waitUntil([&] { return run.livingProcesses().isEmpty(); }, kWorkerStepMs))
+            << run.livingProcesses().size() << run.output().toStdString();
+        for (const qint64 pid : agentPids) EXPECT_FALSE(processAlive(pid)) << pid;
+        const auto result = resultOf(run.mailbox() + "/results/601.result");
+        EXPECT_EQ(result.status, "failed") << run.output().toStdString();
+        const QString summary = "Worker 在执行期间停止（" + how + "），已结束执行器及其启动的命令。";
+        EXPECT_EQ(result.summary, summary);
+        EXPECT_EQ(result.exitCode, 137);
+        EXPECT_TRUE(readBytes(run.mailbox() + "/logs/601.log")
+                        .endsWith(("\n执行器被信号 SIGKILL 结束（退出码 137）。\n\n" + summary + "\n").toUtf8()));
+        EXPECT_TRUE(
+            readBytes(run.mailbox() + "/logs/601.log").startsWith("{\"type\":\"prompt\",\"title\":\"fake:tree\""));
+        EXPECT_FALSE(QFile::exists(run.mailbox() + "/running/601.task"));
+        EXPECT_TRUE(QDir(run.mailbox()).entryList({"*.run", "*.run.tmp", "*.heartbeat"}).isEmpty());
+    }
+}
+
+// A worker killed outright runs no cleanup: its next start ends what the killed one left running
+// (the agent, a command of a session of its own, one whose parent exited) and settles its task, and
+// a running copy of its own that no record holds. A live copy of the same worker and another
+// worker's task are left alone.
+TEST_F(TobbinWorkerScriptPwshTest, AKilledWorkersNextStartEndsWhatItLeftAndSettlesItsTasks) {
+    WorkerRun run(m_pwsh, TobbinAgentProvider::codex, workerArgs("codex"));
+    const QString running = run.mailbox() + "/running/";
+    const QList<qint64> agentPids = startTreeRun(run, "701", TobbinAgentProvider::codex, {{}, "w1"});
+    ASSERT_EQ(agentPids.size(), 3);
+    run.signalWorker(SIGKILL, true);
+    ASSERT_TRUE(run.waitForExit());
+    for (const qint64 pid : agentPids) ASSERT_TRUE(processAlive(pid)) << pid;
+    const QStringList left = QDir(run.mailbox()).entryList({"worker.w1.*.run"});
+    ASSERT_EQ(left.size(), 1);
+
+    // Left by an earlier worker that kept no record; another worker's; a live copy's of this one
+    // (this test's own process stands in for it).
+    writeBytes(running + "702.task", taskText("702", "Older run", TobbinAgentProvider::codex, {{}, "w1"}));
+    writeBytes(running + "703.task", taskText("703", "Not mine", TobbinAgentProvider::codex, {{}, "w2"}));
+    writeBytes(running + "704.task", taskText("704", "Live copy", TobbinAgentProvider::codex, {{}, "w1"}));
+    const QString live = QString("worker.w1.%1.run").arg(::getpid());
+    writeBytes(
+        run.mailbox() + "/" + live,
+        QJsonDocument(
+            QJsonObject{{"worker", QJsonObject{{"Id", qint64(::getpid())}, {"Started", processStartTicks(::getpid())}}},
+                        {"boot", QString::fromUtf8(readBytes("/proc/sys/kernel/random/boot_id").trimmed())},
+                        {"mailbox", run.mailbox()},
+                        {"task", "704"}})
+            .toJson());
+
+    run.start();
+    const auto settled = run.waitForResult(run.mailbox(), "701");
+    EXPECT_EQ(settled.status, "failed") << run.output().toStdString();
+    const QString summary = "Worker 在执行期间退出，重新启动时已结束本次执行留下的进程。";
+    EXPECT_EQ(settled.summary, summary);
+    EXPECT_EQ(settled.workerId, "w1");
+    for (const qint64 pid : agentPids) EXPECT_TRUE(waitUntil([&] { return !processAlive(pid); })) << pid;
+    EXPECT_TRUE(run.waitForOutput("[failed] 701：上次 Worker 在执行期间退出，已结束其遗留的 3 个进程"));
+    EXPECT_TRUE(readBytes(run.mailbox() + "/logs/701.log").endsWith(("\n" + summary + "\n").toUtf8()));
+    EXPECT_EQ(run.waitForResult(run.mailbox(), "702").summary, summary);
+    EXPECT_TRUE(run.waitForOutput("ZIzod Worker 已启动"));
+    for (const char *id : {"701", "702"}) EXPECT_FALSE(QFile::exists(running + id + ".task")) << id;
+    for (const char *id : {"703", "704"}) {
+        EXPECT_TRUE(QFile::exists(running + id + ".task")) << id;
+        EXPECT_FALSE(QFile::exists(run.mailbox() + "/results/" + id + ".result")) << id;
+    }
+    const QStringList records = QDir(run.mailbox()).entryList({"worker.w1.*.run"});
+    EXPECT_FALSE(records.contains(left.first()));
+    EXPECT_TRUE(records.contains(live));
+
+    run.stopWithCtrlC();
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_TRUE(waitUntil([&] { return run.livingProcesses().isEmpty(); })) << run.livingProcesses().size();
+    EXPECT_EQ(QDir(run.mailbox()).entryList({"*.run"}), QStringList{live});
+}
+
+// The rules that find and end a run's processes, on tables standing in for each system's listing:
+// Windows and macOS cannot run here, and Linux's own are checked by the runs above.
+TEST_F(TobbinWorkerScriptPwshTest, TheRunsProcessesAreFoundAndEndedByEachSystemsRules) {
+    const QString commands = R"(
+function Row($Id, $Parent, $Started, $Marked = $false) { New-ProcessRow $Id $Parent $Started $Marked }
+function Ids($Rows) { return ,@($Rows | Where-Object { $null -ne $_ } | ForEach-Object { [long]$_.Id } | Sort-Object) }
+function Fields($Rows) { $out = @(); foreach ($row in $Rows) { $out += @($row.Id, $row.ParentId, $row.Started) }; return ,$out }
+$agent = @{ Id = 100; Started = 60 }
+$r = [ordered]@{}
+# Linux: a command of its own session is still a child; one left to init is found by its mark, and so
+# are its children; nothing older than the agent that names its id, nor the worker itself.
+$r.linux = Ids (Get-RunProcesses @((Row 100 1 60), (Row 101 100 61), (Row 102 101 62), (Row 103 1 63 $true),
+    (Row 104 103 64), (Row 105 100 59), (Row 106 1 65), (Row $PID 1 66 $true)) @($agent))
+# Windows: a child keeps the id of its parent that exited; once a newer process holds that id, a
+# child started after it is that one's.
+$r.windows = Ids (Get-RunProcesses @((Row 101 100 61), (Row 100 7 65), (Row 150 100 70), (Row 151 100 63)) @($agent))
+$r.reused = Ids (Get-RunProcesses @((Row 100 1 99)) @($agent))
+$r.marks = Ids (Get-RunProcesses @((Row 5 1 1 $true), (Row 6 5 2), (Row 7 1 3)) @())
+$r.cim = Fields (ConvertFrom-WindowsProcesses @(
+    [pscustomobject]@{ ProcessId = 4; ParentProcessId = 0; CreationDate = [DateTime]::new(2025, 3, 7, 9, 5, 3, [DateTimeKind]::Utc) },
+    [pscustomobject]@{ ProcessId = 9; ParentProcessId = 4; CreationDate = $null }))
+$r.ps = Fields (ConvertFrom-PsListing @('  412     1 Wed Dec 17 15:51:02 2025', '    7   412 Thu Jan  1 00:00:05 1970', 'garbage'))
+
+# Ending: each listing is taken whole before any of it ends. Windows ends what it found and looks
+# again; elsewhere each process is stopped as found and all are killed at the end.
+$script:Tables = @()
+$script:Calls = New-Object System.Collections.Generic.List[string]
+function Get-ProcessTable([string]$Mark) { $next = $script:Tables[0]; $script:Tables = @($script:Tables | Select-Object -Skip 1); if ($null -eq $next) { return ,@() } return ,$next }
+function Stop-ProcessRows($Rows) { $script:Calls.Add('end ' + ((Ids $Rows) -join ',')) }
+function Send-ProcessSignal([string]$Signal, $Rows) { $script:Calls.Add($Signal + ' ' + ((Ids $Rows) -join ',')); return $true }
+$script:OnWindows = $true
+$script:Tables = @(@((Row 100 1 60), (Row 101 100 61)), @((Row 102 101 62)), @((Row 102 101 62)))
+$ended = Stop-RunProcesses @($agent) ''
+$r.windowsCalls = @($script:Calls); $r.windowsEnded = Ids $ended
+$script:Calls.Clear()
+$script:OnWindows = $false
+$script:Tables = @(@((Row 100 1 60), (Row 101 100 61)), @((Row 100 1 60), (Row 101 100 61), (Row 102 101 62)),
+    @((Row 100 1 60), (Row 101 100 61), (Row 102 101 62)))
+[void](Stop-RunProcesses @($agent) 'm')
+$r.unixCalls = @($script:Calls)
+
+$r.ends = @(@(137, $false), @(143, $false), @(135, $false), @(1, $false), @(128, $false), @(255, $false),
+    @(-1073741510, $true), @(137, $true), @(1, $true)) | ForEach-Object { Get-AgentEndText $_[0] $_[1] }
+$long = 'x' * 400
+$r.account = Get-AgentAccount 1 ("Reading additional input from stdin...`n`nfirst`r`nsecond`nthird`n  fourth  `nfifth`n" + $long + "`n")
+$r.quiet = Get-AgentAccount 1 "Reading additional input from stdin...`n"
+
+# Windows' handler (which holds the signal until the worker is done) is built and runs here too.
+$kill = Find-Application 'kill'
+$script:OnWindows = $true
+Register-StopSignals
+& $kill -s TERM $PID
+for ($i = 0; $i -lt 400 -and (Get-StopSignal) -eq ''; $i++) { Start-Sleep -Milliseconds 50 }
+$r.signal = Get-StopSignal
+$script:StopDone.Set()
+Save-Result $r
+)";
+    QTemporaryDir dir;
+    const FunctionsRun run = runScriptFunctions(m_pwsh, dir.path(), commands);
+    const QJsonObject r = QJsonDocument::fromJson(readBytes(dir.path() + "/out.json")).object();
+    ASSERT_FALSE(r.isEmpty()) << run.output.toStdString();
+    auto numbers = [&](const char *key) {
+        QList<qint64> out;
+        for (const QJsonValue v : r.value(key).toArray()) out.append(v.toInteger());
+        return out;
+    };
+    auto texts = [&](const char *key) {
+        QStringList out;
+        for (const QJsonValue v : r.value(key).toArray()) out.append(v.toString());
+        return out;
+    };
+    EXPECT_EQ(numbers("linux"), (QList<qint64>{100, 101, 102, 103, 104}));
+    EXPECT_EQ(numbers("windows"), (QList<qint64>{101, 151}));
+    EXPECT_EQ(numbers("reused"), QList<qint64>{});
+    EXPECT_EQ(numbers("marks"), (QList<qint64>{5, 6}));
+    const qint64 created = QDateTime(QDate(2025, 3, 7), QTime(9, 5, 3), Qt::UTC).toMSecsSinceEpoch() * 10000 +
+                           Q_INT64_C(621355968000000000);
+    EXPECT_EQ(numbers("cim"), (QList<qint64>{4, 0, created, 9, 4, 0}));
+    EXPECT_EQ(numbers("ps"),
+              (QList<qint64>{
+                  412, 1,
+                  QDateTime(QDate(2025, 12, 17), QTime(15, 51, 2), Qt::UTC).toSecsSinceEpoch() + Q_INT64_C(62135596800),
+                  7, 412, 5 + Q_INT64_C(62135596800)}));
+    EXPECT_EQ(texts("windowsCalls"), (QStringList{"end 100,101", "end 102"}));
+    EXPECT_EQ(numbers("windowsEnded"), (QList<qint64>{100, 101, 102}));
+    EXPECT_EQ(texts("unixCalls"), (QStringList{"STOP 100,101", "STOP 102", "KILL 100,101,102"}));
+    EXPECT_EQ(texts("ends"),
+              (QStringList{"执行器被信号 SIGKILL 结束（退出码 137）。", "执行器被信号 SIGTERM 结束（退出码 143）。",
+                           "执行器被信号 7 结束（退出码 135）。", "执行器退出，退出码 1。", "执行器退出，退出码 128。",
+                           "执行器退出，退出码 255。", "执行器退出，退出码 0xC000013A。", "执行器退出，退出码 137。",
+                           "执行器退出，退出码 1。"}));
+    EXPECT_EQ(r.value("account").toString(),
+              "执行器退出，退出码 1。最后的错误输出：\nsecond\nthird\nfourth\nfifth\n" + QString(300, 'x') + "…");
+    EXPECT_EQ(r.value("quiet").toString(), "执行器退出，退出码 1。");
+    EXPECT_EQ(r.value("signal").toString(), "SIGTERM");
+}
+
+// A full disk when the result of a finished run is written: the worker keeps the result and the
+// task's running copy, says so, and writes the result once there is room. The results folder is a
+// full 64 KiB tmpfs in a mount namespace of the worker's own; the test reaches into it through the
+// worker's /proc root.
+TEST_F(TobbinWorkerScriptPwshTest, AResultTheDiskCannotTakeWaitsWithTheRunningCopyUntilItIsWritten) {
+    // Root may mount in a namespace of its own; anyone else needs a user namespace to.
+    const QStringList unshare = ::geteuid() == 0 ? QStringList{"unshare", "-m"} : QStringList{"unshare", "-r", "-m"};
+    QProcess probe;
+    probe.start(unshare.first(), unshare.mid(1) + QStringList{"sh", "-c", "mount -t tmpfs -o size=4k tmpfs /mnt"});
+    if (!probe.waitForFinished(60000) || probe.exitStatus() != QProcess::NormalExit || probe.exitCode() != 0)
+        GTEST_SKIP() << "no mount namespace with a tmpfs here (unshare -m, or unshare -r -m without root): "
+                     << probe.readAllStandardError().toStdString();
+
+    WorkerRun run(m_pwsh, TobbinAgentProvider::codex, workerArgs("codex"));
+    const QString results = run.mailbox() + "/results";
+    QDir().mkpath(results);
+    run.setLauncher(unshare + QStringList{"sh", "-c",
+                                          "mount -t tmpfs -o size=64k tmpfs \"$0\" && "
+                                          "{ dd if=/dev/zero of=\"$0/filler\" bs=4096 2>/dev/null; exec \"$@\"; }",
+                                          results});
+    writeBytes(run.mailbox() + "/inbox/801.task", taskText("801", "Finish on a full disk", TobbinAgentProvider::codex));
+    run.start();
+
+    ASSERT_TRUE(run.waitForOutput("[waiting] 801：结果暂时无法写入（")) << run.output().toStdString();
+    EXPECT_TRUE(run.output().contains("No space left on device")) << run.output().toStdString();
+    EXPECT_TRUE(run.output().contains("），保留结果与执行中的副本，每 2 秒重试")) << run.output().toStdString();
+    EXPECT_TRUE(QFile::exists(run.mailbox() + "/running/801.task"));
+    const QString inside = QString("/proc/%1/root").arg(run.pid()) + results;
+    EXPECT_FALSE(QFile::exists(inside + "/801.result"));
+
+    ASSERT_TRUE(QFile::remove(inside + "/filler"));
+    ASSERT_TRUE(run.waitForOutput("[written] 801：结果已写入")) << run.output().toStdString();
+    const auto result = resultOf(inside + "/801.result");
+    EXPECT_EQ(result.status, "completed");
+    EXPECT_EQ(result.summary, "执行完成");
+    EXPECT_TRUE(waitUntil([&] { return !QFile::exists(run.mailbox() + "/running/801.task"); }, kWorkerStepMs));
+    run.stopWithCtrlC();
+    ASSERT_TRUE(run.waitForExit());
+    EXPECT_TRUE(waitUntil([&] { return run.livingProcesses().isEmpty(); })) << run.livingProcesses().size();
 }
 
 TEST_F(TobbinWorkerScriptPwshTest, AWorkerWhoseAgentIsNotReadyStopsBeforeItsLoop) {
@@ -399,7 +636,7 @@ TEST_F(TobbinWorkerScriptPwshTest, AWorkspaceTheUserMarkedUntrustedGetsNoWorker)
     const TobbinMailboxSnapshot snapshot = runTask(TobbinWorkerService().readMailboxSnapshot(run.workspace(), "w1"));
     EXPECT_TRUE(snapshot.notReadyReason.value_or(QString()).startsWith("Codex 未就绪：配置 " + config))
         << snapshot.notReadyReason.value_or(QString()).toStdString();
-    EXPECT_EQ(describeMailboxSnapshot(snapshot, Clock::system()->nowUtc()).notReadyReason, snapshot.notReadyReason);
+    EXPECT_EQ(describeMailboxSnapshot(snapshot, *Clock::system()).notReadyReason, snapshot.notReadyReason);
 }
 
 // The console speaks the language the app had when it exported the script, whatever it speaks

@@ -2,6 +2,7 @@
 #include "special_files.h"
 
 #include "core/app_error.h"
+#include "l10n/app_localizations.h"
 #include "platform/desktop_execution/tobbin_conversation_index.h"
 
 #include <QtCore/QDateTime>
@@ -114,7 +115,7 @@ TEST_F(TobbinWorkerServiceLogs, SessionsFromTheConversationIndexWithNumberedRoun
     EXPECT_EQ(s.title(), "Second");
     EXPECT_EQ(s.agentProvider, TobbinAgentProvider::codex);
     EXPECT_EQ(s.modifiedAt(), Instant::fromQDateTime(base.addSecs(300)).toLocal());
-    const auto rounds = runTask(service.readSessionRounds(s));
+    const auto rounds = runTask(service.readSessionRounds(s, AppLocalizations::chinese()));
     ASSERT_EQ(rounds.size(), 2);
     EXPECT_EQ(rounds[0].number, 1);
     EXPECT_EQ(rounds[0].transcript, "round one");
@@ -123,16 +124,16 @@ TEST_F(TobbinWorkerServiceLogs, SessionsFromTheConversationIndexWithNumberedRoun
     EXPECT_EQ(rounds[1].subline, "more");
 
     EXPECT_EQ(sessions[2].logs[0].sessionId, "M");
-    const auto tRounds = runTask(service.readSessionRounds(sessions[3]));
+    const auto tRounds = runTask(service.readSessionRounds(sessions[3], AppLocalizations::chinese()));
     ASSERT_EQ(tRounds.size(), 1);
     EXPECT_EQ(tRounds[0].number, 1);
     EXPECT_EQ(tRounds[0].transcript, "only round");
-    EXPECT_EQ(runTask(service.readLogTranscript(root + "/logs/10.log")), "plain words");
+    EXPECT_EQ(runTask(service.readLogTranscript(root + "/logs/10.log", AppLocalizations::chinese())), "plain words");
 
     // Listed, then deleted before the session is opened.
     QFile::remove(second);
     try {
-        runTask(service.readSessionRounds(s));
+        runTask(service.readSessionRounds(s, AppLocalizations::chinese()));
         FAIL() << "no error";
     } catch (const StateError &e) {
         EXPECT_EQ(e.message(), "找不到执行日志。");
@@ -179,11 +180,13 @@ TEST_F(TobbinWorkerServiceLogs, FifosAndLinksOutOfTheMailboxAreNotRead) {
         runWithoutHanging(service.listWorkerLogSessions(ws, TobbinAgentProvider::codex, QString()), fifos);
     ASSERT_EQ(sessions.size(), 1);
     EXPECT_EQ(namesOf(sessions[0].logs), QStringList{"ok.log"});
-    EXPECT_EQ(runWithoutHanging(service.readLogTranscript(root + "/logs/ok.log"), fifos), "kept");
+    EXPECT_EQ(runWithoutHanging(service.readLogTranscript(root + "/logs/ok.log", AppLocalizations::chinese()), fifos),
+              "kept");
     EXPECT_TRUE(runWithoutHanging(TobbinConversationIndex::read(ws, "7"), fifos).isEmpty());
     for (const QString &path : {root + "/logs/f.log", root + "/logs/zero.log", root + "/logs/out.log",
                                 sessionMailbox("s2") + "/logs/s.log"}) {
         SCOPED_TRACE(path.toStdString());
-        EXPECT_THROW(runWithoutHanging(service.readLogTranscript(path), fifos), StateError);
+        EXPECT_THROW(runWithoutHanging(service.readLogTranscript(path, AppLocalizations::chinese()), fifos),
+                     StateError);
     }
 }

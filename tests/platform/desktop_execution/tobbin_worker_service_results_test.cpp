@@ -164,6 +164,23 @@ TEST_F(TobbinWorkerServiceResults, ResultsCompletedFromTheRunLog) {
     EXPECT_EQ(answered.sessionId, "cs-1");
 }
 
+// The readers refuse a link anywhere below the mailbox root, but the workspace itself is the user's
+// choice: reached through a link of theirs, its mailbox reads as ever, its run logs included.
+TEST_F(TobbinWorkerServiceResults, AWorkspaceReachedThroughALinkIsReadAsItself) {
+    const QString linked = dir.path() + "/linked";
+    ASSERT_TRUE(QFile::link(ws, linked));
+    write(root + "/logs/1.log", R"({"type":"result","subtype":"success","is_error":false,"result":"All done."})");
+    for (const QString &logPath : {QString("logs/1.log"), linked + "/.tobbin/logs/1.log"}) {
+        SCOPED_TRACE(logPath.toStdString());
+        result(root, "1.result", {{"task_id", "1"}, {"status", "failed"}, {"log_path", logPath}});
+        const auto consumed = runTask(service.consumeResults(linked, TobbinAgentProvider::cursorAgent, QString("w1")));
+        ASSERT_EQ(consumed.size(), 1);
+        EXPECT_EQ(consumed[0].result.report, "All done.");
+    }
+    task(root, "inbox", "2");
+    EXPECT_EQ(runTask(service.readMailboxSnapshot(linked)).inboxTaskIds, QStringList{"2"});
+}
+
 TEST_F(TobbinWorkerServiceResults, ALogPathOutsideTheMailboxLogsIsIgnored) {
     write(dir.path() + "/secret.log", "stolen secret");
     write(root + "/logs/1.log", "from the root log");

@@ -125,10 +125,12 @@ TEST_F(TobbinWorkerServiceMailbox, OwnerLivenessDecidesWhichRunningCopiesMayGo) 
         std::optional<std::int64_t> ageSeconds;
         bool live;
     };
+    // A stamp ahead of the clock when first seen counts as just written (the clock was moved back
+    // since); it then ages like any other.
     const QList<Case> cases = {
         {"299 s old", 299, true},    {"exactly 300 s", 300, true},
         {"301 s old", 301, false},   {"no heartbeat", std::nullopt, false},
-        {"299 s ahead", -299, true}, {"301 s ahead: a clock jump", -301, false},
+        {"299 s ahead", -299, true}, {"301 s ahead", -301, true},
     };
     for (qsizetype i = 0; i < cases.size(); ++i) {
         const QString id = QString::number(100 + i);
@@ -143,6 +145,9 @@ TEST_F(TobbinWorkerServiceMailbox, OwnerLivenessDecidesWhichRunningCopiesMayGo) 
         runTask(service.discardRunningTask(ws, " " + id + " "));
         EXPECT_EQ(exists(root + "/running/" + id + ".task"), cases[i].live) << cases[i].what;
     }
+    // Unchanged for 301 s more, every heartbeat is expired, the one stamped ahead too.
+    clock->advanceSeconds(301);
+    EXPECT_EQ(runTask(service.readRunningTaskIdsHeldByLiveWorkers(ws)), QSet<QString>{});
 }
 
 TEST_F(TobbinWorkerServiceMailbox, AHeartbeatNameTakenByAnythingButAFileKeepsTheCopyItsWorkerRuns) {
@@ -225,13 +230,16 @@ TEST_F(TobbinWorkerServiceMailbox, StatusFromARealMailbox) {
         std::int64_t count;
     };
     const QList<Case> cases = {
-        {15, P::onlineRunning, K::running, 2},    {16, P::stale, K::recentHeartbeat, 0},
-        {300, P::stale, K::recentHeartbeat, 0},   {301, P::stale, K::heartbeatExpired, 0},
-        {-301, P::stale, K::heartbeatExpired, 0}, {std::nullopt, P::offline, K::noHeartbeat, 0},
+        {15, P::onlineRunning, K::running, 2},   {16, P::stale, K::recentHeartbeat, 0},
+        {300, P::stale, K::recentHeartbeat, 0},  {301, P::stale, K::heartbeatExpired, 0},
+        {-301, P::onlineRunning, K::running, 2}, {std::nullopt, P::offline, K::noHeartbeat, 0},
     };
     for (const auto &c : cases) {
         QFile::remove(root + "/worker.w1.heartbeat");
         if (c.age) beat(QString("w1"), *c.age);
+        // Each heartbeat as seen for the first time: one that changed under a watching service is
+        // younger than the last look (HeartbeatsAgeOnTheMonotonicClock).
+        const TobbinWorkerService service{clock};
         const TobbinMailboxSnapshot snapshot = runTask(service.readMailboxSnapshot(ws, QString("w1")));
         EXPECT_EQ(snapshot.runningTaskIds, (QStringList{"1", "2"}));
         QStringList inbox = snapshot.inboxTaskIds;
@@ -246,6 +254,42 @@ TEST_F(TobbinWorkerServiceMailbox, StatusFromARealMailbox) {
     }
     // Without a worker id every task counts.
     EXPECT_EQ(runTask(service.readMailboxSnapshot(ws)).inboxTaskIds.size(), 4);
+}
+
+// A worker stamps its heartbeat with the wall clock; the app ages what it has seen on the monotonic
+// clock, so moving the wall clock never makes a live worker look gone, nor a stopped one live.
+TEST_F(TobbinWorkerServiceMailbox, HeartbeatsAgeOnTheMonotonicClock) {
+    using K = TobbinWorkerStatusKind;
+    const QList<std::pair<const char *, std::int64_t>> jumps = {
+        {"an hour back", -3600}, {"a day back", -86400}, {"a day ahead", 86400}};
+    for (qsizetype i = 0; i < jumps.size(); ++i) {
+        SCOPED_TRACE(jumps[i].first);
+        const QString id = QString::number(300 + i), worker = "w" + id;
+        const TobbinWorkerService service{clock};
+        task(root, "running", id, worker);
+        auto kind = [&] { return service.describeWorkerStatus(runTask(service.readMailboxSnapshot(ws, worker))).kind; };
+        auto held = [&] { return runTask(service.readRunningTaskIdsHeldByLiveWorkers(ws)).contains(id); };
+        beat(worker, 0);
+        EXPECT_EQ(kind(), K::running);
+        // The worker beats once more, then the clock is moved before the app looks again.
+        clock->advanceSeconds(1);
+        beat(worker, 0);
+        clock->set(clock->nowUtc().addSeconds(jumps[i].second));
+        EXPECT_EQ(kind(), K::running);
+        clock->advanceSeconds(10);
+        EXPECT_TRUE(held());
+        runTask(service.discardRunningTask(ws, id));
+        EXPECT_TRUE(exists(root + "/running/" + id + ".task"));
+        EXPECT_EQ(kind(), K::running);
+        beat(worker, 0);  // stamped by the moved clock
+        EXPECT_EQ(kind(), K::running);
+        // The worker stops: its last stamp expires 300 s later, whatever the clock said of it.
+        clock->advanceSeconds(301);
+        EXPECT_EQ(kind(), K::heartbeatExpired);
+        EXPECT_FALSE(held());
+        runTask(service.discardRunningTask(ws, id));
+        EXPECT_FALSE(exists(root + "/running/" + id + ".task"));
+    }
 }
 
 // No worker reads a task file over the record cap, nor can anyone read whom it is for: the app

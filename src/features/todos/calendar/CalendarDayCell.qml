@@ -51,11 +51,12 @@ Item {
             color: cell.isSelected ? AppTheme.sheetBackground : cell.inMonth ? AppTheme.ink : AppTheme.mutedInk
         }
     }
+    // Right under the circle: lower, the outer markers of a selected day reached past the rounded
+    // end of its fill.
     Row {
         objectName: cell.dotCount > 0 ? "calendar-day-marker-" + cell.key : ""
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.top: circle.bottom
-        anchors.topMargin: Metrics.space1
         height: 8
         spacing: Metrics.space1
         Repeater {

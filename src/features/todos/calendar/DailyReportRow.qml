@@ -158,7 +158,7 @@ Item {
                 text: line.ordered ? row.label : "•"
                 textFormat: Text.PlainText
                 font: row.baseFont(16, line.ordered ? Font.DemiBold : Font.Bold)
-                color: AppTheme.accentSoft
+                color: line.ordered ? AppTheme.accent : AppTheme.accentSoft  // a number reads as text
             }
             MarkdownInlineText {
                 width: line.width - line.leftPadding - (mark.visible ? mark.width : 0)

@@ -333,7 +333,7 @@ void TodoCalendarSheetViewModel::refreshRows() {
     for (const Todo &todo : tabTodos()) {
         const bool completed = todo.status == TodoStatus::completed;
         rows.append({todo.id, todo.title, completed,
-                     TodoCategoryListX::displayNameForId(m_lists, todo.categoryId) + QStringLiteral(" · ") +
+                     TodoCategoryListX::displayNameForId(m_lists, todo.categoryId, texts()) + QStringLiteral(" · ") +
                          todoStatusLabel(todo.status, texts())});
     }
     m_rows.setRows(rows);

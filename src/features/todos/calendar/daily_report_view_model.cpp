@@ -88,7 +88,7 @@ void TodoDailyReportViewModel::refresh() {
     const QList<Todo> ofTheDay = visibleTodosOfTheDay();
     m_unfiltered = m_day.isValid() ? dailyReportGroups(m_day, ofTheDay) : DailyReportGroups{};
     m_groups = !m_day.isValid() ? DailyReportGroups{}
-               : m_selection    ? dailyReportGroups(m_day, ofTheDay, m_selection)
+               : m_selection    ? dailyReportGroups(m_day, ofTheDay, selectedListIds())
                                 : m_unfiltered;
     updateRows();
     emit reportChanged();
@@ -132,13 +132,20 @@ QString TodoDailyReportViewModel::summaryLine() const {
     return isEmpty() ? countingLine() + QStringLiteral(" · ") + emptyText() : countingLine();
 }
 
-QList<TodoDailyReportViewModel::FilterOption> TodoDailyReportViewModel::filterOptions() const {
-    if (!m_day.isValid()) return {};
+QStringList TodoDailyReportViewModel::collectedListIds() const {
     QStringList collected;
     for (const QList<Todo> *group : {&m_unfiltered.completed, &m_unfiltered.created})
         for (const Todo &todo : *group)
             for (const QString &id : todo.membershipCategoryIds())
                 if (!collected.contains(id)) collected.append(id);
+    return collected;
+}
+
+// Ids no list has are offered as the lists the user sees their todos in: the built-in list's id
+// under its name, every other one together as "Other".
+QList<TodoDailyReportViewModel::FilterOption> TodoDailyReportViewModel::filterOptions() const {
+    if (!m_day.isValid()) return {};
+    const QStringList collected = collectedListIds();
     QList<FilterOption> options;
     QSet<QString> offered;
     for (const TodoCategory &list : m_lists) {
@@ -146,12 +153,28 @@ QList<TodoDailyReportViewModel::FilterOption> TodoDailyReportViewModel::filterOp
         options.append({list.id, list.name});
         offered.insert(list.id);
     }
+    bool others = false;
     for (const QString &id : collected) {
         if (offered.contains(id)) continue;
-        options.append({id, TodoCategoryListX::displayNameForId(m_lists, id)});
-        offered.insert(id);
+        if (TodoCategoryListX::categoryById(m_lists, id) || id == kDefaultCategoryId) {
+            options.append({id, TodoCategoryListX::displayNameForId(m_lists, id, texts())});
+            offered.insert(id);
+        } else {
+            others = true;
+        }
     }
+    if (others) options.append({kOtherListsOption, TodoCategoryListX::missingListName(kOtherListsOption, texts())});
     return options;
+}
+
+QSet<QString> TodoDailyReportViewModel::selectedListIds() const {
+    QSet<QString> ids = *m_selection;
+    if (!ids.contains(kOtherListsOption)) return ids;
+    QSet<QString> named;
+    for (const FilterOption &option : filterOptions()) named.insert(option.id);
+    for (const QString &id : collectedListIds())
+        if (!named.contains(id)) ids.insert(id);
+    return ids;
 }
 
 QVariantList TodoDailyReportViewModel::filterOptionList() const {

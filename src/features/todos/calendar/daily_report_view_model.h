@@ -89,8 +89,12 @@ public:
     // The report of another day (or the same one again) with every list and subtasks included.
     Q_INVOKABLE void openOn(const QString &dayIso);
 
+    // Stands for every list id of the day that no list has (but the built-in list's).
+    static inline const QString kOtherListsOption = QStringLiteral("orphan");
+
     // The lists the filter offers, from the day's todos without a filter: the user's named lists
-    // in their order, then ids no list has any more, under their ids.
+    // in their order, the built-in list's id when no list has it, then "Other" for every other id
+    // that no list has any more.
     QList<FilterOption> filterOptions() const;
     // [{id, name}] of filterOptions() for the dialog.
     Q_INVOKABLE QVariantList filterOptionList() const;
@@ -116,6 +120,10 @@ private:
     void refresh();
     void updateRows();
     QList<Todo> visibleTodosOfTheDay() const;
+    // The list ids of the day's todos without the filter, in order of first appearance.
+    QStringList collectedListIds() const;
+    // The selection's list ids, "Other" spelled out.
+    QSet<QString> selectedListIds() const;
 
     QPointer<TodoController> m_todos;
     QPointer<ListsController> m_listStore;

@@ -431,9 +431,10 @@ Item {
         onPicked: (year, month, day) => form.editor.pickPlannedDay(year, month, day)
     }
 
+    // Above Save, which closes the form's column.
     AppSnackBar {
         id: snackBar
         objectName: "todo-editor-snackbar"
-        anchors.bottomMargin: Metrics.space6
+        anchors.bottomMargin: form.contentInsets.bottom + actionRow.height + Metrics.space6
     }
 }

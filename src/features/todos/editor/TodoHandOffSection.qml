@@ -16,11 +16,16 @@ ColumnLayout {
     spacing: Metrics.space4
     visible: section.editor.showTobbinHandoff
 
-    RowLayout {
+    // Placed by hand, not in a row layout: a layout kept the title's height from a narrower first
+    // pass (the sheet's form is built before its card has its width) and centred the help icon and
+    // the switch in it, over the worker choice below.
+    Item {
         Layout.fillWidth: true
-        spacing: Metrics.space2
+        implicitHeight: Math.max(handOffTitle.implicitHeight, handOffSwitch.implicitHeight)
         Text {
-            Layout.fillWidth: true
+            id: handOffTitle
+            anchors.verticalCenter: parent.verticalCenter
+            width: parent.width - handOffHelp.width - handOffSwitch.width - 2 * Metrics.space2
             text: section.editor.handOffTitle
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
@@ -28,11 +33,18 @@ ColumnLayout {
             color: AppTheme.ink
         }
         HelpTip {
+            id: handOffHelp
             objectName: "todo-editor-handoff-help"
+            anchors.right: handOffSwitch.left
+            anchors.rightMargin: Metrics.space2
+            anchors.verticalCenter: parent.verticalCenter
             text: L10n.t("editorHandToHelp")
         }
         Switch {
+            id: handOffSwitch
             objectName: "todo-editor-handoff-switch"
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
             checked: section.editor.isTobbinTask
             onToggled: {
                 section.handOff.setHandOver(checked)
@@ -48,17 +60,25 @@ ColumnLayout {
         visible: section.handOff.showsWorkerPicker
         spacing: Metrics.space4
 
-        RowLayout {
+        // Placed by hand as the row above; the label wraps beside the button on a narrow window.
+        Item {
             Layout.fillWidth: true
+            implicitHeight: Math.max(targetLabel.implicitHeight, manageButton.implicitHeight)
             Text {
-                Layout.fillWidth: true
+                id: targetLabel
+                anchors.verticalCenter: parent.verticalCenter
+                width: parent.width - manageButton.width - Metrics.space2
                 text: L10n.t("queueTargetWorker")
                 textFormat: Text.PlainText
+                wrapMode: Text.Wrap
                 font: AppTheme.labelLarge
                 color: AppTheme.mutedInk
             }
             AppTextButton {
+                id: manageButton
                 objectName: "tobbin-worker-manage-button"
+                anchors.right: parent.right
+                anchors.verticalCenter: parent.verticalCenter
                 text: L10n.t("handOffManageWorkers")
                 onClicked: section.manageWorkersClicked()
             }
@@ -112,7 +132,7 @@ ColumnLayout {
                             visible: chip.selected
                             name: "check"
                             size: Metrics.iconSm
-                            color: AppTheme.highlight
+                            color: AppTheme.accent
                         }
                     }
                     AppToolTip {

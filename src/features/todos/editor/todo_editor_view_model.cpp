@@ -9,6 +9,7 @@
 #include "core/clock.h"
 #include "core/log_categories.h"
 #include "core/todo_colors.h"
+#include "core/todo_list_icons.h"
 #include "core/utf16_text.h"
 #include "domain/todo/todo_clipboard_text.h"
 #include "features/todos/editor/editable_subtask.h"
@@ -24,8 +25,6 @@
 using namespace todo_editor;
 
 namespace {
-
-const QString kWorkCategoryId = QStringLiteral("todo_cat_work");
 
 using l10n::texts;
 
@@ -325,11 +324,12 @@ void TodoEditorViewModel::open(const OpenOptions &o) {
 QList<TodoCategory> TodoEditorViewModel::homeCategories() const {
     QList<TodoCategory> lists = m_listStore ? m_listStore->categories() : QList<TodoCategory>{};
     if (lists.isEmpty()) {
-        TodoCategory work;
-        work.id = kWorkCategoryId;
-        work.name = QStringLiteral("任务");
-        work.iconId = QStringLiteral("list_alt");
-        lists.append(work);
+        // Made only when a todo is saved into it.
+        TodoCategory builtIn;
+        builtIn.id = kDefaultCategoryId;
+        builtIn.name = text("defaultListName");
+        builtIn.iconId = TodoListIcons::kDefaultId;
+        lists.append(builtIn);
     }
     return lists;
 }
@@ -676,6 +676,15 @@ std::optional<TodoEditorViewModel::ResolvedCategories> TodoEditorViewModel::reso
         auto resolved = m_resolver(ids);
         if (!resolved) return std::nullopt;
         ids = *resolved;
+    }
+    // The built-in list offered while the user had none is made now, so the todo has a list.
+    const qsizetype builtIn = ids.indexOf(kDefaultCategoryId);
+    if (builtIn >= 0 && m_listStore && categoryById(kDefaultCategoryId) &&
+        !TodoCategoryListX::categoryById(m_listStore->categories(), kDefaultCategoryId)) {
+        const std::optional<QString> made = m_listStore->ensureDefaultList(categoryById(kDefaultCategoryId)->name);
+        if (!made) return std::nullopt;
+        ids[builtIn] = *made;
+        ids.removeDuplicates();
     }
     if (ids.isEmpty()) return std::nullopt;
     // An edited todo whose lists the user left alone keeps its primary list as it is stored.

@@ -159,7 +159,7 @@ Rectangle {
                 Layout.bottomMargin: Metrics.space2
                 text: L10n.t("homeSmartLists")
                 font: AppTheme.font(13, Font.DemiBold)
-                color: AppTheme.accentSoft
+                color: AppTheme.readableOn(AppTheme.accentSoft, AppTheme.sheetBackground)
             }
             SmartItem {
                 objectName: "home-smart-tobbin"

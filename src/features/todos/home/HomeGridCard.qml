@@ -78,7 +78,7 @@ T.AbstractButton {
             MaterialIcon {
                 anchors.verticalCenter: parent.verticalCenter
                 name: card.iconName
-                size: Metrics.iconMd
+                size: Math.round(Metrics.iconMd * Metrics.iconScale)
                 color: AppTheme.accent
             }
             Text {
@@ -142,8 +142,7 @@ T.AbstractButton {
                     elide: Text.ElideRight
                     maximumLineCount: 1
                     font: AppTheme.bodySmall
-                    color: AppTheme.ink
-                    opacity: 0.8
+                    color: AppTheme.mutedInk
                 }
             }
         }

@@ -134,19 +134,19 @@ Item {
                 opacity: dateButton.enabled ? 1 : 0.55
                 MaterialIcon {
                     name: "calendar_month"
-                    size: Metrics.iconXl
+                    size: Math.round(Metrics.iconXl * Metrics.iconScale)
                 }
                 ColumnLayout {
                     spacing: 0
                     Text {
                         objectName: "home-date"
                         text: header.vm.dateText
-                        font: AppTheme.font(13, Font.DemiBold)
+                        font: Fonts.font(13, Font.DemiBold)
                         color: AppTheme.ink
                     }
                     Text {
                         text: header.vm.weekdayText
-                        font: AppTheme.font(11)
+                        font: Fonts.font(11)
                         color: AppTheme.mutedInk
                     }
                 }

@@ -73,10 +73,11 @@ T.AbstractButton {
         z: 1
         implicitHeight: Math.max(36, names.implicitHeight)
         MaterialIcon {
+            objectName: "list-icon"
             x: 14
             anchors.verticalCenter: parent.verticalCenter
             name: tile.iconName
-            size: Metrics.iconXl
+            size: Math.round(Metrics.iconXl * Metrics.iconScale)
             color: AppTheme.accent
         }
         Column {

@@ -265,7 +265,7 @@ Item {
                     Layout.fillWidth: true
                     text: L10n.t("homeMyLists")
                     font: AppTheme.font(13, Font.DemiBold)
-                    color: AppTheme.accentSoft
+                    color: AppTheme.readableOn(AppTheme.accentSoft, AppTheme.pageBackground)
                 }
                 // Built only in the grid layout.
                 Loader {

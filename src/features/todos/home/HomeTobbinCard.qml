@@ -4,7 +4,8 @@ import QtQuick.Layouts
 import Quillmere.Ui
 
 // The supervisor's card on the home page: title, the task in hand or an idle line, and three
-// counts; refresh runs a status check, the gear opens the worker settings.
+// counts; refresh runs a status check, the gear opens the worker settings. Everything on the card
+// is drawn in onHighlight, the colour made to read on the highlight in every palette.
 Rectangle {
     id: card
     required property HomePageViewModel vm
@@ -31,19 +32,19 @@ Rectangle {
             transformOrigin: Item.Left
             MaterialIcon {
                 name: countItem.icon
-                size: Metrics.iconMd
-                color: AppTheme.pageBackground
+                size: Math.round(Metrics.iconMd * Metrics.iconScale)
+                color: AppTheme.onHighlight
             }
             Text {
                 text: countItem.label
                 font: AppTheme.bodySmall
-                color: AppTheme.pageBackground
+                color: AppTheme.onHighlight
             }
             Text {
                 objectName: "home-tobbin-count-value"
                 text: String(countItem.count)
                 font: AppTheme.font(14, Font.DemiBold)
-                color: AppTheme.pageBackground
+                color: AppTheme.onHighlight
             }
         }
     }
@@ -90,7 +91,7 @@ Rectangle {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: AppTheme.titleMedium
-            color: AppTheme.pageBackground
+            color: AppTheme.onHighlight
         }
         Text {
             objectName: "home-tobbin-subtitle"
@@ -101,8 +102,7 @@ Rectangle {
             maximumLineCount: card.vm.subtitleExpanded ? 10 : 2
             elide: Text.ElideRight
             font: AppTheme.bodyMedium
-            color: AppTheme.pageBackground
-            opacity: 0.9
+            color: AppTheme.onHighlight
         }
         RowLayout {
             Layout.fillWidth: true
@@ -141,7 +141,7 @@ Rectangle {
                 anchors.fill: parent
                 visible: !card.vm.checkingStatus
                 iconName: "refresh"
-                iconColor: AppTheme.pageBackground
+                iconColor: AppTheme.onHighlight
                 toolTipText: L10n.tWith("homeRefreshStatus", { name: card.vm.tobbinName })
                 onClicked: card.refreshRequested()
             }
@@ -162,7 +162,7 @@ Rectangle {
             width: Metrics.controlLg
             height: Metrics.controlLg
             iconName: "settings"
-            iconColor: AppTheme.pageBackground
+            iconColor: AppTheme.onHighlight
             toolTipText: L10n.tWith("homeTobbinSettingsTooltip", { name: card.vm.tobbinName })
             onClicked: card.settingsRequested()
         }

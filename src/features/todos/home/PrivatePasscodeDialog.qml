@@ -44,6 +44,10 @@ AppDialog {
         if (model.submit(field.text)) {
             _accepted = true
             close()
+        } else if (model.verifyMode) {
+            // A wrong passcode goes, so that the next try is typed afresh.
+            field.clear()
+            field.forceActiveFocus()
         }
     }
 

@@ -385,7 +385,13 @@ const AppLocalizations &HomePageViewModel::texts() const { return LocalizationSt
 
 bool HomePageViewModel::splitLayoutFor(double width) { return layout_breakpoints::useListDetailSplitLayout(width); }
 
-double HomePageViewModel::drawerWidthFor(double width) { return std::min(0.72 * width, 320.0); }
+double HomePageViewModel::drawerWidthFor(double width, double textScale) {
+    return std::min(0.72 * width, 320.0 * std::max(1.0, textScale));
+}
+
+double HomePageViewModel::drawerWidth() const {
+    return drawerWidthFor(m_windowWidth, AppTheme::instance()->fontScale());
+}
 
 double HomePageViewModel::edgeStripWidthFor(double leftInset) { return std::max(28.0, leftInset + 24); }
 

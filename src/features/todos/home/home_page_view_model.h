@@ -276,7 +276,7 @@ public:
 
     // ---- layout rules (window width w) -----------------------------------------------------------
     static bool splitLayoutFor(double width);           // w >= 600
-    static double drawerWidthFor(double width);         // min(0.72 w, 320)
+    static double drawerWidthFor(double width, double textScale = 1);  // min(0.72 w, 320 × the text scale)
     static double edgeStripWidthFor(double leftInset);  // max(28, inset + 24)
     struct GridMetrics {
         int columns, tileHeight, previewLines;
@@ -286,7 +286,7 @@ public:
 
     bool splitLayout() const { return splitLayoutFor(m_windowWidth); }
     double leftPaneWidth() const;
-    double drawerWidth() const { return drawerWidthFor(m_windowWidth); }
+    double drawerWidth() const;
     double edgeStripWidth() const { return edgeStripWidthFor(0); }
     int headerHeight() const { return splitLayout() ? 52 : 56; }
     LayoutMode layoutMode() const;

@@ -173,8 +173,9 @@ Page {
                 spacing: 0
 
                 // The rail stands on the card colour; the selected entry takes the page's colour.
+                // It widens with the text, so that a profession's words keep whole.
                 Rectangle {
-                    Layout.preferredWidth: 88
+                    Layout.preferredWidth: Math.round(88 * Math.max(1, AppTheme.fontScale))
                     Layout.fillHeight: true
                     color: AppTheme.cardColor
 

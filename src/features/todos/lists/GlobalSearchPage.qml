@@ -2,18 +2,17 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import Quillmere.Ui
-import Quillmere.Todos.Editor
-import Quillmere.Todos.Supervisor
 
 // The global search ("todo-global-search-page"): the search field is open from the start and never
 // closes; it searches the titles of every list but the private ones, and a result opens its todo
-// in the editor. Each result is the list page's todo card with its menu and all its actions; its
-// meta line names its list, and the number of results shows above them. No floating button, no
-// app-bar actions; Esc or the back button leaves the page.
+// in the window's editor, as a list page's card does (`services`, the root's screen services).
+// Each result is the list page's todo card with its menu and all its actions; its meta line names
+// its list, and the number of results shows above them. No floating button, no app-bar actions;
+// Esc or the back button leaves the page.
 //
 // `dispatch` is the root's supervisor actions for the cards (see TodoCardActions); `templates`
-// keeps a todo as a template. The page asks the window for another page (the sign-in, the
-// supervisor's list after a hand-over) with openPageRequested(AppPage.Kind, properties).
+// keeps a todo as a template. The page asks the window for another page (the sign-in) with
+// openPageRequested(AppPage.Kind, properties).
 Page {
     id: page
     objectName: "todo-global-search-page"
@@ -24,6 +23,7 @@ Page {
     required property TodoController todos
     property TobbinActions dispatch: null
     property TodoUserTemplateController templates: null
+    property ScreenServices services: null
     signal openPageRequested(int kind, var properties)
 
     readonly property alias query: searchBar.text
@@ -70,7 +70,10 @@ Page {
         workers: page.workers
         dispatch: page.dispatch
         templates: page.templates
-        onOpenTodo: todoId => editor.openEdit(todoId)
+        onOpenTodo: todoId => {
+            if (page.services)
+                page.services.editTodo(todoId)
+        }
         onMessage: (text, actionLabel, action) => page.showMessage(text, actionLabel, action)
         onOpenPageRequested: (kind, properties) => page.openPageRequested(kind, properties)
         onDialogClosed: page.forceActiveFocus()
@@ -110,19 +113,5 @@ Page {
     AppSnackBar {
         id: snackBar
         objectName: "global-search-snackbar"
-    }
-
-    TodoEditorSheet {
-        id: editor
-        objectName: "global-search-editor"
-        todoController: page.todos
-        settingsController: page.settings
-        listsController: page.lists
-        workersController: page.workers
-        dispatch: page.dispatch
-        cardOnWideScreen: true
-        openTobbinList: () => page.openPageRequested(AppPage.ListDetail, { target: "tobbin" })
-        openSignIn: () => page.openPageRequested(AppPage.Account, {})
-        onPageMessage: (text, actionLabel, action) => page.showMessage(text, actionLabel, action)
     }
 }

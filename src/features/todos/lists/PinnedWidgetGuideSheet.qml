@@ -51,7 +51,7 @@ FullscreenBottomSheet {
                     wrapMode: Text.Wrap
                     lineHeight: 1.5
                     font: AppTheme.bodyMedium
-                    color: Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.75)
+                    color: AppTheme.mutedInk
                 }
                 AppFilledButton {
                     objectName: "pin-guide-ok"

@@ -394,6 +394,7 @@ Item {
         id: button
         property string tip
         readonly property bool hovered: pointer.containsMouse
+        readonly property bool pressed: pointer.pressed
         signal clicked
         color: "transparent"
         activeFocusOnTab: true
@@ -409,7 +410,7 @@ Item {
             toolTip = Qt.createComponent("qrc:/Quillmere/Ui/AppToolTip.qml")
                           .createObject(button, { text: button.tip, delay: 500 }) as AppToolTip
             toolTip.text = Qt.binding(() => button.tip)
-            toolTip.visible = Qt.binding(() => button.hovered)
+            toolTip.hovered = Qt.binding(() => button.hovered)
         }
         MouseArea {
             id: pointer

@@ -53,6 +53,13 @@ Item {
     function toggleCompleted(todoId: string) {
         actions.todos.toggleCompleted(todoId)
     }
+    // A card's completion under way, held until it applies or stops: a quit meanwhile applies it.
+    function holdCompletion(todoId: string, card: Item) {
+        actions.todos.holdCompletion(todoId, card)
+    }
+    function releaseCompletion(todoId: string, card: Item) {
+        actions.todos.releaseCompletion(todoId, card)
+    }
     function toggleSubtask(todoId: string, subtaskId: string) {
         actions.todos.toggleSubtaskCompleted(todoId, subtaskId)
     }

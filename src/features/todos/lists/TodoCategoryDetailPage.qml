@@ -366,7 +366,7 @@ Page {
                     anchors.verticalCenter: parent.verticalCenter
                     name: "lock_outline"
                     size: Metrics.iconSm
-                    color: Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.55)
+                    color: AppTheme.mutedInk
                 }
                 PinnedMark {
                     id: pin

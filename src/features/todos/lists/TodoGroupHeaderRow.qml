@@ -23,7 +23,7 @@ Item {
         textFormat: Text.PlainText
         elide: Text.ElideRight
         font: AppTheme.font(14, Font.DemiBold)
-        color: Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.72)
+        color: AppTheme.ink
     }
     Text {
         objectName: "group-count-" + header.groupId
@@ -32,7 +32,7 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         text: String(header.groupCount)
         font: AppTheme.font(12)
-        color: Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.4)
+        color: AppTheme.mutedInk
     }
     Row {
         anchors.right: parent.right

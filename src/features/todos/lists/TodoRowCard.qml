@@ -13,6 +13,8 @@ TodoCard {
     property var rowData: null
     property TodoCardActions actions: null
     property bool showWorkerTag: false
+    // The todo a completion under way began on: the card may show another one by the time it stops.
+    property string heldCompletion: ""
 
     objectName: "todo-card-" + todoId
     // One read of each role: every read asks the model again.
@@ -45,6 +47,13 @@ TodoCard {
     onToggleRequested: {
         if (card.actions)
             card.actions.toggleCompleted(card.todoId)
+    }
+    onCompletingChanged: {
+        if (card.heldCompletion !== "")
+            card.actions?.releaseCompletion(card.heldCompletion, card)
+        card.heldCompletion = card.completing && card.actions ? card.todoId : ""
+        if (card.heldCompletion !== "")
+            card.actions.holdCompletion(card.heldCompletion, card)
     }
     onSubtaskToggleRequested: subtaskId => {
         if (card.actions)

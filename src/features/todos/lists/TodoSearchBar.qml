@@ -34,7 +34,7 @@ RowLayout {
         objectName: "list-search-field"
         Layout.fillWidth: true
         placeholderText: L10n.t(bar.global ? "searchHintGlobal" : "searchHintList")
-        placeholderTextColor: Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.4)
+        placeholderTextColor: AppTheme.mutedInk
         color: AppTheme.ink
         font: AppTheme.font(16, Font.Normal)
         selectByMouse: true

@@ -30,13 +30,13 @@ Item {
             elide: Text.ElideRight
             maximumLineCount: 1
             font: AppTheme.font(14, Font.DemiBold)
-            color: Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.72)
+            color: AppTheme.ink
         }
         Text {
             objectName: header.keyPrefix + "count-" + header.key
             text: header.count
             font: AppTheme.font(12, Font.Normal)
-            color: Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.4)
+            color: AppTheme.mutedInk
         }
         AppIconButton {
             objectName: header.keyPrefix + "collapse-" + header.key

@@ -63,7 +63,7 @@ QString metaTail(const AppLocalizations &texts, const Todo &todo, bool expandSub
 
 MetaLine metaLine(const AppLocalizations &texts, const Todo &todo, const QList<TodoCategory> &lists,
                   bool expandSubtasks, const Instant &now) {
-    return {TodoCategoryListX::displayNameForId(lists, todo.categoryId), metaStage(texts, todo),
+    return {TodoCategoryListX::displayNameForId(lists, todo.categoryId, texts), metaStage(texts, todo),
             metaTail(texts, todo, expandSubtasks, now)};
 }
 
@@ -144,7 +144,7 @@ QVariant cardValue(CardValue value, const Todo &todo, const CardContext &context
     case CardValue::cardHeight: return qRound(cardHeight(todo, context.expandSubtasks) * std::max(1.0, context.textScale));
     case CardValue::mainRowHeight:
         return qRound(mainRowHeight(todo, context.expandSubtasks) * std::max(1.0, context.textScale));
-    case CardValue::metaListName: return TodoCategoryListX::displayNameForId(context.lists, todo.categoryId);
+    case CardValue::metaListName: return TodoCategoryListX::displayNameForId(context.lists, todo.categoryId, context.texts);
     case CardValue::metaStage: return metaStage(context.texts, todo);
     case CardValue::metaTail: return metaTail(context.texts, todo, context.expandSubtasks, nowOf(context));
     case CardValue::showNewBadge: return context.todos && context.todos->isNewBadgeVisible(todo);

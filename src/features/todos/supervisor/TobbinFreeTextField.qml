@@ -13,7 +13,7 @@ TextField {
     bottomPadding: Metrics.space5
     font: AppTheme.bodyMedium
     color: AppTheme.ink
-    placeholderTextColor: Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.4)
+    placeholderTextColor: AppTheme.mutedInk
     selectByMouse: true
     background: TobbinFreeTextDecoration {
         focused: field.activeFocus

@@ -74,7 +74,7 @@ AppDialog {
             textFormat: Text.PlainText
             wrapMode: Text.Wrap
             font: AppTheme.font(12)
-            color: Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.6)
+            color: AppTheme.mutedInk
         }
         // Three lines at least, five at most; a longer note scrolls.
         ScrollView {
@@ -100,7 +100,7 @@ AppDialog {
                 font: AppTheme.bodyMedium
                 color: AppTheme.ink
                 placeholderText: L10n.t("tobbinSteerFieldHint")
-                placeholderTextColor: Qt.rgba(AppTheme.ink.r, AppTheme.ink.g, AppTheme.ink.b, 0.4)
+                placeholderTextColor: AppTheme.mutedInk
                 background: null
             }
         }

@@ -25,6 +25,8 @@ Button {
     bottomInset: 0
     implicitHeight: Math.max(34, implicitContentHeight + topPadding + bottomPadding)
     Accessible.name: busy ? busyLabel : label
+    // The tonal fill, which a custom palette's ink may sit near: the icon and label read on it.
+    readonly property color fill: control.down || control.hovered ? AppTheme.highlightMid : AppTheme.highlightSoft
 
     contentItem: RowLayout {
         spacing: Metrics.space3
@@ -36,7 +38,7 @@ Button {
                 visible: !control.busy
                 name: "play_arrow"
                 size: Metrics.iconMd
-                color: AppTheme.accent
+                color: AppTheme.readableOn(AppTheme.accent, control.fill, 3)
             }
             AppBusyIndicator {
                 anchors.centerIn: parent
@@ -52,13 +54,13 @@ Button {
             text: control.busy ? control.busyLabel : control.label
             textFormat: Text.PlainText
             font: AppTheme.labelLarge
-            color: AppTheme.ink
+            color: AppTheme.readableOn(AppTheme.ink, control.fill)
         }
     }
     // An opaque tonal fill with ink text: a faint tint of the accent read as a disabled button on
     // dark palettes.
     background: Rectangle {
         radius: height / 2
-        color: control.down || control.hovered ? AppTheme.highlightMid : AppTheme.highlightSoft
+        color: control.fill
     }
 }

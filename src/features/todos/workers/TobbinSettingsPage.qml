@@ -257,6 +257,7 @@ Page {
                 return
             if (vm.offersLaunchAfterCreate(workerId)) {
                 launchOffer.workerId = workerId
+                launchOffer.text = vm.launchOfferText()
                 launchOffer.open()
             }
         }
@@ -291,7 +292,6 @@ Page {
         objectName: "tobbin-launch-offer"
         property string workerId: ""
         title: L10n.t("tobbinLaunchOfferTitle")
-        text: L10n.t("tobbinLaunchOfferText")
         cancelText: L10n.t("tobbinLaunchOfferLater")
         cancelObjectName: "tobbin-launch-offer-later"
         confirmText: L10n.t("tobbinLaunchOfferStart")

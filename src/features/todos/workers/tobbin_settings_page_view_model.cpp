@@ -299,6 +299,13 @@ bool TobbinSettingsPageViewModel::offersLaunchAfterCreate(const QString &workerI
     return worker && worker->hasLocalWorkspace();
 }
 
+QString TobbinSettingsPageViewModel::launchOfferText() const {
+    const std::shared_ptr<TobbinProcessStarter> starter = TobbinDesktopSeams::processStarter();
+    return texts().text(TobbinConsoleLauncher(*starter).opensConsole()
+                            ? QStringLiteral("tobbinLaunchOfferText")
+                            : QStringLiteral("tobbinLaunchOfferTextInBackground"));
+}
+
 bool TobbinSettingsPageViewModel::canRefreshWorker(const QString &workerId) const {
     if (!m_workers || !m_context.canCheckStatus) return false;
     const auto worker = m_workers->tobbinWorkerById(workerId);

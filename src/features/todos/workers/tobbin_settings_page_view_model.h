@@ -166,6 +166,9 @@ public:
 
     // After the editor closed with a new worker's id: whether to offer starting it now.
     Q_INVOKABLE bool offersLaunchAfterCreate(const QString &workerId) const;
+    // The offer's question, saying what starting does on this desktop: a console window opens, or
+    // the worker runs in the background.
+    Q_INVOKABLE QString launchOfferText() const;
     // Starts the worker's script in a console window; messageRequested tells how it went. Nothing
     // for a worker without a local workspace, or while its launch still runs.
     Q_INVOKABLE void launch(const QString &workerId);

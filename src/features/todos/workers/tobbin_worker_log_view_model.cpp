@@ -124,6 +124,8 @@ TobbinWorkerLogViewModel::TobbinWorkerLogViewModel(QObject *parent)
         emit selectionChanged();
         m_sessions->refreshTexts();
         m_rounds->refreshTexts();
+        // A round whose agent said nothing is read into words of the language in force.
+        if (m_worker && m_selected) openSession(*m_selected);
     });
 }
 
@@ -374,7 +376,7 @@ QCoro::Task<> TobbinWorkerLogViewModel::openSession(TobbinWorkerLogSession sessi
             rounds = co_await reading;
         } else {
             std::shared_ptr<TobbinWorkerService> service = m_service;
-            auto reading = service->readSessionRounds(session);
+            auto reading = service->readSessionRounds(session, currentTexts());
             rounds = co_await reading;
         }
     } catch (const std::exception &e) {

@@ -9,10 +9,8 @@ QString clockTime(const std::optional<Instant> &heartbeatAt, const Clock &clock)
     return QStringLiteral("%1:%2").arg(f.hour, 2, 10, QLatin1Char('0')).arg(f.minute, 2, 10, QLatin1Char('0'));
 }
 
-}  // namespace
-
-QString tobbinWorkerStatusText(const AppLocalizations &texts, const TobbinWorkerStatusDescription &status,
-                               const Clock &clock) {
+// The verdict's own line, without the folders passed over.
+QString verdictText(const AppLocalizations &texts, const TobbinWorkerStatusDescription &status, const Clock &clock) {
     using K = TobbinWorkerStatusKind;
     const QString n = QString::number(status.count);
     switch (status.kind) {
@@ -37,6 +35,17 @@ QString tobbinWorkerStatusText(const AppLocalizations &texts, const TobbinWorker
     case K::summaryOffline: return texts.text(QStringLiteral("tobbinStatusSummaryOffline"));
     }
     return {};
+}
+
+}  // namespace
+
+QString tobbinWorkerStatusText(const AppLocalizations &texts, const TobbinWorkerStatusDescription &status,
+                               const Clock &clock) {
+    const QString verdict = verdictText(texts, status, clock);
+    if (status.passedOverFolders.isEmpty()) return verdict;
+    const QString folders = status.passedOverFolders.join(texts.text(QStringLiteral("tobbinStatusFolderSeparator")));
+    return verdict + QLatin1Char('\n') +
+           texts.text(QStringLiteral("tobbinStatusFoldersPassedOver"), {{QStringLiteral("folders"), folders}});
 }
 
 QString tobbinAgentLabel(TobbinAgentProvider provider) {

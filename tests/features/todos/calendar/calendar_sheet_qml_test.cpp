@@ -200,6 +200,37 @@ TEST_F(CalendarSheetQml, PicksDaysOpensTodosAndTheReport) {
     EXPECT_TRUE(item("daily-report-filter")->isEnabled());
 }
 
+// The selected day's fill holds its markers whole: each dot lies inside the fill's rounded end,
+// where the fill's colour turns it into a mark of its own.
+TEST_F(CalendarSheetQml, TheSelectedDaysFillHoldsItsMarkers) {
+    seed();
+    load();
+    QQuickItem *cell = item(QStringLiteral("calendar-day-2026-3-14"));
+    ASSERT_TRUE(cell);
+    QQuickItem *fill = qml_screen::findVisibleItem(cell, QStringLiteral("calendar-day-selection"));
+    QQuickItem *markers = qml_screen::findVisibleItem(cell, QStringLiteral("calendar-day-marker-2026-3-14"));
+    ASSERT_TRUE(fill && markers);
+    const QRectF shape = fill->mapRectToScene(QRectF(0, 0, fill->width(), fill->height()));
+    const qreal radius = std::min(fill->property("radius").toReal(), shape.width() / 2);
+    // Inside the fill's rounded rectangle.
+    const auto inside = [&](QPointF p) {
+        if (!shape.contains(p)) return false;
+        const qreal dx = std::max(0.0, std::abs(p.x() - shape.center().x()) - (shape.width() / 2 - radius));
+        const qreal dy = std::max(0.0, std::abs(p.y() - shape.center().y()) - (shape.height() / 2 - radius));
+        return dx * dx + dy * dy <= radius * radius;
+    };
+    int dots = 0;
+    for (QQuickItem *dot : markers->childItems()) {
+        if (!dot->isVisible() || dot->width() == 0) continue;
+        ++dots;
+        const QRectF at = dot->mapRectToScene(QRectF(0, 0, dot->width(), dot->height()));
+        for (const QPointF corner : {at.bottomLeft(), at.bottomRight(), at.topLeft(), at.topRight()})
+            EXPECT_TRUE(inside(corner)) << "a marker at " << corner.x() << "," << corner.y() << " reaches out of the fill "
+                                        << shape.x() << "," << shape.y() << " " << shape.width() << "x" << shape.height();
+    }
+    EXPECT_EQ(dots, 3);
+}
+
 // The screenshot tour of the calendar, the report with a filter and the poster (overflow, empty):
 //   QUILLMERE_SCREENSHOT_DIR=/tmp/shots xvfb-run -a -s "-screen 0 1400x900x24"
 //   build/tests/quillmere_tests --gtest_also_run_disabled_tests --gtest_filter='CalendarSheetQml.Screenshots'

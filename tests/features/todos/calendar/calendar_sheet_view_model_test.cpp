@@ -194,7 +194,7 @@ TEST_F(CalendarSheet, DotsFollowPlannedTodos) {
     ASSERT_EQ(vm.rows()->rowCount(), 1);
     EXPECT_TRUE(vm.rows()->data(vm.rows()->index(0), CalendarTodoModel::CompletedRole).toBool());
     EXPECT_EQ(vm.rows()->data(vm.rows()->index(0), CalendarTodoModel::DetailRole).toString(),
-              QStringLiteral("todo_cat_work · Completed"));
+              QStringLiteral("Tasks · Completed"));
 }
 
 // Tab titles and the heading say "today" only for today; Created and Completed come from the
@@ -216,7 +216,7 @@ TEST_F(CalendarSheet, TabsListTheSelectedDay) {
     EXPECT_EQ(vm.dayHeading(), QStringLiteral("Today · Saturday"));
     EXPECT_EQ(rowTitles(), (QStringList{"Todo gone", "Todo both"}));  // view order: the older first
     EXPECT_EQ(vm.rows()->data(vm.rows()->index(0), CalendarTodoModel::DetailRole).toString(),
-              QStringLiteral("removed_list · Not started"));
+              QStringLiteral("Other · Not started"));  // never the raw id
     vm.setTab(1);
     EXPECT_EQ(rowTitles(), QStringList{"Todo both"});
     vm.setTab(2);

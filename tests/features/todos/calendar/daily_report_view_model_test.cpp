@@ -120,8 +120,8 @@ TEST_F(DailyReport, FilterByLists) {
     todos->restore({todo(QStringLiteral("w"), work, 7), orphan, unnamed, todo(QStringLiteral("old"), home, 1)});
 
     const QList<Vm::FilterOption> options = vm.filterOptions();
-    EXPECT_EQ(options, (QList<Vm::FilterOption>{{work, "Work"}, {home, "Home"}, {"deleted_list", "deleted_list"}}));
-    EXPECT_EQ(vm.workingSelection(), (QStringList{work, home, "deleted_list"}));
+    EXPECT_EQ(options, (QList<Vm::FilterOption>{{work, "Work"}, {home, "Home"}, {"orphan", "Other"}}));
+    EXPECT_EQ(vm.workingSelection(), (QStringList{work, home, "orphan"}));
     EXPECT_EQ(vm.selectionSummary(vm.workingSelection()), QStringLiteral("All lists"));
 
     vm.applyFilter({home}, true);
@@ -131,7 +131,7 @@ TEST_F(DailyReport, FilterByLists) {
     // The options come from the unfiltered day.
     EXPECT_EQ(vm.filterOptions().size(), 3);
 
-    vm.applyFilter({"deleted_list", home, work}, true);
+    vm.applyFilter({"orphan", home, work}, true);
     EXPECT_FALSE(vm.filterActive());
     EXPECT_EQ(vm.createdCount(), 3);
 
@@ -144,6 +144,26 @@ TEST_F(DailyReport, FilterByLists) {
     vm.applyFilter({work, home, "deleted_list"}, false);
     EXPECT_TRUE(vm.filterActive());
     EXPECT_FALSE(vm.includeSubtasks());
+}
+
+// No option is named by a raw list id: the built-in list's todos (no list made for it yet) go under
+// its name, the todos of every deleted list together under "Other", which filters them all.
+TEST_F(DailyReport, ListsThatDoNotExistAreOfferedByTheirNames) {
+    todos->restore({todo(QStringLiteral("builtIn"), QStringLiteral("todo_cat_work"), 7),
+                    todo(QStringLiteral("gone1"), QStringLiteral("deleted_a"), 7),
+                    todo(QStringLiteral("gone2"), QStringLiteral("deleted_b"), 7), todo(QStringLiteral("w"), work, 7)});
+    EXPECT_EQ(vm.filterOptions(),
+              (QList<Vm::FilterOption>{{work, "Work"}, {"todo_cat_work", "Tasks"}, {"orphan", "Other"}}));
+    vm.applyFilter({"orphan"}, true);
+    QStringList others = idsOf(vm.groups().created);
+    others.sort();
+    EXPECT_EQ(others, (QStringList{"gone1", "gone2"}));
+    vm.applyFilter({"todo_cat_work"}, true);
+    EXPECT_EQ(idsOf(vm.groups().created), QStringList{"builtIn"});
+    LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+    EXPECT_EQ(vm.filterOptions().at(1).name, QStringLiteral("任务"));
+    EXPECT_EQ(vm.filterOptions().at(2).name, QStringLiteral("其他"));
+    LocalizationState::instance()->setLocalizations(AppLocalizations::english());
 }
 
 // A day with nothing: no share, no filter, and the empty text under the heading and in the body.

@@ -424,6 +424,26 @@ TEST_F(TodoEditorSheetQml, TypingPastTheTitleLimitIsCutWithTheLimitShown) {
         QQuickItem *bar = item(QStringLiteral("todo-editor-snackbar"));
         return bar && bar->property("text").toString().contains(QStringLiteral("100 characters"));
     }));
+    // The message shows above Save, wide and narrow, beside the queue actions too.
+    const auto sceneRect = [](QQuickItem *at) { return at->mapRectToScene(QRectF(0, 0, at->width(), at->height())); };
+    for (const int width : {900, 380}) {
+        for (const bool tobbin : {false, true}) {
+            SCOPED_TRACE(QStringLiteral("%1 wide%2").arg(width).arg(tobbin ? ", supervised" : "").toStdString());
+            window->resize(width, 860);
+            editor->setProperty("isTobbinTask", tobbin);
+            QQuickItem *save = nullptr;
+            ASSERT_TRUE(waitUntil([&] {
+                save = item(tobbin ? QStringLiteral("todo-save-button-outlined") : QStringLiteral("todo-save-button"));
+                return save && qRound(window->contentItem()->width()) == width;
+            }));
+            QMetaObject::invokeMethod(sheet, "showSheetMessage", Q_ARG(QString, QStringLiteral("Pasted from the clipboard")));
+            QQuickItem *bar = nullptr;
+            ASSERT_TRUE(waitUntil([&] { return (bar = item(QStringLiteral("todo-editor-snackbar"))) != nullptr; }));
+            qml_screen::settle(200);
+            EXPECT_FALSE(sceneRect(bar).intersects(sceneRect(save)))
+                << "the message covers Save: " << sceneRect(bar).bottom() << " below " << sceneRect(save).top();
+        }
+    }
     expectNoWarnings();
 }
 

@@ -651,6 +651,55 @@ TEST_F(TodoEditor, TickingAStepOfAnEditedTodoWritesOnlyThatStep) {
     EXPECT_EQ(todos->todoCount(), before);
 }
 
+// A new user's first todo goes to the built-in list, offered under its name in the UI language,
+// and saving it makes that list exist; a refused list saves no todo.
+TEST_F(TodoEditor, TheFirstTodoMakesTheBuiltInList) {
+    for (const bool chinese : {false, true}) {
+        SCOPED_TRACE(chinese ? "zh" : "en");
+        LocalizationState::instance()->setLocalizations(chinese ? AppLocalizations::chinese()
+                                                                : AppLocalizations::english());
+        lists = std::make_unique<ListsController>(PreferenceStore::inMemory());
+        editor = makeEditor();
+        const QString name = chinese ? QStringLiteral("任务") : QStringLiteral("Tasks");
+        editor->openNew();
+        ASSERT_EQ(editor->categoryOptions()->count(), 1);
+        EXPECT_EQ(editor->categoryOptions()->options().first().label, name);
+        EXPECT_TRUE(lists->categories().isEmpty()) << "made only by a save";
+        editor->setTitle(QStringLiteral("First"));
+        ASSERT_TRUE(save());
+        EXPECT_EQ(live().last().categoryId, QStringLiteral("todo_cat_work"));
+        ASSERT_EQ(lists->categories().size(), 1);
+        EXPECT_EQ(lists->categories().first().id, QStringLiteral("todo_cat_work"));
+        EXPECT_EQ(lists->categories().first().name, name);
+        // The next todo finds it as one of the user's lists.
+        editor->openNew();
+        editor->setTitle(QStringLiteral("Second"));
+        ASSERT_TRUE(save());
+        EXPECT_EQ(lists->categories().size(), 1);
+    }
+
+    LocalizationState::instance()->setLocalizations(AppLocalizations::english());
+    lists = std::make_unique<ListsController>(PreferenceStore::inMemory());
+    lists->setIsSignedInQuery([] { return true; });
+    editor = makeEditor();
+    editor->openNew();
+    // Lists from another device arrive while the editor is open: a hundred, the most a signed-in
+    // user may have, and the built-in one cannot be made.
+    QList<TodoCategory> synced;
+    for (int i = 0; i < 100; ++i) {
+        TodoCategory list;
+        list.id = QStringLiteral("l%1").arg(i);
+        list.name = QStringLiteral("L%1").arg(i);
+        synced.append(list);
+    }
+    lists->applySyncedCategories(synced);
+    const int before = todos->todoCount();
+    editor->setTitle(QStringLiteral("Third"));
+    EXPECT_FALSE(save());
+    EXPECT_EQ(editor->errorText(), QStringLiteral("Couldn't create the list. Please try again."));
+    EXPECT_EQ(todos->todoCount(), before);
+}
+
 TEST_F(TodoEditor, OpenersFillTheForm) {
     // No lists: the built-in work list.
     editor->openNew();
@@ -659,6 +708,7 @@ TEST_F(TodoEditor, OpenersFillTheForm) {
     editor->setTitle(QStringLiteral("Anything"));
     ASSERT_TRUE(save());
     EXPECT_EQ(live().last().categoryId, QStringLiteral("todo_cat_work"));
+    ASSERT_TRUE(lists->deleteCategory(QStringLiteral("todo_cat_work")));  // the list that save made
     EXPECT_FALSE(editor->openFromTemplate(QStringLiteral("T"), {}));
 
     const QString first = addList(QStringLiteral("Reading"));

@@ -6,6 +6,7 @@
 #include "application/state/todo_controller.h"
 #include "core/app_page.h"
 #include "core/app_theme.h"
+#include "core/app_typography.h"
 #include "data/local/preference_store.h"
 #include "data/remote/tobbin_mutterings_remote_store.h"
 #include "features/todos/home/home_page_view_model.h"
@@ -319,7 +320,10 @@ TEST_F(HomePageQml, APasscodeSetInTheEditorUnlocksTheList) {
     retype("123");
     click(item("passcode-confirm"));
     EXPECT_TRUE(waitUntil([&] { return errorText() == "Incorrect passcode"; }));
-    retype("12345678901");
+    // A wrong passcode leaves the field empty for the next try, with the keys.
+    EXPECT_EQ(item("passcode-field")->property("text").toString(), "");
+    EXPECT_TRUE(waitUntil([&] { return item("passcode-field")->hasActiveFocus(); }));
+    type("12345678901");
     EXPECT_EQ(item("passcode-field")->property("text").toString(), "1234567890");
     QTest::keyClick(window.get(), Qt::Key_Return);
     ASSERT_TRUE(waitUntil([&] { return !item("passcode-field"); }));
@@ -597,6 +601,21 @@ TEST_F(HomePageQml, HeaderNameBesideOrBelowTheSalutation) {
     expectNoWarnings();
 }
 
+// The text size chosen while the home page lives reaches its header's date, as every other text.
+TEST_F(HomePageQml, TheDateFollowsTheTextSize) {
+    load();
+    QQuickItem *date = item("home-date");
+    ASSERT_TRUE(date);
+    const auto pixels = [&] { return date->property("font").value<QFont>().pixelSize(); };
+    EXPECT_EQ(pixels(), 13);
+    AppTheme::instance()->setFontScale(AppTypography::maxFontScale);
+    EXPECT_EQ(pixels(), AppTheme::instance()->font(13).pixelSize());
+    EXPECT_GT(pixels(), 13);
+    AppTheme::instance()->setFontScale(1.0);
+    EXPECT_EQ(pixels(), 13);
+    expectNoWarnings();
+}
+
 TEST_F(HomePageQml, ListActionsAndThePasscode) {
     const QString work = addList("Work");
     const QString diary = addList("Diary", QString("2468"));
@@ -626,10 +645,10 @@ TEST_F(HomePageQml, ListActionsAndThePasscode) {
     click(item("passcode-confirm"));
     ASSERT_TRUE(waitUntil([&] { return item("passcode-error") != nullptr; }));
     EXPECT_EQ(item("passcode-error")->property("text").toString(), "Incorrect passcode");
+    EXPECT_EQ(item("passcode-field")->property("text").toString(), "");
     click(item("passcode-remember"));
     ASSERT_TRUE(item("passcode-field"));
     EXPECT_TRUE(item("passcode-remember")->property("checked").toBool());
-    item("passcode-field")->setProperty("text", QString());
     item("passcode-field")->forceActiveFocus();
     type("2468");
     QTest::keyClick(window.get(), Qt::Key_Return);

@@ -125,8 +125,8 @@ TEST(TodoListTarget, ResolvesAndTitles) {
 
 TEST(RecentlyUpdatedListTitle, TakesTheLargestWholeUnit) {
     const std::pair<int, const char *> english[] = {
-        {30, "Last 30 minutes"}, {60, "Last 1 hours"},  {120, "Last 2 hours"}, {360, "Last 6 hours"},
-        {720, "Last 12 hours"},  {1440, "Last 1 days"}, {4320, "Last 3 days"}, {10080, "Last 7 days"},
+        {30, "Last 30 minutes"}, {60, "Last hour"},  {120, "Last 2 hours"}, {360, "Last 6 hours"},
+        {720, "Last 12 hours"},  {1440, "Last day"}, {4320, "Last 3 days"}, {10080, "Last 7 days"},
         {90, "Last 90 minutes"}, {0, "Last 0 minutes"},
     };
     for (const auto &[minutes, title] : english)
@@ -226,6 +226,11 @@ TEST_F(HomeViewModel, LayoutFollowsTheWindowWidth) {
         EXPECT_EQ(vm.layoutMode(), c.split ? HomePageViewModel::ListLayout : HomePageViewModel::GridLayout);
         EXPECT_EQ(vm.showLayoutControls(), !c.split);
     }
+    // The drawer widens with the text, up to the same share of the window.
+    EXPECT_EQ(HomePageViewModel::drawerWidthFor(1200, 1.6), 512);
+    EXPECT_EQ(HomePageViewModel::drawerWidthFor(1200, 1.25), 400);
+    EXPECT_NEAR(HomePageViewModel::drawerWidthFor(600, 1.6), 432, 1e-9);
+    EXPECT_EQ(HomePageViewModel::drawerWidthFor(1200, 0.85), 320);
     EXPECT_EQ(HomePageViewModel::edgeStripWidthFor(0), 28);
     EXPECT_EQ(HomePageViewModel::edgeStripWidthFor(40), 64);
 

@@ -1,5 +1,6 @@
 #include "application/state/todo_user_template_controller.h"
 #include "core/app_theme.h"
+#include "core/app_typography.h"
 #include "data/local/preference_store.h"
 #include "data/local/todo_library_preference_store.h"
 #include "features/todos/library/todo_library_page_model.h"
@@ -116,6 +117,32 @@ Todo todoTitled(const QString &title) {
 }
 
 }  // namespace
+
+// At the largest text the profession rail widens with it: no profession's word is split over two
+// lines ("产品经理" as one line, "Software Engineer" as at most two).
+TEST_F(TodoLibraryPageQml, TheRailKeepsEachProfessionsWordsWholeAtTheLargestText) {
+    AppTheme::instance()->setFontScale(AppTypography::maxFontScale);
+    for (const bool chinese : {false, true}) {
+        SCOPED_TRACE(chinese ? "zh" : "en");
+        LocalizationState::instance()->setLocalizations(chinese ? AppLocalizations::chinese()
+                                                                : AppLocalizations::english());
+        ASSERT_TRUE(load());
+        ASSERT_TRUE(waitUntil([&] { return libraryShown(); }));
+        QStringList split;
+        for (int i = 0; QQuickItem *entry = item(QStringLiteral("todo-library-profession-%1").arg(i)); ++i) {
+            auto *text = entry->property("contentItem").value<QQuickItem *>();
+            ASSERT_TRUE(text);
+            const QString title = text->property("text").toString();
+            if (text->property("lineCount").toInt() > title.split(u' ', Qt::SkipEmptyParts).size())
+                split.append(title);
+        }
+        EXPECT_TRUE(split.isEmpty()) << split.join(u", ").toStdString();
+        if (const QString dir = qml_screen::screenshotDir(); !dir.isEmpty())
+            qml_screen::shoot(window.get(), dir, chinese ? "library-largest-text-zh" : "library-largest-text-en");
+    }
+    AppTheme::instance()->setFontScale(1.0);
+    expectNoWarnings();
+}
 
 // Both shipped libraries load; an add goes to the host, and a saved one is remembered.
 TEST_F(TodoLibraryPageQml, AddsThroughTheHostAndRemembersTheProfession) {

@@ -11,21 +11,27 @@ import QtQuick
 import QtQuick.Controls
 import Quillmere.Ui
 import Quillmere.Todos.Lists
+import Quillmere.Testing
 QuillmereWindow {
     id: root
     required property TodoController todos
     required property SettingsController settings
     required property TobbinWorkersController workers
     required property ListsController lists
+    readonly property var calls: services.calls
     width: %1; height: %2
     visible: true
+    FakeScreenServices {
+        id: services
+    }
     StackView {
         id: stack
         objectName: "stack"
         anchors.fill: parent
         initialItem: Item { objectName: "start" }
         Component.onCompleted: push(Qt.resolvedUrl("qrc:/Quillmere/Todos/Lists/GlobalSearchPage.qml"),
-                                    { todos: root.todos, settings: root.settings, lists: root.lists, workers: root.workers }, StackView.Immediate)
+                                    { todos: root.todos, settings: root.settings, lists: root.lists, workers: root.workers,
+                                      services: services }, StackView.Immediate)
     }
 })qml")
                               .arg(width)
@@ -72,15 +78,12 @@ TEST_F(GlobalSearchQml, FindsAcrossPublicListsAndOpensTheTodo) {
     ASSERT_TRUE(waitUntil([&] { return item("todo-empty-state-text") != nullptr; }));
     EXPECT_EQ(item("todo-empty-state-text")->property("text").toString(), "No matching todos");
 
-    // A result opens its todo in the editor.
+    // A result opens its todo in the window's editor, as a list's card does.
     type("milk");
     ASSERT_TRUE(waitUntil([&] { return item("todo-card-" + milk.id) != nullptr; }));
     click(item("todo-card-" + milk.id));
-    QQuickItem *editor = nullptr;
-    ASSERT_TRUE(waitUntil([&] {
-        return (editor = qml_screen::findItem(window->contentItem(), "todo-title-field")) && editor->isVisible();
-    }));
-    EXPECT_EQ(editor->property("text").toString(), "Buy milk");
+    EXPECT_TRUE(waitUntil([&] { return window->property("calls").toStringList() == QStringList{"edit:" + milk.id}; }))
+        << window->property("calls").toStringList().join(u' ').toStdString();
     expectNoWarnings();
 }
 

@@ -47,8 +47,8 @@ TEST_F(RecentlyUpdatedTest, WindowChoicesAndTitles) {
         titles.append(choice.toMap().value("title").toString());
         if (choice.toMap().value("ticked").toBool()) ticked.append(choice.toMap().value("minutes").toInt());
     }
-    EXPECT_EQ(titles, QStringList({"Last 30 minutes", "Last 1 hours", "Last 2 hours", "Last 6 hours", "Last 12 hours",
-                                   "Last 1 days", "Last 3 days", "Last 7 days"}));
+    EXPECT_EQ(titles, QStringList({"Last 30 minutes", "Last hour", "Last 2 hours", "Last 6 hours", "Last 12 hours",
+                                   "Last day", "Last 3 days", "Last 7 days"}));
     EXPECT_EQ(ticked, QList<int>({120}));
 
     model.chooseWindow(10080);

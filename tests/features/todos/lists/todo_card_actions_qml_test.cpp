@@ -114,8 +114,11 @@ protected:
     QStringList shown() const { return window->property("messages").toStringList(); }
     // Opens the card's menu; false when the card or its button is not there.
     bool openMenu(const QString &todoId) {
-        // A menu still closing from the last action takes no click.
-        waitUntil([&] { return item("todo-action-edit") == nullptr; });
+        // The last entry's menu has closed (one still closing takes no click).
+        if (!waitUntil([&] { return item("todo-action-edit") == nullptr; })) {
+            ADD_FAILURE() << "the card's menu stayed open after its last entry";
+            return false;
+        }
         qml_screen::settle(200);
         QQuickItem *button = item("todo-menu-" + todoId);
         if (!button) return false;

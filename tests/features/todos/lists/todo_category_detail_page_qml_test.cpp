@@ -565,6 +565,50 @@ TEST_F(ListDetailQml, SupervisorListOffersNewTodoAndItsEmptyState) {
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
 
+// Each entry closes its menu, also one whose choice changes the menu's own entries: the list
+// menu's expand subtasks and pin, recently updated's time windows.
+TEST_F(ListDetailQml, MenusCloseAfterTheirEntry) {
+    add("Bread", 1);
+    load(520, 800);
+    openWork();
+    ASSERT_TRUE(wait("todo-list-detail-page-cat:" + work));
+    qml_screen::settle(500);  // the push transition
+    const auto choose = [&](const char *button, const QString &entry, const char *shownWhileOpen) {
+        click(wait(button));
+        ASSERT_TRUE(wait(entry));
+        qml_screen::settle(300);  // the menu's opening transition moves its entries
+        click(item(entry));
+        EXPECT_TRUE(waitUntil([&] { return item(shownWhileOpen) == nullptr; }))
+            << "the menu stayed open after " << entry.toStdString();
+    };
+    for (const char *entry : {"list-expand-subtasks", "list-expand-subtasks", "list-pin"}) {
+        SCOPED_TRACE(entry);
+        choose("list-more-button", entry, "list-search");
+        // The first pin explains itself on a sheet.
+        if (QQuickItem *ok = wait("pin-guide-ok"); ok && std::string(entry) == "list-pin") {
+            click(ok);
+            ASSERT_TRUE(waitUntil([&] { return item("pin-guide-ok") == nullptr; }));
+        }
+    }
+    EXPECT_TRUE(lists->pinnedListId().has_value());
+    EXPECT_FALSE(settings->expandTodoSubtasks());
+    choose("list-more-button", "list-pin", "list-search");
+    EXPECT_FALSE(lists->pinnedListId().has_value());
+
+    QMetaObject::invokeMethod(window.get(), "popPage");
+    click(wait("home-avatar"));
+    click(wait("home-smart-recently-updated"));
+    ASSERT_TRUE(wait("todo-list-detail-page-recentlyUpdated"));
+    qml_screen::settle(400);
+    for (const int minutes : {360, 1440}) {
+        SCOPED_TRACE(minutes);
+        choose("recently-updated-window-button", "recently-updated-window-" + QString::number(minutes),
+               "recently-updated-window-60");
+        EXPECT_EQ(settings->recentlyUpdatedWindowMinutes(), minutes);
+    }
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
 // Recently updated: the time-window button is the app bar's one action, and a choice retitles
 // the page and widens its rows at once.
 TEST_F(ListDetailQml, RecentlyUpdatedWindowButtonChangesTheRows) {
@@ -886,6 +930,58 @@ TEST_F(ListDetailQml, CardButtonsNameThemselvesWhenThePointerRests) {
     // Away from the card, the open tip closes.
     QTest::mouseMove(window.get(), QPoint(2, 2));
     EXPECT_TRUE(waitUntil([&] { return !tipOf(complete)->property("visible").toBool(); }));
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
+// A tick moves the card away from the resting pointer: no tip stays behind, wherever the pointer
+// came from (resting on the button until its tip showed, or clicking before it did).
+TEST_F(ListDetailQml, NoTipStaysAfterATick) {
+    const QString trip = *lists->addTodoGroup(work, "Trip");
+    add("Book flights", 4, trip);
+    add("Pack", 2, trip);
+    add("Buy a map", 2, trip);
+    add("Water plants", 1);
+    add("Buy bread", 1);
+    load(520, 800);
+    openWork();
+    ASSERT_TRUE(wait("todo-list-detail-page-cat:" + work));
+    qml_screen::settle(500);  // the push transition
+    // The tips shown: a card's tip belongs to its button in a delegate, out of the window's
+    // children; a shown one lies in the window's overlay.
+    const auto openTips = [&] {
+        QStringList out;
+        qml_screen::findItemWhere(window->contentItem(), [&](QQuickItem *at) {
+            QObject *tip = at->inherits("QQuickPopupItem") ? at->parent() : nullptr;
+            if (tip && tip->inherits("QQuickToolTip") && at->isVisible()) out.append(tip->property("text").toString());
+            return false;
+        });
+        return out;
+    };
+    for (const bool waitForTheTip : {true, false}) {
+        SCOPED_TRACE(waitForTheTip ? "clicked once the tip showed" : "clicked at once");
+        // The group's first card, under its header: the next one moves up under the pointer.
+        Todo first;
+        QQuickItem *button = nullptr;
+        for (const Todo &todo : todos->todos()) {
+            QQuickItem *complete = todo.status == TodoStatus::pending && todo.groupId == trip
+                                       ? wait("todo-complete-" + todo.id) : nullptr;
+            if (complete && (!button || complete->mapToScene({}).y() < button->mapToScene({}).y())) {
+                first = todo;
+                button = complete;
+            }
+        }
+        ASSERT_TRUE(button);
+        const QPoint at = qml_screen::restingCentre(button);
+        QTest::mouseMove(window.get(), at - QPoint(0, 4));  // into the window, then onto the button
+        QTest::mouseMove(window.get(), at);
+        if (waitForTheTip) ASSERT_TRUE(waitUntil([&] { return !openTips().isEmpty(); }));
+        QTest::mouseClick(window.get(), Qt::LeftButton, Qt::NoModifier, at);
+        ASSERT_TRUE(waitUntil([&] { return item("done-" + first.id) != nullptr; }));
+        qml_screen::settle(1500);  // past the tip's delay, the rows at rest
+        EXPECT_TRUE(openTips().isEmpty()) << openTips().join(QStringLiteral(", ")).toStdString();
+        QTest::mouseMove(window.get(), QPoint(2, 2));
+        ASSERT_TRUE(waitUntil([&] { return openTips().isEmpty(); }));
+    }
     EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
 }
 

@@ -87,7 +87,8 @@ TEST(TodoCardRules, MetaLineInBothLanguages) {
         {AppLocalizations::english(), todo, false, "Work · Subtasks 1/3 · 3/7 09:05"},
         {AppLocalizations::chinese(), todo, false, "Work · 子项 1/3 · 3月7日 09:05"},
         {AppLocalizations::english(), todo, true, "Work · 3/7 09:05"},
-        {AppLocalizations::english(), gone, false, "deleted_list · 3/7 09:05"},  // the raw id of a deleted list
+        {AppLocalizations::english(), gone, false, "Other · 3/7 09:05"},  // never the raw id of a deleted list
+        {AppLocalizations::chinese(), plain("todo_cat_work"), true, "任务 · 3月7日 09:05"},
         {AppLocalizations::english(), review, false, "Work · Awaiting review · Paused · 3/7 09:05"},
         {AppLocalizations::chinese(), supervisorTodo("bogus"), false, "Work · 待派发 · 3月7日 09:05"},
         {AppLocalizations::english(), lastYear, false, "Work · 12/28/2025 18:40"},
@@ -614,7 +615,8 @@ TEST_F(TodoDetailModel, OtherLeavesOutEveryListsTodos) {
     const Todo orphan = add("orphan", -1, {}, "list_gone");
     model.setTarget("orphan");
     EXPECT_EQ(roleColumn(model, TodoDetailListModel::TodoId), QStringList{orphan.id});
-    EXPECT_EQ(model.index(0).data(TodoDetailListModel::MetaListName).toString(), "list_gone");
+    // Its card names the list it now shows in, not the id of the list that went.
+    EXPECT_EQ(model.index(0).data(TodoDetailListModel::MetaListName).toString(), "Other");
 }
 
 // A list's page shows the todos of that list, a todo of two lists on both, in view order, as todos

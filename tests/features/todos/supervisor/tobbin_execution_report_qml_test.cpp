@@ -247,6 +247,26 @@ TEST_F(TobbinRunViewsQml, Screenshots) {
             qml_screen::settle();
         }
     }
+    // A run whose agent was killed before it said a word: the worker's account of how it ended.
+    Todo killed = *todos->create(TodoDraft{.title = "Rebuild the search index", .isTobbinTask = true});
+    const QString account =
+        "执行器被信号 SIGKILL 结束（退出码 137）。最后的错误输出：\nerror: the index is locked by pid 4121";
+    killed.editTobbinFields().tobbinExecutionRuns = {
+        {"k1", "019a3c4e-0a1b", "failed", account, Clock::system()->now(), {}, "codex"}};
+    killed.editTobbinFields().tobbinExecutionReport = account;
+    QList<Todo> all = todos->todos().toList();
+    all.last() = killed;
+    todos->restore(all);
+    for (const bool chinese : {false, true}) {
+        LocalizationState::instance()->setLocalizations(chinese ? AppLocalizations::chinese()
+                                                                : AppLocalizations::english());
+        window->resize(1000, 800);
+        openReport(killed.id);
+        EXPECT_TRUE(
+            qml_screen::shoot(window.get(), dir, QStringLiteral("report-killed-dark-") + (chinese ? "zh" : "en")));
+        QMetaObject::invokeMethod(sheet, "close");
+        qml_screen::settle();
+    }
 }
 
 }  // namespace

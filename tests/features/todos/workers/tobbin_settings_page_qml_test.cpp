@@ -113,8 +113,11 @@ QuillmereWindow {
              .workspacePath = withWorkspace ? std::optional(workspace.path()) : std::nullopt}));
         return workers.tobbinWorkers().constLast().id;
     }
+    // Other than the log's word on the mailbox folders a test has the worker pass over.
     void expectNoWarnings() {
-        EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+        QStringList unexpected = messages.messages();
+        unexpected.removeIf([](const QString &line) { return line.contains(u"is not a real folder"_s); });
+        EXPECT_TRUE(unexpected.isEmpty()) << unexpected.join(u'\n').toStdString();
     }
 
     MessageCatcher messages;
@@ -178,6 +181,7 @@ TEST_F(TobbinSettingsPageQml, AddsAWorkerThroughTheEditorAndLaunchesIt) {
 }
 
 TEST_F(TobbinSettingsPageQml, CardActionsReachTheRootAndItsAnswersBecomeMessages) {
+    ScopedTobbinDesktopFakes fakes;
     settings->setWorkerSetupPromptAnswered();
     const QString id = addWorker(u"Builder"_s);
     load();
@@ -190,16 +194,21 @@ TEST_F(TobbinSettingsPageQml, CardActionsReachTheRootAndItsAnswersBecomeMessages
     ASSERT_TRUE(waitUntil([&] { return !snack().isEmpty(); }));
     EXPECT_EQ(snack(), u"Online, waiting for tasks."_s);
 
-    // The menu: logs, release with its count, then a refused delete with the root's text.
+    // The menu: logs, launch, release with its count, then a refused delete with the root's text.
+    // The menu closes after each entry, also one that changes the card's entries as it runs.
     const auto choose = [&](const QString &entry) {
         click(u"tobbin-worker-menu"_s, card);
         ASSERT_TRUE(await(u"tobbin-worker-menu-"_s + entry));
         qml_screen::settle(300);  // the menu's opening transition moves its entries
         click(u"tobbin-worker-menu-"_s + entry);
         // The menu has closed once its entries are gone.
-        waitUntil([&] { return !item(u"tobbin-worker-menu-delete"_s); });
+        ASSERT_TRUE(waitUntil([&] { return !item(u"tobbin-worker-menu-delete"_s); }))
+            << "the menu stayed open after " << entry.toStdString();
     };
     choose(u"viewLogs"_s);
+    choose(u"launch"_s);
+    ASSERT_TRUE(waitUntil([&] { return snack().startsWith(u"Started"_s); })) << snack().toStdString();
+    EXPECT_EQ(fakes.starter->runs.size(), 1);
     choose(u"releaseTasks"_s);
     ASSERT_TRUE(waitUntil([&] { return snack() == u"Unassigned 3 queued task(s) from \"Builder\""_s; }));
     QObject *fake = window->findChild<QObject *>(u"fake"_s);
@@ -348,6 +357,10 @@ TEST_F(TobbinSettingsPageQml, WorkerCardsShowEveryTextWholeAtEveryWidthAndScale)
         ids.append(workers.tobbinWorkers().constLast().id);
     }
     ids.append(addWorker(u"Reviewer"_s, false));
+    // A second line under the status: the mailbox folders passed over.
+    workers.updateTobbinWorkerSnapshot(
+        ids[0], TobbinMailboxSnapshot{.heartbeatAt = Clock::system()->now(),
+                                      .passedOverFolders = {u".tobbin/logs"_s, u".tobbin/sessions/dGgtMDE5YjQ3Mzk"_s}});
     for (const double scale : {1.0, AppTypography::maxFontScale})
         for (const int width : {900, 360, 460}) {
             AppTheme::instance()->setFontScale(scale);
@@ -393,8 +406,9 @@ TEST_F(TobbinSettingsPageQml, DISABLED_Screenshots) {
         {.agentProvider = TobbinAgentProvider::codex, .name = u"Night shift"_s, .workspacePath = workspace.path()}));
     const QString running = workers.tobbinWorkers().constLast().id;
     workers.updateTobbinWorkerSnapshot(online, TobbinMailboxSnapshot{.heartbeatAt = Clock::system()->now()});
-    workers.updateTobbinWorkerSnapshot(
-        running, TobbinMailboxSnapshot{.heartbeatAt = Clock::system()->now(), .runningTaskIds = {u"1"_s, u"2"_s}});
+    workers.updateTobbinWorkerSnapshot(running, TobbinMailboxSnapshot{.heartbeatAt = Clock::system()->now(),
+                                                                      .runningTaskIds = {u"1"_s, u"2"_s},
+                                                                      .passedOverFolders = {u".tobbin/logs"_s}});
     EXPECT_TRUE(qml_screen::shoot(window.get(), dir, u"tobbin-settings-3-en"_s));
 
     click(u"tobbin-worker-checks-entry"_s, item(u"tobbin-worker-card-"_s + offline));

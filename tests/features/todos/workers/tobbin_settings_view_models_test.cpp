@@ -8,6 +8,7 @@
 #include "features/todos/workers/tobbin_worker_status_text.h"
 #include "l10n/app_localizations.h"
 #include "l10n/localization_state.h"
+#include "support/recording_process_starter.h"
 #include "support/test_support.h"
 #include "tobbin_desktop_fakes.h"
 
@@ -279,6 +280,35 @@ TEST_F(TobbinSettingsViewModels, AWorkerStartedInTheBackgroundSaysWhenAndWhyItSt
     EXPECT_EQ(messages.at(1).at(0).toString(), u"\"Builder\" stopped: codex was not found"_s);
 }
 
+// The offer to start a new worker says what starting does on this desktop: where no console can
+// open, it says the worker runs in the background instead of promising a terminal window.
+TEST_F(TobbinSettingsViewModels, TheLaunchOfferSaysWhatStartingDoesHere) {
+    struct Case {
+        const char *desktop;
+        bool windows;
+        std::optional<QStringList> terminal;
+        QString text;
+    };
+    const QString console = u"Start it now? A terminal window opens and must stay open."_s;
+    const Case cases[] = {
+        {"Windows", true, std::nullopt, console},
+        {"a terminal emulator", false, QStringList{u"/usr/bin/xterm"_s, u"-e"_s}, console},
+        {"no terminal", false, std::nullopt,
+         u"Start it now? No terminal window can open on this computer: it runs in the background, and its output "
+         u"goes to .tobbin/logs in the workspace."_s},
+    };
+    ScopedTobbinDesktopFakes fakes;
+    TobbinSettingsPageViewModel page;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.desktop);
+        const auto starter = std::make_shared<RecordingProcessStarter>();
+        starter->windows = c.windows;
+        starter->terminal = c.terminal;
+        TobbinDesktopSeams::replaceProcessStarter(starter);
+        EXPECT_EQ(page.launchOfferText(), c.text);
+    }
+}
+
 TEST_F(TobbinSettingsViewModels, RenameTrimsRestoresTheDefaultAndCountsVisibleCharacters) {
     TobbinSettingsPageViewModel page;
     page.setSettings(settings.get());
@@ -480,8 +510,8 @@ TEST_F(TobbinSettingsViewModels, SelfCheckRowsForTheirCases) {
     // A worker that stopped at its start and left word why: the agent row says so, as the point to fix.
     TobbinMailboxSnapshot stopped;
     stopped.notReadyReason = u"Codex 未就绪：工作区被设为不信任。"_s;
-    const auto refused = TobbinWorkerCheckRow::build(
-        AppLocalizations::english(), describeMailboxSnapshot(stopped, Clock::system()->nowUtc()), offWorker);
+    const auto refused = TobbinWorkerCheckRow::build(AppLocalizations::english(),
+                                                     describeMailboxSnapshot(stopped, *Clock::system()), offWorker);
     EXPECT_EQ(refused[3].item.state, TobbinWorkerCheckState::blocked);
     EXPECT_EQ(refused[3].detail, u"The Worker stopped at its start: Codex 未就绪：工作区被设为不信任。"_s);
     const auto zh =

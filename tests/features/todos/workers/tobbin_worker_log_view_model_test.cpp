@@ -66,6 +66,9 @@ protected:
         viewer->setProcessStarter(starter);
     }
     void TearDown() override {
+        // Gone first: a viewer reads its rounds again when the language changes, through a reader a
+        // test may have left pointing at its own objects.
+        viewer.reset();
         TobbinWorkerLogViewModel::resetRememberedPaneWidth();
         LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
     }
@@ -299,4 +302,34 @@ TEST_F(TobbinWorkerLog, BrokenBytesShowAsReplacementsAndErrorsAreTranslatedWitho
     EXPECT_EQ(viewer->errorText(), "The execution log was not found.");
     EXPECT_FALSE(viewer->errorText().contains(ws));
     EXPECT_EQ(viewer->detailState(), "error");
+}
+
+// A run whose agent was ended before it said a word shows its events and how it ended as lines in the
+// language in force, read again when the language changes.
+TEST_F(TobbinWorkerLog, ARunWhoseAgentSaidNothingReadsLineByLineInTheLanguageInForce) {
+    const QString path = TobbinSessionMailbox::workspaceRoot(ws) + "/logs/5.log";
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(R"({"type":"prompt","title":"t","content":"Ship it","agent_provider":"codex"})"
+                   "\n"
+                   R"({"type":"thread.started","thread_id":"th-5"})"
+                   "\n"
+                   R"({"type":"turn.started"})"
+                   "\n"
+                   "\n执行器被信号 SIGKILL 结束（退出码 137）。\n");
+    }
+    openAndLoad();
+    ASSERT_EQ(viewer->rounds()->rounds().size(), 1);
+    EXPECT_EQ(viewer->rounds()->rounds().first().transcript,
+              "Session started: th-5\nTurn started\nThe agent was ended by signal SIGKILL (exit code 137).");
+
+    LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+    ASSERT_TRUE(waitUntil([&] {
+        return !viewer->loadingRounds() && viewer->rounds()->count() == 1 &&
+               viewer->rounds()->rounds().first().transcript.startsWith("会话开始");
+    }));
+    EXPECT_EQ(viewer->rounds()->rounds().first().transcript,
+              "会话开始：th-5\n本轮开始\n执行器被信号 SIGKILL 结束（退出码 137）。");
 }

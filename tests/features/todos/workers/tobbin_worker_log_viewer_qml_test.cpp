@@ -228,6 +228,33 @@ TEST_F(TobbinWorkerLogViewerQml, Screenshots) {
             qml_screen::settle();
         }
     }
+    // A run whose agent was killed before it said a word, read line by line; the newest session.
+    const QString killed = TobbinSessionMailbox::workspaceRoot(ws) + "/sessions/" +
+                           TobbinSessionMailbox::encodeSessionSegment("019a3c4e-0a1b") + "/logs/70.log";
+    QDir().mkpath(QFileInfo(killed).absolutePath());
+    QFile file(killed);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"type":"prompt","title":"t","content":"Rebuild the search index","agent_provider":"codex"})"
+               "\n"
+               R"({"type":"thread.started","thread_id":"019a3c4e-0a1b"})"
+               "\n"
+               R"({"type":"turn.started"})"
+               "\n"
+               R"({"type":"item.started","item":{"type":"command_execution","command":"/bin/bash -lc 'make index'"}})"
+               "\n"
+               "\n执行器被信号 SIGKILL 结束（退出码 137）。\n"
+               "\nWorker 在执行期间停止（SIGHUP），已结束执行器及其启动的命令。\n");
+    file.close();
+    for (const bool chinese : {false, true}) {
+        LocalizationState::instance()->setLocalizations(chinese ? AppLocalizations::chinese()
+                                                                : AppLocalizations::english());
+        window->resize(1100, 760);
+        ASSERT_NO_FATAL_FAILURE(openViewer());
+        EXPECT_TRUE(
+            qml_screen::shoot(window.get(), shots, QStringLiteral("logs-killed-dark-") + (chinese ? "zh" : "en")));
+        QMetaObject::invokeMethod(viewer, "close");
+        qml_screen::settle();
+    }
 }
 
 // A round's header folds from the keyboard as from a click; a folded round holds no copy of its
