@@ -1,9 +1,15 @@
 #pragma once
 
 // A heavy user's data for benchmarks: 100 lists (every tenth private, every fourth with groups of
-// its own), todos spread over them (one list holds about an eighth) with Chinese and English titles,
-// notes and subtasks, about 1 % supervisor todos with a report and several runs, reminders on about
-// 10 %, three workers and 40 mails. Everything is made from the todo's index and `now`, so two runs make the same store.
+// its own), todos spread over them (one list holds about an eighth), about 1 % supervisor todos
+// with a report and several runs, reminders on about 10 %, three workers and 40 mails. Two users'
+// stores, alike but for their texts (`Store`): an English user's, whose titles, notes and subtasks
+// come from a few dozen English and Chinese patterns, and a Chinese user's, whose list names,
+// titles, notes and subtasks are all Chinese and varied, drawn from a few thousand characters (the
+// glyphs a screen of them needs are mostly new to it). Everything is made from the todo's index and
+// `now`, so two runs make the same store.
+
+#include "common_hanzi.h"
 
 #include "application/state/lists_controller.h"
 #include "domain/mail/mail_message.h"
@@ -11,11 +17,77 @@
 #include "domain/todo/todo.h"
 #include "domain/todo/todo_category.h"
 
+#include <QtCore/QHash>
 #include <QtCore/QList>
 #include <QtCore/QString>
 #include <QtCore/QStringList>
+#include <array>
+#include <cstdint>
 
 namespace heavy {
+
+enum class Store { english, chinese };
+inline constexpr std::array<Store, 2> kStores = {Store::english, Store::chinese};
+inline const char *storeName(Store store) { return store == Store::chinese ? "chinese" : "english"; }
+// The store a bench names by its environment (HEAVY_STORE=english or chinese); both when it names none.
+inline QList<Store> storesFromEnvironment() {
+    const QByteArray named = qgetenv("HEAVY_STORE");
+    for (Store store : kStores)
+        if (named == storeName(store)) return {store};
+    return {kStores.begin(), kStores.end()};
+}
+
+namespace detail {
+
+// A stream of numbers drawn from a seed (splitmix64): the same seed, the same texts.
+class Draw {
+public:
+    explicit Draw(std::uint64_t seed) : m_state(seed * 0x9E3779B97F4A7C15ULL + 0x632BE59BD9B4E019ULL) {}
+    std::uint64_t next() {
+        std::uint64_t z = (m_state += 0x9E3779B97F4A7C15ULL);
+        z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+        z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+        return z ^ (z >> 31);
+    }
+    int below(int n) { return static_cast<int>(next() % static_cast<std::uint64_t>(n)); }
+    double unit() { return static_cast<double>(next() >> 11) * 0x1.0p-53; }
+
+private:
+    std::uint64_t m_state;
+};
+
+inline std::uint64_t seedOf(std::uint64_t index, std::uint64_t field) { return index * 64 + field; }
+
+// `length` Chinese characters in words of one to three, now and then a comma or a number between
+// them. Some characters come far more often than others, as in real text: a character's rank is
+// the square of an even draw, so a sixth of a text comes from the hundred most frequent ranks and
+// half from the thousand; the ranks are spread over the alphabet, whose order is by reading.
+inline QString chineseText(std::uint64_t seed, int length) {
+    const QString &alphabet = commonHanzi();
+    const auto size = static_cast<int>(alphabet.size());
+    Draw draw(seed);
+    QString text;
+    int written = 0;
+    while (written < length) {
+        const int word = 1 + draw.below(3);
+        for (int c = 0; c < word && written < length; ++c, ++written) {
+            const double u = draw.unit();
+            const auto rank = static_cast<std::int64_t>(u * u * size);
+            text.append(alphabet.at(static_cast<int>((rank * 1597 + 1000) % size)));
+        }
+        if (written >= length) break;
+        const int mark = draw.below(16);
+        if (mark == 0) text.append(u'，');
+        else if (mark == 1) text.append(u'、');
+        else if (mark == 2) text.append(QString::number(1 + draw.below(30)));
+    }
+    return text;
+}
+inline QString chineseText(std::uint64_t seed, int shortest, int longest) {
+    return chineseText(seed, shortest + Draw(seed ^ 0x5A5AULL).below(longest - shortest + 1));
+}
+
+}  // namespace detail
 
 inline constexpr int kListCount = 100;
 // A list with groups of its own that takes one todo in nine besides its share, as a heavy user's
@@ -31,7 +103,7 @@ inline QString groupId(int list, int group) {
     return QStringLiteral("group_%1").arg(1731000000000000LL + list * 1000LL + group);
 }
 
-inline QList<TodoCategory> makeLists() {
+inline QList<TodoCategory> makeLists(Store store = Store::english) {
     static const QStringList names = {QStringLiteral("工作"),     QStringLiteral("Home"),   QStringLiteral("学习计划"),
                                       QStringLiteral("Errands"),  QStringLiteral("读书笔记"), QStringLiteral("Side project"),
                                       QStringLiteral("健身"),     QStringLiteral("Travel"), QStringLiteral("家庭"),
@@ -41,14 +113,17 @@ inline QList<TodoCategory> makeLists() {
     for (int i = 0; i < kListCount; ++i) {
         TodoCategory c;
         c.id = listId(i);
-        c.name = QStringLiteral("%1 %2").arg(names[i % names.size()]).arg(i / names.size() + 1);
-        c.note = i % 3 == 0 ? QStringLiteral("每周一回顾 · reviewed on Mondays") : QString();
+        const bool chinese = store == Store::chinese;
+        c.name = chinese ? detail::chineseText(detail::seedOf(i, 1), 2, 6)
+                         : QStringLiteral("%1 %2").arg(names[i % names.size()]).arg(i / names.size() + 1);
+        if (i % 3 == 0)
+            c.note = chinese ? detail::chineseText(detail::seedOf(i, 2), 8, 20) : QStringLiteral("每周一回顾 · reviewed on Mondays");
         c.backgroundColorId = QString::number(i % 6);
         if (i % 10 == 7) c.passwordHash = hash;
         QList<TodoListGroup> groups = {TodoListGroup::builtInDefault()};
         if (listHasGroups(i)) {
             groups.append(TodoListGroup{groupId(i, 0), QStringLiteral("本周"), 1});
-            groups.append(TodoListGroup{groupId(i, 1), QStringLiteral("Later"), 2});
+            groups.append(TodoListGroup{groupId(i, 1), chinese ? QStringLiteral("以后再说") : QStringLiteral("Later"), 2});
         }
         groups.append(TodoListGroup::builtInCompleted());
         c.groups = TodoListGroup::ensureDefaults(groups);
@@ -60,14 +135,18 @@ inline QList<TodoCategory> makeLists() {
 inline QString workerId(int worker) { return QStringLiteral("worker_%1").arg(1732000000000000LL + worker); }
 
 // The first worker's workspace is on this device (`workspace`); the other two are on other desktops.
-inline QList<TobbinWorker> makeWorkers(const QString &workspace, const Instant &now) {
+inline QList<TobbinWorker> makeWorkers(const QString &workspace, const Instant &now, Store store = Store::english) {
     QList<TobbinWorker> workers;
-    const QStringList names = {QStringLiteral("Desk"), QStringLiteral("书房的电脑"), QStringLiteral("Build box")};
+    const QStringList names = store == Store::chinese
+                                  ? QStringList{QStringLiteral("办公室台式机"), QStringLiteral("书房的电脑"), QStringLiteral("构建服务器")}
+                                  : QStringList{QStringLiteral("Desk"), QStringLiteral("书房的电脑"), QStringLiteral("Build box")};
     for (int i = 0; i < 3; ++i) {
         TobbinWorker w;
         w.id = workerId(i);
         w.name = names[i];
-        w.systemPrompt = QStringLiteral("Keep changes small and run the tests before reporting. 用中文写总结。");
+        w.systemPrompt = store == Store::chinese
+                             ? QStringLiteral("改动要小，报告之前先跑一遍测试。用中文写总结。")
+                             : QStringLiteral("Keep changes small and run the tests before reporting. 用中文写总结。");
         w.agentProvider = i == 1 ? TobbinAgentProvider::cursorAgent : TobbinAgentProvider::codex;
         if (i == 0) {
             w.workspacePath = workspace;
@@ -82,15 +161,22 @@ inline QList<TobbinWorker> makeWorkers(const QString &workspace, const Instant &
     return workers;
 }
 
-inline QList<MailMessage> makeMails(const Instant &now) {
+inline QList<MailMessage> makeMails(const Instant &now, Store store = Store::english) {
     QList<MailMessage> mails;
     for (int i = 0; i < 40; ++i) {
         MailMessage m;
         m.id = QStringLiteral("mail-%1").arg(i);
         m.category = i % 3 == 0 ? MailCategory::tobbin : MailCategory::system;
         m.createdAt = now.toUtc().addSeconds(-3600LL * 7 * (i + 1));
-        m.title = i % 2 ? QStringLiteral("Weekly summary %1").arg(i) : QStringLiteral("第 %1 周的总结").arg(i);
-        m.body = QStringLiteral("你这周完成了 %1 个待办，其中 %2 个由 Worker 完成。\n\nYou finished %1 todos this week; "
+        m.title = i % 2 && store == Store::english ? QStringLiteral("Weekly summary %1").arg(i)
+                                                   : QStringLiteral("第 %1 周的总结").arg(i);
+        if (store == Store::chinese)
+            m.body = QStringLiteral("你这周完成了 %1 个待办，其中 %2 个由 Worker 完成。\n\n%3")
+                         .arg(40 + i)
+                         .arg(i % 7)
+                         .arg(detail::chineseText(detail::seedOf(i, 3), 40, 120));
+        else
+            m.body = QStringLiteral("你这周完成了 %1 个待办，其中 %2 个由 Worker 完成。\n\nYou finished %1 todos this week; "
                                 "%2 of them were done by a worker. Keep it up!")
                      .arg(40 + i)
                      .arg(i % 7);
@@ -102,6 +188,7 @@ inline QList<MailMessage> makeMails(const Instant &now) {
 
 namespace detail {
 
+// The English user's texts: a few patterns each.
 inline const QStringList &chineseTitles() {
     static const QStringList t = {QStringLiteral("整理第 %1 季度的项目报告"), QStringLiteral("给客户回复邮件，确认交付时间 #%1"),
                                   QStringLiteral("买菜：牛奶、鸡蛋、青菜 %1"), QStringLiteral("复习第 %1 章的笔记"),
@@ -134,7 +221,13 @@ inline const QStringList &subtaskTitles() {
     return s;
 }
 
-inline QString report(int i) {
+inline QString report(int i, Store store) {
+    if (store == Store::chinese) {
+        QString r = QStringLiteral("## 执行报告 #%1\n\n").arg(i);
+        for (int p = 0; p < 24; ++p)
+            r += QStringLiteral("- 修改了 `src/module_%1/file_%2.cpp`：%3\n").arg(p).arg(i % 17).arg(chineseText(seedOf(i, 8 + p), 20, 50));
+        return r;
+    }
     QString r = QStringLiteral("## 执行报告 / Execution report #%1\n\n").arg(i);
     for (int p = 0; p < 24; ++p) {
         r += QStringLiteral("- 修改了 `src/module_%1/file_%2.cpp`：处理空列表和超长输入。 Updated the parser to keep "
@@ -150,7 +243,7 @@ inline QString report(int i) {
 
 // `count` todos over the lists of makeLists(), as an earlier start leaves them: open, or completed
 // within the last week (so the start-up sweep moves none into the archive).
-inline QList<Todo> makeTodos(int count, const Instant &now) {
+inline QList<Todo> makeTodos(int count, const Instant &now, Store store = Store::english) {
     using namespace detail;
     QList<Todo> todos;
     todos.reserve(count);
@@ -160,9 +253,16 @@ inline QList<Todo> makeTodos(int count, const Instant &now) {
         const int list = i % 9 == 4 ? kLargestList : i % kListCount;
         Todo t;
         t.id = QString::number(1733000000000000LL + i * 1000LL + 17);
+        const bool chinese = store == Store::chinese;
         const QStringList &titles = i % 2 ? englishTitles() : chineseTitles();
-        t.title = titles[(i / 2) % titles.size()].arg(i);
-        if (i % 5 < 3) t.note = notes()[i % notes().size()];
+        t.title = chinese ? chineseText(seedOf(i, 4), 5, 18) : titles[(i / 2) % titles.size()].arg(i);
+        if (i % 5 < 3) {
+            t.note = !chinese ? notes()[i % notes().size()]
+                     : i % 5 == 0 ? QStringLiteral("%1\n1. %2\n2. %3").arg(chineseText(seedOf(i, 5), 6, 14),
+                                                                          chineseText(seedOf(i, 6), 8, 20),
+                                                                          chineseText(seedOf(i, 7), 8, 20))
+                                  : chineseText(seedOf(i, 5), 12, 60);
+        }
         t.estimatedPomodoros = 1 + i % 6;
         t.categoryId = listId(list);
         if (i % 15 == 0) t.categoryIds = {listId(list), listId((list + 37) % kListCount)};
@@ -180,7 +280,9 @@ inline QList<Todo> makeTodos(int count, const Instant &now) {
         const int subtasks = i % 7;
         for (int s = 0; s < subtasks; ++s)
             t.subtasks.append(TodoSubtask{QStringLiteral("%1_%2").arg(t.id).arg(s),
-                                          subtaskTitles()[(i + s) % subtaskTitles().size()], s < subtasks / 2});
+                                          chinese ? chineseText(seedOf(i, 32 + s), 3, 10)
+                                                  : subtaskTitles()[(i + s) % subtaskTitles().size()],
+                                          s < subtasks / 2});
         if (i % 10 == 3) {  // a reminder within the next 30 days
             t.status = TodoStatus::pending;
             t.firstCompletedAt.reset();
@@ -197,8 +299,9 @@ inline QList<Todo> makeTodos(int count, const Instant &now) {
             TodoTobbinFields &tobbin = t.editTobbinFields();
             tobbin.tobbinExecutionStatus = QStringLiteral("completed");
             tobbin.tobbinExecutionSummary =
-                QStringLiteral("改了 %1 个文件，测试全部通过。 Updated %1 files; tests pass.").arg(3 + i % 5);
-            tobbin.tobbinExecutionReport = report(i);
+                chinese ? QStringLiteral("改了 %1 个文件，测试全部通过。").arg(3 + i % 5)
+                        : QStringLiteral("改了 %1 个文件，测试全部通过。 Updated %1 files; tests pass.").arg(3 + i % 5);
+            tobbin.tobbinExecutionReport = report(i, store);
             tobbin.tobbinExecutionStartedAt = t.firstCompletedAt->toUtc().addSeconds(-1800);
             tobbin.tobbinExecutionEndedAt = t.firstCompletedAt->toUtc();
             tobbin.tobbinTargetWorkerId = workerId(worker);
@@ -209,8 +312,9 @@ inline QList<Todo> makeTodos(int count, const Instant &now) {
                     QStringLiteral("conv-%1-%2").arg(i).arg(r),
                     QStringLiteral("019a7c2e-5b1f-7d2a-9e3c-%1").arg(i * 10 + r, 12, 10, QChar(u'0')),
                     r == 0 ? QStringLiteral("failed") : QStringLiteral("completed"),
-                    QStringLiteral("第 %1 轮：重构解析器并补充测试。 Round %1: refactored the parser and added tests.")
-                        .arg(r + 1),
+                    chinese ? QStringLiteral("第 %1 轮：%2").arg(r + 1).arg(chineseText(seedOf(i, 40 + r), 10, 30))
+                            : QStringLiteral("第 %1 轮：重构解析器并补充测试。 Round %1: refactored the parser and added tests.")
+                                  .arg(r + 1),
                     tobbin.tobbinExecutionStartedAt->addSeconds(300 * (r + 1)),
                     QStringLiteral(".tobbin/logs/%1-%2.log").arg(t.id).arg(r), QStringLiteral("codex")});
             }
@@ -222,8 +326,8 @@ inline QList<Todo> makeTodos(int count, const Instant &now) {
 }
 
 // `count` todos for the cold archive, completed weeks to a year before `now`.
-inline QList<Todo> makeArchivedTodos(int count, const Instant &now) {
-    QList<Todo> old = makeTodos(count, now.addSeconds(-60LL * 86400));
+inline QList<Todo> makeArchivedTodos(int count, const Instant &now, Store store = Store::english) {
+    QList<Todo> old = makeTodos(count, now.addSeconds(-60LL * 86400), store);
     for (qsizetype i = 0; i < old.size(); ++i) {
         Todo &t = old[i];
         t.id = QStringLiteral("a%1").arg(i);
@@ -233,6 +337,30 @@ inline QList<Todo> makeArchivedTodos(int count, const Instant &now) {
         t.archivedAt = now.addSeconds(-86400LL * (8 + i % 300));
     }
     return old;
+}
+
+// The characters a Chinese user types to find a todo of the store: the commonest in the titles,
+// then the one that most often follows it.
+template <typename Todos>  // any range of Todo
+QStringList chineseQuery(const Todos &todos) {
+    // The commonest key, the lower one of a tie: the same in every run.
+    const auto commonest = [](const QHash<QChar, int> &counts) {
+        QChar best;
+        for (auto it = counts.cbegin(); it != counts.cend(); ++it) {
+            const int seen = counts.value(best);
+            if (best.isNull() || it.value() > seen || (it.value() == seen && it.key() < best)) best = it.key();
+        }
+        return best;
+    };
+    QHash<QChar, int> single, next;
+    for (const Todo &t : todos)
+        for (const QChar c : t.title)
+            if (c.script() == QChar::Script_Han) ++single[c];
+    const QChar first = commonest(single);
+    for (const Todo &t : todos)
+        for (qsizetype i = 0; i + 1 < t.title.size(); ++i)
+            if (t.title.at(i) == first && t.title.at(i + 1).script() == QChar::Script_Han) ++next[t.title.at(i + 1)];
+    return {QString(first), QString(commonest(next))};
 }
 
 }  // namespace heavy

@@ -12,8 +12,10 @@
 #include <ctime>
 #include <memory>
 
-// One keystroke in the global search over a heavy user's todos: typing "report" a letter at a
-// time, then "报告", then deleting back to nothing, each keystroke's UI-thread work until the
+// One keystroke in the global search over a heavy user's todos, on the English user's store
+// (store:0) and on the Chinese user's (store:1): typing "report" a letter at a time, then "报告",
+// then deleting back to nothing; on the Chinese store two characters common in its titles, then
+// deleting them, each keystroke's UI-thread work until the
 // results model holds its rows. Against one frame (16.7 ms, "x_frame") and against the least a
 // keystroke must do, measured alternately in the same run ("x_ref"): lower-case every title and
 // test it for the query. Before the first key the event loop runs, as it does while the page
@@ -29,8 +31,13 @@ double threadCpuMs() {
     return double(t.tv_sec) * 1e3 + double(t.tv_nsec) / 1e6;
 }
 
-QStringList keystrokes() {
+template <typename Todos>
+QStringList keystrokes(heavy::Store store, const Todos &todos) {
     QStringList out;
+    if (store == heavy::Store::chinese) {
+        const QStringList typed = heavy::chineseQuery(todos);
+        return {typed[0], typed[0] + typed[1], typed[0], QString()};
+    }
     const QString typed = QStringLiteral("report");
     for (int i = 1; i <= typed.size(); ++i) out.append(typed.left(i));
     for (int i = typed.size() - 1; i >= 0; --i) out.append(typed.left(i));
@@ -40,16 +47,17 @@ QStringList keystrokes() {
 
 void BM_SearchKeystroke(benchmark::State &state) {
     const int count = int(state.range(0));
+    const auto store = static_cast<heavy::Store>(state.range(1));
     auto lists = std::make_unique<ListsController>(PreferenceStore::inMemory());
-    lists->replaceCategoriesForAccountSwitch(heavy::makeLists());
+    lists->replaceCategoriesForAccountSwitch(heavy::makeLists(store));
     TodoController todos;
-    todos.restore(heavy::makeTodos(count, todos.now()));
+    todos.restore(heavy::makeTodos(count, todos.now(), store));
     QStringList titles;
     for (const Todo &t : todos.todos()) titles.append(t.title);
     TodoSearchModel search;
     search.setTodos(&todos);
     search.setLists(lists.get());
-    const QStringList keys = keystrokes();
+    const QStringList keys = keystrokes(store, todos.todos());
     double total = 0, reference = 0, worst = 0, worstCpu = 0, idleTurn = 0;
     qsizetype matched = 0;
     for (auto _ : state) {
@@ -86,6 +94,10 @@ void BM_SearchKeystroke(benchmark::State &state) {
     state.counters["x_ref"] = total / reference;
     state.counters["idle_turn_ms"] = idleTurn;
 }
-BENCHMARK(BM_SearchKeystroke)->Arg(10000)->Arg(50000)->ArgName("todos")->Iterations(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchKeystroke)
+    ->ArgsProduct({{10000, 50000}, {int(heavy::Store::english), int(heavy::Store::chinese)}})
+    ->ArgNames({"todos", "store"})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace

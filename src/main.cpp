@@ -5,6 +5,7 @@
 #include "app/guest_merge_prompt.h"
 #include "app/qml_engine_setup.h"
 #include "app/quillmere_app_state.h"
+#include "app/scene_graph_settings.h"
 #include "app/startup_gate.h"
 #include "app/startup_probe.h"
 #include "app/startup_window.h"
@@ -51,10 +52,7 @@ std::shared_ptr<PreferenceStore> openPreferences() {
 
 int main(int argc, char *argv[]) {
     tuneAllocatorForLargeDocuments();
-    // Qt Quick sizes the atlas of small images to the window (2048 x 1024, 8 MB); the app's few icons
-    // and avatars fill a fraction of 512 x 512.
-    if (!qEnvironmentVariableIsSet("QSG_ATLAS_WIDTH")) qputenv("QSG_ATLAS_WIDTH", "512");
-    if (!qEnvironmentVariableIsSet("QSG_ATLAS_HEIGHT")) qputenv("QSG_ATLAS_HEIGHT", "512");
+    applySceneGraphSettings();
     QCoreApplication::setOrganizationName(QStringLiteral("Quillmere"));
     QCoreApplication::setApplicationName(QStringLiteral("Quillmere"));
     // Widgets (not just Gui): tray notices and the print dialog need a QApplication.

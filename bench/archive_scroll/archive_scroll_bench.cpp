@@ -10,6 +10,7 @@
 // in that window. Goal: at most 20 MB.
 #include "../frames/frame_timing.h"
 #include "../heavy_store.h"
+#include "app/scene_graph_settings.h"
 #include "application/state/cold_archive_controller.h"
 #include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
@@ -57,6 +58,7 @@ Frames round(QQuickWindow *window, QQuickItem *list) {
 
 int main(int argc, char **argv) {
     tuneAllocatorForLargeDocuments();
+    applySceneGraphSettings();  // as the app draws
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     LocalizationState::instance()->setLocalizations(AppLocalizations::english());

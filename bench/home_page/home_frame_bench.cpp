@@ -9,6 +9,7 @@
 #include "../offline_http.h"
 #include "../sample_todos.h"
 
+#include "app/scene_graph_settings.h"
 #include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
@@ -224,9 +225,7 @@ double firstRowTop(QQuickWindow *window, const QString &name) {
 }  // namespace
 
 int main(int argc, char **argv) {
-    // As the app sizes the atlas of small images.
-    if (!qEnvironmentVariableIsSet("QSG_ATLAS_WIDTH")) qputenv("QSG_ATLAS_WIDTH", "512");
-    if (!qEnvironmentVariableIsSet("QSG_ATLAS_HEIGHT")) qputenv("QSG_ATLAS_HEIGHT", "512");
+    applySceneGraphSettings();  // as the app draws
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     LocalizationState::instance()->setLocalizations(AppLocalizations::english());

@@ -1,15 +1,20 @@
-// Scrolling the list page through 10,000 todos, frame by frame, against a bare ListView of
-// 10,000 plain rows of the same height, taking turns over several rounds in the same run; then
-// the UI-thread time of completing a todo in that list. Run under Xvfb (bench/list_scroll_bench.sh).
-// Prints the medians over the rounds, the ratios, and the goal: the p95 frame within x1.15 the bare
-// ListView's.
+// Scrolling the list page through the largest list of a heavy user's 10,000 todos (about 1,200;
+// bench/heavy_store.h), frame by frame, on the English user's store and on the Chinese user's (the
+// app in each one's language), against a bare ListView of plain rows of the same height showing the
+// same titles, taking turns over several rounds in the same run; then the UI-thread time of
+// completing a todo in that list. Run under Xvfb (bench/list_scroll_bench.sh). Prints, per store,
+// the medians over the rounds, the ratios, and the goal: the p95 frame within x1.15 the bare
+// ListView's. HEAVY_STORE=english or chinese runs one store.
 // With an argument ("page" or "bare") it only scrolls that view by 200 steps of 24 px, each step's
 // UI-thread work (the polish that builds, reuses and lays out rows) inside countedScroll, for
 // instruction counts under callgrind (--toggle-collect='*countedScroll*').
 #include "../frames/frame_timing.h"
+#include "../heavy_store.h"
+#include "app/scene_graph_settings.h"
 #include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
+#include "domain/todo/todo.h"
 #include "core/app_theme.h"
 #include "data/local/preference_store.h"
 #include "features/todos/lists/todo_detail_list_model.h"
@@ -37,39 +42,34 @@ void scrollSteps(QQuickWindow *window, QQuickItem *view, int count, double step)
     }
 }
 
-}  // namespace
-
-int main(int argc, char **argv) {
-    QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    LocalizationState::instance()->setLocalizations(AppLocalizations::english());
+// Scrolls the store's largest list, or with `only` ("page" or "bare") counts that view's scrolling.
+int scrollStore(heavy::Store store, const QByteArray &only) {
+    const bool chinese = store == heavy::Store::chinese;
+    LocalizationState::instance()->setLocalizations(chinese ? AppLocalizations::chinese() : AppLocalizations::english());
     const int frames = 300, rounds = 5;
 
     SettingsController settings(PreferenceStore::inMemory());
     ListsController lists(PreferenceStore::inMemory());
-    lists.saveCategory("work", "Work", "", {});
-    const QString work = lists.categories().last().id;
+    lists.replaceCategoriesForAccountSwitch(heavy::makeLists(store));
+    const QString largest = heavy::listId(heavy::kLargestList);
     AppTheme::instance()->setPalette(settings.palette(), false);
     TodoController todos;
-    QList<Todo> sample;
-    for (int i = 0; i < 10000; ++i) {
-        Todo t;
-        t.id = QStringLiteral("todo_%1").arg(i);
-        t.title = QStringLiteral("Todo number %1 with a title of ordinary length").arg(i);
-        t.categoryId = work;
-        t.sortOrder = i;
-        t.backgroundColorId = QString::number(i % 6);
-        t.createdAt = t.updatedAt = Instant::fromUtcFields(2026, 3, 1, 9).addMicros(std::int64_t(i) * 1000000);
-        sample.append(t);
+    todos.restore(heavy::makeTodos(10000, todos.now(), store));
+    // The list's open todos, to complete, and every title it shows, for the bare rows.
+    QStringList open, titles;
+    for (const Todo &t : todos.todos()) {
+        if (t.categoryId != largest && !t.categoryIds.contains(largest)) continue;
+        titles.append(t.title);
+        if (t.status != TodoStatus::completed) open.append(t.id);
     }
-    todos.restore(sample);
+    if (open.size() < 60) return 1;
 
     // The controller alone, without a screen following it.
     QList<double> bareCompleting;
     for (int i = 0; i < 20; ++i) {
         QElapsedTimer timer;
         timer.start();
-        todos.toggleCompleted(QStringLiteral("todo_%1").arg(i * 7 + 1));
+        todos.toggleCompleted(open.at(i));
         bareCompleting.append(timer.nsecsElapsed() / 1e6);
     }
     const Frames controllerOnly = summarise(bareCompleting);
@@ -81,11 +81,11 @@ int main(int argc, char **argv) {
         rows.setSettings(&settings);
         rows.setLists(&lists);
         rows.setTodos(&todos);
-        rows.setTarget("cat:" + work);
+        rows.setTarget("cat:" + largest);
         for (int i = 0; i < 20; ++i) {
             QElapsedTimer timer;
             timer.start();
-            todos.toggleCompleted(QStringLiteral("todo_%1").arg(i * 7 + 2));
+            todos.toggleCompleted(open.at(20 + i));
             modelCompleting.append(timer.nsecsElapsed() / 1e6);
         }
     }
@@ -99,20 +99,21 @@ import QtQuick
 import QtQuick.Controls
 import Quillmere.Ui
 QuillmereWindow {
+    required property var titles
     width: 500; height: 800; visible: true
     ListView {
         objectName: "bare-list"
         anchors.fill: parent
-        model: 10000
+        model: titles
         delegate: Rectangle {
-            required property int index
+            required property string modelData
             width: ListView.view.width; height: 72; radius: 12
             color: AppTheme.cardColor
-            Label { x: 50; y: 16; text: "Todo number " + parent.index }
+            Label { x: 50; y: 16; width: parent.width - 60; elide: Text.ElideRight; text: parent.modelData }
         }
     }
 })qml",
-                           {});
+                           {{"titles", titles}});
     if (!bare) return 1;
     QQuickItem *bareList = findItem(bare->contentItem(), "bare-list");
 
@@ -138,13 +139,13 @@ QuillmereWindow {
                            {{"settings", QVariant::fromValue(&settings)},
                             {"lists", QVariant::fromValue(&lists)},
                             {"todos", QVariant::fromValue(&todos)},
-                            {"target", "cat:" + work}});
+                            {"target", "cat:" + largest}});
     if (!page) return 1;
     wait(800);
     QQuickItem *list = findItem(page->contentItem(), "list-detail-list");
 
-    if (argc > 1) {
-        const bool onPage = QByteArray(argv[1]) == "page";
+    if (!only.isEmpty()) {
+        const bool onPage = only == "page";
         QQuickWindow *window = onPage ? page.get() : bare.get();
         QQuickItem *view = onPage ? list : bareList;
         scrollSteps(window, view, 200, 24);  // warms what the first rows built leave cold
@@ -153,16 +154,21 @@ QuillmereWindow {
     }
 
     // The two take turns, each from the top, so that load from other programs falls on both alike.
-    const auto round = [&](QQuickWindow *window, QQuickItem *view) {
+    // The render thread's CPU time a frame too, which a loaded machine moves far less.
+    QList<double> bareRender, pageRender;
+    const auto round = [&](QQuickWindow *window, QQuickItem *view, QList<double> *renderCpu) {
         window->raise();
         view->setProperty("contentY", view->property("originY"));
         wait(300);
-        return summarise(scroll(window, view, frames, 24));
+        double cpu = 0;
+        const Frames summary = summarise(scroll(window, view, frames, 24, &cpu));
+        renderCpu->append(cpu);
+        return summary;
     };
     QList<Frames> bareRounds, pageRounds;
     for (int i = 0; i < rounds; ++i) {
-        bareRounds.append(round(bare.get(), bareList));
-        pageRounds.append(round(page.get(), list));
+        bareRounds.append(round(bare.get(), bareList, &bareRender));
+        pageRounds.append(round(page.get(), list, &pageRender));
     }
     bare.reset();
     const Frames reference = medianOf(bareRounds);
@@ -174,7 +180,7 @@ QuillmereWindow {
     if (!rows) return 1;
     QList<double> completing;
     for (int i = 0; i < 20; ++i) {
-        const int row = rows->rowOfTodo(QStringLiteral("todo_%1").arg(i * 7));  // the card knows its row
+        const int row = rows->rowOfTodo(open.at(40 + i));  // the card knows its row
         QElapsedTimer timer;
         timer.start();
         rows->toggleCompleted(row);
@@ -183,21 +189,37 @@ QuillmereWindow {
     }
     const Frames complete = summarise(completing);
 
-    std::printf("%d rounds of %d frames, 24 px a frame, 10,000 todos (medians over rounds)\n", rounds, frames);
-    std::printf("bare ListView  median %.2f ms  p95 %.2f ms  worst %.2f ms\n", reference.median, reference.p95,
+    std::printf("%s store: %d rounds of %d frames, 24 px a frame, the largest list (%lld of 10,000 todos; medians over "
+                "rounds), load %s\n",
+                heavy::storeName(store), rounds, frames, static_cast<long long>(titles.size()), qPrintable(loadAverage()));
+    std::printf("  bare ListView  median %.2f ms  p95 %.2f ms  worst %.2f ms\n", reference.median, reference.p95,
                 reference.worst);
-    std::printf("list page      median %.2f ms  p95 %.2f ms  worst %.2f ms\n", listPage.median, listPage.p95,
+    std::printf("  list page      median %.2f ms  p95 %.2f ms  worst %.2f ms\n", listPage.median, listPage.p95,
                 listPage.worst);
-    std::printf("ratio to bare  median x%.2f  p95 x%.2f\n", listPage.median / reference.median,
+    std::printf("  ratio to bare  median x%.2f  p95 x%.2f\n", listPage.median / reference.median,
                 listPage.p95 / reference.p95);
+    std::printf("  render thread's CPU a frame  bare %.2f ms  list page %.2f ms  x%.2f\n", median(bareRender),
+                median(pageRender), median(pageRender) / median(bareRender));
     const double p95Ratio = listPage.p95 / reference.p95;
-    std::printf("goal p95 <= x1.15 the bare ListView's: x%.2f, %s\n", p95Ratio, p95Ratio <= 1.15 ? "met" : "missed");
+    std::printf("  goal p95 <= x1.15 the bare ListView's: x%.2f, %s\n", p95Ratio, p95Ratio <= 1.15 ? "met" : "missed");
     // The first completion after the scrolling pays for whatever the page and the heap left cold.
-    std::printf("completing a todo  first %.2f ms  median %.2f ms  worst %.2f ms  (goal < 16 ms: %s)\n",
+    std::printf("  completing a todo  first %.2f ms  median %.2f ms  worst %.2f ms  (goal < 16 ms: %s)\n",
                 completing.first(), complete.median, complete.worst, complete.worst < 16 ? "met" : "missed");
     std::printf(
-        "the controller alone  median %.2f ms; with the row model following a change made elsewhere  median "
+        "  the controller alone  median %.2f ms; with the row model following a change made elsewhere  median "
         "%.2f ms\n",
         controllerOnly.median, modelOnly.median);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    applySceneGraphSettings();  // as the app draws
+    QGuiApplication app(argc, argv);
+    QQuickStyle::setStyle(QStringLiteral("Material"));
+    const QByteArray only = argc > 1 ? QByteArray(argv[1]) : QByteArray();
+    for (const heavy::Store store : heavy::storesFromEnvironment())
+        if (const int status = scrollStore(store, only)) return status;
     return 0;
 }

@@ -8,6 +8,7 @@
 // may be deferred into a freeze. For comparison it also times, once, a rounds list that lays every
 // round's whole text out at once, as the viewer did before (10 rounds only: 2 MB takes minutes). Run under Xvfb (bench/log_views_bench.sh).
 #include "../frames/frame_timing.h"
+#include "app/scene_graph_settings.h"
 #include "application/state/settings_controller.h"
 #include "application/state/tobbin_workers_controller.h"
 #include "application/state/todo_controller.h"
@@ -395,6 +396,7 @@ void line(const char *name, const QList<Times> &runs, double reference) {
 }  // namespace
 
 int main(int argc, char **argv) {
+    applySceneGraphSettings();  // as the app draws
     QGuiApplication app(argc, argv);
     QQuickStyle::setStyle(QStringLiteral("Material"));
     LocalizationState::instance()->setLocalizations(AppLocalizations::english());

@@ -3,6 +3,8 @@
 //   quillmere_seed_store [todos] [archived]          todos like the other benchmarks' sample, in one list
 //   quillmere_seed_store --heavy [todos] [archived]  a heavy user's store (bench/heavy_store.h): 100
 //                                                   lists, workers and mails besides the todos
+//   quillmere_seed_store --heavy --chinese ...       a Chinese heavy user's: the same store with every
+//                                                   text Chinese and varied, the app in Chinese
 //   --open-list                                     the list with the most todos left open (the
 //                                                   split layout shows it beside the lists)
 //
@@ -36,6 +38,8 @@ int main(int argc, char *argv[]) {
     QStringList args = app.arguments().mid(1);
     const bool heavyStore = args.removeAll(QStringLiteral("--heavy")) > 0;
     const bool openList = args.removeAll(QStringLiteral("--open-list")) > 0;
+    const heavy::Store store =
+        args.removeAll(QStringLiteral("--chinese")) > 0 ? heavy::Store::chinese : heavy::Store::english;
     const int live = args.size() > 0 ? args[0].toInt() : 10000;
     const int archived = args.size() > 1 ? args[1].toInt() : 20000;
     auto prefs = PreferenceStore::openSqlite(PreferenceStore::defaultPath());
@@ -46,17 +50,19 @@ int main(int argc, char *argv[]) {
     if (heavyStore) {
         const QString workspace = QDir::homePath() + QStringLiteral("/Projects/notes-site");
         QDir().mkpath(workspace);
-        const QList<TodoCategory> lists = heavy::makeLists();
-        const QList<TobbinWorker> workers = heavy::makeWorkers(workspace, now);
+        const QList<TodoCategory> lists = heavy::makeLists(store);
+        const QList<TobbinWorker> workers = heavy::makeWorkers(workspace, now, store);
         prefs->setString(ListsController::Keys::todoCategories, QString::fromUtf8(encodeTodoCategoryList(lists)));
         prefs->setString(TobbinWorkersController::Keys::tobbinWorkers,
                          QString::fromUtf8(encodeTobbinWorkerList(workers)));
         for (const TodoCategory &list : lists) bound.categories.append(list.toJson());
         for (const TobbinWorker &worker : workers) bound.tobbinWorkers.append(worker.toJson());
         MailLocalStore mail(prefs);
-        QCoro::waitFor(mail.save(MailLocalStore::kGuestOwnerId, MailboxData(heavy::makeMails(now), {})));
-        todos = heavy::makeTodos(live, now);
-        old = heavy::makeArchivedTodos(archived, now);
+        QCoro::waitFor(mail.save(MailLocalStore::kGuestOwnerId, MailboxData(heavy::makeMails(now, store), {})));
+        todos = heavy::makeTodos(live, now, store);
+        old = heavy::makeArchivedTodos(archived, now, store);
+        if (store == heavy::Store::chinese)
+            prefs->setString(SettingsController::Keys::language, appLanguageStorageCode(AppLanguage::simplifiedChinese));
     } else {
         // Open, or completed within the last week: the start-up sweep leaves them alone, as after
         // any earlier start.

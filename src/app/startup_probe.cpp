@@ -99,10 +99,17 @@ void StartupProbe::step(const char *what) {
 }
 
 void StartupProbe::attach(QQuickWindow *window) {
+    // On the render thread, each frame's CPU time from the swap before it.
+    connect(window, &QQuickWindow::frameSwapped, this, [this] {
+        const qint64 now = threadCpuUs();
+        const qint64 frame = m_renderCpuAtSwapUs < 0 ? -1 : now - m_renderCpuAtSwapUs;
+        m_renderCpuAtSwapUs = now;
+        if (m_traceStalls)
+            std::fprintf(stderr, "frame at +%lld ms (render CPU %.1f ms)\n", static_cast<long long>(g_sinceStart.elapsed()),
+                         static_cast<double>(frame) / 1000);
+        if (frame > m_maxRenderFrameCpuUs.load()) m_maxRenderFrameCpuUs = frame;
+    }, Qt::DirectConnection);
     if (m_traceStalls) {
-        connect(window, &QQuickWindow::frameSwapped, this, [] {
-            std::fprintf(stderr, "frame at +%lld ms\n", static_cast<long long>(g_sinceStart.elapsed()));
-        }, Qt::DirectConnection);
         // The first frame's stages on the render thread, to see which one the frame waits for.
         const auto mark = [this, window](auto signal, const char *what) {
             connect(window, signal, this, [this, what] {
@@ -179,12 +186,14 @@ void StartupProbe::tick() {
 
 void StartupProbe::report() {
     std::printf("first_frame_epoch_ms=%lld max_ui_stall_ms=%lld rss_mb=%lld ui_cpu_to_first_frame_ms=%lld "
-                "max_ui_stall_cpu_ms=%lld loader_cpu_to_first_frame_ms=%lld render_cpu_to_first_frame_ms=%lld\n",
+                "max_ui_stall_cpu_ms=%lld loader_cpu_to_first_frame_ms=%lld render_cpu_to_first_frame_ms=%lld "
+                "max_render_frame_cpu_ms=%lld\n",
                 static_cast<long long>(m_firstFrameEpochMs.load()), static_cast<long long>(m_maxStallMs),
                 static_cast<long long>(residentMegabytes()), static_cast<long long>(m_firstFrameCpuMs),
                 static_cast<long long>(m_maxStallCpuMs),
                 static_cast<long long>(m_threadCpuAtFirstFrame.value(QStringLiteral("QQmlThread"), -1)),
-                static_cast<long long>(m_threadCpuAtFirstFrame.value(QStringLiteral("QSGRenderThread"), -1)));
+                static_cast<long long>(m_threadCpuAtFirstFrame.value(QStringLiteral("QSGRenderThread"), -1)),
+                static_cast<long long>(m_maxRenderFrameCpuUs.load() / 1000));
     std::fflush(stdout);
     QCoreApplication::quit();
 }

@@ -16,7 +16,8 @@ class QQuickWindow;
 // frame on (the todos arrive and the deferred screens are made meanwhile) and the most CPU time the
 // UI thread spent in one of those stalls, the resident memory a settling time after the process
 // started (and at least a minimum time after that frame), and the CPU time the UI thread, the QML
-// loader thread and the render thread spent until the first frame; then it quits the application.
+// loader thread and the render thread spent until the first frame, and the most CPU time the render
+// thread spent on one frame after it; then it quits the application.
 // With the variable set to "trace" it also writes every stall over 16 ms, each start step the root
 // marks, each frame as it is swapped, and every thread's CPU time until the first frame, to standard
 // error; set to "frame" it reports and quits at the first frame, for counting what the process did
@@ -55,4 +56,9 @@ private:
     qint64 m_firstFrameCpuMs = 0;
     // Every thread's CPU time by name, read on the render thread as it swaps the first frame.
     QHash<QString, qint64> m_threadCpuAtFirstFrame;
+    // The most CPU time the render thread spent on one frame after the first (from one swap to the
+    // next, so a frame's sync counts too), in µs: the UI thread waits for a long one at its next
+    // sync, which a loaded machine only lengthens.
+    qint64 m_renderCpuAtSwapUs = -1;
+    std::atomic<qint64> m_maxRenderFrameCpuUs = 0;
 };

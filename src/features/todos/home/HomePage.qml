@@ -215,10 +215,17 @@ Page {
         page.showPaneNow()
         if (page.paneBuild)
             page.paneBuild.forceCompletion()
+        if (page.paneGlyphs)
+            page.paneGlyphs.finish()
         return page.splitPaneItem
     }
     // Whether the split pane's list page has its in-page search open.
     property bool splitPaneSearching: false
+    // Follows the pane's page (of the home page, not of the pane: the page outlives its pane).
+    function followPaneSearch() {
+        const pane = page.splitPaneItem as TodoCategoryDetailPage
+        page.splitPaneSearching = pane !== null && pane.inPageSearch
+    }
     // The split pane's list page while it shows one. Typed as an Item, as are the dialogs below: a
     // type named in a declaration loads with the home page, before the window's first frame.
     property Item splitPaneItem: null
@@ -248,6 +255,16 @@ Page {
     property bool paneInBackground: false
     // While the pane's page is being built: its incubator.
     property var paneBuild: null
+    // Once built, before it shows: its texts, handed to the render thread a few a frame (drawn clear
+    // in the pane's loading placeholder), so that it makes their glyphs and loads their fonts then.
+    // Made in the frame the page first showed in, they were most of that frame's work, and the UI
+    // thread waited for it. `texts` are the ones drawn this frame; finish() shows the page now.
+    property var paneGlyphs: null
+    // The list page the pane showed last, while the pane moves to another selection: the next
+    // pane moves it on to the user list picked next (its rows then show that list's todos rather
+    // than being built again, most of opening a long list), or drops it. The pages are the home
+    // page's children, so that one outlives its pane.
+    property Item sparePane: null
     onListDetailPageChanged: {
         page.paneInBackground = page.listDetailPage !== null && page.paneComponent === null && vm.selection !== ""
                                 && vm.splitLayout
@@ -389,9 +406,7 @@ Page {
                     required property string modelData
                     width: detailPane.width
                     height: detailPane.height
-                    // Not drawn while its page is being built, the pane showing it loading meanwhile;
-                    // still visible, as the page's list builds its rows only while it is.
-                    opacity: paneHost.build === null ? 1 : 0
+                    // While its page is being built: the incubator; the pane shows it loading.
                     property var build: null
                     Component.onCompleted: {
                         page.splitPaneSearching = false
@@ -400,17 +415,32 @@ Page {
                             title: vm.targetTitle(paneHost.modelData),
                             embedded: true
                         }
+                        const spare = page.sparePane as TodoCategoryDetailPage
+                        page.sparePane = null
                         if (!page.paneInBackground) {
-                            paneHost.show(page.paneComponent.createObject(paneHost, properties))
+                            if (spare && spare.canMoveTo(properties.target)) {
+                                spare.moveTo(properties.target, properties.title)
+                                paneHost.show(spare, false)
+                                return
+                            }
+                            if (spare)
+                                spare.destroy()
+                            properties.parent = paneHost
+                            paneHost.show(page.paneComponent.createObject(page, properties), true)
                             return
                         }
+                        if (spare)
+                            spare.destroy()
                         page.paneInBackground = false
-                        // Sized from the start, its list builds the rows in view as part of it.
+                        // Sized from the start, its list builds the rows in view as part of it. Out of
+                        // the window until it shows: in it, even undrawn, each frame of the building
+                        // handed its new texts to the render thread, which made their glyphs.
                         properties.width = paneHost.width
                         properties.height = paneHost.height
-                        const build = page.paneComponent.incubateObject(paneHost, properties)
+                        properties.parent = null
+                        const build = page.paneComponent.incubateObject(page, properties)
                         if (build.status !== Component.Loading) {
-                            paneHost.show(build.object)
+                            paneHost.show(build.object, true)
                             return
                         }
                         paneHost.build = build
@@ -420,14 +450,79 @@ Page {
                                 return
                             paneHost.build = null
                             page.paneBuild = null
-                            paneHost.show(build.object)
+                            paneHost.primeThenShow(build.object)
                         }
                     }
-                    // A page still being built when the pane changes is finished, then dropped.
-                    Component.onDestruction: {
-                        const build = paneHost.build
-                        if (!build)
+                    // The built page's texts a few a frame, then the page.
+                    property Item primed: null
+                    property var textsToPrime: []
+                    function primeThenShow(made: Item) {
+                        const texts = []
+                        paneHost.collectTexts(made, texts)
+                        paneHost.primed = made
+                        paneHost.textsToPrime = texts
+                        page.paneGlyphs = { texts: [], finish: paneHost.finishPriming }
+                        priming.start()
+                    }
+                    // The texts an item and the items in it draw, with their fonts.
+                    function collectTexts(item: Item, out: var) {
+                        if (!item.visible)
                             return
+                        const text = item as Text
+                        if (text && text.text !== "")
+                            out.push({ font: text.font, text: text.text })
+                        const children = item.children
+                        for (let i = 0; i < children.length; ++i)
+                            paneHost.collectTexts(children[i], out)
+                    }
+                    function finishPriming() {
+                        priming.stop()
+                        const made = paneHost.primed
+                        paneHost.primed = null
+                        paneHost.textsToPrime = []
+                        page.paneGlyphs = null
+                        paneHost.show(made, true)
+                    }
+                    Timer {
+                        id: priming
+                        interval: 16
+                        repeat: true
+                        onTriggered: {
+                            const left = paneHost.textsToPrime
+                            if (left.length === 0) {
+                                paneHost.finishPriming()
+                                return
+                            }
+                            page.paneGlyphs = { texts: left.slice(0, 4), finish: paneHost.finishPriming }
+                            paneHost.textsToPrime = left.slice(4)
+                        }
+                    }
+                    // The pane's page. When the pane goes, the next pane may take it (one comes when a
+                    // list is still selected and the pane shows); otherwise it goes too. A page still
+                    // being built when the pane changes is finished, then dropped.
+                    property Item shown: null
+                    Component.onDestruction: {
+                        if (paneHost.primed) {
+                            priming.stop()
+                            page.paneGlyphs = null
+                            paneHost.primed.destroy()
+                            return
+                        }
+                        const build = paneHost.build
+                        if (!build) {
+                            const shown = paneHost.shown as TodoCategoryDetailPage
+                            if (!shown)
+                                return
+                            shown.parent = null
+                            if (detailPane.visible && detailPane.showsList && page.splitPaneItem === shown) {
+                                if (page.sparePane)
+                                    page.sparePane.destroy()
+                                page.sparePane = shown
+                            } else {
+                                shown.destroy()
+                            }
+                            return
+                        }
                         paneHost.build = null
                         page.paneBuild = null
                         build.onStatusChanged = null
@@ -435,19 +530,24 @@ Page {
                         if (build.object)
                             build.object.destroy()
                     }
-                    function show(made: Item) {
+                    function show(made: Item, fresh: bool) {
                         const pane = made as TodoCategoryDetailPage
                         if (!pane)
                             return
+                        pane.parent = paneHost
                         pane.anchors.fill = paneHost
+                        paneHost.shown = pane
                         page.splitPaneItem = pane
-                        pane.inPageSearchChanged.connect(() => page.splitPaneSearching = pane.inPageSearch)
+                        page.splitPaneSearching = pane.inPageSearch
+                        if (fresh)
+                            pane.inPageSearchChanged.connect(page.followPaneSearch)
                     }
                 }
             }
             Loader {
                 anchors.fill: parent
-                active: detailPane.visible && vm.selection !== "" && (!detailPane.showsList || page.paneBuild !== null)
+                active: detailPane.visible && vm.selection !== ""
+                        && (!detailPane.showsList || page.paneBuild !== null || page.paneGlyphs !== null)
                 sourceComponent: Item {
                     objectName: "split-detail-loading"
                     Text {
@@ -464,6 +564,15 @@ Page {
                     AppBusyIndicator {
                         anchors.centerIn: parent
                         running: true
+                    }
+                    Repeater {
+                        model: page.paneGlyphs ? page.paneGlyphs.texts : []
+                        delegate: Text {
+                            required property var modelData
+                            opacity: 0
+                            text: modelData.text
+                            font: modelData.font
+                        }
                     }
                 }
             }

@@ -99,6 +99,31 @@ Page {
         page.searchText = ""
         page.forceActiveFocus()
     }
+    // Whether the page can move on to `nextTarget` in place of a new page: from one user list to
+    // another, which show alike (no hosted body, the same menus).
+    function canMoveTo(nextTarget: string): bool {
+        return page.target.startsWith("cat:") && nextTarget.startsWith("cat:")
+    }
+    // Moves the page on to another user list, as a new page would open it: nothing of the list it
+    // showed stays (a lifted card, the search, a message, a menu or dialog, the scroll). Its rows
+    // move on to the next list's todos instead of being built again.
+    function moveTo(nextTarget: string, nextTitle: string) {
+        if (todoDrag.active)
+            todoDrag.cancel()
+        page.inPageSearch = false
+        page.searchText = ""
+        scrollRetry.stop()
+        scrollAnimation.stop()
+        scrollAnimation.todoId = ""
+        if (page._snackBar)
+            page._snackBar.visible = false
+        page._groupMenu?.close()
+        page._nameDialog?.close()
+        page._groupDeleteDialog?.close()
+        page.title = nextTitle
+        page.target = nextTarget
+        list.positionViewAtBeginning()
+    }
 
     // ---- editor ---------------------------------------------------------------------------------
     function openTodo(todoId: string) {

@@ -24,6 +24,9 @@ ListView {
 
     clip: true
     model: view.sections
+    // A row scrolled away, or dropped by the search's next keystroke, waits to show another row
+    // instead of being built again: a keystroke that changes the results moves rows between todos.
+    reuseItems: true
     spacing: 0
     boundsBehavior: Flickable.StopAtBounds
     bottomMargin: view.bottomSpace
@@ -74,6 +77,16 @@ ListView {
         }
         onPartUrlChanged: row.loadPart()
         Component.onCompleted: row.loadPart()
+        // A row waiting to be reused is hidden (the view only stops drawing it).
+        readonly property TodoRowCard card: partLoader.item as TodoRowCard
+        ListView.onPooled: {
+            row.card?.leaveTodo()
+            row.visible = false
+        }
+        ListView.onReused: {
+            row.visible = true
+            row.card?.showTodo()
+        }
         Loader {
             id: partLoader
             y: row.isHeader || !row.firstCompleted ? 0 : 25

@@ -420,6 +420,46 @@ TEST_F(HomePageQml, EscClosesTheTopmostThingAndNeverOpensTheDrawer) {
     expectNoWarnings();
 }
 
+// Picking another user list in the split layout moves the pane's page on to it, as a new page
+// would show it (its rows that list's todos, the former list's search gone); a smart list gets a
+// page of its own.
+TEST_F(HomePageQml, PickingAnotherListMovesThePanesPageOnToIt) {
+    const QString work = addList("Work");
+    const QString home = addList("Home");
+    addTodo("Plan the week", work);
+    addTodo("Fix the sink", home);
+    load(900, 760);
+    QQuickItem *homePage = item("homePage");
+    const auto paneShowing = [&](const QString &target, const QString &title) {
+        QQuickItem *pane = item("todo-list-detail-pane-" + target);
+        if (!pane || homePage->property("splitPaneItem").value<QQuickItem *>() != pane) return (QQuickItem *)nullptr;
+        QQuickItem *row = qml_screen::findVisibleItemStartingWith(pane, "todo-row-");
+        QObject *card = row ? row->property("card").value<QObject *>() : nullptr;
+        return card && card->property("title").toString() == title ? pane : nullptr;
+    };
+    click(item("list-" + work));
+    QPointer<QQuickItem> page;
+    ASSERT_TRUE(waitUntil([&] { return (page = paneShowing("cat:" + work, "Plan the week")); }));
+    QMetaObject::invokeMethod(page, "startSearch");
+    ASSERT_TRUE(waitUntil([&] { return homePage->property("splitPaneSearching").toBool(); }));
+
+    click(item("list-" + home));
+    ASSERT_TRUE(waitUntil([&] { return paneShowing("cat:" + home, "Fix the sink") != nullptr; }));
+    EXPECT_EQ(paneShowing("cat:" + home, "Fix the sink"), page.data());
+    EXPECT_FALSE(page->property("inPageSearch").toBool());
+    EXPECT_FALSE(homePage->property("splitPaneSearching").toBool());
+    EXPECT_FALSE(item("todo-list-detail-pane-cat:" + work));
+
+    QMetaObject::invokeMethod(homePage, "openList", Q_ARG(QString, "today"));
+    ASSERT_TRUE(waitUntil([&] { return item("todo-list-detail-pane-today") != nullptr; }));
+    EXPECT_NE(item("todo-list-detail-pane-today"), page.data());
+    EXPECT_TRUE(waitUntil([&] {  // the former page goes
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return page.isNull();
+    }));
+    expectNoWarnings();
+}
+
 // In the wide layout the banners sit in one row each; their messages and the supervisor card's
 // title wrap instead of being cut.
 // The first start shows the empty state until a list comes; a todo in no list shows the Other tile.
@@ -969,8 +1009,9 @@ public:
 }  // namespace
 
 // The restored selection's page is built a slice at a time beside the lists (once the stored todos
-// are in), the pane showing it loading until the page shows with the rows in view. Ctrl+N meanwhile
-// finishes it at once and starts the new todo in that list.
+// are in), out of the window, its texts then handed to the render thread a few a frame, the pane
+// showing it loading until the page shows with the rows in view. Ctrl+N meanwhile finishes it at
+// once and starts the new todo in that list.
 TEST_F(HomePageQml, ARestoredSelectionsPageIsBuiltInSlicesUntilDoneOrNeeded) {
     const QString work = addList("Work");
     for (int i = 0; i < 40; ++i) addTodo(QStringLiteral("Task %1").arg(i), work);
@@ -1022,11 +1063,25 @@ TEST_F(HomePageQml, ARestoredSelectionsPageIsBuiltInSlicesUntilDoneOrNeeded) {
         ASSERT_TRUE(waitUntil([&] { return slices.incubatingObjectCount() > 0; }));
         slices.incubateFor(1);
         EXPECT_TRUE(item("split-detail-loading"));
+        // Out of the window while it is built: nothing of it is drawn, nor its texts handed over.
+        EXPECT_FALSE(qml_screen::findItemWhere(window->contentItem(), [](QQuickItem *part) {
+            return QByteArray(part->metaObject()->className()).startsWith("TodoCategoryDetailPage");
+        }));
         finish();
+        if (std::string(what).starts_with("slices")) {
+            // Built, its texts go to the render thread a few a frame, drawn clear under the loading
+            // placeholder, before the page shows (Ctrl+N shows it at once).
+            ASSERT_TRUE(waitUntil([&] {
+                QQuickItem *loading = item("split-detail-loading");
+                return loading && qml_screen::findItemWhere(loading, [](QQuickItem *text) {
+                    return text->property("text").toString().startsWith("Task ");
+                });
+            }));
+        }
         // The rows in view come with the page: built as it completes, or at the latest by the
         // polish that precedes the frame it first shows in (the rows beyond them are built later).
-        QQuickItem *pane = item("todo-list-detail-pane-cat:" + work);
-        ASSERT_TRUE(pane);
+        QQuickItem *pane = nullptr;
+        ASSERT_TRUE(waitUntil([&] { return (pane = item("todo-list-detail-pane-cat:" + work)) != nullptr; }));
         QQuickItem *row = nullptr;
         ASSERT_TRUE(waitUntil([&] { return (row = qml_screen::findVisibleItemStartingWith(pane, "todo-row-")); }));
         EXPECT_TRUE(row->property("card").value<QObject *>());

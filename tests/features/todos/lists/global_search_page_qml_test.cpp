@@ -110,3 +110,29 @@ TEST_F(GlobalSearchQml, DISABLED_Screenshots) {
         EXPECT_TRUE(qml_screen::shoot(window.get(), dir, "search-results-narrow-" + suffix));
     });
 }
+
+// A keystroke that changes the results keeps the rows it drops for the next results, each then
+// showing its new todo and nothing of the former one, rather than building rows anew.
+TEST_F(GlobalSearchQml, RowsDroppedByAKeystrokeShowTheNextResults) {
+    const QString work = addList("Work");
+    const Todo milk = addTodo("Buy milk", work);
+    const Todo bread = addTodo("Buy bread", work);
+    const Todo cheese = addTodo("Sell cheese", work);
+    ASSERT_TRUE(load());
+    type("buy");
+    ASSERT_TRUE(waitUntil([&] { return item("result-" + milk.id) && item("result-" + bread.id); }));
+    const QList<QQuickItem *> built = {item("result-" + milk.id), item("result-" + bread.id)};
+
+    type("cheese");
+    ASSERT_TRUE(waitUntil([&] { return item("result-" + cheese.id) && !item("result-" + milk.id); }));
+    EXPECT_FALSE(item("result-" + bread.id));
+    type("buy");
+    ASSERT_TRUE(waitUntil([&] { return item("result-" + milk.id) && item("result-" + bread.id); }));
+    EXPECT_FALSE(item("result-" + cheese.id));
+    for (const Todo &todo : {milk, bread}) {
+        QQuickItem *row = item("result-" + todo.id);
+        EXPECT_TRUE(built.contains(row)) << qPrintable(todo.title);
+        EXPECT_EQ(row->property("card").value<QObject *>()->property("title").toString(), todo.title);
+    }
+    expectNoWarnings();
+}
