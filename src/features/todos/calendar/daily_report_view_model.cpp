@@ -17,6 +17,11 @@ namespace {
 
 using l10n::texts;
 
+// A todo's list that is gone: the filter offers such lists together as "Other".
+bool isOrphanListId(const QList<TodoCategory> &lists, const QString &id) {
+    return id != kDefaultCategoryId && !TodoCategoryListX::categoryById(lists, id);
+}
+
 }  // namespace
 
 TodoDailyReportViewModel::TodoDailyReportViewModel(QObject *parent) : QObject(parent) {
@@ -156,7 +161,7 @@ QList<TodoDailyReportViewModel::FilterOption> TodoDailyReportViewModel::filterOp
     bool others = false;
     for (const QString &id : collected) {
         if (offered.contains(id)) continue;
-        if (TodoCategoryListX::categoryById(m_lists, id) || id == kDefaultCategoryId) {
+        if (!isOrphanListId(m_lists, id)) {
             options.append({id, TodoCategoryListX::displayNameForId(m_lists, id, texts())});
             offered.insert(id);
         } else {
@@ -170,10 +175,8 @@ QList<TodoDailyReportViewModel::FilterOption> TodoDailyReportViewModel::filterOp
 QSet<QString> TodoDailyReportViewModel::selectedListIds() const {
     QSet<QString> ids = *m_selection;
     if (!ids.contains(kOtherListsOption)) return ids;
-    QSet<QString> named;
-    for (const FilterOption &option : filterOptions()) named.insert(option.id);
     for (const QString &id : collectedListIds())
-        if (!named.contains(id)) ids.insert(id);
+        if (isOrphanListId(m_lists, id)) ids.insert(id);
     return ids;
 }
 

@@ -679,9 +679,8 @@ std::optional<TodoEditorViewModel::ResolvedCategories> TodoEditorViewModel::reso
     }
     // The built-in list offered while the user had none is made now, so the todo has a list.
     const qsizetype builtIn = ids.indexOf(kDefaultCategoryId);
-    if (builtIn >= 0 && m_listStore && categoryById(kDefaultCategoryId) &&
-        !TodoCategoryListX::categoryById(m_listStore->categories(), kDefaultCategoryId)) {
-        const std::optional<QString> made = m_listStore->ensureDefaultList(categoryById(kDefaultCategoryId)->name);
+    if (const auto offered = builtIn >= 0 && m_listStore ? categoryById(kDefaultCategoryId) : std::nullopt) {
+        const std::optional<QString> made = m_listStore->ensureDefaultList(offered->name);
         if (!made) return std::nullopt;
         ids[builtIn] = *made;
         ids.removeDuplicates();

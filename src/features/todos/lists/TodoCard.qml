@@ -41,7 +41,7 @@ Item {
     // Larger text makes the card taller (the model's heights follow the text scale) and its icons
     // larger by half as much, within the buttons' own size; smaller text keeps them as they are.
     readonly property real textScale: Math.max(1, AppTheme.fontScale)
-    readonly property real iconScale: 1 + (textScale - 1) / 2
+    readonly property real iconScale: Metrics.iconScale
     readonly property int alarmSize: Math.round(Metrics.iconXs * iconScale)
 
     signal tapped
