@@ -142,7 +142,7 @@ struct TobbinMailboxSnapshot {
     // far as the worker service has seen it change; none: its stamp against the wall clock tells.
     std::optional<std::int64_t> heartbeatMonotonicAt;
     // The mailbox's folders that are no real folders (a link a repository shipped), relative to the
-    // workspace: the worker service passes them over.
+    // workspace: the worker service passes them over. Read for a worker's own snapshot only.
     QStringList passedOverFolders;
 
     // The heartbeat's age now, none without a heartbeat.

@@ -410,8 +410,11 @@ QCoro::Task<TobbinMailboxSnapshot> TobbinWorkerService::readMailboxSnapshot(QStr
             snapshot.heartbeatAt = beat->stamp;
             snapshot.heartbeatMonotonicAt = look.monotonicNow - *look.age(beat->path, beat->stamp);
         }
-        if (workerId) snapshot.notReadyReason = readNotReadyReason(workspacePath, workerId);
-        snapshot.passedOverFolders = passedOverFolders(workspacePath);
+        // Only a worker's own snapshot is described to the user; the others count tasks.
+        if (workerId) {
+            snapshot.notReadyReason = readNotReadyReason(workspacePath, workerId);
+            snapshot.passedOverFolders = passedOverFolders(workspacePath);
+        }
         return snapshot;
     });
     co_return co_await work;
