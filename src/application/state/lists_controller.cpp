@@ -223,12 +223,15 @@ bool ListsController::saveCategory(const QString &iconId, const QString &name, c
             .clearPasswordHash = options.clearPasswordHash,
         });
     }
+    commitListEdit();
+    return true;
+}
 
+void ListsController::commitListEdit() {
     persistCategories(true);
     ensurePinnedListStillValid(true);
     setLastErrorKey(std::nullopt);
     emit changed();
-    return true;
 }
 
 bool ListsController::refusesNewList() {
@@ -258,10 +261,7 @@ std::optional<QString> ListsController::ensureDefaultList(const QString &name) {
     list.backgroundColorId = TodoBackgroundColorId::fromStorage(std::nullopt).storedWord();
     list.groups = TodoListGroup::ensureDefaults({});
     m_categories.append(list);
-    persistCategories(true);
-    ensurePinnedListStillValid(true);
-    setLastErrorKey(std::nullopt);
-    emit changed();
+    commitListEdit();
     return kDefaultCategoryId;
 }
 

@@ -114,6 +114,8 @@ private:
     bool isPinnableId(const QString &id) const;
     // Creating one more list is refused (the failure's key set, notified).
     bool refusesNewList();
+    // Saves and syncs a list made or edited by the user, and tells the screens.
+    void commitListEdit();
     int indexOfCategory(const QString &id) const;
     void storeGroups(int listIndex, const QList<TodoListGroup> &groups);
 

@@ -44,3 +44,13 @@ bool OrderedJsonObject::contains(const QString &key) const {
     doc->root().toObject().forEach([&](const QString &k, const JsonValue &) { found = found || k == key; });
     return found;
 }
+
+QJsonValue OrderedJsonObject::value(const QString &key) const {
+    // Only the member asked for is converted; a later member of the same key wins, as in toQt().
+    const auto doc = JsonDocument::parse(m_text);
+    QJsonValue out(QJsonValue::Undefined);
+    doc->root().toObject().forEach([&](const QString &k, const JsonValue &member) {
+        if (k == key) out = member.toQt();
+    });
+    return out;
+}

@@ -42,7 +42,7 @@ public:
     QJsonObject toQt() const;
     bool isEmpty() const { return m_text.size() <= 2; }
     bool contains(const QString &key) const;
-    QJsonValue value(const QString &key) const { return toQt().value(key); }
+    QJsonValue value(const QString &key) const;
     QStringList keys() const;  // in their order
 
     // Equal members, whatever their order.

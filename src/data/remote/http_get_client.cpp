@@ -1,5 +1,7 @@
 #include "data/remote/http_get_client.h"
 
+#include "core/delete_later.h"
+
 #include <QtCore/QStringDecoder>
 #include <QtCore/QTimer>
 #include <QtNetwork/QNetworkAccessManager>
@@ -7,10 +9,6 @@
 #include <QCoro/QCoroNetworkReply>
 
 namespace {
-struct GetReplyDeleter {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
-};
-
 std::optional<QByteArray> charsetOf(const QByteArray &contentType) {
     const QList<QByteArray> parts = contentType.split(';');
     for (qsizetype i = 1; i < parts.size(); ++i) {
@@ -41,7 +39,7 @@ NetworkHttpGetClient::~NetworkHttpGetClient() = default;
 
 QCoro::Task<HttpGetReply> NetworkHttpGetClient::get(QUrl url, std::chrono::milliseconds timeout) {
     QNetworkRequest request(url);
-    std::unique_ptr<QNetworkReply, GetReplyDeleter> reply(m_network->get(request));
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(m_network->get(request));
     QNetworkReply *raw = reply.get();
     bool timedOut = false;
     // The timer lives on the reply, so it goes with it when the request ends first.

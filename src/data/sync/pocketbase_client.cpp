@@ -1,6 +1,7 @@
 #include "data/sync/pocketbase_client.h"
 
 #include "build_settings.h"
+#include "core/delete_later.h"
 #include "data/sync/pb_auth_storage.h"
 
 #include <QtCore/QCoreApplication>
@@ -64,10 +65,6 @@ std::optional<Instant> parseServerDate(const QString &text) {
 // ---- the client ------------------------------------------------------------------------------------
 
 namespace {
-struct ReplyDeleter {
-    void operator()(QNetworkReply *reply) const { reply->deleteLater(); }
-};
-
 QByteArray percent(const QString &text) { return QUrl::toPercentEncoding(text); }
 using Query = QList<std::pair<QString, QString>>;
 
@@ -123,7 +120,7 @@ QCoro::Task<QJsonValue> PocketBaseClient::request(QByteArray method, QString pat
         request.setHeader(QNetworkRequest::ContentTypeHeader, QByteArrayLiteral("application/json"));
     }
 
-    std::unique_ptr<QNetworkReply, ReplyDeleter> reply(body ? m_network->sendCustomRequest(request, method, payload)
+    std::unique_ptr<QNetworkReply, DeleteLater> reply(body ? m_network->sendCustomRequest(request, method, payload)
                                                             : m_network->sendCustomRequest(request, method));
     co_await reply.get();
 
