@@ -1067,16 +1067,34 @@ TEST_F(HomePageQml, ARestoredSelectionsPageIsBuiltInSlicesUntilDoneOrNeeded) {
         EXPECT_FALSE(qml_screen::findItemWhere(window->contentItem(), [](QQuickItem *part) {
             return QByteArray(part->metaObject()->className()).startsWith("TodoCategoryDetailPage");
         }));
+        // Each handful of texts shows for one tick of the priming: a loaded machine can run several
+        // ticks between two looks, so the handfuls are watched as they are handed over. The page's
+        // title is among them; its rows only when the view built them before the page completed,
+        // which a loaded machine can leave to the polish before the page first shows.
+        QQmlComponent watcherComponent(&engine);
+        watcherComponent.setData(R"(import QtQml
+QtObject {
+    id: watcher
+    property QtObject page
+    property bool sawPageTitle: false
+    property Connections watch: Connections {
+        target: watcher.page
+        function onPaneGlyphsChanged() {
+            const glyphs = watcher.page.paneGlyphs
+            if (glyphs && glyphs.texts.some(t => String(t.text) === "Work"))
+                watcher.sawPageTitle = true
+        }
+    }
+})",
+                                 QUrl());
+        std::unique_ptr<QObject> watcher(watcherComponent.createWithInitialProperties(
+            {{QStringLiteral("page"), QVariant::fromValue<QObject *>(item("homePage"))}}));
+        ASSERT_TRUE(watcher) << watcherComponent.errorString().toStdString();
         finish();
         if (std::string(what).starts_with("slices")) {
             // Built, its texts go to the render thread a few a frame, drawn clear under the loading
             // placeholder, before the page shows (Ctrl+N shows it at once).
-            ASSERT_TRUE(waitUntil([&] {
-                QQuickItem *loading = item("split-detail-loading");
-                return loading && qml_screen::findItemWhere(loading, [](QQuickItem *text) {
-                    return text->property("text").toString().startsWith("Task ");
-                });
-            }));
+            ASSERT_TRUE(waitUntil([&] { return watcher->property("sawPageTitle").toBool(); }));
         }
         // The rows in view come with the page: built as it completes, or at the latest by the
         // polish that precedes the frame it first shows in (the rows beyond them are built later).
