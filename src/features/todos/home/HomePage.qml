@@ -217,6 +217,8 @@ Page {
             page.paneBuild.forceCompletion()
         if (page.paneGlyphs)
             page.paneGlyphs.finish()
+        if (page.paneRows)
+            page.paneRows.finish()
         return page.splitPaneItem
     }
     // Whether the split pane's list page has its in-page search open.
@@ -260,6 +262,8 @@ Page {
     // Made in the frame the page first showed in, they were most of that frame's work, and the UI
     // thread waited for it. `texts` are the ones drawn this frame; finish() shows the page now.
     property var paneGlyphs: null
+    // Once it shows: its rows, shown a few a frame (finish() shows the rest now).
+    property var paneRows: null
     // The list page the pane showed last, while the pane moves to another selection: the next
     // pane moves it on to the user list picked next (its rows then show that list's todos rather
     // than being built again, most of opening a long list), or drops it. The pages are the home
@@ -461,7 +465,7 @@ Page {
                         paneHost.collectTexts(made, texts)
                         paneHost.primed = made
                         paneHost.textsToPrime = texts
-                        page.paneGlyphs = { texts: [], finish: paneHost.finishPriming }
+                        page.paneGlyphs = { texts: [], finish: () => paneHost.finishPriming(false) }
                         priming.start()
                     }
                     // The texts an item and the items in it draw, with their fonts.
@@ -475,13 +479,37 @@ Page {
                         for (let i = 0; i < children.length; ++i)
                             paneHost.collectTexts(children[i], out)
                     }
-                    function finishPriming() {
+                    // Shows the page; with `holdRows` its rows then show a few a frame.
+                    function finishPriming(holdRows: bool) {
                         priming.stop()
-                        const made = paneHost.primed
+                        const made = paneHost.primed as TodoCategoryDetailPage
                         paneHost.primed = null
                         paneHost.textsToPrime = []
                         page.paneGlyphs = null
+                        if (holdRows)
+                            made.holdRows()
                         paneHost.show(made, true)
+                        if (holdRows) {
+                            page.paneRows = { finish: paneHost.finishRevealing }
+                            revealing.start()
+                        }
+                    }
+                    function finishRevealing() {
+                        revealing.stop()
+                        page.paneRows = null
+                        const shown = paneHost.shown as TodoCategoryDetailPage
+                        shown?.revealRows(shown.heldRows.length)
+                    }
+                    // The shown page's rows, a few a frame.
+                    Timer {
+                        id: revealing
+                        interval: 16
+                        repeat: true
+                        onTriggered: {
+                            const shown = paneHost.shown as TodoCategoryDetailPage
+                            if (!shown || shown.revealRows(2) === 0)
+                                paneHost.finishRevealing()
+                        }
                     }
                     Timer {
                         id: priming
@@ -490,10 +518,10 @@ Page {
                         onTriggered: {
                             const left = paneHost.textsToPrime
                             if (left.length === 0) {
-                                paneHost.finishPriming()
+                                paneHost.finishPriming(true)
                                 return
                             }
-                            page.paneGlyphs = { texts: left.slice(0, 4), finish: paneHost.finishPriming }
+                            page.paneGlyphs = { texts: left.slice(0, 4), finish: () => paneHost.finishPriming(false) }
                             paneHost.textsToPrime = left.slice(4)
                         }
                     }
@@ -502,6 +530,8 @@ Page {
                     // being built when the pane changes is finished, then dropped.
                     property Item shown: null
                     Component.onDestruction: {
+                        if (page.paneRows)
+                            paneHost.finishRevealing()
                         if (paneHost.primed) {
                             priming.stop()
                             page.paneGlyphs = null

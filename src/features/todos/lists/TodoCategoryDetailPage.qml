@@ -120,9 +120,37 @@ Page {
         page._groupMenu?.close()
         page._nameDialog?.close()
         page._groupDeleteDialog?.close()
+        page.revealRows(page.heldRows.length)
         page.title = nextTitle
         page.target = nextTarget
         list.positionViewAtBeginning()
+    }
+
+    // Rows kept out of the scene while a page built out of view first shows, then shown from the
+    // top a few a frame: each row brings its cards' geometry and glyphs to the render thread, and
+    // all at once they made that frame several frames long, the window waiting on it. A held row
+    // the view pools meanwhile is shown again by the view when it is reused.
+    property var heldRows: []
+    function holdRows() {
+        const held = []
+        const rows = list.contentItem.children
+        for (let i = 0; i < rows.length; ++i) {
+            if (rows[i].visible && rows[i].rowKind !== undefined) {
+                rows[i].visible = false
+                held.push(rows[i])
+            }
+        }
+        held.sort((a, b) => a.y - b.y)
+        page.heldRows = held
+    }
+    // Shows the next `count` held rows; returns how many are still held.
+    function revealRows(count: int): int {
+        const held = page.heldRows
+        const shown = Math.min(count, held.length)
+        for (let i = 0; i < shown; ++i)
+            held[i].visible = true
+        page.heldRows = held.slice(shown)
+        return page.heldRows.length
     }
 
     // ---- editor ---------------------------------------------------------------------------------

@@ -1077,12 +1077,19 @@ QtObject {
     id: watcher
     property QtObject page
     property bool sawPageTitle: false
+    // The page's rows still held back from the scene in the frame it first showed in.
+    property int heldAtShow: -1
     property Connections watch: Connections {
         target: watcher.page
         function onPaneGlyphsChanged() {
             const glyphs = watcher.page.paneGlyphs
             if (glyphs && glyphs.texts.some(t => String(t.text) === "Work"))
                 watcher.sawPageTitle = true
+        }
+        function onSplitPaneItemChanged() {
+            const shown = watcher.page.splitPaneItem
+            if (shown && watcher.heldAtShow < 0)
+                watcher.heldAtShow = shown.heldRows.length
         }
     }
 })",
@@ -1106,6 +1113,27 @@ QtObject {
         EXPECT_EQ(pane->parentItem()->opacity(), 1.0);
         ASSERT_TRUE(waitUntil([&] { return !item("split-detail-loading"); }));
         EXPECT_EQ(paneCalls(), std::string(what).starts_with("Ctrl+N") ? QStringList{"new:" + work} : QStringList());
+        // Shown after its texts, the page holds its rows back and shows them from the top a few a
+        // frame; Ctrl+N shows them all with the page.
+        const int heldAtShow = watcher->property("heldAtShow").toInt();
+        if (std::string(what).starts_with("slices"))
+            EXPECT_GT(heldAtShow, 2);
+        else
+            EXPECT_EQ(heldAtShow, 0);
+        ASSERT_TRUE(waitUntil([&] { return pane->property("heldRows").toList().isEmpty(); }));
+        QQuickItem *list = item("list-detail-list");
+        QQuickItem *rows = list->property("contentItem").value<QQuickItem *>();
+        const qreal top = list->property("contentY").toReal();
+        int shownRows = 0, inView = 0;
+        for (QQuickItem *each : rows->childItems()) {
+            if (!each->property("rowKind").isValid()) continue;  // the drop indicator
+            shownRows += each->isVisible();
+            if (each->y() + each->height() <= top || each->y() >= top + list->height()) continue;
+            ++inView;
+            EXPECT_TRUE(each->isVisible()) << each->objectName().toStdString();
+        }
+        EXPECT_GT(inView, 2);
+        EXPECT_GE(shownRows, heldAtShow);
     }
     expectNoWarnings();
 }
