@@ -119,6 +119,33 @@ protected:
         if (rows.size() != before) emit countChanged();
     }
 
+    // Takes `incoming` by place: each row that shows another record changes in place, and the rows
+    // beyond the shorter list go or come at the end. For a whole new set of rows (a search's next
+    // query): a view keeps the delegates it shows and has them show the new rows, rather than
+    // dropping them and building others, which costs several times as much.
+    template <typename Row, typename Same>
+    void replaceRowsByPlace(QList<Row> &rows, const QList<Row> &incoming, Same same) {
+        const qsizetype before = rows.size(), common = std::min(before, incoming.size());
+        qsizetype first = -1, last = -1;
+        for (qsizetype i = 0; i < common; ++i) {
+            if (same(rows.at(i), incoming.at(i))) continue;
+            rows[i] = incoming.at(i);
+            if (first < 0) first = i;
+            last = i;
+        }
+        if (first >= 0) emit dataChanged(index(static_cast<int>(first)), index(static_cast<int>(last)));
+        if (incoming.size() < before) {
+            beginRemoveRows({}, static_cast<int>(common), static_cast<int>(before) - 1);
+            rows.resize(common);
+            endRemoveRows();
+        } else if (incoming.size() > before) {
+            beginInsertRows({}, static_cast<int>(before), static_cast<int>(incoming.size()) - 1);
+            rows.append(incoming.mid(before));
+            endInsertRows();
+        }
+        if (rows.size() != before) emit countChanged();
+    }
+
     // Listens to `next`'s `changed()` instead of the held source's; false when `next` is held already.
     template <typename Source, typename Refresh>
     bool follow(QPointer<Source> &held, Source *next, QMetaObject::Connection &connection, Refresh refresh) {

@@ -128,9 +128,12 @@ Item {
     }
     // An appear that started counts as done when the card goes before it ends.
     function endAppear() {
+        endAppearOf(todoId)
+    }
+    function endAppearOf(shown: string) {
         _appearRun?.stop()
-        if (!lifted && !appearPending && TodoAppearGate.isAwaitingAppear(todoId))
-            TodoAppearGate.markCompleted(todoId)
+        if (!lifted && !appearPending && TodoAppearGate.isAwaitingAppear(shown))
+            TodoAppearGate.markCompleted(shown)
         appearPending = false
         appearProgress = 1
     }
@@ -142,15 +145,29 @@ Item {
     // stays: a completion under way stops and leaves that todo open, as when the card is destroyed,
     // and so do its appear and a lift.
     function leaveTodo() {
+        leaveTodoOf(todoId)
+    }
+    function leaveTodoOf(shown: string) {
         _completeRun?.stop()
         completeProgress = 0
-        endAppear()
+        endAppearOf(shown)
         area.lifting = false
         area.preventStealing = false
     }
     function showTodo() {
         badgeExpired = false
         beginAppear()
+    }
+    // A view may also hand the card another todo in place (a search's next query shows its results
+    // in the rows it has): the same then, for the todo it showed. A card the view reuses is hidden
+    // until the view has it show its next todo.
+    property string _shownTodo
+    onTodoIdChanged: {
+        if (visible && _shownTodo !== "" && todoId !== "" && todoId !== _shownTodo) {
+            leaveTodoOf(_shownTodo)
+            showTodo()
+        }
+        _shownTodo = todoId
     }
 
     onNewBadgeRemainingMsChanged: badgeExpired = false

@@ -53,6 +53,9 @@ Item {
         sections: results
         actions: view.actions
         namedRows: true
+        // Only the rows in sight: each keystroke builds or redraws those alone, in the frame the
+        // user waits for; rows scrolled into sight are built as they come.
+        cacheBuffer: 0
         bottomSpace: view.bottomSpace
     }
 }

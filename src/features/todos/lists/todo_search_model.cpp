@@ -74,7 +74,7 @@ void TodoSearchModel::setTarget(const QString &target) {
 void TodoSearchModel::setQuery(const QString &query) {
     if (query == m_query) return;
     m_query = query;
-    refresh();
+    refreshByPlace();
     emit queryChanged();
     emit bodyStateChanged();
 }

@@ -115,7 +115,7 @@ const TodoSectionListModel::SectionName *TodoSectionListModel::sectionNamed(cons
     return &it->second;
 }
 
-void TodoSectionListModel::refresh() {
+void TodoSectionListModel::rebuild(bool byPlace) {
     if (m_inputsPending) return;
     QList<Row> next;
     int total = 0;
@@ -148,6 +148,8 @@ void TodoSectionListModel::refresh() {
     const IncomingIds ids = todosDistinct() ? IncomingIds::Unique : IncomingIds::MayRepeat;
     if (m_firstRead && m_rows.isEmpty())
         resetRows(m_rows, next, idOf, ids);
+    else if (byPlace && ids == IncomingIds::Unique)
+        replaceRowsByPlace(m_rows, next, std::equal_to<Row>());
     else
         applyRows(m_rows, next, idOf, std::equal_to<Row>(), ids);
     // Rows that show alike kept their todo from the last read: point them at this one's before the

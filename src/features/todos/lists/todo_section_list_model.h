@@ -130,7 +130,10 @@ protected:
     virtual QHash<int, QByteArray> extraRoleNames() const { return {}; }
 
     // Rebuilds the rows (call when an input of sections() changed).
-    void refresh();
+    void refresh() { rebuild(false); }
+    // The same when the rows are a new set rather than an edit of the ones shown (a search's next
+    // query): the rows change by place, and a row that keeps its todo may move to another.
+    void refreshByPlace() { rebuild(true); }
     // What `target` shows (none: every todo), by the lists and the private lists still locked
     // in this run.
     TodoViewFilter filterFor(const std::optional<TodoListTarget> &target) const;
@@ -139,6 +142,7 @@ protected:
     void refreshCards();
 
 private:
+    void rebuild(bool byPlace);
     TodoCardRules::CardContext cardContext() const;
 
     // A section's key and its header row's id, made once for the model's life: rows point at them.

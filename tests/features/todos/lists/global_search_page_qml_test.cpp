@@ -124,8 +124,9 @@ TEST_F(GlobalSearchQml, RowsDroppedByAKeystrokeShowTheNextResults) {
     const QList<QQuickItem *> built = {item("result-" + milk.id), item("result-" + bread.id)};
 
     type("cheese");
-    ASSERT_TRUE(waitUntil([&] { return item("result-" + cheese.id) && !item("result-" + milk.id); }));
-    EXPECT_FALSE(item("result-" + bread.id));
+    ASSERT_TRUE(waitUntil([&] {
+        return item("result-" + cheese.id) && !item("result-" + milk.id) && !item("result-" + bread.id);
+    }));
     type("buy");
     ASSERT_TRUE(waitUntil([&] { return item("result-" + milk.id) && item("result-" + bread.id); }));
     EXPECT_FALSE(item("result-" + cheese.id));
@@ -136,3 +137,30 @@ TEST_F(GlobalSearchQml, RowsDroppedByAKeystrokeShowTheNextResults) {
     }
     expectNoWarnings();
 }
+
+// A keystroke that changes the results shows them in the cards the view has: no card is built
+// again. A completion under way on a card handed another todo stops, and its todo stays open.
+TEST_F(GlobalSearchQml, AKeystrokeShowsItsResultsInTheCardsBuilt) {
+    const QString work = addList("Work");
+    const Todo milk = addTodo("Buy milk", work);
+    const Todo bread = addTodo("Buy bread", work);
+    const Todo cheese = addTodo("Sell cheese", work);
+    ASSERT_TRUE(load());
+    type("buy");
+    QQuickItem *first = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (first = item("todo-card-" + milk.id)) && item("todo-card-" + bread.id); }));
+    QMetaObject::invokeMethod(first, "handleCompleteTap");
+    ASSERT_TRUE(first->property("completing").toBool());
+
+    type("cheese");
+    ASSERT_TRUE(waitUntil([&] { return item("todo-card-" + cheese.id) && !item("todo-card-" + milk.id); }));
+    EXPECT_EQ(item("todo-card-" + cheese.id), first);
+    EXPECT_EQ(first->property("title").toString(), cheese.title);
+    EXPECT_FALSE(first->property("completing").toBool());
+    EXPECT_EQ(first->property("completeProgress").toDouble(), 0.0);
+    qml_screen::settle(600);  // past the completion's time
+    EXPECT_EQ(todos->todoById(milk.id)->status, TodoStatus::pending);
+    EXPECT_EQ(todos->todoById(cheese.id)->status, TodoStatus::pending);
+    expectNoWarnings();
+}
+
