@@ -1137,3 +1137,75 @@ QtObject {
     }
     expectNoWarnings();
 }
+
+// A list picked while the restored page still holds rows back takes that page on with every row
+// it shows in view.
+TEST_F(HomePageQml, AListPickedWhileTheRestoredPageShowsItsRowsShowsThemAll) {
+    const QString work = addList("Work");
+    const QString home = addList("Home");
+    for (int i = 0; i < 30; ++i) {
+        addTodo(QStringLiteral("Work %1").arg(i), work);
+        addTodo(QStringLiteral("Home %1").arg(i), home);
+    }
+    QSet<QString> homeRows;
+    for (const Todo &todo : todos->todos())
+        if (todo.categoryId == home) homeRows.insert("todo-row-" + todo.id);
+    settings->setSplitSelectedListId("cat:" + work);
+    SteppedIncubation slices;  // built in slices, as in the app
+    engine.setIncubationController(&slices);
+    const auto restore = qScopeGuard([&] {
+        window.reset();
+        engine.setIncubationController(nullptr);
+    });
+    load(1100, 760, false);
+    QQuickItem *homePage = item("homePage");
+    // Picks Home right after the restored page shows, while it holds its rows.
+    QQmlComponent pickerComponent(&engine);
+    pickerComponent.setData(R"(import QtQml
+QtObject {
+    id: picker
+    property QtObject page
+    property string next
+    property bool picked: false
+    property int heldWhenPicked: -1
+    property Connections watch: Connections {
+        target: picker.page
+        function onSplitPaneItemChanged() {
+            const shown = picker.page.splitPaneItem
+            if (!shown || picker.picked)
+                return
+            picker.picked = true
+            Qt.callLater(() => {
+                picker.heldWhenPicked = shown.heldRows.length
+                picker.page.openList(picker.next)
+            })
+        }
+    }
+})",
+                            QUrl());
+    std::unique_ptr<QObject> picker(pickerComponent.createWithInitialProperties(
+        {{QStringLiteral("page"), QVariant::fromValue<QObject *>(homePage)}, {QStringLiteral("next"), "cat:" + home}}));
+    ASSERT_TRUE(picker) << pickerComponent.errorString().toStdString();
+    window->setProperty("listPageReady", true);
+    ASSERT_TRUE(waitUntil([&] { return slices.incubatingObjectCount() > 0; }));
+    while (slices.incubatingObjectCount() > 0) slices.incubateFor(5);
+    QQuickItem *pane = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        pane = item("todo-list-detail-pane-cat:" + home);
+        return pane && homePage->property("splitPaneItem").value<QQuickItem *>() == pane &&
+               qml_screen::findVisibleItemStartingWith(pane, "todo-row-");
+    }));
+    EXPECT_GT(picker->property("heldWhenPicked").toInt(), 2);
+    qml_screen::settle(100);  // the rows would have shown a few a frame by now
+    QQuickItem *list = qml_screen::findVisibleItem(pane, "list-detail-list");
+    ASSERT_TRUE(list);
+    int inView = 0;
+    // The rows of Home's todos in view (the rows that showed Work's wait hidden to be reused).
+    for (QQuickItem *row : list->property("contentItem").value<QQuickItem *>()->childItems()) {
+        if (!homeRows.contains(row->objectName()) || row->y() >= list->height()) continue;
+        ++inView;
+        EXPECT_TRUE(row->isVisible()) << row->objectName().toStdString();
+    }
+    EXPECT_GT(inView, 2);
+    expectNoWarnings();
+}
