@@ -36,6 +36,9 @@ Item {
         query: view.query
     }
 
+    // A new query shows its results from the top: the rows show them in place, scrolled as they were.
+    onQueryChanged: list.positionViewAtBeginning()
+
     TodoBodyEmptyState {
         objectName: "todo-search-state"
         anchors.centerIn: parent

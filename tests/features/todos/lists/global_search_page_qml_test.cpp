@@ -164,3 +164,26 @@ TEST_F(GlobalSearchQml, AKeystrokeShowsItsResultsInTheCardsBuilt) {
     expectNoWarnings();
 }
 
+// Results scrolled down, the next query's show from the top.
+TEST_F(GlobalSearchQml, TheNextQueryShowsItsResultsFromTheTop) {
+    const QString work = addList("Work");
+    for (int i = 0; i < 40; ++i) {
+        addTodo(QStringLiteral("Task %1").arg(i, 2, 10, QChar('0')), work);
+        addTodo(QStringLiteral("Job %1").arg(i, 2, 10, QChar('0')), work);
+    }
+    const auto idOf = [&](const QString &title) {
+        for (const Todo &todo : todos->todos())
+            if (todo.title == title) return todo.id;
+        return QString();
+    };
+    ASSERT_TRUE(load());
+    type("task");
+    QQuickItem *list = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (list = item("todo-search-results")) && item("result-" + idOf("Task 00")); }));
+    list->setProperty("contentY", 1500.0);
+    ASSERT_TRUE(waitUntil([&] { return item("result-" + idOf("Task 25")) != nullptr; }));
+    type("job");
+    ASSERT_TRUE(waitUntil([&] { return item("result-" + idOf("Job 00")) != nullptr; }));
+    EXPECT_EQ(list->property("contentY").toReal(), list->property("originY").toReal());
+    expectNoWarnings();
+}
