@@ -111,9 +111,11 @@ TEST_F(GlobalSearchQml, DISABLED_Screenshots) {
     });
 }
 
-// A keystroke that changes the results keeps the rows it drops for the next results, each then
-// showing its new todo and nothing of the former one, rather than building rows anew.
-TEST_F(GlobalSearchQml, RowsDroppedByAKeystrokeShowTheNextResults) {
+// A keystroke that changes the results shows them in the rows built: the rows shown take the next
+// results in place, and those it drops wait to show later ones, each then showing its new todo and
+// nothing of the former one. A completion under way on a card handed another todo stops, and its
+// todo stays open.
+TEST_F(GlobalSearchQml, AKeystrokeShowsItsResultsInTheRowsBuilt) {
     const QString work = addList("Work");
     const Todo milk = addTodo("Buy milk", work);
     const Todo bread = addTodo("Buy bread", work);
@@ -122,11 +124,21 @@ TEST_F(GlobalSearchQml, RowsDroppedByAKeystrokeShowTheNextResults) {
     type("buy");
     ASSERT_TRUE(waitUntil([&] { return item("result-" + milk.id) && item("result-" + bread.id); }));
     const QList<QQuickItem *> built = {item("result-" + milk.id), item("result-" + bread.id)};
+    QQuickItem *first = item("todo-card-" + milk.id);
+    QMetaObject::invokeMethod(first, "handleCompleteTap");
+    ASSERT_TRUE(first->property("completing").toBool());
 
     type("cheese");
     ASSERT_TRUE(waitUntil([&] {
         return item("result-" + cheese.id) && !item("result-" + milk.id) && !item("result-" + bread.id);
     }));
+    EXPECT_EQ(item("todo-card-" + cheese.id), first);
+    EXPECT_FALSE(first->property("completing").toBool());
+    EXPECT_EQ(first->property("completeProgress").toDouble(), 0.0);
+    qml_screen::settle(600);  // past the completion's time
+    EXPECT_EQ(todos->todoById(milk.id)->status, TodoStatus::pending);
+    EXPECT_EQ(todos->todoById(cheese.id)->status, TodoStatus::pending);
+
     type("buy");
     ASSERT_TRUE(waitUntil([&] { return item("result-" + milk.id) && item("result-" + bread.id); }));
     EXPECT_FALSE(item("result-" + cheese.id));
@@ -135,32 +147,6 @@ TEST_F(GlobalSearchQml, RowsDroppedByAKeystrokeShowTheNextResults) {
         EXPECT_TRUE(built.contains(row)) << qPrintable(todo.title);
         EXPECT_EQ(row->property("card").value<QObject *>()->property("title").toString(), todo.title);
     }
-    expectNoWarnings();
-}
-
-// A keystroke that changes the results shows them in the cards the view has: no card is built
-// again. A completion under way on a card handed another todo stops, and its todo stays open.
-TEST_F(GlobalSearchQml, AKeystrokeShowsItsResultsInTheCardsBuilt) {
-    const QString work = addList("Work");
-    const Todo milk = addTodo("Buy milk", work);
-    const Todo bread = addTodo("Buy bread", work);
-    const Todo cheese = addTodo("Sell cheese", work);
-    ASSERT_TRUE(load());
-    type("buy");
-    QQuickItem *first = nullptr;
-    ASSERT_TRUE(waitUntil([&] { return (first = item("todo-card-" + milk.id)) && item("todo-card-" + bread.id); }));
-    QMetaObject::invokeMethod(first, "handleCompleteTap");
-    ASSERT_TRUE(first->property("completing").toBool());
-
-    type("cheese");
-    ASSERT_TRUE(waitUntil([&] { return item("todo-card-" + cheese.id) && !item("todo-card-" + milk.id); }));
-    EXPECT_EQ(item("todo-card-" + cheese.id), first);
-    EXPECT_EQ(first->property("title").toString(), cheese.title);
-    EXPECT_FALSE(first->property("completing").toBool());
-    EXPECT_EQ(first->property("completeProgress").toDouble(), 0.0);
-    qml_screen::settle(600);  // past the completion's time
-    EXPECT_EQ(todos->todoById(milk.id)->status, TodoStatus::pending);
-    EXPECT_EQ(todos->todoById(cheese.id)->status, TodoStatus::pending);
     expectNoWarnings();
 }
 
