@@ -34,10 +34,14 @@ Item {
         canInterrupt: view.actions !== null && view.actions.canInterrupt
         target: view.target
         query: view.query
+        // A new query shows its results from the top: the rows show them in place, scrolled as
+        // they were. Once the rows hold them, so that the rows of the last results are not
+        // brought into sight first.
+        onQueryChanged: {
+            if (!list.atYBeginning)
+                list.positionViewAtBeginning()
+        }
     }
-
-    // A new query shows its results from the top: the rows show them in place, scrolled as they were.
-    onQueryChanged: list.positionViewAtBeginning()
 
     TodoBodyEmptyState {
         objectName: "todo-search-state"
