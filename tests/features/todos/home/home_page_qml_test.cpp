@@ -1159,7 +1159,7 @@ TEST_F(HomePageQml, AListPickedWhileTheRestoredPageShowsItsRowsShowsThemAll) {
     });
     load(1100, 760, false);
     QQuickItem *homePage = item("homePage");
-    // Picks Home right after the restored page shows, while it holds its rows.
+    // Picks Home as the restored page shows with its rows held.
     QQmlComponent pickerComponent(&engine);
     pickerComponent.setData(R"(import QtQml
 QtObject {
@@ -1170,15 +1170,13 @@ QtObject {
     property int heldWhenPicked: -1
     property Connections watch: Connections {
         target: picker.page
-        function onSplitPaneItemChanged() {
+        function onPaneRowsChanged() {
             const shown = picker.page.splitPaneItem
-            if (!shown || picker.picked)
+            if (!shown || !picker.page.paneRows || picker.picked)
                 return
             picker.picked = true
-            Qt.callLater(() => {
-                picker.heldWhenPicked = shown.heldRows.length
-                picker.page.openList(picker.next)
-            })
+            picker.heldWhenPicked = shown.heldRows.length
+            picker.page.openList(picker.next)
         }
     }
 })",
