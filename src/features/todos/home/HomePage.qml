@@ -486,10 +486,9 @@ Page {
                         paneHost.primed = null
                         paneHost.textsToPrime = []
                         page.paneGlyphs = null
-                        if (holdRows)
-                            made.holdRows()
                         paneHost.show(made, true)
                         if (holdRows) {
+                            made.holdRows()
                             page.paneRows = { finish: paneHost.finishRevealing }
                             revealing.start()
                         }

@@ -128,11 +128,15 @@ Page {
 
     // Rows kept out of the scene while a page built out of view first shows, then shown from the
     // top a few a frame: each row brings its cards' geometry and glyphs to the render thread, and
-    // all at once they made that frame several frames long, the window waiting on it. A held row
-    // the view pools meanwhile is shown again by the view when it is reused.
+    // all at once they made that frame several frames long, the window waiting on it. Called once
+    // the page is in place: the rows its new size calls for are built first, and any row built
+    // until the last is shown is held too. A held row the view pools meanwhile is left to the view.
     property var heldRows: []
+    property bool holdingRows: false
     function holdRows() {
-        const held = []
+        page.holdingRows = true
+        list.forceLayout()  // the rows it builds hold themselves
+        const held = page.heldRows.slice()
         const rows = list.contentItem.children
         for (let i = 0; i < rows.length; ++i) {
             if (rows[i].visible && rows[i].rowKind !== undefined) {
@@ -143,13 +147,31 @@ Page {
         held.sort((a, b) => a.y - b.y)
         page.heldRows = held
     }
-    // Shows the next `count` held rows; returns how many are still held.
+    function holdRow(row: Item) {
+        row.visible = false
+        const held = page.heldRows.slice()
+        held.push(row)
+        held.sort((a, b) => a.y - b.y)
+        page.heldRows = held
+    }
+    function releaseRow(row: Item) {
+        const held = page.heldRows.slice()
+        const at = held.indexOf(row)
+        if (at < 0)
+            return
+        held.splice(at, 1)
+        page.heldRows = held
+    }
+    // Shows the next `count` held rows; returns how many are still held. Once none is, rows built
+    // later show as they come.
     function revealRows(count: int): int {
         const held = page.heldRows
         const shown = Math.min(count, held.length)
         for (let i = 0; i < shown; ++i)
             held[i].visible = true
         page.heldRows = held.slice(shown)
+        if (page.heldRows.length === 0)
+            page.holdingRows = false
         return page.heldRows.length
     }
 
@@ -560,13 +582,18 @@ Page {
                         partLoader.setSource(rowItem.partUrl)
                 }
                 onPartUrlChanged: rowItem.loadPart()
-                Component.onCompleted: rowItem.loadPart()
+                Component.onCompleted: {
+                    rowItem.loadPart()
+                    if (page.holdingRows)
+                        page.holdRow(rowItem)
+                }
 
                 // A row waiting to be reused is hidden (the view only stops drawing it); a lifted
                 // todo's drag goes on without its row until the drop.
                 ListView.onPooled: {
                     rowItem.card?.leaveTodo()
                     rowItem.visible = false
+                    page.releaseRow(rowItem)
                 }
                 ListView.onReused: {
                     rowItem.visible = true

@@ -1035,16 +1035,19 @@ TEST_F(HomePageQml, ARestoredSelectionsPageIsBuiltInSlicesUntilDoneOrNeeded) {
         const char *what;
         bool todosLater;
         std::function<void()> finish;
+        int heightBuilt = 760;
     };
+    // A window made taller while the page is built shows it with more rows in view than it built.
     const std::vector<Case> cases{
         {"slices", false, bySlices},
         {"Ctrl+N", false, byCtrlN},
         {"slices, the todos after the list page", true, bySlices},
         {"Ctrl+N before the todos", true, byCtrlN},
+        {"slices, the window taller by the time it shows", false, bySlices, 400},
     };
-    for (const auto &[what, todosLater, finish] : cases) {
+    for (const auto &[what, todosLater, finish, heightBuilt] : cases) {
         SCOPED_TRACE(what);
-        load(1100, 760, false);
+        load(1100, heightBuilt, false);
         window->requestActivate();
         ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
         if (todosLater) item("homePage")->setProperty("todosLoaded", false);
@@ -1077,8 +1080,8 @@ QtObject {
     id: watcher
     property QtObject page
     property bool sawPageTitle: false
-    // The page's rows still held back from the scene in the frame it first showed in.
-    property int heldAtShow: -1
+    // The names of the shown page's rows ever held back from the scene.
+    property var everHeld: []
     property Connections watch: Connections {
         target: watcher.page
         function onPaneGlyphsChanged() {
@@ -1086,10 +1089,15 @@ QtObject {
             if (glyphs && glyphs.texts.some(t => String(t.text) === "Work"))
                 watcher.sawPageTitle = true
         }
-        function onSplitPaneItemChanged() {
-            const shown = watcher.page.splitPaneItem
-            if (shown && watcher.heldAtShow < 0)
-                watcher.heldAtShow = shown.heldRows.length
+    }
+    property Connections watchRows: Connections {
+        target: watcher.page.splitPaneItem
+        function onHeldRowsChanged() {
+            const names = watcher.everHeld.slice()
+            for (const row of watcher.page.splitPaneItem.heldRows)
+                if (!names.includes(row.objectName))
+                    names.push(row.objectName)
+            watcher.everHeld = names
         }
     }
 })",
@@ -1097,6 +1105,10 @@ QtObject {
         std::unique_ptr<QObject> watcher(watcherComponent.createWithInitialProperties(
             {{QStringLiteral("page"), QVariant::fromValue<QObject *>(item("homePage"))}}));
         ASSERT_TRUE(watcher) << watcherComponent.errorString().toStdString();
+        if (heightBuilt != 760) {
+            bySlices();
+            window->resize(1100, 760);
+        }
         finish();
         if (std::string(what).starts_with("slices")) {
             // Built, its texts go to the render thread a few a frame, drawn clear under the loading
@@ -1113,14 +1125,15 @@ QtObject {
         EXPECT_EQ(pane->parentItem()->opacity(), 1.0);
         ASSERT_TRUE(waitUntil([&] { return !item("split-detail-loading"); }));
         EXPECT_EQ(paneCalls(), std::string(what).starts_with("Ctrl+N") ? QStringList{"new:" + work} : QStringList());
-        // Shown after its texts, the page holds its rows back and shows them from the top a few a
-        // frame; Ctrl+N shows them all with the page.
-        const int heldAtShow = watcher->property("heldAtShow").toInt();
-        if (std::string(what).starts_with("slices"))
-            EXPECT_GT(heldAtShow, 2);
-        else
-            EXPECT_EQ(heldAtShow, 0);
+        // Shown after its texts, the page holds its rows back, those its size then builds too, and
+        // shows them from the top a few a frame; Ctrl+N shows them all with the page.
         ASSERT_TRUE(waitUntil([&] { return pane->property("heldRows").toList().isEmpty(); }));
+        const QStringList everHeld = watcher->property("everHeld").toStringList();
+        const bool held = std::string(what).starts_with("slices");
+        if (held)
+            EXPECT_GT(everHeld.size(), 2);
+        else
+            EXPECT_TRUE(everHeld.isEmpty()) << everHeld.join(' ').toStdString();
         QQuickItem *list = item("list-detail-list");
         QQuickItem *rows = list->property("contentItem").value<QQuickItem *>();
         const qreal top = list->property("contentY").toReal();
@@ -1131,9 +1144,10 @@ QtObject {
             if (each->y() + each->height() <= top || each->y() >= top + list->height()) continue;
             ++inView;
             EXPECT_TRUE(each->isVisible()) << each->objectName().toStdString();
+            if (held) EXPECT_TRUE(everHeld.contains(each->objectName())) << each->objectName().toStdString();
         }
         EXPECT_GT(inView, 2);
-        EXPECT_GE(shownRows, heldAtShow);
+        EXPECT_GE(shownRows, everHeld.size());
     }
     expectNoWarnings();
 }
