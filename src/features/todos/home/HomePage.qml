@@ -247,6 +247,38 @@ Page {
         followSplitLayout()
     }
     onWidthChanged: followSplitLayout()
+    // The split pane's placeholder while no list is selected, and its texts with their fonts. It
+    // shows after the window's first frame (once the list page is made), when its texts have been
+    // drawn clear a few characters a frame (`placeholderGlyphs`): the glyphs of its characters,
+    // most of them new to the window in Chinese, were a fifth of that frame's render work.
+    readonly property var placeholderTexts: [
+        { font: AppTheme.bodyMedium, text: L10n.t("homeSplitPlaceholder1") + "\n" + L10n.t("homeSplitPlaceholder2") },
+        { font: AppTheme.labelLarge, text: L10n.t("homeFindSomething") }
+    ]
+    property bool placeholderPrimed: false
+    property var placeholderGlyphs: []
+    readonly property bool placeholderPriming: !page.placeholderPrimed && vm.splitLayout && vm.selection === ""
+                                               && page.listDetailPage !== null
+    onPlaceholderPrimingChanged: if (page.placeholderPriming) page.primePlaceholder()
+    property var placeholderLeft: null
+    function primePlaceholder() {
+        if (page.placeholderLeft === null) {
+            const left = []
+            for (const part of page.placeholderTexts) {
+                const characters = Array.from(part.text.replace(/\s/g, ""))
+                for (let i = 0; i < characters.length; i += 6)
+                    left.push({ font: part.font, text: characters.slice(i, i + 6).join("") })
+            }
+            page.placeholderLeft = left
+        }
+        if (page.placeholderLeft.length === 0) {
+            page.placeholderGlyphs = []
+            page.placeholderPrimed = true
+            return
+        }
+        page.placeholderGlyphs = page.placeholderLeft.slice(0, 1)
+        page.placeholderLeft = page.placeholderLeft.slice(1)
+    }
     // Whether the stored todos are in; until then a list page would show the list without them.
     property bool todosLoaded: true
     // The list page the pane builds. A selection restored at start waits for the list page, which
@@ -606,12 +638,30 @@ Page {
                 }
             }
             // qmllint enable unqualified
-            // Built only while it shows.
+            // The placeholder's texts drawn clear, a few characters a frame, before it first shows.
             // qmllint disable unqualified
+            Repeater {
+                model: page.placeholderGlyphs
+                delegate: Text {
+                    required property var modelData
+                    anchors.centerIn: parent
+                    opacity: 0
+                    text: modelData.text
+                    font: modelData.font
+                }
+            }
+            // One handful a frame: the next is drawn once the window has shown the last.
+            Connections {
+                target: page.placeholderPriming ? page.Window.window : null
+                function onFrameSwapped() {
+                    page.primePlaceholder()
+                }
+            }
+            // Built only while it shows.
             Loader {
                 anchors.centerIn: parent
                 width: Math.min(parent.width - 64, 420)
-                active: detailPane.visible && vm.selection === ""
+                active: detailPane.visible && vm.selection === "" && page.placeholderPrimed
                 sourceComponent: ColumnLayout {
                     objectName: "split-detail-placeholder-pane"
                     spacing: Metrics.space8
@@ -625,15 +675,15 @@ Page {
                         objectName: "split-detail-placeholder"
                         Layout.fillWidth: true
                         horizontalAlignment: Text.AlignHCenter
-                        text: L10n.t("homeSplitPlaceholder1") + "\n" + L10n.t("homeSplitPlaceholder2")
+                        text: page.placeholderTexts[0].text
                         wrapMode: Text.Wrap
                         lineHeight: 1.5
-                        font: AppTheme.bodyMedium
+                        font: page.placeholderTexts[0].font
                         color: AppTheme.mutedInk
                     }
                     AppOutlinedButton {
                         Layout.alignment: Qt.AlignHCenter
-                        text: L10n.t("homeFindSomething")
+                        text: page.placeholderTexts[1].text
                         onClicked: page.openEntry(AppPage.Library, {})
                     }
                 }

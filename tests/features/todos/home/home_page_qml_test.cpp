@@ -19,6 +19,7 @@
 
 #include <QtGui/QAccessible>
 #include <QtGui/QImage>
+#include <QtCore/QRegularExpression>
 #include <QtCore/QScopeGuard>
 #include <QtQml/QQmlComponent>
 #include <QtQml/QQmlIncubator>
@@ -997,6 +998,50 @@ TEST_F(HomePageQml, ARestoredSelectionShowsLoadingUntilItsPageIsThere) {
     }));
     EXPECT_FALSE(item("split-detail-loading"));
     EXPECT_FALSE(item("split-detail-placeholder"));
+    expectNoWarnings();
+}
+
+// With no list selected, the pane's placeholder comes after the window's first frame (with the list
+// page), once its texts were drawn clear a few characters a frame.
+TEST_F(HomePageQml, ThePanesPlaceholderShowsAfterItsTextsWereDrawnClear) {
+    LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
+    load(1100, 760, false);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    QQmlComponent watcherComponent(&engine);
+    watcherComponent.setData(R"(import QtQuick
+QtObject {
+    id: watcher
+    property Item page
+    property string drawn
+    property bool shownEarly: false
+    property Connections watch: Connections {
+        target: watcher.page
+        function onPlaceholderGlyphsChanged() {
+            for (const part of watcher.page.placeholderGlyphs) {
+                watcher.drawn += part.text
+                if (Array.from(part.text).length > 6 || watcher.page.placeholderPrimed)
+                    watcher.shownEarly = true
+            }
+        }
+    }
+})",
+                             QUrl());
+    std::unique_ptr<QObject> watcher(watcherComponent.createWithInitialProperties(
+        {{QStringLiteral("page"), QVariant::fromValue<QObject *>(item("homePage"))}}));
+    ASSERT_TRUE(watcher) << watcherComponent.errorString().toStdString();
+    EXPECT_FALSE(item("split-detail-placeholder"));
+    window->setProperty("listPageReady", true);
+    QQuickItem *label = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (label = item("split-detail-placeholder")) != nullptr; }));
+    QQuickItem *button = qml_screen::findItemWhere(item("split-detail-placeholder-pane"), [](QQuickItem *part) {
+        return QByteArray(part->metaObject()->className()).startsWith("AppOutlinedButton");
+    });
+    ASSERT_TRUE(button);
+    QString expected = label->property("text").toString() + button->property("text").toString();
+    EXPECT_TRUE(expected.contains(QChar(0x6E05)));  // drawn in Chinese: 清单
+    expected.remove(QRegularExpression(QStringLiteral("\\s")));
+    EXPECT_EQ(watcher->property("drawn").toString(), expected);
+    EXPECT_FALSE(watcher->property("shownEarly").toBool());
     expectNoWarnings();
 }
 
