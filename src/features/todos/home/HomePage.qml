@@ -248,9 +248,9 @@ Page {
     }
     onWidthChanged: followSplitLayout()
     // The split pane's placeholder while no list is selected, and its texts with their fonts. It
-    // shows after the window's first frame (once the list page is made), when its texts have been
-    // drawn clear a few characters a frame (`placeholderGlyphs`): the glyphs of its characters,
-    // most of them new to the window in Chinese, were a fifth of that frame's render work.
+    // shows once its texts have been drawn clear a few characters a frame (`placeholderGlyphs`),
+    // the first handful after the window's first frame: the glyphs of its characters, most of them
+    // new to the window in Chinese, were a fifth of that frame's render work.
     readonly property var placeholderTexts: [
         { font: AppTheme.bodyMedium, text: L10n.t("homeSplitPlaceholder1") + "\n" + L10n.t("homeSplitPlaceholder2") },
         { font: AppTheme.labelLarge, text: L10n.t("homeFindSomething") }
@@ -258,8 +258,8 @@ Page {
     property bool placeholderPrimed: false
     property var placeholderGlyphs: []
     readonly property bool placeholderPriming: !page.placeholderPrimed && vm.splitLayout && vm.selection === ""
-                                               && page.listDetailPage !== null
-    onPlaceholderPrimingChanged: if (page.placeholderPriming) page.primePlaceholder()
+    // The first handful comes with the next frame shown; one is asked for in case none is coming.
+    onPlaceholderPrimingChanged: if (page.placeholderPriming) page.Window.window?.update()
     property var placeholderLeft: null
     function primePlaceholder() {
         if (page.placeholderLeft === null) {

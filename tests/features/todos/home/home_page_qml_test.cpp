@@ -1001,12 +1001,11 @@ TEST_F(HomePageQml, ARestoredSelectionShowsLoadingUntilItsPageIsThere) {
     expectNoWarnings();
 }
 
-// With no list selected, the pane's placeholder comes after the window's first frame (with the list
-// page), once its texts were drawn clear a few characters a frame.
+// With no list selected, the split pane's placeholder shows once its texts were drawn clear a few
+// characters a frame (from the frame after the window's first).
 TEST_F(HomePageQml, ThePanesPlaceholderShowsAfterItsTextsWereDrawnClear) {
     LocalizationState::instance()->setLocalizations(AppLocalizations::chinese());
-    load(1100, 760, false);
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    load(420, 760);  // one column: no pane yet
     QQmlComponent watcherComponent(&engine);
     watcherComponent.setData(R"(import QtQuick
 QtObject {
@@ -1029,8 +1028,8 @@ QtObject {
     std::unique_ptr<QObject> watcher(watcherComponent.createWithInitialProperties(
         {{QStringLiteral("page"), QVariant::fromValue<QObject *>(item("homePage"))}}));
     ASSERT_TRUE(watcher) << watcherComponent.errorString().toStdString();
-    EXPECT_FALSE(item("split-detail-placeholder"));
-    window->setProperty("listPageReady", true);
+    EXPECT_TRUE(watcher->property("drawn").toString().isEmpty());
+    window->resize(1100, 760);
     QQuickItem *label = nullptr;
     ASSERT_TRUE(waitUntil([&] { return (label = item("split-detail-placeholder")) != nullptr; }));
     QQuickItem *button = qml_screen::findItemWhere(item("split-detail-placeholder-pane"), [](QQuickItem *part) {
