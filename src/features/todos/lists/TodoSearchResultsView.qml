@@ -43,6 +43,17 @@ Item {
         }
     }
 
+    // While the global search waits for its first key, the rows that key's results fill are built
+    // ahead, unseen, two a frame: built in the key's own frame, they made it a frame and more.
+    readonly property int rowsWanted: Math.ceil(list.height / 72)  // a card is 72 high or more
+    Connections {
+        target: results.global && results.bodyState === "hint" && results.rowsAhead < view.rowsWanted
+                ? view.Window.window : null
+        function onFrameSwapped() {
+            results.rowsAhead = Math.min(results.rowsAhead + 2, view.rowsWanted)
+        }
+    }
+
     TodoBodyEmptyState {
         objectName: "todo-search-state"
         anchors.centerIn: parent

@@ -4,6 +4,7 @@
 #include "application/state/lists_controller.h"
 #include "application/state/todo_list_filter.h"
 #include "domain/todo/todo_list_target.h"
+#include "features/todos/lists/todo_appear_gate.h"
 
 #include <QtCore/QStringMatcher>
 #include <algorithm>
@@ -86,6 +87,14 @@ QString TodoSearchModel::bodyState() const {
     return QStringLiteral("results");
 }
 
+void TodoSearchModel::setRowsAhead(int rows) {
+    rows = std::max(rows, 0);
+    if (rows == m_rowsAhead) return;
+    m_rowsAhead = rows;
+    if (global() && m_query.trimmed().isEmpty()) refresh();
+    emit rowsAheadChanged();
+}
+
 bool TodoSearchModel::hasPrivateLists() const {
     return lists() && !TodoSearch::privateListIds(lists()->categories()).isEmpty();
 }
@@ -98,12 +107,27 @@ TodoSearchModel::Scope TodoSearchModel::scope() const {
 }
 
 QList<TodoSectionListModel::SectionTodos> TodoSearchModel::sections() const {
-    // The global search shows nothing until something is typed, and meanwhile readies its cache.
+    // The global search shows nothing until something is typed, and meanwhile readies its cache
+    // and the rows its first results will show in.
     if (global() && m_query.trimmed().isEmpty()) {
         m_warmer.start();
-        return {};
+        if (m_rowsAhead == 0 || !todos()) return {};
+        return {SectionTodos::holding(QStringLiteral("results"), todosAhead(scope()))};
     }
     return {{QStringLiteral("results"), matches(scope()), {}}};
+}
+
+QList<Todo> TodoSearchModel::todosAhead(const Scope &scope) const {
+    QList<Todo> out;
+    const ChunkedTodos source = todos()->todos();
+    for (qsizetype i = 0; i < source.size() && out.size() < m_rowsAhead; ++i) {
+        const Todo &todo = source.at(i);
+        // A todo about to play its appear plays it where it shows, not in a row no one sees.
+        if (todo.status != TodoStatus::completed && !TodoSearch::isInAnyOf(todo, scope.excluded) &&
+            !TodoAppearGate::instance()->isAwaitingAppear(todo.id))
+            out.append(todo);
+    }
+    return out;
 }
 
 void TodoSearchModel::warmCache() {

@@ -42,6 +42,10 @@ class TodoSearchModel : public TodoSectionListModel {
     Q_PROPERTY(QString bodyState READ bodyState NOTIFY bodyStateChanged)
     // Some list is private (the global search's hint then says such todos are left out).
     Q_PROPERTY(bool hasPrivateLists READ hasPrivateLists NOTIFY bodyStateChanged)
+    // While the global search shows its hint, its rows hold up to this many open todos, not
+    // results and not shown: the view builds their cards ahead, and the first key's results show
+    // in them instead of in cards built in that key's frame.
+    Q_PROPERTY(int rowsAhead READ rowsAhead WRITE setRowsAhead NOTIFY rowsAheadChanged)
 
 public:
     explicit TodoSearchModel(QObject *parent = nullptr);
@@ -53,11 +57,14 @@ public:
     bool global() const { return m_target.isEmpty(); }
     QString bodyState() const;
     bool hasPrivateLists() const;
+    int rowsAhead() const { return m_rowsAhead; }
+    void setRowsAhead(int rows);
 
 signals:
     void targetChanged();
     void queryChanged();
     void bodyStateChanged();
+    void rowsAheadChanged();
 
 protected:
     QList<SectionTodos> sections() const override;
@@ -78,8 +85,12 @@ private:
     // so that key finds it ready.
     void warmCache();
 
+    // The rows the hint holds: open todos outside `scope`'s excluded lists, as many as asked for.
+    QList<Todo> todosAhead(const Scope &scope) const;
+
     QString m_target;
     QString m_query;
+    int m_rowsAhead = 0;
     // What the last search went through, kept while the list, the filter and the day stay as they
     // were: each title lower-cased once, and the matches of the last queries, each containing the
     // one before: a longer query narrows the last of them instead of going through every todo

@@ -65,8 +65,7 @@ TEST_F(GlobalSearchQml, FindsAcrossPublicListsAndOpensTheTodo) {
     EXPECT_EQ(item("todo-empty-state-second")->property("text").toString(), "Todos in private lists are excluded");
 
     type(" milk ");
-    ASSERT_TRUE(waitUntil([&] { return item("result-" + milk.id) != nullptr; }));
-    EXPECT_TRUE(item("done-" + done.id));
+    ASSERT_TRUE(waitUntil([&] { return item("result-" + milk.id) && item("done-" + done.id); }));
     EXPECT_EQ(item("todo-search-results")->property("count").toInt(), 2);
     // The number found, and each result's list on its meta line.
     EXPECT_EQ(item("global-search-count")->property("text").toString(), "2 found");
@@ -147,6 +146,55 @@ TEST_F(GlobalSearchQml, AKeystrokeShowsItsResultsInTheRowsBuilt) {
         EXPECT_TRUE(built.contains(row)) << qPrintable(todo.title);
         EXPECT_EQ(row->property("card").value<QObject *>()->property("title").toString(), todo.title);
     }
+    expectNoWarnings();
+}
+
+// While the hint shows, the rows the first results need are built ahead, unseen: the first key's
+// results show in them, as a later key's do in the rows it finds.
+TEST_F(GlobalSearchQml, TheFirstKeysResultsShowInRowsBuiltAhead) {
+    const QString work = addList("Work");
+    const QString secret = addList("Diary", QString("1234"));
+    addTodo("Private task", secret);
+    for (int i = 0; i < 30; ++i) addTodo(QStringLiteral("Task %1").arg(i), work);
+    ASSERT_TRUE(load());
+    QQuickItem *list = qml_screen::findItem(window->contentItem(), "todo-search-results");
+    ASSERT_TRUE(list);
+    QQuickItem *view = list->parentItem();
+    // The rows built (while the list is hidden, none is pooled yet), or those shown.
+    const auto rows = [&](bool shown) {
+        QList<QQuickItem *> out;
+        for (QQuickItem *row : list->property("contentItem").value<QQuickItem *>()->childItems())
+            if (row->property("rowKind").isValid() && (!shown || row->isVisible())) out.append(row);
+        return out;
+    };
+    const int wanted = view->property("rowsWanted").toInt();
+    ASSERT_GT(wanted, 5);
+    ASSERT_TRUE(waitUntil([&] { return rows(false).size() == wanted; }));
+    const QList<QQuickItem *> ahead = rows(false);
+    for (QQuickItem *row : ahead) {
+        EXPECT_TRUE(row->property("card").value<QObject *>()) << row->objectName().toStdString();
+        EXPECT_FALSE(row->objectName().contains(secret));
+    }
+    // Unseen: the hint shows, no result does.
+    EXPECT_TRUE(item("todo-empty-state-text"));
+    EXPECT_FALSE(list->isVisible());
+    EXPECT_FALSE(qml_screen::findVisibleItemStartingWith(window->contentItem(), "result-"));
+    EXPECT_FALSE(item("global-search-count"));
+
+    type("task 1");
+    ASSERT_TRUE(waitUntil([&] { return item("global-search-count") && list->property("count").toInt() == 11; }));
+    QStringList titles;
+    for (QQuickItem *row : rows(true)) {
+        EXPECT_TRUE(ahead.contains(row)) << row->objectName().toStdString();
+        titles.append(row->property("card").value<QObject *>()->property("title").toString());
+    }
+    EXPECT_EQ(titles.size(), wanted);  // those in sight
+    EXPECT_TRUE(std::all_of(titles.cbegin(), titles.cend(), [](const QString &t) { return t.startsWith("Task 1"); }))
+        << titles.join(", ").toStdString();
+
+    // Erased, the hint shows again over the rows built ahead.
+    type("");
+    ASSERT_TRUE(waitUntil([&] { return item("todo-empty-state-text") && !list->isVisible(); }));
     expectNoWarnings();
 }
 

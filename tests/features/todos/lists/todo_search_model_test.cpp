@@ -1,6 +1,8 @@
+#include "features/todos/lists/todo_appear_gate.h"
 #include "features/todos/lists/todo_search_model.h"
 #include "features/todos/todo_views_fixture.h"
 
+#include <QtCore/QScopeGuard>
 #include <QtTest/QAbstractItemModelTester>
 
 namespace {
@@ -62,6 +64,35 @@ TEST_F(SearchTest, GlobalSearchLeavesOutEveryPrivateList) {
     ASSERT_TRUE(lists->saveCategory("list_alt", "Secret", "", {.previousId = secret, .clearPasswordHash = true}));
     EXPECT_FALSE(model.hasPrivateLists());
     EXPECT_EQ(rowsOf(model), QStringList({"plan trip", "plan secret", "plan shared"}));
+}
+
+// The hint's rows built ahead hold open todos of the lists the search covers, never a result: the
+// hint stays, and the first query's rows are its results alone.
+TEST_F(SearchTest, TheHintsRowsAheadHoldOpenTodosItSearches) {
+    const QString open = addList("Open");
+    const QString secret = addList("Secret", QString("1234"));
+    addTodo("plan secret", secret);
+    const Todo done = addTodo("plan done", open);
+    todos->toggleCompleted(done);
+    const Todo fresh = addTodo("plan fresh", open);
+    for (int i = 0; i < 5; ++i) addTodo(QStringLiteral("walk %1").arg(i), open);
+    TodoAppearGate::instance()->arm(fresh.id);  // about to play its appear on its list
+    const auto guard = qScopeGuard([] { TodoAppearGate::instance()->resetForTesting(); });
+    model.setRowsAhead(4);
+    EXPECT_EQ(model.bodyState(), "hint");
+    const QStringList ahead = rowsOf(model);
+    EXPECT_EQ(ahead.size(), 4);
+    for (const QString &title : ahead) EXPECT_TRUE(title.startsWith("walk ")) << title.toStdString();
+    model.setRowsAhead(20);
+    EXPECT_EQ(model.rowCount(), 5);
+    model.setQuery("plan");
+    EXPECT_EQ(rowsOf(model), QStringList({"plan fresh", "|plan done~"}));
+    EXPECT_EQ(model.bodyState(), "results");
+    model.setQuery("");
+    EXPECT_EQ(model.bodyState(), "hint");
+    EXPECT_EQ(model.rowCount(), 5);
+    model.setRowsAhead(0);
+    EXPECT_EQ(model.rowCount(), 0);
 }
 
 TEST_F(SearchTest, InPageSearchCoversThePagesTodos) {
@@ -176,6 +207,8 @@ TEST_F(SearchTest, TheCacheReadiedBeforeTheFirstKeyFollowsChanges) {
         {"a todo deleted", [&] { todos->deleteTodo(gone.id); }},
     };
     for (const bool ready : {false, true}) {
+        // The hint's rows built ahead follow the changes too.
+        model.setRowsAhead(ready ? 8 : 0);
         for (const auto &[name, change] : changes) {
             model.setQuery("");
             if (ready)
