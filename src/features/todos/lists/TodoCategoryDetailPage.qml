@@ -154,11 +154,14 @@ Page {
         held.sort((a, b) => a.y - b.y)
         page.heldRows = held
     }
+    // Called for every row pooled as the list scrolls: nothing to do unless rows are held.
     function releaseRow(row: Item) {
-        const held = page.heldRows.slice()
-        const at = held.indexOf(row)
+        if (!page.holdingRows)
+            return
+        const at = page.heldRows.indexOf(row)
         if (at < 0)
             return
+        const held = page.heldRows.slice()
         held.splice(at, 1)
         page.heldRows = held
     }
