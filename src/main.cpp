@@ -1,5 +1,6 @@
 #include "app/account_workspace_switching.h"
 #include "app/app_links.h"
+#include "app/font_file_mappings.h"
 #include "app/font_warm_up.h"
 #include "app/gl_driver_warm_up.h"
 #include "app/guest_merge_prompt.h"
@@ -105,6 +106,10 @@ int main(int argc, char *argv[]) {
     QObject::connect(&startupWindow, &StartupWindow::made, &app, [&](QQuickWindow *window) {
         StartupProbe::step("window made");
         QObject::connect(window, &QQuickWindow::frameSwapped, window, &first_frame::release, Qt::SingleShotConnection);
+        // By then the start's screens, a restored list among them, have drawn their glyphs.
+        QObject::connect(
+            window, &QQuickWindow::frameSwapped, window,
+            [window] { font_file_mappings::releaseLater(window, std::chrono::seconds(3)); }, Qt::SingleShotConnection);
         if (probe) probe->attach(window);
     });
     // The GL driver loads on a thread of its own once the engine's loader thread has loaded the Qt

@@ -6,18 +6,18 @@
 #include <QtCore/QHash>
 
 namespace {
-const QString kStatusNames[] = {QStringLiteral("waiting"), QStringLiteral("queued"),
+const QString kExecutionStatusNames[] = {QStringLiteral("waiting"), QStringLiteral("queued"),
                                 QStringLiteral("running"), QStringLiteral("completed"),
                                 QStringLiteral("failed"),  QStringLiteral("requiresAttention")};
 }
 
-QString tobbinExecutionStatusName(TobbinExecutionStatus status) { return kStatusNames[static_cast<int>(status)]; }
+QString tobbinExecutionStatusName(TobbinExecutionStatus status) { return kExecutionStatusNames[static_cast<int>(status)]; }
 
 TobbinExecutionStatus tobbinExecutionStatusFromRaw(const std::optional<QString> &raw) {
     if (!raw || raw->isEmpty()) return TobbinExecutionStatus::waiting;
     if (*raw == QLatin1String("succeeded")) return TobbinExecutionStatus::completed;
     for (int i = 0; i < 6; ++i) {
-        if (*raw == kStatusNames[i]) return static_cast<TobbinExecutionStatus>(i);
+        if (*raw == kExecutionStatusNames[i]) return static_cast<TobbinExecutionStatus>(i);
     }
     return TobbinExecutionStatus::waiting;
 }

@@ -19,19 +19,19 @@
 #include <stdexcept>
 
 namespace {
-const QString kStatusNames[] = {QStringLiteral("pending"), QStringLiteral("inProgress"), QStringLiteral("completed"),
+const QString kTodoStatusNames[] = {QStringLiteral("pending"), QStringLiteral("inProgress"), QStringLiteral("completed"),
                                 QStringLiteral("archived")};
 const QString kPriorityNames[] = {QStringLiteral("urgent"), QStringLiteral("high"), QStringLiteral("medium"),
                                   QStringLiteral("low")};
 constexpr std::int64_t kNewBadgeWindowMicros = 60LL * 1000 * 1000;
 }  // namespace
 
-QString todoStatusName(TodoStatus s) { return kStatusNames[static_cast<int>(s)]; }
+QString todoStatusName(TodoStatus s) { return kTodoStatusNames[static_cast<int>(s)]; }
 QString todoPriorityName(TodoPriority p) { return kPriorityNames[static_cast<int>(p)]; }
 
 std::optional<TodoStatus> todoStatusFromName(QStringView name) {
     for (int i = 0; i < 4; ++i)
-        if (name == kStatusNames[i]) return static_cast<TodoStatus>(i);
+        if (name == kTodoStatusNames[i]) return static_cast<TodoStatus>(i);
     return std::nullopt;
 }
 
@@ -563,7 +563,7 @@ void Todo::writeJson(JsonWriter &w) const {
     w.field("note", note);
     w.field("estimatedPomodoros", estimatedPomodoros);
     w.key("status");
-    w.value(kStatusNames[static_cast<int>(status)]);
+    w.value(kTodoStatusNames[static_cast<int>(status)]);
     w.field("categoryId", categoryId);
     w.key("categoryIds");
     w.beginArray();

@@ -1188,7 +1188,9 @@ QtObject {
             if (each->y() + each->height() <= top || each->y() >= top + list->height()) continue;
             ++inView;
             EXPECT_TRUE(each->isVisible()) << each->objectName().toStdString();
-            if (held) EXPECT_TRUE(everHeld.contains(each->objectName())) << each->objectName().toStdString();
+            if (held) {
+                EXPECT_TRUE(everHeld.contains(each->objectName())) << each->objectName().toStdString();
+            }
         }
         EXPECT_GT(inView, 2);
         EXPECT_GE(shownRows, everHeld.size());
