@@ -36,6 +36,9 @@ DeferredObject::DeferredObject(QObject *parent) : QObject(parent) {}
 
 DeferredObject::~DeferredObject() {
     if (m_watchingInput) QCoreApplication::instance()->removeEventFilter(this);
+    // Dropping an incubator leaves its build to the engine, which goes on making the objects for no
+    // one, and an engine that goes meanwhile warns of items still being made: the build ends here.
+    if (m_build) m_build->clear();
 }
 
 void DeferredObject::setSource(const QUrl &source) {

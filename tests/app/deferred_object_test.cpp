@@ -191,6 +191,48 @@ Item {
     }
 }
 
+// Dropped part-built, as when the window goes just after its first frame (a quick quit), it leaves
+// the engine nothing to build: the engine then goes without a word.
+TEST_F(DeferredObjectInWindow, DroppedWhileBuildingLeavesTheEngineNothingToBuild) {
+    write(u"Heavy.qml"_s, R"qml(
+import QtQuick
+Item {
+    required property Item host
+    required property string greeting
+    Repeater { model: 5000; Item {} }
+})qml");
+    SteppedIncubation slices;
+    auto ownEngine = std::make_unique<QQmlEngine>();
+    ownEngine->addImportPath(u"qrc:/"_s);
+    ownEngine->setIncubationController(&slices);
+    write(u"Host.qml"_s, R"qml(
+import QtQuick
+import Quillmere.Ui
+Window {
+    width: 300; height: 200
+    visible: true
+    property alias deferred: deferred
+    Item { id: host; property int makings: 0 }
+    DeferredObject {
+        id: deferred
+        source: "Heavy.qml"
+        properties: ({ host: host, greeting: "hello" })
+    }
+})qml");
+    QQmlComponent component(ownEngine.get(), QUrl::fromLocalFile(dir.filePath(u"Host.qml"_s)));
+    std::unique_ptr<QQuickWindow> host(qobject_cast<QQuickWindow *>(component.create()));
+    ASSERT_TRUE(host) << component.errorString().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return slices.incubatingObjectCount() > 0; }));
+    slices.incubateFor(1);
+    ASSERT_EQ(host->property("deferred").value<DeferredObject *>()->object(), nullptr);
+
+    host.reset();
+    EXPECT_EQ(slices.incubatingObjectCount(), 0);
+    MessageCatcher messages;
+    ownEngine.reset();
+    EXPECT_TRUE(messages.messages().isEmpty()) << messages.messages().join(u'\n').toStdString();
+}
+
 TEST_F(DeferredObjectInWindow, ASourceThatFailsGivesNullAndAWarningOnce) {
     write(u"Broken.qml"_s, "import QtQuick\nQtObject { property int x: NoSuchType {} }\n");
     MessageCatcher messages;
