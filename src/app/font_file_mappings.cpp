@@ -30,9 +30,10 @@ bool isFontFile(const QByteArray &path) {
 }
 
 // A mapping's line in maps, and its first line in smaps: "start-end perms offset dev inode path",
-// the path possibly with blanks. Only read-only private mappings of font files count: a private
-// mapping that is or was writable may hold the process's own copies of pages. Every other line of
-// a mapping in smaps begins with a field name and a colon.
+// the path possibly with blanks. Only read-only private mappings of font files count: a writable one
+// may hold the process's own copies of pages (find() also leaves out a read-only one that holds
+// some, as one made read-only after a write would). Every other line of a mapping in smaps begins
+// with a field name and a colon.
 std::optional<Mapping> parseFontMapping(const QByteArray &line, bool *isMapping) {
     const QList<QByteArray> fields = line.simplified().split(' ');
     *isMapping = fields.size() >= 5 && fields[0].contains('-') && !fields[0].endsWith(':');
