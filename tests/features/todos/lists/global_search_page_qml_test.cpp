@@ -120,9 +120,18 @@ TEST_F(GlobalSearchQml, AKeystrokeShowsItsResultsInTheRowsBuilt) {
     const Todo bread = addTodo("Buy bread", work);
     const Todo cheese = addTodo("Sell cheese", work);
     ASSERT_TRUE(load());
+    QQuickItem *list = qml_screen::findItem(window->contentItem(), "todo-search-results");
+    ASSERT_TRUE(list);
+    // Every row the list has built, shown or pooled (the hint's rows built ahead among them).
+    const auto rows = [&] {
+        QList<QQuickItem *> out;
+        for (QQuickItem *row : list->property("contentItem").value<QQuickItem *>()->childItems())
+            if (row->property("rowKind").isValid()) out.append(row);
+        return out;
+    };
     type("buy");
     ASSERT_TRUE(waitUntil([&] { return item("result-" + milk.id) && item("result-" + bread.id); }));
-    const QList<QQuickItem *> built = {item("result-" + milk.id), item("result-" + bread.id)};
+    const QList<QQuickItem *> built = rows();
     QQuickItem *first = item("todo-card-" + milk.id);
     QMetaObject::invokeMethod(first, "handleCompleteTap");
     ASSERT_TRUE(first->property("completing").toBool());
