@@ -79,26 +79,41 @@ int main(int argc, char *argv[]) {
     QQuickStyle::setStyle(QStringLiteral("Material"));
     std::unique_ptr<StartupProbe> probe;
     if (StartupProbe::requested()) probe = std::make_unique<StartupProbe>();
-    AppRootServices services;
-    services.preferences = openPreferences();
-    // A session whose removal failed at sign-out must stay signed out across restarts.
-    PbAuthStorage::setSignOutLedger(services.preferences);
-    services.appLinks = links;
-    auto root = std::make_unique<QuillmereAppState>(std::move(services));
-    QuillmereAppState::setInstance(root.get());
-    StartupProbe::step("root made");
-    StartupGate::setPreferences(root->preferences());
+    // Declared before the engine, which goes first at the end: the window's objects use the root.
+    std::unique_ptr<QuillmereAppState> root;
     GuestMergePrompt mergePrompt(nullptr);
-    root->setAccountWorkspaceSwitcher(std::make_shared<AccountWorkspaceSwitching>(
-        *root, AccountLocalWorkspaceStore::create(root->preferences()), &mergePrompt));
-    QObject::connect(&app, &QGuiApplication::applicationStateChanged, root.get(),
-                     &QuillmereAppState::onApplicationStateChanged);
 
     QQmlApplicationEngine engine;
     QObject::connect(
         &engine, &QQmlApplicationEngine::objectCreationFailed, &app, [] { QCoreApplication::exit(1); },
         Qt::QueuedConnection);
     prepareQmlEngine(engine);
+    // The GL driver loads on a thread of its own once the Qt modules' plugins are in: loading a
+    // library (the driver with its compiler is most of 200 ms) holds every other load and the start
+    // of every thread, so started first it held the engine's loader thread for as long, and the
+    // window's types came in after the driver. The modules come first thing, loaded while the UI
+    // thread waits: the loader calls into the UI thread for each plugin, and loaded in the
+    // background they waited for the root's making and started the driver 40-60 ms later. Their
+    // file imports every Qt module the window's files do, so that none waits for the driver.
+    // The window is made once the driver is in: its render loop asks the platform about GL as it is
+    // made, and the warm-up has the answer. Dropped as the window is made, the UI thread's first GL work.
+    const QQmlComponent qtModules(&engine, QUrl(QStringLiteral("qrc:/Quillmere/StartupModules.qml")));
+    auto glDriverWarmUp = std::make_unique<GlDriverWarmUp>();
+
+    AppRootServices services;
+    services.preferences = openPreferences();
+    // A session whose removal failed at sign-out must stay signed out across restarts.
+    PbAuthStorage::setSignOutLedger(services.preferences);
+    services.appLinks = links;
+    root = std::make_unique<QuillmereAppState>(std::move(services));
+    QuillmereAppState::setInstance(root.get());
+    StartupProbe::step("root made");
+    StartupGate::setPreferences(root->preferences());
+    root->setAccountWorkspaceSwitcher(std::make_shared<AccountWorkspaceSwitching>(
+        *root, AccountLocalWorkspaceStore::create(root->preferences()), &mergePrompt));
+    QObject::connect(&app, &QGuiApplication::applicationStateChanged, root.get(),
+                     &QuillmereAppState::onApplicationStateChanged);
+
     // Added while the window exists, a font makes its first frame lay out every text again.
     MaterialIcons::fontFamily();
     first_frame::hold();
@@ -112,38 +127,19 @@ int main(int argc, char *argv[]) {
             [window] { font_file_mappings::releaseLater(window, std::chrono::seconds(3)); }, Qt::SingleShotConnection);
         if (probe) probe->attach(window);
     });
-    // The GL driver loads on a thread of its own once the engine's loader thread has loaded the Qt
-    // modules' plugins: loading a library (the driver with its compiler is most of 200 ms) holds
-    // every other load and the start of every thread, so started first it held the loader for as
-    // long, and the window's types came in after the driver. The window is made once the driver is
-    // in: its render loop asks the platform about GL as it is made, and the warm-up has the answer.
-    // Dropped as the window is made, the UI thread's first GL work.
-    std::unique_ptr<GlDriverWarmUp> glDriverWarmUp;
     bool making = false;
     startupWindow.holdMaking();
-    QQmlComponent qtModules(&engine, QUrl(QStringLiteral("qrc:/Quillmere/StartupModules.qml")),
-                            QQmlComponent::Asynchronous);
-    // The UI thread's font engines load while it waits for the types and the driver, but only once
-    // the Qt modules' plugins are in: their loading calls into the UI thread and waited for each
-    // font, which put off the driver's start by 20 to 40 ms.
+    glDriverWarmUp->whenDone(&startupWindow, [&] { startupWindow.releaseMaking(); });
+    // The UI thread's font engines load while it waits for the types and the driver.
     UiFontEngineWarmUp uiFonts;
     const auto warmUpUiFonts = [&] {
-        if (!making && glDriverWarmUp && root->settingsController()->ready().isSet())
+        if (!making && root->settingsController()->ready().isSet())
             uiFonts.start(UiFontEngineWarmUp::firstScreenFonts(root->settingsController()->language() ==
                                                                AppLanguage::simplifiedChinese));
     };
     QObject::connect(&root->settingsController()->ready(), &ReadySignal::fired, &uiFonts, warmUpUiFonts,
                      Qt::QueuedConnection);
-    const auto warmUpDriver = [&] {
-        if (making || glDriverWarmUp) return;
-        glDriverWarmUp = std::make_unique<GlDriverWarmUp>();
-        glDriverWarmUp->whenDone(&startupWindow, [&] { startupWindow.releaseMaking(); });
-        warmUpUiFonts();
-    };
-    QObject::connect(&qtModules, &QQmlComponent::statusChanged, &app, [&](QQmlComponent::Status status) {
-        if (status != QQmlComponent::Loading) warmUpDriver();
-    });
-    if (!qtModules.isLoading()) warmUpDriver();
+    warmUpUiFonts();
     QObject::connect(&startupWindow, &StartupWindow::making, &app, [&] {
         making = true;
         glDriverWarmUp.reset();
