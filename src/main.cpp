@@ -30,6 +30,7 @@
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QImageReader>
 #include <QtNetwork/QSslConfiguration>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlComponent>
@@ -75,6 +76,9 @@ int main(int argc, char *argv[]) {
     // The first request over the network loads the TLS libraries (tens of ms): done here, off the
     // UI thread, it is not a pause once the window is up.
     QThreadPool::globalInstance()->start([] { QSslConfiguration::defaultConfiguration(); });
+    // The home page's first image asks every image format plugin what it reads, loading two of them:
+    // some 4 ms of the window's making. Asked here first, off the UI thread, the answer is kept.
+    QThreadPool::globalInstance()->start([] { QImageReader::supportedImageFormats(); });
 
     QQuickStyle::setStyle(QStringLiteral("Material"));
     std::unique_ptr<StartupProbe> probe;
