@@ -257,7 +257,10 @@ QCoro::Task<> TobbinDispatch::flushTodoExecutionSync(QString todoId) {
 
 QCoro::Task<> TobbinDispatch::flushTodoExecutionSyncBatch(QSet<QString> todoIds) {
     SyncEngine *engine = m_host.syncEngine();
-    if (!engine || !m_host.canUseSync() || todoIds.isEmpty()) co_return;
+    if (!engine || !m_host.canUseSync()) co_return;
+    // A save that ended while a pass applied its changes left its ids marked for this batch: taken
+    // even when the pass changed nothing, or the user's edit would wait for the next sync.
+    if (todoIds.isEmpty() && m_parts.todos->dirtyIds().isEmpty()) co_return;
 
     // Ids taken here are owed to the outbox: whatever was not queued when a write fails goes
     // back to the changed set, so the next save queues it instead of losing the change.

@@ -99,7 +99,11 @@ public:
     bool canUseSync() const override { return signedIn; }
     SyncEngine *syncEngine() const override { return engine; }
     TobbinClaimGateway *claimGateway() const override { return gateway; }
-    void setApplyingRemote(bool applying) override { applyingRemote = applying; }
+    std::function<void(bool)> onApplying;  // what happens while a pass applies its changes
+    void setApplyingRemote(bool applying) override {
+        applyingRemote = applying;
+        if (onApplying) onApplying(applying);
+    }
     void showCompletionTip(const QString &text) override { tips.append(text); }
 };
 

@@ -243,6 +243,23 @@ TEST_F(DispatchMailbox, InboxCopiesOfSettledTodosAreCleanedUp) {
     EXPECT_TRUE(exists(mailbox("ws") + "/inbox/d.task"));
 }
 
+// The root does not queue a save that ends while a pass applies its changes (the pass queues its own
+// in one batch): an edit the user made meanwhile goes up with that batch, even when the pass changed
+// nothing, rather than wait for the next sync.
+TEST_F(DispatchMailbox, AnEditSavedWhileAPassAppliesGoesUpWhenThePassEnds) {
+    beat(w, "ws", 1);
+    const Todo edited = withStatus("e", "completed");
+    host.onApplying = [&](bool applying) {
+        if (applying) todos.update(get("e"), {.title = QString("Renamed while the pass ran"), .categoryId = edited.categoryId});
+    };
+    pass();
+    QStringList queuedTodos = outboxRecords();
+    queuedTodos.removeIf([](const QString &key) { return !key.startsWith("todo:"); });
+    EXPECT_EQ(queuedTodos, QStringList{"todo:e"});
+    EXPECT_FALSE(todos.owesOutbox("e"));
+    EXPECT_EQ(host.syncs, 1);
+}
+
 TEST_F(DispatchMailbox, PresenceIsPublishedOnAChangeElseEvery15Seconds) {
     const auto publish = [&](std::optional<int> heartbeatAge, QStringList running = {}) {
         std::optional<Instant> at;
