@@ -123,8 +123,17 @@ protected:
             parts << QString(d == &a ? "A: " : "B: ") + t.tobbinExecutionStatus().value_or("-") +
                          (t.tobbinPaused() ? " paused " : " ") + t.tobbinInterruptResult().value_or("") + " (" +
                          t.tobbinExecutionSummary().value_or("") + ") runs " +
-                         QString::number(t.tobbinExecutionRuns().size());
+                         QString::number(t.tobbinExecutionRuns().size()) + " (" + QString::number(d->passes) +
+                         " passes" + (d->root->isSyncing() ? ", syncing" : "") +
+                         (d->todos()->owesOutbox(todoId) ? ", owes the outbox" : "") +
+                         (d->root->isMailboxPollRunning() ? ", polling" : "") + ")";
         }
+        // The server's copy tells a change that never went up from one a device did not take.
+        for (const QJsonObject &row : emulator.rows(PocketBaseSyncGateway::kCollection))
+            if (row.value("record_id").toString() == todoId)
+                parts << "server: " + row.value("payload").toObject().value("tobbinExecutionStatus").toString() +
+                             " at " + row.value("updated_at").toString() + ", written " +
+                             row.value("server_updated_at").toString();
         return parts.join("; ").toStdString();
     }
 
