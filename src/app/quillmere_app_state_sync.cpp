@@ -283,7 +283,9 @@ QCoro::Task<> QuillmereAppState::runSyncPass(QString userId, SyncPassOptions opt
     // are still on their way to the outbox (a save encoding the whole list, a flush between its
     // queueings), and edits newer than the copy read that reached the records only after the read
     // (made just before it, queued while the pass awaited the archive): put back to the records'
-    // copies, they would be lost, and a finished run would be claimed and run again.
+    // copies, they would be lost, and a finished run would be claimed and run again. An owed edit
+    // older than the copy read gives way to it, as it does on the server and every other device:
+    // kept here, it would stay for good, since the server refuses it and the next pull starts later.
     QStringList editedDuringPass;
     QHash<QString, qsizetype> mergedIndex;
     for (qsizetype i = 0; i < merged.size(); ++i) mergedIndex.insert(merged[i].id, i);
@@ -291,7 +293,7 @@ QCoro::Task<> QuillmereAppState::runSyncPass(QString userId, SyncPassOptions opt
         const auto before = previous.constFind(current.id);
         const bool unchanged = before != previous.cend() && *before == current;
         const auto at = mergedIndex.constFind(current.id);
-        const bool keptLocal = at != mergedIndex.cend() &&
+        const bool keptLocal = at != mergedIndex.cend() && !merged[*at].updatedAt.isAfter(current.updatedAt) &&
                                (m_todos->owesOutbox(current.id) || current.updatedAt.isAfter(merged[*at].updatedAt));
         if (unchanged && !keptLocal) continue;
         editedDuringPass.append(current.id);

@@ -287,6 +287,53 @@ TEST_F(RootFixture, AnEditMadeBeforeAPassReadTheOlderRecordOutlivesIt) {
     }
 }
 
+// Two devices edit one todo at about the same time: the later edit wins on both, also when this
+// device's earlier one is still on its way to the outbox as the other's arrives. Kept because it was
+// owed, the earlier edit stayed here for good: the server refuses it, and the next pull starts after
+// the newer row.
+TEST_F(RootFixture, ANewerEditFromAnotherDeviceWinsOverAnEarlierOneStillOwedToTheOutbox) {
+    start();
+    signIn();
+    const auto created = todos()->create({.title = u"Draft"_s});
+    ASSERT_TRUE(created);
+    runTask(root->persistTodos());
+    syncNow();
+    const auto serverTitle = [&] {
+        for (const QJsonObject &row : emulator.rows(u"sync_records"_s))
+            if (row.value(u"record_id"_s).toString() == created->id)
+                return row.value(u"payload"_s).toObject().value(u"title"_s).toString();
+        return QString();
+    };
+
+    QPromise<void> held;
+    held.start();
+    TodoLocalStore::holdSavesForTesting(held.future());
+    const auto release = [&] {
+        if (held.future().isFinished()) return;
+        TodoLocalStore::holdSavesForTesting(std::nullopt);
+        held.finish();
+    };
+    const auto releaseAtEnd = qScopeGuard(release);
+    clock->advanceSeconds(1);
+    ASSERT_TRUE(todos()->update(*todos()->todoById(created->id), {.title = u"Earlier"_s}));
+    ASSERT_TRUE(todos()->owesOutbox(created->id));
+
+    clock->advanceSeconds(1);
+    Todo later = *todos()->todoById(created->id);
+    later.title = u"Later"_s;
+    later.updatedAt = clock->now();
+    OtherDevice other(emulator, userId);
+    other.put(u"todo"_s, later.toSyncPayload(), later.id);
+
+    const auto applied = QObject::connect(todos(), &TodoController::todosReset, release);
+    syncNow();
+    QObject::disconnect(applied);
+    EXPECT_EQ(todos()->todoById(created->id)->title, u"Later"_s);
+    syncNow();
+    EXPECT_EQ(todos()->todoById(created->id)->title, u"Later"_s);
+    EXPECT_EQ(serverTitle(), u"Later"_s);
+}
+
 // The clock set back a day: the edits made after it still win over what the server holds, on
 // this device after its own pull and on another device of the same account.
 TEST_F(RootFixture, EditsAfterTheClockWentBackADayReachAnotherDevice) {
