@@ -4,6 +4,7 @@
 #include "application/state/mailbox_controller.h"
 #include "application/state/todo_user_template_controller.h"
 #include "application/supervisor/tobbin_actions.h"
+#include "application/supervisor/tobbin_dispatch.h"
 #include "core/app_theme.h"
 #include "data/local/todo_local_store.h"
 #include "domain/todo/todo_categories_document.h"
@@ -332,6 +333,30 @@ TEST_F(RootFixture, ANewerEditFromAnotherDeviceWinsOverAnEarlierOneStillOwedToTh
     syncNow();
     EXPECT_EQ(todos()->todoById(created->id)->title, u"Later"_s);
     EXPECT_EQ(serverTitle(), u"Later"_s);
+}
+
+// A run's outcome the dispatch queues and syncs goes up once: the pass it starts finds nothing of
+// it owed, and leaves no second queueing and no further pass behind.
+TEST_F(RootFixture, TheDispatchsBatchGoesUpOnceWithThePassItStarts) {
+    start();
+    signIn();
+    const auto created = todos()->create({.title = u"Sort the inbox"_s, .isTobbinTask = true});
+    ASSERT_TRUE(created);
+    runTask(root->persistTodos());
+    timers->advance(3s);  // the pass the creation asked for
+    ASSERT_TRUE(waitUntil([&] {
+        return !root->isDebouncedSyncPending() && !root->isSyncing() && outbox(u"todo"_s).isEmpty();
+    }));
+    const int before = passes;
+
+    root->setApplyingRemote(true);  // as a mailbox pass applies a result
+    todos()->setExecutionState(created->id, u"completed"_s, u"Done"_s);
+    root->setApplyingRemote(false);
+    runTask(root->tobbinDispatch()->flushTodoExecutionSync(created->id));
+    settle();
+    EXPECT_EQ(passes, before + 1);
+    EXPECT_TRUE(outbox(u"todo"_s).isEmpty()) << outbox().join(u", "_s).toStdString();
+    EXPECT_FALSE(root->isDebouncedSyncPending());
 }
 
 // The clock set back a day: the edits made after it still win over what the server holds, on

@@ -264,8 +264,8 @@ QCoro::Task<> TobbinDispatch::flushTodoExecutionSyncBatch(QSet<QString> todoIds)
 
     // Ids taken here are owed to the outbox: whatever was not queued when a write fails goes
     // back to the changed set, so the next save queues it instead of losing the change.
-    const TodoController::OutboxTake taken = m_parts.todos->takeDirtyIdsForOutbox();
-    QStringList pending = taken.ids();
+    std::optional<TodoController::OutboxTake> taken(m_parts.todos->takeDirtyIdsForOutbox());
+    QStringList pending = taken->ids();
     for (const QString &id : todoIds)
         if (!pending.contains(id)) pending.append(id);
     bool queued = false;
@@ -289,6 +289,9 @@ QCoro::Task<> TobbinDispatch::flushTodoExecutionSyncBatch(QSet<QString> todoIds)
         if (*alive) m_parts.todos->markDirty(pending);
         throw;
     }
+    // In the outbox now, they are owed no more: still owed during the pass below, they would count
+    // as edits made meanwhile and go up again with the next one.
+    taken.reset();
     if (queued) co_await m_host.synchronizeNow();
 }
 
