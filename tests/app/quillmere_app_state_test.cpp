@@ -13,6 +13,7 @@
 #include "platform/notifications/todo_reminder_policy.h"
 #include "platform/notifications/todo_reminder_service.h"
 #include "support/debug_log_catcher.h"
+#include "support/held_todo_loads.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QPromise>
@@ -235,17 +236,7 @@ TEST_F(RootFixture, OverlappingSavesEndInCallOrderAndTheLastListWins) {
 TEST_F(RootFixture, AnEditMadeBeforeAPassReadTheOlderRecordOutlivesIt) {
     start();
     signIn();
-    const auto serverStatus = [&](const QString &id) {
-        for (const QJsonObject &row : emulator.rows(u"sync_records"_s))
-            if (row.value(u"record_id"_s).toString() == id) {
-                const QJsonValue payload = row.value(u"payload"_s);
-                const QJsonObject o = payload.isObject()
-                                          ? payload.toObject()
-                                          : QJsonDocument::fromJson(payload.toString().toUtf8()).object();
-                return o.value(u"status"_s).toString();
-            }
-        return QString();
-    };
+    const auto serverStatus = [&](const QString &id) { return serverTodo(id).value(u"status"_s).toString(); };
     for (const bool queuedWhileThePassAwaits : {false, true}) {
         SCOPED_TRACE(queuedWhileThePassAwaits ? "queued while the pass awaits" : "still on its way");
         const auto created = todos()->create({.title = u"Sort the inbox"_s});
@@ -254,15 +245,8 @@ TEST_F(RootFixture, AnEditMadeBeforeAPassReadTheOlderRecordOutlivesIt) {
         syncNow();
         ASSERT_EQ(serverStatus(created->id), u"pending"_s);
 
-        QPromise<void> held;
-        held.start();
-        TodoLocalStore::holdSavesForTesting(held.future());
-        const auto release = [&] {
-            if (held.future().isFinished()) return;
-            TodoLocalStore::holdSavesForTesting(std::nullopt);
-            held.finish();
-        };
-        const auto releaseAtEnd = qScopeGuard(release);
+        HeldTodoSaves held;
+        const auto release = [&] { held.release(); };
         // Another owner's archive: the pass switches back to this one's after it has read its records.
         if (queuedWhileThePassAwaits) runTask(root->coldArchiveController()->switchOwner(u"elsewhere"_s));
         todos()->toggleCompleted(*created);
@@ -299,22 +283,9 @@ TEST_F(RootFixture, ANewerEditFromAnotherDeviceWinsOverAnEarlierOneStillOwedToTh
     ASSERT_TRUE(created);
     runTask(root->persistTodos());
     syncNow();
-    const auto serverTitle = [&] {
-        for (const QJsonObject &row : emulator.rows(u"sync_records"_s))
-            if (row.value(u"record_id"_s).toString() == created->id)
-                return row.value(u"payload"_s).toObject().value(u"title"_s).toString();
-        return QString();
-    };
 
-    QPromise<void> held;
-    held.start();
-    TodoLocalStore::holdSavesForTesting(held.future());
-    const auto release = [&] {
-        if (held.future().isFinished()) return;
-        TodoLocalStore::holdSavesForTesting(std::nullopt);
-        held.finish();
-    };
-    const auto releaseAtEnd = qScopeGuard(release);
+    HeldTodoSaves held;
+    const auto release = [&] { held.release(); };
     clock->advanceSeconds(1);
     ASSERT_TRUE(todos()->update(*todos()->todoById(created->id), {.title = u"Earlier"_s}));
     ASSERT_TRUE(todos()->owesOutbox(created->id));
@@ -332,7 +303,7 @@ TEST_F(RootFixture, ANewerEditFromAnotherDeviceWinsOverAnEarlierOneStillOwedToTh
     EXPECT_EQ(todos()->todoById(created->id)->title, u"Later"_s);
     syncNow();
     EXPECT_EQ(todos()->todoById(created->id)->title, u"Later"_s);
-    EXPECT_EQ(serverTitle(), u"Later"_s);
+    EXPECT_EQ(serverTodo(created->id).value(u"title"_s).toString(), u"Later"_s);
 }
 
 // A run's outcome the dispatch queues and syncs goes up once: the pass it starts finds nothing of

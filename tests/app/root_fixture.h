@@ -189,6 +189,16 @@ protected:
         std::unique_ptr<SyncEngine> engine;
     };
 
+    // The payload the server holds for that todo; empty when it holds none.
+    QJsonObject serverTodo(const QString &id) const {
+        for (const QJsonObject &row : emulator.rows(QStringLiteral("sync_records")))
+            if (row.value(QStringLiteral("record_id")).toString() == id) {
+                const QJsonValue payload = row.value(QStringLiteral("payload"));
+                return payload.isObject() ? payload.toObject()
+                                          : QJsonDocument::fromJson(payload.toString().toUtf8()).object();
+            }
+        return {};
+    }
     QStringList titles() const {
         QStringList out;
         for (const Todo &t : todos()->todos()) out.append(t.title);

@@ -5,23 +5,28 @@
 #include <QtCore/QPromise>
 #include <utility>
 
-// Holds every todo load back until released, or until it goes.
-class HeldTodoLoads {
+// Holds every todo load (or save) back until released, or until it goes.
+template <void (*Hold)(std::optional<QFuture<void>>)>
+class HeldTodoStoreWork {
 public:
-    HeldTodoLoads() {
+    HeldTodoStoreWork() {
         m_promise.start();
-        TodoLocalStore::holdLoadsForTesting(m_promise.future());
+        Hold(m_promise.future());
     }
-    ~HeldTodoLoads() { release(); }
-    HeldTodoLoads(const HeldTodoLoads &) = delete;
-    HeldTodoLoads &operator=(const HeldTodoLoads &) = delete;
+    ~HeldTodoStoreWork() { release(); }
+    HeldTodoStoreWork(const HeldTodoStoreWork &) = delete;
+    HeldTodoStoreWork &operator=(const HeldTodoStoreWork &) = delete;
     void release() {
         if (std::exchange(m_released, true)) return;
         m_promise.finish();
-        TodoLocalStore::holdLoadsForTesting(std::nullopt);
+        Hold(std::nullopt);
     }
 
 private:
     QPromise<void> m_promise;
     bool m_released = false;
 };
+
+using HeldTodoLoads = HeldTodoStoreWork<&TodoLocalStore::holdLoadsForTesting>;
+// A save held so waits at its write, its changed ids still owed to the outbox.
+using HeldTodoSaves = HeldTodoStoreWork<&TodoLocalStore::holdSavesForTesting>;
