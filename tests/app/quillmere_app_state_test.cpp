@@ -13,7 +13,7 @@
 #include "platform/notifications/todo_reminder_policy.h"
 #include "platform/notifications/todo_reminder_service.h"
 #include "support/debug_log_catcher.h"
-#include "support/held_todo_loads.h"
+#include "support/held_todo_store_work.h"
 
 #include <QtCore/QJsonArray>
 #include <QtCore/QPromise>
@@ -274,8 +274,8 @@ TEST_F(RootFixture, AnEditMadeBeforeAPassReadTheOlderRecordOutlivesIt) {
 
 // Two devices edit one todo at about the same time: the later edit wins on both, also when this
 // device's earlier one is still on its way to the outbox as the other's arrives. Kept because it was
-// owed, the earlier edit stayed here for good: the server refuses it, and the next pull starts after
-// the newer row.
+// owed, the earlier edit could stay here for good: the server refuses it, and once other rows come
+// after the newer one, no later pull reads it again.
 TEST_F(RootFixture, ANewerEditFromAnotherDeviceWinsOverAnEarlierOneStillOwedToTheOutbox) {
     start();
     signIn();

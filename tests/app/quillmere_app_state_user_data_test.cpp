@@ -1,7 +1,7 @@
 #include "app/root_fixture.h"
 #include "domain/sync/sync_record.h"
 #include "domain/todo/todo_sync_payload.h"
-#include "support/held_todo_loads.h"
+#include "support/held_todo_store_work.h"
 
 using namespace Qt::Literals::StringLiterals;
 

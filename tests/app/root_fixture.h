@@ -28,6 +28,13 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+// The server's sync row of that record; empty when it holds none.
+inline QJsonObject serverSyncRow(const PocketBaseEmulator &server, const QString &recordId) {
+    for (const QJsonObject &row : server.rows(PocketBaseSyncGateway::kCollection))
+        if (row.value(QStringLiteral("record_id")).toString() == recordId) return row;
+    return {};
+}
+
 class SilentNotifications final : public LocalNotifications {
 public:
     QCoro::Task<> initialize(LocalNotificationSettings) override { co_return; }
@@ -191,13 +198,8 @@ protected:
 
     // The payload the server holds for that todo; empty when it holds none.
     QJsonObject serverTodo(const QString &id) const {
-        for (const QJsonObject &row : emulator.rows(QStringLiteral("sync_records")))
-            if (row.value(QStringLiteral("record_id")).toString() == id) {
-                const QJsonValue payload = row.value(QStringLiteral("payload"));
-                return payload.isObject() ? payload.toObject()
-                                          : QJsonDocument::fromJson(payload.toString().toUtf8()).object();
-            }
-        return {};
+        const QJsonValue payload = serverSyncRow(emulator, id).value(QStringLiteral("payload"));
+        return payload.isObject() ? payload.toObject() : QJsonDocument::fromJson(payload.toString().toUtf8()).object();
     }
     QStringList titles() const {
         QStringList out;

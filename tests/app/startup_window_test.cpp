@@ -7,7 +7,7 @@
 #include "domain/todo/todo_category.h"
 #include "features/todos/home/home_page_view_model.h"
 #include "features/todos/home/home_stored_figures.h"
-#include "support/held_todo_loads.h"
+#include "support/held_todo_store_work.h"
 
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlComponent>

@@ -129,11 +129,9 @@ protected:
                          (d->root->isMailboxPollRunning() ? ", polling" : "") + ")";
         }
         // The server's copy tells a change that never went up from one a device did not take.
-        for (const QJsonObject &row : emulator.rows(PocketBaseSyncGateway::kCollection))
-            if (row.value("record_id").toString() == todoId)
-                parts << "server: " + row.value("payload").toObject().value("tobbinExecutionStatus").toString() +
-                             " at " + row.value("updated_at").toString() + ", written " +
-                             row.value("server_updated_at").toString();
+        if (const QJsonObject row = serverSyncRow(emulator, todoId); !row.isEmpty())
+            parts << "server: " + row.value("payload").toObject().value("tobbinExecutionStatus").toString() + " at " +
+                         row.value("updated_at").toString() + ", written " + row.value("server_updated_at").toString();
         return parts.join("; ").toStdString();
     }
 
