@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/qml_engine_setup.h"
+#include "app/startup_window.h"
 #include "support/test_support.h"
 
 #include <QtCore/QHash>
@@ -26,7 +27,7 @@ namespace app_walk {
 // load or show.
 inline QQuickWindow *showMainWindow(QQmlApplicationEngine &engine) {
     prepareQmlEngine(engine);
-    engine.load(QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
+    StartupWindow::loadWindow(engine, QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
     const QList<QObject *> roots = engine.rootObjects();
     auto *window = roots.size() == 1 ? qobject_cast<QQuickWindow *>(roots.first()) : nullptr;
     if (!window) {

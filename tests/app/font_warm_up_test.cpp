@@ -1,5 +1,6 @@
 #include "app/font_warm_up.h"
 #include "app/root_fixture.h"
+#include "app/startup_window.h"
 #include "domain/todo/todo_category.h"
 #include "support/qml_screen_support.h"
 
@@ -63,7 +64,7 @@ TEST_F(RootFixture, FontWarmUpCoversTheHomePagesFonts) {
         warmed.insert(engineKey(request.font));
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
-    engine.load(QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
+    StartupWindow::loadWindow(engine, QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
     ASSERT_EQ(engine.rootObjects().size(), 1);
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     ASSERT_TRUE(window);
