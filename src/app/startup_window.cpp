@@ -60,14 +60,17 @@ void StartupWindow::makeHome() {
 
 std::unique_ptr<QQuickItem> StartupWindow::makeHomePage(QQmlEngine &engine) {
     QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Quillmere/HomeScreen.qml")));
-    std::unique_ptr<QObject> made(component.createWithInitialProperties(
-        {{QStringLiteral("width"), firstSize.width()}, {QStringLiteral("height"), firstSize.height()}}));
+    std::unique_ptr<QObject> made(component.create());
     auto *page = qobject_cast<QQuickItem *>(made.get());
     if (!page) {
         for (const QQmlError &error : component.errors()) qWarning().noquote() << error.toString();
         return nullptr;
     }
     made.release();
+    // Sized once made, as the window's stack sizes a page: given as it is made, the size arrives
+    // before the page's bindings do, and the page took its first wide layout for a narrow one
+    // (the list left open in the split pane was not shown again).
+    page->setSize(QSizeF(firstSize));
     return std::unique_ptr<QQuickItem>(page);
 }
 

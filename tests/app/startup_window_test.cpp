@@ -241,11 +241,17 @@ TEST_F(RootFixture, ATodoAddedBeforeTheStoredTodosArriveJoinsThem) {
 // on the loader; the making's wait stands over a hold. The home page is made as soon as the types
 // and the settings are in, holds or not, at the window's first size, and the window shows that
 // very page: taken in, its font and size stay as they were made (no text is laid out again), and
-// it follows the window's size from then on.
+// it follows the window's size from then on. Made wide, it shows the list left open in its split
+// pane again.
 TEST_F(RootFixture, TheWindowIsMadeOnceItsTypesTheSettingsAndEveryHoldAreIn) {
     const QUrl main(QStringLiteral("qrc:/Quillmere/Main.qml"));
+    TodoCategory work;
+    work.id = QStringLiteral("1730000000000000");
+    work.name = QStringLiteral("Work");
     for (const bool waitOverHolds : {false, true}) {
         SCOPED_TRACE(waitOverHolds ? "the making's wait ends" : "the holds are released");
+        prefs->setString(ListsController::Keys::todoCategories, QString::fromUtf8(encodeTodoCategoryList({work})));
+        prefs->setString(QStringLiteral("settings.splitSelectedListId"), QStringLiteral("cat:") + work.id);
         start(false);
         QuillmereAppState::setInstance(root.get());
         QQmlApplicationEngine engine;
@@ -275,6 +281,9 @@ TEST_F(RootFixture, TheWindowIsMadeOnceItsTypesTheSettingsAndEveryHoldAreIn) {
         EXPECT_EQ(home->objectName(), "homePage");
         EXPECT_EQ(home->window(), nullptr);
         EXPECT_EQ(home->size(), QSizeF(StartupWindow::firstSize));
+        const auto *vm = home->findChild<HomePageViewModel *>();
+        ASSERT_TRUE(vm);
+        EXPECT_EQ(vm->selection(), QStringLiteral("cat:") + work.id);
         const QSignalSpy fontChanges(home, SIGNAL(fontChanged()));
         const QSignalSpy widths(home, SIGNAL(widthChanged()));
         const QSignalSpy heights(home, SIGNAL(heightChanged()));
