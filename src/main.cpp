@@ -100,8 +100,7 @@ int main(int argc, char *argv[]) {
     // background they waited for the root's making and started the driver 40-60 ms later. Their
     // file imports every Qt module the window's files do, so that none waits for the driver.
     // The window is made once the driver is in: its render loop asks the platform about GL as it is
-    // made, and the warm-up has the answer. Its home page needs no GL and is made meanwhile. Dropped
-    // as the window is made, the UI thread's first GL work.
+    // made, and the warm-up has the answer. Dropped as the window is made, the UI thread's first GL work.
     const QQmlComponent qtModules(&engine, QUrl(QStringLiteral("qrc:/Quillmere/StartupModules.qml")));
     auto glDriverWarmUp = std::make_unique<GlDriverWarmUp>();
 
@@ -135,7 +134,7 @@ int main(int argc, char *argv[]) {
     bool making = false;
     startupWindow.holdMaking();
     glDriverWarmUp->whenDone(&startupWindow, [&] { startupWindow.releaseMaking(); });
-    // The UI thread's font engines load while it waits for the types.
+    // The UI thread's font engines load while it waits for the types and the driver.
     UiFontEngineWarmUp uiFonts;
     const auto warmUpUiFonts = [&] {
         if (!making && root->settingsController()->ready().isSet())
@@ -145,11 +144,11 @@ int main(int argc, char *argv[]) {
     QObject::connect(&root->settingsController()->ready(), &ReadySignal::fired, &uiFonts, warmUpUiFonts,
                      Qt::QueuedConnection);
     warmUpUiFonts();
-    QObject::connect(&startupWindow, &StartupWindow::homeMade, &app, [&] {
+    QObject::connect(&startupWindow, &StartupWindow::making, &app, [&] {
         making = true;
+        glDriverWarmUp.reset();
         uiFonts.stop();
     });
-    QObject::connect(&startupWindow, &StartupWindow::making, &app, [&] { glDriverWarmUp.reset(); });
     QObject::connect(&startupWindow, &StartupWindow::failed, &app, [] { first_frame::release(); });
     startupWindow.start();
     const int code = app.exec();

@@ -17,7 +17,6 @@
 #include "app/scene_graph_settings.h"
 #include "app/qml_engine_setup.h"
 #include "app/quillmere_app_state.h"
-#include "app/startup_window.h"
 #include "application/state/lists_controller.h"
 #include "application/state/settings_controller.h"
 #include "application/state/todo_controller.h"
@@ -310,7 +309,7 @@ int appWindowRounds(int count, heavy::Store store, bool opening, bool searching)
     {
         QQmlApplicationEngine engine;
         prepareQmlEngine(engine);  // as the app does
-        StartupWindow::loadWindow(engine, QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
+        engine.load(QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
         auto *window = engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(engine.rootObjects().first());
         QQuickItem *home = nullptr;
         QQuickItem *stack = nullptr;

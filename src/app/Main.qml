@@ -12,15 +12,18 @@ import Quillmere.Todos.Home
 QuillmereWindow {
     id: window
     objectName: "mainWindow"
-    // Its first size, and its first page (made ahead at that size), come with its making:
-    // StartupWindow::loadWindow.
-    required property HomePage homePage
+    width: 1100
+    height: 760
     minimumWidth: 360
     minimumHeight: 480
     visible: true
     title: QuillmereAppState.windowTitle
 
+    readonly property TodoController todos: QuillmereAppState.todoController
     readonly property SettingsController settings: QuillmereAppState.settingsController
+    readonly property AccountController account: QuillmereAppState.accountController
+    readonly property ListsController lists: QuillmereAppState.listsController
+    readonly property TobbinWorkersController workers: QuillmereAppState.tobbinWorkersController
     readonly property ScreenServices services: QuillmereAppState.screenServices
 
     // What the screens ask through the screen services, handed to the window's screens (the
@@ -67,7 +70,7 @@ QuillmereWindow {
         // Past the stored todos' follow-up work of the first second (at 50,000 todos, loading
         // the types meanwhile made the longest pause of the window 14-23 ms instead of 6-8).
         delay: 1000
-        properties: ({ window: window, pageStack: pageStack, homePage: window.homePage, snackBar: windowSnackBar })
+        properties: ({ window: window, pageStack: pageStack, homePage: homePage, snackBar: windowSnackBar })
     }
     function screens(): var {
         return deferredScreens.get()
@@ -115,22 +118,19 @@ QuillmereWindow {
             if (pageStack.currentItem && !window.keyboardHeldBesidePages())
                 pageStack.currentItem.forceActiveFocus()
         }
-        // As an Item: the page's own type does not convert to the untyped initial item (a type error).
-        initialItem: window.homePage as Item
-        // The page was made at the window's first size, which it holds as its own: the stack sizes
-        // only the pages it makes. It follows the stack's size once the window's anchors are in
-        // (as it is made, the stack passes through empty sizes the page would lay itself out for).
-        Component.onCompleted: {
-            window.homePage.width = Qt.binding(() => pageStack.width)
-            window.homePage.height = Qt.binding(() => pageStack.height)
+        initialItem: HomePage {
+            id: homePage
+            settings: window.settings
+            account: window.account
+            lists: window.lists
+            workers: window.workers
+            todos: window.todos
+            mailbox: QuillmereAppState.mailboxController
+            dispatch: QuillmereAppState.tobbinActions
+            services: window.services
+            onOpenPageRequested: (kind, properties) => window.openPage(kind, properties)
         }
     }
-    }
-    Connections {
-        target: window.homePage
-        function onOpenPageRequested(kind: int, properties: var) {
-            window.openPage(kind, properties)
-        }
     }
 
     // The guest's merge question comes after a sign-in, or again once the stored todos are in:
@@ -175,13 +175,13 @@ QuillmereWindow {
         if (QuillmereAppState.hasOpenListId) {
             const linked = QuillmereAppState.takeOpenListId()
             // A link to a list that is not there changes nothing: an open editor keeps its edits.
-            if (linked === "" || window.homePage.viewModel.linkedListTarget(linked) !== "") {
+            if (linked === "" || homePage.viewModel.linkedListTarget(linked) !== "") {
                 window.bringToFront()
                 // The list page the link opens is one of the screens.
                 window.screens().closeEditor()
                 pageStack.pop(null)
                 if (linked !== "")
-                    window.homePage.openLinkedList(linked)
+                    homePage.openLinkedList(linked)
             }
         }
         if (QuillmereAppState.hasOpenTodoId) {

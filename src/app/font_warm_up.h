@@ -32,9 +32,9 @@ private:
 };
 
 // Loads the UI thread's own font engines for the first screen's fonts, one font per turn of the
-// event loop, while the thread waits for the window's types: loaded as the home page is made, each
-// is a fontconfig match and a face opened (about 1 ms), on the way to the first frame. Stops when
-// the home page's making begins; what it did not reach, the making loads.
+// event loop, while the thread waits for the window's types and the GL driver: loaded as the window
+// is made, each is a fontconfig match and a face opened (about 1 ms), on the way to the first frame.
+// Stops when the window's making begins; what it did not reach, the making loads.
 class UiFontEngineWarmUp : public QObject {
 public:
     struct Request {

@@ -6,7 +6,6 @@
 #include "application/state/settings_controller.h"
 #include "core/app_theme.h"
 
-#include <QtCore/QDebug>
 #include <QtCore/QTimer>
 #include <QtQml/QQmlApplicationEngine>
 #include <QtQml/QQmlComponent>
@@ -45,53 +44,7 @@ void StartupWindow::makeIfReady() {
     // Made while the types still load, the window would hold the UI thread in the loader's wait,
     // and the loader's own calls into the UI thread would wait with it.
     const bool typesLoading = m_preload && m_preload->status() == QQmlComponent::Loading;
-    if (m_made || typesLoading || !m_root.settingsController()->ready().isSet()) return;
-    // The page needs no window, and what holds the window back leaves the UI thread idle meanwhile.
-    makeHome();
-    if (m_holds == 0) make();
-}
-
-void StartupWindow::makeHome() {
-    if (std::exchange(m_homeTried, true)) return;
-    m_home = makeHomePage(m_engine);
-    StartupProbe::step("home page made");
-    emit homeMade(m_home.get());
-}
-
-std::unique_ptr<QQuickItem> StartupWindow::makeHomePage(QQmlEngine &engine) {
-    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/Quillmere/HomeScreen.qml")));
-    std::unique_ptr<QObject> made(component.create());
-    auto *page = qobject_cast<QQuickItem *>(made.get());
-    if (!page) {
-        for (const QQmlError &error : component.errors()) qWarning().noquote() << error.toString();
-        return nullptr;
-    }
-    made.release();
-    // Sized once made, as the window's stack sizes a page: given as it is made, the size arrives
-    // before the page's bindings do, and the page took its first wide layout for a narrow one
-    // (the list left open in the split pane was not shown again).
-    page->setSize(QSizeF(firstSize));
-    return std::unique_ptr<QQuickItem>(page);
-}
-
-QQuickWindow *StartupWindow::loadWindow(QQmlApplicationEngine &engine, const QUrl &source,
-                                        std::unique_ptr<QQuickItem> home, QVariantMap properties) {
-    properties.insert(QStringLiteral("homePage"), QVariant::fromValue(home.get()));
-    properties.insert(QStringLiteral("width"), firstSize.width());
-    properties.insert(QStringLiteral("height"), firstSize.height());
-    const int before = engine.rootObjects().size();
-    engine.setInitialProperties(properties);
-    engine.load(source);
-    engine.setInitialProperties({});
-    const QList<QObject *> roots = engine.rootObjects();
-    auto *window = roots.size() > before ? qobject_cast<QQuickWindow *>(roots.last()) : nullptr;
-    // The page goes with the window; without one it goes here.
-    if (window && home) home.release()->setParent(window);
-    return window;
-}
-
-QQuickWindow *StartupWindow::loadWindow(QQmlApplicationEngine &engine, const QUrl &source) {
-    return loadWindow(engine, source, makeHomePage(engine));
+    if (m_holds == 0 && !typesLoading && m_root.settingsController()->ready().isSet()) make();
 }
 
 bool StartupWindow::ready() const {
@@ -100,13 +53,13 @@ bool StartupWindow::ready() const {
 
 void StartupWindow::make() {
     if (std::exchange(m_made, true)) return;
-    // At the making's wait the page is made here, with whatever types and settings are in.
-    makeHome();
     emit making();
     // Built hidden whatever the source says: what is built now is drawn first once shown.
-    m_window = loadWindow(m_engine, m_source, std::move(m_home), {{QStringLiteral("visible"), false}});
+    m_engine.setInitialProperties({{QStringLiteral("visible"), false}});
+    m_engine.load(m_source);
     // Later: the making may run from the preload's own status signal.
     if (m_preload) m_preload.release()->deleteLater();
+    m_window = m_engine.rootObjects().isEmpty() ? nullptr : qobject_cast<QQuickWindow *>(m_engine.rootObjects().first());
     if (!m_window) {
         emit failed();
         return;

@@ -4,17 +4,13 @@
 
 #include <QtCore/QObject>
 #include <QtCore/QPointer>
-#include <QtCore/QSize>
 #include <QtCore/QUrl>
-#include <QtCore/QVariantMap>
-#include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
 #include <chrono>
 #include <memory>
 
 class QQmlApplicationEngine;
 class QQmlComponent;
-class QQmlEngine;
 class QuillmereAppState;
 
 // The main window at start-up. It is made once the settings are in, so that the stored language
@@ -27,8 +23,6 @@ class QuillmereAppState;
 // Meanwhile the QML types load on the engine's loader thread, from start() on, while the UI thread
 // stays free to answer the loader's calls into it: the window is made once they are in (or at the
 // making's wait), so its making only creates its objects and never blocks the UI thread on the loader.
-// Its first page, the home page, is most of that making and is made ahead, as soon as the types and
-// the settings are in, whatever still holds the window back (the GL driver's loading above all).
 class StartupWindow : public QObject {
     Q_OBJECT
 
@@ -49,21 +43,7 @@ public:
     void releaseMaking();
     QQuickWindow *window() const { return m_window; }
 
-    // The window's first size, which its first page is made at.
-    static constexpr QSize firstSize{1100, 760};
-    // The window's first page, made on its own (see HomeScreen.qml) at the window's first size; the
-    // caller owns it until a window takes it. Null, with the errors logged, when it cannot be made.
-    static std::unique_ptr<QQuickItem> makeHomePage(QQmlEngine &engine);
-    // Loads the main window from `source` with `home` as its first page, which the window then owns,
-    // and the given initial properties besides; null when the source made no window.
-    static QQuickWindow *loadWindow(QQmlApplicationEngine &engine, const QUrl &source,
-                                    std::unique_ptr<QQuickItem> home, QVariantMap properties = {});
-    // The same with a home page made at once.
-    static QQuickWindow *loadWindow(QQmlApplicationEngine &engine, const QUrl &source);
-
 signals:
-    // The home page is made, ahead of its window (null when it could not be).
-    void homeMade(QQuickItem *page);
     // The window is about to be made: the first GL work of the UI thread follows.
     void making();
     // The window exists and is still hidden.
@@ -73,7 +53,6 @@ signals:
 
 private:
     void makeIfReady();
-    void makeHome();
     void make();
     void showWhenReady();
     bool ready() const;
@@ -85,9 +64,6 @@ private:
     bool m_made = false;
     int m_holds = 0;
     QPointer<QQuickWindow> m_window;
-    // The home page made ahead, until the window takes it.
-    std::unique_ptr<QQuickItem> m_home;
-    bool m_homeTried = false;
     // Loads the source's types ahead of the making; dropped once the window is made.
     std::unique_ptr<QQmlComponent> m_preload;
     // The engine's asynchronous builds after the first frame; the window keeps a controller set first.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "app/qml_engine_setup.h"
-#include "app/startup_window.h"
 #include "support/test_support.h"
 
 #include <QtCore/QHash>
@@ -27,7 +26,7 @@ namespace app_walk {
 // load or show.
 inline QQuickWindow *showMainWindow(QQmlApplicationEngine &engine) {
     prepareQmlEngine(engine);
-    StartupWindow::loadWindow(engine, QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
     const QList<QObject *> roots = engine.rootObjects();
     auto *window = roots.size() == 1 ? qobject_cast<QQuickWindow *>(roots.first()) : nullptr;
     if (!window) {

@@ -1,6 +1,5 @@
 #include "app/font_warm_up.h"
 #include "app/root_fixture.h"
-#include "app/startup_window.h"
 #include "domain/todo/todo_category.h"
 #include "support/qml_screen_support.h"
 
@@ -64,7 +63,7 @@ TEST_F(RootFixture, FontWarmUpCoversTheHomePagesFonts) {
         warmed.insert(engineKey(request.font));
     QQmlApplicationEngine engine;
     engine.addImportPath(QStringLiteral("qrc:/"));
-    StartupWindow::loadWindow(engine, QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
+    engine.load(QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
     ASSERT_EQ(engine.rootObjects().size(), 1);
     auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
     ASSERT_TRUE(window);

@@ -1,5 +1,4 @@
 #include "app/root_fixture.h"
-#include "app/startup_window.h"
 #include "platform/notifications/todo_reminder_policy.h"
 #include "support/qml_screen_support.h"
 
@@ -27,7 +26,7 @@ protected:
             for (const auto &e : list) warnings.append(e.toString());
         });
         engine->addImportPath(QStringLiteral("qrc:/"));
-        StartupWindow::loadWindow(*engine, QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
+        engine->load(QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
         ASSERT_EQ(engine->rootObjects().size(), 1);
         window = qobject_cast<QQuickWindow *>(engine->rootObjects().first());
         ASSERT_TRUE(window);

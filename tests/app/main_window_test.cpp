@@ -1,7 +1,6 @@
 #include "app/app_walk_support.h"
 #include "app/guest_merge_prompt.h"
 #include "app/root_fixture.h"
-#include "app/startup_window.h"
 #include "core/app_page.h"
 #include "application/state/screen_services.h"
 #include "data/local/todo_local_store.h"
@@ -34,7 +33,7 @@ TEST_F(RootFixture, MainWindowLoadsOverTheRootWithoutQmlWarnings) {
             for (const auto &e : list) warnings.append(e.toString());
         });
         engine.addImportPath(QStringLiteral("qrc:/"));
-        StartupWindow::loadWindow(engine, QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
+        engine.load(QUrl(QStringLiteral("qrc:/Quillmere/Main.qml")));
         ASSERT_EQ(engine.rootObjects().size(), 1);
         auto *window = qobject_cast<QQuickWindow *>(engine.rootObjects().first());
         ASSERT_NE(window, nullptr);

@@ -13,7 +13,6 @@
 #include <QtQml/QQmlComponent>
 #include <QtQuick/QQuickItem>
 #include <QtQuick/QQuickWindow>
-#include <QtTest/QSignalSpy>
 
 // The window's first frame shows what is stored: it is shown (and so first drawn) only once the
 // stored palette is applied and the stored todos are counted, however the settings and the todos
@@ -238,20 +237,11 @@ TEST_F(RootFixture, ATodoAddedBeforeTheStoredTodosArriveJoinsThem) {
 
 // The window is made once its types are in, the settings are in and every hold on the making is
 // released (the GL driver's loading holds it at start-up), so the making never blocks the UI thread
-// on the loader; the making's wait stands over a hold. The home page is made as soon as the types
-// and the settings are in, holds or not, at the window's first size, and the window shows that
-// very page: taken in, its font and size stay as they were made (no text is laid out again), and
-// it follows the window's size from then on. Made wide, it shows the list left open in its split
-// pane again.
+// on the loader; the making's wait stands over a hold.
 TEST_F(RootFixture, TheWindowIsMadeOnceItsTypesTheSettingsAndEveryHoldAreIn) {
     const QUrl main(QStringLiteral("qrc:/Quillmere/Main.qml"));
-    TodoCategory work;
-    work.id = QStringLiteral("1730000000000000");
-    work.name = QStringLiteral("Work");
     for (const bool waitOverHolds : {false, true}) {
         SCOPED_TRACE(waitOverHolds ? "the making's wait ends" : "the holds are released");
-        prefs->setString(ListsController::Keys::todoCategories, QString::fromUtf8(encodeTodoCategoryList({work})));
-        prefs->setString(QStringLiteral("settings.splitSelectedListId"), QStringLiteral("cat:") + work.id);
         start(false);
         QuillmereAppState::setInstance(root.get());
         QQmlApplicationEngine engine;
@@ -260,16 +250,12 @@ TEST_F(RootFixture, TheWindowIsMadeOnceItsTypesTheSettingsAndEveryHoldAreIn) {
                                          std::chrono::milliseconds(60000)};
         StartupWindow startup(engine, *root, main, waits);
         QQuickWindow *made = nullptr;
-        QPointer<QQuickItem> home;
         QObject::connect(&startup, &StartupWindow::made, [&](QQuickWindow *window) { made = window; });
-        QObject::connect(&startup, &StartupWindow::homeMade, [&](QQuickItem *page) { home = page; });
         startup.holdMaking();
         startup.holdMaking();
         startup.start();
         if (waitOverHolds) {
             EXPECT_TRUE(waitUntil([&] { return made != nullptr; }));
-            ASSERT_TRUE(home);
-            EXPECT_EQ(home->window(), made);
             stop();
             continue;
         }
@@ -277,30 +263,11 @@ TEST_F(RootFixture, TheWindowIsMadeOnceItsTypesTheSettingsAndEveryHoldAreIn) {
         QQmlComponent types(&engine, main, QQmlComponent::Asynchronous);
         ASSERT_TRUE(waitUntil([&] { return !types.isLoading() && root->settingsController()->ready().isSet(); }));
         QCoreApplication::processEvents();
-        ASSERT_TRUE(home);
-        EXPECT_EQ(home->objectName(), "homePage");
-        EXPECT_EQ(home->window(), nullptr);
-        EXPECT_EQ(home->size(), QSizeF(StartupWindow::firstSize));
-        const auto *vm = home->findChild<HomePageViewModel *>();
-        ASSERT_TRUE(vm);
-        EXPECT_EQ(vm->selection(), QStringLiteral("cat:") + work.id);
-        const QSignalSpy fontChanges(home, SIGNAL(fontChanged()));
-        const QSignalSpy widths(home, SIGNAL(widthChanged()));
-        const QSignalSpy heights(home, SIGNAL(heightChanged()));
         startup.releaseMaking();
         QCoreApplication::processEvents();
         EXPECT_EQ(made, nullptr);
         startup.releaseMaking();
         EXPECT_TRUE(waitUntil([&] { return made != nullptr; }));
-        auto *stack = made->findChild<QQuickItem *>(QStringLiteral("pageStack"));
-        ASSERT_TRUE(stack);
-        EXPECT_EQ(stack->property("currentItem").value<QQuickItem *>(), home.data());
-        EXPECT_EQ(home->window(), made);
-        EXPECT_EQ(home->property("font").value<QFont>(), made->property("font").value<QFont>());
-        EXPECT_EQ(fontChanges.count(), 0);
-        EXPECT_EQ(widths.count() + heights.count(), 0);
-        made->resize(700, 500);
-        EXPECT_TRUE(waitUntil([&] { return home->size() == QSizeF(700, 500); }));
         stop();
     }
 }

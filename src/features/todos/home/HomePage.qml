@@ -561,9 +561,6 @@ Page {
                     // being built when the pane changes is finished, then dropped.
                     property Item shown: null
                     Component.onDestruction: {
-                        // The page itself going (with its window) leaves nothing to hand over.
-                        if (!page)
-                            return
                         if (page.paneRows)
                             paneHost.finishRevealing()
                         if (paneHost.primed) {
