@@ -91,6 +91,9 @@ StartupProbe::StartupProbe(std::chrono::milliseconds settle, std::chrono::millis
     m_ticker.start();
     g_tracing = m_traceStalls;
     g_sinceStart.start();
+    // The steps count from here: what came before (the libraries' loading, the application object)
+    // is the process's age now.
+    if (g_tracing) std::fprintf(stderr, "probe made, the process %lld ms old\n", static_cast<long long>(processAgeMs()));
 }
 
 void StartupProbe::step(const char *what) {
