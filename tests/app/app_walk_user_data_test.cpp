@@ -184,7 +184,8 @@ TEST_F(AppWalkData, ADragAcrossALongListWritesOnlyTheMovedTodoAndMakesNoneNew) {
     for (const Todo &todo : many) ids.append(todo.id);
     todos()->markDirty(ids);
     runTask(root->persistTodos());
-    syncNow();
+    // 1,100 todos up in one pass: under a loaded machine's load that took over half a minute.
+    syncNow(120000);
     ASSERT_TRUE(outbox(u"todo"_s).isEmpty()) << outbox(u"todo"_s).size() << " still queued";
     // What the server holds, as another device of the user reads it: each todo's revision.
     OtherDevice other(emulator, user);

@@ -167,11 +167,12 @@ protected:
         passes = 0;
         return userId;
     }
-    // Runs one pass now and waits for it and everything it started.
-    void syncNow() {
+    // Runs one pass now and waits for it and everything it started (a pass that carries a long
+    // list may take longer than the default wait on a loaded machine).
+    void syncNow(int timeoutMs = 30000) {
         const int before = passes;
         root->synchronizeNow();
-        ASSERT_TRUE(waitUntil([&] { return passes > before && !root->isSyncing(); }));
+        ASSERT_TRUE(waitUntil([&] { return passes > before && !root->isSyncing(); }, timeoutMs));
         settle();
     }
 
