@@ -125,6 +125,7 @@ int main(int argc, char *argv[]) {
     QObject::connect(&startupWindow, &StartupWindow::made, &app, [&](QQuickWindow *window) {
         StartupProbe::step("window made");
         QObject::connect(window, &QQuickWindow::frameSwapped, window, &first_frame::release, Qt::SingleShotConnection);
+        QObject::connect(window, &QQuickWindow::frameSwapped, window, &stopHugePagesForMainHeap, Qt::SingleShotConnection);
         // By then the start's screens, a restored list among them, have drawn their glyphs.
         QObject::connect(
             window, &QQuickWindow::frameSwapped, window,

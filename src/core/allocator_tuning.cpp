@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 #endif
 
 // A sanitizer brings its own allocator: the heap below is not glibc's then.
@@ -32,13 +33,14 @@ bool hugePagesOnRequest() {
     return read && std::strstr(text, "[madvise]") != nullptr;
 }
 
-// Where the system hands out huge pages only to memory that asks, the main heap asks. Its first
-// half second faults in tens of MB of fresh heap (the window's objects, the glyph caches the first
-// frame fills, the driver's buffers), a fault every 4 KB and each dearer still in a virtual
-// machine, on the threads the first frame waits for: 2 MB at a time, the first frame came some
-// 40 ms sooner over 10,000 todos. Grown now by a block that goes straight back, the heap keeps the
-// room (the trim threshold is above it) and the advice with it; a trim later gives back what is
-// free of it, huge pages or not.
+// Where the system hands out huge pages only to memory that asks, the main heap asks until the
+// first frame. Its first half second faults in tens of MB of fresh heap (the window's objects, the
+// glyph caches the first frame fills, the driver's buffers), a fault every 4 KB and each dearer
+// still in a virtual machine, on the threads the first frame waits for: 2 MB at a time, the first
+// frame came some 40 ms sooner over 10,000 todos. Grown now by a block that goes straight back, the
+// heap keeps the room (the trim threshold is above it) and the advice with it.
+std::pair<std::uintptr_t, std::uintptr_t> g_advised{0, 0};
+
 void adviseHugePagesForMainHeap() {
     constexpr std::size_t kRoom = 64 * 1024 * 1024;
     constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
@@ -47,7 +49,8 @@ void adviseHugePagesForMainHeap() {
     const auto at = reinterpret_cast<std::uintptr_t>(block);
     const std::uintptr_t begin = (at + kHugePage - 1) & ~(kHugePage - 1);
     const std::uintptr_t end = (at + kRoom) & ~(kHugePage - 1);
-    if (end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE);
+    if (end > begin && madvise(reinterpret_cast<void *>(begin), end - begin, MADV_HUGEPAGE) == 0)
+        g_advised = {begin, end};
     std::free(block);
 }
 
@@ -71,3 +74,10 @@ void tuneAllocatorForLargeDocuments() {
 #endif
 }
 
+
+void stopHugePagesForMainHeap() {
+#if defined(__GLIBC__) && !defined(QUILLMERE_FOREIGN_MALLOC) && defined(MADV_HUGEPAGE)
+    const auto [begin, end] = std::exchange(g_advised, {0, 0});
+    if (end > begin) madvise(reinterpret_cast<void *>(begin), end - begin, MADV_NOHUGEPAGE);
+#endif
+}

@@ -16,14 +16,14 @@ std::string firstLineOf(const char *path) {
     return line;
 }
 
-// Whether some part of the main heap asks for huge pages.
-bool mainHeapAsksForHugePages() {
+// Whether some part of the main heap carries the flag ("hg": asks for huge pages, "nh": refuses them).
+bool mainHeapFlagged(const std::string &flag) {
     std::ifstream smaps("/proc/self/smaps");
     bool inHeap = false;
     for (std::string line; std::getline(smaps, line);) {
         if (line.find("[heap]") != std::string::npos) inHeap = true;
         else if (line.rfind("VmFlags:", 0) == 0) {
-            if (inHeap && (line + ' ').find(" hg ") != std::string::npos) return true;
+            if (inHeap && (line + ' ').find(' ' + flag + ' ') != std::string::npos) return true;
             inHeap = false;
         }
     }
@@ -33,8 +33,9 @@ bool mainHeapAsksForHugePages() {
 }  // namespace
 
 // The advice must land on the heap the allocator hands out from: a block given by its own mapping
-// instead (a lower mapping threshold) would take the advice with it as it went back.
-TEST(AllocatorTuning, TheMainHeapAsksForHugePagesWhereTheSystemWantsToBeAsked) {
+// instead (a lower mapping threshold) would take the advice with it as it went back. And once the
+// first frame is in, the heap stops asking.
+TEST(AllocatorTuning, TheMainHeapAsksForHugePagesUntilTold) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's allocator has no glibc heap to advise";
 #endif
@@ -45,9 +46,11 @@ TEST(AllocatorTuning, TheMainHeapAsksForHugePagesWhereTheSystemWantsToBeAsked) {
     EXPECT_EXIT(
         {
             tuneAllocatorForLargeDocuments();
-            const bool asks = mainHeapAsksForHugePages();
-            std::fprintf(stderr, asks ? "advised\n" : "plain\n");
-            std::exit(asks ? 0 : 1);
+            const bool asked = mainHeapFlagged("hg");
+            stopHugePagesForMainHeap();
+            const bool stopped = !mainHeapFlagged("hg") && mainHeapFlagged("nh");
+            std::fprintf(stderr, "%s, %s\n", asked ? "asked" : "never asked", stopped ? "stopped" : "still asking");
+            std::exit(asked && stopped ? 0 : 1);
         },
-        ::testing::ExitedWithCode(0), "advised");
+        ::testing::ExitedWithCode(0), "asked, stopped");
 }
