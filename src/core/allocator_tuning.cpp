@@ -24,6 +24,9 @@ namespace {
 
 #if defined(__GLIBC__) && !defined(QUILLMERE_FOREIGN_MALLOC) && defined(MADV_HUGEPAGE)
 
+// The range the main heap asked over, until it stops asking.
+std::pair<std::uintptr_t, std::uintptr_t> g_advised{0, 0};
+
 bool hugePagesOnRequest() {
     FILE *mode = std::fopen("/sys/kernel/mm/transparent_hugepage/enabled", "re");
     if (!mode) return false;
@@ -39,8 +42,6 @@ bool hugePagesOnRequest() {
 // still in a virtual machine, on the threads the first frame waits for: 2 MB at a time, the first
 // frame came some 40 ms sooner over 10,000 todos. Grown now by a block that goes straight back, the
 // heap keeps the room (the trim threshold is above it) and the advice with it.
-std::pair<std::uintptr_t, std::uintptr_t> g_advised{0, 0};
-
 void adviseHugePagesForMainHeap() {
     constexpr std::size_t kRoom = 64 * 1024 * 1024;
     constexpr std::uintptr_t kHugePage = 2 * 1024 * 1024;
@@ -73,7 +74,6 @@ void tuneAllocatorForLargeDocuments() {
 #endif
 #endif
 }
-
 
 void stopHugePagesForMainHeap() {
 #if defined(__GLIBC__) && !defined(QUILLMERE_FOREIGN_MALLOC) && defined(MADV_HUGEPAGE)
